@@ -1,0 +1,23 @@
+# Every third-party package the project uses, found once. scripts/setup installs them all.
+find_package(Threads REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)                          # SDL2::SDL2
+find_package(OpenGL REQUIRED COMPONENTS EGL)                # OpenGL::EGL
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)   # PkgConfig::GLESV2
+find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
+find_library(LODEPNG_LIBRARY lodepng REQUIRED)
+add_library(lodepng::lodepng UNKNOWN IMPORTED)
+set_target_properties(lodepng::lodepng PROPERTIES
+	IMPORTED_LOCATION ${LODEPNG_LIBRARY}
+	INTERFACE_INCLUDE_DIRECTORIES ${LODEPNG_INCLUDE_DIR})
+find_package(Freetype REQUIRED)                             # Freetype::Freetype
+find_package(CURL REQUIRED)                                 # CURL::libcurl
+find_package(libjpeg-turbo REQUIRED CONFIG)                 # libjpeg-turbo::turbojpeg / ::jpeg
+find_package(ZLIB REQUIRED)                                 # ZLIB::ZLIB
+if(ZEMBRA_TESTS)
+	find_package(GTest REQUIRED)
+	include(GoogleTest)
+endif()
+if(ZEMBRA_BENCH)
+	find_package(benchmark REQUIRED)
+endif()

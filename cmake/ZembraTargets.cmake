@@ -1,0 +1,57 @@
+# zembra_library(<name> [LINKS <targets>...])
+# A subsystem library made of every .cpp in the calling folder (and its sub-folders). Headers are
+# included from the repository root ("engine/VL.h", "media/File.h"). A folder without sources yet
+# becomes an interface library so that its dependants still build.
+function(zembra_library name)
+	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+	if(sources)
+		add_library(${name} STATIC ${sources})
+		target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${ZEMBRA_GENERATED_DIR})
+		target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+	else()
+		add_library(${name} INTERFACE)
+		target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${ZEMBRA_GENERATED_DIR})
+		target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+	endif()
+endfunction()
+
+# zembra_tests(<folder> LINKS <targets>...)
+# One test program per code folder, made of every .cpp in tests/<folder>, each test registered
+# with ctest. Tests run from the build folder with a headless GL and a silent audio driver.
+function(zembra_tests folder)
+	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+	if(NOT sources)
+		return()
+	endif()
+	set(target ${folder}_tests)
+	add_executable(${target} ${sources})
+	target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+	target_compile_definitions(${target} PRIVATE
+		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	gtest_discover_tests(${target}
+		WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+		DISCOVERY_MODE PRE_TEST
+		DISCOVERY_TIMEOUT 60
+		PROPERTIES ENVIRONMENT
+			"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
+endfunction()
+
+# zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.
+function(zembra_tool name)
+	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+	add_executable(${name} ${sources})
+	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+	target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+endfunction()
+
+# zembra_benchmark(<name> LINKS <targets>...): one Google Benchmark program from bench/<name>.cpp.
+function(zembra_benchmark name)
+	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()
