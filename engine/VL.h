@@ -13,3 +13,4 @@
 #include "engine/String.h"
 #include "engine/Array.h"
 #include "engine/RandFunc.h"
+#include "engine/Collision.h"
