@@ -14,3 +14,4 @@
 #include "engine/Array.h"
 #include "engine/RandFunc.h"
 #include "engine/Collision.h"
+#include "engine/AABBTree.h"
