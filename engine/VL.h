@@ -15,3 +15,4 @@
 #include "engine/RandFunc.h"
 #include "engine/Collision.h"
 #include "engine/Geometry.h"
+#include "engine/AABBTree.h"
