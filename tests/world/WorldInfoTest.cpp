@@ -485,7 +485,7 @@ TEST(WorldTable, RulesAcrossRows)
 }
 
 struct StartCase { int nPark, nEntry; VL::Vec3 v3Position; float fHeading; VL::Vec3 v3Camera; };
-const StartCase k_pTellingStarts[] =
+const StartCase k_pKnownStarts[] =
 {
 	{0, 0, {-249.019196f, 10.549131f, -2.392674f}, -0.822685f, {-252.672073f, 16.119766f, -5.782776f}},
 	{0, 2, {-177.612137f, 0.949136f, -31.104233f}, 0.965558f, {-181.820404f, 6.519771f, -28.373907f}},
@@ -494,9 +494,9 @@ const StartCase k_pTellingStarts[] =
 	{24, 0, {414.805847f, 31.632936f, 378.130127f}, 2.057017f, {419.206696f, 37.28923f, 380.455597f}},
 };
 
-TEST(WorldStarts, TellingRowsAreExact)
+TEST(WorldStarts, KnownRowsAreExact)
 {
-	for (const StartCase& c : k_pTellingStarts)
+	for (const StartCase& c : k_pKnownStarts)
 	{
 		const StartPosition& s = g_pWorldInfo[c.nPark].pStartPositions[c.nEntry];
 		SCOPED_TRACE("park " + std::to_string(c.nPark) + " entry " + std::to_string(c.nEntry));
@@ -657,10 +657,10 @@ TEST(WorldGaps, NamesAndSlopesInListOrder)
 	EXPECT_EQ(n05, 6);
 }
 
-TEST(WorldGaps, TellingRowsAreExact)
+TEST(WorldGaps, KnownRowsAreExact)
 {
-	struct TellingGap { int nId; const char* szStart; const char* szEnd; const char* szName; float fSlope; };
-	static const TellingGap k_pTelling[] =
+	struct KnownGap { int nId; const char* szStart; const char* szEnd; const char* szName; float fSlope; };
+	static const KnownGap k_pKnown[] =
 	{
 		{(0 << 12) + 1, "1_A", "1_B", "Over the Dip", 2.0f},
 		{(0 << 12) + 19, "G_Rail1_A", "G_Rail1_B", "Low Rail Gap", 2.0f},
@@ -669,7 +669,7 @@ TEST(WorldGaps, TellingRowsAreExact)
 		{(16 << 12) + 0, "_RampA", "_RampC", "Big Air A", 2.0f},
 		{(25 << 12) + 8, "_RampA", "G_LedgeE", "Ramp to Bench Grind A", 2.0f},
 	};
-	for (const TellingGap& t : k_pTelling)
+	for (const KnownGap& t : k_pKnown)
 	{
 		int nBlock = t.nId >> 12;
 		int p = nBlock <= 9 ? nBlock : nBlock - 1;
@@ -1054,7 +1054,7 @@ TEST(WorldMissions, ModifierLists)
 	EXPECT_EQ(nWithDefault, 296 - 12);
 }
 
-struct TellingMission
+struct KnownMission
 {
 	int nPark, nPosition, nId;
 	const char* szName;
@@ -1069,7 +1069,7 @@ struct TellingMission
 	bool bDefaultModifiers;
 };
 
-const TellingMission k_pTellingMissions[] =
+const KnownMission k_pKnownMissions[] =
 {
 	{0, 0, 25, "Push With Your \"Feet\"", eMissionPush, 0, {0, 0, 0}, 0, 0, 0, 0, 0, "m001.bin", 0, 0, true},
 	{0, 1, 26, "Touch to Steer", eMissionSteer, 0, {0, 0, 0}, 0, 0, 0, 0, 0, "m002.bin", 0, 0, true},
@@ -1092,9 +1092,9 @@ const TellingMission k_pTellingMissions[] =
 	{22, 0, 1701, "Grind Gap", eMissionFollowLeader, 0, {70, 85, 100}, 0, 0, 0, 0, 0, "h_gg.bin", 248, 542, true},
 };
 
-TEST(WorldMissions, TellingRowsAreExact)
+TEST(WorldMissions, KnownRowsAreExact)
 {
-	for (const TellingMission& t : k_pTellingMissions)
+	for (const KnownMission& t : k_pKnownMissions)
 	{
 		SCOPED_TRACE("park " + std::to_string(t.nPark) + " mission " + std::to_string(t.nPosition));
 		const MissionInfo& m = g_pWorldInfo[t.nPark].pMissionList[t.nPosition];
