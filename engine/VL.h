@@ -13,3 +13,6 @@
 #include "engine/String.h"
 #include "engine/Array.h"
 #include "engine/RandFunc.h"
+#include "engine/Collision.h"
+#include "engine/Geometry.h"
+#include "engine/AABBTree.h"

@@ -1192,7 +1192,7 @@ TEST(WorldMissions, EveryIdHasAnEnglishText)
 	while (std::getline(file, line))
 	{
 		size_t nTab = line.find('\t');
-		if (nTab != std::string::npos && nTab > 0)
+		if (line[0] != '#' && nTab != std::string::npos && nTab > 0)
 			texts[std::atoi(line.c_str())] = line.substr(nTab + 1);
 	}
 	for (const WorldInfo& row : g_pWorldInfo)

@@ -1,0 +1,128 @@
+#include "media/FrameBufferObject.h"
+#include "platform/GLCapabilities.h"
+#include "support/GLTest.h"
+
+#include <GLES3/gl3.h>
+
+class RenderTarget : public GLTest
+{
+};
+
+static GLint BoundFramebuffer(GLenum nBinding = GL_FRAMEBUFFER_BINDING)
+{
+	GLint nBound = 0;
+	glGetIntegerv(nBinding, &nBound);
+	return nBound;
+}
+
+struct TargetCase
+{
+	bool bMultisample;
+	int nSamples;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* pOut)
+{
+	*pOut << (c.bMultisample ? "multisampled, " : "plain, ") << c.nSamples << " samples asked";
+}
+
+class RenderTargetKinds : public GLTest, public ::testing::WithParamInterface<TargetCase>
+{
+};
+
+TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer)
+{
+	const TargetCase& c = GetParam();
+	GLuint nOtherRenderbuffer = 0;
+	glGenRenderbuffers(1, &nOtherRenderbuffer);
+	glBindRenderbuffer(GL_RENDERBUFFER, nOtherRenderbuffer);
+
+	FrameBufferObject fbo;
+	ASSERT_TRUE(fbo.Initialise(16, 8, c.bMultisample, false, false, false, false, c.nSamples, false));
+	EXPECT_EQ(BoundFramebuffer(), GLint(target.nFramebuffer)) << "creation leaves the binding alone";
+	GLint nRenderbuffer = 0;
+	glGetIntegerv(GL_RENDERBUFFER_BINDING, &nRenderbuffer);
+	EXPECT_EQ(GLuint(nRenderbuffer), nOtherRenderbuffer);
+	EXPECT_TRUE(fbo.bDiscard);
+	EXPECT_EQ(fbo.bMultisample, c.bMultisample) << "Mesa's ES 3 context multisamples";
+	if (c.bMultisample)
+	{
+		GLint nMaxSamples = 0;
+		glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+		EXPECT_EQ(fbo.nSamples, std::min(c.nSamples, int(nMaxSamples)));
+		glBindRenderbuffer(GL_RENDERBUFFER, fbo.nMultisampleColourRenderbuffer);
+		GLint nSamples = 0;
+		glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &nSamples);
+		EXPECT_GE(nSamples, fbo.nSamples);
+		EXPECT_NE(fbo.nMultisampleFramebuffer, k_nNoGLName);
+	}
+	else
+	{
+		EXPECT_EQ(fbo.nMultisampleFramebuffer, k_nNoGLName);
+		EXPECT_EQ(fbo.nMultisampleColourRenderbuffer, k_nNoGLName);
+	}
+
+	// Whatever was bound before Enable, Disable returns to g_resolveFramebuffer.
+	GLuint nElsewhere = 0;
+	glGenFramebuffers(1, &nElsewhere);
+	glBindFramebuffer(GL_FRAMEBUFFER, nElsewhere);
+	fbo.Enable();
+	EXPECT_EQ(BoundFramebuffer(), GLint(c.bMultisample ? fbo.nMultisampleFramebuffer : fbo.nFramebuffer));
+	GLint pnViewport[4] = {};
+	glGetIntegerv(GL_VIEWPORT, pnViewport);
+	EXPECT_EQ(pnViewport[2], 16);
+	EXPECT_EQ(pnViewport[3], 8);
+	glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	fbo.Disable();
+	EXPECT_EQ(BoundFramebuffer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	EXPECT_EQ(BoundFramebuffer(GL_READ_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	glDeleteFramebuffers(1, &nElsewhere);
+
+	const std::vector<Rgba> pixels = GLTest_ReadTexture(fbo.nTexture, 16, 8);
+	ASSERT_EQ(pixels.size(), 16u * 8u);
+	EXPECT_TRUE(PixelNear(pixels[0], Rgba{0, 0, 255, 255}, 0));
+	EXPECT_TRUE(PixelNear(pixels.back(), Rgba{0, 0, 255, 255}, 0));
+	EXPECT_TRUE(PixelNear(ReadPixel(0, 0), Rgba{0, 0, 0, 255}, 0)) << "the fixture's target was not drawn into";
+
+	glBindRenderbuffer(GL_RENDERBUFFER, 0);
+	glDeleteRenderbuffers(1, &nOtherRenderbuffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RenderTargetKinds,
+	::testing::Values(TargetCase{false, 2}, TargetCase{true, 4}, TargetCase{true, 64}),
+	[](const ::testing::TestParamInfo<TargetCase>& info) {
+		return info.param.bMultisample ? "Multisampled" + std::to_string(info.param.nSamples) : std::string("Plain");
+	});
+
+TEST_F(RenderTarget, RefusesSizesGLCannotHoldAndCleansUp)
+{
+	GLint nMaxSize = 0;
+	glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nMaxSize);
+	const int pnSizes[][2] = {{0, 8}, {8, 0}, {-4, 8}, {nMaxSize + 1, 8}};
+	for (const auto& size : pnSizes)
+	{
+		FrameBufferObject fbo;
+		EXPECT_FALSE(fbo.Initialise(size[0], size[1], false, false, false, false, false, 2, false));
+		EXPECT_EQ(fbo.nTexture, k_nNoGLName);
+		EXPECT_EQ(fbo.nFramebuffer, k_nNoGLName);
+		fbo.Enable();
+		fbo.Disable();
+	}
+	EXPECT_EQ(BoundFramebuffer(), GLint(target.nFramebuffer));
+}
+
+TEST_F(RenderTarget, FinaliseReleasesEveryGLObject)
+{
+	FrameBufferObject fbo;
+	ASSERT_TRUE(fbo.Initialise(8, 8, true, false, false, false, false, 4, false));
+	const GLuint nTexture = fbo.nTexture;
+	const GLuint nFramebuffer = fbo.nMultisampleFramebuffer;
+	const GLuint nRenderbuffer = fbo.nDepthRenderbuffer;
+	fbo.Finalise();
+	EXPECT_FALSE(glIsTexture(nTexture));
+	EXPECT_FALSE(glIsFramebuffer(nFramebuffer));
+	EXPECT_FALSE(glIsRenderbuffer(nRenderbuffer));
+	EXPECT_EQ(fbo.nTexture, k_nNoGLName);
+	fbo.Finalise();
+}
