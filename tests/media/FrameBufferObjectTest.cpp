@@ -1,8 +1,12 @@
 #include "media/FrameBufferObject.h"
+#include "media/Shader.h"
+#include "media/VertexBuffer.h"
 #include "platform/GLCapabilities.h"
 #include "support/GLTest.h"
 
 #include <GLES3/gl3.h>
+
+#include <cstring>
 
 class RenderTarget : public GLTest
 {
@@ -125,4 +129,57 @@ TEST_F(RenderTarget, FinaliseReleasesEveryGLObject)
 	EXPECT_FALSE(glIsRenderbuffer(nRenderbuffer));
 	EXPECT_EQ(fbo.nTexture, k_nNoGLName);
 	fbo.Finalise();
+}
+
+// Draws a red triangle with a shallow diagonal edge into a target and counts the resolved pixels
+// that are neither background nor triangle: only multisampling makes such edge pixels.
+static int CountBlendedEdgePixels(bool bMultisample)
+{
+	FrameBufferObject fbo;
+	if (!fbo.Initialise(32, 32, bMultisample, false, false, false, false, 4, false))
+		return -1;
+	Shader* pShader = Shader::GetCachedShader("", "shaders/xyz_uv_color.vert", "", "shaders/xyz_uv_color.frag");
+
+	GLuint nWhite = 0;
+	const uint32_t nWhiteTexel = 0xFFFFFFFFu;
+	glGenTextures(1, &nWhite);
+	glBindTexture(GL_TEXTURE_2D, nWhite);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &nWhiteTexel);
+
+	const unsigned int pnTokens[] = {1, 2, GL_FLOAT, GL_DYNAMIC_DRAW, 3, 2, GL_FLOAT, GL_DYNAMIC_DRAW, 2,
+		GL_UNSIGNED_BYTE, GL_DYNAMIC_DRAW, 0};
+	VertexBuffer triangle(3, pnTokens);
+	const float pfPositions[3][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 0.7f}};
+	for (int i = 0; i < 3; ++i)
+	{
+		memcpy(triangle.position.pData + i * triangle.nStride, pfPositions[i], sizeof(pfPositions[i]));
+		const uint32_t nRed = 0xFF0000FFu;
+		memcpy(triangle.colour.pData + i * triangle.nStride, &nRed, 4);
+	}
+	triangle.FinishedCreatingArrays();
+
+	const float pfIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	fbo.Enable();
+	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	glUseProgram(pShader->nProgram);
+	glUniformMatrix4fv(pShader->nModelViewProjectionLocation, 1, GL_FALSE, pfIdentity);
+	triangle.Enable();
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	triangle.Disable();
+	glUseProgram(0);
+	fbo.Disable();
+	glDeleteTextures(1, &nWhite);
+
+	int nBlended = 0;
+	for (const Rgba& pixel : GLTest_ReadTexture(fbo.nTexture, 32, 32))
+		nBlended += pixel.r > 20 && pixel.r < 235;
+	return nBlended;
+}
+
+TEST_F(RenderTarget, MultisamplingSmoothsEdgesThatAPlainTargetLeavesHard)
+{
+	EXPECT_EQ(CountBlendedEdgePixels(false), 0);
+	EXPECT_GE(CountBlendedEdgePixels(true), 10) << "about one blended pixel per column of the edge";
 }
