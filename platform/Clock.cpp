@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <thread>
 
 double Clock_GetMediaTime()
 {
@@ -12,4 +13,10 @@ double Clock_GetWallTimeMs()
 {
 	const auto now = std::chrono::system_clock::now().time_since_epoch();
 	return std::chrono::duration<double, std::milli>(now).count();
+}
+
+void Clock_SleepMs(int nMilliseconds)
+{
+	if (nMilliseconds > 0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(nMilliseconds));
 }

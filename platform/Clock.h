@@ -8,3 +8,6 @@ double Clock_GetMediaTime();
 
 // Milliseconds since 1970 on the wall clock, with a fractional part.
 double Clock_GetWallTimeMs();
+
+// Gives the processor away for about nMilliseconds (nothing for 0 or less).
+void Clock_SleepMs(int nMilliseconds);
