@@ -1,0 +1,37 @@
+#include "engine/RandFunc.h"
+
+namespace VL
+{
+
+uint32_t s_nRandFuncSeed = 0;
+uint32_t s_nRandFuncSeed2 = 0;
+
+uint32_t const s_pTrulyRandomData[64] = {
+	0xa447c7d9, 0xb13790db, 0x55b3015b, 0x669c7335,
+	0x9b9b1325, 0xd1a6e55e, 0xc55a45f8, 0x566bf9d7,
+	0x4243ed52, 0xcf0c26ef, 0x265beda9, 0x5d96cf7f,
+	0xb7decc0c, 0xc1d77cff, 0xdd70e34d, 0x5e6a0a2e,
+	0x55ac0ecd, 0x04635137, 0x3b4a3ee2, 0xb37523a5,
+	0xad915a36, 0x4de45321, 0xe6ba3ad7, 0x9823beb1,
+	0x1fcfb980, 0xdd4eabbd, 0x0cc8af11, 0x683447c1,
+	0x5bae2d26, 0xbfb637dd, 0x4ca87fc2, 0xaed09b82,
+	0x9a0b2361, 0x158d003d, 0x2e825ce1, 0x1ff13534,
+	0x07f0cbd4, 0x33f5f288, 0x53a2f2b6, 0x00d9f4ad,
+	0x3c234038, 0x4cc34636, 0x4d14cf1a, 0xd330a549,
+	0x6a423cf9, 0x668dc8f4, 0x35c9a8c4, 0xd1784030,
+	0xf94855d0, 0x765890e0, 0x9f2e9ea4, 0xaf5d8bb0,
+	0xbaecde5b, 0xa9dfdec6, 0x5fd8e665, 0x699f071a,
+	0xef7d9967, 0xf82d5644, 0xd6fad8db, 0xfdfb462f,
+	0x3f20134c, 0xdb18bd76, 0xb5fa5b0c, 0x0e46c215,
+};
+
+float RandFunc()
+{
+	uint32_t v = s_pTrulyRandomData[s_nRandFuncSeed & 63] + s_nRandFuncSeed + s_nRandFuncSeed2 +
+		s_pTrulyRandomData[s_nRandFuncSeed2 & 63];
+	s_nRandFuncSeed += k_nRandFuncSeedStep;
+	s_nRandFuncSeed2 += k_nRandFuncSeed2Step;
+	return (float)v * (1.0f / 2147483648.0f) - 1.0f;
+}
+
+} // namespace VL

@@ -1,0 +1,16 @@
+#pragma once
+
+// The physics engine's public interface in one include.
+
+#include "engine/common/Vec2.h"
+#include "engine/common/Vec3.h"
+#include "engine/common/Vec4.h"
+#include "engine/common/Matrix.h"
+#include "engine/common/AABB.h"
+
+#include "engine/Allocation.h"
+#include "engine/RefCount.h"
+#include "engine/String.h"
+#include "engine/Array.h"
+#include "engine/RandFunc.h"
+#include "engine/Collision.h"

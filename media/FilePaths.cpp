@@ -1,0 +1,130 @@
+#include "media/FilePaths.h"
+
+#include "platform/Folders.h"
+
+#include <cstring>
+#include <string>
+
+int PathOverRideWithLocation = 0;
+bool g_bIsiOS5_0_1OrLater = true;
+
+namespace
+{
+constexpr int k_nPathBuffers = 16;
+constexpr unsigned int k_nFolderMode = 0700;
+
+const char* KeepPath(std::string sPath)
+{
+	thread_local std::string s_paths[k_nPathBuffers];
+	thread_local int s_nNext = 0;
+	std::string& sSlot = s_paths[s_nNext];
+	s_nNext = (s_nNext + 1) % k_nPathBuffers;
+	sSlot = std::move(sPath);
+	return sSlot.c_str();
+}
+
+const char* JoinIfSafe(const char* szFolder, const char* szName)
+{
+	if (szFolder == nullptr || szFolder[0] == '\0' || !FilePaths_IsSafeName(szName))
+	{
+		return nullptr;
+	}
+	return KeepPath(std::string(szFolder) + "/" + szName);
+}
+
+const char* FindInBundle(const char* szName, const char* szSubdirectory)
+{
+	if (!FilePaths_IsSafeName(szName))
+	{
+		return nullptr;
+	}
+	std::string sFolder = Folders_GetBundle();
+	if (sFolder.empty())
+	{
+		return nullptr;
+	}
+	if (szSubdirectory != nullptr && szSubdirectory[0] != '\0')
+	{
+		if (!FilePaths_IsSafeName(szSubdirectory))
+		{
+			return nullptr;
+		}
+		sFolder += "/";
+		sFolder += szSubdirectory;
+	}
+	for (const std::string& sPath : {sFolder + "/res/" + szName, sFolder + "/" + szName})
+	{
+		if (Folders_IsFile(sPath.c_str()))
+		{
+			return KeepPath(sPath);
+		}
+	}
+	return nullptr;
+}
+}   // namespace
+
+bool FilePaths_IsSafeName(const char* szName)
+{
+	if (szName == nullptr || szName[0] == '\0' || szName[0] == '/')
+	{
+		return false;
+	}
+	for (const char* szPart = szName; ; )
+	{
+		const char* szEnd = std::strchr(szPart, '/');
+		const size_t nLength = szEnd != nullptr ? static_cast<size_t>(szEnd - szPart) : std::strlen(szPart);
+		if (nLength == 2 && szPart[0] == '.' && szPart[1] == '.')
+		{
+			return false;
+		}
+		if (szEnd == nullptr)
+		{
+			return true;
+		}
+		szPart = szEnd + 1;
+	}
+}
+
+const char* GetDocumentsPath(const char* szName)
+{
+	return JoinIfSafe(Folders_GetDocuments(), szName);
+}
+
+const char* GetResPath(const char* szName)
+{
+	return FindInBundle(szName, "");
+}
+
+const char* GetPath(const char* szName, const char* szSubdirectory)
+{
+	switch (PathOverRideWithLocation)
+	{
+	case 1:
+		return GetDocumentsPath(szName);
+	case 2:
+		return GetSupportPath(szName);
+	default:
+		return FindInBundle(szName, szSubdirectory);
+	}
+}
+
+const char* GetSupportPath(const char* szName)
+{
+	return g_bIsiOS5_0_1OrLater ? GetDocumentsPath(szName) : GetSupportPathForCopy(szName);
+}
+
+const char* GetSupportPathForCopy(const char* szName)
+{
+	const char* szCaches = Folders_GetCaches();
+	if (szCaches[0] == '\0' || !FilePaths_IsSafeName(szName))
+	{
+		return nullptr;
+	}
+	const std::string sFolder = std::string(szCaches) + "/" + Folders_GetBundleIdentifier();
+	if (!Folders_Exists(sFolder.c_str()))
+	{
+		// A folder that cannot be made shows up as a failed open later.
+		Folders_CreateAll(sFolder.c_str(), k_nFolderMode);
+	}
+	return KeepPath(sFolder + "/" + szName);
+}

@@ -1,0 +1,217 @@
+#include "media/Image.h"
+
+#include <lodepng.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+#include <jpeglib.h>
+#include <jerror.h>
+}
+
+namespace
+{
+
+int NextPowerOfTwo(int n)
+{
+	int nResult = 1;
+	while (nResult < n)
+		nResult <<= 1;
+	return nResult;
+}
+
+// libjpeg's own error handler ends the process; ours jumps back to the decoder, which frees what
+// it holds and reports null. Warnings are counted silently: a truncated scan only warns, and a
+// picture with missing rows is refused.
+struct JpegErrorManager
+{
+	jpeg_error_mgr base;
+	jmp_buf jump;
+	bool bTruncated = false;
+};
+
+void JpegErrorExit(j_common_ptr pInfo)
+{
+	JpegErrorManager* pError = reinterpret_cast<JpegErrorManager*>(pInfo->err);
+	longjmp(pError->jump, 1);
+}
+
+void JpegEmitMessage(j_common_ptr pInfo, int nLevel)
+{
+	if (nLevel >= 0)
+		return;
+	JpegErrorManager* pError = reinterpret_cast<JpegErrorManager*>(pInfo->err);
+	pError->base.num_warnings++;
+	if (pError->base.msg_code == JWRN_JPEG_EOF)
+		pError->bTruncated = true;
+}
+
+void JpegOutputMessage(j_common_ptr)
+{
+}
+
+// Decodes into a zeroed W x H x 4 buffer, picture in the top-left corner, alpha 255 where the
+// picture is. Kept free of objects with destructors because of the longjmp. Returns the buffer
+// (new[]) or null; *pnBufferWidth and *pnBufferHeight receive W and H.
+unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool bKeepSize,
+	int* pnBufferWidth, int* pnBufferHeight)
+{
+	jpeg_decompress_struct info;
+	JpegErrorManager error;
+	unsigned char* volatile pPixels = nullptr;
+
+	memset(&info, 0, sizeof info);
+	info.err = jpeg_std_error(&error.base);
+	error.base.error_exit = JpegErrorExit;
+	error.base.emit_message = JpegEmitMessage;
+	error.base.output_message = JpegOutputMessage;
+	if (setjmp(error.jump))
+	{
+		jpeg_destroy_decompress(&info);
+		delete[] pPixels;
+		return nullptr;
+	}
+
+	jpeg_create_decompress(&info);
+	jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
+	if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+	{
+		jpeg_destroy_decompress(&info);
+		return nullptr;
+	}
+	const int nPictureWidth = static_cast<int>(info.image_width);
+	const int nPictureHeight = static_cast<int>(info.image_height);
+	if (nPictureWidth < 1 || nPictureHeight < 1 || nPictureWidth > k_nImageMaxSide || nPictureHeight > k_nImageMaxSide)
+	{
+		jpeg_destroy_decompress(&info);
+		return nullptr;
+	}
+
+	int nBufferWidth = nPictureWidth;
+	int nBufferHeight = nPictureHeight;
+	if (!bKeepSize)
+	{
+		nBufferWidth = NextPowerOfTwo(nPictureWidth);
+		nBufferHeight = NextPowerOfTwo(nPictureHeight);
+		if (nBufferHeight < 2)
+			nBufferHeight = 2;
+	}
+
+	info.out_color_space = JCS_EXT_RGBA;
+	jpeg_start_decompress(&info);
+	if (info.output_width != info.image_width || info.output_height != info.image_height || info.output_components != 4)
+	{
+		jpeg_destroy_decompress(&info);
+		return nullptr;
+	}
+
+	const size_t nRowBytes = static_cast<size_t>(nBufferWidth) * 4;
+	pPixels = new unsigned char[nRowBytes * static_cast<size_t>(nBufferHeight)]();
+	while (info.output_scanline < info.output_height)
+	{
+		JSAMPROW pRow = pPixels + nRowBytes * info.output_scanline;
+		jpeg_read_scanlines(&info, &pRow, 1);
+	}
+	jpeg_finish_decompress(&info);
+	jpeg_destroy_decompress(&info);
+
+	unsigned char* pResult = pPixels;
+	if (error.bTruncated)
+	{
+		delete[] pResult;
+		return nullptr;
+	}
+	*pnBufferWidth = nBufferWidth;
+	*pnBufferHeight = nBufferHeight;
+	return pResult;
+}
+
+}
+
+Image* Image_DecodePng(const unsigned char* pData, size_t nSize)
+{
+	if (!pData || nSize == 0)
+		return nullptr;
+
+	LodePNGState state;
+	lodepng_state_init(&state);
+	unsigned nWidth = 0;
+	unsigned nHeight = 0;
+	unsigned nError = lodepng_inspect(&nWidth, &nHeight, &state, pData, nSize);
+	if (nError || nWidth < 1 || nHeight < 1 || nWidth > k_nImageMaxSide || nHeight > k_nImageMaxSide)
+	{
+		lodepng_state_cleanup(&state);
+		return nullptr;
+	}
+
+	// The state's raw colour mode starts as 8-bit RGBA, which is what every picture becomes.
+	unsigned char* pDecoded = nullptr;
+	nError = lodepng_decode(&pDecoded, &nWidth, &nHeight, &state, pData, nSize);
+	lodepng_state_cleanup(&state);
+	if (nError || !pDecoded)
+	{
+		free(pDecoded);
+		return nullptr;
+	}
+
+	const size_t nBytes = static_cast<size_t>(nWidth) * nHeight * 4;
+	Image* pImage = new Image;
+	pImage->nWidth = static_cast<int>(nWidth);
+	pImage->nHeight = static_cast<int>(nHeight);
+	pImage->nBitsPerPixel = 32;
+	pImage->pPixels = new unsigned char[nBytes];
+	memcpy(pImage->pPixels, pDecoded, nBytes);
+	free(pDecoded);
+	return pImage;
+}
+
+Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags)
+{
+	if (!pData || nSize == 0)
+		return nullptr;
+
+	int nWidth = 0;
+	int nHeight = 0;
+	unsigned char* pPixels = DecodeJpegToRgba(pData, nSize, (nFlags & k_nImageFlagKeepSize) != 0, &nWidth, &nHeight);
+	if (!pPixels)
+		return nullptr;
+
+	const size_t nPixelCount = static_cast<size_t>(nWidth) * nHeight;
+	Image* pImage = new Image;
+	pImage->nWidth = nWidth;
+	pImage->nHeight = nHeight;
+	pImage->pPixels = pPixels;
+	if (nFlags & k_nImageFlagAlphaFromColour)
+	{
+		// Over the padding too, which is black and so becomes fully transparent.
+		pImage->nBitsPerPixel = 32;
+		for (size_t i = 0; i < nPixelCount; ++i)
+		{
+			unsigned char* p = pPixels + i * 4;
+			p[3] = static_cast<unsigned char>((p[0] + p[1] + p[2]) / 3);
+		}
+	}
+	else
+	{
+		// Packed to RGB in place; the buffer keeps its RGBA size.
+		pImage->nBitsPerPixel = 24;
+		for (size_t i = 0; i < nPixelCount; ++i)
+		{
+			pPixels[i * 3 + 0] = pPixels[i * 4 + 0];
+			pPixels[i * 3 + 1] = pPixels[i * 4 + 1];
+			pPixels[i * 3 + 2] = pPixels[i * 4 + 2];
+		}
+	}
+	return pImage;
+}
+
+void Image_Free(Image* pImage)
+{
+	if (!pImage)
+		return;
+	delete[] pImage->pPixels;
+	delete pImage;
+}

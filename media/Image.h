@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+
+// A decoded picture. The loader allocates the record and its pixels (both with new); the receiver
+// owns them and frees the pixels (delete[]) and then the record, or calls Image_Free.
+struct Image
+{
+	int nWidth = 0;
+	int nHeight = 0;
+	int nBitsPerPixel = 0;              // 24: RGB, 3 bytes a pixel; 32: RGBA, 4 bytes a pixel
+	unsigned char* pPixels = nullptr;   // rows from the top of the picture, no gap between rows
+};
+
+// Flags of the loaders.
+constexpr int k_nImageFlagAlphaFromColour = 1;   // JPEG: 32 bits, alpha = mean of red, green, blue
+constexpr int k_nImageFlagKeepSize = 2;          // JPEG: no padding to power-of-two sizes
+constexpr int k_nImageFlagPacked = 4;            // read a packed data file
+
+// Pictures wider or higher than this are refused before anything is allocated for their pixels.
+constexpr int k_nImageMaxSide = 4096;
+
+// Decodes a PNG in memory to 8-bit RGBA whatever its colour type; null when it is not a PNG we
+// can decode.
+Image* Image_DecodePng(const unsigned char* pData, size_t nSize);
+
+// Decodes a JPEG in memory with the flags of Image_LoadFromJpg (k_nImageFlagPacked is ignored).
+// Without k_nImageFlagKeepSize the picture sits in the top-left corner of a zeroed buffer whose
+// sides are the next powers of two (the height at least 2). Null for a damaged or truncated file.
+Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags);
+
+// Frees the pixels and then the record; null is allowed.
+void Image_Free(Image* pImage);

@@ -1,0 +1,38 @@
+#include "media/TexFile.h"
+
+#include "media/File.h"
+
+bool TexFile_Read(File& file, const char* szName, bool bPacked, TexFileImage* pOut)
+{
+	if (pOut == nullptr || !file.IsOpen())
+	{
+		return false;
+	}
+	if (bPacked && !file.ReadHeaderOfCreatedWithEncryptionTool(szName, nullptr))
+	{
+		return false;
+	}
+	TexFileImage image;
+	image.nGlFormat = file.ReadU32();
+	image.nWidth = file.ReadU32();
+	image.nHeight = file.ReadU32();
+	image.nBytesPerPixel = image.nGlFormat == k_nTexFileFormatRgb ? 3 : 4;
+
+	const long nPosition = file.Tell();
+	const int nSize = file.GetSize();
+	const uint64_t nPixelBytes = static_cast<uint64_t>(image.nWidth) * image.nHeight * image.nBytesPerPixel;
+	if (file.HasFailed() || nPosition < 0 || nSize < 0 || image.nWidth == 0 || image.nHeight == 0 ||
+		nPixelBytes + 2 > static_cast<uint64_t>(nSize - nPosition))
+	{
+		return false;
+	}
+	image.pPixels = new unsigned char[nPixelBytes];
+	file.Read(image.pPixels, static_cast<int>(nPixelBytes));
+	if (!file.ReadCheckSum() || file.HasFailed())
+	{
+		delete[] image.pPixels;
+		return false;
+	}
+	*pOut = image;
+	return true;
+}

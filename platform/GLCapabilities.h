@@ -1,0 +1,26 @@
+#pragma once
+
+// What the current GL context can do, asked in one place so that code above the platform never
+// needs to know whether the context came from a window or from a headless display.
+//
+// Mesa's loaders hand back a callable stub for any name, present or not, so a function pointer says
+// nothing about support: always decide from the extension string or the version first.
+
+typedef void (*GLCapabilities_Proc)();
+typedef GLCapabilities_Proc (*GLCapabilities_ProcLoader)(const char* szName);
+
+// Set by whoever makes a context current (GLWindow, HeadlessGLContext); null clears it.
+void GLCapabilities_SetProcLoader(GLCapabilities_ProcLoader pfnLoader);
+
+// The entry point szName of the current context, or null when no context has been made current.
+GLCapabilities_Proc GLCapabilities_GetProcAddress(const char* szName);
+
+// True when szName stands in GL_EXTENSIONS as a whole token ("GL_OES_depth24" does not match
+// "GL_OES_depth24_ext" or "GL_OES_depth"). Needs a current context.
+bool GLCapabilities_IsExtensionSupported(const char* szName);
+
+// Whole-token search of szName in a space-separated list; the test above without the context.
+bool GLCapabilities_ListHasToken(const char* szList, const char* szName);
+
+// Major version of the current OpenGL ES context ("OpenGL ES 3.2 Mesa ..." gives 3), 0 when unknown.
+int GLCapabilities_GetMajorVersion();

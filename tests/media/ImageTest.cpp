@@ -1,0 +1,242 @@
+#include "media/Image.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+#include <turbojpeg.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+std::vector<unsigned char> EncodeJpeg(const std::vector<unsigned char>& rgb, int nWidth, int nHeight)
+{
+	tjhandle handle = tjInitCompress();
+	unsigned char* pJpeg = nullptr;
+	unsigned long nSize = 0;
+	EXPECT_EQ(0, tjCompress2(handle, rgb.data(), nWidth, 0, nHeight, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0));
+	std::vector<unsigned char> result(pJpeg, pJpeg + nSize);
+	tjFree(pJpeg);
+	tjDestroy(handle);
+	return result;
+}
+
+// A JPEG of one flat colour, at the best quality so colours survive within a step or two.
+std::vector<unsigned char> EncodeFlatJpeg(int nWidth, int nHeight, unsigned char r, unsigned char g, unsigned char b)
+{
+	std::vector<unsigned char> rgb(static_cast<size_t>(nWidth) * nHeight * 3);
+	for (size_t i = 0; i < rgb.size(); i += 3)
+	{
+		rgb[i] = r;
+		rgb[i + 1] = g;
+		rgb[i + 2] = b;
+	}
+	return EncodeJpeg(rgb, nWidth, nHeight);
+}
+
+// Noise, so that most of the file is entropy-coded scan data.
+std::vector<unsigned char> EncodeNoiseJpeg(int nWidth, int nHeight)
+{
+	std::vector<unsigned char> rgb(static_cast<size_t>(nWidth) * nHeight * 3);
+	unsigned nSeed = 12345;
+	for (unsigned char& c : rgb)
+	{
+		nSeed = nSeed * 1103515245u + 12345u;
+		c = static_cast<unsigned char>(nSeed >> 24);
+	}
+	return EncodeJpeg(rgb, nWidth, nHeight);
+}
+
+struct JpegSizeCase
+{
+	int nWidth, nHeight, nFlags;
+	int nExpectedWidth, nExpectedHeight;
+};
+
+class JpegSize : public ::testing::TestWithParam<JpegSizeCase> {};
+
+TEST_P(JpegSize, PadsToPowersOfTwoUnlessKeptAndZeroesThePadding)
+{
+	const JpegSizeCase c = GetParam();
+	const std::vector<unsigned char> jpeg = EncodeFlatJpeg(c.nWidth, c.nHeight, 200, 120, 40);
+	Image* pImage = Image_DecodeJpg(jpeg.data(), jpeg.size(), c.nFlags);
+	ASSERT_NE(nullptr, pImage);
+	EXPECT_EQ(c.nExpectedWidth, pImage->nWidth);
+	EXPECT_EQ(c.nExpectedHeight, pImage->nHeight);
+	const int nBytes = (c.nFlags & k_nImageFlagAlphaFromColour) ? 4 : 3;
+	EXPECT_EQ(nBytes * 8, pImage->nBitsPerPixel);
+
+	for (int y = 0; y < pImage->nHeight; ++y)
+	{
+		for (int x = 0; x < pImage->nWidth; ++x)
+		{
+			const unsigned char* p = pImage->pPixels + (static_cast<size_t>(y) * pImage->nWidth + x) * nBytes;
+			if (x < c.nWidth && y < c.nHeight)
+			{
+				ASSERT_NEAR(200, p[0], 3) << x << "," << y;
+				ASSERT_NEAR(120, p[1], 3) << x << "," << y;
+				ASSERT_NEAR(40, p[2], 3) << x << "," << y;
+			}
+			else
+			{
+				for (int k = 0; k < nBytes; ++k)
+					ASSERT_EQ(0, p[k]) << x << "," << y;
+			}
+		}
+	}
+	Image_Free(pImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegSize, ::testing::Values(
+	JpegSizeCase{100, 60, 0, 128, 64},
+	JpegSizeCase{100, 60, k_nImageFlagKeepSize, 100, 60},
+	JpegSizeCase{100, 60, k_nImageFlagAlphaFromColour, 128, 64},
+	JpegSizeCase{5, 1, 0, 8, 2},
+	JpegSizeCase{1, 1, 0, 1, 2},
+	JpegSizeCase{1, 1, k_nImageFlagKeepSize, 1, 1},
+	JpegSizeCase{64, 32, 0, 64, 32}));
+
+TEST(Jpeg, AlphaFromColourIsTheMeanOfTheChannels)
+{
+	struct { unsigned char r, g, b; int nAlpha; } cases[] = {
+		{255, 255, 255, 255},
+		{255, 0, 0, 85},
+		{0, 0, 0, 0},
+	};
+	for (const auto& c : cases)
+	{
+		const std::vector<unsigned char> jpeg = EncodeFlatJpeg(16, 16, c.r, c.g, c.b);
+		Image* pImage = Image_DecodeJpg(jpeg.data(), jpeg.size(), k_nImageFlagAlphaFromColour);
+		ASSERT_NE(nullptr, pImage);
+		ASSERT_EQ(32, pImage->nBitsPerPixel);
+		const unsigned char* p = pImage->pPixels + (8 * 16 + 8) * 4;
+		EXPECT_EQ((p[0] + p[1] + p[2]) / 3, p[3]);
+		EXPECT_NEAR(c.nAlpha, p[3], 2);
+		Image_Free(pImage);
+	}
+}
+
+TEST(Jpeg, DamagedFilesGiveNull)
+{
+	const std::vector<unsigned char> jpeg = EncodeNoiseJpeg(64, 64);
+	Image* pWhole = Image_DecodeJpg(jpeg.data(), jpeg.size(), 0);
+	ASSERT_NE(nullptr, pWhole);
+	Image_Free(pWhole);
+
+	const unsigned char notAJpeg[] = "this is not a picture at all";
+	EXPECT_EQ(nullptr, Image_DecodeJpg(notAJpeg, sizeof notAJpeg, 0));
+	EXPECT_EQ(nullptr, Image_DecodeJpg(nullptr, 0, 0));
+	EXPECT_EQ(nullptr, Image_DecodeJpg(jpeg.data(), 2, 0));
+
+	// Cut in the middle of the scan: libjpeg only warns and pads with grey; we refuse it.
+	EXPECT_EQ(nullptr, Image_DecodeJpg(jpeg.data(), jpeg.size() / 2, 0));
+
+	// Header only, scan missing.
+	std::vector<unsigned char> headerOnly(jpeg.begin(), jpeg.begin() + 300);
+	EXPECT_EQ(nullptr, Image_DecodeJpg(headerOnly.data(), headerOnly.size(), 0));
+
+	// Garbage in the entropy-coded data must not crash (the result may or may not decode).
+	std::vector<unsigned char> scrambled = jpeg;
+	for (size_t i = scrambled.size() / 2; i < scrambled.size() - 2; i += 3)
+		scrambled[i] ^= 0x5A;
+	Image_Free(Image_DecodeJpg(scrambled.data(), scrambled.size(), 0));
+}
+
+TEST(Jpeg, PicturesAboveTheSizeLimitAreRefused)
+{
+	// Patch the frame header of a small JPEG to claim a size above the limit: the decoder must
+	// refuse it from the header alone, before it allocates anything for the pixels.
+	std::vector<unsigned char> jpeg = EncodeFlatJpeg(16, 16, 1, 2, 3);
+	size_t nSof = 0;
+	for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+	{
+		if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+		{
+			nSof = i;
+			break;
+		}
+	}
+	ASSERT_NE(0u, nSof);
+	const int sides[][2] = {{4097, 16}, {16, 4097}, {65535, 65535}};
+	for (const auto& side : sides)
+	{
+		std::vector<unsigned char> big = jpeg;
+		big[nSof + 5] = static_cast<unsigned char>(side[1] >> 8);
+		big[nSof + 6] = static_cast<unsigned char>(side[1]);
+		big[nSof + 7] = static_cast<unsigned char>(side[0] >> 8);
+		big[nSof + 8] = static_cast<unsigned char>(side[0]);
+		EXPECT_EQ(nullptr, Image_DecodeJpg(big.data(), big.size(), k_nImageFlagKeepSize)) << side[0] << "x" << side[1];
+	}
+}
+
+TEST(Png, GreyAndPaletteComeOutAsRgba)
+{
+	const unsigned nWidth = 3, nHeight = 2;
+
+	// Grey with alpha, 8 bits.
+	const unsigned char grey[] = {0, 255, 100, 128, 255, 0, 7, 1, 50, 2, 200, 3};
+	std::vector<unsigned char> png;
+	ASSERT_EQ(0u, lodepng::encode(png, grey, nWidth, nHeight, LCT_GREY_ALPHA, 8));
+	Image* pImage = Image_DecodePng(png.data(), png.size());
+	ASSERT_NE(nullptr, pImage);
+	EXPECT_EQ(3, pImage->nWidth);
+	EXPECT_EQ(2, pImage->nHeight);
+	EXPECT_EQ(32, pImage->nBitsPerPixel);
+	for (unsigned i = 0; i < nWidth * nHeight; ++i)
+	{
+		const unsigned char* p = pImage->pPixels + i * 4;
+		EXPECT_EQ(grey[i * 2], p[0]);
+		EXPECT_EQ(grey[i * 2], p[1]);
+		EXPECT_EQ(grey[i * 2], p[2]);
+		EXPECT_EQ(grey[i * 2 + 1], p[3]);
+	}
+	Image_Free(pImage);
+
+	// A palette PNG of two colours, one of them translucent.
+	const unsigned char palette[2][4] = {{10, 20, 30, 255}, {200, 100, 50, 64}};
+	const unsigned char indices[] = {0, 1, 1, 0, 1, 0};
+	lodepng::State state;
+	state.info_raw.colortype = LCT_PALETTE;
+	state.info_raw.bitdepth = 8;
+	state.info_png.color.colortype = LCT_PALETTE;
+	state.info_png.color.bitdepth = 8;
+	state.encoder.auto_convert = 0;
+	for (const auto& c : palette)
+	{
+		lodepng_palette_add(&state.info_raw, c[0], c[1], c[2], c[3]);
+		lodepng_palette_add(&state.info_png.color, c[0], c[1], c[2], c[3]);
+	}
+	png.clear();
+	ASSERT_EQ(0u, lodepng::encode(png, indices, nWidth, nHeight, state));
+	pImage = Image_DecodePng(png.data(), png.size());
+	ASSERT_NE(nullptr, pImage);
+	EXPECT_EQ(32, pImage->nBitsPerPixel);
+	for (unsigned i = 0; i < nWidth * nHeight; ++i)
+		for (int k = 0; k < 4; ++k)
+			EXPECT_EQ(palette[indices[i]][k], pImage->pPixels[i * 4 + k]);
+	Image_Free(pImage);
+}
+
+TEST(Png, DamagedAndOversizedFilesGiveNull)
+{
+	const unsigned char rgba[2 * 2 * 4] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	std::vector<unsigned char> png;
+	ASSERT_EQ(0u, lodepng::encode(png, rgba, 2, 2));
+
+	EXPECT_EQ(nullptr, Image_DecodePng(nullptr, 0));
+	EXPECT_EQ(nullptr, Image_DecodePng(png.data(), 20));
+	EXPECT_EQ(nullptr, Image_DecodePng(png.data(), png.size() - 16));
+	std::vector<unsigned char> badCrc = png;
+	badCrc[png.size() / 2] ^= 0xFF;
+	EXPECT_EQ(nullptr, Image_DecodePng(badCrc.data(), badCrc.size()));
+
+	// The header claims 5000 x 2: refused before decoding. (The header's CRC is fixed up, so
+	// the size check is what refuses it.)
+	std::vector<unsigned char> wide = png;
+	wide[16] = 0; wide[17] = 0; wide[18] = 5000 >> 8; wide[19] = 5000 & 0xFF;
+	lodepng_chunk_generate_crc(wide.data() + 8);
+	EXPECT_EQ(nullptr, Image_DecodePng(wide.data(), wide.size()));
+}
+
+}

@@ -1,0 +1,171 @@
+#include "media/MatrixStack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+const float k_pfIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+void ExpectMatrixNear(const float* pfActual, const float* pfExpected, float fTolerance = 1e-6f)
+{
+	for (int i = 0; i < 16; ++i)
+		EXPECT_NEAR(pfActual[i], pfExpected[i], fTolerance) << "element " << i;
+}
+
+// p' = p x M with p a row vector (x, y, z, 1), divided by w.
+void Transform(const float* M, float x, float y, float z, float* pfOut)
+{
+	const float p[4] = {x, y, z, 1.0f};
+	float r[4];
+	for (int j = 0; j < 4; ++j)
+		r[j] = p[0] * M[0 * 4 + j] + p[1] * M[1 * 4 + j] + p[2] * M[2 * 4 + j] + p[3] * M[3 * 4 + j];
+	for (int j = 0; j < 3; ++j)
+		pfOut[j] = r[j] / r[3];
+}
+
+class MatrixStacks : public ::testing::Test
+{
+protected:
+	void SetUp() override { MatrixStack_Reset(); }
+	void TearDown() override { MatrixStack_Reset(); }
+};
+}
+
+TEST_F(MatrixStacks, StartAtTheirOwnTopsWithIdentityAndWhite)
+{
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_ModelView);
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_ModelView), 0);
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), 1);
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Texture), 2);
+	for (int nStack = 0; nStack < eMatrixStack_Count; ++nStack)
+		ExpectMatrixNear(MatrixStack_GetTop(MatrixStackId(nStack)), k_pfIdentity, 0.0f);
+	const float* pfColour = MatrixStack_GetColour();
+	EXPECT_EQ(pfColour[0] + pfColour[1] + pfColour[2] + pfColour[3], 4.0f);
+
+	MatrixStack_Color4f(0.25f, 0.5f, 0.75f, 0.125f);
+	EXPECT_EQ(pfColour[2], 0.75f);
+	EXPECT_EQ(pfColour[3], 0.125f);
+}
+
+TEST_F(MatrixStacks, RotatingAQuarterTurnAboutZTurnsXOntoY)
+{
+	MatrixStack_Rotatef(90.0f, 0.0f, 0.0f, 1.0f);
+	const float pfExpected[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_ModelView), pfExpected);
+}
+
+TEST_F(MatrixStacks, RotationIgnoresTheAxisLengthAndAZeroAxis)
+{
+	MatrixStack_Rotatef(30.0f, 0.0f, 0.0f, 0.0f);
+	ExpectMatrixNear(MatrixStack_GetCurrentTop(), k_pfIdentity, 0.0f);
+
+	MatrixStack_Rotatef(30.0f, 0.0f, 0.0f, 1.0f);
+	float pfUnitAxis[16];
+	memcpy(pfUnitAxis, MatrixStack_GetCurrentTop(), sizeof(pfUnitAxis));
+	MatrixStack_LoadIdentity();
+	MatrixStack_Rotatef(30.0f, 0.0f, 0.0f, 5.0f);
+	ExpectMatrixNear(MatrixStack_GetCurrentTop(), pfUnitAxis);
+}
+
+TEST_F(MatrixStacks, RotationComposesBeforeTheExistingTransform)
+{
+	// A translation on the top stays where it is: the rotation applies to the object first.
+	float* pfTop = MatrixStack_GetCurrentTop();
+	pfTop[12] = 5.0f;
+	MatrixStack_Rotatef(90.0f, 0.0f, 0.0f, 1.0f);
+	float p[3];
+	Transform(pfTop, 1.0f, 0.0f, 0.0f, p);
+	EXPECT_NEAR(p[0], 5.0f, 1e-6f);
+	EXPECT_NEAR(p[1], 1.0f, 1e-6f);
+	EXPECT_NEAR(p[2], 0.0f, 1e-6f);
+}
+
+TEST_F(MatrixStacks, OrthoMapsTheScreenRectangleToClipSpace)
+{
+	MatrixStack_MatrixMode(k_nMatrixModeProjection);
+	MatrixStack_Orthof(0.0f, 640.0f, 960.0f, 0.0f, -1.0f, 1.0f);
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
+
+	float pfMvp[16];
+	MatrixStack_ModelViewProjection(pfMvp);
+	float p[3];
+	Transform(pfMvp, 0.0f, 0.0f, 0.0f, p);
+	EXPECT_NEAR(p[0], -1.0f, 1e-6f);
+	EXPECT_NEAR(p[1], 1.0f, 1e-6f);
+	Transform(pfMvp, 640.0f, 960.0f, 0.0f, p);
+	EXPECT_NEAR(p[0], 1.0f, 1e-6f);
+	EXPECT_NEAR(p[1], -1.0f, 1e-6f);
+	Transform(pfMvp, 320.0f, 480.0f, 0.5f, p);
+	EXPECT_NEAR(p[0], 0.0f, 1e-6f);
+	EXPECT_NEAR(p[1], 0.0f, 1e-6f);
+	EXPECT_NEAR(p[2], -0.5f, 1e-6f);
+}
+
+TEST_F(MatrixStacks, LoadIdentityResetsOnlyTheSelectedStack)
+{
+	MatrixStack_Rotatef(45.0f, 1.0f, 0.0f, 0.0f);
+	MatrixStack_MatrixMode(k_nMatrixModeProjection);
+	MatrixStack_Orthof(0.0f, 2.0f, 0.0f, 2.0f, -1.0f, 1.0f);
+	MatrixStack_LoadIdentity();
+	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_Projection), k_pfIdentity, 0.0f);
+	EXPECT_NE(MatrixStack_GetTop(eMatrixStack_ModelView)[5], 1.0f);
+
+	EXPECT_FALSE(MatrixStack_MatrixMode(0x1703));
+	EXPECT_FALSE(MatrixStack_MatrixMode(0x16FF));
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Projection);
+}
+
+TEST_F(MatrixStacks, PopRestoresThePreviousTopAndLeavesThePoppedMemory)
+{
+	MatrixStack_Rotatef(10.0f, 0.0f, 1.0f, 0.0f);
+	float pfBefore[16];
+	memcpy(pfBefore, MatrixStack_GetCurrentTop(), sizeof(pfBefore));
+
+	ASSERT_TRUE(MatrixStack_PushMatrix());
+	ExpectMatrixNear(MatrixStack_GetCurrentTop(), pfBefore, 0.0f);
+	MatrixStack_Rotatef(50.0f, 1.0f, 0.0f, 0.0f);
+	float* pfPopped = MatrixStack_GetCurrentTop();
+	float pfPushed[16];
+	memcpy(pfPushed, pfPopped, sizeof(pfPushed));
+	ASSERT_TRUE(MatrixStack_PopMatrix());
+
+	ExpectMatrixNear(MatrixStack_GetCurrentTop(), pfBefore, 0.0f);
+	ExpectMatrixNear(pfPopped, pfPushed, 0.0f);
+}
+
+struct StackLimitCase
+{
+	unsigned int nMode;
+	MatrixStackId eStack;
+	int nPushes;
+};
+
+class MatrixStackLimits : public ::testing::TestWithParam<StackLimitCase>
+{
+protected:
+	void TearDown() override { MatrixStack_Reset(); }
+};
+
+TEST_P(MatrixStackLimits, RefusePushesPastTheEndAndPopsBelowTheStart)
+{
+	const StackLimitCase& c = GetParam();
+	MatrixStack_Reset();
+	MatrixStack_MatrixMode(c.nMode);
+	EXPECT_FALSE(MatrixStack_PopMatrix());
+	for (int i = 0; i < c.nPushes; ++i)
+		ASSERT_TRUE(MatrixStack_PushMatrix()) << "push " << i;
+	EXPECT_EQ(MatrixStack_GetTopIndex(c.eStack), k_nMatrixStackDepth - 1);
+	EXPECT_FALSE(MatrixStack_PushMatrix());
+	EXPECT_EQ(MatrixStack_GetTopIndex(c.eStack), k_nMatrixStackDepth - 1);
+	for (int i = 0; i < c.nPushes; ++i)
+		ASSERT_TRUE(MatrixStack_PopMatrix()) << "pop " << i;
+	EXPECT_FALSE(MatrixStack_PopMatrix());
+	EXPECT_EQ(MatrixStack_GetTopIndex(c.eStack), k_nMatrixStackDepth - 1 - c.nPushes);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStack, MatrixStackLimits,
+	::testing::Values(StackLimitCase{k_nMatrixModeModelView, eMatrixStack_ModelView, 63},
+		StackLimitCase{k_nMatrixModeProjection, eMatrixStack_Projection, 62},
+		StackLimitCase{k_nMatrixModeTexture, eMatrixStack_Texture, 61}));

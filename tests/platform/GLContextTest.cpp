@@ -1,0 +1,89 @@
+#include "platform/GLCapabilities.h"
+#include "platform/GLWindow.h"
+#include "support/GLTest.h"
+
+#include <GLES2/gl2.h>
+
+struct TokenCase
+{
+	const char* szList;
+	const char* szName;
+	bool bExpected;
+};
+
+void PrintTo(const TokenCase& c, std::ostream* pOut)
+{
+	*pOut << "'" << (c.szList ? c.szList : "(null)") << "' has '" << c.szName << "'";
+}
+
+class ExtensionToken : public ::testing::TestWithParam<TokenCase>
+{
+};
+
+TEST_P(ExtensionToken, MatchesWholeTokensOnly)
+{
+	const TokenCase& c = GetParam();
+	EXPECT_EQ(GLCapabilities_ListHasToken(c.szList, c.szName), c.bExpected) << c.szList << " / " << c.szName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, ExtensionToken,
+	::testing::Values(TokenCase{"GL_A GL_B GL_C", "GL_B", true}, TokenCase{"GL_A GL_B GL_C", "GL_A", true},
+		TokenCase{"GL_A GL_B GL_C", "GL_C", true}, TokenCase{"GL_A GL_B_ext GL_C", "GL_B", false},
+		TokenCase{"GL_XGL_B GL_C", "GL_B", false}, TokenCase{"GL_A GL_BB GL_B", "GL_B", true},
+		TokenCase{"", "GL_B", false}, TokenCase{nullptr, "GL_B", false}, TokenCase{"GL_A", "", false}));
+
+class HeadlessContext : public GLTest
+{
+};
+
+TEST_F(HeadlessContext, IsAnESContextWithTheEntryPointsItAdvertises)
+{
+	EXPECT_GE(GLCapabilities_GetMajorVersion(), 2);
+	EXPECT_TRUE(GLCapabilities_IsExtensionSupported("GL_OES_depth24"));
+	EXPECT_FALSE(GLCapabilities_IsExtensionSupported("GL_OES_depth"));
+	EXPECT_NE(GLCapabilities_GetProcAddress("glDrawArrays"), nullptr);
+}
+
+TEST_F(HeadlessContext, ClearsAndReadsBackTheFixtureTarget)
+{
+	EXPECT_TRUE(PixelNear(ReadPixel(0, 0), Rgba{0, 0, 0, 255}, 0));
+
+	glEnable(GL_SCISSOR_TEST);
+	glScissor(0, 0, 8, 4);
+	glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glDisable(GL_SCISSOR_TEST);
+
+	EXPECT_TRUE(PixelNear(ReadPixel(7, 3), Rgba{255, 128, 0, 255}, 1));
+	EXPECT_TRUE(PixelNear(ReadPixel(8, 3), Rgba{0, 0, 0, 255}, 0));
+	EXPECT_TRUE(PixelNear(ReadPixel(7, 4), Rgba{0, 0, 0, 255}, 0));
+	const std::vector<Rgba> pixels = ReadPixels();
+	ASSERT_EQ(pixels.size(), 64u * 64u);
+	EXPECT_EQ(pixels[3 * 64 + 7], ReadPixel(7, 3));
+	EXPECT_EQ(GLTest_ReadTexture(target.nTexture, 64, 64), pixels);
+}
+
+// SDL's offscreen driver gives the application's path a real window framebuffer without a display.
+TEST(GLWindowContext, DrawsIntoTheWindowFramebufferAndPresents)
+{
+	GLWindow window;
+	ASSERT_TRUE(window.Initialise("test", 32, 24, false));
+	int nWidth = 0;
+	int nHeight = 0;
+	window.GetDrawableSize(&nWidth, &nHeight);
+	EXPECT_EQ(nWidth, 32);
+	EXPECT_EQ(nHeight, 24);
+	EXPECT_GE(GLCapabilities_GetMajorVersion(), 2);
+
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glViewport(0, 0, nWidth, nHeight);
+	glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	Rgba pixel;
+	glReadPixels(4, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+	EXPECT_TRUE(PixelNear(pixel, Rgba{0, 255, 0, 255}, 1));
+	window.Present();
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	window.Finalise();
+	EXPECT_EQ(GLCapabilities_GetProcAddress("glDrawArrays"), nullptr);
+}

@@ -1,0 +1,267 @@
+#include "Pictures.h"
+#include "Noise.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+Picture MakePicture(int nWidth, int nHeight, int nChannels)
+{
+	Picture picture;
+	picture.nWidth = nWidth;
+	picture.nHeight = nHeight;
+	picture.nChannels = nChannels;
+	picture.pixels.assign(static_cast<size_t>(nWidth) * nHeight * nChannels, 0);
+	return picture;
+}
+
+unsigned char ToByte(float f)
+{
+	return static_cast<unsigned char>(std::clamp(f, 0.0f, 255.0f) + 0.5f);
+}
+
+void Put(Picture& picture, int x, int y, float r, float g, float b)
+{
+	unsigned char* p = picture.pixels.data() + (static_cast<size_t>(y) * picture.nWidth + x) * picture.nChannels;
+	p[0] = ToByte(r);
+	p[1] = ToByte(g);
+	p[2] = ToByte(b);
+	if (picture.nChannels == 4)
+		p[3] = 255;
+}
+
+float Mix(float a, float b, float t)
+{
+	return a + (b - a) * t;
+}
+
+// Sky colour in a direction: a gradient from a hazy horizon to a deep zenith, with clouds drawn
+// from 3-D noise on the unit sphere so that neighbouring faces agree along their edges. Below
+// the horizon (cube maps only) a dim ground.
+void SkyColour(const Noise& noise, float x, float y, float z, float* pfColour)
+{
+	const float fLength = std::sqrt(x * x + y * y + z * z);
+	x /= fLength;
+	y /= fLength;
+	z /= fLength;
+	if (y < 0.0f)
+	{
+		const float fGround = 0.6f + 0.4f * noise.Fractal(x * 6.0f + 40.0f, y * 6.0f, z * 6.0f, 4);
+		const float fFade = std::min(1.0f, -y * 8.0f);
+		pfColour[0] = Mix(190.0f, 96.0f * fGround, fFade);
+		pfColour[1] = Mix(200.0f, 90.0f * fGround, fFade);
+		pfColour[2] = Mix(210.0f, 80.0f * fGround, fFade);
+		return;
+	}
+	const float t = std::pow(y, 0.5f);
+	float r = Mix(190.0f, 60.0f, t);
+	float g = Mix(205.0f, 110.0f, t);
+	float b = Mix(225.0f, 205.0f, t);
+	const float fCloud = noise.Fractal(x * 3.0f + 10.0f, y * 3.0f + 10.0f, z * 3.0f + 10.0f, 5);
+	const float fCover = std::clamp((fCloud - 0.5f) * 4.0f, 0.0f, 1.0f) * std::min(1.0f, y * 6.0f + 0.3f);
+	r = Mix(r, 245.0f, fCover);
+	g = Mix(g, 245.0f, fCover);
+	b = Mix(b, 250.0f, fCover);
+	pfColour[0] = r;
+	pfColour[1] = g;
+	pfColour[2] = b;
+}
+
+}
+
+Picture Picture_TestPattern(int nWidth, int nHeight)
+{
+	static const float s_fBars[8][3] = {
+		{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+		{255, 0, 255}, {255, 0, 0}, {0, 0, 255}, {0, 0, 0},
+	};
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float u = (x + 0.5f) / nWidth;
+			const float v = (y + 0.5f) / nHeight;
+			if (v < 1.0f / 3.0f)
+			{
+				const float* c = s_fBars[std::min(7, x * 8 / nWidth)];
+				Put(picture, x, y, c[0], c[1], c[2]);
+			}
+			else if (v < 2.0f / 3.0f)
+			{
+				const int nCell = std::max(1, nWidth / 16);
+				const float f = ((x / nCell + y / nCell) & 1) ? 255.0f : 0.0f;
+				Put(picture, x, y, f, f, f);
+			}
+			else
+			{
+				const int nBand = static_cast<int>((v - 2.0f / 3.0f) * 12.0f);
+				const float f = u * 255.0f;
+				Put(picture, x, y, nBand != 1 && nBand != 3 ? f : 0, nBand != 2 && nBand != 3 ? f : 0, nBand != 1 && nBand != 2 ? f : 0);
+			}
+		}
+	}
+	return picture;
+}
+
+Picture Picture_Concrete(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 8;
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float u = static_cast<float>(x) / nWidth * nPeriod;
+			const float v = static_cast<float>(y) / nHeight * nPeriod;
+			const float fBase = noise.Fractal(u, v, 0.0f, 6, nPeriod);
+			const float fStain = noise.Fractal(u * 0.5f, v * 0.5f, 7.0f, 3, nPeriod / 2);
+			const float fGrain = noise.Lattice(x, y, 3);
+			float f = 120.0f + 70.0f * fBase - 40.0f * std::max(0.0f, fStain - 0.55f) * 3.0f + 18.0f * (fGrain - 0.5f);
+			if (fGrain > 0.985f)
+				f -= 45.0f;   // pits
+			Put(picture, x, y, f, f * 0.98f, f * 0.95f);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_Wood(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 4;
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float u = static_cast<float>(x) / nWidth * nPeriod;
+			const float v = static_cast<float>(y) / nHeight * nPeriod;
+			// Rings are stretched along x: the noise bends the lines, the sine makes the rings.
+			const float fBend = noise.Fractal(u * 0.5f, v * 2.0f, 1.0f, 4, nPeriod / 2);
+			const float fRing = 0.5f + 0.5f * std::sin((v * 6.0f + fBend * 4.0f) * 3.14159265f);
+			const float fFine = noise.Fractal(u * 8.0f, v * 64.0f, 2.0f, 2, nPeriod * 8);
+			const float t = std::pow(fRing, 3.0f) * 0.7f + fFine * 0.3f;
+			Put(picture, x, y, Mix(200.0f, 125.0f, t), Mix(155.0f, 82.0f, t), Mix(105.0f, 48.0f, t));
+		}
+	}
+	return picture;
+}
+
+Picture Picture_Sky(int nWidth, int nHeight, uint32_t nSeed, int nFace)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			// Texture coordinates of the pixel centre, then the hemicube point they map to.
+			const float u = (x + 0.5f) / nWidth;
+			const float v = (y + 0.5f) / nHeight;
+			float px = 0.0f, py = 1.0f - v, pz = 0.0f;
+			switch (nFace)
+			{
+			case 0: px = 2.0f * u - 1.0f; pz = -1.0f; break;
+			case 1: px = 1.0f - 2.0f * u; pz = 1.0f; break;
+			case 2: px = -1.0f; pz = 1.0f - 2.0f * u; break;
+			case 3: px = 1.0f; pz = 2.0f * u - 1.0f; break;
+			default: px = 2.0f * u - 1.0f; py = 1.0f; pz = 1.0f - 2.0f * v; break;
+			}
+			float fColour[3];
+			SkyColour(noise, px, py, pz, fColour);
+			Put(picture, x, y, fColour[0], fColour[1], fColour[2]);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_CubeFace(int nWidth, int nHeight, uint32_t nSeed, int nFace)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			// GL's cube-map face axes: s across, t down, both from -1 to 1.
+			const float s = 2.0f * (x + 0.5f) / nWidth - 1.0f;
+			const float t = 2.0f * (y + 0.5f) / nHeight - 1.0f;
+			float dx, dy, dz;
+			switch (nFace)
+			{
+			case 0: dx = 1.0f; dy = -t; dz = -s; break;
+			case 1: dx = -1.0f; dy = -t; dz = s; break;
+			case 2: dx = s; dy = 1.0f; dz = t; break;
+			case 3: dx = s; dy = -1.0f; dz = -t; break;
+			case 4: dx = s; dy = -t; dz = 1.0f; break;
+			default: dx = -s; dy = -t; dz = -1.0f; break;
+			}
+			float fColour[3];
+			SkyColour(noise, dx, dy, dz, fColour);
+			Put(picture, x, y, fColour[0], fColour[1], fColour[2]);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_LoadScreen(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float u = (x + 0.5f) / nWidth;
+			const float v = (y + 0.5f) / nHeight;
+			float r = Mix(40.0f, 230.0f, v * v);
+			float g = Mix(30.0f, 120.0f, v * v);
+			float b = Mix(90.0f, 70.0f, v);
+			// Flat ground below 70 % of the height and a quarter pipe rising on the right: the solid
+			// part of the ramp's square is what lies outside the arc centred on its top-left corner.
+			const float fRadius = 0.35f;
+			const float fDx = u - (1.0f - fRadius);
+			const float fDy = v - (0.7f - fRadius);
+			const bool bRamp = v > 0.7f || (fDx >= 0.0f && fDy >= 0.0f && fDx * fDx + fDy * fDy > fRadius * fRadius);
+			if (bRamp)
+			{
+				const float f = 25.0f + 20.0f * noise.Fractal(u * 40.0f, v * 40.0f, 5.0f, 3);
+				r = f;
+				g = f;
+				b = f * 1.2f;
+			}
+			Put(picture, x, y, r, g, b);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_Spot(int nWidth, int nHeight)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float dx = 2.0f * (x + 0.5f) / nWidth - 1.0f;
+			const float dy = 2.0f * (y + 0.5f) / nHeight - 1.0f;
+			const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+			const float f = 255.0f * (1.0f - d * d * (3.0f - 2.0f * d));
+			Put(picture, x, y, f, f, f);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels)
+{
+	Picture picture = MakePicture(nWidth, nHeight, nChannels);
+	for (int y = 0; y < nHeight; ++y)
+		for (int x = 0; x < nWidth; ++x)
+			Put(picture, x, y, static_cast<float>((nColour >> 16) & 255), static_cast<float>((nColour >> 8) & 255), static_cast<float>(nColour & 255));
+	return picture;
+}

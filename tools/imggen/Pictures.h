@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// A picture being made: rows from the top, 3 (RGB) or 4 (RGBA) bytes a pixel.
+struct Picture
+{
+	int nWidth = 0;
+	int nHeight = 0;
+	int nChannels = 3;
+	std::vector<unsigned char> pixels;
+};
+
+// Colour bars, a checkerboard and ramps: easy to recognise in a pixel test or on screen.
+Picture Picture_TestPattern(int nWidth, int nHeight);
+// Tiling grey concrete with pits and stains.
+Picture Picture_Concrete(int nWidth, int nHeight, uint32_t nSeed);
+// Tiling wood grain running along x.
+Picture Picture_Wood(int nWidth, int nHeight, uint32_t nSeed);
+// One of the five faces of the hemicube sky, in the sky box's face order: 0 the z = -1 side,
+// 1 the z = +1 side, 2 the x = -1 side, 3 the x = +1 side, 4 the top. Faces meet without seams.
+Picture Picture_Sky(int nWidth, int nHeight, uint32_t nSeed, int nFace);
+// One face of a reflection cube map, GL order: 0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z.
+Picture Picture_CubeFace(int nWidth, int nHeight, uint32_t nSeed, int nFace);
+// A load screen: a dusk gradient over a ramp's silhouette.
+Picture Picture_LoadScreen(int nWidth, int nHeight, uint32_t nSeed);
+// A soft round spot, white in the middle and black at the edges (shadows, alpha masks).
+Picture Picture_Spot(int nWidth, int nHeight);
+// One colour, 0xRRGGBB, with alpha when nChannels is 4 (opaque).
+Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels);

@@ -1,0 +1,177 @@
+// imggen: makes the game's procedural pictures, as PNG or JPEG chosen by the output name.
+//
+//   imggen <kind> <width> <height> <out.png|out.jpg> [seed] [face]
+//   imggen --recipe <recipe.txt> <output folder>
+//
+// Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, flat (the
+// seed is the colour, hexadecimal RRGGBB). A recipe holds one picture a line with the same fields,
+// the file name first; '#' starts a comment. The same arguments always give the same bytes.
+#include "Pictures.h"
+
+#include <lodepng.h>
+#include <turbojpeg.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+bool EndsWith(const std::string& s, const char* szEnd)
+{
+	const size_t n = strlen(szEnd);
+	return s.size() >= n && s.compare(s.size() - n, n, szEnd) == 0;
+}
+
+bool WritePicture(const Picture& picture, const std::string& path)
+{
+	if (EndsWith(path, ".png"))
+	{
+		const LodePNGColorType type = picture.nChannels == 4 ? LCT_RGBA : LCT_RGB;
+		const unsigned nError = lodepng::encode(path, picture.pixels.data(), picture.nWidth, picture.nHeight, type, 8);
+		if (nError)
+			fprintf(stderr, "imggen: %s: %s\n", path.c_str(), lodepng_error_text(nError));
+		return nError == 0;
+	}
+	if (EndsWith(path, ".jpg"))
+	{
+		tjhandle handle = tjInitCompress();
+		unsigned char* pJpeg = nullptr;
+		unsigned long nSize = 0;
+		const int nFormat = picture.nChannels == 4 ? TJPF_RGBX : TJPF_RGB;
+		const int nResult = tjCompress2(handle, picture.pixels.data(), picture.nWidth, 0, picture.nHeight, nFormat,
+			&pJpeg, &nSize, TJSAMP_444, 92, 0);
+		bool bOk = false;
+		if (nResult == 0)
+		{
+			FILE* pFile = fopen(path.c_str(), "wb");
+			if (pFile)
+			{
+				bOk = fwrite(pJpeg, 1, nSize, pFile) == nSize;
+				bOk = fclose(pFile) == 0 && bOk;
+			}
+		}
+		tjFree(pJpeg);
+		tjDestroy(handle);
+		if (!bOk)
+			fprintf(stderr, "imggen: %s: cannot write\n", path.c_str());
+		return bOk;
+	}
+	fprintf(stderr, "imggen: %s: the name must end in .png or .jpg\n", path.c_str());
+	return false;
+}
+
+bool ParseInt(const char* sz, long nMin, long nMax, int nBase, long* pnValue)
+{
+	char* pEnd = nullptr;
+	const long n = strtol(sz, &pEnd, nBase);
+	if (!*sz || *pEnd || n < nMin || n > nMax)
+		return false;
+	*pnValue = n;
+	return true;
+}
+
+// Makes one picture from its fields: kind, width, height, output, optional seed and face.
+bool Make(int nArgs, const char* const* pszArgs)
+{
+	if (nArgs < 4 || nArgs > 6)
+	{
+		fprintf(stderr, "imggen: expected <kind> <width> <height> <output> [seed] [face]\n");
+		return false;
+	}
+	const std::string kind = pszArgs[0];
+	long nWidth = 0, nHeight = 0, nSeed = 1, nFace = 0;
+	if (!ParseInt(pszArgs[1], 1, 4096, 10, &nWidth) || !ParseInt(pszArgs[2], 1, 4096, 10, &nHeight))
+	{
+		fprintf(stderr, "imggen: width and height must be 1 to 4096\n");
+		return false;
+	}
+	const int nSeedBase = kind == "flat" ? 16 : 10;
+	if (nArgs > 4 && !ParseInt(pszArgs[4], 0, 0xFFFFFFFFL, nSeedBase, &nSeed))
+	{
+		fprintf(stderr, "imggen: bad seed '%s'\n", pszArgs[4]);
+		return false;
+	}
+	if (nArgs > 5 && !ParseInt(pszArgs[5], 0, kind == "cube" ? 5 : 4, 10, &nFace))
+	{
+		fprintf(stderr, "imggen: bad face '%s'\n", pszArgs[5]);
+		return false;
+	}
+
+	const int w = static_cast<int>(nWidth), h = static_cast<int>(nHeight);
+	const uint32_t nSeed32 = static_cast<uint32_t>(nSeed);
+	Picture picture;
+	if (kind == "pattern")
+		picture = Picture_TestPattern(w, h);
+	else if (kind == "concrete")
+		picture = Picture_Concrete(w, h, nSeed32);
+	else if (kind == "wood")
+		picture = Picture_Wood(w, h, nSeed32);
+	else if (kind == "sky")
+		picture = Picture_Sky(w, h, nSeed32, static_cast<int>(nFace));
+	else if (kind == "cube")
+		picture = Picture_CubeFace(w, h, nSeed32, static_cast<int>(nFace));
+	else if (kind == "loadscreen")
+		picture = Picture_LoadScreen(w, h, nSeed32);
+	else if (kind == "spot")
+		picture = Picture_Spot(w, h);
+	else if (kind == "flat")
+		picture = Picture_Flat(w, h, nArgs > 4 ? nSeed32 : 0xFFFFFF, EndsWith(pszArgs[3], ".png") ? 4 : 3);
+	else
+	{
+		fprintf(stderr, "imggen: unknown kind '%s'\n", kind.c_str());
+		return false;
+	}
+	return WritePicture(picture, pszArgs[3]);
+}
+
+bool RunRecipe(const char* szRecipe, const std::string& folder)
+{
+	FILE* pFile = fopen(szRecipe, "r");
+	if (!pFile)
+	{
+		fprintf(stderr, "imggen: cannot open %s\n", szRecipe);
+		return false;
+	}
+	bool bOk = true;
+	char szLine[512];
+	int nLine = 0;
+	while (fgets(szLine, sizeof szLine, pFile))
+	{
+		++nLine;
+		if (char* pHash = strchr(szLine, '#'))
+			*pHash = 0;
+		const char* pszFields[7];
+		int nFields = 0;
+		for (char* pToken = strtok(szLine, " \t\r\n"); pToken && nFields < 7; pToken = strtok(nullptr, " \t\r\n"))
+			pszFields[nFields++] = pToken;
+		if (nFields == 0)
+			continue;
+		// The recipe names the file first; it must be a bare name inside the output folder.
+		const std::string name = pszFields[0];
+		if (nFields < 4 || nFields > 6 || name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name[0] == '.')
+		{
+			fprintf(stderr, "imggen: %s:%d: expected <name> <kind> <width> <height> [seed] [face]\n", szRecipe, nLine);
+			bOk = false;
+			continue;
+		}
+		const std::string path = folder + "/" + name;
+		const char* pszArgs[6] = {pszFields[1], pszFields[2], pszFields[3], path.c_str(),
+			nFields > 4 ? pszFields[4] : nullptr, nFields > 5 ? pszFields[5] : nullptr};
+		if (!Make(nFields, pszArgs))
+			bOk = false;
+	}
+	fclose(pFile);
+	return bOk;
+}
+
+}
+
+int main(int nArgs, char** pszArgs)
+{
+	if (nArgs == 4 && strcmp(pszArgs[1], "--recipe") == 0)
+		return RunRecipe(pszArgs[2], pszArgs[3]) ? 0 : 1;
+	return Make(nArgs - 1, pszArgs + 1) ? 0 : 1;
+}
