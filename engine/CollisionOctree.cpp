@@ -476,9 +476,11 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	nCellX *= 2;
 	nCellY *= 2;
 	nCellZ *= 2;
-	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 1;
-	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 1;
-	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 1;
+	// One cell of margin covers the rounding of the query's own range at this level, a second one
+	// the items, which reach up to one cell beyond their node.
+	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 2;
+	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 2;
+	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 2;
 	Node** ppChildren = Children(pNode);
 	bool bFull = pNode->nFlags & k_nNodeFull;
 	int nFirst = bFull ? 0 : pNode->nChildOctant;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/Array.h"
+#include "engine/Collision.h"
 #include "engine/common/Vec3.h"
 
 namespace VL
@@ -16,9 +17,7 @@ class SpaceDivision;
 class CollisionGroupMgr;
 class PhysicsSolver;
 class CollisionObjectCachedPolyData;
-struct Collision;
 struct PhysicsJoint;
-typedef Collision PreCollision;
 
 // Set with the gravity; the friction kernels read it.
 extern float g_fMinFrictionImpulseMult;
