@@ -390,6 +390,15 @@ void CollisionGroupMgr::QueuePendingPair(DynamicObjectPair& pair)
 	PushPendingPair(pair, HasMeshShape(pair.pDynamicObjectA));
 }
 
+void CollisionGroupMgr::ActivatePendingPair(DynamicObjectPair& pair)
+{
+	UnlinkPair(pair);
+	pair.nFlags &= ~DynamicObjectPair::k_nToTest;
+	PushHead(pActivePairList, &pair);
+	if (!pActivePairListTail)
+		pActivePairListTail = &pair;
+}
+
 void CollisionGroupMgr::FreePair(DynamicObjectPair& pair)
 {
 	FreeCollisions(pair);

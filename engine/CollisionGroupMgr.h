@@ -64,6 +64,8 @@ public:
 	void UnlinkPair(DynamicObjectPair& pair);
 	// Queues a pair as pending: at the head when its first body has a mesh shape, else at the tail.
 	void QueuePendingPair(DynamicObjectPair& pair);
+	// A tested pair: leaves the pending list (losing its to-test flag) for the head of the active list.
+	void ActivatePendingPair(DynamicObjectPair& pair);
 
 	// Scratch for SortCollisions, sized at construction for the largest group the pools allow.
 	HeapSortCGItem* GetSortScratch() const { return pSortScratch; }

@@ -310,7 +310,7 @@ int LineCountOf(CollisionObject const* pShape)
 	if (!pShape || pShape->GetType() != CollisionObject::eTypeCombo)
 		return 0;
 	CollisionObjectLineList const* pLines = static_cast<CollisionObjectCombo const*>(pShape)->GetLineList();
-	return pLines ? pLines->GetNumLines() : 0;
+	return pLines ? pLines->lines.GetCount() : 0;
 }
 
 }

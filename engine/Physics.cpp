@@ -76,7 +76,8 @@ Physics::Physics()
 	pGlobals = New<Globals>();
 	pGlobals->pPhysics = this;
 
-	pPolygonCache = new CollisionObjectCachedPolyData(k_nPolygonCacheBytes);
+	pPolygonCache = new CollisionObjectCachedPolyData();
+	pPolygonCache->Initialise(k_nPolygonCacheBytes);
 
 	SetGravity(Vec3(0.0f, -9.81f, 0.0f));
 	fSolverMassScale = 1.0f;
