@@ -48,8 +48,10 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glGetIntegerv(GL_RENDERBUFFER_BINDING, &nRenderbuffer);
 	EXPECT_EQ(GLuint(nRenderbuffer), nOtherRenderbuffer);
 	EXPECT_TRUE(fbo.bDiscard);
-	EXPECT_EQ(fbo.bMultisample, c.bMultisample) << "Mesa's ES 3 context multisamples";
-	if (c.bMultisample)
+	// Mesa's usual ES 3 context multisamples; a strict ES 2.0 one (the StrictES2 run) cannot.
+	const bool bCanMultisample = GLCapabilities_GetMajorVersion() >= 3;
+	EXPECT_EQ(fbo.bMultisample, c.bMultisample && bCanMultisample);
+	if (fbo.bMultisample)
 	{
 		GLint nMaxSamples = 0;
 		glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
@@ -71,7 +73,7 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glGenFramebuffers(1, &nElsewhere);
 	glBindFramebuffer(GL_FRAMEBUFFER, nElsewhere);
 	fbo.Enable();
-	EXPECT_EQ(BoundFramebuffer(), GLint(c.bMultisample ? fbo.nMultisampleFramebuffer : fbo.nFramebuffer));
+	EXPECT_EQ(BoundFramebuffer(), GLint(fbo.bMultisample ? fbo.nMultisampleFramebuffer : fbo.nFramebuffer));
 	GLint pnViewport[4] = {};
 	glGetIntegerv(GL_VIEWPORT, pnViewport);
 	EXPECT_EQ(pnViewport[2], 16);
@@ -79,8 +81,11 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	fbo.Disable();
-	EXPECT_EQ(BoundFramebuffer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
-	EXPECT_EQ(BoundFramebuffer(GL_READ_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	EXPECT_EQ(BoundFramebuffer(), GLint(g_resolveFramebuffer));
+	if (bCanMultisample)
+	{
+		EXPECT_EQ(BoundFramebuffer(GL_READ_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	}
 	glDeleteFramebuffers(1, &nElsewhere);
 
 	const std::vector<Rgba> pixels = GLTest_ReadTexture(fbo.nTexture, 16, 8);
@@ -181,5 +186,12 @@ static int CountBlendedEdgePixels(bool bMultisample)
 TEST_F(RenderTarget, MultisamplingSmoothsEdgesThatAPlainTargetLeavesHard)
 {
 	EXPECT_EQ(CountBlendedEdgePixels(false), 0);
-	EXPECT_GE(CountBlendedEdgePixels(true), 10) << "about one blended pixel per column of the edge";
+	if (GLCapabilities_GetMajorVersion() >= 3)
+	{
+		EXPECT_GE(CountBlendedEdgePixels(true), 10) << "about one blended pixel per column of the edge";
+	}
+	else
+	{
+		EXPECT_EQ(CountBlendedEdgePixels(true), 0) << "a strict ES 2.0 context falls back to single samples";
+	}
 }
