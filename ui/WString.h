@@ -28,9 +28,11 @@ public:
 	WString();
 
 	// From a literal or a constant table: shared, never copied. A writable buffer is refused at
-	// compile time; assign it instead (operator=), which copies.
+	// compile time; assign it instead (operator=), which copies. Usable in constant initialisation,
+	// so that tables of names (the park table's missions) are complete before any code runs.
 	template <size_t N>
-	WString(const wchar_t (&szLiteral)[N]) : WString(Constant(szLiteral))
+	constexpr WString(const wchar_t (&szLiteral)[N])
+		: nLengthWord(LiteralLength(szLiteral, N) | k_nConstant), pChars(const_cast<wchar_t*>(szLiteral))
 	{
 	}
 	template <size_t N>
@@ -65,6 +67,15 @@ public:
 	bool IsEmpty() const { return GetLength() == 0; }
 
 private:
+	// Characters before the first zero, as the length of a constant string counts them.
+	static constexpr uint32_t LiteralLength(const wchar_t* szText, size_t nSize)
+	{
+		uint32_t nLength = 0;
+		while (nLength + 1 < nSize && szText[nLength] != 0)
+			++nLength;
+		return nLength & k_nLengthMask;
+	}
+
 	WString(const wchar_t* pText, uint32_t nWord);
 	bool OwnsBuffer() const;
 	void ReleaseBuffer();
