@@ -64,7 +64,7 @@ bool FrameBufferObject::Initialise(int nWidthIn, int nHeightIn, bool bMultisampl
 		nDiscardMethod = pfnDiscardFramebufferEXT ? 2 : 0;
 	}
 
-	// The phone's multisampled renderbuffers and resolve are ES 3 core; without ES 3 there is
+	// Multisampled renderbuffers and their resolve are ES 3 core; without ES 3 there is
 	// nothing to map them onto, so the target draws single-sampled.
 	nSamples = 0;
 	bMultisample = false;

@@ -1,8 +1,12 @@
 #include "media/FrameBufferObject.h"
+#include "media/Shader.h"
+#include "media/VertexBuffer.h"
 #include "platform/GLCapabilities.h"
 #include "support/GLTest.h"
 
 #include <GLES3/gl3.h>
+
+#include <cstring>
 
 class RenderTarget : public GLTest
 {
@@ -44,8 +48,10 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glGetIntegerv(GL_RENDERBUFFER_BINDING, &nRenderbuffer);
 	EXPECT_EQ(GLuint(nRenderbuffer), nOtherRenderbuffer);
 	EXPECT_TRUE(fbo.bDiscard);
-	EXPECT_EQ(fbo.bMultisample, c.bMultisample) << "Mesa's ES 3 context multisamples";
-	if (c.bMultisample)
+	// Mesa's usual ES 3 context multisamples; a strict ES 2.0 one (the StrictES2 run) cannot.
+	const bool bCanMultisample = GLCapabilities_GetMajorVersion() >= 3;
+	EXPECT_EQ(fbo.bMultisample, c.bMultisample && bCanMultisample);
+	if (fbo.bMultisample)
 	{
 		GLint nMaxSamples = 0;
 		glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
@@ -67,7 +73,7 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glGenFramebuffers(1, &nElsewhere);
 	glBindFramebuffer(GL_FRAMEBUFFER, nElsewhere);
 	fbo.Enable();
-	EXPECT_EQ(BoundFramebuffer(), GLint(c.bMultisample ? fbo.nMultisampleFramebuffer : fbo.nFramebuffer));
+	EXPECT_EQ(BoundFramebuffer(), GLint(fbo.bMultisample ? fbo.nMultisampleFramebuffer : fbo.nFramebuffer));
 	GLint pnViewport[4] = {};
 	glGetIntegerv(GL_VIEWPORT, pnViewport);
 	EXPECT_EQ(pnViewport[2], 16);
@@ -75,8 +81,11 @@ TEST_P(RenderTargetKinds, RendersIntoItsTextureAndReturnsToTheResolveFramebuffer
 	glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 	fbo.Disable();
-	EXPECT_EQ(BoundFramebuffer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
-	EXPECT_EQ(BoundFramebuffer(GL_READ_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	EXPECT_EQ(BoundFramebuffer(), GLint(g_resolveFramebuffer));
+	if (bCanMultisample)
+	{
+		EXPECT_EQ(BoundFramebuffer(GL_READ_FRAMEBUFFER_BINDING), GLint(g_resolveFramebuffer));
+	}
 	glDeleteFramebuffers(1, &nElsewhere);
 
 	const std::vector<Rgba> pixels = GLTest_ReadTexture(fbo.nTexture, 16, 8);
@@ -125,4 +134,64 @@ TEST_F(RenderTarget, FinaliseReleasesEveryGLObject)
 	EXPECT_FALSE(glIsRenderbuffer(nRenderbuffer));
 	EXPECT_EQ(fbo.nTexture, k_nNoGLName);
 	fbo.Finalise();
+}
+
+// Draws a red triangle with a shallow diagonal edge into a target and counts the resolved pixels
+// that are neither background nor triangle: only multisampling makes such edge pixels.
+static int CountBlendedEdgePixels(bool bMultisample)
+{
+	FrameBufferObject fbo;
+	if (!fbo.Initialise(32, 32, bMultisample, false, false, false, false, 4, false))
+		return -1;
+	Shader* pShader = Shader::GetCachedShader("", "shaders/xyz_uv_color.vert", "", "shaders/xyz_uv_color.frag");
+
+	GLuint nWhite = 0;
+	const uint32_t nWhiteTexel = 0xFFFFFFFFu;
+	glGenTextures(1, &nWhite);
+	glBindTexture(GL_TEXTURE_2D, nWhite);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &nWhiteTexel);
+
+	const unsigned int pnTokens[] = {1, 2, GL_FLOAT, GL_DYNAMIC_DRAW, 3, 2, GL_FLOAT, GL_DYNAMIC_DRAW, 2,
+		GL_UNSIGNED_BYTE, GL_DYNAMIC_DRAW, 0};
+	VertexBuffer triangle(3, pnTokens);
+	const float pfPositions[3][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 0.7f}};
+	for (int i = 0; i < 3; ++i)
+	{
+		memcpy(triangle.position.pData + i * triangle.nStride, pfPositions[i], sizeof(pfPositions[i]));
+		const uint32_t nRed = 0xFF0000FFu;
+		memcpy(triangle.colour.pData + i * triangle.nStride, &nRed, 4);
+	}
+	triangle.FinishedCreatingArrays();
+
+	const float pfIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	fbo.Enable();
+	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	glUseProgram(pShader->nProgram);
+	glUniformMatrix4fv(pShader->nModelViewProjectionLocation, 1, GL_FALSE, pfIdentity);
+	triangle.Enable();
+	glDrawArrays(GL_TRIANGLES, 0, 3);
+	triangle.Disable();
+	glUseProgram(0);
+	fbo.Disable();
+	glDeleteTextures(1, &nWhite);
+
+	int nBlended = 0;
+	for (const Rgba& pixel : GLTest_ReadTexture(fbo.nTexture, 32, 32))
+		nBlended += pixel.r > 20 && pixel.r < 235;
+	return nBlended;
+}
+
+TEST_F(RenderTarget, MultisamplingSmoothsEdgesThatAPlainTargetLeavesHard)
+{
+	EXPECT_EQ(CountBlendedEdgePixels(false), 0);
+	if (GLCapabilities_GetMajorVersion() >= 3)
+	{
+		EXPECT_GE(CountBlendedEdgePixels(true), 10) << "about one blended pixel per column of the edge";
+	}
+	else
+	{
+		EXPECT_EQ(CountBlendedEdgePixels(true), 0) << "a strict ES 2.0 context falls back to single samples";
+	}
 }
