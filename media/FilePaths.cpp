@@ -1,6 +1,7 @@
 #include "media/FilePaths.h"
 
 #include "platform/Folders.h"
+#include "platform/Locale.h"
 
 #include <cstring>
 #include <string>
@@ -127,4 +128,46 @@ const char* GetSupportPathForCopy(const char* szName)
 		Folders_CreateAll(sFolder.c_str(), k_nFolderMode);
 	}
 	return KeepPath(sFolder + "/" + szName);
+}
+
+LocalisationManager::Language GetLanguageCodeForTag(const char* szTag)
+{
+	struct TagRule
+	{
+		const char* szContained;
+		LocalisationManager::Language eLanguage;
+	};
+	// Plain substring tests in this order, so "pt-BR" is Portuguese and "zh-Hant-HK" traditional
+	// Chinese; Italian has no texts of its own and reads English.
+	static const TagRule s_aRules[] = {
+		{"zh-Hans", LocalisationManager::eLanguageSimplifiedChinese},
+		{"zh-Hant", LocalisationManager::eLanguageTraditionalChinese},
+		{"ja", LocalisationManager::eLanguageJapanese},
+		{"it", LocalisationManager::eLanguageEnglish},
+		{"fr", LocalisationManager::eLanguageFrench},
+		{"de", LocalisationManager::eLanguageGerman},
+		{"es", LocalisationManager::eLanguageSpanish},
+		{"ko", LocalisationManager::eLanguageKorean},
+		{"pt", LocalisationManager::eLanguagePortuguese},
+		{"id", LocalisationManager::eLanguageIndonesian},
+		{"ru", LocalisationManager::eLanguageRussian},
+	};
+	if (szTag != nullptr)
+	{
+		for (const TagRule& rule : s_aRules)
+		{
+			if (std::strstr(szTag, rule.szContained) != nullptr)
+			{
+				return rule.eLanguage;
+			}
+		}
+	}
+	return LocalisationManager::eLanguageEnglish;
+}
+
+LocalisationManager::Language GetLanguageCode()
+{
+	char szTag[64];
+	Locale_GetPreferredLanguageTag(szTag, sizeof(szTag));
+	return GetLanguageCodeForTag(szTag);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/LocalisationManager.h"
+
 // Where a bare file name is looked up. Three places: the documents folder (save files and
 // downloads), the support folder (downloaded parks and content packs) and the bundle resources
 // shipped with the game ("res/<name>" first, then "<name>" at the bundle's top level).
@@ -36,3 +38,9 @@ const char* GetSupportPath(const char* szName);
 // The name in the support folder of systems that keep it among the caches: a folder named after
 // the application inside the caches folder, created when missing.
 const char* GetSupportPathForCopy(const char* szName);
+
+// The user's preferred language as one of the game's language slots (English when none fits).
+LocalisationManager::Language GetLanguageCode();
+
+// The rule behind GetLanguageCode: the first of a fixed list of texts that the tag contains.
+LocalisationManager::Language GetLanguageCodeForTag(const char* szTag);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -140,5 +141,62 @@ TEST_F(FilePathsTest, PathsStayValidWhileOthersAreAsked)
 	GetDocumentsPath("b.bin");
 	GetDocumentsPath("c.bin");
 	EXPECT_EQ(std::string(szFirst), sFirst);
+}
+}   // namespace
+
+namespace
+{
+struct TagCase
+{
+	const char* szTag;
+	LocalisationManager::Language eLanguage;
+};
+
+void PrintTo(const TagCase& c, std::ostream* pStream)
+{
+	*pStream << '"' << c.szTag << '"';
+}
+
+class LanguageCode : public ::testing::TestWithParam<TagCase>
+{
+};
+
+TEST_P(LanguageCode, FirstContainedTextDecides)
+{
+	EXPECT_EQ(GetLanguageCodeForTag(GetParam().szTag), GetParam().eLanguage) << GetParam().szTag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, LanguageCode, ::testing::Values(
+	TagCase{"it-IT", LocalisationManager::eLanguageEnglish},
+	TagCase{"en-GB", LocalisationManager::eLanguageEnglish},
+	TagCase{"zh-Hans-CN", LocalisationManager::eLanguageSimplifiedChinese},
+	TagCase{"zh-Hant-HK", LocalisationManager::eLanguageTraditionalChinese},
+	TagCase{"es-419", LocalisationManager::eLanguageSpanish},
+	TagCase{"pt-BR", LocalisationManager::eLanguagePortuguese},
+	TagCase{"ja-JP", LocalisationManager::eLanguageJapanese},
+	TagCase{"fr-CA", LocalisationManager::eLanguageFrench},
+	TagCase{"de-AT", LocalisationManager::eLanguageGerman},
+	TagCase{"ko-KR", LocalisationManager::eLanguageKorean},
+	TagCase{"id-ID", LocalisationManager::eLanguageIndonesian},
+	TagCase{"ru-RU", LocalisationManager::eLanguageRussian},
+	TagCase{"nl-NL", LocalisationManager::eLanguageEnglish},
+	TagCase{"", LocalisationManager::eLanguageEnglish}));
+
+TEST(LanguageCodeFromEnvironment, ReadsTheLocaleVariables)
+{
+	const char* szSaved = std::getenv("LANGUAGE");
+	const std::string sSaved = szSaved != nullptr ? szSaved : "";
+	setenv("LANGUAGE", "zh_TW.UTF-8", 1);
+	EXPECT_EQ(GetLanguageCode(), LocalisationManager::eLanguageTraditionalChinese);
+	setenv("LANGUAGE", "de_CH", 1);
+	EXPECT_EQ(GetLanguageCode(), LocalisationManager::eLanguageGerman);
+	if (szSaved != nullptr)
+	{
+		setenv("LANGUAGE", sSaved.c_str(), 1);
+	}
+	else
+	{
+		unsetenv("LANGUAGE");
+	}
 }
 }   // namespace

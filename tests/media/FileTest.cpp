@@ -21,6 +21,11 @@ struct FlagsCase
 	bool bCheckSum;
 };
 
+void PrintTo(const FlagsCase& c, std::ostream* pStream)
+{
+	*pStream << (c.bScramble ? "scramble" : "plain") << (c.bCheckSum ? "+checksum" : "");
+}
+
 class FileFlags : public ::testing::TestWithParam<FlagsCase>
 {
 protected:
@@ -210,6 +215,11 @@ struct StringCase
 	long nConsumed;
 };
 
+void PrintTo(const StringCase& c, std::ostream* pStream)
+{
+	*pStream << "length " << c.nLength;
+}
+
 class FileString : public ::testing::TestWithParam<StringCase>
 {
 protected:
@@ -298,6 +308,11 @@ struct PackedCase
 	bool bDamageTrailer;
 	bool bReadable;
 };
+
+void PrintTo(const PackedCase& c, std::ostream* pStream)
+{
+	*pStream << c.szLabel;
+}
 
 class PackedDataFile : public ::testing::TestWithParam<PackedCase>
 {
@@ -391,6 +406,11 @@ struct TexCase
 	std::string sBytes;
 	bool bReadable;
 };
+
+void PrintTo(const TexCase& c, std::ostream* pStream)
+{
+	*pStream << c.szLabel;
+}
 
 class PlainTexFile : public ::testing::TestWithParam<TexCase>
 {

@@ -97,6 +97,11 @@ struct LocaleCase
 	const char* szTag;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* pStream)
+{
+	*pStream << c.szTag;
+}
+
 class LocaleTag : public ::testing::TestWithParam<LocaleCase>
 {
 };

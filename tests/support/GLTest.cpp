@@ -1,5 +1,6 @@
 #include "support/GLTest.h"
 
+#include "media/FrameBufferObject.h"
 #include "platform/HeadlessGLContext.h"
 
 #include <cstdlib>
@@ -164,6 +165,7 @@ void GLTest::SetUp()
 	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 	ASSERT_TRUE(target.Initialise(nTargetWidth, nTargetHeight));
 	target.Bind();
+	g_resolveFramebuffer = target.nFramebuffer;
 	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 	glClearDepthf(1.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -172,5 +174,6 @@ void GLTest::SetUp()
 void GLTest::TearDown()
 {
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "a GL call of the test failed";
+	g_resolveFramebuffer = 0;
 	target.Finalise();
 }

@@ -17,7 +17,8 @@
 // - The context is made on first use and stays current for the whole test program: programs of the
 //   shader cache live for the process, so contexts must not come and go between tests.
 // - Before each test the common state is put back to GL's defaults (no program, no buffers, blend,
-//   depth test, culling and scissor off), the target is bound, the viewport covers it and it is cleared to opaque black
+//   depth test, culling and scissor off), the target is bound and made g_resolveFramebuffer (the
+//   framebuffer render targets return to), the viewport covers it and it is cleared to opaque black
 //   with depth 1. Pixel coordinates are GL's: (0, 0) is the bottom-left pixel.
 // - After each test the GL error flag must be clear: a test that provokes an error on purpose reads
 //   it with glGetError itself.

@@ -1,0 +1,17 @@
+// Position, texture coordinate and a per-vertex colour. The colour arrives as the unnormalised
+// bytes 0 to 255 (vertex buffers never normalise), so it is scaled here, once per vertex.
+attribute vec4 a_v4Position;
+attribute vec2 a_v2TexCoord;
+attribute vec4 a_v4Color;
+
+uniform mat4 u_m44ModelViewProjection;
+
+varying vec2 v_v2TexCoord;
+varying vec4 v_v4Color;
+
+void main()
+{
+	gl_Position = u_m44ModelViewProjection * a_v4Position;
+	v_v2TexCoord = a_v2TexCoord;
+	v_v4Color = a_v4Color * (1.0 / 255.0);
+}

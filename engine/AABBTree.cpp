@@ -1,0 +1,354 @@
+#include "engine/AABBTree.h"
+
+#include "engine/HeapSort.h"
+
+#include <cmath>
+
+namespace VL
+{
+
+AABB const s_NullAABB(k_v3Zero, k_v3Zero);
+
+struct AABBTree::BoxQuery
+{
+	Callback fnCallback;
+	void* pUser;
+	AABB box;
+};
+
+struct AABBTree::LineQuery
+{
+	Callback fnCallback;
+	void* pUser;
+	Vec3 v3Start;
+	Vec3 v3Direction;
+	// Per axis 1 / direction, or 0 where the segment runs (nearly) parallel to that axis' slabs.
+	Vec3 v3InverseDirection;
+};
+
+namespace
+{
+
+struct AABBTreeHeapSortItem
+{
+	float fKey;
+	int32_t nIndex;
+};
+
+// Scratch of the build, kept between builds only as empty arrays.
+Array<int32_t> s_sorted[3];  // per axis, item indices in the order of their box centres
+Array<int32_t> s_tmp;        // per item, the side (0 left, 1 right) of the split in progress
+Array<int32_t> s_tmp2;       // the stable partition's gathering space
+
+// Below this a direction component counts as parallel to the axis' slabs.
+constexpr float k_fParallelDirection = 0.01f;
+
+bool BoxesOverlap(AABB const& q, AABB const& b)
+{
+	for (int a = 0; a < 3; ++a)
+	{
+		if (std::fabs(q.v3Centre[a] - b.v3Centre[a]) - q.v3HalfExtent[a] - b.v3HalfExtent[a] > 0.0f)
+			return false;
+	}
+	return true;
+}
+
+void FillCount(Array<int32_t>& list, int32_t n)
+{
+	list.Reserve(n);
+	for (int32_t i = 0; i < n; ++i)
+		list.Append(0);
+}
+
+} // namespace
+
+AABB AABBTree::Union(AABB const& a, AABB const& b)
+{
+	AABB result;
+	for (int i = 0; i < 3; ++i)
+	{
+		float fLow1 = a.v3Centre[i] - a.v3HalfExtent[i];
+		float fLow2 = b.v3Centre[i] - b.v3HalfExtent[i];
+		float fHigh1 = a.v3Centre[i] + a.v3HalfExtent[i];
+		float fHigh2 = b.v3Centre[i] + b.v3HalfExtent[i];
+		float fTwiceLow = fLow1 + fLow2 - std::fabs(fLow1 - fLow2);
+		float fTwiceHigh = fHigh1 + fHigh2 + std::fabs(fHigh1 - fHigh2);
+		float fHalf = (fTwiceHigh - fTwiceLow) * 0.25f;
+		result.v3HalfExtent[i] = fHalf;
+		result.v3Centre[i] = fTwiceLow * 0.5f + fHalf;
+	}
+	return result;
+}
+
+void AABBTree::Initialise(int32_t nNewItemCount)
+{
+	nRoot = -1;
+	nItemCount = nNewItemCount;
+	if (nNewItemCount == 0)
+		return;
+	int32_t nNodes = 2 * nNewItemCount - 1;
+	nodes.Reserve(nNodes > 1 ? nNodes : 1);
+	items.Reserve(nNewItemCount > 1 ? nNewItemCount : 1);
+}
+
+void AABBTree::AddItem(void* pItem, AABB const& box)
+{
+	if (nItemCount == 0)
+		return;
+	nodes.Append(box);
+	items.Append().pItem = pItem;
+}
+
+void AABBTree::BuildTree()
+{
+	if (nItemCount == 0 || items.GetCount() == 0)
+		return;
+	int32_t n = items.GetCount();
+	nItemCount = n;
+	if (n == 1)
+	{
+		nRoot = 0;
+		return;
+	}
+
+	// Sort each axis once; the splits below keep the three orders by stable partitions.
+	{
+		Array<AABBTreeHeapSortItem> sortItems;
+		sortItems.Reserve(n);
+		for (int32_t i = 0; i < n; ++i)
+			sortItems.Append();
+		for (int a = 0; a < 3; ++a)
+		{
+			for (int32_t i = 0; i < n; ++i)
+			{
+				sortItems[i].fKey = nodes[i].v3Centre[a];
+				sortItems[i].nIndex = i;
+			}
+			HeapSort<AABBTreeHeapSortItem> sort(sortItems.GetData(), n);
+			s_sorted[a].Reserve(n);
+			for (int32_t i = 0; i < n; ++i)
+				s_sorted[a].Append(sortItems[i].nIndex);
+		}
+	}
+	FillCount(s_tmp, n);
+	FillCount(s_tmp2, n);
+
+	AABB root = nodes[0];
+	for (int32_t i = 1; i < n; ++i)
+		root = Union(root, nodes[i]);
+	nodes.Append(root);
+
+	BuildTreeRecursive(0, n);
+	nRoot = n;
+	s_tmp2.Destroy();
+	s_tmp.Destroy();
+	s_sorted[2].Destroy();
+	s_sorted[1].Destroy();
+
+	// Every order now holds the same leaf order: move the item boxes and items into it.
+	{
+		Array<AABB> boxCopy;
+		Array<Item> itemCopy;
+		boxCopy.Reserve(n);
+		itemCopy.Reserve(n);
+		for (int32_t i = 0; i < n; ++i)
+		{
+			boxCopy.Append(nodes[i]);
+			itemCopy.Append(items[i]);
+		}
+		Array<int32_t> const& leafOrder = s_sorted[0];
+		for (int32_t i = 0; i < n; ++i)
+		{
+			nodes[i] = boxCopy[leafOrder[i]];
+			items[i] = itemCopy[leafOrder[i]];
+		}
+	}
+	s_sorted[0].Destroy();
+}
+
+void AABBTree::BuildTreeRecursive(int32_t nFirst, int32_t nLast)
+{
+	int32_t nMid = (nFirst + nLast) >> 1;
+
+	AABB left[3];
+	AABB right[3];
+	float fCost[3];
+	for (int a = 0; a < 3; ++a)
+	{
+		Array<int32_t> const& list = s_sorted[a];
+		left[a] = nodes[list[nFirst]];
+		for (int32_t i = nFirst + 1; i < nMid; ++i)
+			left[a] = Union(left[a], nodes[list[i]]);
+		right[a] = nodes[list[nMid]];
+		for (int32_t i = nMid + 1; i < nLast; ++i)
+			right[a] = Union(right[a], nodes[list[i]]);
+		fCost[a] = left[a].v3HalfExtent.LengthSqrd() + right[a].v3HalfExtent.LengthSqrd();
+	}
+
+	// Ties go to the lower axis; a NaN cost falls through to x.
+	int k;
+	float fSmallerXY = fCost[0] > fCost[1] ? fCost[1] : fCost[0];
+	if (fSmallerXY > fCost[2])
+		k = 2;
+	else if (fCost[0] > fCost[1])
+		k = 1;
+	else
+		k = 0;
+
+	Array<int32_t> const& splitList = s_sorted[k];
+	for (int32_t i = nFirst; i < nMid; ++i)
+		s_tmp[splitList[i]] = 0;
+	for (int32_t i = nMid; i < nLast; ++i)
+		s_tmp[splitList[i]] = 1;
+
+	for (int b = 0; b < 3; ++b)
+	{
+		if (b == k)
+			continue;
+		Array<int32_t>& list = s_sorted[b];
+		int32_t nOut = nFirst;
+		for (int nSide = 0; nSide < 2; ++nSide)
+		{
+			for (int32_t i = nFirst; i < nLast; ++i)
+			{
+				if (s_tmp[list[i]] == nSide)
+					s_tmp2[nOut++] = list[i];
+			}
+		}
+		for (int32_t i = nFirst; i < nLast; ++i)
+			list[i] = s_tmp2[i];
+	}
+
+	if (nMid - nFirst >= 2)
+		nodes.Append(left[k]);
+	if (nLast - nMid >= 2)
+		nodes.Append(right[k]);
+	if (nMid - nFirst >= 2)
+		BuildTreeRecursive(nFirst, nMid);
+	if (nLast - nMid >= 2)
+		BuildTreeRecursive(nMid, nLast);
+}
+
+void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const
+{
+	if (nRoot == -1)
+		return;
+	if (!BoxesOverlap(box, nodes[nRoot]))
+		return;
+	BoxQuery query{fnCallback, pUser, box};
+	WalkBox(query, 0, nItemCount, nRoot + 1);
+}
+
+void AABBTree::WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t c) const
+{
+	Item* pItems = const_cast<Item*>(items.GetData());
+	for (;;)
+	{
+		int32_t nMid = (nFirst + nLast) >> 1;
+		if (nMid - nFirst >= 2)
+		{
+			if (BoxesOverlap(query.box, nodes[c]))
+				WalkBox(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1);
+			++c;
+		}
+		else if (BoxesOverlap(query.box, nodes[nFirst]))
+		{
+			query.fnCallback(&pItems[nFirst], query.pUser);
+		}
+
+		if (nLast - nMid < 2)
+		{
+			// A one-item tree meets its item as both halves of [0, 1): report it once.
+			if (nMid >= 1 && BoxesOverlap(query.box, nodes[nMid]))
+				query.fnCallback(&pItems[nMid], query.pUser);
+			return;
+		}
+		if (!BoxesOverlap(query.box, nodes[c]))
+			return;
+		c += nMid - nFirst - 1;
+		nFirst = nMid;
+	}
+}
+
+void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
+	void* pUser) const
+{
+	if (nRoot == -1)
+		return;
+	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero};
+	for (int a = 0; a < 3; ++a)
+	{
+		if (std::fabs(v3Direction[a]) > k_fParallelDirection)
+			query.v3InverseDirection[a] = 1.0f / v3Direction[a];
+	}
+	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
+}
+
+bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
+{
+	for (int a = 0; a < 3; ++a)
+	{
+		float d = query.v3Direction[a];
+		float fSign = std::signbit(d) ? -1.0f : 1.0f;
+		float fCentre = box.v3Centre[a];
+		float fHalf = box.v3HalfExtent[a];
+		float s = query.v3Start[a];
+		if (fSign * d > k_fParallelDirection)
+		{
+			float e = query.v3InverseDirection[a];
+			float tNear = (fCentre - fSign * fHalf - s) * e;
+			float tFar = (fCentre + fSign * fHalf - s) * e;
+			if (t1 < tNear)
+				return false;
+			if (t0 < tNear)
+				t0 = tNear;
+			if (t0 > tFar)
+				return false;
+			if (t1 > tFar)
+				t1 = tFar;
+		}
+		else
+		{
+			// Nearly parallel to this axis' slabs: the two ends decide.
+			if (fSign * (s + t0 * d - fCentre) > fHalf)
+				return false;
+			if (fSign * (s + t1 * d - fCentre) < -fHalf)
+				return false;
+		}
+	}
+	return true;
+}
+
+void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t c, float t0, float t1) const
+{
+	Item* pItems = const_cast<Item*>(items.GetData());
+	for (;;)
+	{
+		int32_t nMid = (nFirst + nLast) >> 1;
+		float a = t0;
+		float b = t1;
+		if (nMid - nFirst >= 2)
+		{
+			if (ChopLine(query, a, b, nodes[c]))
+				WalkLine(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1, a, b);
+			++c;
+		}
+		else if (ChopLine(query, a, b, nodes[nFirst]))
+		{
+			query.fnCallback(&pItems[nFirst], query.pUser);
+		}
+
+		if (nLast - nMid < 2)
+		{
+			if (nMid >= 1 && ChopLine(query, t0, t1, nodes[nMid]))
+				query.fnCallback(&pItems[nMid], query.pUser);
+			return;
+		}
+		if (!ChopLine(query, t0, t1, nodes[c]))
+			return;
+		c += nMid - nFirst - 1;
+		nFirst = nMid;
+	}
+}
+
+} // namespace VL

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "engine/Array.h"
+#include "engine/common/AABB.h"
+#include "engine/common/Vec3.h"
+
+#include <cstdint>
+
+namespace VL
+{
+
+// The box reported by a tree (and a mesh) that holds nothing: zero centre, zero half extent.
+extern AABB const s_NullAABB;
+
+// A static bounding-box tree over opaque items, built once and then queried with boxes or segments.
+//
+// No child pointers: the 2n - 1 boxes sit in one array and a walk computes each child's index. The
+// first n boxes are the items' own boxes in leaf order (they double as the leaves), entry n is the
+// root, and below it every node's internal children sit side by side, followed by the left child's
+// descendants and then the right child's. A node over leaf positions [first, last) splits at
+// (first + last) >> 1.
+//
+// Queries keep no state in the tree, so a callback may start another query on this tree or another.
+// Building uses file-level scratch arrays: never build two trees at once.
+class AABBTree
+{
+public:
+	// One item: the pointer handed to AddItem. Callbacks receive a pointer to it.
+	struct Item
+	{
+		void* pItem;
+	};
+	typedef void (*Callback)(Item* pItem, void* pUser);
+
+	AABBTree() = default;
+	AABBTree(AABBTree const&) = delete;
+	AABBTree& operator=(AABBTree const&) = delete;
+
+	// Starts over for nItemCount items. 0 switches AddItem and BuildTree off.
+	void Initialise(int32_t nItemCount);
+	void AddItem(void* pItem, AABB const& box);
+	// Called once, after the last AddItem.
+	void BuildTree();
+
+	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
+	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
+	// Calls fnCallback for every item whose box the segment from v3Start along v3Direction x [0, fLength]
+	// crosses, in leaf order. v3Direction need not be a unit vector: the length is in multiples of it.
+	void ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
+		void* pUser) const;
+
+	// The box around every item; s_NullAABB when the tree holds nothing.
+	AABB const& GetAABB() const { return nRoot == -1 ? s_NullAABB : nodes[nRoot]; }
+
+	// The merged box of two boxes, formed the way the tree forms every node box.
+	static AABB Union(AABB const& a, AABB const& b);
+
+	// The built tree, in the layout above; shape streams copy it as it stands.
+	int32_t nRoot = -1;      // -1: nothing built; 0: one item; n: n >= 2 items
+	int32_t nItemCount = 0;  // as announced by Initialise, then as added once built
+	Array<AABB> nodes;
+	Array<Item> items;
+
+private:
+	struct LineQuery;
+	struct BoxQuery;
+
+	void BuildTreeRecursive(int32_t nFirst, int32_t nLast);
+	void WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
+		float t1) const;
+	static bool ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box);
+};
+
+} // namespace VL

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+// The software mixer: up to 64 whole samples in memory, played on 16 voices into 22050 Hz mono
+// signed 16-bit frames. Its state is the global `mix` (MixerState.h); there is one mixer at a time.
+// Everything runs on the main thread except Mix and FadeLoopingVoices, which run on the audio
+// thread.
+class InAudioMixer
+{
+public:
+	InAudioMixer() = default;
+	~InAudioMixer();
+	InAudioMixer(const InAudioMixer&) = delete;
+	InAudioMixer& operator=(const InAudioMixer&) = delete;
+
+	// Clears every slot and voice and allocates the accumulator. The creator sets the master volume.
+	bool Initialise();
+	// Frees every sample and the accumulator; safe on a mixer that never initialised.
+	void Finalise();
+
+	// Reads a whole 22050 Hz mono 16-bit sample file into the first free slot. Returns the slot, or
+	// -1 when the file cannot be read, is of another format, or every slot is taken. The output is
+	// silent while the file is read.
+	int LoadSample(const char* szPath, int nPriority, int nMaxVoices);
+	// Stops every voice playing the slot and frees its data.
+	void FreeSample(int nSlot);
+	// Frees every voice.
+	void StopMixer();
+	// Frees every voice and every sample.
+	void DeleteSamples();
+
+	// Audio thread: nFrames mixed frames into pOut; silence while the main thread edits the mixer.
+	void Mix(int nFrames, int16_t* pOut);
+	// Audio thread, once per buffer while the game has no focus: lowers every looping voice's
+	// volume to 200/256 of what it was, so loops die away in about 19 buffers. Skipped for a buffer
+	// that starts during an edit.
+	void FadeLoopingVoices();
+
+private:
+	void FreeAllVoices();
+	void MixVoices(int32_t* pnAccumulator, int nFrames);
+
+	bool bInitialised = false;
+};
