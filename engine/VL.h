@@ -16,3 +16,4 @@
 #include "engine/Collision.h"
 #include "engine/Geometry.h"
 #include "engine/AABBTree.h"
+#include "engine/ConvexHull.h"
