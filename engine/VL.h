@@ -16,6 +16,7 @@
 #include "engine/Collision.h"
 #include "engine/Geometry.h"
 #include "engine/AABBTree.h"
+#include "engine/ConvexHull.h"
 #include "engine/Serialiser.h"
 #include "engine/CollisionObject.h"
 #include "engine/CollisionObjectSphere.h"
