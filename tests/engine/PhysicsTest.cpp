@@ -169,6 +169,37 @@ TEST_F(PhysicsTest, LifecycleWithParkAndHundredBodiesFreesEverything)
 	EXPECT_EQ(VL::Physics::s_pPhysics, nullptr);
 }
 
+struct BroadPhaseCase
+{
+	int nType;
+	int nMemory;
+};
+
+class PhysicsBroadPhase : public EngineTestFixtureT<::testing::TestWithParam<BroadPhaseCase>> {};
+
+// An unknown type or a budget too small for one node still gives a broad phase that finds bodies.
+TEST_P(PhysicsBroadPhase, FallsBackToAWorkingOctree)
+{
+	auto* pWorld = new VL::Physics();
+	pWorld->settings.nSpaceDivisionType = GetParam().nType;
+	pWorld->settings.nSpaceDivisionMemory = GetParam().nMemory;
+	VL::DynamicObject* pBody = MakeSphereBody({VL::Vec3(0, 0, 0)});
+	pWorld->AddDynamicObject(pBody, true);
+	auto* pOctree = dynamic_cast<VL::CollisionOctree*>(pWorld->pSpaceDivision);
+	ASSERT_NE(pOctree, nullptr);
+	ASSERT_NE(pOctree->GetRoot(), nullptr);
+	int nFound = 0;
+	pOctree->ForAllIntersections(pBody->worldAABB, [](VL::SpaceDivisionObject&, void* p) { ++*static_cast<int*>(p); }, &nFound);
+	EXPECT_EQ(nFound, 1);
+	pBody->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, PhysicsBroadPhase, ::testing::Values(
+	BroadPhaseCase{0, 262144}, BroadPhaseCase{5, 262144}, BroadPhaseCase{-1, 262144},
+	BroadPhaseCase{0, 0}, BroadPhaseCase{0, 91}, BroadPhaseCase{0, -100}));
+
 TEST_F(PhysicsTest, BodyWithoutShapeIsRefused)
 {
 	auto* pBody = new VL::DynamicObject();
