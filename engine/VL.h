@@ -25,6 +25,7 @@
 #include "engine/CollisionObjectCombo.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCachedPolyData.h"
+#include "engine/CollisionObjectConvex.h"
 #include "engine/SpaceDivision.h"
 #include "engine/CollisionOctree.h"
 #include "engine/DynamicObjectPair.h"
