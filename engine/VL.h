@@ -16,6 +16,7 @@
 #include "engine/Collision.h"
 #include "engine/Geometry.h"
 #include "engine/AABBTree.h"
+#include "engine/ConvexHull.h"
 #include "engine/Serialiser.h"
 #include "engine/CollisionObject.h"
 #include "engine/CollisionObjectSphere.h"
@@ -34,4 +35,5 @@
 #include "engine/CollisionGroup.h"
 #include "engine/CollisionGroupMgr.h"
 #include "engine/PhysicsSolver.h"
+#include "engine/CarTemplate.h"
 #include "engine/Physics.h"
