@@ -5,6 +5,7 @@
 #include "support/EngineTestFixture.h"
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 namespace
@@ -98,6 +99,12 @@ struct SegmentCase
 	Vec3 v3Start;
 	Vec3 v3End;
 };
+
+void PrintTo(SegmentCase const& c, std::ostream* pOut)
+{
+	*pOut << "(" << c.v3Start.x << ", " << c.v3Start.y << ", " << c.v3Start.z << ") to (" << c.v3End.x << ", "
+		  << c.v3End.y << ", " << c.v3End.z << ")";
+}
 
 class HeightFieldSegment : public EngineTestFixtureT<::testing::TestWithParam<SegmentCase>>
 {
@@ -229,6 +236,11 @@ struct TriangleLineCase
 	bool bHit;
 };
 
+void PrintTo(TriangleLineCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
 class TriangleLine : public EngineTestFixtureT<::testing::TestWithParam<TriangleLineCase>>
 {
 };
@@ -271,6 +283,11 @@ struct DegenerateCase
 	char const* szName;
 	std::vector<Vec3> vertices;
 };
+
+void PrintTo(DegenerateCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class DegeneratePolygon : public EngineTestFixtureT<::testing::TestWithParam<DegenerateCase>>
 {

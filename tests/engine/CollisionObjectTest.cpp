@@ -7,6 +7,7 @@
 #include "support/EngineTestFixture.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace
 {
@@ -69,6 +70,12 @@ struct CapsuleMassCase
 	float fRadius;
 	float fDensity;
 };
+
+void PrintTo(CapsuleMassCase const& c, std::ostream* pOut)
+{
+	*pOut << "radius " << c.fRadius << ", axis (" << c.v3B.x - c.v3A.x << ", " << c.v3B.y - c.v3A.y << ", "
+		  << c.v3B.z - c.v3A.z << ")";
+}
 
 class CapsuleMass : public EngineTestFixtureT<::testing::TestWithParam<CapsuleMassCase>>
 {
@@ -183,6 +190,11 @@ struct CapsuleLineCase
 	Vec3 v3Point;
 	Vec3 v3Normal;
 };
+
+void PrintTo(CapsuleLineCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class CapsuleLine : public EngineTestFixtureT<::testing::TestWithParam<CapsuleLineCase>>
 {

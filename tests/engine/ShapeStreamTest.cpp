@@ -9,6 +9,7 @@
 #include "support/EngineTestFixture.h"
 
 #include <cstring>
+#include <ostream>
 #include <functional>
 #include <vector>
 
@@ -153,6 +154,11 @@ struct ShapeCase
 	std::function<CollisionObject*()> fnMake;
 	int nExpectedBytes;  // -1: not checked
 };
+
+void PrintTo(ShapeCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class ShapeStream : public EngineTestFixtureT<::testing::TestWithParam<ShapeCase>>
 {
