@@ -37,4 +37,5 @@
 #include "engine/CollisionGroup.h"
 #include "engine/CollisionGroupMgr.h"
 #include "engine/PhysicsSolver.h"
+#include "engine/CarTemplate.h"
 #include "engine/Physics.h"
