@@ -21,6 +21,8 @@
 #include "engine/CollisionObject.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectCylinder.h"
+#include "engine/CollisionSharedCylinder.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/CollisionObjectAABBMesh.h"
