@@ -2,6 +2,7 @@
 
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectConvex.h"
+#include "engine/CollisionObjectCylinder.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/ShapeStream.h"
@@ -61,6 +62,8 @@ CollisionObjectSimple* CollisionObjectCombo::CreateSimpleShape(int32_t nType)
 		return new CollisionObjectCapsule();
 	case eTypeSphere:
 		return new CollisionObjectSphere();
+	case eTypeCylinder:
+		return new CollisionObjectCylinder();
 	default:
 		return nullptr;
 	}
