@@ -25,8 +25,6 @@ struct PhysicsJoint;
 
 // Set with the gravity; the friction kernels read it.
 extern float g_fMinFrictionImpulseMult;
-// Length scale of the pair under test; the pair-test dispatch decides by it whether a pair moves.
-extern float g_fSolverScale;
 
 // Keeps up to three distinct contact normals seen from the moving bodies of a group. count reaches
 // 4 once the normals surround the origin closely: the environment then pushes from every side.

@@ -10,8 +10,6 @@
 namespace VL
 {
 
-float g_fSolverScale = 1.0f;
-
 namespace
 {
 
