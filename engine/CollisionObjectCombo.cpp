@@ -1,6 +1,7 @@
 #include "engine/CollisionObjectCombo.h"
 
 #include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectCylinder.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/ShapeStream.h"
@@ -58,6 +59,8 @@ CollisionObjectSimple* CollisionObjectCombo::CreateSimpleShape(int32_t nType)
 		return new CollisionObjectCapsule();
 	case eTypeSphere:
 		return new CollisionObjectSphere();
+	case eTypeCylinder:
+		return new CollisionObjectCylinder();
 	default:
 		return nullptr;
 	}
