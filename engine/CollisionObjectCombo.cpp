@@ -1,6 +1,8 @@
 #include "engine/CollisionObjectCombo.h"
 
 #include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/CollisionObjectCylinder.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/ShapeStream.h"
@@ -52,12 +54,16 @@ CollisionObjectSimple* CollisionObjectCombo::CreateSimpleShape(int32_t nType)
 {
 	switch (nType)
 	{
+	case eTypeConvex:
+		return new CollisionObjectConvex();
 	case eTypeLineList:
 		return new CollisionObjectLineList();
 	case eTypeCapsule:
 		return new CollisionObjectCapsule();
 	case eTypeSphere:
 		return new CollisionObjectSphere();
+	case eTypeCylinder:
+		return new CollisionObjectCylinder();
 	default:
 		return nullptr;
 	}
