@@ -1,5 +1,8 @@
 #include "media/Image.h"
 
+#include "media/File.h"
+#include "media/FilePaths.h"
+
 #include <lodepng.h>
 
 #include <csetjmp>
@@ -129,6 +132,78 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	return pResult;
 }
 
+}
+
+namespace
+{
+
+// Compressed pictures this big are far beyond any picture within the size limit.
+constexpr int k_nMaxPictureFileBytes = 64 * 1024 * 1024;
+
+// The file's bytes (new[]): a packed data file through its header and trailer, else the plain
+// file GetPath finds. Null when there is nothing to read.
+unsigned char* ReadPictureFile(const char* szName, int nFlags, int* pnSize)
+{
+	if (!szName)
+		return nullptr;
+	if (nFlags & k_nImageFlagPacked)
+	{
+		unsigned char* pData = nullptr;
+		int nSize = 0;
+		if (!File::DecrypteFileCreatedWithEncryptionTool(szName, &pData, &nSize) || nSize <= 0)
+		{
+			delete[] pData;
+			return nullptr;
+		}
+		*pnSize = nSize;
+		return pData;
+	}
+
+	const char* szPath = GetPath(szName, "");
+	File file;
+	if (!szPath || !file.LoadFromPath(szPath, File::eModeRead))
+		return nullptr;
+	const int nSize = file.GetSize();
+	if (nSize <= 0 || nSize > k_nMaxPictureFileBytes)
+	{
+		file.Close();
+		return nullptr;
+	}
+	unsigned char* pData = new unsigned char[nSize];
+	file.Read(pData, nSize);
+	const bool bOk = !file.HasFailed();
+	file.Close();
+	if (!bOk)
+	{
+		delete[] pData;
+		return nullptr;
+	}
+	*pnSize = nSize;
+	return pData;
+}
+
+}
+
+Image* Image_LoadFromPng(const char* szName, int nFlags)
+{
+	int nSize = 0;
+	unsigned char* pData = ReadPictureFile(szName, nFlags, &nSize);
+	if (!pData)
+		return nullptr;
+	Image* pImage = Image_DecodePng(pData, static_cast<size_t>(nSize));
+	delete[] pData;
+	return pImage;
+}
+
+Image* Image_LoadFromJpg(const char* szName, int nFlags)
+{
+	int nSize = 0;
+	unsigned char* pData = ReadPictureFile(szName, nFlags, &nSize);
+	if (!pData)
+		return nullptr;
+	Image* pImage = Image_DecodeJpg(pData, static_cast<size_t>(nSize), nFlags);
+	delete[] pData;
+	return pImage;
 }
 
 Image* Image_DecodePng(const unsigned char* pData, size_t nSize)

@@ -20,6 +20,15 @@ constexpr int k_nImageFlagPacked = 4;            // read a packed data file
 // Pictures wider or higher than this are refused before anything is allocated for their pixels.
 constexpr int k_nImageMaxSide = 4096;
 
+// Decodes a PNG file to 8-bit RGBA. The name is looked up with GetPath (which follows the path
+// override), or with k_nImageFlagPacked read as a packed data file. Null when it is missing,
+// damaged or too large.
+Image* Image_LoadFromPng(const char* szName, int nFlags);
+
+// Decodes a JPEG file: 24 bits, or 32 with k_nImageFlagAlphaFromColour, padded to power-of-two
+// sides unless k_nImageFlagKeepSize. Found as Image_LoadFromPng finds its files.
+Image* Image_LoadFromJpg(const char* szName, int nFlags);
+
 // Decodes a PNG in memory to 8-bit RGBA whatever its colour type; null when it is not a PNG we
 // can decode.
 Image* Image_DecodePng(const unsigned char* pData, size_t nSize);

@@ -172,29 +172,33 @@ void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int
 
 	for (int y = 0; y < nHeight; ++y)
 	{
+		const int by = ((y - 2) & (nHeight - 1)) / nBlockHeight;
+		const int by1 = (by + 1) & (nDown - 1);
+		int nLastBx = -1;
 		for (int x = 0; x < nWidth; ++x)
 		{
+			// The neighbourhood changes only every block width across a row.
 			const int bx = ((x - nBlockWidth / 2) & (nWidth - 1)) / nBlockWidth;
-			const int by = ((y - 2) & (nHeight - 1)) / nBlockHeight;
-			const int bx1 = (bx + 1) & (nAcross - 1);
-			const int by1 = (by + 1) & (nDown - 1);
-
-			const AMTC_BLOCK_STRUCT* pBlocks[4] = {
-				pLevel + Pvr_TwiddleBlock(by, bx, nAcross, nDown),
-				pLevel + Pvr_TwiddleBlock(by, bx1, nAcross, nDown),
-				pLevel + Pvr_TwiddleBlock(by1, bx, nAcross, nDown),
-				pLevel + Pvr_TwiddleBlock(by1, bx1, nAcross, nDown),
-			};
-
-			if (pBlocks[0] != pLast[0] || pBlocks[1] != pLast[1] || pBlocks[2] != pLast[2] || pBlocks[3] != pLast[3])
+			if (bx != nLastBx)
 			{
-				static const int s_nStartX[4] = {0, 1, 0, 1};
-				static const int s_nStartY[4] = {0, 0, 4, 4};
-				for (int i = 0; i < 4; ++i)
+				nLastBx = bx;
+				const int bx1 = (bx + 1) & (nAcross - 1);
+				const AMTC_BLOCK_STRUCT* pBlocks[4] = {
+					pLevel + Pvr_TwiddleBlock(by, bx, nAcross, nDown),
+					pLevel + Pvr_TwiddleBlock(by, bx1, nAcross, nDown),
+					pLevel + Pvr_TwiddleBlock(by1, bx, nAcross, nDown),
+					pLevel + Pvr_TwiddleBlock(by1, bx1, nAcross, nDown),
+				};
+				if (pBlocks[0] != pLast[0] || pBlocks[1] != pLast[1] || pBlocks[2] != pLast[2] || pBlocks[3] != pLast[3])
 				{
-					Unpack5554Colour(pBlocks[i], nColours[i]);
-					UnpackModulations(pBlocks[i], nTwoBit, nValues, nModes, s_nStartX[i] * nBlockWidth, s_nStartY[i]);
-					pLast[i] = pBlocks[i];
+					static const int s_nStartX[4] = {0, 1, 0, 1};
+					static const int s_nStartY[4] = {0, 0, 4, 4};
+					for (int i = 0; i < 4; ++i)
+					{
+						Unpack5554Colour(pBlocks[i], nColours[i]);
+						UnpackModulations(pBlocks[i], nTwoBit, nValues, nModes, s_nStartX[i] * nBlockWidth, s_nStartY[i]);
+						pLast[i] = pBlocks[i];
+					}
 				}
 			}
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -75,6 +76,11 @@ struct RandomCase
 {
 	int nItems;
 };
+
+void PrintTo(RandomCase const& c, std::ostream* pOut)
+{
+	*pOut << c.nItems << " items";
+}
 
 class AABBTreeRandom : public EngineTestFixtureT<::testing::TestWithParam<RandomCase>>
 {

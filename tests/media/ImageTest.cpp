@@ -240,3 +240,87 @@ TEST(Png, DamagedAndOversizedFilesGiveNull)
 }
 
 }
+
+#include "media/File.h"
+#include "media/FilePaths.h"
+#include "support/TempFolders.h"
+
+namespace
+{
+
+class ImageFiles : public ::testing::Test
+{
+protected:
+	void TearDown() override { PathOverRideWithLocation = 0; }
+
+	std::string Png(unsigned char nRed) const
+	{
+		const unsigned char rgba[4] = {nRed, 0, 0, 255};
+		std::vector<unsigned char> png;
+		lodepng::encode(png, rgba, 1, 1);
+		return std::string(png.begin(), png.end());
+	}
+
+	// A packed data file: scrambled and checksummed, the name it must be asked for, the payload.
+	std::string Packed(const std::string& name, const std::string& payload) const
+	{
+		const std::string path = folders.sRoot + "/packing";
+		File file;
+		file.LoadFromPath(path.c_str(), File::eModeWrite);
+		file.bScramble = true;
+		file.bCheckSum = true;
+		file.WriteU32(1);
+		file.WriteS32(static_cast<int32_t>(name.size()));
+		file.Write(name.data(), static_cast<int>(name.size()));
+		file.Write(payload.data(), static_cast<int>(payload.size()));
+		file.WriteCheckSum();
+		file.Close();
+		return TempFolders::ReadFile(path);
+	}
+
+	TempFolders folders;
+};
+
+TEST_F(ImageFiles, PlainFilesFollowThePathOverride)
+{
+	ASSERT_TRUE(folders.WriteBundle("res/p.png", Png(10)));
+	ASSERT_TRUE(folders.WriteDocument("p.png", Png(20)));
+
+	Image* pBundle = Image_LoadFromPng("p.png", 0);
+	ASSERT_NE(nullptr, pBundle);
+	EXPECT_EQ(10, pBundle->pPixels[0]);
+	Image_Free(pBundle);
+
+	PathOverRideWithLocation = 1;
+	Image* pDocuments = Image_LoadFromPng("p.png", 0);
+	ASSERT_NE(nullptr, pDocuments);
+	EXPECT_EQ(20, pDocuments->pPixels[0]);
+	Image_Free(pDocuments);
+
+	PathOverRideWithLocation = 0;
+	EXPECT_EQ(nullptr, Image_LoadFromPng("absent.png", 0));
+	EXPECT_EQ(nullptr, Image_LoadFromJpg("absent.jpg", 0));
+	EXPECT_EQ(nullptr, Image_LoadFromPng(nullptr, 0));
+	EXPECT_EQ(nullptr, Image_LoadFromPng("../p.png", 0));
+}
+
+TEST_F(ImageFiles, PackedFilesNeedTheirNameAndTrailer)
+{
+	const std::string packed = Packed("k.png", Png(30));
+	ASSERT_TRUE(folders.WriteBundle("res/k.png", packed));
+	std::string damaged = Packed("d.png", Png(30));
+	damaged.back() ^= 1;
+	ASSERT_TRUE(folders.WriteBundle("res/d.png", damaged));
+	ASSERT_TRUE(folders.WriteBundle("res/n.png", Packed("other.png", Png(30))));
+
+	Image* pImage = Image_LoadFromPng("k.png", k_nImageFlagPacked);
+	ASSERT_NE(nullptr, pImage);
+	EXPECT_EQ(30, pImage->pPixels[0]);
+	Image_Free(pImage);
+
+	EXPECT_EQ(nullptr, Image_LoadFromPng("d.png", k_nImageFlagPacked));
+	EXPECT_EQ(nullptr, Image_LoadFromPng("n.png", k_nImageFlagPacked));
+	EXPECT_EQ(nullptr, Image_LoadFromPng("k.png", 0)) << "a packed file is no PNG by itself";
+}
+
+}

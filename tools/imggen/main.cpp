@@ -3,9 +3,10 @@
 //   imggen <kind> <width> <height> <out.png|out.jpg> [seed] [face]
 //   imggen --recipe <recipe.txt> <output folder>
 //
-// Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, flat (the
+// Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, fontatlas, flat (the
 // seed is the colour, hexadecimal RRGGBB). A recipe holds one picture a line with the same fields,
 // the file name first; '#' starts a comment. The same arguments always give the same bytes.
+#include "FontPictures.h"
 #include "Pictures.h"
 
 #include <lodepng.h>
@@ -117,6 +118,8 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_LoadScreen(w, h, nSeed32);
 	else if (kind == "spot")
 		picture = Picture_Spot(w, h);
+	else if (kind == "fontatlas")
+		picture = Picture_FontAtlas(w, h, nSeed32);
 	else if (kind == "flat")
 		picture = Picture_Flat(w, h, nArgs > 4 ? nSeed32 : 0xFFFFFF, EndsWith(pszArgs[3], ".png") ? 4 : 3);
 	else

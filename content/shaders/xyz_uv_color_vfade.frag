@@ -1,0 +1,18 @@
+// Full alpha in the middle of the band, falling to nothing over its outer 24 units at each edge
+// and outside it.
+precision mediump float;
+
+uniform sampler2D tex;
+uniform float u_fTop;
+uniform float u_fBottom;
+
+varying vec2 v_v2TexCoord;
+varying vec4 v_v4Color;
+varying float v_fY;
+
+void main()
+{
+	float fFade = clamp((v_fY - u_fTop) / 24.0, 0.0, 1.0) * clamp((u_fBottom - v_fY) / 24.0, 0.0, 1.0);
+	vec4 v4Colour = texture2D(tex, v_v2TexCoord) * v_v4Color;
+	gl_FragColor = vec4(v4Colour.rgb, v4Colour.a * fFade);
+}

@@ -1,0 +1,412 @@
+#include "engine/CollisionObjectAABBMesh.h"
+
+#include "engine/Collision.h"
+#include "engine/CollisionObjectCachedPolyData.h"
+#include "engine/ShapeStream.h"
+
+#include <bit>
+#include <cmath>
+
+namespace VL
+{
+
+namespace
+{
+
+// Shape streams before this version kept an older tree layout, which is rebuilt on load.
+constexpr uint16_t k_nFirstVersionWithTree = 1012;
+
+// A hit this far outside an edge (in the units of the edge test) still counts, so that a segment
+// through a shared edge cannot slip between two polygons.
+constexpr float k_fEdgeTolerance = 0.005f;
+
+// Above this direction component the segment's own thin box finds its polygons faster than a walk.
+constexpr float k_fAxisAlignedDirection = 0.999f;
+
+struct LineTestRecord
+{
+	Vec3 v3Start;
+	Vec3 v3Direction;
+	float fLength;
+	Collision* pResult;
+	CollisionObjectAABBMesh const* pMesh;
+	bool bHit;
+};
+
+struct CacheRecord
+{
+	CollisionObjectCachedPolyData* pCache;
+	CollisionObjectAABBMesh::Data const* pData;
+};
+
+Vec3 const& PolygonVertex(CollisionObjectAABBMesh::Data const& data, int32_t const* pPolygon, int32_t i)
+{
+	return data.vertices[CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon)[i]];
+}
+
+void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
+{
+	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
+	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
+	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
+	Collision& result = *record.pResult;
+
+	Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
+	Vec3 const& v3First = PolygonVertex(data, pPolygon, 0);
+	// Only a segment from strictly in front to strictly behind the polygon's plane can hit it.
+	float fStartHeight = (record.v3Start - v3First).Dot(v3Normal);
+	if (fStartHeight <= 0.0f)
+		return;
+	float fDrop = v3Normal.Dot(record.v3Direction) * record.fLength;
+	if (fStartHeight + fDrop >= 0.0f)
+		return;
+	float t = fStartHeight / -fDrop;
+	if (t > result.fFraction)
+		return;
+	Vec3 v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
+
+	int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		Vec3 const& v3This = PolygonVertex(data, pPolygon, i);
+		Vec3 const& v3Next = PolygonVertex(data, pPolygon, i + 1 < nNumVertices ? i + 1 : 0);
+		if (v3Normal.Cross(v3Next - v3This).Dot(v3Hit - v3This) > k_fEdgeTolerance)
+			return;
+	}
+
+	result.nFlags |= k_nCollisionLineHit | k_nCollisionMeshLineHit;
+	result.fFraction = t;
+	result.fDistance = t * record.fLength;
+	result.nAttributeB = (int32_t)CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
+	result.v3Position = v3Hit;
+	result.v3Normal = v3Normal;
+	result.pCollisionObjectA = const_cast<CollisionObjectAABBMesh*>(record.pMesh);
+	result.nPolygonIndex = (uint32_t)CollisionObjectAABBMesh::GetPolygonIndex(pPolygon);
+	record.bHit = true;
+}
+
+void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
+{
+	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
+	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
+	record.pCache->AddPolygon(CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon),
+		CollisionObjectAABBMesh::GetPolygonIndex(pPolygon), CollisionObjectAABBMesh::GetPolygonNormal(pPolygon),
+		CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon),
+		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), record.pData->vertices.GetData());
+}
+
+} // namespace
+
+CollisionObjectAABBMesh::~CollisionObjectAABBMesh()
+{
+	ReleaseData();
+}
+
+void CollisionObjectAABBMesh::ReleaseData()
+{
+	if (pData != nullptr)
+		pData->tree.nRoot = -1;
+	Delete(pData);
+	pData = nullptr;
+	bTreeBuilt = false;
+}
+
+bool CollisionObjectAABBMesh::Initialise(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount)
+{
+	ReleaseData();
+	pData = New<Data>();
+	if (nVertexCount < 0 || nPolygonCount < 0 || nIndexCount < 0 ||
+		(int64_t)nIndexCount + 6 * (int64_t)nPolygonCount > k_nShapeStreamMaxCount)
+		return false;
+	pData->vertices.Reserve(nVertexCount);
+	pData->polygonWords.Reserve(nIndexCount + 6 * nPolygonCount);
+	pData->tree.Initialise(nPolygonCount);
+	return true;
+}
+
+void CollisionObjectAABBMesh::AddVertex(Vec3 const& v3Position)
+{
+	if (pData == nullptr)
+		return;
+	pData->vertices.Append(v3Position);
+}
+
+bool CollisionObjectAABBMesh::AddPolygon(int32_t nVertexCount, int32_t const* pVertexIndices, uint32_t nAttribute)
+{
+	if (pData == nullptr || bTreeBuilt || nVertexCount < 3 || nVertexCount > k_nMaxPolygonVertices)
+		return false;
+	Array<Vec3> const& vertices = pData->vertices;
+	for (int32_t i = 0; i < nVertexCount; ++i)
+	{
+		if (pVertexIndices[i] < 0 || pVertexIndices[i] >= vertices.GetCount())
+			return false;
+	}
+
+	// A zero-length edge has no edge normal: drop the repeated vertex (also where the last meets the
+	// first).
+	int32_t nKept[k_nMaxPolygonVertices];
+	int32_t nNumKept = 0;
+	for (int32_t i = 0; i < nVertexCount; ++i)
+	{
+		if (nNumKept == 0 || vertices[pVertexIndices[i]] != vertices[nKept[nNumKept - 1]])
+			nKept[nNumKept++] = pVertexIndices[i];
+	}
+	while (nNumKept > 1 && vertices[nKept[nNumKept - 1]] == vertices[nKept[0]])
+		--nNumKept;
+
+	Vec3 v3Normal;
+	bool bDegenerate = true;
+	if (nNumKept >= 3)
+	{
+		Vec3 const& v0 = vertices[nKept[0]];
+		Vec3 v3Sum;
+		float fLongest = 0.0f;
+		for (int32_t k = 2; k < nNumKept; ++k)
+		{
+			Vec3 v3ToThis = vertices[nKept[k]] - v0;
+			v3Sum += v3ToThis.Cross(vertices[nKept[k - 1]] - v0);
+			float fDistance = v3ToThis.Length();
+			if (fDistance > fLongest)
+				fLongest = fDistance;
+		}
+		float fSumLength = v3Sum.Length();
+		if (fLongest != 0.0f && fSumLength > 0.0001f * fLongest)
+		{
+			v3Normal = v3Sum / fSumLength;
+			bDegenerate = false;
+		}
+	}
+
+	// A degenerate polygon keeps the vertices it was given: it is never read again but by streams.
+	int32_t const* pStored = bDegenerate ? pVertexIndices : nKept;
+	int32_t nNumStored = bDegenerate ? nVertexCount : nNumKept;
+	Array<int32_t>& words = pData->polygonWords;
+	words.Append(std::bit_cast<int32_t>(v3Normal.x));
+	words.Append(std::bit_cast<int32_t>(v3Normal.y));
+	words.Append(std::bit_cast<int32_t>(v3Normal.z));
+	words.Append(pData->nNumPolygons);
+	words.Append((int32_t)((nAttribute & k_nAttributeMask) | (bDegenerate ? k_nDegenerateFlag : 0u)));
+	words.Append(nNumStored);
+	for (int32_t i = 0; i < nNumStored; ++i)
+		words.Append(pStored[i]);
+	++pData->nNumPolygons;
+	return true;
+}
+
+void CollisionObjectAABBMesh::BuildTree()
+{
+	if (pData == nullptr || bTreeBuilt)
+		return;
+	bTreeBuilt = true;
+	Data& data = *pData;
+	// Sized by what was really added, whatever Initialise was told.
+	data.tree.Initialise(data.nNumPolygons);
+	int32_t nWords = data.polygonWords.GetCount();
+	for (int32_t nOffset = 0; nOffset < nWords;)
+	{
+		int32_t* pPolygon = &data.polygonWords[nOffset];
+		int32_t nNumVertices = GetPolygonNumVertices(pPolygon);
+		nOffset += ePolygonWordFirstVertex + nNumVertices;
+		if (GetPolygonAttribute(pPolygon) & k_nDegenerateFlag)
+			continue;
+
+		AABB box(PolygonVertex(data, pPolygon, 0), k_v3Zero);
+		for (int32_t i = 1; i < nNumVertices; ++i)
+			box = AABBTree::Union(box, AABB(PolygonVertex(data, pPolygon, i), k_v3Zero));
+		// A flat polygon's box gets some thickness, in proportion to its size.
+		Vec3 const& h = box.v3HalfExtent;
+		float fLargest = h.x;
+		if (std::fabs(h.y) > std::fabs(fLargest))
+			fLargest = h.y;
+		if (std::fabs(h.z) > std::fabs(fLargest))
+			fLargest = h.z;
+		box.Expand(0.001f * fLargest);
+		data.tree.AddItem(pPolygon, box);
+	}
+	data.tree.BuildTree();
+}
+
+Vec3 CollisionObjectAABBMesh::GetPolygonNormal(int32_t const* pPolygon)
+{
+	return Vec3(std::bit_cast<float>(pPolygon[ePolygonWordNormalX]), std::bit_cast<float>(pPolygon[ePolygonWordNormalY]),
+		std::bit_cast<float>(pPolygon[ePolygonWordNormalZ]));
+}
+
+AABB const& CollisionObjectAABBMesh::GetAABB() const
+{
+	return pData != nullptr ? pData->tree.GetAABB() : s_NullAABB;
+}
+
+bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
+	Collision& result) const
+{
+	if (pData == nullptr)
+		return false;
+	LineTestRecord record{v3Start, v3Direction, fLength, &result, this, false};
+	AABBTree const& tree = pData->tree;
+	if (std::fabs(v3Direction.x) > k_fAxisAlignedDirection || std::fabs(v3Direction.y) > k_fAxisAlignedDirection ||
+		std::fabs(v3Direction.z) > k_fAxisAlignedDirection)
+	{
+		Vec3 v3Span = v3Direction * fLength;
+		AABB box(v3Start + v3Span * 0.5f, Abs(v3Span) * 0.5f);
+		tree.ParseAABBTree(box, TestLineForCollisionAABBTreeCallback, &record);
+	}
+	else
+	{
+		tree.ParseAABBTreeLine(v3Start, v3Direction, fLength, TestLineForCollisionAABBTreeCallback, &record);
+	}
+	return record.bHit;
+}
+
+void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData& cache, AABB const& box, void*) const
+{
+	if (pData == nullptr)
+		return;
+	CacheRecord record{&cache, pData};
+	pData->tree.ParseAABBTree(box, CachedLocalPolygonsAABBTreeCallback, &record);
+}
+
+bool CollisionObjectAABBMesh::Serialise(Serialiser& serialiser, Version const& version)
+{
+	if (serialiser.IsSaving())
+		return SaveData(serialiser, version);
+	ReleaseData();
+	pData = New<Data>();
+	if (LoadData(serialiser, version))
+		return true;
+	ReleaseData();
+	pData = New<Data>();
+	return false;
+}
+
+bool CollisionObjectAABBMesh::SaveData(Serialiser& serialiser, Version const& version) const
+{
+	if (pData == nullptr)
+		return true;
+	// Only the current layout is written.
+	if (version.nVersion < k_nFirstVersionWithTree)
+		return false;
+	Data const& data = *pData;
+	AABBTree const& tree = data.tree;
+	int32_t nWordCount = data.polygonWords.GetCount();
+	int32_t nVertexCount = data.vertices.GetCount();
+	int32_t nRoot = tree.nRoot;
+	int32_t nItemCount = nRoot == -1 ? 0 : tree.items.GetCount();
+	int32_t nNodeCount = nRoot == -1 ? 0 : tree.nodes.GetCount();
+	if (!ShapeStream_Value(serialiser, nWordCount) || !ShapeStream_SaveArray(serialiser, data.polygonWords) ||
+		!ShapeStream_Value(serialiser, nVertexCount) || !ShapeStream_SaveArray(serialiser, data.vertices) ||
+		!ShapeStream_Value(serialiser, nRoot) || !ShapeStream_Value(serialiser, nItemCount) ||
+		!ShapeStream_Value(serialiser, nNodeCount))
+		return false;
+	if (nNodeCount > 0 && !ShapeStream_SaveArray(serialiser, tree.nodes))
+		return false;
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		int32_t nOffset = (int32_t)(static_cast<int32_t const*>(tree.items[i].pItem) - data.polygonWords.GetData()) * 4;
+		if (!ShapeStream_Value(serialiser, nOffset))
+			return false;
+	}
+	return true;
+}
+
+bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& version)
+{
+	Data& data = *pData;
+	int32_t nWordCount = 0;
+	int32_t nVertexCount = 0;
+	if (!ShapeStream_Count(serialiser, nWordCount, k_nShapeStreamMaxCount) ||
+		!ShapeStream_LoadArray(serialiser, data.polygonWords, nWordCount) ||
+		!ShapeStream_Count(serialiser, nVertexCount, k_nShapeStreamMaxCount) ||
+		!ShapeStream_LoadArray(serialiser, data.vertices, nVertexCount))
+		return false;
+
+	// Every polygon must be whole, of 3 to 31 vertices that exist. isStart marks each polygon's first
+	// word, the only places a tree item may point at.
+	Array<uint8_t> isStart;
+	isStart.Reserve(nWordCount);
+	for (int32_t i = 0; i < nWordCount; ++i)
+		isStart.Append(0);
+	int32_t nNumPolygons = 0;
+	for (int32_t nOffset = 0; nOffset < nWordCount;)
+	{
+		if (nWordCount - nOffset < ePolygonWordFirstVertex)
+			return false;
+		int32_t const* pPolygon = &data.polygonWords[nOffset];
+		int32_t nNumVertices = GetPolygonNumVertices(pPolygon);
+		if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices ||
+			nWordCount - nOffset - ePolygonWordFirstVertex < nNumVertices)
+			return false;
+		for (int32_t i = 0; i < nNumVertices; ++i)
+		{
+			int32_t nIndex = GetPolygonVertexIndices(pPolygon)[i];
+			if (nIndex < 0 || nIndex >= nVertexCount)
+				return false;
+		}
+		isStart[nOffset] = 1;
+		nOffset += ePolygonWordFirstVertex + nNumVertices;
+		++nNumPolygons;
+	}
+	data.nNumPolygons = nNumPolygons;
+	bTreeBuilt = true;
+
+	// A byte offset read from the stream becomes a tree item only when it names a polygon's start.
+	auto fnPolygonAt = [&](int32_t nByteOffset) -> int32_t* {
+		if (nByteOffset < 0 || (nByteOffset & 3) != 0 || nByteOffset / 4 >= nWordCount || !isStart[nByteOffset / 4])
+			return nullptr;
+		return &data.polygonWords[nByteOffset / 4];
+	};
+
+	AABBTree& tree = data.tree;
+	if (version.nVersion >= k_nFirstVersionWithTree)
+	{
+		int32_t nRoot = -1, nItemCount = 0, nNodeCount = 0;
+		if (!ShapeStream_Value(serialiser, nRoot) || !ShapeStream_Count(serialiser, nItemCount, nNumPolygons) ||
+			!ShapeStream_Count(serialiser, nNodeCount, k_nShapeStreamMaxCount))
+			return false;
+		// Only the layouts a build makes: the walks compute node indices from these alone.
+		bool bLayoutOk = (nRoot == -1 && nItemCount == 0 && nNodeCount == 0) ||
+						 (nRoot == 0 && nItemCount == 1 && nNodeCount == 1) ||
+						 (nItemCount >= 2 && nRoot == nItemCount && nNodeCount == 2 * nItemCount - 1);
+		if (!bLayoutOk || !ShapeStream_LoadArray(serialiser, tree.nodes, nNodeCount))
+			return false;
+		tree.items.Reserve(nItemCount);
+		for (int32_t i = 0; i < nItemCount; ++i)
+		{
+			int32_t nByteOffset = -1;
+			int32_t* pPolygon = nullptr;
+			if (!ShapeStream_Value(serialiser, nByteOffset) || (pPolygon = fnPolygonAt(nByteOffset)) == nullptr)
+				return false;
+			tree.items.Append().pItem = pPolygon;
+		}
+		tree.nItemCount = nItemCount;
+		tree.nRoot = nRoot;
+		return true;
+	}
+
+	// The older layout: the item boxes and offsets, then the old internal nodes, which are rebuilt.
+	int32_t nItemCount = 0;
+	int32_t nSkipped = 0;
+	if (!ShapeStream_Count(serialiser, nItemCount, nNumPolygons) || !ShapeStream_Value(serialiser, nSkipped))
+		return false;
+	tree.Initialise(nItemCount);
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		AABB box;
+		int32_t nByteOffset = -1;
+		int32_t* pPolygon = nullptr;
+		if (!ShapeStream_Value(serialiser, box) || !ShapeStream_Value(serialiser, nByteOffset) ||
+			(pPolygon = fnPolygonAt(nByteOffset)) == nullptr)
+			return false;
+		tree.AddItem(pPolygon, box);
+	}
+	for (int32_t i = 0; i + 1 < nItemCount; ++i)
+	{
+		uint8_t oldNode[40];
+		if (!serialiser.SerialiseBytes(oldNode, (int)sizeof(oldNode)))
+			return false;
+	}
+	tree.BuildTree();
+	return true;
+}
+
+} // namespace VL

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "engine/AABBTree.h"
+#include "engine/Array.h"
+#include "engine/CollisionObject.h"
+
+#include <cstdint>
+
+namespace VL
+{
+
+// A static mesh of convex polygons (the park) with a box tree over them. Moving shapes never test
+// against it directly: it copies the polygons near them into the polygon cache. It also answers line
+// tests.
+//
+// Built once: Initialise, AddVertex for every vertex, AddPolygon for every polygon, BuildTree; after
+// that it is only read.
+//
+// Polygons are kept back to back as i32 words: normal x, y, z (float bits; zero when degenerate),
+// polygon index, attribute word (bit 31 marks a degenerate polygon), vertex count n (3 to 31), then n
+// vertex indices. Seen from the side the normal points to, the vertices run clockwise.
+class CollisionObjectAABBMesh : public CollisionObjectComplex
+{
+public:
+	enum ePolygonWord : int32_t
+	{
+		ePolygonWordNormalX = 0,
+		ePolygonWordNormalY = 1,
+		ePolygonWordNormalZ = 2,
+		ePolygonWordIndex = 3,
+		ePolygonWordAttribute = 4,
+		ePolygonWordNumVertices = 5,
+		ePolygonWordFirstVertex = 6,
+	};
+	static constexpr int32_t k_nMaxPolygonVertices = 31;
+	static constexpr uint32_t k_nDegenerateFlag = 0x80000000u;
+	static constexpr uint32_t k_nAttributeMask = 0x0fffffffu;
+
+	struct Data
+	{
+		Array<int32_t> polygonWords;
+		Array<Vec3> vertices;
+		int32_t nNumPolygons = 0;  // numbers the polygons as they are added
+		AABBTree tree;             // items point at a polygon's first word
+	};
+
+	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}
+	~CollisionObjectAABBMesh() override;
+
+	// Starts an empty mesh with room for the given numbers of vertices, polygons and vertex indices
+	// (all polygons together). False for a negative count.
+	bool Initialise(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount);
+	void AddVertex(Vec3 const& v3Position);
+	// Adds a convex polygon of vertices added before. Refused (false, nothing added) with fewer than 3
+	// or more than 31 vertices, an index of no vertex, or once the tree is built. Repeated consecutive
+	// vertices are dropped; a polygon left with no area is kept as degenerate: it takes a polygon
+	// index but is never hit or cached.
+	bool AddPolygon(int32_t nVertexCount, int32_t const* pVertexIndices, uint32_t nAttribute);
+	// Puts every non-degenerate polygon in the tree. Called once, after the last polygon.
+	void BuildTree();
+
+	Data const* GetData() const { return pData; }
+	int32_t GetNumPolygons() const { return pData != nullptr ? pData->nNumPolygons : 0; }
+
+	// Reading a polygon's words.
+	static Vec3 GetPolygonNormal(int32_t const* pPolygon);
+	static int32_t GetPolygonIndex(int32_t const* pPolygon) { return pPolygon[ePolygonWordIndex]; }
+	static uint32_t GetPolygonAttribute(int32_t const* pPolygon) { return (uint32_t)pPolygon[ePolygonWordAttribute]; }
+	static int32_t GetPolygonNumVertices(int32_t const* pPolygon) { return pPolygon[ePolygonWordNumVertices]; }
+	static int32_t const* GetPolygonVertexIndices(int32_t const* pPolygon) { return pPolygon + ePolygonWordFirstVertex; }
+
+	bool Serialise(Serialiser& serialiser, Version const& version) override;
+	bool Serialisable() const override { return true; }
+	// The box of every polygon in the tree; the zero box when there is none.
+	AABB const& GetAABB() const override;
+	// Hits only polygons that the segment crosses from their front to their back. Compares and writes
+	// result's fFraction (the caller starts it at 1): a hit at an equal fraction replaces the record.
+	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
+		Collision& result) const override;
+	char const* GetFileHeaderString() const override { return "VLColObjAABBMesh"; }
+	void CachedLocalPolygons(CollisionObjectCachedPolyData& cache, AABB const& box, void* pUser) const override;
+
+private:
+	void ReleaseData();
+	bool LoadData(Serialiser& serialiser, Version const& version);
+	bool SaveData(Serialiser& serialiser, Version const& version) const;
+
+	Data* pData = nullptr;
+	bool bTreeBuilt = false;
+};
+
+} // namespace VL

@@ -1,0 +1,67 @@
+#include "engine/CollisionObjectCachedPolyData.h"
+
+namespace VL
+{
+
+CollisionObjectCachedPolyData::~CollisionObjectCachedPolyData()
+{
+	buffer.Destroy();
+	nUsedBytes = 0;
+	pSourceMesh = nullptr;
+}
+
+bool CollisionObjectCachedPolyData::Initialise(int32_t nCapacityBytes)
+{
+	nUsedBytes = 0;
+	nDroppedPolygons = 0;
+	if (nCapacityBytes < Polygon::GetByteSize(3))
+	{
+		buffer.Destroy();
+		return false;
+	}
+	buffer.Reserve(nCapacityBytes);
+	return true;
+}
+
+bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal,
+	int32_t nNumVertices, int32_t const* pVertexIndices, Vec3 const* pVertices)
+{
+	int32_t nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
+	if (nNeed > buffer.GetCapacity())
+	{
+		++nDroppedPolygons;
+		return false;
+	}
+	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
+	pPolygon->nAttribute = nAttribute;
+	pPolygon->nNumVertices = nNumVertices;
+	pPolygon->nPolygonIndex = nPolygonIndex;
+	pPolygon->v3Normal = v3Normal;
+	Vertex* pOut = pPolygon->GetVertices();
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		Vec3 const& v3This = pVertices[pVertexIndices[i]];
+		Vec3 const& v3Next = pVertices[pVertexIndices[i + 1 < nNumVertices ? i + 1 : 0]];
+		pOut[i].v3Position = v3This;
+		pOut[i].v3EdgeNormal = v3Normal.Cross(v3This - v3Next).GetNormalised();
+	}
+	nUsedBytes = nNeed;
+	return true;
+}
+
+int32_t CollisionObjectCachedPolyData::GetNumPolygons() const
+{
+	int32_t nCount = 0;
+	for (Polygon const* p = GetFirstPolygon(); p != nullptr; p = GetNextPolygon(p))
+		++nCount;
+	return nCount;
+}
+
+CollisionObjectCachedPolyData::Polygon const* CollisionObjectCachedPolyData::GetNextPolygon(
+	Polygon const* pPolygon) const
+{
+	int32_t nOffset = (int32_t)(reinterpret_cast<uint8_t const*>(pPolygon) - buffer.GetData()) + pPolygon->GetByteSize();
+	return nOffset < nUsedBytes ? GetPolygonAt(nOffset) : nullptr;
+}
+
+} // namespace VL

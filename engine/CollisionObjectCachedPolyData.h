@@ -1,0 +1,83 @@
+#pragma once
+
+#include "engine/Array.h"
+#include "engine/CollisionObject.h"
+
+#include <cstdint>
+
+namespace VL
+{
+
+// The world's one scratch buffer of mesh polygons near a moving compound, in mesh space with their
+// inward edge normals worked out once, so that the pair tests only take dot products. It never grows:
+// a polygon that does not fit is dropped (and counted), and a later, smaller one may still fit.
+class CollisionObjectCachedPolyData : public CollisionObject
+{
+public:
+	struct Vertex
+	{
+		Vec3 v3Position;
+		// In the polygon's plane, perpendicular to the edge from this vertex to the next, pointing
+		// into the polygon: q of the plane is inside when (q - position) . edge normal >= 0 for all.
+		Vec3 v3EdgeNormal;
+	};
+
+	// One cached polygon: this header, then nNumVertices Vertex records.
+	struct Polygon
+	{
+		uint32_t nUnused;
+		uint32_t nAttribute;  // the mesh polygon's attribute word
+		int32_t nNumVertices;
+		int32_t nPolygonIndex;
+		Vec3 v3Normal;
+
+		Vertex* GetVertices() { return reinterpret_cast<Vertex*>(this + 1); }
+		Vertex const* GetVertices() const { return reinterpret_cast<Vertex const*>(this + 1); }
+		int32_t GetByteSize() const { return GetByteSize(nNumVertices); }
+		static int32_t GetByteSize(int32_t nNumVertices) { return 32 + 32 * nNumVertices; }
+	};
+
+	CollisionObjectCachedPolyData() : CollisionObject(eTypeCachedPolyData) {}
+	~CollisionObjectCachedPolyData() override;
+
+	// Makes the buffer (8192 bytes in the game: 64 triangles or 51 quads). False for a size below one
+	// triangle.
+	bool Initialise(int32_t nCapacityBytes);
+
+	// Appends a polygon of nNumVertices vertices taken from pVertices through pVertexIndices. When it
+	// does not fit, it is dropped, the drop is counted and false is returned.
+	bool AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal, int32_t nNumVertices,
+		int32_t const* pVertexIndices, Vec3 const* pVertices);
+
+	// Forgets every polygon; the user of the cache calls it after every test that filled it.
+	void Clear() { nUsedBytes = 0; }
+
+	int32_t GetUsedBytes() const { return nUsedBytes; }
+	int32_t GetCapacityBytes() const { return buffer.GetCapacity(); }
+	int32_t GetNumPolygons() const;
+	// Walks the cached polygons: the first (null when empty), then each next (null after the last).
+	Polygon const* GetFirstPolygon() const { return nUsedBytes > 0 ? GetPolygonAt(0) : nullptr; }
+	Polygon const* GetNextPolygon(Polygon const* pPolygon) const;
+
+	// Polygons dropped for want of room since the counter was last reset.
+	int32_t GetNumDroppedPolygons() const { return nDroppedPolygons; }
+	void ResetNumDroppedPolygons() { nDroppedPolygons = 0; }
+
+	// The mesh whose polygons are in the buffer; contacts are reported against it, not the cache.
+	CollisionObjectComplex const* pSourceMesh = nullptr;
+
+private:
+	Polygon const* GetPolygonAt(int32_t nOffset) const
+	{
+		return reinterpret_cast<Polygon const*>(buffer.GetData() + nOffset);
+	}
+
+	Array<uint8_t> buffer;  // storage only: its capacity is the cache's size
+	int32_t nUsedBytes = 0;
+	int32_t nDroppedPolygons = 0;
+};
+
+static_assert(sizeof(CollisionObjectCachedPolyData::Polygon) == 32, "cached polygons are 32 + 32 n bytes");
+static_assert(sizeof(CollisionObjectCachedPolyData::Vertex) == 32, "cached polygons are 32 + 32 n bytes");
+
+} // namespace VL

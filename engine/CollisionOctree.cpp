@@ -1,0 +1,587 @@
+#include "engine/CollisionOctree.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/Allocation.h"
+
+namespace VL
+{
+
+namespace
+{
+
+float Component(Vec3 const& v, int nAxis)
+{
+	return nAxis == 0 ? v.x : (nAxis == 1 ? v.y : v.z);
+}
+
+// The component of largest magnitude; x wins ties over y, and y over z.
+float LargestComponent(Vec3 const& v)
+{
+	float fBest = v.x;
+	if (std::fabs(v.y) > std::fabs(fBest))
+		fBest = v.y;
+	if (std::fabs(v.z) > std::fabs(fBest))
+		fBest = v.z;
+	return fBest;
+}
+
+// Truncation toward zero that cannot overflow: anything outside [lo, hi] (or not a number) is
+// clamped, so a damaged box can only make a query less selective.
+int ClampedInt(float f, int nLow, int nHigh)
+{
+	if (!(f > float(nLow)))
+		return nLow;
+	if (!(f < float(nHigh)))
+		return nHigh;
+	return int(f);
+}
+
+}
+
+void* SpaceDivision::operator new(std::size_t nSize) noexcept
+{
+	return Allocate(nSize);
+}
+
+void SpaceDivision::operator delete(void* p) noexcept
+{
+	if (p)
+		Free(p);
+}
+
+CollisionOctree::Node** CollisionOctree::Children(Node* pNode)
+{
+	return reinterpret_cast<Node**>(reinterpret_cast<char*>(pNode) + offsetof(Node, apChildren));
+}
+
+CollisionOctree::CollisionOctree(Vec3 const& v3WorldCentre, Vec3 const& v3WorldHalfExtent, float fCellSize, int nMemoryBytes)
+{
+	static_assert(offsetof(Node, apChildren) + 8 * sizeof(Node*) <= k_nFullNodeWords * 4, "full node must fit its words");
+	static_assert(offsetof(Node, apChildren) + sizeof(Node*) <= k_nCompactNodeWords * 4, "compact node must fit its words");
+
+	float fLength = 2.0f * LargestComponent(v3WorldHalfExtent);
+	float fCells = fLength / fCellSize + 1.0f;
+	if (!(fCells < 65536.0f))
+		fCells = 65536.0f;
+	int nCellCount = ClampedInt(fCells, 1, 65536);
+	nDepth = 0;
+	while (nCellCount >> nDepth)
+		++nDepth;
+
+	v3Centre = v3WorldCentre;
+	float fDepthSpan = float(nDepth) * fCellSize;
+	float fHalf = 0.5f * (fDepthSpan > fLength ? fDepthSpan : fLength);
+	v3HalfExtent = Vec3(fHalf, fHalf, fHalf);
+	nCells = 1 << nDepth;
+	fCellScale = float(nCells) / (2.0f * fHalf);
+
+	int nBytes = nMemoryBytes < k_nMinBudgetBytes ? k_nMinBudgetBytes : nMemoryBytes;
+	// An even word count keeps the compact nodes cut from the back aligned for their pointers.
+	nMemoryWords = (nBytes / 4) & ~1;
+	pMemory = static_cast<std::uint32_t*>(Allocate(std::size_t(nMemoryWords) * 4));
+	std::memset(pMemory, 0, std::size_t(nMemoryWords) * 4);
+
+	// Cut the whole block at once, alternating ends, so the budget holds the two forms about one
+	// to one; the first full node is the root.
+	do
+	{
+		Node* pFull = NodeAt(nFrontUsed);
+		nFrontUsed += k_nFullNodeWords;
+		if (!pRoot)
+		{
+			pRoot = pFull;
+			pRoot->nFlags = k_nNodeFull;
+		}
+		else
+			PushFree(pFreeFullNodes, pFull);
+		if (nFrontUsed < nMemoryWords - nBackUsed - k_nCompactNodeWords)
+		{
+			nBackUsed += k_nCompactNodeWords;
+			PushFree(pFreeCompactNodes, NodeAt(nMemoryWords - nBackUsed));
+		}
+	} while (nFrontUsed + k_nFullNodeWords < nMemoryWords - nBackUsed);
+}
+
+CollisionOctree::~CollisionOctree()
+{
+	if (pMemory)
+		Free(pMemory);
+	pMemory = nullptr;
+	nMemoryWords = 0;
+	nDepth = 0;
+	v3Centre = Vec3(0.0f, 0.0f, 0.0f);
+	v3HalfExtent = Vec3(0.0f, 0.0f, 0.0f);
+	pRoot = nullptr;
+}
+
+CollisionOctree::Node* CollisionOctree::NodeAt(int nWord) const
+{
+	return reinterpret_cast<Node*>(pMemory + nWord);
+}
+
+bool CollisionOctree::IsInBlock(void const* p) const
+{
+	auto const* pByte = static_cast<unsigned char const*>(p);
+	auto const* pStart = reinterpret_cast<unsigned char const*>(pMemory);
+	return pByte >= pStart && pByte < pStart + std::size_t(nMemoryWords) * 4;
+}
+
+int CollisionOctree::CellOf(float fValue, int nAxis) const
+{
+	float fCell = (fValue - Component(v3Centre, nAxis)) * fCellScale + float(nCells / 2);
+	return ClampedInt(fCell, 0, nCells - 1);
+}
+
+// Free lists link through pItems (next) and pParent (address of the referring link).
+void CollisionOctree::PushFree(Node*& pList, Node* pNode)
+{
+	pNode->nFlags = k_nNodeFree;
+	pNode->pItems = reinterpret_cast<SpaceDivisionObject*>(pList);
+	pNode->pParent = reinterpret_cast<Node*>(&pList);
+	if (pList)
+		pList->pParent = reinterpret_cast<Node*>(&pNode->pItems);
+	pList = pNode;
+}
+
+void CollisionOctree::UnlinkFree(Node* pNode)
+{
+	Node** ppPrev = reinterpret_cast<Node**>(pNode->pParent);
+	Node* pNext = reinterpret_cast<Node*>(pNode->pItems);
+	*ppPrev = pNext;
+	if (pNext)
+		pNext->pParent = reinterpret_cast<Node*>(ppPrev);
+	pNode->pItems = nullptr;
+	pNode->pParent = nullptr;
+	pNode->nFlags = 0;
+}
+
+CollisionOctree::Node* CollisionOctree::PopFree(Node*& pList, int nWords)
+{
+	Node* pNode = pList;
+	if (!pNode)
+		return nullptr;
+	UnlinkFree(pNode);
+	std::memset(pNode, 0, std::size_t(nWords) * 4);
+	return pNode;
+}
+
+int CollisionOctree::CountFreeFullNodes() const
+{
+	int n = 0;
+	for (Node* p = pFreeFullNodes; p; p = reinterpret_cast<Node*>(p->pItems))
+		++n;
+	return n;
+}
+
+int CollisionOctree::CountFreeCompactNodes() const
+{
+	int n = 0;
+	for (Node* p = pFreeCompactNodes; p; p = reinterpret_cast<Node*>(p->pItems))
+		++n;
+	return n;
+}
+
+void CollisionOctree::SetSlotInParent(Node* pNode, Node* pValue)
+{
+	Node* pParent = pNode->pParent;
+	if (pParent->nFlags & k_nNodeFull)
+		Children(pParent)[pNode->nOctantInParent] = pValue;
+	else
+		Children(pParent)[0] = pValue;
+}
+
+CollisionOctree::Node* CollisionOctree::ObtainCompactNode(Node** ppTrack)
+{
+	if (pFreeCompactNodes)
+		return PopFree(pFreeCompactNodes, k_nCompactNodeWords);
+	// Take words from the front, but never the root's (the first 88 words).
+	if (nFrontUsed < 89 || !pFreeFullNodes)
+		return nullptr;
+	if (nFrontUsed + k_nCompactNodeWords > nMemoryWords - nBackUsed)
+	{
+		nFrontUsed -= k_nFullNodeWords;
+		RelocateBigItem(nFrontUsed, ppTrack);
+	}
+	nBackUsed += k_nCompactNodeWords;
+	Node* pNode = NodeAt(nMemoryWords - nBackUsed);
+	std::memset(pNode, 0, k_nCompactNodeWords * 4);
+	return pNode;
+}
+
+CollisionOctree::Node* CollisionOctree::ObtainFullNode(Node** ppTrack)
+{
+	if (pFreeFullNodes)
+		return PopFree(pFreeFullNodes, k_nFullNodeWords);
+	if (nBackUsed < 1)
+		return nullptr;
+	while (nFrontUsed + k_nFullNodeWords > nMemoryWords - nBackUsed)
+	{
+		if (nBackUsed < k_nCompactNodeWords)
+			return nullptr;
+		Node* pBack = NodeAt(nMemoryWords - nBackUsed);
+		if (pBack->nFlags & k_nNodeFree)
+			UnlinkFree(pBack);
+		else
+		{
+			Node* pMoved = PopFree(pFreeCompactNodes, k_nCompactNodeWords);
+			if (!pMoved)
+				return nullptr;
+			std::memcpy(static_cast<void*>(pMoved), pBack, k_nCompactNodeWords * 4);
+			if (pMoved->nChildCount && Children(pMoved)[0])
+				Children(pMoved)[0]->pParent = pMoved;
+			if (pMoved->pParent)
+				SetSlotInParent(pMoved, pMoved);
+			if (pMoved->pItems)
+				pMoved->pItems->ppSpaceDivisionLinkBack = &pMoved->pItems;
+			if (ppTrack && *ppTrack == pBack)
+				*ppTrack = pMoved;
+		}
+		nBackUsed -= k_nCompactNodeWords;
+	}
+	Node* pNode = NodeAt(nFrontUsed);
+	std::memset(pNode, 0, k_nFullNodeWords * 4);
+	nFrontUsed += k_nFullNodeWords;
+	return pNode;
+}
+
+void CollisionOctree::RelocateBigItem(int nWord, Node** ppTrack)
+{
+	Node* pOld = NodeAt(nWord);
+	if (pOld->nFlags & k_nNodeFree)
+	{
+		UnlinkFree(pOld);
+		return;
+	}
+	Node* pNew = pFreeFullNodes;
+	if (!pNew)
+		return;
+	UnlinkFree(pNew);
+	std::memcpy(static_cast<void*>(pNew), pOld, k_nFullNodeWords * 4);
+	Node** ppChildren = Children(pNew);
+	for (int i = 0; i < 8; ++i)
+		if (ppChildren[i])
+			ppChildren[i]->pParent = pNew;
+	if (pNew->pItems)
+		pNew->pItems->ppSpaceDivisionLinkBack = &pNew->pItems;
+	if (pNew->pParent)
+		SetSlotInParent(pNew, pNew);
+	if (pRoot == pOld)
+		pRoot = pNew;
+	if (ppTrack && *ppTrack == pOld)
+		*ppTrack = pNew;
+}
+
+CollisionOctree::Node* CollisionOctree::GetChild(Node** ppNode, int nOctant)
+{
+	Node* pNode = *ppNode;
+	if (!(pNode->nFlags & k_nNodeFull))
+	{
+		if (pNode->nChildCount && pNode->nChildOctant == nOctant)
+			return Children(pNode)[0];
+		if (!pNode->nChildCount)
+		{
+			Node* pChild = ObtainCompactNode(ppNode);
+			if (!pChild)
+				return nullptr;
+			pNode = *ppNode;
+			Children(pNode)[0] = pChild;
+			pNode->nChildOctant = std::uint8_t(nOctant);
+			pNode->nChildCount++;
+			pChild->pParent = pNode;
+			pChild->nOctantInParent = std::uint8_t(nOctant);
+			pChild->nFlags = 0;
+			return pChild;
+		}
+		// A second octant is wanted: the compact node grows into a full one.
+		Node* pFull = ObtainFullNode(ppNode);
+		if (!pFull)
+			return nullptr;
+		pNode = *ppNode;
+		pFull->pParent = pNode->pParent;
+		pFull->nOctantInParent = pNode->nOctantInParent;
+		SetSlotInParent(pFull, pFull);
+		pFull->pItems = pNode->pItems;
+		if (pFull->pItems)
+			pFull->pItems->ppSpaceDivisionLinkBack = &pFull->pItems;
+		pFull->nChildCount = 1;
+		pFull->nFlags = k_nNodeFull;
+		Node* pOnlyChild = Children(pNode)[0];
+		Children(pFull)[pNode->nChildOctant] = pOnlyChild;
+		pOnlyChild->pParent = pFull;
+		PushFree(pFreeCompactNodes, pNode);
+		*ppNode = pFull;
+		pNode = pFull;
+	}
+	Node* pChild = Children(pNode)[nOctant];
+	if (pChild)
+		return pChild;
+	pChild = ObtainCompactNode(ppNode);
+	if (!pChild)
+		return nullptr;
+	pNode = *ppNode;
+	Children(pNode)[nOctant] = pChild;
+	pChild->pParent = pNode;
+	pChild->nOctantInParent = std::uint8_t(nOctant);
+	pChild->nChildCount = 0;
+	pChild->nFlags = 0;
+	pNode->nChildCount++;
+	return pChild;
+}
+
+void CollisionOctree::Add(SpaceDivisionObject& object)
+{
+	if (object.ppSpaceDivisionLinkBack)
+		Remove(object);
+	AABB const& box = object.GetCollisionGridWorldAABB();
+	float fExtent = LargestComponent(box.v3HalfExtent);
+	int nCellX = CellOf(box.v3Centre.x, 0);
+	int nCellY = CellOf(box.v3Centre.y, 1);
+	int nCellZ = CellOf(box.v3Centre.z, 2);
+
+	Node* pNode = pRoot;
+	float fHalf = v3HalfExtent.x;
+	int nLevel = nDepth;
+	for (;;)
+	{
+		--nLevel;
+		if (nLevel < 0)
+			break;
+		int nOctant = (((nCellX >> nLevel) & 1) << 2) | (((nCellY >> nLevel) & 1) << 1) | ((nCellZ >> nLevel) & 1);
+		Node* pChild = GetChild(&pNode, nOctant);
+		if (!pChild)
+			break;
+		pNode = pChild;
+		fHalf *= 0.5f;
+		if (!(fHalf > fExtent))
+			break;
+	}
+
+	object.pNextSpaceDivisionObject = pNode->pItems;
+	if (pNode->pItems)
+		pNode->pItems->ppSpaceDivisionLinkBack = &object.pNextSpaceDivisionObject;
+	pNode->pItems = &object;
+	object.ppSpaceDivisionLinkBack = &pNode->pItems;
+}
+
+void CollisionOctree::Remove(SpaceDivisionObject& object)
+{
+	SpaceDivisionObject** ppLinkBack = object.ppSpaceDivisionLinkBack;
+	if (!ppLinkBack)
+		return;
+	SpaceDivisionObject* pNext = object.pNextSpaceDivisionObject;
+	if (pNext)
+	{
+		pNext->ppSpaceDivisionLinkBack = ppLinkBack;
+		*ppLinkBack = pNext;
+	}
+	else
+	{
+		*ppLinkBack = nullptr;
+		// The items field is the first of a node, so a link back into the block is its node.
+		if (IsInBlock(ppLinkBack))
+		{
+			Node* pNode = reinterpret_cast<Node*>(ppLinkBack);
+			if (pNode->pParent)
+				Prune(pNode);
+		}
+	}
+	object.ppSpaceDivisionLinkBack = nullptr;
+	object.pNextSpaceDivisionObject = nullptr;
+}
+
+void CollisionOctree::Prune(Node* pNode)
+{
+	while (!(pNode->nFlags & k_nNodeFull))
+	{
+		if (pNode->pItems || pNode->nChildCount)
+			return;
+		Node* pParent = pNode->pParent;
+		SetSlotInParent(pNode, nullptr);
+		if (!(pParent->nFlags & k_nNodeFull))
+			pParent->nChildOctant = 0;
+		pParent->nChildCount--;
+		PushFree(pFreeCompactNodes, pNode);
+		pNode = pParent;
+		if (pNode == pRoot)
+			return;
+	}
+	if (pNode != pRoot && pNode->nChildCount == 1)
+		Collapse(pNode);
+}
+
+// A full node left with one child becomes a compact node. The compact node is obtained before the
+// full node is let go, so a relocation it causes cannot move anything we still hold; when none
+// can be had the full node simply stays, which keeps the tree valid.
+void CollisionOctree::Collapse(Node* pNode)
+{
+	Node* pCompact = ObtainCompactNode(&pNode);
+	if (!pCompact)
+		return;
+	Node** ppChildren = Children(pNode);
+	int nOctant = 0;
+	while (nOctant < 8 && !ppChildren[nOctant])
+		++nOctant;
+	if (nOctant == 8)
+	{
+		PushFree(pFreeCompactNodes, pCompact);
+		return;
+	}
+	Node* pChild = ppChildren[nOctant];
+	pCompact->pParent = pNode->pParent;
+	pCompact->nOctantInParent = pNode->nOctantInParent;
+	pCompact->pItems = pNode->pItems;
+	if (pCompact->pItems)
+		pCompact->pItems->ppSpaceDivisionLinkBack = &pCompact->pItems;
+	pCompact->nChildCount = 1;
+	pCompact->nChildOctant = std::uint8_t(nOctant);
+	pCompact->nFlags = 0;
+	Children(pCompact)[0] = pChild;
+	pChild->pParent = pCompact;
+	SetSlotInParent(pCompact, pCompact);
+	PushFree(pFreeFullNodes, pNode);
+}
+
+void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback pfnCallback, void* pUser)
+{
+	if (!pRoot)
+		return;
+	FindRecursiveData data;
+	data.v3Centre = box.v3Centre;
+	data.v3HalfExtent = box.v3HalfExtent;
+	data.anCell[0] = CellOf(box.v3Centre.x, 0);
+	data.anCell[1] = CellOf(box.v3Centre.y, 1);
+	data.anCell[2] = CellOf(box.v3Centre.z, 2);
+	for (int i = 0; i < 3; ++i)
+		data.anRadius[i] = ClampedInt(Component(box.v3HalfExtent, i) * fCellScale + 0.99f, 0, 1 << 30);
+	data.pfnCallback = pfnCallback;
+	data.pUser = pUser;
+	FindRecursive(pRoot, nDepth, 0, 0, 0, data);
+}
+
+void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ,
+	FindRecursiveData const& data) const
+{
+	for (SpaceDivisionObject* p = pNode->pItems; p;)
+	{
+		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+		data.pfnCallback(*p, data.pUser);
+		p = pNext;
+	}
+	if (nLevel <= 0 || !pNode->nChildCount)
+		return;
+	--nLevel;
+	nCellX *= 2;
+	nCellY *= 2;
+	nCellZ *= 2;
+	// One cell of margin covers the rounding of the query's own range at this level, a second one
+	// the items, which reach up to one cell beyond their node.
+	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 2;
+	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 2;
+	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 2;
+	Node** ppChildren = Children(pNode);
+	bool bFull = pNode->nFlags & k_nNodeFull;
+	int nFirst = bFull ? 0 : pNode->nChildOctant;
+	int nLast = bFull ? 7 : pNode->nChildOctant;
+	for (int nOctant = nFirst; nOctant <= nLast; ++nOctant)
+	{
+		Node* pChild = bFull ? ppChildren[nOctant] : ppChildren[0];
+		if (!pChild)
+			continue;
+		int nChildX = nCellX + ((nOctant >> 2) & 1);
+		int nChildY = nCellY + ((nOctant >> 1) & 1);
+		int nChildZ = nCellZ + (nOctant & 1);
+		if (std::abs(nChildX - nQueryX) <= nRadiusX && std::abs(nChildY - nQueryY) <= nRadiusY
+			&& std::abs(nChildZ - nQueryZ) <= nRadiusZ)
+			FindRecursive(pChild, nLevel, nChildX, nChildY, nChildZ, data);
+	}
+}
+
+void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
+	SpaceDivisionCallback pfnCallback, void* pUser)
+{
+	if (!pRoot)
+		return;
+	FindForLineRecursiveData data;
+	data.pOctree = this;
+	data.pfnCallback = pfnCallback;
+	data.pUser = pUser;
+	data.v3Start = v3Start;
+	data.v3End = v3End;
+	for (int i = 0; i < 3; ++i)
+	{
+		FindForLineRecursiveData::Axis& axis = data.aAxis[i];
+		float fStart = Component(v3Start, i);
+		float fEnd = Component(v3End, i);
+		axis.fDelta = fEnd - fStart;
+		axis.fStart = fStart;
+		axis.fInverseDelta = 0.0f;
+		axis.fMiddle = 0.0f;
+		axis.fHalfSpan = 0.0f;
+		axis.nUsable = std::fabs(axis.fDelta) > 0.001f ? 1 : 0;
+		if (axis.nUsable)
+			axis.fInverseDelta = 1.0f / axis.fDelta;
+		else
+		{
+			axis.fMiddle = (fStart + fEnd) * 0.5f;
+			axis.fHalfSpan = std::fabs(fStart - fEnd) * 0.5f;
+		}
+	}
+	FindForLineRecursive(pRoot, v3HalfExtent.x, v3Centre, data);
+}
+
+void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
+	FindForLineRecursiveData const& data) const
+{
+	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
+	float fLoose = 3.0f * fHalf;
+	float fMin = 0.0f, fMax = 1.0f;
+	for (int i = 0; i < 3; ++i)
+	{
+		FindForLineRecursiveData::Axis const& axis = data.aAxis[i];
+		float fCentre = Component(v3NodeCentre, i);
+		if (axis.nUsable)
+		{
+			float fSign = std::signbit(axis.fInverseDelta) ? -1.0f : 1.0f;
+			float fDistance = fCentre - axis.fStart;
+			float fNear = (fDistance - fSign * fLoose) * axis.fInverseDelta;
+			float fFar = (fDistance + fSign * fLoose) * axis.fInverseDelta;
+			if (fMax < fNear || fMin > fFar)
+				return;
+			if (fNear > fMin)
+				fMin = fNear;
+			if (fFar < fMax)
+				fMax = fFar;
+		}
+		else if (std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose)
+			return;
+	}
+	for (SpaceDivisionObject* p = pNode->pItems; p;)
+	{
+		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+		data.pfnCallback(*p, data.pUser);
+		p = pNext;
+	}
+	if (!pNode->nChildCount)
+		return;
+	float fChildHalf = fHalf * 0.5f;
+	Node** ppChildren = Children(pNode);
+	bool bFull = pNode->nFlags & k_nNodeFull;
+	int nFirst = bFull ? 0 : pNode->nChildOctant;
+	int nLast = bFull ? 7 : pNode->nChildOctant;
+	for (int nOctant = nFirst; nOctant <= nLast; ++nOctant)
+	{
+		Node* pChild = bFull ? ppChildren[nOctant] : ppChildren[0];
+		if (!pChild)
+			continue;
+		Vec3 v3ChildCentre(
+			v3NodeCentre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
+			v3NodeCentre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
+			v3NodeCentre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
+		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
+	}
+}
+
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/SpaceDivision.h"
+
+namespace VL
+{
+
+// Loose octree over the world box. Every node lives in one block of the memory budget: full
+// nodes (eight child slots) are cut from the front, compact nodes (one child) from the back, and
+// each end can take space back from the other, so nothing is allocated after construction.
+class CollisionOctree : public SpaceDivision
+{
+public:
+	// Both forms share the leading fields; a compact node ends after its first child slot.
+	struct Node
+	{
+		SpaceDivisionObject* pItems;   // first item; next free node while on a free list
+		Node* pParent;                 // null for the root; address of the referring link while free
+		std::uint8_t nOctantInParent;
+		std::uint8_t nChildOctant;     // compact form only
+		std::uint8_t nChildCount;
+		std::uint8_t nFlags;           // k_nNodeFull, k_nNodeFree
+		Node* apChildren[1];           // eight slots in the full form
+	};
+
+	static constexpr std::uint8_t k_nNodeFull = 0x1;
+	static constexpr std::uint8_t k_nNodeFree = 0x2;
+	static constexpr int k_nFullNodeWords = 22;
+	static constexpr int k_nCompactNodeWords = 8;
+	// Below this a budget would not hold the root; smaller budgets are raised to it.
+	static constexpr int k_nMinBudgetBytes = 92;
+
+	struct FindRecursiveData
+	{
+		Vec3 v3Centre;
+		Vec3 v3HalfExtent;
+		int anCell[3];
+		int anRadius[3];
+		SpaceDivisionCallback pfnCallback;
+		void* pUser;
+	};
+
+	struct FindForLineRecursiveData
+	{
+		struct Axis
+		{
+			float fDelta;
+			float fStart;
+			float fInverseDelta;
+			int nUsable;
+			float fMiddle;
+			float fHalfSpan;
+		};
+		CollisionOctree const* pOctree;
+		SpaceDivisionCallback pfnCallback;
+		void* pUser;
+		Vec3 v3Start;
+		Vec3 v3End;
+		Axis aAxis[3];
+	};
+
+	CollisionOctree(Vec3 const& v3WorldCentre, Vec3 const& v3WorldHalfExtent, float fCellSize, int nMemoryBytes);
+	~CollisionOctree() override;
+
+	void Add(SpaceDivisionObject& object) override;
+	void Remove(SpaceDivisionObject& object) override;
+	void ForAllIntersections(AABB const& box, SpaceDivisionCallback pfnCallback, void* pUser) override;
+	void ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
+		SpaceDivisionCallback pfnCallback, void* pUser) override;
+
+	// Takes the full node starting at nWord out of use (moving its contents to a free full node);
+	// *ppTrack follows it when it pointed there.
+	void RelocateBigItem(int nWord, Node** ppTrack);
+
+	int GetDepth() const { return nDepth; }
+	Node* GetRoot() const { return pRoot; }
+	Vec3 const& GetCentre() const { return v3Centre; }
+	Vec3 const& GetHalfExtent() const { return v3HalfExtent; }
+	int GetMemoryWords() const { return nMemoryWords; }
+	int GetFrontUsed() const { return nFrontUsed; }
+	int GetBackUsed() const { return nBackUsed; }
+	int CountFreeFullNodes() const;
+	int CountFreeCompactNodes() const;
+
+	static Node** Children(Node* pNode);
+
+private:
+	int CellOf(float fValue, int nAxis) const;
+	Node* NodeAt(int nWord) const;
+	bool IsInBlock(void const* p) const;
+	void PushFree(Node*& pList, Node* pNode);
+	void UnlinkFree(Node* pNode);
+	Node* PopFree(Node*& pList, int nWords);
+	Node* ObtainCompactNode(Node** ppTrack);
+	Node* ObtainFullNode(Node** ppTrack);
+	Node* GetChild(Node** ppNode, int nOctant);
+	void SetSlotInParent(Node* pNode, Node* pValue);
+	void Prune(Node* pNode);
+	void Collapse(Node* pNode);
+	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
+	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData const& data) const;
+
+	int nDepth = 0;
+	Node* pFreeFullNodes = nullptr;
+	Node* pFreeCompactNodes = nullptr;
+	int nFrontUsed = 0;
+	int nBackUsed = 0;
+	std::uint32_t* pMemory = nullptr;   // the node budget, nMemoryWords words
+	int nMemoryWords = 0;
+	Vec3 v3Centre;
+	Vec3 v3HalfExtent;
+	Node* pRoot = nullptr;
+	float fCellScale = 0.0f;   // cells per unit length at the finest level
+	int nCells = 1;            // cells per axis at the finest level
+};
+
+}

@@ -1,0 +1,524 @@
+#include "media/Texture.h"
+
+#include "media/File.h"
+#include "media/Image.h"
+#include "media/PvrFormat.h"
+#include "media/TexFile.h"
+#include "platform/GLCapabilities.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstring>
+
+int Texture::s_nTextureCount = 0;
+uint32_t Texture::s_nFlags = 0;
+
+namespace
+{
+
+// Files above this are refused before they are read: a 4096 x 4096 PVRTC texture with all its
+// levels is under 12 MB.
+constexpr int k_nMaxPvrFileBytes = 32 * 1024 * 1024;
+
+enum Filter
+{
+	eFilterBox,            // every channel the truncating mean of the four
+	eFilterAlphaWeighted,  // RGBA: colour weighted by alpha, alpha the truncating mean
+	eFilterLuminanceAlpha, // LA: luminance weighted by alpha, alpha the rounded mean
+};
+
+// Halves a level in place: new texel (x, y) from texels (2x, 2y) to (2x + 1, 2y + 1) of the old
+// one. A side of odd length (1 in a power-of-two chain) repeats its last column or row for the
+// missing one. Writing never overtakes reading, so one buffer serves.
+void HalveInPlace(unsigned char* pPixels, int nWidth, int nHeight, int nBytes, Filter eFilter)
+{
+	const int nNewWidth = (nWidth + 1) / 2;
+	const int nNewHeight = (nHeight + 1) / 2;
+	const int nAlpha = nBytes - 1;
+	for (int y = 0; y < nNewHeight; ++y)
+	{
+		const size_t nRow0 = static_cast<size_t>(2 * y) * nWidth;
+		const size_t nRow1 = static_cast<size_t>(std::min(2 * y + 1, nHeight - 1)) * nWidth;
+		for (int x = 0; x < nNewWidth; ++x)
+		{
+			const int x0 = 2 * x;
+			const int x1 = std::min(2 * x + 1, nWidth - 1);
+			const unsigned char* p[4] = {
+				pPixels + (nRow0 + x0) * nBytes, pPixels + (nRow0 + x1) * nBytes,
+				pPixels + (nRow1 + x0) * nBytes, pPixels + (nRow1 + x1) * nBytes,
+			};
+			unsigned char result[4];
+			if (eFilter == eFilterBox)
+			{
+				for (int k = 0; k < nBytes; ++k)
+					result[k] = static_cast<unsigned char>((p[0][k] + p[1][k] + p[2][k] + p[3][k]) / 4);
+			}
+			else
+			{
+				const int nSum = p[0][nAlpha] + p[1][nAlpha] + p[2][nAlpha] + p[3][nAlpha];
+				for (int k = 0; k < nAlpha; ++k)
+				{
+					const int nWeighted = p[0][k] * p[0][nAlpha] + p[1][k] * p[1][nAlpha] + p[2][k] * p[2][nAlpha] + p[3][k] * p[3][nAlpha];
+					result[k] = static_cast<unsigned char>(nSum ? nWeighted / nSum : 0);
+				}
+				result[nAlpha] = static_cast<unsigned char>(eFilter == eFilterLuminanceAlpha ? (nSum + 2) / 4 : nSum / 4);
+			}
+			memcpy(pPixels + (static_cast<size_t>(y) * nNewWidth + x) * nBytes, result, nBytes);
+		}
+	}
+}
+
+// Packs RGBA texels to RGB in place.
+void DropAlpha(unsigned char* pPixels, size_t nCount)
+{
+	for (size_t i = 0; i < nCount; ++i)
+	{
+		pPixels[i * 3 + 0] = pPixels[i * 4 + 0];
+		pPixels[i * 3 + 1] = pPixels[i * 4 + 1];
+		pPixels[i * 3 + 2] = pPixels[i * 4 + 2];
+	}
+}
+
+uint32_t ReadLittleU32(const unsigned char* p)
+{
+	return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool IsPowerOfTwo(uint32_t n)
+{
+	return n != 0 && (n & (n - 1)) == 0;
+}
+
+bool EndsWith(const char* szName, size_t nLength, const char* szEnding)
+{
+	return nLength >= 3 && memcmp(szName + nLength - 3, szEnding, 3) == 0;
+}
+
+}
+
+Texture::~Texture()
+{
+	if (nId != k_nNoTexture)
+	{
+		GLuint nName = nId;
+		glDeleteTextures(1, &nName);
+		--s_nTextureCount;
+	}
+	nId = k_nNoTexture;
+}
+
+void Texture::SetFiltering(const Properties& p)
+{
+	const bool bTrilinear = p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR;
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, bTrilinear && p.nMaxLevel <= 999 ? p.nMaxLevel : 1000);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(p.nMinFilter));
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(p.nMagFilter));
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(p.nWrapS));
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(p.nWrapT));
+	if (bTrilinear && p.fMaxAnisotropy > 1.0f)
+	{
+		GLfloat fMax = 1.0f;
+		glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+		if (p.fMaxAnisotropy < fMax)
+			fMax = p.fMaxAnisotropy;
+		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fMax);
+	}
+}
+
+void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, int nHeightIn, void* pPixelsIn)
+{
+	unsigned char* pPixels = static_cast<unsigned char*>(pPixelsIn);
+	const bool bRefill = (p.nFlags & k_nFlagRefill) != 0;
+	const GLenum eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
+	const GLenum eFormat = static_cast<GLenum>(nFormatIn);
+
+	if (!bRefill)
+	{
+		nId = k_nNoTexture;
+		nWidth = nWidthIn;
+		nHeight = nHeightIn;
+		nFormat = eFormat;
+		GLuint nName = k_nNoTexture;
+		glGenTextures(1, &nName);
+		nId = nName;
+		if (nId != k_nNoTexture)
+			++s_nTextureCount;
+		glBindTexture(GL_TEXTURE_2D, nId);
+		SetFiltering(p);
+	}
+
+	int w = nWidthIn;
+	int h = nHeightIn;
+	const bool bKnownFormat = eFormat == GL_RGB || eFormat == GL_RGBA;
+	// Without pixels (an empty texture to draw into later) there is nothing to convert.
+	if (!pPixels || w < 1 || h < 1 || !bKnownFormat)
+	{
+		glTexImage2D(eTarget, 0, eFormat, w, h, 0, eFormat, GL_UNSIGNED_BYTE, pPixels);
+		return;
+	}
+
+	const int nBytes = eFormat == GL_RGB ? 3 : 4;
+	const size_t nCount = static_cast<size_t>(w) * h;
+
+	if (eFormat == GL_RGBA)
+	{
+		const int* pnMultipliers = p.nColourMultipliers;
+		if (pnMultipliers[0] != 256 || pnMultipliers[1] != 256 || pnMultipliers[2] != 256 || pnMultipliers[3] != 256)
+		{
+			// Each channel scaled by its multiplier in 256ths, saturating.
+			for (size_t i = 0; i < nCount * 4; ++i)
+			{
+				const int nScaled = (pPixels[i] * std::max(0, pnMultipliers[i & 3])) >> 8;
+				pPixels[i] = static_cast<unsigned char>(std::min(255, nScaled));
+			}
+		}
+	}
+
+	if (p.nFlags & k_nFlagHalve)
+	{
+		HalveInPlace(pPixels, w, h, nBytes, eFilterBox);
+		w = (w + 1) / 2;
+		h = (h + 1) / 2;
+	}
+
+	GLenum eUpload = eFormat;
+	int nUploadBytes = nBytes;
+	Filter eFilter = eFilterBox;
+	if (eFormat == GL_RGBA && (p.nFlags & k_nFlagLuminanceAlpha))
+	{
+		const size_t nHalvedCount = static_cast<size_t>(w) * h;
+		for (size_t i = 0; i < nHalvedCount; ++i)
+		{
+			pPixels[i * 2 + 0] = pPixels[i * 4 + 2];
+			pPixels[i * 2 + 1] = pPixels[i * 4 + 3];
+		}
+		eUpload = GL_LUMINANCE_ALPHA;
+		nUploadBytes = 2;
+		eFilter = eFilterLuminanceAlpha;
+	}
+	else if (eFormat == GL_RGBA)
+	{
+		eFilter = eFilterAlphaWeighted;
+	}
+	else if (p.nFlags & k_nFlagTint)
+	{
+		const size_t nHalvedCount = static_cast<size_t>(w) * h;
+		for (size_t i = 0; i < nHalvedCount; ++i)
+		{
+			unsigned char* pTexel = pPixels + i * 3;
+			const int r = pTexel[0], g = pTexel[1], b = pTexel[2];
+			if (p.nTintMode == 1)
+			{
+				pTexel[0] = static_cast<unsigned char>(g * 200 >> 8);
+				pTexel[1] = static_cast<unsigned char>(r * 200 >> 8);
+				pTexel[2] = static_cast<unsigned char>(b * 200 >> 8);
+			}
+			else if (p.nTintMode == 2)
+			{
+				pTexel[0] = static_cast<unsigned char>(r * 250 >> 8);
+				pTexel[1] = static_cast<unsigned char>(r * 200 >> 8);
+				pTexel[2] = static_cast<unsigned char>(b * 200 >> 8);
+			}
+		}
+	}
+
+	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	int nLevel = 0;
+	for (;;)
+	{
+		glTexImage2D(eTarget, nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, pPixels);
+		if (!bMipMaps || (w < 2 && h < 2))
+			break;
+		HalveInPlace(pPixels, w, h, nUploadBytes, eFilter);
+		w = (w + 1) / 2;
+		h = (h + 1) / 2;
+		++nLevel;
+	}
+}
+
+void Texture::Load(const char* szName, const Properties& p)
+{
+	if (!(p.nFlags & k_nFlagRefill))
+		nId = k_nNoTexture;
+	nWidth = 0;
+	nHeight = 0;
+	nFormat = 0;
+	if (!szName)
+		return;
+
+	const size_t nLength = strlen(szName);
+	if (EndsWith(szName, nLength, "jpg") || EndsWith(szName, nLength, "png"))
+	{
+		const bool bPacked = (p.nFlags & k_nFlagPacked) != 0;
+		Image* pImage;
+		if (EndsWith(szName, nLength, "jpg"))
+		{
+			const int nFlags = ((p.nFlags & k_nFlagJpegAlpha) ? k_nImageFlagAlphaFromColour : 0) | (bPacked ? k_nImageFlagPacked : 0);
+			pImage = Image_LoadFromJpg(szName, nFlags);
+		}
+		else
+		{
+			pImage = Image_LoadFromPng(szName, bPacked ? k_nImageFlagPacked : 0);
+		}
+		if (!pImage)
+			return;
+		const int nGlFormat = (pImage->nBitsPerPixel & ~7) == 24 ? GL_RGB : GL_RGBA;
+		CreateTexture(p, nGlFormat, pImage->nWidth, pImage->nHeight, pImage->pPixels);
+		Image_Free(pImage);
+	}
+	else if (EndsWith(szName, nLength, "tex"))
+	{
+		LoadTex(szName, p);
+	}
+	else if (EndsWith(szName, nLength, "pvr"))
+	{
+		LoadPvr(szName, p);
+	}
+	else if (EndsWith(szName, nLength, "dds"))
+	{
+		// Recognised so that such names fail quietly like a missing file; nothing is made.
+		File file;
+		if (file.Load(szName, File::eModeRead, File::eLocationDocumentsThenResources) && (p.nFlags & k_nFlagPacked))
+			file.ReadHeaderOfCreatedWithEncryptionTool(szName, nullptr);
+		file.Close();
+	}
+	else
+	{
+		nId = k_nNoTexture;
+	}
+}
+
+void Texture::LoadTex(const char* szName, const Properties& p)
+{
+	File file;
+	if (!file.Load(szName, File::eModeRead, File::eLocationDocumentsThenResources))
+		return;
+	TexFileImage image;
+	const bool bRead = TexFile_Read(file, szName, (p.nFlags & k_nFlagPacked) != 0, &image);
+	file.Close();
+	if (!bRead)
+		return;
+	if (image.nWidth <= static_cast<uint32_t>(k_nImageMaxSide) && image.nHeight <= static_cast<uint32_t>(k_nImageMaxSide))
+		CreateTexture(p, static_cast<int>(image.nGlFormat), static_cast<int>(image.nWidth), static_cast<int>(image.nHeight), image.pPixels);
+	delete[] image.pPixels;
+}
+
+void Texture::LoadPvr(const char* szName, const Properties& p)
+{
+	const bool bPacked = (p.nFlags & k_nFlagPacked) != 0;
+	File file;
+	if (!file.Load(szName, File::eModeRead, File::eLocationDocumentsThenResources))
+		return;
+	int nLength = file.GetSize();
+	if (bPacked)
+	{
+		if (!file.ReadHeaderOfCreatedWithEncryptionTool(szName, &nLength))
+		{
+			file.Close();
+			return;
+		}
+		nLength -= 2;
+	}
+	if (nLength < k_nPvrHeaderSize || nLength > k_nMaxPvrFileBytes)
+	{
+		file.Close();
+		return;
+	}
+	unsigned char* pData = new unsigned char[nLength];
+	file.Read(pData, nLength);
+	bool bRead = !file.HasFailed();
+	if (bPacked && bRead)
+		bRead = file.ReadCheckSum();
+	file.Close();
+
+	// Every field that sizes something is checked against the bytes actually read. The data must
+	// start on a 4-byte boundary, where the decoder reads its 32-bit words.
+	const uint32_t nHeaderSize = ReadLittleU32(pData + k_nPvrOffsetHeaderSize);
+	const uint32_t nFileHeight = ReadLittleU32(pData + k_nPvrOffsetHeight);
+	const uint32_t nFileWidth = ReadLittleU32(pData + k_nPvrOffsetWidth);
+	const uint32_t nMipCount = ReadLittleU32(pData + k_nPvrOffsetMipCount);
+	const uint32_t nFlags = ReadLittleU32(pData + k_nPvrOffsetFlags);
+	const uint32_t nBitsPerPixel = ReadLittleU32(pData + k_nPvrOffsetBitsPerPixel);
+	const bool bAlpha = ReadLittleU32(pData + k_nPvrOffsetAlphaMask) != 0;
+	const uint32_t nFormatCode = nFlags & k_nPvrFormatMask;
+	const bool bTwoBit = nFormatCode == k_nPvrFormatPvrtc2;
+	const bool bHeaderOk = bRead && (nFormatCode == k_nPvrFormatPvrtc2 || nFormatCode == k_nPvrFormatPvrtc4)
+		&& nBitsPerPixel == (bTwoBit ? 2u : 4u)
+		&& nHeaderSize >= static_cast<uint32_t>(k_nPvrHeaderSize) && nHeaderSize <= static_cast<uint32_t>(nLength) && nHeaderSize % 4 == 0
+		&& IsPowerOfTwo(nFileWidth) && IsPowerOfTwo(nFileHeight)
+		&& nFileWidth <= static_cast<uint32_t>(k_nPvrMaxSide) && nFileHeight <= static_cast<uint32_t>(k_nPvrMaxSide);
+	if (!bHeaderOk)
+	{
+		delete[] pData;
+		return;
+	}
+	// Levels past the end of the file do not exist, whatever the header says.
+	const int nDataSize = static_cast<int>(std::min<uint32_t>(ReadLittleU32(pData + k_nPvrOffsetDataSize), nLength - nHeaderSize));
+	const int nBits = static_cast<int>(nBitsPerPixel);
+
+	const bool bCompressed = (s_nFlags & k_nSupportsPvrtc) != 0;
+	GLenum eCompressed;
+	if (bTwoBit)
+		eCompressed = bAlpha ? GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG : GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG;
+	else
+		eCompressed = bAlpha ? GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG : GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG;
+
+	// Skip whole levels down to the wanted largest one, as long as the level after it exists.
+	const int nCount = (nFlags & k_nPvrFlagMipMaps) ? static_cast<int>(nMipCount) : 0;
+	const int nWanted = (p.nFlags & k_nFlagHalve) ? static_cast<int>(nFileWidth / 2) : p.nLargestLevelWidth;
+	int w = static_cast<int>(nFileWidth);
+	int h = static_cast<int>(nFileHeight);
+	int nOffset = 0;
+	if (nWanted != -1 && nCount > 1 && nWanted < w)
+	{
+		while (w > nWanted && w > 1)
+		{
+			const int nSize = Pvr_LevelSize(w, h, nBits);
+			const int nNextW = std::max(w / 2, 1), nNextH = std::max(h / 2, 1);
+			if (nOffset + nSize + Pvr_LevelSize(nNextW, nNextH, nBits) > nDataSize)
+				break;
+			nOffset += nSize;
+			w = nNextW;
+			h = nNextH;
+		}
+	}
+	// No level to upload: no texture.
+	if (nOffset + Pvr_LevelSize(w, h, nBits) > nDataSize)
+	{
+		delete[] pData;
+		return;
+	}
+
+	nWidth = w;
+	nHeight = h;
+	nFormat = bCompressed ? eCompressed : (bAlpha ? GL_RGBA : GL_RGB);
+	const bool bRefill = (p.nFlags & k_nFlagRefill) != 0;
+	const GLenum eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
+	if (!bRefill)
+	{
+		GLuint nName = k_nNoTexture;
+		glGenTextures(1, &nName);
+		nId = nName;
+		if (nId != k_nNoTexture)
+			++s_nTextureCount;
+		glBindTexture(GL_TEXTURE_2D, nId);
+		SetFiltering(p);
+	}
+	if (nCount == 0 && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR)
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+
+	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	for (int nLevel = 0; nOffset < nDataSize; ++nLevel)
+	{
+		const int nSize = Pvr_LevelSize(w, h, nBits);
+		if (nOffset + nSize > nDataSize)
+			break;
+		const unsigned char* pLevel = pData + nHeaderSize + nOffset;
+		if (bCompressed)
+		{
+			glCompressedTexImage2D(eTarget, nLevel, eCompressed, w, h, 0, nSize, pLevel);
+		}
+		else
+		{
+			unsigned char* pDecoded = new unsigned char[static_cast<size_t>(w) * h * 4];
+			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), bTwoBit, w, h, pDecoded);
+			const GLenum eUpload = bAlpha ? GL_RGBA : GL_RGB;
+			if (!bAlpha)
+				DropAlpha(pDecoded, static_cast<size_t>(w) * h);
+			glTexImage2D(eTarget, nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, pDecoded);
+			delete[] pDecoded;
+		}
+		// A 1 x 1 level is the last a chain can have, whatever data follows it.
+		if (!bMipMaps || (w == 1 && h == 1))
+			break;
+		nOffset += nSize;
+		w = std::max(w / 2, 1);
+		h = std::max(h / 2, 1);
+	}
+	delete[] pData;
+}
+
+void Texture::LoadFromJpgWithAlpha(const char* szColourName, const char* szAlphaName, const Properties& p)
+{
+	const int nPacked = (p.nFlags & k_nFlagPacked) ? k_nImageFlagPacked : 0;
+	Image* pColour = Image_LoadFromJpg(szColourName, k_nImageFlagAlphaFromColour | nPacked);
+	if (!pColour)
+		return;
+	if (pColour->nBitsPerPixel != 32)
+	{
+		Image_Free(pColour);
+		return;
+	}
+	Image* pAlpha = Image_LoadFromJpg(szAlphaName, nPacked);
+	if (!pAlpha)
+	{
+		Image_Free(pColour);
+		return;
+	}
+
+	// Alpha from the alpha picture's red, pixel by matching pixel; where the two pictures differ
+	// in size, colour pixels outside the alpha picture are transparent.
+	const int nAlphaBytes = pAlpha->nBitsPerPixel / 8;
+	for (int y = 0; y < pColour->nHeight; ++y)
+	{
+		for (int x = 0; x < pColour->nWidth; ++x)
+		{
+			unsigned char* pTexel = pColour->pPixels + (static_cast<size_t>(y) * pColour->nWidth + x) * 4;
+			if (x < pAlpha->nWidth && y < pAlpha->nHeight)
+				pTexel[3] = pAlpha->pPixels[(static_cast<size_t>(y) * pAlpha->nWidth + x) * nAlphaBytes];
+			else
+				pTexel[3] = 0;
+		}
+	}
+	CreateTexture(p, GL_RGBA, pColour->nWidth, pColour->nHeight, pColour->pPixels);
+	Image_Free(pAlpha);
+	Image_Free(pColour);
+}
+
+void Texture::LoadCubeMap(const char* szName1, const char* szName2, const char* szName3, const char* szName4,
+	const char* szName5, const char* szName6, int)
+{
+	Properties faceProperties;
+	faceProperties.nFlags = k_nFlagRefill;
+
+	nId = k_nNoTexture;
+	GLuint nName = k_nNoTexture;
+	glGenTextures(1, &nName);
+	nId = nName;
+	glBindTexture(GL_TEXTURE_CUBE_MAP, nId);
+	glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameterf(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	nWidth = 0;
+	nHeight = 0;
+	nFormat = 0;
+	if (nId != k_nNoTexture)
+		++s_nTextureCount;
+
+	const struct { GLenum eTarget; const char* szName; } faces[6] = {
+		{GL_TEXTURE_CUBE_MAP_POSITIVE_X, szName4},
+		{GL_TEXTURE_CUBE_MAP_NEGATIVE_X, szName3},
+		{GL_TEXTURE_CUBE_MAP_POSITIVE_Y, szName5},
+		{GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, szName6},
+		{GL_TEXTURE_CUBE_MAP_POSITIVE_Z, szName1},
+		{GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, szName2},
+	};
+	// A face with an unknown ending resets the id (as every load does), so keep ours.
+	const uint32_t nCubeId = nId;
+	for (const auto& face : faces)
+	{
+		faceProperties.nTarget = face.eTarget;
+		Load(face.szName, faceProperties);
+		nId = nCubeId;
+	}
+}
+
+bool isExtensionSupported(const char* szName)
+{
+	if (!szName || !*szName || strchr(szName, ' '))
+		return false;
+	return GLCapabilities_IsExtensionSupported(szName);
+}

@@ -1,0 +1,449 @@
+#include "engine/Collision.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/CollisionObjectCachedPolyData.h"
+
+#include "support/EngineTestFixture.h"
+
+#include <cmath>
+#include <ostream>
+#include <vector>
+
+namespace
+{
+
+using VL::AABB;
+using VL::Collision;
+using VL::CollisionObjectAABBMesh;
+using VL::CollisionObjectCachedPolyData;
+using VL::Vec3;
+
+constexpr int k_nCells = 100;
+
+uint32_t AttributeOf(int nPolygon)
+{
+	return (uint32_t)(nPolygon * 7 % 1000 + 1);
+}
+
+// A flat field of k_nCells x k_nCells unit quads at y = 0, x and z from 0 to k_nCells, two triangles
+// per quad: quad (i, j) holds polygons 2 (j k_nCells + i) (the corner at (i, j)) and that + 1.
+void BuildHeightField(CollisionObjectAABBMesh& mesh)
+{
+	int nSide = k_nCells + 1;
+	ASSERT_TRUE(mesh.Initialise(nSide * nSide, 2 * k_nCells * k_nCells, 6 * k_nCells * k_nCells));
+	for (int j = 0; j < nSide; ++j)
+	{
+		for (int i = 0; i < nSide; ++i)
+			mesh.AddVertex(Vec3((float)i, 0.0f, (float)j));
+	}
+	for (int j = 0; j < k_nCells; ++j)
+	{
+		for (int i = 0; i < k_nCells; ++i)
+		{
+			int v00 = j * nSide + i, v10 = v00 + 1, v01 = v00 + nSide, v11 = v01 + 1;
+			int first[3] = {v00, v10, v01};
+			int second[3] = {v10, v11, v01};
+			int nIndex = 2 * (j * k_nCells + i);
+			ASSERT_TRUE(mesh.AddPolygon(3, first, AttributeOf(nIndex)));
+			ASSERT_TRUE(mesh.AddPolygon(3, second, AttributeOf(nIndex + 1)));
+		}
+	}
+	mesh.BuildTree();
+}
+
+// The polygon of the field under (x, z).
+int PolygonUnder(float x, float z)
+{
+	int i = (int)x, j = (int)z;
+	bool bSecond = (x - (float)i) + (z - (float)j) > 1.0f;
+	return 2 * (j * k_nCells + i) + (bSecond ? 1 : 0);
+}
+
+Collision FreshResult()
+{
+	Collision result;
+	result.fFraction = 1.0f;
+	return result;
+}
+
+void ExpectVecNear(Vec3 const& a, Vec3 const& b, float fTolerance = 1e-5f)
+{
+	EXPECT_NEAR(a.x, b.x, fTolerance);
+	EXPECT_NEAR(a.y, b.y, fTolerance);
+	EXPECT_NEAR(a.z, b.z, fTolerance);
+}
+
+class HeightField : public EngineTestFixture
+{
+protected:
+	void SetUp() override
+	{
+		pMesh = new CollisionObjectAABBMesh();
+		BuildHeightField(*pMesh);
+	}
+	void TearDown() override { pMesh->Release(); }
+
+	CollisionObjectAABBMesh* pMesh = nullptr;
+};
+
+TEST_F(HeightField, Builds)
+{
+	EXPECT_EQ(pMesh->GetNumPolygons(), 20000);
+	EXPECT_EQ(pMesh->GetData()->tree.nItemCount, 20000);
+	AABB box = pMesh->GetAABB();
+	EXPECT_NEAR(box.GetMin().x, 0.0f, 1e-3f);
+	EXPECT_NEAR(box.GetMax().z, 100.0f, 1e-3f);
+}
+
+struct SegmentCase
+{
+	Vec3 v3Start;
+	Vec3 v3End;
+};
+
+void PrintTo(SegmentCase const& c, std::ostream* pOut)
+{
+	*pOut << "(" << c.v3Start.x << ", " << c.v3Start.y << ", " << c.v3Start.z << ") to (" << c.v3End.x << ", "
+		  << c.v3End.y << ", " << c.v3End.z << ")";
+}
+
+class HeightFieldSegment : public EngineTestFixtureT<::testing::TestWithParam<SegmentCase>>
+{
+};
+
+// Vertical segments take the box query, slanted ones the tree walk: both find the right triangle.
+TEST_P(HeightFieldSegment, HitsTheFloorHalfWay)
+{
+	CollisionObjectAABBMesh* pMesh = new CollisionObjectAABBMesh();
+	BuildHeightField(*pMesh);
+	Vec3 v3Start = GetParam().v3Start;
+	Vec3 v3Span = GetParam().v3End - v3Start;
+	float fLength = v3Span.Length();
+	Vec3 v3Direction = v3Span / fLength;
+
+	Collision result = FreshResult();
+	result.nFlags = 0x2;
+	ASSERT_TRUE(pMesh->TestLineForCollision(v3Start, v3Direction, fLength, result));
+	EXPECT_NEAR(result.fFraction, 0.5f, 1e-6f);
+	EXPECT_NEAR(result.fDistance, 0.5f * fLength, 1e-5f);
+	ExpectVecNear(result.v3Normal, Vec3(0, 1, 0), 1e-6f);
+	Vec3 v3Mid = v3Start + v3Span * 0.5f;
+	ExpectVecNear(result.v3Position, v3Mid, 1e-4f);
+	int nExpected = PolygonUnder(v3Mid.x, v3Mid.z);
+	EXPECT_EQ(result.nPolygonIndex, (uint32_t)nExpected);
+	EXPECT_EQ(result.nAttributeB, (int32_t)AttributeOf(nExpected));
+	EXPECT_EQ(result.nFlags, 0x2u | VL::k_nCollisionLineHit | VL::k_nCollisionMeshLineHit);
+	EXPECT_EQ(result.pCollisionObjectA, pMesh);
+
+	// Upwards the segment meets the field's back: no hit.
+	Collision back = FreshResult();
+	EXPECT_FALSE(pMesh->TestLineForCollision(GetParam().v3End, -v3Direction, fLength, back));
+	pMesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, HeightFieldSegment,
+	::testing::Values(SegmentCase{Vec3(50.3f, 10, 20.2f), Vec3(50.3f, -10, 20.2f)},
+		SegmentCase{Vec3(0.9f, 10, 99.8f), Vec3(0.9f, -10, 99.8f)},
+		SegmentCase{Vec3(30.2f, 10, 40.3f), Vec3(31.7f, -10, 42.1f)},
+		SegmentCase{Vec3(10.0f, 2, 10.0f), Vec3(70.0f, -2, 50.0f)}));
+
+TEST_F(HeightField, NearerHitAlreadyInTheRecordStays)
+{
+	Collision result = FreshResult();
+	result.fFraction = 0.25f;
+	EXPECT_FALSE(pMesh->TestLineForCollision(Vec3(50.5f, 10, 50.5f), Vec3(0, -1, 0), 20.0f, result));
+	EXPECT_EQ(result.fFraction, 0.25f);
+}
+
+TEST_F(HeightField, BoxTouchingMoreTrianglesThanTheCacheHoldsFillsIt)
+{
+	CollisionObjectCachedPolyData* pCache = new CollisionObjectCachedPolyData();
+	ASSERT_TRUE(pCache->Initialise(8192));
+	// Cells 2 to 8 in x and z: 49 quads, 98 triangles, clear of every cell border.
+	pMesh->CachedLocalPolygons(*pCache, AABB(Vec3(5.5f, 0, 5.5f), Vec3(2.9f, 1, 2.9f)), nullptr);
+	EXPECT_EQ(pCache->GetUsedBytes(), 8192);
+	EXPECT_EQ(pCache->GetNumPolygons(), 64);
+	EXPECT_EQ(pCache->GetNumDroppedPolygons(), 98 - 64);
+
+	for (CollisionObjectCachedPolyData::Polygon const* p = pCache->GetFirstPolygon(); p != nullptr;
+		 p = pCache->GetNextPolygon(p))
+	{
+		ASSERT_EQ(p->nNumVertices, 3);
+		EXPECT_EQ(p->nAttribute, AttributeOf(p->nPolygonIndex));
+		ExpectVecNear(p->v3Normal, Vec3(0, 1, 0));
+		CollisionObjectCachedPolyData::Vertex const* pVertices = p->GetVertices();
+		Vec3 v3Centroid = (pVertices[0].v3Position + pVertices[1].v3Position + pVertices[2].v3Position) / 3.0f;
+		EXPECT_EQ(PolygonUnder(v3Centroid.x, v3Centroid.z), p->nPolygonIndex);
+		for (int i = 0; i < 3; ++i)
+		{
+			Vec3 const& e = pVertices[i].v3EdgeNormal;
+			Vec3 v3Edge = pVertices[(i + 1) % 3].v3Position - pVertices[i].v3Position;
+			EXPECT_NEAR(e.Length(), 1.0f, 1e-5f);
+			EXPECT_NEAR(e.Dot(p->v3Normal), 0.0f, 1e-5f);
+			EXPECT_NEAR(e.Dot(v3Edge), 0.0f, 1e-5f);
+			EXPECT_GT((v3Centroid - pVertices[i].v3Position).Dot(e), 0.1f) << "edge normal points out";
+		}
+	}
+
+	// Cleared by its user, the cache fills again; a box away from the field finds nothing.
+	pCache->Clear();
+	pCache->ResetNumDroppedPolygons();
+	pMesh->CachedLocalPolygons(*pCache, AABB(Vec3(5.5f, 5, 5.5f), Vec3(1, 1, 1)), nullptr);
+	EXPECT_EQ(pCache->GetFirstPolygon(), nullptr);
+	EXPECT_EQ(pCache->GetNumDroppedPolygons(), 0);
+	pCache->Release();
+}
+
+class MeshTest : public EngineTestFixture
+{
+};
+
+// One triangle in the plane y = 0: two unit edges, from the origin to (r, 0, r) and from (-r, 0, r)
+// back to the origin (r = sqrt(1/2)), and a long one between. Turned by 45 degrees, so that the box
+// of the triangle reaches beyond its unit edges and the edge rule, not the box, decides there.
+float const k_fR = std::sqrt(0.5f);
+
+void BuildTriangle(CollisionObjectAABBMesh& mesh)
+{
+	ASSERT_TRUE(mesh.Initialise(3, 1, 3));
+	mesh.AddVertex(Vec3(0, 0, 0));
+	mesh.AddVertex(Vec3(k_fR, 0, k_fR));
+	mesh.AddVertex(Vec3(-k_fR, 0, k_fR));
+	int indices[3] = {0, 1, 2};
+	ASSERT_TRUE(mesh.AddPolygon(3, indices, 5));
+	mesh.BuildTree();
+}
+
+// A point fDistance outside the middle of the unit edge from the origin to (r, 0, r), fHeight above.
+Vec3 OutsideEdge(float fDistance, float fHeight)
+{
+	Vec3 v3Outward = Vec3(1, 0, -1).GetNormalised();
+	return Vec3(0.5f * k_fR, fHeight, 0.5f * k_fR) + v3Outward * fDistance;
+}
+
+// The same outside the other unit edge, from (-r, 0, r) to the origin.
+Vec3 OutsideOtherEdge(float fDistance, float fHeight)
+{
+	Vec3 v3Outward = Vec3(-1, 0, -1).GetNormalised();
+	return Vec3(-0.5f * k_fR, fHeight, 0.5f * k_fR) + v3Outward * fDistance;
+}
+
+struct TriangleLineCase
+{
+	char const* szName;
+	Vec3 v3Start;
+	Vec3 v3Direction;
+	float fLength;
+	bool bHit;
+};
+
+void PrintTo(TriangleLineCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class TriangleLine : public EngineTestFixtureT<::testing::TestWithParam<TriangleLineCase>>
+{
+};
+
+TEST_P(TriangleLine, FollowsThePlaneAndEdgeRules)
+{
+	TriangleLineCase const& c = GetParam();
+	CollisionObjectAABBMesh mesh;
+	BuildTriangle(mesh);
+	Collision result = FreshResult();
+	EXPECT_EQ(mesh.TestLineForCollision(c.v3Start, c.v3Direction.GetNormalised(), c.fLength, result), c.bHit);
+	EXPECT_EQ((result.nFlags & VL::k_nCollisionMeshLineHit) != 0, c.bHit);
+	if (c.bHit)
+	{
+		EXPECT_EQ(result.nPolygonIndex, 0u);
+		EXPECT_EQ(result.nAttributeB, 5);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriangleLine,
+	::testing::Values(TriangleLineCase{"Inside", Vec3(0, 1, 0.5f), Vec3(0, -1, 0), 2.0f, true},
+		// Up to 0.005 outside an edge still counts, vertical (box query) or slanted (tree walk).
+		TriangleLineCase{"JustOutsideEdge", OutsideEdge(0.004f, 1), Vec3(0, -1, 0), 2.0f, true},
+		TriangleLineCase{"OutsideEdge", OutsideEdge(0.006f, 1), Vec3(0, -1, 0), 2.0f, false},
+		TriangleLineCase{"JustOutsideOtherEdge", OutsideOtherEdge(0.004f, 1), Vec3(0, -1, 0), 2.0f, true},
+		TriangleLineCase{"OutsideOtherEdge", OutsideOtherEdge(0.006f, 1), Vec3(0, -1, 0), 2.0f, false},
+		TriangleLineCase{"SlantedJustOutsideEdge", OutsideEdge(0.004f, 0) - Vec3(0.3f, -1, 0.2f),
+			Vec3(0.3f, -1, 0.2f), 2.0f, true},
+		TriangleLineCase{"SlantedOutsideEdge", OutsideEdge(0.006f, 0) - Vec3(0.3f, -1, 0.2f), Vec3(0.3f, -1, 0.2f),
+			2.0f, false},
+		// Starting or ending exactly on the plane is no hit; from behind passes through.
+		TriangleLineCase{"StartsOnThePlane", Vec3(0, 0, 0.5f), Vec3(0, -1, 0), 1.0f, false},
+		TriangleLineCase{"EndsOnThePlane", Vec3(0, 1, 0.5f), Vec3(0, -1, 0), 1.0f, false},
+		TriangleLineCase{"FromBehind", Vec3(0, -1, 0.5f), Vec3(0, 1, 0), 2.0f, false},
+		TriangleLineCase{"StopsShort", Vec3(0, 1, 0.5f), Vec3(0, -1, 0), 0.5f, false}),
+	[](::testing::TestParamInfo<TriangleLineCase> const& info) { return std::string(info.param.szName); });
+
+struct DegenerateCase
+{
+	char const* szName;
+	std::vector<Vec3> vertices;
+};
+
+void PrintTo(DegenerateCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class DegeneratePolygon : public EngineTestFixtureT<::testing::TestWithParam<DegenerateCase>>
+{
+};
+
+TEST_P(DegeneratePolygon, TakesAnIndexButIsNeverHitOrCached)
+{
+	std::vector<Vec3> const& vertices = GetParam().vertices;
+	CollisionObjectAABBMesh mesh;
+	ASSERT_TRUE(mesh.Initialise((int)vertices.size() + 3, 2, (int)vertices.size() + 3));
+	std::vector<int> indices;
+	for (Vec3 const& v : vertices)
+	{
+		indices.push_back((int)indices.size());
+		mesh.AddVertex(v);
+	}
+	ASSERT_TRUE(mesh.AddPolygon((int)indices.size(), indices.data(), 3));
+	// A good triangle far away, so that the tree exists.
+	mesh.AddVertex(Vec3(10, 0, 10));
+	mesh.AddVertex(Vec3(11, 0, 10));
+	mesh.AddVertex(Vec3(10, 0, 11));
+	int good[3] = {(int)vertices.size(), (int)vertices.size() + 1, (int)vertices.size() + 2};
+	ASSERT_TRUE(mesh.AddPolygon(3, good, 4));
+	mesh.BuildTree();
+
+	int32_t const* pWords = mesh.GetData()->polygonWords.GetData();
+	EXPECT_EQ(CollisionObjectAABBMesh::GetPolygonIndex(pWords), 0);
+	EXPECT_EQ(CollisionObjectAABBMesh::GetPolygonAttribute(pWords), 3u | CollisionObjectAABBMesh::k_nDegenerateFlag);
+	EXPECT_EQ(CollisionObjectAABBMesh::GetPolygonNormal(pWords), VL::k_v3Zero);
+	EXPECT_EQ(mesh.GetNumPolygons(), 2);
+	EXPECT_EQ(mesh.GetData()->tree.nItemCount, 1);
+
+	for (Vec3 const& v : vertices)
+	{
+		Collision result = FreshResult();
+		EXPECT_FALSE(mesh.TestLineForCollision(v + Vec3(0.01f, 1, 0.01f), Vec3(0, -1, 0), 2.0f, result));
+	}
+	CollisionObjectCachedPolyData cache;
+	cache.Initialise(8192);
+	mesh.CachedLocalPolygons(cache, AABB(Vec3(0, 0, 0), Vec3(50, 50, 50)), nullptr);
+	ASSERT_EQ(cache.GetNumPolygons(), 1);
+	EXPECT_EQ(cache.GetFirstPolygon()->nPolygonIndex, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, DegeneratePolygon,
+	::testing::Values(DegenerateCase{"AllEqual", {Vec3(1, 0, 1), Vec3(1, 0, 1), Vec3(1, 0, 1)}},
+		DegenerateCase{"Collinear", {Vec3(0, 0, 0), Vec3(1, 0, 1), Vec3(2, 0, 2), Vec3(3, 0, 3)}},
+		DegenerateCase{"TwoPointsRepeated", {Vec3(0, 0, 0), Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(1, 0, 0)}},
+		DegenerateCase{"LastRepeatsFirst", {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, 0)}}),
+	[](::testing::TestParamInfo<DegenerateCase> const& info) { return std::string(info.param.szName); });
+
+TEST_F(MeshTest, PolygonSizeLimitsAndBadIndicesAreRefused)
+{
+	CollisionObjectAABBMesh mesh;
+	ASSERT_TRUE(mesh.Initialise(40, 4, 80));
+	// A regular 40-gon in the plane y = 0, wound so that its normal is +y.
+	for (int i = 0; i < 40; ++i)
+	{
+		float a = 6.2831853f * (float)i / 40.0f;
+		mesh.AddVertex(Vec3(std::cos(a), 0, std::sin(a)));
+	}
+	std::vector<int> indices;
+	for (int i = 0; i < 40; ++i)
+		indices.push_back(i);
+	EXPECT_FALSE(mesh.AddPolygon(2, indices.data(), 0));
+	EXPECT_FALSE(mesh.AddPolygon(32, indices.data(), 0));
+	EXPECT_FALSE(mesh.AddPolygon(40, indices.data(), 0));
+	int bad[3] = {0, 1, 40};
+	EXPECT_FALSE(mesh.AddPolygon(3, bad, 0));
+	int negative[3] = {0, -1, 2};
+	EXPECT_FALSE(mesh.AddPolygon(3, negative, 0));
+	EXPECT_EQ(mesh.GetNumPolygons(), 0);
+	EXPECT_EQ(mesh.GetData()->polygonWords.GetCount(), 0);
+
+	EXPECT_TRUE(mesh.AddPolygon(31, indices.data(), 0x7fffffff));
+	EXPECT_EQ(mesh.GetNumPolygons(), 1);
+	// The attribute keeps its low 28 bits.
+	EXPECT_EQ(CollisionObjectAABBMesh::GetPolygonAttribute(mesh.GetData()->polygonWords.GetData()), 0x0fffffffu);
+	mesh.BuildTree();
+	// Nothing is added once the tree points into the polygons.
+	EXPECT_FALSE(mesh.AddPolygon(3, indices.data(), 0));
+
+	Collision result = FreshResult();
+	EXPECT_TRUE(mesh.TestLineForCollision(Vec3(0.1f, 1, 0.1f), Vec3(0, -1, 0), 2.0f, result));
+	ExpectVecNear(result.v3Normal, Vec3(0, 1, 0));
+}
+
+TEST_F(MeshTest, RepeatedConsecutiveVerticesAreDropped)
+{
+	CollisionObjectAABBMesh mesh;
+	ASSERT_TRUE(mesh.Initialise(4, 1, 6));
+	mesh.AddVertex(Vec3(0, 0, 0));
+	mesh.AddVertex(Vec3(1, 0, 0));
+	mesh.AddVertex(Vec3(1, 0, 0));  // the same place under another index
+	mesh.AddVertex(Vec3(0, 0, 1));
+	int indices[6] = {0, 1, 1, 2, 3, 0};
+	ASSERT_TRUE(mesh.AddPolygon(6, indices, 1));
+	mesh.BuildTree();
+	int32_t const* pWords = mesh.GetData()->polygonWords.GetData();
+	ASSERT_EQ(CollisionObjectAABBMesh::GetPolygonNumVertices(pWords), 3);
+	EXPECT_EQ(CollisionObjectAABBMesh::GetPolygonAttribute(pWords), 1u);
+
+	CollisionObjectCachedPolyData cache;
+	cache.Initialise(8192);
+	mesh.CachedLocalPolygons(cache, AABB(Vec3(0, 0, 0), Vec3(5, 5, 5)), nullptr);
+	ASSERT_EQ(cache.GetNumPolygons(), 1);
+	for (int i = 0; i < 3; ++i)
+		EXPECT_NEAR(cache.GetFirstPolygon()->GetVertices()[i].v3EdgeNormal.Length(), 1.0f, 1e-5f);
+}
+
+TEST_F(MeshTest, EmptyMeshHasTheNullBoxAndIsNeverHit)
+{
+	CollisionObjectAABBMesh mesh;
+	EXPECT_EQ(mesh.GetAABB().v3HalfExtent, VL::k_v3Zero);
+	ASSERT_TRUE(mesh.Initialise(0, 0, 0));
+	mesh.BuildTree();
+	EXPECT_EQ(mesh.GetAABB().v3Centre, VL::k_v3Zero);
+	EXPECT_EQ(mesh.GetAABB().v3HalfExtent, VL::k_v3Zero);
+	Collision result = FreshResult();
+	EXPECT_FALSE(mesh.TestLineForCollision(Vec3(0, 1, 0), Vec3(0.6f, -0.8f, 0), 2.0f, result));
+	EXPECT_FALSE(mesh.TestLineForCollision(Vec3(0, 1, 0), Vec3(0, -1, 0), 2.0f, result));
+}
+
+TEST_F(MeshTest, PolygonThatDoesNotFitIsSkippedForALaterSmallerOne)
+{
+	// Two quads and then a triangle, far apart along the diagonal so that every axis orders them the
+	// same way: the cache holds one quad (160 bytes) and one triangle (128) but not two quads.
+	CollisionObjectAABBMesh mesh;
+	ASSERT_TRUE(mesh.Initialise(11, 3, 11));
+	int nNext = 0;
+	for (int n = 0; n < 2; ++n)
+	{
+		float f = 10.0f * (float)n;
+		mesh.AddVertex(Vec3(f, f, f));
+		mesh.AddVertex(Vec3(f + 1, f, f));
+		mesh.AddVertex(Vec3(f + 1, f, f + 1));
+		mesh.AddVertex(Vec3(f, f, f + 1));
+		int quad[4] = {nNext, nNext + 1, nNext + 2, nNext + 3};
+		ASSERT_TRUE(mesh.AddPolygon(4, quad, 0));
+		nNext += 4;
+	}
+	mesh.AddVertex(Vec3(20, 20, 20));
+	mesh.AddVertex(Vec3(21, 20, 20));
+	mesh.AddVertex(Vec3(20, 20, 21));
+	int tri[3] = {nNext, nNext + 1, nNext + 2};
+	ASSERT_TRUE(mesh.AddPolygon(3, tri, 0));
+	mesh.BuildTree();
+
+	CollisionObjectCachedPolyData cache;
+	ASSERT_TRUE(cache.Initialise(290));
+	mesh.CachedLocalPolygons(cache, AABB(Vec3(10, 10, 10), Vec3(15, 15, 15)), nullptr);
+	ASSERT_EQ(cache.GetNumPolygons(), 2);
+	EXPECT_EQ(cache.GetFirstPolygon()->nPolygonIndex, 0);
+	EXPECT_EQ(cache.GetNextPolygon(cache.GetFirstPolygon())->nPolygonIndex, 2);
+	EXPECT_EQ(cache.GetUsedBytes(), 160 + 128);
+	EXPECT_EQ(cache.GetNumDroppedPolygons(), 1);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "engine/CollisionOctree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "support/EngineTestFixture.h"
+
+namespace
+{
+
+struct TestItem : VL::SpaceDivisionObject
+{
+	VL::AABB box;
+
+	VL::Vec3 const& GetCollisionGridWorldPos() const override { return box.v3Centre; }
+	VL::AABB const& GetCollisionGridWorldAABB() const override { return box; }
+	VL::AABB const& GetCollisionGridGetLocalAABB() const override { return box; }
+	void* GetSpaceDivisionNodeMemory() override { return nullptr; }
+	int GetSpaceDivisionNodeMemorySize() override { return 0; }
+};
+
+void Collect(VL::SpaceDivisionObject& object, void* pUser)
+{
+	static_cast<std::vector<TestItem*>*>(pUser)->push_back(static_cast<TestItem*>(&object));
+}
+
+std::vector<TestItem*> QueryBox(VL::CollisionOctree& octree, VL::AABB const& box)
+{
+	std::vector<TestItem*> found;
+	octree.ForAllIntersections(box, Collect, &found);
+	return found;
+}
+
+std::vector<TestItem*> QuerySegment(VL::CollisionOctree& octree, VL::Vec3 const& a, VL::Vec3 const& b)
+{
+	std::vector<TestItem*> found;
+	octree.ForAllIntersectionsWithLineSegment(a, b, Collect, &found);
+	return found;
+}
+
+// Slab test of a segment against a box.
+bool SegmentTouchesBox(VL::Vec3 const& a, VL::Vec3 const& b, VL::AABB const& box)
+{
+	float fMin = 0.0f, fMax = 1.0f;
+	for (int i = 0; i < 3; ++i)
+	{
+		float d = b[i] - a[i];
+		float lo = box.v3Centre[i] - box.v3HalfExtent[i];
+		float hi = box.v3Centre[i] + box.v3HalfExtent[i];
+		if (std::fabs(d) < 1e-6f)
+		{
+			if (a[i] < lo || a[i] > hi)
+				return false;
+			continue;
+		}
+		float t0 = (lo - a[i]) / d, t1 = (hi - a[i]) / d;
+		if (t0 > t1)
+			std::swap(t0, t1);
+		fMin = std::max(fMin, t0);
+		fMax = std::min(fMax, t1);
+		if (fMin > fMax)
+			return false;
+	}
+	return true;
+}
+
+// Every node is either in the tree or on a free list: checks the counts tie up.
+void ExpectAllNodesFree(VL::CollisionOctree const& octree)
+{
+	EXPECT_EQ(octree.CountFreeFullNodes(), octree.GetFrontUsed() / VL::CollisionOctree::k_nFullNodeWords - 1);
+	EXPECT_EQ(octree.CountFreeCompactNodes(), octree.GetBackUsed() / VL::CollisionOctree::k_nCompactNodeWords);
+	EXPECT_EQ(octree.GetRoot()->nChildCount, 0);
+	EXPECT_EQ(octree.GetRoot()->pItems, nullptr);
+}
+
+class CollisionOctreeTest : public EngineTestFixture
+{
+protected:
+	std::unique_ptr<VL::CollisionOctree> MakeGameOctree()
+	{
+		return std::unique_ptr<VL::CollisionOctree>(new VL::CollisionOctree(
+			VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(1500.0f, 1500.0f, 1500.0f), 1.0f, 262144));
+	}
+
+	std::mt19937 random{12345};
+	float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+	VL::AABB RandomBox(float fWorld, float fMaxHalf)
+	{
+		VL::Vec3 c(Uniform(-fWorld, fWorld), Uniform(-fWorld, fWorld), Uniform(-fWorld, fWorld));
+		VL::Vec3 h(Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf));
+		return VL::AABB(c, h);
+	}
+};
+
+TEST_F(CollisionOctreeTest, GameSettingsCutTheBudgetOneToOne)
+{
+	auto pOctree = MakeGameOctree();
+	EXPECT_EQ(pOctree->GetDepth(), 12);
+	EXPECT_EQ(pOctree->GetHalfExtent(), VL::Vec3(1500.0f, 1500.0f, 1500.0f));
+	EXPECT_EQ(pOctree->GetMemoryWords(), 65536);
+	EXPECT_EQ(pOctree->GetFrontUsed(), 2184 * 22);
+	EXPECT_EQ(pOctree->GetBackUsed(), 2184 * 8);
+	EXPECT_EQ(pOctree->GetMemoryWords() - pOctree->GetFrontUsed() - pOctree->GetBackUsed(), 16);
+	EXPECT_EQ(pOctree->CountFreeFullNodes(), 2183);
+	EXPECT_EQ(pOctree->CountFreeCompactNodes(), 2184);
+	ASSERT_NE(pOctree->GetRoot(), nullptr);
+	EXPECT_EQ(pOctree->GetRoot()->nFlags, VL::CollisionOctree::k_nNodeFull);
+}
+
+struct DepthCase
+{
+	float fHalfExtent;
+	float fCellSize;
+	int nDepth;
+	float fCubeHalf;
+};
+
+class CollisionOctreeDepth : public EngineTestFixtureT<::testing::TestWithParam<DepthCase>> {};
+
+TEST_P(CollisionOctreeDepth, FollowsTheCellCount)
+{
+	DepthCase const& c = GetParam();
+	VL::CollisionOctree octree(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(c.fHalfExtent, c.fHalfExtent, c.fHalfExtent), c.fCellSize, 4096);
+	EXPECT_EQ(octree.GetDepth(), c.nDepth);
+	EXPECT_FLOAT_EQ(octree.GetHalfExtent().y, c.fCubeHalf);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, CollisionOctreeDepth, ::testing::Values(
+	DepthCase{1500.0f, 1.0f, 12, 1500.0f},   // N = 3001
+	DepthCase{0.2f, 1.0f, 1, 0.5f},          // N = 1: the cube is depth x cell wide
+	DepthCase{3.0f, 2.0f, 3, 3.0f},          // N = 4
+	DepthCase{3.0f, 0.5f, 4, 3.0f},          // N = 13
+	DepthCase{1e6f, 0.001f, 17, 1e6f},       // N limited to 65536
+	DepthCase{10.0f, 0.0f, 17, 10.0f}));     // a zero cell is the finest allowed
+
+TEST_F(CollisionOctreeTest, TooSmallABudgetStillGivesAWorkingTree)
+{
+	VL::CollisionOctree octree(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(100.0f, 100.0f, 100.0f), 1.0f, 0);
+	ASSERT_NE(octree.GetRoot(), nullptr);
+	std::vector<TestItem> items(20);
+	for (TestItem& item : items)
+	{
+		item.box = RandomBox(90.0f, 2.0f);
+		octree.Add(item);
+	}
+	EXPECT_EQ(QueryBox(octree, items[3].box).size(), items.size());
+	for (TestItem& item : items)
+		octree.Remove(item);
+	EXPECT_EQ(octree.GetRoot()->pItems, nullptr);
+}
+
+TEST_F(CollisionOctreeTest, BigObjectSitsInAChildOfTheRoot)
+{
+	auto pOctree = MakeGameOctree();
+	TestItem item;
+	item.box = VL::AABB(VL::Vec3(10.0f, 10.0f, 10.0f), VL::Vec3(1000.0f, 5.0f, 5.0f));
+	pOctree->Add(item);
+	VL::CollisionOctree::Node* pRoot = pOctree->GetRoot();
+	EXPECT_EQ(pRoot->pItems, nullptr);
+	EXPECT_EQ(pRoot->nChildCount, 1);
+	VL::CollisionOctree::Node* pChild = VL::CollisionOctree::Children(pRoot)[7];
+	ASSERT_NE(pChild, nullptr);
+	EXPECT_EQ(pChild->pItems, &item);
+	pOctree->Remove(item);
+	ExpectAllNodesFree(*pOctree);
+}
+
+TEST_F(CollisionOctreeTest, AddingAgainMovesAndRemovingAnotherFreesNothing)
+{
+	auto pOctree = MakeGameOctree();
+	TestItem a, b;
+	a.box = VL::AABB(VL::Vec3(5.0f, 5.0f, 5.0f), VL::Vec3(0.4f, 0.4f, 0.4f));
+	b.box = a.box;
+	pOctree->Add(a);
+	pOctree->Add(b);
+	int nFreeCompact = pOctree->CountFreeCompactNodes();
+	// b went in last and heads the list: removing a (not the last of the list) frees nothing.
+	pOctree->Remove(a);
+	EXPECT_EQ(pOctree->CountFreeCompactNodes(), nFreeCompact);
+	EXPECT_EQ(a.ppSpaceDivisionLinkBack, nullptr);
+
+	b.box.v3Centre = VL::Vec3(-700.0f, 20.0f, 300.0f);
+	pOctree->Add(b);
+	std::vector<TestItem*> found = QueryBox(*pOctree, b.box);
+	EXPECT_EQ(std::count(found.begin(), found.end(), &b), 1);
+	pOctree->Remove(b);
+	pOctree->Remove(b);
+	ExpectAllNodesFree(*pOctree);
+}
+
+TEST_F(CollisionOctreeTest, AxisParallelAndPointSegmentsFindTheirItems)
+{
+	auto pOctree = MakeGameOctree();
+	TestItem item;
+	item.box = VL::AABB(VL::Vec3(100.0f, 3.0f, -40.0f), VL::Vec3(0.5f, 0.5f, 0.5f));
+	pOctree->Add(item);
+	auto Has = [&](std::vector<TestItem*> const& v) { return std::count(v.begin(), v.end(), &item) == 1; };
+	EXPECT_TRUE(Has(QuerySegment(*pOctree, VL::Vec3(100.0f, -50.0f, -40.0f), VL::Vec3(100.0f, 50.0f, -40.0f))));
+	EXPECT_TRUE(Has(QuerySegment(*pOctree, VL::Vec3(100.0f, 3.0f, -40.0f), VL::Vec3(100.0f, 3.0f, -40.0f))));
+	EXPECT_FALSE(Has(QuerySegment(*pOctree, VL::Vec3(-100.0f, 3.0f, -40.0f), VL::Vec3(-100.0f, 3.0f, 40.0f))));
+	pOctree->Remove(item);
+}
+
+struct StressCase
+{
+	int nItems;
+	int nBudgetBytes;
+	float fMaxHalf;
+};
+
+class CollisionOctreeStress : public EngineTestFixtureT<::testing::TestWithParam<StressCase>>
+{
+protected:
+	std::mt19937 random{777};
+	float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+	VL::AABB RandomBox(float fWorld, float fMaxHalf)
+	{
+		VL::Vec3 c(Uniform(-fWorld, fWorld), Uniform(-fWorld, fWorld), Uniform(-fWorld, fWorld));
+		VL::Vec3 h(Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf));
+		return VL::AABB(c, h);
+	}
+};
+
+// Queries must report a superset of the exact answer, whatever the budget forced the tree to do.
+TEST_P(CollisionOctreeStress, QueriesContainTheBruteForceSets)
+{
+	StressCase const& c = GetParam();
+	VL::CollisionOctree octree(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(1500.0f, 1500.0f, 1500.0f), 1.0f, c.nBudgetBytes);
+	int nFreeFull = octree.CountFreeFullNodes();
+	int nFreeCompact = octree.CountFreeCompactNodes();
+	int nFrontUsed = octree.GetFrontUsed();
+	int nBackUsed = octree.GetBackUsed();
+	std::vector<TestItem> items(size_t(c.nItems));
+	// Clustered, so that cells share nodes and the tree is deep.
+	for (TestItem& item : items)
+	{
+		item.box = RandomBox(200.0f, c.fMaxHalf);
+		octree.Add(item);
+	}
+	auto Check = [&](int nQueries) {
+		for (int q = 0; q < nQueries; ++q)
+		{
+			VL::AABB box = RandomBox(220.0f, 20.0f);
+			std::vector<TestItem*> found = QueryBox(octree, box);
+			std::set<TestItem*> foundSet(found.begin(), found.end());
+			ASSERT_EQ(foundSet.size(), found.size()) << "an item was reported twice";
+			for (TestItem& item : items)
+			{
+				bool bMust = item.ppSpaceDivisionLinkBack && item.box.Overlaps(box);
+				ASSERT_TRUE(!bMust || foundSet.count(&item)) << "box query missed an overlapping item";
+			}
+
+			VL::Vec3 a = RandomBox(220.0f, 1.0f).v3Centre, b = RandomBox(220.0f, 1.0f).v3Centre;
+			std::vector<TestItem*> hits = QuerySegment(octree, a, b);
+			std::set<TestItem*> hitSet(hits.begin(), hits.end());
+			for (TestItem& item : items)
+			{
+				bool bMust = item.ppSpaceDivisionLinkBack && SegmentTouchesBox(a, b, item.box);
+				ASSERT_TRUE(!bMust || hitSet.count(&item)) << "segment query missed an item";
+			}
+		}
+	};
+	Check(40);
+	// Move half of them, remove a quarter, check again.
+	for (size_t i = 0; i < items.size(); i += 2)
+	{
+		items[i].box = RandomBox(200.0f, c.fMaxHalf);
+		octree.Add(items[i]);
+	}
+	for (size_t i = 1; i < items.size(); i += 4)
+		octree.Remove(items[i]);
+	Check(40);
+	for (TestItem& item : items)
+		octree.Remove(item);
+	ExpectAllNodesFree(octree);
+	// The two ends may have traded space, but none was lost between them.
+	EXPECT_LT(octree.GetMemoryWords() - octree.GetFrontUsed() - octree.GetBackUsed(), 30);
+	(void)nFreeFull;
+	(void)nFreeCompact;
+	(void)nFrontUsed;
+	(void)nBackUsed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, CollisionOctreeStress, ::testing::Values(
+	StressCase{2000, 262144, 3.0f},   // the game's budget
+	StressCase{2000, 262144, 0.3f},   // small items: deep chains, memory runs out
+	StressCase{300, 4000, 2.0f},      // a tight budget: both ends trade space
+	StressCase{300, 1000, 0.5f}));
+
+}

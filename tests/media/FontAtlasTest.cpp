@@ -1,0 +1,169 @@
+#include "FontFixture.h"
+
+#include "media/Texture.h"
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Draws the text with a colour, as a screen does every frame, and ends the frame's text.
+void Frame(Font& font, const std::string& sText)
+{
+	font.DrawString(0, 0, sText.c_str(), 0xFFFFFFFFu, nullptr, 0, 0);
+	font.nBatchVertices = 0;
+	font.UpdateCache();
+}
+
+bool InAtlas(const Font& font, unsigned int nCode)
+{
+	const FontGlyph* pGlyph = font.FindGlyph(nCode);
+	return pGlyph && pGlyph->bInAtlas && !pGlyph->bDropped;
+}
+
+int CountDropped(const Font& font)
+{
+	int nDropped = 0;
+	for (const FontGlyph* pGlyph = font.pAtlasHead; pGlyph; pGlyph = pGlyph->pAtlasNext)
+		nDropped += pGlyph->bDropped;
+	return nDropped;
+}
+
+}
+
+TEST_F(FontTest, GlyphsNeverTouchTheReservedBottomBand)
+{
+	auto pFont = Make("LiberationSansRegular.ttf", "font_00.png", Font::eFontTexture_RGBA);
+	const int nBand = 71, nSide = 512;
+	pFont->SetAtlasMargins(0, 0, 0, nBand);
+	EXPECT_EQ(pFont->nPackerBottom, nSide - nBand);
+	const std::vector<Rgba> before = GLTest_ReadTexture(pFont->pAtlas->nId, nSide, nSide);
+	ASSERT_EQ(before.size(), size_t(nSide * nSide));
+
+	// Every byte glyph, three times over: more than the atlas holds, so it is refilled.
+	int nMostGlyphs = 0;
+	for (int nRound = 0; nRound < 3; ++nRound)
+	{
+		for (int nCode = 33; nCode < 256; nCode += 16)
+		{
+			std::string sText;
+			for (int c = nCode; c < nCode + 16 && c < 256; ++c)
+				sText += char(c);
+			Frame(*pFont, sText);
+			nMostGlyphs = std::max(nMostGlyphs, pFont->CountGlyphs());
+			for (const FontGlyph* pGlyph = pFont->pAtlasHead; pGlyph; pGlyph = pGlyph->pAtlasNext)
+			{
+				if (!pGlyph->bDropped)
+				{
+					ASSERT_LE(pGlyph->nAtlasY + pGlyph->nHeight + 1, nSide - nBand) << pGlyph->nCode;
+				}
+			}
+		}
+	}
+	EXPECT_LT(pFont->CountGlyphs(), 223);   // glyphs were forgotten, so the atlas was refilled
+
+	// Texture rows are the picture's rows from the top: the band is rows 441 to 511.
+	const std::vector<Rgba> after = GLTest_ReadTexture(pFont->pAtlas->nId, nSide, nSide);
+	ASSERT_EQ(after.size(), before.size());
+	int nChanged = 0;
+	for (int y = nSide - nBand; y < nSide; ++y)
+		for (int x = 0; x < nSide; ++x)
+			nChanged += !(after[size_t(y * nSide + x)] == before[size_t(y * nSide + x)]);
+	EXPECT_EQ(nChanged, 0);
+	// And the glyph area did receive glyphs.
+	int nGlyphTexels = 0;
+	for (int y = 0; y < nSide - nBand; ++y)
+		for (int x = 0; x < nSide; ++x)
+			nGlyphTexels += after[size_t(y * nSide + x)].a > 128;
+	EXPECT_GT(nGlyphTexels, 1000);
+}
+
+TEST_F(FontTest, ARefillKeepsTheGlyphsOfTheLastThreeGenerations)
+{
+	auto pFont = Make();
+	pFont->SetAtlasMargins(0, 0, 512 - 200, 512 - 200);   // a 200 x 200 atlas
+
+	Frame(*pFont, "abcdefghijklmnopqrstuvwxyz");   // generation 0: fills most of the atlas
+	ASSERT_EQ(CountDropped(*pFont), 0);
+	ASSERT_TRUE(InAtlas(*pFont, 'a'));
+	Frame(*pFont, "1");   // generation 1
+	Frame(*pFont, "2");   // generation 2
+	ASSERT_EQ(pFont->nCacheGeneration, 3u);
+	ASSERT_TRUE(InAtlas(*pFont, 'a'));
+
+	// Generation 3 does not fit beside the old glyphs: the atlas starts over.
+	Frame(*pFont, "ABCDEFGHIJKLMN");
+	EXPECT_EQ(pFont->FindGlyph('a'), nullptr);   // last drawn three generations ago
+	EXPECT_EQ(pFont->FindGlyph('t'), nullptr);
+	EXPECT_TRUE(InAtlas(*pFont, '1'));           // two generations ago
+	EXPECT_TRUE(InAtlas(*pFont, '2'));
+	for (char c = 'A'; c <= 'N'; ++c)
+		EXPECT_TRUE(InAtlas(*pFont, c)) << c;
+	EXPECT_EQ(CountDropped(*pFont), 0);
+	EXPECT_EQ(pFont->CountPending(), 0);
+
+	// A forgotten glyph is made again the next time it is drawn.
+	EXPECT_FALSE(pFont->ProcessHash(true, 'a'));
+	EXPECT_EQ(pFont->CountPending(), 1);
+
+	// Kept glyphs no longer overlap the ones placed with them.
+	const char* szPlaced = "12ABCDEFGHIJKLMN";
+	for (const char* p = szPlaced; *p; ++p)
+	{
+		for (const char* q = szPlaced; q < p; ++q)
+		{
+			const FontGlyph* g = pFont->FindGlyph(static_cast<unsigned char>(*p));
+			const FontGlyph* h = pFont->FindGlyph(static_cast<unsigned char>(*q));
+			const bool bApart = g->nAtlasX + g->nWidth + 1 <= h->nAtlasX - 1 || h->nAtlasX + h->nWidth + 1 <= g->nAtlasX - 1 ||
+				g->nAtlasY + g->nHeight + 1 <= h->nAtlasY - 1 || h->nAtlasY + h->nHeight + 1 <= g->nAtlasY - 1;
+			EXPECT_TRUE(bApart) << *p << " overlaps " << *q;
+		}
+	}
+}
+
+TEST_F(FontTest, WhatCannotFitAnEmptyAtlasIsDroppedInsteadOfRefillingForever)
+{
+	auto pFont = Make();
+	pFont->SetAtlasMargins(0, 0, 512 - 80, 512 - 80);   // room for a few glyphs only
+
+	pFont->DrawString(0, 0, "ABCDEFGHIJ", 0xFFFFFFFFu, nullptr, 0, 0);
+	pFont->UpdateCache();
+	EXPECT_EQ(pFont->CountPending(), 0);
+	const int nDropped = CountDropped(*pFont);
+	EXPECT_GT(nDropped, 0);
+	EXPECT_LT(nDropped, 10);
+
+	// The text now draws, the dropped glyphs as nothing.
+	pFont->DrawString(0, 0, "ABCDEFGHIJ", 0xFFFFFFFFu, nullptr, 0, 0);
+	EXPECT_EQ(pFont->nBatchVertices, (10 - nDropped) * 4);
+	pFont->Flush();
+}
+
+TEST_F(FontTest, AGlyphLargerThanTheAtlasIsDropped)
+{
+	auto pFont = Make();
+	pFont->SetAtlasMargins(0, 0, 512 - 10, 512 - 10);
+	Frame(*pFont, "W");
+	const FontGlyph* pW = pFont->FindGlyph('W');
+	ASSERT_NE(pW, nullptr);
+	EXPECT_TRUE(pW->bDropped);
+	EXPECT_EQ(pFont->nCacheGeneration, 1u);
+	EXPECT_EQ(pFont->CountPending(), 0);
+}
+
+TEST_F(FontTest, ASpaceTakesATransparentTwoByTwoCell)
+{
+	auto pFont = Make("LiberationSansRegular.ttf", "font_00.png", Font::eFontTexture_RGBA);
+	Frame(*pFont, " ");
+	const FontGlyph* pSpace = pFont->FindGlyph(' ');
+	ASSERT_NE(pSpace, nullptr);
+	EXPECT_TRUE(pSpace->bInAtlas);
+	EXPECT_FALSE(pSpace->bDropped);
+	EXPECT_EQ(pSpace->nAtlasX, 1);
+	EXPECT_EQ(pSpace->nAtlasY, 1);
+	const std::vector<Rgba> texels = GLTest_ReadTexture(pFont->pAtlas->nId, 512, 512);
+	for (int y = 0; y < 2; ++y)
+		for (int x = 0; x < 2; ++x)
+			EXPECT_EQ(texels[size_t(y * 512 + x)], (Rgba{255, 255, 255, 0}));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+// A colour of UI quads: red, green, blue, alpha in 0..1.
+struct UiColour
+{
+	float r = 1.0f;
+	float g = 1.0f;
+	float b = 1.0f;
+	float a = 1.0f;
+};

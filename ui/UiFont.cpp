@@ -1,0 +1,347 @@
+#include "ui/UiFont.h"
+
+#include "media/Texture.h"
+#include "media/VertexBuffer.h"
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned int k_nReplacement = 0xFFFD;
+// Most texts are short: their codes are prepared on the stack.
+constexpr size_t k_nStackCodes = 512;
+
+int32_t TruncToInt(float f)
+{
+	if (!(f == f))
+		return 0;
+	if (f >= 2147483647.0f)
+		return INT32_MAX;
+	if (f <= -2147483648.0f)
+		return INT32_MIN;
+	return int32_t(f);
+}
+
+bool IsBreakingSpace(unsigned int nCode)
+{
+	return nCode == 32;
+}
+
+}
+
+UiFont::UiFont(const char* szFontFile, int nPixelSize, const char* szTexture, Font::FontTextureType eType,
+	const char* szFallbackFontFile)
+	: Font(szTexture, eType)
+{
+	LoadFontFile(szFontFile, nPixelSize);
+	if (szFallbackFontFile && *szFallbackFontFile)
+		pFallback = new UiFont(szFallbackFontFile, nPixelSize, szTexture, eType, "");
+}
+
+UiFont::~UiFont()
+{
+	delete pFallback;
+	pFallback = nullptr;
+}
+
+void UiFont::OverrideShader(Shader* pShader)
+{
+	Font::OverrideShader(pShader);
+	if (pFallback)
+		pFallback->OverrideShader(pShader);
+}
+
+void UiFont::DoExtraFontTextureCacheUpdates()
+{
+	if (pFallback)
+		pFallback->UpdateCache();
+}
+
+void UiFont::SetAtlasMargins(int nLeft, int nTop, int nRight, int nBottom)
+{
+	Font::SetAtlasMargins(nLeft, nTop, nRight, nBottom);
+	if (pFallback)
+		pFallback->SetAtlasMargins(nLeft, nTop, nRight, nBottom);
+}
+
+void UiFont::End()
+{
+	// This font first: its batch holds the line bands, which must lie under the fallback's glyphs.
+	bInBatch = 0;
+	if (nBatchVertices != 0)
+		Flush();
+	else if (pQuadBuffer)
+		pQuadBuffer->nFlags &= uint8_t(~eVertexBufferFlag_Owner);
+	if (pFallback)
+		pFallback->End();
+}
+
+size_t UiFont::PrepareCodes(const wchar_t* szText, unsigned int* pnCodes, size_t nCapacity)
+{
+	size_t nOut = 0;
+	auto Put = [&](unsigned int nCode) {
+		if (nOut < nCapacity)
+			pnCodes[nOut] = nCode;
+		++nOut;
+	};
+	for (const wchar_t* p = szText; *p != 0; ++p)
+	{
+		const uint32_t nUnit = uint32_t(*p);
+		// A 32-bit unit beyond 16 bits is already a code point (text typed into the native field).
+		if (nUnit > 0xFFFF)
+		{
+			Put(nUnit <= 0x10FFFF ? nUnit : k_nReplacement);
+			continue;
+		}
+		if (nUnit < 32)
+		{
+			Put(nUnit | k_nControl);
+			if (nUnit == 1)
+			{
+				// The four values of a colour code may be 0: they are taken as they are.
+				for (int n = 0; n < 4; ++n)
+					Put(uint32_t(*++p));
+			}
+			continue;
+		}
+		if (nUnit >= 0xD800 && nUnit <= 0xDBFF && uint32_t(p[1]) >= 0xDC00 && uint32_t(p[1]) <= 0xDFFF)
+		{
+			Put((nUnit - 0xD800) * 0x400 + (uint32_t(p[1]) - 0xDC00) + 0x10000);
+			++p;
+			continue;
+		}
+		Put(nUnit >= 0xD800 && nUnit <= 0xDFFF ? k_nReplacement : nUnit);
+	}
+	if (nOut < nCapacity)
+		pnCodes[nOut] = 0;
+	return nOut;
+}
+
+bool UiFont::ProcessCharacter(bool bAllInAtlas, unsigned int nCode)
+{
+	if (pFallback && !FindGlyph(nCode))
+	{
+		if (pFallback->FindGlyph(nCode) || (!HasCharacter(nCode) && pFallback->HasCharacter(nCode)))
+			return pFallback->ProcessHash(bAllInAtlas, nCode);
+	}
+	return ProcessHash(bAllInAtlas, nCode);
+}
+
+const FontGlyph* UiFont::LookUp(unsigned int nCode, UiFont** ppOwner)
+{
+	*ppOwner = this;
+	const FontGlyph* pGlyph = FindGlyph(nCode);
+	if (!pGlyph && pFallback)
+	{
+		*ppOwner = pFallback;
+		pGlyph = pFallback->FindGlyph(nCode);
+	}
+	return pGlyph;
+}
+
+void UiFont::DrawString(UiPoint position, const wchar_t* szText, unsigned int nColour, Font::Rect* pRect, int nWrapWidth,
+	int nFlags)
+{
+	if (!szText || !IsLoaded())
+	{
+		if (pRect)
+			*pRect = {position.x, position.y, 0, 0};
+		return;
+	}
+	unsigned int pnStackCodes[k_nStackCodes];
+	std::vector<unsigned int> heapCodes;
+	unsigned int* pnCodes = pnStackCodes;
+	const size_t nCount = PrepareCodes(szText, pnStackCodes, k_nStackCodes);
+	if (nCount >= k_nStackCodes)
+	{
+		heapCodes.resize(nCount + 1);
+		pnCodes = heapCodes.data();
+		PrepareCodes(szText, pnCodes, nCount + 1);
+	}
+
+	bool bAllInAtlas = true;
+	for (size_t i = 0; i < nCount; ++i)
+	{
+		const unsigned int nCode = pnCodes[i];
+		if (nCode & k_nControl)
+		{
+			if (nCode == (k_nControl | 1))
+				i += 4;
+			continue;
+		}
+		bAllInAtlas = ProcessCharacter(bAllInAtlas, nCode);
+	}
+	if (nColour != 0 && !bAllInAtlas)
+		return;
+	DrawStringMain(position, pnCodes, szText, nColour, pRect, nWrapWidth, nFlags);
+}
+
+void UiFont::DrawStringMain(UiPoint position, const unsigned int* pnCodes, const wchar_t*, unsigned int nColour,
+	Font::Rect* pRect, int nWrapWidth, int nFlags)
+{
+	if (!IsLoaded() || !pnCodes)
+	{
+		if (pRect)
+			*pRect = {position.x, position.y, 0, 0};
+		return;
+	}
+	const bool bBackgroundPass = (nFlags & k_nFlagBackgroundOnly) != 0;
+	const bool bDraw = nColour != 0 && !bBackgroundPass;
+	if (bDraw && (nOptions & k_nOptionBackground) && pnCodes[0] != 0)
+		DrawStringMain(position, pnCodes, nullptr, nColour, nullptr, nWrapWidth, k_nFlagBackgroundOnly);
+
+	const float sx = fScaleX * fScale2X;
+	const float sy = fScaleY * fScale2Y;
+	const float x0 = float(position.x) + fPenOffsetX * sx;
+	float fPenY = float(position.y) + fPenOffsetY * sy;
+	int a = 0;
+	const bool bWrap = nWrapWidth >= 1;
+	const int nHalfLine = nLineHeight / 2;
+	float fMinX = FLT_MAX, fMinY = FLT_MAX, fMaxX = -FLT_MAX, fMaxY = -FLT_MAX;
+	uint32_t nCurrent = nColour;
+
+	auto NewLine = [&](bool bBandEvenWhenEmpty) {
+		if (bBackgroundPass && (a > 0 || bBandEvenWhenEmpty))
+			DrawBackGround(pnCodes, x0, fPenY, float(a), nColour);
+		fPenY += float(nLineHeight) * sy;
+		a = 0;
+	};
+
+	for (const unsigned int* p = pnCodes; *p != 0; ++p)
+	{
+		const unsigned int nCode = *p;
+		if (nCode & k_nControl)
+		{
+			const unsigned int nControl = nCode & ~k_nControl;
+			if (nControl == 1)
+			{
+				const uint32_t nAlpha = ((nColour >> 24) * (p[1] & 0xFF)) / 256;
+				nCurrent = (p[4] & 0xFF) | (p[3] & 0xFF) << 8 | (p[2] & 0xFF) << 16 | nAlpha << 24;
+				p += 4;
+			}
+			else if (nControl == 2)
+				nCurrent = nColour;
+			else if (nControl == 10 || nControl == 13)
+				NewLine(false);
+			continue;
+		}
+
+		UiFont* pOwner = this;
+		const FontGlyph* pGlyph = LookUp(nCode, &pOwner);
+		if (bWrap && IsBreakingSpace(nCode))
+		{
+			int nWord = 0;
+			for (const unsigned int* q = p; *q != 0 && !(*q & k_nControl) && (q == p || !IsBreakingSpace(*q)); ++q)
+			{
+				UiFont* pIgnored = nullptr;
+				if (const FontGlyph* pWordGlyph = LookUp(*q, &pIgnored))
+					nWord += pWordGlyph->nAdvance + nLetterSpacing;
+			}
+			if (float(a + nWord) * sx > float(nWrapWidth))
+			{
+				NewLine(true);
+				continue;
+			}
+		}
+		if (!pGlyph)
+			continue;
+		if (bLineBreak && bWrap && nCode > 255 && a > 0 &&
+			x0 + sx * float(a + pGlyph->nAdvance + nLetterSpacing) > float(position.x + nWrapWidth))
+			NewLine(false);
+
+		const float fLeft = x0 + sx * float(pGlyph->nBearingX + a);
+		const float fTop = fPenY + sy * float(1 - nHalfLine + pGlyph->nTop);
+		const float fRight = fLeft + sx * float(pGlyph->nWidth);
+		const float fBottom = fTop + sy * float(pGlyph->nHeight);
+		if (bDraw && pGlyph->bInAtlas && !pGlyph->bDropped)
+		{
+			pOwner->MakeRoomForQuad();
+			const float fInvW = pOwner->fInvAtlasWidth, fInvH = pOwner->fInvAtlasHeight;
+			const float uL = float(pGlyph->nAtlasX) * fInvW, uR = float(pGlyph->nAtlasX + pGlyph->nWidth) * fInvW;
+			const float vT = float(pGlyph->nAtlasY) * fInvH, vB = float(pGlyph->nAtlasY + pGlyph->nHeight) * fInvH;
+			const float pfCorners[4][2] = {{fRight, fTop}, {fLeft, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
+			const float pfUV[4][2] = {{uR, vT}, {uL, vT}, {uL, vB}, {uR, vB}};
+			const uint32_t pnColours[4] = {nCurrent, nCurrent, nCurrent, nCurrent};
+			pOwner->EmitQuad(pfCorners, pfUV, pnColours);
+		}
+		fMinX = fLeft < fMinX ? fLeft : fMinX;
+		fMinY = fTop < fMinY ? fTop : fMinY;
+		fMaxX = fRight > fMaxX ? fRight : fMaxX;
+		fMaxY = fBottom > fMaxY ? fBottom : fMaxY;
+		a += pGlyph->nAdvance + nLetterSpacing;
+	}
+
+	if (pRect)
+	{
+		if (fMinX > fMaxX)
+			*pRect = {position.x, position.y, 0, 0};
+		else
+			*pRect = {TruncToInt(fMinX), TruncToInt(fMinY), TruncToInt(fMaxX - fMinX), TruncToInt(fMaxY - fMinY)};
+	}
+	if (bBackgroundPass)
+		DrawBackGround(pnCodes, x0, fPenY, float(a), nColour);
+}
+
+void UiFont::DrawBackGround(const unsigned int* pnCodes, float x, float y, float fWidth, unsigned int nColour)
+{
+	if (!IsLoaded())
+		return;
+	// Three quads go in at once: room for all of them, so the band never straddles two batches.
+	if (nBatchVertices + 12 > k_nMaxVertices)
+	{
+		Flush();
+		pQuadBuffer->nFlags |= eVertexBufferFlag_Owner;
+	}
+	const float sx = fScaleX * fScale2X;
+	const float sy = fScaleY * fScale2Y;
+	const float fTop = y + sy * float(6 - nLineHeight / 2);
+	const float fBottom = fTop + sy * float(nLineHeight - 4);
+	const float fAtlasHeight = pAtlas->nHeight > 0 ? float(pAtlas->nHeight) : 1.0f;
+	const float vT = k_fBandTopV;
+	const float vB = 1.0f - float(k_nBandBottomTexels) / fAtlasHeight;
+	const float fBandHeight = sy * float(nLineHeight - 4);
+	const float k = fBandHeight != 0.0f ? (0.14f - 5.0f / fAtlasHeight) / fBandHeight : 0.0f;
+	const float uA = float(pnCodes[0]) / 256.0f;
+	const float fRightX = x + sx * fWidth;
+	const float uB = uA + k * sx * fWidth;
+	const float fCap = 10.0f * sx;
+	const uint32_t nBox = 0x00FFFFFFu | (((nColour >> 24) * 170) / 256) << 24;
+	const uint32_t nClear = 0x00FFFFFFu;
+
+	const float pfMiddle[4][2] = {{fRightX, fTop}, {x, fTop}, {x, fBottom}, {fRightX, fBottom}};
+	const float pfMiddleUV[4][2] = {{uB, vT}, {uA, vT}, {uA, vB}, {uB, vB}};
+	const uint32_t pnMiddle[4] = {nBox, nBox, nBox, nBox};
+	EmitQuad(pfMiddle, pfMiddleUV, pnMiddle);
+
+	const float pfLeft[4][2] = {{x, fTop}, {x - fCap, fTop}, {x - fCap, fBottom}, {x, fBottom}};
+	const float pfLeftUV[4][2] = {{uA, vT}, {uA - k * fCap, vT}, {uA - k * fCap, vB}, {uA, vB}};
+	const uint32_t pnLeft[4] = {nBox, nClear, nClear, nBox};
+	EmitQuad(pfLeft, pfLeftUV, pnLeft);
+
+	const float pfRight[4][2] = {{fRightX + fCap, fTop}, {fRightX, fTop}, {fRightX, fBottom}, {fRightX + fCap, fBottom}};
+	const float pfRightUV[4][2] = {{uB + k * fCap, vT}, {uB, vT}, {uB, vB}, {uB + k * fCap, vB}};
+	const uint32_t pnRight[4] = {nClear, nBox, nBox, nClear};
+	EmitQuad(pfRight, pfRightUV, pnRight);
+}
+
+void UiFont::GetTextRectangle(const wchar_t* szText, Font::Rect* pRect)
+{
+	DrawString(UiPoint(0, 0), szText, 0, pRect, -1, 0);
+}
+
+Font::Rect UiFont::GetTextRectangle(const wchar_t* szText, int nWrapWidth)
+{
+	Font::Rect rect;
+	DrawString(UiPoint(0, 0), szText, 0, &rect, nWrapWidth, 0);
+	return rect;
+}
+
+int UiFont::GetTextWidth(const wchar_t* szText)
+{
+	Font::Rect rect;
+	GetTextRectangle(szText, &rect);
+	return rect.width;
+}
