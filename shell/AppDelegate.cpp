@@ -1,6 +1,7 @@
 #include "shell/AppDelegate.h"
 
 #include "game/GameBase.h"
+#include "media/FilePaths.h"
 #include "platform/DeviceInfo.h"
 #include "platform/IdleTimer.h"
 #include "shell/DeviceSettings.h"

@@ -11,7 +11,6 @@ int animationFrameInterval = 1;
 
 uint8_t g_bIOSVersion5AndUp = 0;
 uint8_t g_bGameCenterShowAuthenticationNotificationOnMultiTask = 0;
-uint8_t g_bIsiOS5_0_1OrLater = 0;
 uint8_t g_bIsiOS5_1OrLater = 0;
 uint8_t g_bIsiOS6OrLater = 0;
 uint8_t g_bIsiOS7OrLater = 0;

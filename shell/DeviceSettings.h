@@ -31,11 +31,10 @@ extern uint8_t multisampleFramebufferSupported;
 extern uint8_t discardFramebufferSupported;
 extern int animationFrameInterval;
 
-// System version flags: 4.0 or later (read by the game-service layer), older than 6.0, 5.0.1,
-// 5.1, 6.0, 7.0 and 9.0 or later.
+// System version flags: 4.0 or later (read by the game-service layer), older than 6.0, 5.1, 6.0,
+// 7.0 and 9.0 or later. The 5.0.1 flag lives with the file locations, which read it.
 extern uint8_t g_bIOSVersion5AndUp;
 extern uint8_t g_bGameCenterShowAuthenticationNotificationOnMultiTask;
-extern uint8_t g_bIsiOS5_0_1OrLater;
 extern uint8_t g_bIsiOS5_1OrLater;
 extern uint8_t g_bIsiOS6OrLater;
 extern uint8_t g_bIsiOS7OrLater;

@@ -5,6 +5,7 @@
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
 #include "media/SoundEngine.h"
+#include "media/Texture.h"
 #include "platform/DeviceInfo.h"
 #include "platform/GLCapabilities.h"
 #include "platform/MotionSensors.h"
@@ -23,6 +24,11 @@ constexpr GLint k_nMaxViewSamples = 2;
 
 // Attachment names of the window's own framebuffer for invalidate and discard.
 constexpr GLenum k_nDefaultDepth = 0x1801;    // GL_DEPTH (GL_DEPTH_EXT)
+
+// Compressed texture formats the GPU takes, as recorded in Texture::s_nFlags.
+constexpr uint32_t k_nTextureFlagPvrtc = Texture::k_nSupportsPvrtc;
+constexpr uint32_t k_nTextureFlagEtc1 = 2;
+constexpr uint32_t k_nTextureFlagAtc = 4;
 
 // The force-touch capability value of a view that has none.
 constexpr int64_t k_nForceTouchUnavailable = 1;
@@ -71,6 +77,16 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 	}
 
 	MatrixStack_Reset();
+
+	Texture::s_nFlags = 0;
+	if (isExtensionSupported("GL_IMG_texture_compression_pvrtc"))
+		Texture::s_nFlags |= k_nTextureFlagPvrtc;
+	if (isExtensionSupported("GL_OES_compressed_ETC1_RGB8_texture") ||
+		isExtensionSupported("OES_compressed_ETC1_RGB8_texture"))
+		Texture::s_nFlags |= k_nTextureFlagEtc1;
+	if (isExtensionSupported("GL_ATI_texture_compression_atitc") || isExtensionSupported("ATI_texture_compression_atitc") ||
+		isExtensionSupported("GL_AMD_compressed_ATC_texture") || isExtensionSupported("AMD_compressed_ATC_texture"))
+		Texture::s_nFlags |= k_nTextureFlagAtc;
 
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 

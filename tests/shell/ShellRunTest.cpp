@@ -1,5 +1,6 @@
 #include "game/GameBase.h"
 #include "media/FrameBufferObject.h"
+#include "media/Texture.h"
 #include "platform/AppEvents.h"
 #include "shell/DeviceSettings.h"
 #include "shell/Shell.h"
@@ -123,7 +124,9 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 {
 	RecordingGame game;
 	Shell shell;
+	Texture::s_nFlags = 0xFF;
 	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	EXPECT_EQ(Texture::s_nFlags & (Texture::k_nSupportsPvrtc | 4u), 0u) << "Mesa has neither PVRTC nor ATC";
 	EXPECT_NE(g_resolveFramebuffer, 0u) << "this machine's model multisamples";
 	EXPECT_TRUE(shell.view.IsMultisampled());
 	EXPECT_EQ(ScreenScale, 1.0);
