@@ -35,6 +35,8 @@
 #include "engine/ConvexAgainstCachedPolyData.h"
 #include "engine/SpaceDivision.h"
 #include "engine/CollisionOctree.h"
+#include "engine/CollisionCOctree.h"
+#include "engine/CollisionGrid.h"
 #include "engine/DynamicObjectPair.h"
 #include "engine/LineIntersection.h"
 #include "engine/PhysicsJoint.h"

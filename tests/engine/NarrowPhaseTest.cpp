@@ -180,6 +180,31 @@ TEST_F(NarrowPhase, SphereOverTheMeshBorderGetsNoEdgeContact)
 	EXPECT_TRUE(Test(At(Vec3(5.3f, 0.9f, -2))).empty());
 }
 
+TEST_F(NarrowPhase, SphereOnARidgeGetsTheEdgeContactFromBothSlopes)
+{
+	// A roof: two slopes meeting in a ridge along z. Each slope makes the same edge candidate, so the
+	// ridge is real and both are handed over.
+	pMesh->Release();
+	pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(6, 2, 8);
+	for (Vec3 const& v3 : {Vec3(-5, -1, -5), Vec3(0, 0, -5), Vec3(0, 0, 5), Vec3(-5, -1, 5), Vec3(5, -1, -5), Vec3(5, -1, 5)})
+		pMesh->AddVertex(v3);
+	int32_t const pnLeft[4] = {0, 1, 2, 3};
+	int32_t const pnRight[4] = {1, 4, 5, 2};
+	ASSERT_TRUE(pMesh->AddPolygon(4, pnLeft, k_nAttributeFirst));
+	ASSERT_TRUE(pMesh->AddPolygon(4, pnRight, k_nAttributeSecond));
+	pMesh->BuildTree();
+	Add(MakeSphere(1.0f));
+	std::vector<Collision> contacts = Test(At(Vec3(0, 0.9f, 0)));
+	ASSERT_EQ(contacts.size(), 2u);
+	for (Collision const& contact : contacts)
+	{
+		EXPECT_NEAR(VL::Distance(contact.v3Position, VL::k_v3Zero), 0.0f, 1e-5f);
+		EXPECT_NEAR(VL::Distance(contact.v3Normal, Vec3(0, 1, 0)), 0.0f, 1e-5f);
+		EXPECT_NEAR(contact.fDistance, 0.1f, 1e-5f);
+	}
+}
+
 TEST_F(NarrowPhase, SphereFallingOntoTheFaceGivesASweptContact)
 {
 	Add(MakeSphere(1.0f));
