@@ -5,6 +5,9 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/ConvexAgainstCachedPolyData.h"
+#include "engine/CylinderVsCapsule.h"
+#include "engine/CylinderVsCylinder.h"
+#include "engine/CylinderVsSphere.h"
 #include "engine/Physics.h"
 #include "engine/SimplePairTests.h"
 #include "engine/SphereAgainstCachedPolyData.h"
@@ -22,10 +25,14 @@ NarrowPhaseDrops g_narrowPhaseDrops;
 // (two line lists) are skipped, and so are shapes whose tests do not exist yet.
 PairTableEntry const s_pJumpTable[25] = {
 	{nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, true}, {nullptr, true},     // convex
-	{nullptr, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true}, {nullptr, true},    // line list
-	{nullptr, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false}, {TestSphereAgainstCapsule, true}, {nullptr, false},  // capsule
-	{nullptr, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false}, {TestSphereAgainstSphere, false}, {nullptr, false}, // sphere
-	{nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, false},   // cylinder
+	{nullptr, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true},
+	{TestCylinderAgainstLineList, true},   // line list
+	{nullptr, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false}, {TestSphereAgainstCapsule, true},
+	{TestCapsuleAgainstCylinder, false},   // capsule
+	{nullptr, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false}, {TestSphereAgainstSphere, false},
+	{TestSphereAgainstCylinder, false},   // sphere
+	{nullptr, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
+	{TestSphereAgainstCylinder, true}, {TestCylinderAgainstCylinder, false},   // cylinder
 };
 
 PairTestFunction const s_pCashedPolyDataJumpTable[5] = {
