@@ -5,6 +5,9 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/ConvexAgainstCachedPolyData.h"
+#include "engine/CylinderVsCapsule.h"
+#include "engine/CylinderVsCylinder.h"
+#include "engine/CylinderVsSphere.h"
 #include "engine/Physics.h"
 #include "engine/SphereAgainstCachedPolyData.h"
 
@@ -21,10 +24,11 @@ NarrowPhaseDrops g_narrowPhaseDrops;
 // swapped flags are fixed by the table's layout.
 PairTableEntry const s_pJumpTable[25] = {
 	{nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, true}, {nullptr, true},     // convex
-	{nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, true},    // line list
-	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, false},  // capsule
-	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}, // sphere
-	{nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, false},   // cylinder
+	{nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, true}, {TestCylinderAgainstLineList, true},  // line list
+	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, true}, {TestCapsuleAgainstCylinder, false}, // capsule
+	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}, {TestSphereAgainstCylinder, false}, // sphere
+	{nullptr, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
+	{TestSphereAgainstCylinder, true}, {TestCylinderAgainstCylinder, false},   // cylinder
 };
 
 PairTestFunction const s_pCashedPolyDataJumpTable[5] = {

@@ -10,6 +10,7 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionOctree.h"
 #include "engine/DynamicObject.h"
+#include "engine/Optimized.h"
 #include "engine/PhysicsSolver.h"
 #include "engine/StaticObject.h"
 
@@ -77,6 +78,12 @@ Physics::Physics()
 
 	pGlobals = New<Globals>();
 	pGlobals->pPhysics = this;
+
+	pfnDoCollision = Optimized::DoCollision;
+	pfnDoCollisionPropagated = Optimized::DoCollisionPropagated;
+	pfnDoFriction = Optimized::DoFriction;
+	pfnDoFrictionPropagated = Optimized::DoFrictionPropagated;
+	pfnCalculateSeparatingSpeed = Optimized::CalculateSeparatingSpeed;
 
 	pPolygonCache = new CollisionObjectCachedPolyData();
 	pPolygonCache->Initialise(k_nPolygonCacheBytes);
