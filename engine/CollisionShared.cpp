@@ -6,6 +6,7 @@
 #include "engine/CollisionObjectCombo.h"
 #include "engine/ConvexAgainstCachedPolyData.h"
 #include "engine/ConvexPairTests.h"
+#include "engine/CylinderVsCachedPolyData.h"
 #include "engine/CylinderVsCapsule.h"
 #include "engine/CylinderVsCylinder.h"
 #include "engine/CylinderVsSphere.h"
@@ -42,7 +43,7 @@ PairTestFunction const s_pCashedPolyDataJumpTable[5] = {
 	TestLineListAgainstCachedPolyData,
 	TestCapsuleAgainstCachedPolyData,
 	TestSphereAgainstCachedPolyData,
-	nullptr,   // cylinders
+	TestCylinderAgainstCachedPolyData,
 };
 
 namespace
