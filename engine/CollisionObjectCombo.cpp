@@ -1,6 +1,7 @@
 #include "engine/CollisionObjectCombo.h"
 
 #include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectConvex.h"
 #include "engine/CollisionObjectCylinder.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
@@ -53,6 +54,8 @@ CollisionObjectSimple* CollisionObjectCombo::CreateSimpleShape(int32_t nType)
 {
 	switch (nType)
 	{
+	case eTypeConvex:
+		return new CollisionObjectConvex();
 	case eTypeLineList:
 		return new CollisionObjectLineList();
 	case eTypeCapsule:

@@ -17,6 +17,7 @@ namespace VL
 class CollisionObject;
 class CollisionObjectComplex;
 class CollisionGroup;
+struct Collision;
 struct Globals;
 struct MovingListEntry;
 struct PhysicsJoint;
@@ -96,6 +97,13 @@ public:
 	void ClearLineIntersections();
 	int GetNumLineIntersections() const { return lineIntersectionList.GetCount(); }
 	LineIntersection const& GetLineIntersection(int n) const { return lineIntersectionList[n]; }
+	// Tests the line (world space, unit direction) against this body's shape; true on a hit nearer
+	// than the one result holds, which it then replaces (point and normal in world space).
+	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Collision& result) const;
+	// Offers a hit of line nLine of the body's line list to its slot: taken when the slot is empty or
+	// the hit is strictly nearer. nLine must be a valid slot index.
+	void AddLineCollision(int nLine, DynamicObject* pOther, CollisionObject* pShape, std::uint32_t nAttribute,
+		float fDistance, Vec3 const& v3Point, Vec3 const& v3Normal);
 
 	void RemoveJoint(PhysicsJoint& joint);
 	DynamicObjectPair* GetPair(DynamicObject* pOther, bool bCreate);

@@ -3,11 +3,14 @@
 #include <cmath>
 
 #include "engine/Allocation.h"
+#include "engine/CollisionCOctree.h"
+#include "engine/CollisionGrid.h"
 #include "engine/CollisionGroupMgr.h"
 #include "engine/CollisionObject.h"
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionOctree.h"
 #include "engine/DynamicObject.h"
+#include "engine/Optimized.h"
 #include "engine/PhysicsSolver.h"
 #include "engine/StaticObject.h"
 
@@ -75,6 +78,12 @@ Physics::Physics()
 
 	pGlobals = New<Globals>();
 	pGlobals->pPhysics = this;
+
+	pfnDoCollision = Optimized::DoCollision;
+	pfnDoCollisionPropagated = Optimized::DoCollisionPropagated;
+	pfnDoFriction = Optimized::DoFriction;
+	pfnDoFrictionPropagated = Optimized::DoFrictionPropagated;
+	pfnCalculateSeparatingSpeed = Optimized::CalculateSeparatingSpeed;
 
 	pPolygonCache = new CollisionObjectCachedPolyData();
 	pPolygonCache->Initialise(k_nPolygonCacheBytes);
@@ -193,10 +202,25 @@ void Physics::BuildMovingPool(int nSize)
 
 SpaceDivision* Physics::CreateSpaceDivision()
 {
-	// The octree is the broad phase for every type this engine builds; a type it does not know
-	// still gets a working broad phase rather than none.
-	return new CollisionOctree(settings.v3WorldCentre, settings.v3WorldHalfExtent, settings.fCellSize,
-		settings.nSpaceDivisionMemory);
+	switch (settings.nSpaceDivisionType)
+	{
+	case eSpaceDivisionCOctree:
+		return new CollisionCOctree(settings.v3WorldHalfExtent);
+	case eSpaceDivisionGridXY:
+	case eSpaceDivisionGridXZ:
+	case eSpaceDivisionGridYZ:
+		// The step orders its moving bodies by their extent in the grid's plane.
+		if (settings.nSpaceDivisionType != eSpaceDivisionGridXZ)
+			nFlags |= k_nGridPlaneA;
+		if (settings.nSpaceDivisionType != eSpaceDivisionGridXY)
+			nFlags |= k_nGridPlaneB;
+		return new CollisionGrid(settings.nSpaceDivisionType, settings.v3WorldCentre, settings.v3WorldHalfExtent,
+			settings.fCellSize, settings.nSpaceDivisionMemory);
+	default:
+		// A type this engine does not know still gets a working broad phase rather than none.
+		return new CollisionOctree(settings.v3WorldCentre, settings.v3WorldHalfExtent, settings.fCellSize,
+			settings.nSpaceDivisionMemory);
+	}
 }
 
 void Physics::AddToSpaceDivision(DynamicObject* pBody)

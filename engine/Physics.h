@@ -5,6 +5,7 @@
 
 #include "engine/Array.h"
 #include "engine/Collision.h"
+#include "engine/LineTestData.h"
 #include "engine/common/Vec3.h"
 
 namespace VL
@@ -12,6 +13,9 @@ namespace VL
 
 class Physics;
 class DynamicObject;
+class CollisionGroup;
+class SpaceDivisionObject;
+struct DynamicObjectPair;
 class StaticObject;
 class SpaceDivision;
 class CollisionGroupMgr;
@@ -21,6 +25,20 @@ struct PhysicsJoint;
 
 // Set with the gravity; the friction kernels read it.
 extern float g_fMinFrictionImpulseMult;
+
+// Keeps up to three distinct contact normals seen from the moving bodies of a group. count reaches
+// 4 once the normals surround the origin closely: the environment then pushes from every side.
+// normals has room for three; count starts at 0; plane is written.
+void AddNormal(Vec3* pNormals, int& nCount, Vec3& v3Plane, Vec3 const& v3Normal);
+
+// What a pair test hands back to NewCollision with every contact.
+struct PairCallData
+{
+	Physics* pPhysics = nullptr;
+	DynamicObjectPair* pPair = nullptr;
+	DynamicObject* pFirst = nullptr;
+	DynamicObject* pSecond = nullptr;
+};
 
 // The block every body of a world points at: the pool sizes in force, the step length and pass.
 struct Globals
@@ -90,16 +108,15 @@ struct StaticObjectListNode
 typedef bool (*PairFilterCallBack)(DynamicObject* pFirst, DynamicObject* pSecond);
 typedef bool (*PreCollisionCallBack)(PreCollision& collision);
 typedef void (*PostCollisionCallBack)(Collision& collision);
-typedef bool (*LineFilterCallBack)(Collision& candidate, void* pUser);
 typedef void (*JointBrokenCallBack)(PhysicsJoint& joint);
 typedef void (*WokenCallBack)(DynamicObject* pBody, void* pUser);
 typedef void (*AtRestCallBack)(DynamicObject* pBody, void* pUser);
 
 // Contact kernels, called by the step only through the world's slots.
-typedef float (*DoCollisionKernel)(float, Collision&);
-typedef float (*DoCollisionPropagatedKernel)(float, float, float, Collision&);
-typedef float (*DoFrictionKernel)(float, Collision&);
-typedef float (*DoFrictionPropagatedKernel)(float, float, Collision&);
+typedef void (*DoCollisionKernel)(float, Collision&);
+typedef void (*DoCollisionPropagatedKernel)(float, float, float, Collision&);
+typedef bool (*DoFrictionKernel)(float, Collision&);
+typedef void (*DoFrictionPropagatedKernel)(float, float, Collision&);
 typedef float (*CalculateSeparatingSpeedKernel)(float, Collision&);
 
 // The physics world. One exists at a time: s_pPhysics holds its address from its allocation until
@@ -140,6 +157,37 @@ public:
 	// The surface attribute of one side of a contact: the table entry for a mesh polygon's
 	// attribute index when it has one, else the default.
 	SurfaceAttribute const& GetSurfaceAttribute(DynamicObject const* pBody, int nAttribute) const;
+
+	// One step of fDt seconds; a step that is not longer than 0 only counts.
+	void Update(float fDt);
+
+	// Casts the segment through the world and leaves the nearest hit in result (flag 0x40 set on a
+	// hit). nTestFlags: 0x1 compounds, 0x2 static meshes, 0x8 report-only bodies.
+	void TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Collision& result, unsigned nTestFlags);
+	// The broad-phase callback of a segment test; pData is the LineTestData of the test.
+	static void OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pData);
+
+	// The broad-phase callback of the first pass: pairs the tested body of the PairCallData with found.
+	static void OnPotentialObjectObjectCollision(SpaceDivisionObject& found, void* pCallData);
+	// Runs the narrow phase of one pair.
+	void OnPairObjectObjectCollision(DynamicObjectPair& pair);
+	// Completes, filters and stores one contact of a pair test; pCallData is a PairCallData.
+	static bool NewCollision(Collision& record, void* pCallData);
+	// The separating speed the solvers aim at for a stored contact.
+	void PreCalculateSeparatingSpeed(float fDt, Collision& contact);
+
+	// Orders a group's bodies and contact chains in layers growing out from what does not move;
+	// each layer ends with a null entry in both arrays.
+	void CreatePropagationLists(int nPairRoom, CollisionGroup& group, DynamicObject** ppBodies, int& nBodyCount,
+		Collision** ppContacts, int& nContactCount);
+	// The rest test of a group at the end of the second pass.
+	void CheckRestConditions(float fDt, CollisionGroup& group);
+	// Moves the group's bodies on after it was solved.
+	void PostUpdateGroupedObjects(float fDt, bool bLastPass, CollisionGroup& group);
+	// The propagation solver for one group, in the variant of the current pass.
+	void SolveByPropagation(CollisionGroup& group);
+	// The second pass's layered sweep over a group the matrix solver solved.
+	void SweepAfterMatrixSolve(CollisionGroup& group);
 
 	int GetNumMovingObjects() const;
 	MovingListEntry* GetMovingList() const { return pMovingList; }
@@ -193,6 +241,16 @@ public:
 	CalculateSeparatingSpeedKernel pfnCalculateSeparatingSpeed = nullptr;
 
 private:
+	void FindCollisions(float fDt, int nUnused);
+	void PutToRestInStep(DynamicObject* pBody);
+	void GroupActivePairs();
+	void PrepareGroups();
+	void ReleaseGroup(CollisionGroup* pGroup);
+	void MoveOnUngroupedBodies(float fDt, int nPass);
+	void ReportCollisions();
+	void CarryOutDeferredRemovals();
+	void SolveByPropagationFirstPass(CollisionGroup& group);
+	void SolveByPropagationSecondPass(CollisionGroup& group);
 	void AppendToMovingList(DynamicObject* pBody, MovingListEntry* pEntry);
 	void UnlinkFromMovingList(MovingListEntry* pEntry);
 	void FreeMovingPool();

@@ -197,6 +197,11 @@ PhysicsSolver::PhysicsSolver(int nNewMaxRows, int nNewMaxObjects)
 	pIndexList0 = AllocateArray<int>(nMaxRows);
 	pIndexList1 = AllocateArray<int>(nMaxRows);
 	pObjectScale = AllocateArray<float>(nMaxObjects * 7);
+	ppBodies = AllocateArray<DynamicObject*>(nMaxObjects);
+	pMassScale = AllocateArray<float>(nMaxObjects);
+	ppRecords = AllocateArray<Collision*>(nMaxRows);
+	pRecordImpulse = AllocateArray<float>(nMaxRows);
+	pRecordRow = AllocateArray<int>(nMaxRows);
 
 	pLoopRows = New<LoopRows>();
 	pLoopRows->pEntries = AllocateArray<LoopRowEntry>(2 * nMaxRows);
@@ -230,6 +235,11 @@ PhysicsSolver::~PhysicsSolver()
 	FreeArray(pIndexList0);
 	FreeArray(pIndexList1);
 	FreeArray(pObjectScale);
+	FreeArray(ppBodies);
+	FreeArray(pMassScale);
+	FreeArray(ppRecords);
+	FreeArray(pRecordImpulse);
+	FreeArray(pRecordRow);
 	if (pLoopRows)
 	{
 		FreeArray(pLoopRows->pEntries);
@@ -256,6 +266,7 @@ void PhysicsSolver::Clear()
 	nNumNotClamped = 0;
 	nNumClamped = 0;
 	nNumPivots = 0;
+	nNumRecords = 0;
 	if (pLoopRows)
 	{
 		pLoopRows->nNumEntries = 0;

@@ -2,8 +2,15 @@
 
 #include <cstdint>
 
+#include "engine/common/Vec3.h"
+
 namespace VL
 {
+
+class CollisionGroup;
+class DynamicObject;
+class Physics;
+struct Collision;
 
 // The float storage shared by all matrix solvers and its helpers.
 namespace PhysicsSolverHelperClasses
@@ -103,6 +110,7 @@ public:
 			std::uint32_t nFlags;
 			int nFirstRow;
 			int nNumRows;
+			int nFirstRecord;   // its head's place in the solver's record list
 			int nNode;   // -1 until numbered
 			JacobianBlock blockA;
 			JacobianBlock blockB;
@@ -122,6 +130,10 @@ public:
 		ConstraintMgr(int nMaxRows, int nMaxObjects);
 		~ConstraintMgr();
 		void Clear();
+
+		// Grows the spanning tree from one object: a tree candidate joins it when it reaches a body
+		// the tree does not hold yet; every other object stays a loop object.
+		void BuildTreeDoConstraint(int nObject, BodyRecord* pParent);
 
 		JacobianBlock** ppFirstBlockOfBody = nullptr;   // NB
 		JacobianBlock** ppLastBlockOfBody = nullptr;    // NB
@@ -162,6 +174,15 @@ public:
 		~ArticulationMatrix();
 		void Clear();
 
+		// Appends the node's subtree in post-order, children first.
+		void OrderMatrix(Node* pNode);
+		// Factorises the tree in post-order; false when a block cannot be inverted or has no storage.
+		bool Factorise();
+		// Solves the factorised system for rhs (node vectors in node order, nDimension values).
+		void Solve(float const* pfRhs, float* pfOut);
+		// The substitution on the node vectors already in place.
+		void Solve();
+
 		float* pRightHandSide = nullptr;   // N
 		float* pFirstSolution = nullptr;   // N
 		float* pSolution = nullptr;        // N
@@ -186,6 +207,14 @@ public:
 
 	// Empties the solver for the next group, including the shared float allocator.
 	void Clear();
+
+	// Solves one contact group of the world in the given pass (0 or 1) and applies the impulses.
+	// False is the fall-back: the group is marked propagation-only and every body keeps the
+	// velocities it had. In pass 0 a successful solve ends with the friction lock.
+	bool SolveGroup(CollisionGroup& group, Physics& world, int nPass);
+
+	// Writes one row of an object: (a, b) into its first body's block, (c, d) into the second's.
+	void SetConstraintRow(int nObject, int nRow, Vec3 const& a, Vec3 const& b, Vec3 const& c, Vec3 const& d);
 
 	int nNumLoopRows = 0;
 	int nMaxRows = 0;
@@ -213,6 +242,35 @@ public:
 	float* pScratchVector0 = nullptr;     // N
 	float* pScratchVector1 = nullptr;     // N
 	int nNumPivots = 0;
+
+	// Per group: the bodies in group order and each one's mass scale s, and the records behind the
+	// rows in the order they were read (an object's records are consecutive).
+	DynamicObject** ppBodies = nullptr;   // NB
+	float* pMassScale = nullptr;          // NB
+	Collision** ppRecords = nullptr;      // NR
+	float* pRecordImpulse = nullptr;      // NR: the solved impulse of every record
+	int* pRecordRow = nullptr;            // NR: loop row, or -1 - tree row
+	int nNumRecords = 0;
+
+	// Running totals, for the host's statistics and for tests.
+	int nNumSolves = 0;      // groups handed to SolveGroup
+	int nNumFallbacks = 0;   // of them, given back to the propagation solver
+	int nLargestGroup = 0;   // most records in one group handed to SolveGroup
+
+private:
+	bool SetUpBodies(CollisionGroup& group, Physics& world);
+	bool SetUpObjects(CollisionGroup& group);
+	bool SetUpMatrix(Physics& world);
+	bool SolveComplementarity();
+	bool ApplyImpulses(CollisionGroup& group);
+	void LockFriction(CollisionGroup& group, Physics& world);
+	// Row velocity b of one record from the bodies' current velocities.
+	float RightHandSide(Collision const& record, Physics const& world) const;
+	// The scaled copy of one body's block row: linear part times sqrt(s w), angular part times L.
+	void ScaleRow(int nBody, float const* pfIn, float* pfOut) const;
+	bool ExtendFactor(int nRow);
+	void DowndateFactor(int nPosition);
+	void SolveFactor(float const* pfRhs, float* pfOut) const;
 };
 
 }

@@ -23,8 +23,10 @@ public:
 	// pNextSpaceDivisionObject); null while the item is in no broad phase.
 	SpaceDivisionObject** ppSpaceDivisionLinkBack = nullptr;
 	SpaceDivisionObject* pNextSpaceDivisionObject = nullptr;
-	// Always 0: lets a compressed octree tell an item's next field from a node's list head.
-	std::uint32_t nSpaceDivisionZero = 0;
+	// Non-zero while the link back is the item list head of a broad-phase node rather than the
+	// next field of another item. Kept by the broad phases that need to tell the two apart (the
+	// compressed octree), so that none of them has to look into another item's memory for it.
+	std::uint32_t nSpaceDivisionListHead = 0;
 
 protected:
 	SpaceDivisionObject() = default;

@@ -5,6 +5,7 @@
 #include "engine/CollisionGroupMgr.h"
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionOctree.h"
+#include "engine/Optimized.h"
 #include "engine/PhysicsSolver.h"
 #include "support/EngineTestFixture.h"
 #include "WorldTestSupport.h"
@@ -90,7 +91,11 @@ TEST_F(PhysicsTest, ConstructionGivesTheEngineDefaults)
 	EXPECT_EQ(pWorld->pDynamicObjectList, nullptr);
 	EXPECT_EQ(pWorld->settings.nMaxMatrixCollisions, 128);
 	EXPECT_EQ(pWorld->settings.v3WorldHalfExtent, VL::Vec3(1000.0f, 1000.0f, 1000.0f));
-	EXPECT_EQ(pWorld->pfnDoCollision, nullptr);
+	EXPECT_EQ(pWorld->pfnDoCollision, &VL::Optimized::DoCollision);
+	EXPECT_EQ(pWorld->pfnDoCollisionPropagated, &VL::Optimized::DoCollisionPropagated);
+	EXPECT_EQ(pWorld->pfnDoFriction, &VL::Optimized::DoFriction);
+	EXPECT_EQ(pWorld->pfnDoFrictionPropagated, &VL::Optimized::DoFrictionPropagated);
+	EXPECT_EQ(pWorld->pfnCalculateSeparatingSpeed, &VL::Optimized::CalculateSeparatingSpeed);
 	// Only one world at a time.
 	EXPECT_EQ(new VL::Physics(), nullptr);
 }

@@ -27,7 +27,7 @@ inline VL::DynamicObject* MakeSphereBody(std::initializer_list<VL::Vec3> centres
 	return pBody;
 }
 
-// A static object holding a flat square of ground at y = 0, made of quads.
+// A static object holding a flat square of ground at y = 0, made of quads facing up.
 inline VL::StaticObject* MakeGround(float fHalf = 100.0f, int nQuadsPerSide = 4)
 {
 	auto* pMesh = new VL::CollisionObjectAABBMesh();
@@ -41,7 +41,7 @@ inline VL::StaticObject* MakeGround(float fHalf = 100.0f, int nQuadsPerSide = 4)
 		for (int x = 0; x < nQuadsPerSide; ++x)
 		{
 			int n = z * nVertsPerSide + x;
-			int anIndices[4] = {n, n + nVertsPerSide, n + nVertsPerSide + 1, n + 1};
+			int anIndices[4] = {n, n + 1, n + nVertsPerSide + 1, n + nVertsPerSide};
 			pMesh->AddPolygon(4, anIndices, 0);
 		}
 	pMesh->BuildTree();

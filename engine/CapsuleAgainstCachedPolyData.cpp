@@ -1,0 +1,147 @@
+#include "engine/CapsuleAgainstCachedPolyData.h"
+
+#include "engine/CollisionObjectCachedPolyData.h"
+#include "engine/CollisionObjectCachedPolyDataContacts.h"
+#include "engine/CollisionObjectCapsule.h"
+#include "engine/Geometry.h"
+#include "engine/SphereAgainstCachedPolyData.h"
+
+#include <cmath>
+
+namespace VL
+{
+
+namespace
+{
+
+constexpr int32_t k_nMaxPolygonVertices = 31;
+// Disallow lists of the capsule's parts.
+constexpr int32_t k_nSideList = 0;
+constexpr int32_t k_nEndAList = 1;
+
+// The side of the capsule (its axis from P0 to Q0 at the start) against one polygon.
+void SideAgainstPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
+	Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Vec3 const& Q1, float r, MFrame const& frame0,
+	MFrame const& frame1)
+{
+	int32_t nNumVertices = pPolygon->nNumVertices;
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	Vec3 const& N = pPolygon->v3Normal;
+	uint32_t w = pPolygon->nAttribute;
+	auto v = [&](int32_t k) -> Vec3 const& { return pVertices[k == nNumVertices ? 0 : k].v3Position; };
+	bool bMoving = pCallData->bMoving;
+
+	// The axis pierces the polygon.
+	float dP = N.Dot(P0 - v(0));
+	float dQ = N.Dot(Q0 - v(0));
+	if (std::signbit(dP) != std::signbit(dQ) && dP != dQ)
+	{
+		Vec3 X = P0 + (Q0 - P0) * (dP / (dP - dQ));
+		bool bInside = true;
+		for (int32_t k = 0; k < nNumVertices && bInside; ++k)
+			bInside = pVertices[k].v3EdgeNormal.Dot(X - v(k)) >= 0.0f;
+		if (bInside)
+			CollisionShared_NewContactWithComplex(pCallData, X, N, r, 0.0f, w);
+	}
+
+	// The side against the polygon's edges.
+	for (int32_t k = 0; k < nNumVertices; ++k)
+	{
+		Vec3 const& en = pVertices[k].v3EdgeNormal;
+		Vec3 v3Point;
+		Vec3 v3Normal;
+		float fDepth = 0.0f;
+		float fFraction = 0.0f;
+		bool bContact = false;
+		Vec3 a;
+		Vec3 e;
+		if (Geometry::FindClosestPointOnLineToLineUnClamped(v(k), v(k + 1), P0, Q0, a, e) && (a - e).LengthSqrd() < r * r)
+		{
+			float fDistSqrd = (a - e).LengthSqrd();
+			float fDist = std::sqrt(fDistSqrd);
+			v3Point = e;
+			v3Normal = fDistSqrd <= 1.0000001e-6f ? N : (a - e) / fDist;
+			fDepth = r - fDist;
+			bContact = true;
+		}
+		else if (bMoving)
+		{
+			bContact = Geometry::TestLineMovementAgainstCapsule(P0, Q0, P1, Q1, v(k), v(k + 1), r, fFraction, v3Point,
+				v3Normal);
+		}
+		if (!bContact)
+			continue;
+		if (en.Dot(v3Normal) >= 0.0f)
+		{
+			// The axis is on the polygon's side of the edge: a face contact, never a ridge.
+			CollisionObjectCachedPolyData_DisallowEdgeCollision(v(k), v(k + 1), k_nSideList);
+			if (N.Dot(v3Normal) > 0.95f)
+				CollisionShared_NewContactWithComplex(pCallData, v3Point, N, fDepth, fFraction, w);
+		}
+		else
+		{
+			CollisionObjectCachedPolyData_AddEdgeCollision(fFraction, fDepth, w, v(k), v(k + 1), v3Point, v3Normal,
+				k_nSideList);
+		}
+	}
+
+	// The polygon's vertices against the side.
+	Vec3 v3Axis = Q0 - P0;
+	float fAxisLengthSqrd = v3Axis.LengthSqrd();
+	for (int32_t k = 0; k < nNumVertices; ++k)
+	{
+		float u = (v(k) - P0).Dot(v3Axis) / fAxisLengthSqrd;
+		if (u >= 0.0f && u <= 1.0f)
+		{
+			Vec3 C = P0 + v3Axis * u;
+			float fDistSqrd = (C - v(k)).LengthSqrd();
+			if (fDistSqrd < r * r)
+			{
+				float fDist = std::sqrt(fDistSqrd);
+				// A vertex exactly on the axis has no direction of its own: it pushes along the face.
+				Vec3 v3Normal = fDist > 0.0f ? (C - v(k)) / fDist : N;
+				CollisionObjectCachedPolyData_AddPointCollision(0.0f, r - fDist, pPolygon, k, true, v(k), v(k), v3Normal);
+				continue;
+			}
+		}
+		if (!bMoving)
+			continue;
+		// The vertex's motion relative to the capsule, placed with the start frame.
+		Vec3 v3End = frame0.Transform(frame1.InverseTransform(v(k)));
+		float th;
+		Vec3 q;
+		Vec3 m;
+		if (Geometry::TestSphereMovementAgainstLine(v(k), v3End, P0, Q0, r, th, q, m))
+			CollisionObjectCachedPolyData_AddPointCollision(th, 0.0f, pPolygon, k, true, v(k), q + m * r, -m);
+	}
+}
+
+} // namespace
+
+void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1, CollisionCallData* pCallData)
+{
+	CollisionObjectCapsule const& capsule = *static_cast<CollisionObjectCapsule const*>(pCallData->pCollisionObjectA);
+	CollisionObjectCachedPolyData const& cache =
+		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
+	float r = capsule.fRadius;
+	Vec3 P0 = frame0.Transform(capsule.v3PointA);
+	Vec3 Q0 = frame0.Transform(capsule.v3PointB);
+	Vec3 P1 = frame1.Transform(capsule.v3PointA);
+	Vec3 Q1 = frame1.Transform(capsule.v3PointB);
+
+	CollisionObjectCachedPolyData_ResetCollisionLists();
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		{
+			++g_narrowPhaseDrops.nSkippedShapes;
+			continue;
+		}
+		SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0);
+		SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0);
+		SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
+	}
+	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
+}
+
+} // namespace VL

@@ -1,0 +1,421 @@
+#include "engine/ConvexAgainstCachedPolyData.h"
+
+#include "engine/CollisionObjectCachedPolyData.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/Geometry.h"
+
+#include <cmath>
+
+namespace VL
+{
+
+namespace
+{
+
+constexpr int32_t k_nMaxVertices = CollisionObjectConvex::k_nMaxVertices;
+constexpr int32_t k_nMaxPendingEdges = 32;
+constexpr int32_t k_nMaxPolygonVertices = 31;
+
+struct PendingEdge
+{
+	Vec3 v3Point;
+	Vec3 v3Normal;
+	Vec3 v3PolygonNormal;
+	Vec3 v3PolygonEdgeNormal;
+	int32_t nHullEdge;   // -1 once consumed
+};
+
+Vec3 s_pv3TransformedPositionListA[k_nMaxVertices];
+Vec3 s_pv3EndTransformedPositionListA[k_nMaxVertices];
+// Per hull vertex, its side of the current polygon's plane over the step: 1 on or above at both
+// ends, -1 on or below at both (below at one at least), 0 crossing downwards.
+int32_t s_pnSideList[k_nMaxVertices];
+PendingEdge s_nEdgeCollisionList[k_nMaxPendingEdges];
+int32_t s_nNumEdgeCollisions = 0;
+
+using CachedPolygon = CollisionObjectCachedPolyData::Polygon;
+
+void NewContact(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal, float fFraction,
+	float fDepth, uint32_t nAttribute)
+{
+	CollisionShared_NewContactWithComplex(pCallData, v3Point, v3Normal, fDepth, fFraction, nAttribute);
+}
+
+bool IsInsidePolygon(CachedPolygon const* pPolygon, Vec3 const& x, float fMargin)
+{
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	for (int32_t j = 0; j < pPolygon->nNumVertices; ++j)
+	{
+		if (!((x - pVertices[j].v3Position).Dot(pVertices[j].v3EdgeNormal) >= fMargin))
+			return false;
+	}
+	return true;
+}
+
+// Pairs a hull edge's detection with an earlier one of the same crossing (from the neighbouring
+// polygon) and reports the contact with a normal chosen from both; an unpaired one waits.
+void CollisionObjectConvex_AddEdgeCollision(CollisionCallData* pCallData, int32_t nHullEdge, uint32_t nAttribute,
+	float fFraction, float fDepth, Vec3 const& P, Vec3 const& N, Vec3 const& A, Vec3 const& B, Vec3 const& O)
+{
+	PendingEdge* pEntry = nullptr;
+	for (int32_t n = 0; n < s_nNumEdgeCollisions && pEntry == nullptr; ++n)
+	{
+		PendingEdge& entry = s_nEdgeCollisionList[n];
+		if (entry.nHullEdge == nHullEdge && (P - entry.v3Point).Length() < 0.0001f &&
+			(N - entry.v3Normal).LengthSqrd() <= 0.01f)
+			pEntry = &entry;
+	}
+	if (pEntry == nullptr)
+	{
+		if (s_nNumEdgeCollisions >= k_nMaxPendingEdges)
+		{
+			++g_narrowPhaseDrops.nPendingEdges;
+			return;
+		}
+		s_nEdgeCollisionList[s_nNumEdgeCollisions++] = PendingEdge{P, N, A, B, nHullEdge};
+		return;
+	}
+
+	Vec3 n = N;
+	if (A.Dot(N) < 0.0f && pEntry->v3PolygonNormal.Dot(N) < 0.0f)
+		n = -N;
+	if (B.Dot(n) > 0.0f)
+	{
+		if (pEntry->v3PolygonEdgeNormal.Dot(A) > -0.01f)
+		{
+			pEntry->nHullEdge = -1;
+			return;
+		}
+		n = A;
+	}
+	else if (pEntry->v3PolygonEdgeNormal.Dot(n) > -0.01f)
+	{
+		n = pEntry->v3PolygonNormal;
+		if (pEntry->v3PolygonNormal.Dot(B) > 0.0f)
+		{
+			pEntry->nHullEdge = -1;
+			return;
+		}
+	}
+	if ((P - O).Dot(n) > 0.0f)
+		return;
+	NewContact(pCallData, P, n, fFraction, std::fabs(N.Dot(n)) * fDepth, nAttribute);
+	pEntry->nHullEdge = -1;
+}
+
+void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
+	Vec3 const& O)
+{
+	int32_t nNumVertices = data.vertices.GetCount();
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	Vec3 const& Np = pPolygon->v3Normal;
+	Vec3 const& v0 = pVertices[0].v3Position;
+	uint32_t w = pPolygon->nAttribute;
+	auto h = [&](Vec3 const& x) { return Np.Dot(x - v0); };
+	float hO = h(O);
+
+	// G1: vertices already below the polygon, seen from the centre.
+	if (hO > 0.0f)
+	{
+		for (int32_t i = 0; i < nNumVertices; ++i)
+		{
+			Vec3 const& p = s_pv3TransformedPositionListA[i];
+			float hp = h(p);
+			if (hp >= 0.0f)
+				continue;
+			Vec3 q = O + (p - O) * (hO / (hO - hp));
+			if (!IsInsidePolygon(pPolygon, q, 0.0f))
+				continue;
+			bool bOnCentreLine = (data.nFlags & CollisionObjectConvex::k_nDataFlagRestOnCentreLine) != 0;
+			NewContact(pCallData, bOnCentreLine ? q : p, Np, 0.0f, Np.Dot(q - p), w);
+		}
+	}
+
+	// G2: vertices passing down through the polygon, and every vertex's side.
+	int32_t nAbove = 0;
+	int32_t nBelow = 0;
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		Vec3 const& p0 = s_pv3TransformedPositionListA[i];
+		Vec3 const& p1 = s_pv3EndTransformedPositionListA[i];
+		float h0 = h(p0);
+		float h1 = h(p1);
+		s_pnSideList[i] = 0;
+		if (h0 >= 0.0f && h1 >= 0.0f)
+		{
+			s_pnSideList[i] = 1;
+			++nAbove;
+		}
+		else if (h0 > 0.0f)
+		{
+			if (Np.Dot(p0 - O) > 0.0f)
+				continue;
+			float t = h0 / (h0 - h1);
+			Vec3 x = p0 + (p1 - p0) * t;
+			if (IsInsidePolygon(pPolygon, x, 0.0001f))
+				NewContact(pCallData, p0, Np, t, 0.0f, w);
+		}
+		else
+		{
+			if (h1 <= 0.0f)
+				s_pnSideList[i] = -1;
+			++nBelow;
+		}
+	}
+
+	// G3: hull edges crossing polygon edges.
+	int32_t nNumEdges = data.edges.GetCount();
+	if (nAbove == nNumVertices || nBelow == nNumVertices || nNumEdges == 0)
+		return;
+	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
+	for (int32_t k = 0; k < nNumEdges; ++k)
+	{
+		int32_t u0 = data.edges[k].nVertexA;
+		int32_t u1 = data.edges[k].nVertexB;
+		Vec3 const& a = s_pv3TransformedPositionListA[u1];
+		Vec3 const& b = s_pv3TransformedPositionListA[u0];
+		Vec3 const& aEnd = s_pv3EndTransformedPositionListA[u1];
+		Vec3 const& bEnd = s_pv3EndTransformedPositionListA[u0];
+		Vec3 m = (b - O).Cross(a - O);
+		bool bTrySwept = pCallData->bMoving && (s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]);
+		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+		{
+			Vec3 const& vj = pVertices[j].v3Position;
+			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
+			Vec3 const& ej = pVertices[j].v3EdgeNormal;
+			float d0 = (vj - O).Dot(m);
+			float d1 = (vNext - O).Dot(m);
+			if ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f))
+			{
+				Vec3 x = vj + (vNext - vj) * (d0 / (d0 - d1));
+				Vec3 kn = (vNext - vj).Cross(b - a);
+				if ((x - O).Dot((a - O).Cross(m)) >= 0.0f && (x - a).Dot((b - a).Cross(m)) >= 0.0f &&
+					(x - b).Dot((O - b).Cross(m)) >= 0.0f && kn.Length() > 0.0001f)
+				{
+					kn.Normalise();
+					if (kn.Dot(x - O) < 0.0f)
+						kn = -kn;
+					Vec3 wv = (b - a).Cross(m);
+					float fDepth = std::fabs(kn.Dot(wv) * (x - a).Dot(wv) / wv.Dot(wv));
+					CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, 0.0f, fDepth, x, kn, Np, ej, O);
+					continue;
+				}
+			}
+			if (!bTrySwept)
+				continue;
+			float s;
+			Vec3 y;
+			Vec3 ks;
+			if (Geometry::TestEdgeMovementAgainstEdge(a, b, aEnd, bEnd, vj, vNext, s, y, ks) && ks.Dot(y - O) <= 0.0f)
+				CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, s, 0.0f, y, ks, Np, ej, O);
+		}
+	}
+}
+
+// The box face whose outward normal is nearest to -n, by the rows of a rotation.
+int32_t BoxFaceFacing(Vec3 const& n, Mat33 const& m33)
+{
+	float c[3] = {m33[0].Dot(n), m33[1].Dot(n), m33[2].Dot(n)};
+	int32_t nAxis = 2;
+	if (std::fabs(c[1]) > std::fabs(c[2]))
+		nAxis = 1;
+	if (std::fabs(c[0]) > std::fabs(c[nAxis]))
+		nAxis = 0;
+	int32_t const pnPositive[3] = {CollisionObjectConvex::eBoxFaceMinusX, CollisionObjectConvex::eBoxFaceMinusY,
+		CollisionObjectConvex::eBoxFaceMinusZ};
+	int32_t const pnOther[3] = {CollisionObjectConvex::eBoxFacePlusX, CollisionObjectConvex::eBoxFacePlusY,
+		CollisionObjectConvex::eBoxFacePlusZ};
+	return c[nAxis] > 0.0f ? pnPositive[nAxis] : pnOther[nAxis];
+}
+
+float ProjectedRadius(Vec3 const& L, Mat33 const& m33, Vec3 const& v3HalfExtent)
+{
+	return v3HalfExtent.x * std::fabs(L.Dot(m33[0])) + v3HalfExtent.y * std::fabs(L.Dot(m33[1])) +
+		v3HalfExtent.z * std::fabs(L.Dot(m33[2]));
+}
+
+void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
+	Vec3 const& O, Mat33 const& m33Start, Mat33 const& m33End)
+{
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
+	Vec3 const& Np = pPolygon->v3Normal;
+	Vec3 const& v0 = pVertices[0].v3Position;
+	uint32_t w = pPolygon->nAttribute;
+	Vec3 const& e = data.box.v3HalfExtent;
+	auto h = [&](Vec3 const& x) { return Np.Dot(x - v0); };
+	float hO = h(O);
+	if (hO < 0.0f)
+		return;
+
+	auto faceCorners = [&](int32_t nFace) {
+		return data.GetPolygon(nFace)->GetCorners();
+	};
+
+	float fBest = std::fabs(Np.Dot(v0 - O)) - ProjectedRadius(Np, m33Start, e);
+	Vec3 n = Np;
+	bool bSeparated = fBest >= 0.0f;
+	if (!bSeparated)
+	{
+		// The box's own axes: y, x, z.
+		int32_t const pnAxes[3] = {1, 0, 2};
+		for (int32_t nAxis : pnAxes)
+		{
+			Vec3 const& R = m33Start[nAxis];
+			float fLow = 3.4028235e38f;
+			float fHigh = 3.4028235e38f;
+			for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+			{
+				float fAlong = R.Dot(pVertices[j].v3Position - O);
+				fLow = std::fmin(fLow, fAlong);
+				fHigh = std::fmin(fHigh, -fAlong);
+			}
+			fLow -= e[nAxis];
+			fHigh -= e[nAxis];
+			if (fLow > 0.0f || fHigh > 0.0f)
+			{
+				bSeparated = true;
+				break;
+			}
+			// lo: the polygon lies on the +R side, so the box leaves it along -R; hi the other way.
+			if (fLow > fBest)
+			{
+				fBest = fLow;
+				n = -R;
+			}
+			if (fHigh > fBest)
+			{
+				fBest = fHigh;
+				n = R;
+			}
+		}
+	}
+	for (int32_t j = 0; j < nNumPolygonVertices && !bSeparated; ++j)
+	{
+		Vec3 const& vj = pVertices[j].v3Position;
+		Vec3 d = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position - vj;
+		for (int32_t nAxis = 0; nAxis < 3; ++nAxis)
+		{
+			Vec3 L = d.Cross(m33Start[nAxis]);
+			if (pVertices[j].v3EdgeNormal.Dot(L) >= 0.0f)
+				L = -L;
+			float fSep = (O - vj).Dot(L) - ProjectedRadius(L, m33Start, e);
+			if (fSep > 0.0f)
+			{
+				bSeparated = true;
+				break;
+			}
+			float fLength = L.Length();
+			if (fSep > fBest * fLength)
+			{
+				fBest = fSep / fLength;
+				n = L / fLength;
+			}
+		}
+	}
+	if (!bSeparated)
+	{
+		CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
+		for (int32_t c = 0; c < 4; ++c)
+		{
+			Vec3 const& p = s_pv3TransformedPositionListA[pCorners[c].nVertex];
+			float hp = h(p);
+			if (!(hO > 0.0f && hp < 0.0f))
+				continue;
+			Vec3 q = O + (p - O) * (hO / (hO - hp));
+			if (IsInsidePolygon(pPolygon, q, 0.0f))
+				NewContact(pCallData, p, Np, 0.0f, Np.Dot(q - p), w);
+		}
+	}
+
+	if (!pCallData->bMoving)
+		return;
+	float fRadiusEnd = ProjectedRadius(n, m33End, e);
+	float fLow = 3.4028235e38f;
+	float fHigh = 3.4028235e38f;
+	for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+	{
+		float fAlong = n.Dot(pVertices[j].v3Position - O);
+		fLow = std::fmin(fLow, fAlong);
+		fHigh = std::fmin(fHigh, -fAlong);
+	}
+	if (fLow - fRadiusEnd > 0.0f || fHigh - fRadiusEnd > 0.0f)
+		return;
+	CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
+	for (int32_t c = 0; c < 4; ++c)
+	{
+		Vec3 const& p0 = s_pv3TransformedPositionListA[pCorners[c].nVertex];
+		Vec3 const& p1 = s_pv3EndTransformedPositionListA[pCorners[c].nVertex];
+		float h0 = h(p0);
+		float h1 = h(p1);
+		if (!(h0 > 0.0f && h1 < 0.0f))
+			continue;
+		float t = h0 / (h0 - h1);
+		Vec3 x = p0 + (p1 - p0) * t;
+		if (IsInsidePolygon(pPolygon, x, 0.0f))
+			NewContact(pCallData, p0, Np, t, 0.0f, w);
+	}
+}
+
+// A box-layout block really has the eight corners and six quads the box path reads.
+bool HasBoxLayout(CollisionObjectConvex::Data const& data)
+{
+	uint32_t nBoxFlags = CollisionObjectConvex::k_nDataFlagBoxCentre | CollisionObjectConvex::k_nDataFlagBoxLayout;
+	if ((data.nFlags & nBoxFlags) != nBoxFlags || data.vertices.GetCount() != 8 || data.GetNumPolygons() != 6)
+		return false;
+	for (int32_t f = 0; f < 6; ++f)
+	{
+		if (data.GetPolygon(f)->nNumCorners != 4)
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int32_t CollisionObjectConvex_GetNumPendingEdgeCollisions()
+{
+	return s_nNumEdgeCollisions;
+}
+
+void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1, CollisionCallData* pCallData)
+{
+	CollisionObjectConvex const& convex = *static_cast<CollisionObjectConvex const*>(pCallData->pCollisionObjectA);
+	CollisionObjectCachedPolyData const& cache =
+		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
+	CollisionObjectConvex::Data const* pData = convex.GetData();
+	if (pData == nullptr || pData->vertices.GetCount() == 0)
+		return;
+	if (pData->vertices.GetCount() > k_nMaxVertices)
+	{
+		++g_narrowPhaseDrops.nSkippedShapes;
+		return;
+	}
+	CollisionObjectConvex::Data const& data = *pData;
+	for (int32_t i = 0; i < data.vertices.GetCount(); ++i)
+	{
+		s_pv3TransformedPositionListA[i] = frame0.Transform(data.vertices[i]);
+		s_pv3EndTransformedPositionListA[i] = frame1.Transform(data.vertices[i]);
+	}
+	s_nNumEdgeCollisions = 0;
+
+	bool bBoxPath = HasBoxLayout(data);
+	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
+			continue;
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		{
+			++g_narrowPhaseDrops.nSkippedShapes;
+			continue;
+		}
+		if (bBoxPath)
+			BoxPathPolygon(pCallData, data, pPolygon, O, frame0.m33Rotation, frame1.m33Rotation);
+		else
+			GeneralPathPolygon(pCallData, data, pPolygon, O);
+	}
+	s_nNumEdgeCollisions = 0;
+}
+
+} // namespace VL

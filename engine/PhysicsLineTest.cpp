@@ -1,0 +1,127 @@
+#include "engine/Physics.h"
+
+#include <cmath>
+
+#include "engine/Collision.h"
+#include "engine/CollisionObject.h"
+#include "engine/DynamicObject.h"
+#include "engine/SpaceDivision.h"
+
+namespace VL
+{
+
+namespace
+{
+
+constexpr float k_fSmallestNormalFloat = 1.1754944e-38f;
+
+// A record that holds no hit yet for a segment of fLength.
+void ResetForLine(Collision& c, float fLength)
+{
+	Collision* pNext = c.pNext;
+	Collision** ppPrevNext = c.ppPrevNext;
+	c = Collision();
+	c.pNext = pNext;
+	c.ppPrevNext = ppPrevNext;
+	c.fFriction = 1.0f;
+	c.fFraction = 1.0f;
+	c.fDistance = fLength;
+}
+
+}
+
+void Physics::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Collision& result, unsigned nTestFlags)
+{
+	Vec3 d = v3End - v3Start;
+	float fLength = d.Length();
+	Vec3 v3Direction = fLength > k_fSmallestNormalFloat ? d / fLength : Vec3(0.0f, 1.0f, 0.0f);
+	ResetForLine(result, fLength);
+	result.v3Position = v3End;
+	result.v3Normal = -v3Direction;
+
+	LineTestData data;
+	data.fLength = fLength;
+	data.nFlags = nTestFlags;
+	data.v3Start = v3Start;
+	data.v3Direction = v3Direction;
+	data.pCollision = &result;
+	data.pfnLineFilter = pfnLineFilter;
+	data.pLineFilterUserData = pLineFilterUserData;
+	if (pSpaceDivision)
+		pSpaceDivision->ForAllIntersectionsWithLineSegment(v3Start, v3Start + v3Direction * fLength,
+			OnPotentialTestLineCollision, &data);
+}
+
+void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pData)
+{
+	LineTestData const& data = *static_cast<LineTestData const*>(pData);
+	DynamicObject const& body = static_cast<DynamicObject const&>(object);
+	if (body.nFlags & DynamicObject::k_nNoCollision)
+		return;
+	if ((body.nFlags & DynamicObject::k_nReportOnly) && !(data.nFlags & LineTestData::k_nTestReportOnly))
+		return;
+	if (!body.pCollisionObject)
+		return;
+	int nType = body.pCollisionObject->GetType();
+	if (nType == CollisionObject::eTypeAABBMesh && !(data.nFlags & LineTestData::k_nTestMeshes))
+		return;
+	if (nType == CollisionObject::eTypeCombo && !(data.nFlags & LineTestData::k_nTestCompounds))
+		return;
+
+	Collision& result = *data.pCollision;
+	if (!data.pfnLineFilter)
+	{
+		body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, result);
+		return;
+	}
+	Collision candidate;
+	ResetForLine(candidate, data.fLength);
+	if (!body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, candidate))
+		return;
+	if (!data.pfnLineFilter(candidate, data.pLineFilterUserData))
+		return;
+	if (result.fDistance > candidate.fDistance)
+	{
+		candidate.pNext = result.pNext;
+		candidate.ppPrevNext = result.ppPrevNext;
+		result = candidate;
+	}
+}
+
+bool DynamicObject::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
+	Collision& result) const
+{
+	Vec3 v3LocalStart = frame.InverseTransform(v3Start);
+	Vec3 v3LocalDirection = frame.InverseRotate(v3Direction);
+	if (!pCollisionObject->TestLineForCollision(v3LocalStart, v3LocalDirection, fLength, result))
+		return false;
+	result.pDynamicObjectA = const_cast<DynamicObject*>(this);
+	result.pDynamicObjectB = nullptr;
+	result.v3Position = frame.Transform(result.v3Position);
+	result.v3Normal = frame.Rotate(result.v3Normal);
+	return true;
+}
+
+void DynamicObject::AddLineCollision(int nLine, DynamicObject* pOther, CollisionObject* pShape, std::uint32_t nAttribute,
+	float fDistance, Vec3 const& v3Point, Vec3 const& v3Normal)
+{
+	LineIntersection& slot = lineIntersectionList[nLine];
+	if (slot.fDistance != -1.0f && !(fDistance < slot.fDistance))
+		return;
+	slot.fDistance = fDistance;
+	if (pOther)
+		pOther->AddRef();
+	if (slot.pDynamicObject)
+		slot.pDynamicObject->Release();
+	slot.pDynamicObject = pOther;
+	if (pShape)
+		pShape->AddRef();
+	if (slot.pCollisionObject)
+		slot.pCollisionObject->Release();
+	slot.pCollisionObject = pShape;
+	slot.nAttribute = nAttribute;
+	slot.v3Position = v3Point;
+	slot.v3Normal = v3Normal;
+}
+
+}

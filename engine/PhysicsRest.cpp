@@ -1,0 +1,218 @@
+#include "engine/Physics.h"
+
+#include <alloca.h>
+#include <cmath>
+
+#include "engine/Collision.h"
+#include "engine/CollisionGroup.h"
+#include "engine/DynamicObject.h"
+
+namespace VL
+{
+
+namespace
+{
+
+constexpr std::uint32_t k_nLayerMarks = DynamicObject::k_nFrozen | DynamicObject::k_nPropagationMarkA
+	| DynamicObject::k_nPropagationMarkB;
+// In the moving list, not static, not of infinite mass, not in a finished layer.
+constexpr std::uint32_t k_nFreeMask = DynamicObject::k_nPropagationMarkB | DynamicObject::k_nInfiniteMass
+	| DynamicObject::k_nStatic | DynamicObject::k_nMoving;
+
+bool InGroup(DynamicObject const* pBody, CollisionGroup const& group)
+{
+	return pBody && pBody->pCollisionGroup == &group;
+}
+
+bool Free(DynamicObject const* pBody)
+{
+	return pBody && (pBody->nFlags & k_nFreeMask) == DynamicObject::k_nMoving;
+}
+
+void AppendHeads(DynamicObjectPair const& pair, Collision** ppContacts, int& nContactCount)
+{
+	for (Collision* pHead = pair.pCollisionList; pHead; pHead = pHead->pNext)
+		ppContacts[nContactCount++] = pHead;
+}
+
+}
+
+void Physics::CreatePropagationLists(int nPairRoom, CollisionGroup& group, DynamicObject** ppBodies, int& nBodyCount,
+	Collision** ppContacts, int& nContactCount)
+{
+	int nPairs = 0;
+	for (DynamicObjectPair* pPair = group.pPairList; pPair && nPairs < nPairRoom; pPair = pPair->pNext)
+		++nPairs;
+	auto** ppSlots = static_cast<DynamicObjectPair**>(alloca(sizeof(DynamicObjectPair*) * std::size_t(nPairs > 0 ? nPairs : 1)));
+	int i = 0;
+	for (DynamicObjectPair* pPair = group.pPairList; pPair && i < nPairs; pPair = pPair->pNext)
+	{
+		ppSlots[i++] = pPair;
+		if (InGroup(pPair->pDynamicObjectA, group))
+			pPair->pDynamicObjectA->nFlags &= ~k_nLayerMarks;
+		if (InGroup(pPair->pDynamicObjectB, group))
+			pPair->pDynamicObjectB->nFlags &= ~k_nLayerMarks;
+	}
+
+	bool bChanged = true;
+	while (bChanged)
+	{
+		int nLayerStart = nBodyCount;
+		bChanged = false;
+		for (i = 0; i < nPairs; ++i)
+		{
+			DynamicObjectPair* pPair = ppSlots[i];
+			if (!pPair)
+				continue;
+			if (Free(pPair->pDynamicObjectA) == Free(pPair->pDynamicObjectB))
+				continue;
+			ppSlots[i] = nullptr;
+			if (!pPair->pCollisionList)
+				continue;
+			for (DynamicObject* pBody : {pPair->pDynamicObjectA, pPair->pDynamicObjectB})
+			{
+				if (pBody && !(pBody->nFlags & (DynamicObject::k_nPropagationMarkA | DynamicObject::k_nPropagationMarkB))
+					&& InGroup(pBody, group))
+				{
+					ppBodies[nBodyCount++] = pBody;
+					pBody->nFlags |= DynamicObject::k_nPropagationMarkA;
+				}
+			}
+			AppendHeads(*pPair, ppContacts, nContactCount);
+			bChanged = true;
+		}
+		// Contacts between two bodies of the layer just built belong to it.
+		for (i = 0; i < nPairs; ++i)
+		{
+			DynamicObjectPair* pPair = ppSlots[i];
+			if (!pPair)
+				continue;
+			DynamicObject* pA = pPair->pDynamicObjectA;
+			DynamicObject* pB = pPair->pDynamicObjectB;
+			if (InGroup(pA, group) && !(pA->nFlags & DynamicObject::k_nPropagationMarkA))
+				continue;
+			if (InGroup(pB, group) && !(pB->nFlags & DynamicObject::k_nPropagationMarkA))
+				continue;
+			AppendHeads(*pPair, ppContacts, nContactCount);
+		}
+		for (i = nLayerStart; i < nBodyCount; ++i)
+			ppBodies[i]->nFlags = (ppBodies[i]->nFlags | DynamicObject::k_nPropagationMarkB) & ~DynamicObject::k_nPropagationMarkA;
+		ppBodies[nBodyCount++] = nullptr;
+		ppContacts[nContactCount++] = nullptr;
+	}
+}
+
+void Physics::CheckRestConditions(float fDt, CollisionGroup& group)
+{
+	float G = fGravityMagnitude;
+	Vec3 const& g = v3Gravity;
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+		pNode->pDynamicObject->nSupportCount = 0;
+
+	bool bAllSettled = true;
+	for (DynamicObjectPair* pPair = group.pPairList; pPair; pPair = pPair->pNext)
+	{
+		for (Collision* c = pPair->pCollisionList; c; c = c->pNext)
+		{
+			DynamicObject* pA = c->pDynamicObjectA;
+			DynamicObject* pB = c->pDynamicObjectB;
+			std::uint32_t nFlagsA = pA ? pA->nFlags : 0;
+			std::uint32_t nFlagsB = pB ? pB->nFlags : 0;
+			if (!(nFlagsA & DynamicObject::k_nResting) || !(nFlagsB & DynamicObject::k_nResting))
+				bAllSettled = false;
+			if ((c->nFlags & (k_nCollisionFrictionRows | k_nCollisionSticking))
+				&& ((nFlagsA | nFlagsB) & DynamicObject::k_nResting))
+			{
+				float u = c->v3Normal.Dot(g);
+				if (pA && u < 0.8f * G)
+					++pA->nSupportCount;
+				if (pB && u > -0.8f * G)
+					++pB->nSupportCount;
+			}
+		}
+	}
+
+	float d3 = std::exp(-3.0f * fDt);
+	float K = G * G * fDt * 0.6234666f;
+	bool bAllSlow = true;
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+	{
+		DynamicObject* pBody = pNode->pDynamicObject;
+		Vec3& a = pBody->v3SmoothedVelocity;
+		Vec3 const& b = pBody->v3SmoothedAngularVelocity;
+		a += (pBody->v3Velocity * fDt - a) * (1.0f - d3);
+		float r = pBody->fRestScale;
+		float fScale = pBody->fScale;
+		int s = pBody->nSupportCount;
+		float k = s > 2 ? 3.0f * r * r : r * r;
+		float T = fScale * fScale + K + k;
+		float fSpeedSqrd = pBody->v3Velocity.LengthSqrd();
+		float fSpinSqrd = pBody->v3AngularVelocity.LengthSqrd();
+		bool bSlow = (fSpeedSqrd < 0.005f * T && fSpinSqrd < 0.002f * k)
+			|| (a.LengthSqrd() < 0.000005f * T && b.LengthSqrd() < 0.000002f * k);
+		pBody->nFlags &= ~DynamicObject::k_nResting;
+		if (!bSlow)
+		{
+			pBody->fRestTime = 0.0f;
+			bAllSlow = false;
+			continue;
+		}
+		// Three or more supports that hold (sticking or friction rows) settle a body five times as fast.
+		pBody->fRestTime += (s >= 3 ? 5.0f : 1.0f) * r * fDt;
+		if (!(pBody->fRestTime > 0.6f))
+		{
+			bAllSlow = false;
+			continue;
+		}
+		bool bStill = (fSpeedSqrd < 0.001f * T && fSpinSqrd < 0.0004f * k)
+			|| (a.LengthSqrd() < 0.00000125f * T && b.LengthSqrd() < 0.0000005f * k);
+		if (bStill)
+		{
+			pBody->v3Velocity = Vec3(0.0f, 0.0f, 0.0f);
+			pBody->v3AngularVelocity = Vec3(0.0f, 0.0f, 0.0f);
+			pBody->nFlags |= DynamicObject::k_nResting;
+			if ((nFlags & k_nSleepUnderPressure) && pBody->fActivity < 0.5f * pBody->fMass && pBody->bInWorld)
+				SetDynamicObjectAtRest(pBody);
+		}
+		else if (!(pBody->nFlags & DynamicObject::k_nNoDamping))
+		{
+			pBody->v3Velocity *= d3;
+			pBody->v3AngularVelocity *= d3;
+		}
+	}
+
+	if (bAllSettled && bAllSlow)
+		for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+			pNode->pDynamicObject->nFlags |= DynamicObject::k_nAtRest;
+}
+
+void Physics::PostUpdateGroupedObjects(float fDt, bool bLastPass, CollisionGroup& group)
+{
+	float G = fGravityMagnitude;
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+	{
+		DynamicObject* pBody = pNode->pDynamicObject;
+		pBody->ApplyVelocityToNextFrame(fDt);
+		if (!bLastPass)
+			continue;
+		if (!(pBody->nFlags & DynamicObject::k_nResting))
+			pBody->ApplyNextFrame();
+		if (!group.bPropagationOnly || (pBody->nFlags & DynamicObject::k_nNoDamping))
+			continue;
+		// Bodies that took much more impulse than their weight needs were fought over by their
+		// contacts: damp them so that a pile does not jitter.
+		float fScale = pBody->fScale;
+		float q = pBody->v3Velocity.Length() / fScale + 0.02f * fScale + 0.5f * pBody->v3AngularVelocity.Length();
+		float fExcess = pBody->fImpulseSum - G * fDt * pBody->fMass;
+		float x = fExcess / (q * pBody->fMass) - 0.5f;
+		if (x > 0.0f)
+		{
+			if (x > 10.0f)
+				x = 10.0f;
+			pBody->v3Velocity *= std::exp(-1.5f * x * fDt);
+			pBody->v3AngularVelocity *= std::exp(-1.75f * x * fDt);
+		}
+	}
+}
+
+}

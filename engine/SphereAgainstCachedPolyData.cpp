@@ -1,0 +1,235 @@
+#include "engine/SphereAgainstCachedPolyData.h"
+
+#include "engine/Collision.h"
+#include "engine/CollisionObjectCachedPolyDataContacts.h"
+#include "engine/CollisionObjectLineList.h"
+#include "engine/CollisionObjectSphere.h"
+#include "engine/Geometry.h"
+
+#include <cmath>
+
+namespace VL
+{
+
+namespace
+{
+
+// Polygons keep one bit per edge and per vertex in 32-bit words.
+constexpr int32_t k_nMaxPolygonVertices = 31;
+
+// A swept edge test against an edge the centre will pass inside of is widened a little, so that a
+// sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
+constexpr float k_fInsideEdgeMargin = 0.001f;
+
+bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
+{
+	return pv3OtherEnd == nullptr || (c0 - *pv3OtherEnd).Dot(c0 - v3Vertex) <= 0.0f;
+}
+
+} // namespace
+
+void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
+	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd)
+{
+	int32_t nNumVertices = pPolygon->nNumVertices;
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	Vec3 const& N = pPolygon->v3Normal;
+	uint32_t w = pPolygon->nAttribute;
+	auto v = [&](int32_t k) -> Vec3 const& { return pVertices[k == nNumVertices ? 0 : k].v3Position; };
+	auto isEdgeSetAtVertex = [&](uint32_t nEdgeSet, int32_t k) {
+		int32_t nPrevious = k == 0 ? nNumVertices - 1 : k - 1;
+		return (nEdgeSet & (1u << k)) != 0 || (nEdgeSet & (1u << nPrevious)) != 0;
+	};
+
+	float d = N.Dot(c0 - v(0));
+	uint32_t nEdgeSet = 0;
+	uint32_t nVertexSet = 0;
+	bool bFace = false;
+
+	if (-r <= d && d <= r)
+	{
+		float rr = r * r - d * d;
+		bool bInside = true;
+		bool bOutsideAnEdge = false;
+		for (int32_t k = 0; k < nNumVertices; ++k)
+		{
+			Vec3 const& en = pVertices[k].v3EdgeNormal;
+			Vec3 v3Edge = v(k) - v(k + 1);
+			float s = en.Dot(v(k) - c0);
+			bool bFacesEdge = (v(k + 1) - c0).Dot(v3Edge) <= 0.0f && (v(k) - c0).Dot(v3Edge) >= 0.0f;
+			if (s * std::fabs(s) > rr)
+			{
+				bOutsideAnEdge = true;
+				break;
+			}
+			if (s >= 0.0f)
+			{
+				bInside = false;
+				if (bFacesEdge)
+				{
+					Vec3 q = c0 - N * d + en * s;
+					float fDist = (c0 - q).Length();
+					Vec3 m = fDist > 0.0001f ? (c0 - q) / fDist : N;
+					CollisionObjectCachedPolyData_AddEdgeCollision(0.0f, r - fDist, w, v(k), v(k + 1), q, m, nList);
+					nEdgeSet |= 1u << k;
+				}
+			}
+			else if (bFacesEdge)
+			{
+				CollisionObjectCachedPolyData_DisallowEdgeCollision(v(k), v(k + 1), nList);
+				nEdgeSet |= 1u << k;
+			}
+		}
+		if (!bOutsideAnEdge)
+		{
+			for (int32_t k = 0; k < nNumVertices; ++k)
+			{
+				float fDistSqrd = (c0 - v(k)).LengthSqrd();
+				if (fDistSqrd > r * r || !IsInOuterHalf(c0, pv3OtherEnd, v(k)))
+					continue;
+				if (bInside || isEdgeSetAtVertex(nEdgeSet, k))
+				{
+					CollisionObjectCachedPolyData_DisallowPointCollision(v(k));
+				}
+				else
+				{
+					float fDist = std::sqrt(fDistSqrd);
+					Vec3 m = fDist > 0.0001f ? (c0 - v(k)) / fDist : N;
+					CollisionObjectCachedPolyData_AddPointCollision(0.0f, r - fDist, pPolygon, k, false, v(k), v(k), m);
+				}
+				nVertexSet |= 1u << k;
+			}
+			if (bInside)
+			{
+				CollisionShared_NewContactWithComplex(pCallData, c0 - N * d, N, r - d, 0.0f, w);
+				bFace = true;
+			}
+		}
+	}
+
+	if (!pCallData->bMoving)
+		return;
+	float d0 = d - r;
+	float d1 = N.Dot(c1 - v(0)) - r;
+	if (!(d0 > 0.0f && d1 < 0.0f))
+		return;
+	float t = d0 / (d0 - d1);
+	Vec3 ct = c0 + (c1 - c0) * t;
+	bool bFaceCandidate = true;
+	for (int32_t k = 0; k < nNumVertices; ++k)
+	{
+		float s = pVertices[k].v3EdgeNormal.Dot(v(k) - ct);
+		bool bHit = false;
+		if ((nEdgeSet & (1u << k)) == 0)
+		{
+			float th;
+			Vec3 v3Point;
+			Vec3 m;
+			bHit = Geometry::TestSphereMovementAgainstLine(c0, c1, v(k), v(k + 1), s >= 0.0f ? r : r + k_fInsideEdgeMargin,
+				th, v3Point, m);
+			if (bHit)
+			{
+				nEdgeSet |= 1u << k;
+				if (s >= 0.0f)
+				{
+					CollisionObjectCachedPolyData_AddEdgeCollision(th, 0.0f, w, v(k), v(k + 1), c0 - m * r, m, nList);
+					bFaceCandidate = false;
+				}
+				else
+				{
+					CollisionObjectCachedPolyData_DisallowEdgeCollision(v(k), v(k + 1), nList);
+				}
+			}
+		}
+		if (!bHit && s > 0.0f)
+			bFaceCandidate = false;
+	}
+	if (bFaceCandidate)
+	{
+		CollisionShared_NewContactWithComplex(pCallData, c0 - N * r, N, 0.0f, t, w);
+		bFace = true;
+	}
+	for (int32_t k = 0; k < nNumVertices; ++k)
+	{
+		if ((nVertexSet & (1u << k)) != 0)
+			continue;
+		float th;
+		Vec3 v3Centre;
+		Vec3 m;
+		if (!Geometry::TestPointMovementAgainstSphere(c0, c1, v(k), r, th, v3Centre, m))
+			continue;
+		// A capsule end only answers for hits on its own side.
+		if (pv3OtherEnd != nullptr && m.Dot(c0 - *pv3OtherEnd) < 0.0f)
+			continue;
+		if (pv3OtherEnd != nullptr)
+			nVertexSet |= 1u << k;
+		if (bFace || isEdgeSetAtVertex(nEdgeSet, k))
+			CollisionObjectCachedPolyData_DisallowPointCollision(v(k));
+		else
+			CollisionObjectCachedPolyData_AddPointCollision(th, 0.0f, pPolygon, k, false, v(k), c0 - m * r, m);
+	}
+}
+
+void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1, CollisionCallData* pCallData)
+{
+	CollisionObjectSphere const& sphere = *static_cast<CollisionObjectSphere const*>(pCallData->pCollisionObjectA);
+	CollisionObjectCachedPolyData const& cache =
+		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
+	Vec3 c0 = frame0.Transform(sphere.v3Centre);
+	Vec3 c1 = frame1.Transform(sphere.v3Centre);
+
+	CollisionObjectCachedPolyData_ResetCollisionLists();
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) != 0)
+			continue;
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		{
+			++g_narrowPhaseDrops.nSkippedShapes;
+			continue;
+		}
+		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr);
+	}
+	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
+}
+
+void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, CollisionCallData* pCallData)
+{
+	CollisionObjectLineList const& lineList = *static_cast<CollisionObjectLineList const*>(pCallData->pCollisionObjectA);
+	CollisionObjectCachedPolyData const& cache =
+		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+		Vec3 const& N = pPolygon->v3Normal;
+		for (int32_t i = 0; i < lineList.lines.GetCount(); ++i)
+		{
+			Vec3 s = frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 e = frame0.Transform(lineList.lines[i].v3End);
+			float dE = N.Dot(e - pVertices[0].v3Position);
+			if (dE >= 0.0f)
+				continue;
+			float dS = N.Dot(s - pVertices[0].v3Position);
+			if (dS <= 0.0f)
+				continue;
+			float u = dS / (dS - dE);
+			Vec3 h = s + (e - s) * u;
+			bool bInside = true;
+			for (int32_t k = 0; k < pPolygon->nNumVertices && bInside; ++k)
+				bInside = pVertices[k].v3EdgeNormal.Dot(h - pVertices[k].v3Position) >= 0.0f;
+			if (!bInside)
+				continue;
+			Collision contact;
+			contact.v3Position = h;
+			contact.v3Normal = -N;
+			contact.nFlags = k_nCollisionKindLineListHit;
+			contact.fDistance = u;
+			contact.nAttributeA = i;
+			contact.nAttributeB = (int32_t)pPolygon->nAttribute;
+			contact.fFriction = 1.0f;
+			CollisionShared_NewCollisionWithComplex(contact, pCallData);
+		}
+	}
+}
+
+} // namespace VL
