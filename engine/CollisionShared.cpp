@@ -9,6 +9,7 @@
 #include "engine/CylinderVsCylinder.h"
 #include "engine/CylinderVsSphere.h"
 #include "engine/Physics.h"
+#include "engine/SimplePairTests.h"
 #include "engine/SphereAgainstCachedPolyData.h"
 
 #include <cmath>
@@ -19,14 +20,17 @@ namespace VL
 float g_fSolverScale = 1.0f;
 NarrowPhaseDrops g_narrowPhaseDrops;
 
-// The tests between two simple shapes come with the compound-against-compound pairs, which the game
-// never makes; until they exist their entries stay empty and such pairs produce no contact. The
-// swapped flags are fixed by the table's layout.
+// Tests between two simple shapes, run when two compounds meet. A swapped entry's function takes
+// the shapes in the other order; the flags are fixed by the table's layout. Entries without a test
+// (two line lists) are skipped, and so are shapes whose tests do not exist yet.
 PairTableEntry const s_pJumpTable[25] = {
 	{nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, true}, {nullptr, true},     // convex
-	{nullptr, false}, {nullptr, false}, {nullptr, true}, {nullptr, true}, {TestCylinderAgainstLineList, true},  // line list
-	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, true}, {TestCapsuleAgainstCylinder, false}, // capsule
-	{nullptr, false}, {nullptr, false}, {nullptr, false}, {nullptr, false}, {TestSphereAgainstCylinder, false}, // sphere
+	{nullptr, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true},
+	{TestCylinderAgainstLineList, true},   // line list
+	{nullptr, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false}, {TestSphereAgainstCapsule, true},
+	{TestCapsuleAgainstCylinder, false},   // capsule
+	{nullptr, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false}, {TestSphereAgainstSphere, false},
+	{TestSphereAgainstCylinder, false},   // sphere
 	{nullptr, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
 	{TestSphereAgainstCylinder, true}, {TestCylinderAgainstCylinder, false},   // cylinder
 };

@@ -10,6 +10,7 @@
 #include "engine/CollisionShared.h"
 #include "engine/DynamicObject.h"
 #include "engine/PhysicsJoint.h"
+#include "engine/PhysicsSolver.h"
 #include "engine/SpaceDivision.h"
 
 namespace VL
@@ -157,10 +158,14 @@ void Physics::Update(float fDt)
 		PrepareGroups();
 		for (CollisionGroup* pGroup = pCollisionGroupMgr->pUsedGroupList; pGroup; pGroup = pGroup->pNext)
 			pGroup->SortCollisions(nPass == 1, nPass);
-		// The matrix solver is not part of the engine yet: every group takes the propagation solver.
 		for (CollisionGroup* pGroup = pCollisionGroupMgr->pUsedGroupList; pGroup; pGroup = pGroup->pNext)
 		{
-			SolveByPropagation(*pGroup);
+			// Small groups are solved exactly; the matrix solver hands back those it cannot solve.
+			bool bSolved = pGroup->FitsMatrixSolver() && pPhysicsSolver && pPhysicsSolver->SolveGroup(*pGroup, *this, nPass);
+			if (!bSolved)
+				SolveByPropagation(*pGroup);
+			else if (nPass == 1)
+				SweepAfterMatrixSolve(*pGroup);
 			PostUpdateGroupedObjects(fDt, nPass == 1, *pGroup);
 		}
 		MoveOnUngroupedBodies(fDt, nPass);
