@@ -16,3 +16,10 @@ struct PackedImageCoords
 	int32_t GetWidth() const { return nRight - nLeft; }
 	int32_t GetHeight() const { return nBottom - nTop; }
 };
+
+// A named picture, for lists of the whole atlas (g_packedImageCoordsAll).
+struct PackedImageCoordsEntry
+{
+	const char* szName;
+	PackedImageCoords coords;
+};
