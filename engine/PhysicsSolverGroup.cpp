@@ -844,7 +844,7 @@ bool PhysicsSolver::SolveComplementarity()
 				}
 				else if (fSign * df[i] < 0.0f && std::fabs(df[i]) > 0.001f * std::fabs(f[i]))
 				{
-					float fReach = std::max(-f[i] / (fSign * df[i]), 0.0f);
+					float fReach = -f[i] / (fSign * df[i]);
 					if (fReach < fLength)
 					{
 						fLength = fReach;
@@ -852,13 +852,15 @@ bool PhysicsSolver::SolveComplementarity()
 					}
 				}
 			}
-			if (fLength > 0.0f)
+			if (fLength != 0.0f || nLimit == d)
 				for (int n = 0; n < nNumNotClamped; ++n)
 				{
 					int i = pNotClamped[n];
 					if ((pnFlags[i] & (k_nRowTwoSided | k_nRowDropped)) || !(fSign * da[i] < -0.1f))
 						continue;
-					float fReach = std::max(-a[i] / (fSign * da[i]), 0.0f);
+					// A row the slack below left slightly approaching gives a negative reach: the
+					// step then backs up until that row is at rest, and it joins the clamped set.
+					float fReach = -a[i] / (fSign * da[i]);
 					if (fReach < (nLimit == d ? fLength - 0.1f : fLength))
 					{
 						fLength = fReach;

@@ -321,6 +321,33 @@ TEST_F(PhysicsSolverTest, StackedBoxesStopApproachingEachOtherAndTheGround)
 	EXPECT_GT(pUpper->v3Velocity.y, -0.5f);
 }
 
+// Both boxes land together: driving the ground rows makes the stacked rows approach, and those must
+// be taken into the clamped set at rest rather than fail the solve.
+TEST_F(PhysicsSolverTest, StackedBoxesLandingTogetherAreSolvedWithoutFallBack)
+{
+	std::vector<Collision*> heads;
+	DynamicObject* pBelow = pGround;
+	for (int i = 0; i < 2; ++i)
+	{
+		Vec3 v3Centre(0.05f * float(i), 0.25f + 0.5f * float(i), 0);
+		DynamicObject* pBox = AddBox(v3Centre, 1.0f + float(i));
+		pBox->v3Velocity = Vec3(0.1f, -1.2f, 0.05f);
+		pBox->v3AngularVelocity = Vec3(0.3f, -0.1f, 0.2f);
+		heads.push_back(AddChain(AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(0, 1, 0)));
+		pBelow = pBox;
+	}
+	CollisionGroup* pGroup = MakeGroup();
+	ASSERT_TRUE(pSolver->SolveGroup(*pGroup, *pWorld, 1));
+	// A free row may be left approaching by the ratio test's slack of 0.1 in step length, which
+	// favours finishing the driven row; the second pass's sweeps take up that remainder.
+	for (Collision* pHead : heads)
+		for (Collision* p = pHead; p; p = p->pNextPoint)
+		{
+			EXPECT_GE(SolverWorld::RowVelocity(*p), -0.25f);
+			EXPECT_GE(p->fImpulse, -1e-5f);
+		}
+}
+
 struct MassRatioCase
 {
 	float fLight;
