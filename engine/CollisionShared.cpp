@@ -8,6 +8,7 @@
 #include "engine/ConvexPairTests.h"
 #include "engine/CylinderVsCachedPolyData.h"
 #include "engine/CylinderVsCapsule.h"
+#include "engine/CylinderVsConvex.h"
 #include "engine/CylinderVsCylinder.h"
 #include "engine/CylinderVsSphere.h"
 #include "engine/Physics.h"
@@ -27,14 +28,14 @@ NarrowPhaseDrops g_narrowPhaseDrops;
 // (two line lists) are skipped, and so are shapes whose tests do not exist yet.
 PairTableEntry const s_pJumpTable[25] = {
 	{TestConvexObjectMovementAgainstConvexObject, false}, {TestLineListAgainstConvexObject, true},
-	{TestCapsuleAgainstConvexObject, true}, {TestSphereAgainstConvexObject, true}, {nullptr, true},   // convex
+	{TestCapsuleAgainstConvexObject, true}, {TestSphereAgainstConvexObject, true}, {TestCylinderAgainstConvexObject, true},   // convex
 	{TestLineListAgainstConvexObject, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true},
 	{TestCylinderAgainstLineList, true},   // line list
 	{TestCapsuleAgainstConvexObject, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false},
 	{TestSphereAgainstCapsule, true}, {TestCapsuleAgainstCylinder, false},   // capsule
 	{TestSphereAgainstConvexObject, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false},
 	{TestSphereAgainstSphere, false}, {TestSphereAgainstCylinder, false},   // sphere
-	{nullptr, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
+	{TestCylinderAgainstConvexObject, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
 	{TestSphereAgainstCylinder, true}, {TestCylinderAgainstCylinder, false},   // cylinder
 };
 
