@@ -1,0 +1,4 @@
+#include "game/GSensor.h"
+
+GSensor g_gsensor;
+TiltControls g_tiltControls;

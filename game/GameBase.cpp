@@ -1,0 +1,9 @@
+#include "game/GameBase.h"
+
+GameBase::GameBase() = default;
+
+GameBase::~GameBase() = default;
+
+void GameBase::OnTermination()
+{
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+// The operations the platform shell calls on the one game object, and the fields it writes into
+// it. Everything here is called on the main thread only. The game core's `Game` derives from it;
+// the shell only ever sees a GameBase.
+class GameBase
+{
+public:
+	GameBase();
+	virtual ~GameBase();
+
+	// Called once by the GL view's first layout, with the context current and the framebuffers made.
+	virtual void Initialise() = 0;
+	// Called at termination, after OnTermination.
+	virtual void Finalise() = 0;
+	// Called at termination before Finalise; the base does nothing.
+	virtual void OnTermination();
+	// One frame; nMilliseconds is the frame time in whole milliseconds.
+	virtual void Update(int nMilliseconds) = 0;
+	// Draws one frame into the bound framebuffer.
+	virtual void Render() = 0;
+
+	// Touches: x and y in framebuffer pixels from the top-left corner, nTouch the slot 0 to 4,
+	// fForce -1 without force sensing, else 0 to 1.
+	virtual void OnScreenPressed(int x, int y, int nTouch, float fForce) = 0;
+	virtual void OnScreenMoved(int x, int y, int nTouch, float fForce) = 0;
+	virtual void OnScreenReleased(int x, int y, int nTouch, float fForce) = 0;
+	// Every touch was cancelled.
+	virtual void ClearScreenPresses() = 0;
+
+	// The application went to the background (on devices with multitasking).
+	virtual void OnPutToSleep() = 0;
+	// The application became active (every activation, the first included).
+	virtual void OnWakeUp() = 0;
+
+	// Written by the GL view when it makes its framebuffers.
+	int32_t nFramebufferWidth = 0;
+	int32_t nFramebufferHeight = 0;
+	// Written by the GL view from the device settings.
+	int32_t nDeviceKind = 0;          // 2 on tablets
+	int32_t nPerformanceClass = 4;    // 1 (slowest) to 4
+	uint8_t bHighEnd = 0;
+};
+
+// The device kind of tablets.
+constexpr int32_t k_nDeviceKindTablet = 2;

@@ -1,0 +1,3 @@
+#include "online/VlCloud.h"
+
+uint8_t VlCloud_bPauseWhileWaitingForApproval = 0;

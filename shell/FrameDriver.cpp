@@ -1,0 +1,71 @@
+#include "shell/FrameDriver.h"
+
+#include "game/GameBase.h"
+#include "media/SoundEngine.h"
+#include "online/VlCloud.h"
+#include "shell/FramePause.h"
+#include "shell/TouchInput.h"
+
+FrameDriver::FrameDriver() = default;
+
+void FrameDriver::Initialise(GameBase* pGameIn, TouchInput* pTouchInputIn)
+{
+	pGame = pGameIn;
+	pTouchInput = pTouchInputIn;
+}
+
+void FrameDriver::SetFocus(bool bAudio)
+{
+	if (bAudio && player)
+		player->StartAudio();
+	bHasFocus = true;
+	g_bHasFocus.store(true, std::memory_order_relaxed);
+	bRestartTime = false;
+}
+
+void FrameDriver::KillFocus(bool bAudio)
+{
+	if (bAudio && player)
+		player->StopAudio();
+	bHasFocus = false;
+	g_bHasFocus.store(false, std::memory_order_relaxed);
+}
+
+bool FrameDriver::Tick(double fMediaTime, double fWallMs)
+{
+	if (!bHasFocus)
+		return false;
+
+	if (pTouchInput)
+		pTouchInput->DeliverDueReleases(fWallMs);
+
+	if (bRestartTime)
+	{
+		const double fMs = (fMediaTime - fLastTime) * 1000.0;
+		// No upper limit (the game caps its own steps); the bound only keeps the conversion
+		// defined after a clock jump.
+		constexpr double k_fLongestMs = 2000000000.0;
+		if (fMs < 0.0)
+			nDt = 0;
+		else
+			nDt = fMs < k_fLongestMs ? static_cast<int>(fMs) : static_cast<int>(k_fLongestMs);
+		fLastTime = fMediaTime;
+		if (nDt <= k_nShortFrameLimitMs)
+			nDt = k_nShortFrameMs;
+	}
+	else
+	{
+		bRestartTime = true;
+		nDt = k_nShortFrameMs;
+		fLastTime = fMediaTime;
+	}
+
+	if (g_bPauseForGameCenterAuthentication)
+		++g_nNumTicksPaused;
+	else if (!VlCloud_bPauseWhileWaitingForApproval && pGame)
+	{
+		pGame->Update(nDt);
+		pGame->Render();
+	}
+	return true;
+}

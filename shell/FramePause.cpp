@@ -1,0 +1,4 @@
+#include "shell/FramePause.h"
+
+uint8_t g_bPauseForGameCenterAuthentication = 0;
+uint32_t g_nNumTicksPaused = 0;

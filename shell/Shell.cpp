@@ -1,0 +1,218 @@
+#include "shell/Shell.h"
+
+#include "platform/AppEvents.h"
+#include "platform/Clock.h"
+#include "shell/ViewController.h"
+
+#include <lodepng.h>
+
+#include <cstdio>
+
+namespace
+{
+
+// The display refresh that a run of fixed frames simulates.
+constexpr double k_fRunModeFrameSeconds = 1.0 / 60.0;
+// How long a window without focus sleeps between looks at the event queue.
+constexpr int k_nUnfocusedSleepMs = 10;
+
+}
+
+Shell::Shell() = default;
+
+Shell::~Shell()
+{
+	Finalise();
+}
+
+bool Shell::Initialise(GameBase* pGame, const GLView::Options& options)
+{
+	Finalise();
+	if (!view.Initialise(pGame, options))
+		return false;
+	bStarted = true;
+	bQuit = false;
+	delegate.Launch(pGame, &view.frameDriver);
+	view.LayoutSubviews();
+	delegate.DidBecomeActive();
+	bActive = true;
+	bInBackground = false;
+	return true;
+}
+
+void Shell::Finalise()
+{
+	if (!bStarted)
+		return;
+	delegate.WillTerminate();
+	view.Finalise();
+	bStarted = false;
+	bActive = false;
+}
+
+void Shell::ResignActive()
+{
+	if (!bActive)
+		return;
+	for (int i = 0; i < TouchInput::k_nMaxTouches; ++i)
+	{
+		if (view.touchInput.IsSlotHeld(i))
+		{
+			view.touchInput.Cancelled();
+			break;
+		}
+	}
+	AppEvents_ResetMouse();
+	delegate.WillResignActive();
+	bActive = false;
+}
+
+void Shell::HandleEvent(const AppEvent& event, double fWallMs)
+{
+	TouchPoint touch;
+	touch.nId = event.nTouchId;
+	touch.fX = event.fX;
+	touch.fY = event.fY;
+	switch (event.eType)
+	{
+	case eAppEvent_FocusLost:
+		ResignActive();
+		break;
+	case eAppEvent_FocusGained:
+		if (!bActive)
+		{
+			bInBackground = false;
+			delegate.DidBecomeActive();
+			bActive = true;
+		}
+		break;
+	case eAppEvent_Minimised:
+		ResignActive();
+		if (!bInBackground)
+		{
+			bInBackground = true;
+			delegate.DidEnterBackground();
+		}
+		break;
+	case eAppEvent_Quit:
+		bQuit = true;
+		break;
+	case eAppEvent_TouchBegan:
+		view.touchInput.Began(&touch, 1, fWallMs);
+		break;
+	case eAppEvent_TouchMoved:
+		view.touchInput.Moved(&touch, 1);
+		break;
+	case eAppEvent_TouchEnded:
+		view.touchInput.Ended(&touch, 1, fWallMs);
+		break;
+	case eAppEvent_Orientation:
+		ViewController_ShouldAutorotate(event.nOrientation);
+		break;
+	case eAppEvent_None:
+		break;
+	}
+}
+
+void Shell::HandleScriptEvent(const TouchScriptEvent& scripted, double fWallMs)
+{
+	if (scripted.eKind == TouchScriptEvent::eCancel)
+	{
+		view.touchInput.Cancelled();
+		return;
+	}
+	AppEvent event;
+	event.eType = scripted.eKind == TouchScriptEvent::eDown ? eAppEvent_TouchBegan
+		: scripted.eKind == TouchScriptEvent::eMove			? eAppEvent_TouchMoved
+															: eAppEvent_TouchEnded;
+	event.nTouchId = scripted.nId;
+	event.fX = scripted.fX;
+	event.fY = scripted.fY;
+	HandleEvent(event, fWallMs);
+}
+
+bool Shell_SavePng(const char* szPath, const std::vector<uint8_t>& pixels, int nWidth, int nHeight)
+{
+	if (!szPath || nWidth <= 0 || nHeight <= 0 || pixels.size() != size_t(nWidth) * size_t(nHeight) * 4)
+	{
+		fprintf(stderr, "Shell: no image to save\n");
+		return false;
+	}
+	const unsigned nError =
+		lodepng::encode(szPath, pixels.data(), unsigned(nWidth), unsigned(nHeight), LCT_RGBA, 8);
+	if (nError != 0)
+	{
+		fprintf(stderr, "Shell: cannot save %s: %s\n", szPath, lodepng_error_text(nError));
+		return false;
+	}
+	return true;
+}
+
+int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
+{
+	Shell shell;
+	if (!shell.Initialise(pGame, options.view))
+		return 1;
+
+	const bool bFixedFrames = options.nFrames > 0;
+	if (bFixedFrames)
+		shell.view.SetVSync(false);
+
+	const double fStartMedia = Clock_GetMediaTime();
+	const double fStartWallMs = Clock_GetWallTimeMs();
+	size_t nNextScriptEvent = 0;
+	int nResult = 0;
+	for (int nFrame = 1; !shell.bQuit; ++nFrame)
+	{
+		double fMedia = 0.0;
+		double fWallMs = 0.0;
+		if (bFixedFrames)
+		{
+			fMedia = fStartMedia + nFrame * k_fRunModeFrameSeconds;
+			fWallMs = fStartWallMs + nFrame * k_fRunModeFrameSeconds * 1000.0;
+		}
+		else
+		{
+			fMedia = Clock_GetMediaTime();
+			fWallMs = Clock_GetWallTimeMs();
+		}
+
+		AppEvent event;
+		while (AppEvents_Poll(shell.view.GetWindow(), &event))
+			shell.HandleEvent(event, fWallMs);
+		while (nNextScriptEvent < options.touchScript.size() &&
+			options.touchScript[nNextScriptEvent].fTimeMs <= fWallMs - fStartWallMs)
+		{
+			// A scripted touch happens at its own time, not at the frame that hears of it, so the
+			// hold-back of short taps sees the script's timing.
+			const TouchScriptEvent& scripted = options.touchScript[nNextScriptEvent++];
+			shell.HandleScriptEvent(scripted, fStartWallMs + scripted.fTimeMs);
+		}
+		if (shell.bQuit)
+			break;
+
+		const bool bLastFrame = bFixedFrames && nFrame >= options.nFrames;
+		if (shell.view.DrawFrame(fMedia, fWallMs))
+		{
+			if (bLastFrame && !options.sSavePng.empty() &&
+				!Shell_SavePng(options.sSavePng.c_str(), shell.view.ReadImage(), shell.view.framebufferWidth,
+					shell.view.framebufferHeight))
+				nResult = 1;
+			shell.view.Present();
+		}
+		else
+		{
+			if (bLastFrame && !options.sSavePng.empty())
+			{
+				fprintf(stderr, "Shell: the last frame was not drawn (no focus)\n");
+				nResult = 1;
+			}
+			if (!bFixedFrames)
+				Clock_SleepMs(k_nUnfocusedSleepMs);
+		}
+		if (bLastFrame)
+			break;
+	}
+	shell.Finalise();
+	return nResult;
+}

@@ -1,0 +1,157 @@
+#include "shell/TouchInput.h"
+
+#include "game/GameBase.h"
+#include "shell/DeviceSettings.h"
+#include "shell/FramePause.h"
+
+uint8_t g_bPreventGameTouches = 0;
+
+namespace
+{
+
+// Truncates towards zero like a plain conversion, but a position far outside any screen (or not a
+// number) cannot overflow the integer.
+int ToPixel(double f)
+{
+	constexpr double k_fLimit = 1.0e8;
+	if (!(f > -k_fLimit))
+		return f != f ? 0 : -static_cast<int>(k_fLimit);
+	if (f > k_fLimit)
+		return static_cast<int>(k_fLimit);
+	return static_cast<int>(f);
+}
+
+}
+
+TouchInput::TouchInput() = default;
+
+TouchInput::TouchInput(GameBase* pGameIn) : pGame(pGameIn)
+{
+}
+
+int TouchInput::FindSlot(uint64_t nId)
+{
+	for (int i = 0; i < k_nMaxTouches; ++i)
+	{
+		if (bSlotHeld[i] && nSlotOwners[i] == nId)
+			return i;
+	}
+	for (int i = 0; i < k_nMaxTouches; ++i)
+	{
+		if (!bSlotHeld[i])
+		{
+			bSlotHeld[i] = true;
+			nSlotOwners[i] = nId;
+			return i;
+		}
+	}
+	return 0;
+}
+
+float TouchInput::GetForce(const TouchPoint& touch) const
+{
+	if (g_bIsiOS9OrLater && g_forceTouchCapability == k_nForceTouchAvailable && touch.fMaximumForce > 0.0f)
+		return touch.fForce / touch.fMaximumForce;
+	return -1.0f;
+}
+
+void TouchInput::Began(const TouchPoint* pTouches, int nCount, double fNowMs)
+{
+	if (g_bPauseForGameCenterAuthentication && g_nNumTicksPaused >= k_nTicksPausedBeforeTouchEndsPause)
+		g_bPauseForGameCenterAuthentication = 0;
+
+	if ((g_bPreventGameTouches & 1) || !pTouches || nCount <= 0)
+		return;
+
+	for (int i = 0; i < nCount; ++i)
+	{
+		const TouchPoint& touch = pTouches[i];
+		const int nSlot = FindSlot(touch.nId);
+		// A release still waiting in this slot belongs to a touch that is over: the new press
+		// replaces it, so the game never sees that release.
+		queue[1][nSlot].bPending = 0;
+		queue[0][nSlot].fTimeMs = fNowMs;
+		if (pGame)
+			pGame->OnScreenPressed(ToPixel(fScale * touch.fX), ToPixel(fScale * touch.fY), nSlot,
+				GetForce(touch));
+	}
+}
+
+void TouchInput::Moved(const TouchPoint* pTouches, int nCount)
+{
+	if (!pTouches)
+		return;
+	for (int i = 0; i < nCount; ++i)
+	{
+		const TouchPoint& touch = pTouches[i];
+		const int nSlot = FindSlot(touch.nId);
+		if (pGame)
+			pGame->OnScreenMoved(ToPixel(fScale * touch.fX), ToPixel(fScale * touch.fY), nSlot,
+				GetForce(touch));
+	}
+}
+
+void TouchInput::Ended(const TouchPoint* pTouches, int nCount, double fNowMs)
+{
+	if (!pTouches)
+		return;
+	for (int i = 0; i < nCount; ++i)
+	{
+		const TouchPoint& touch = pTouches[i];
+		const int nSlot = FindSlot(touch.nId);
+		if (!touch.bEnded)
+			continue;
+
+		const float fForce = GetForce(touch);
+		if (fNowMs - queue[0][nSlot].fTimeMs > k_fHoldBackMs)
+		{
+			if (pGame)
+				pGame->OnScreenReleased(ToPixel(fScale * touch.fX), ToPixel(fScale * touch.fY), nSlot,
+					fForce);
+		}
+		else
+		{
+			TouchQueueEntry& release = queue[1][nSlot];
+			release.fX = static_cast<float>(fScale * touch.fX);
+			release.fY = static_cast<float>(fScale * touch.fY);
+			release.fForce = fForce;
+			release.nSlot = static_cast<uint32_t>(nSlot);
+			release.bPending = 1;
+		}
+
+		for (int j = 0; j < k_nMaxTouches; ++j)
+		{
+			if (bSlotHeld[j] && nSlotOwners[j] == touch.nId)
+			{
+				bSlotHeld[j] = false;
+				nSlotOwners[j] = 0;
+				break;
+			}
+		}
+	}
+}
+
+void TouchInput::Cancelled()
+{
+	for (int i = 0; i < k_nMaxTouches; ++i)
+	{
+		bSlotHeld[i] = false;
+		nSlotOwners[i] = 0;
+	}
+	if (pGame)
+		pGame->ClearScreenPresses();
+}
+
+void TouchInput::DeliverDueReleases(double fNowMs)
+{
+	for (int i = 0; i < k_nMaxTouches; ++i)
+	{
+		TouchQueueEntry& release = queue[1][i];
+		if (!release.bPending || fNowMs - queue[0][i].fTimeMs <= k_fHoldBackMs)
+			continue;
+		release.bPending = 0;
+		if (pGame)
+			pGame->OnScreenReleased(ToPixel(release.fX), ToPixel(release.fY),
+				static_cast<int>(release.nSlot), release.fForce);
+	}
+}

@@ -1,0 +1,231 @@
+#include "engine/Physics.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "engine/Allocation.h"
+#include "engine/DynamicObject.h"
+#include "engine/StaticObject.h"
+#include "support/EngineTestFixture.h"
+#include "SceneTestSupport.h"
+#include "WorldTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEMBRA_MALLOC_HOOK 1
+// The sanitizer runtime's malloc hook (its header is not installed with the compiler here).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*pfnMalloc)(void const volatile*, std::size_t),
+	void (*pfnFree)(void const volatile*));
+#endif
+
+namespace
+{
+
+constexpr float k_fDt = 0.016f;
+
+struct SceneLog
+{
+	int nContactsSeen = 0;
+	int nRayHitsSeen = 0;
+	int nContactsReported = 0;
+	int nAtRest = 0;
+	bool bAccept = true;
+};
+
+SceneLog* s_pSceneLog = nullptr;
+
+bool OnPreCollision(VL::PreCollision& c)
+{
+	if ((c.nFlags & VL::k_nCollisionKindMask) == VL::k_nCollisionKindLineListHit)
+		++s_pSceneLog->nRayHitsSeen;
+	else
+		++s_pSceneLog->nContactsSeen;
+	return s_pSceneLog->bAccept;
+}
+
+void OnPostCollision(VL::Collision&)
+{
+	++s_pSceneLog->nContactsReported;
+}
+
+void OnAtRest(VL::DynamicObject*, void*)
+{
+	++s_pSceneLog->nAtRest;
+}
+
+#if ZEMBRA_MALLOC_HOOK
+int s_nMallocs = 0;
+bool s_bCountMallocs = false;
+void OnMalloc(void const volatile*, std::size_t)
+{
+	if (s_bCountMallocs)
+		++s_nMallocs;
+}
+void OnFree(void const volatile*) {}
+#endif
+
+// The game's world over a flat ground, with the callbacks logged.
+class SceneTest : public EngineTestFixture
+{
+protected:
+	SceneTest()
+	{
+		s_pSceneLog = &log;
+		pWorld = new VL::Physics();
+		ApplyGameSettings(*pWorld);
+		pWorld->SetupSimulation();
+		pWorld->settings.nMaxMatrixCollisions = 8;
+		pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+		pWorld->SetupSimulation();
+		pWorld->pfnPreCollisionCallBack = OnPreCollision;
+		pWorld->pfnPostCollisionCallBack = OnPostCollision;
+		pWorld->pfnAtRestCallBack = OnAtRest;
+		pGround = MakeGround(50.0f, 20);
+		pWorld->AddStaticObject(pGround);
+	}
+	~SceneTest() override
+	{
+		pWorld->Finalise();
+		delete pWorld;
+		if (pBody)
+			pBody->Release();
+		pGround->Release();
+		s_pSceneLog = nullptr;
+	}
+
+	void Add(VL::CollisionObjectCombo* pShape, VL::MFrame const& frame)
+	{
+		pBody = MakeBody(pShape, frame);
+		pWorld->AddDynamicObject(pBody, true);
+	}
+
+	bool Moving() const { return pBody->pMovingListEntry != nullptr; }
+
+	// Steps until the body rests; the number of steps taken.
+	int StepToRest(int nMaxSteps)
+	{
+		int n = 0;
+		while (Moving() && n < nMaxSteps)
+		{
+			pWorld->Update(k_fDt);
+			++n;
+		}
+		return n;
+	}
+
+	SceneLog log;
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+	VL::DynamicObject* pBody = nullptr;
+};
+
+VL::MFrame Placed(VL::Vec3 const& v3Position, VL::Vec3 const& v3Axis = VL::Vec3(0, 1, 0), float fAngle = 0.0f)
+{
+	VL::MFrame frame;
+	frame.m33Rotation.SetRotation(v3Axis, fAngle);
+	frame.v3Translation = v3Position;
+	return frame;
+}
+
+TEST_F(SceneTest, ATiltedBoxSettlesFaceDown)
+{
+	Add(MakeBoxShape(VL::Vec3(0.5f, 0.5f, 0.5f)), Placed(VL::Vec3(0.3f, 1.5f, 0.2f), VL::Vec3(0, 0, 1), 0.5235988f));
+	int nSteps = StepToRest(600);
+	EXPECT_FALSE(Moving()) << "still moving after " << nSteps << " steps";
+	EXPECT_EQ(log.nAtRest, 1);
+	float fBestUp = 0.0f;
+	for (int i = 0; i < 3; ++i)
+		fBestUp = std::fmax(fBestUp, std::fabs(pBody->frame.m33Rotation[i].y));
+	EXPECT_GT(fBestUp, 0.999f);
+	EXPECT_NEAR(pBody->frame.v3Translation.y, 0.5f, 0.02f);
+}
+
+TEST_F(SceneTest, ABoardComesToRestOnItsWheelsWithEveryRayHitting)
+{
+	Add(MakeBoardShape(), Placed(VL::Vec3(1.0f, 0.25f, -2.0f), VL::Vec3(0, 1, 0), 0.3f));
+	ASSERT_EQ(pBody->GetNumLineIntersections(), 4);
+	int nSteps = 0;
+	int nTouchingSteps = 0;
+	while (Moving() && nSteps < 600)
+	{
+		pWorld->Update(k_fDt);
+		++nSteps;
+		if (!Moving() || pBody->GetLineIntersection(0).fDistance < 0.0f)
+			continue;
+		++nTouchingSteps;
+		for (int i = 0; i < 4; ++i)
+		{
+			float fDistance = pBody->GetLineIntersection(i).fDistance;
+			EXPECT_GT(fDistance, 0.0f) << "step " << nSteps << " ray " << i;
+			EXPECT_LT(fDistance, 1.0f) << "step " << nSteps << " ray " << i;
+			EXPECT_EQ(pBody->GetLineIntersection(i).pDynamicObject, pGround->pDynamicObject);
+		}
+	}
+	EXPECT_FALSE(Moving()) << "still moving after " << nSteps << " steps";
+	EXPECT_GT(nTouchingSteps, 5);
+	EXPECT_GT(log.nRayHitsSeen, 0);
+	EXPECT_GT(log.nContactsSeen, 0);
+	EXPECT_GT(log.nContactsReported, 0);
+
+	// Resting on its wheels: each wheel's bottom within the allowed overlap of the ground.
+	float fAllowance = 0.02f * pBody->fScale + 1e-3f;
+	auto const* pCombo = static_cast<VL::CollisionObjectCombo const*>(pBody->pCollisionObject);
+	for (int i = 0; i < pCombo->GetNumChildren(); ++i)
+	{
+		if (pCombo->GetChild(i)->GetType() == VL::CollisionObject::eTypeSphere)
+		{
+			auto const* pWheel = static_cast<VL::CollisionObjectSphere const*>(pCombo->GetChild(i));
+			float fLowest = pBody->frame.Transform(pWheel->v3Centre).y - pWheel->fRadius;
+			EXPECT_GT(fLowest, -fAllowance) << "wheel " << i;
+			EXPECT_LT(fLowest, 0.01f) << "wheel " << i << " is not on the ground";
+		}
+	}
+	EXPECT_GT(pBody->frame.m33Rotation[1].y, 0.999f) << "upright";
+}
+
+TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
+{
+	log.bAccept = false;
+	Add(MakeBoardShape(), Placed(VL::Vec3(0.0f, 0.25f, 0.0f)));
+	for (int i = 0; i < 60; ++i)
+		pWorld->Update(k_fDt);
+	EXPECT_LT(pBody->frame.v3Translation.y, -1.0f);
+	EXPECT_GT(log.nContactsSeen, 0);
+	EXPECT_EQ(log.nContactsReported, 0) << "every contact went through the refusing callback";
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(pBody->GetLineIntersection(i).fDistance, -1.0f);
+}
+
+TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
+{
+#if ZEMBRA_MALLOC_HOOK
+	static bool s_bHooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+	ASSERT_TRUE(s_bHooked);
+#endif
+	Add(MakeBoardShape(), Placed(VL::Vec3(-20.0f, 0.2f, 0.0f)));
+	pWorld->Update(k_fDt);
+	std::int32_t nEngineAllocations = VL::s_nNumAllocationsUnFreed;
+	int nMovingSteps = 0;
+#if ZEMBRA_MALLOC_HOOK
+	s_nMallocs = 0;
+	s_bCountMallocs = true;
+#endif
+	for (int i = 0; i < 1000; ++i)
+	{
+		// Pushed along and turned a little, as the rider's feet would.
+		pBody->v3Velocity.x = 2.5f;
+		pBody->v3AngularVelocity.y = (i / 100) % 2 ? 0.3f : -0.3f;
+		if (!Moving())
+			pWorld->AddDynamicObjectToMovingList(pBody, 0);
+		pWorld->Update(k_fDt);
+		nMovingSteps += Moving();
+	}
+#if ZEMBRA_MALLOC_HOOK
+	s_bCountMallocs = false;
+	EXPECT_EQ(s_nMallocs, 0);
+#endif
+	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAllocations);
+	EXPECT_GT(nMovingSteps, 900);
+	EXPECT_GT(log.nContactsSeen, 1000);
+}
+
+}

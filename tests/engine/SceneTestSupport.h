@@ -1,0 +1,94 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/CollisionObjectLineList.h"
+#include "engine/CollisionObjectSphere.h"
+#include "engine/ConvexHull.h"
+#include "engine/DynamicObject.h"
+#include "engine/RandFunc.h"
+
+// A board-like compound: an 18-point hull deck, two truck capsules, four wheel spheres and the
+// four wheel rays, about 0.84 long, wheels touching y = 0 when the body sits at the origin.
+inline VL::CollisionObjectCombo* MakeBoardShape()
+{
+	using VL::Vec3;
+	auto* pCombo = new VL::CollisionObjectCombo();
+	std::vector<Vec3> points;
+	for (float fX : {-0.3f, 0.3f})
+		for (float fY : {0.09f, 0.105f})
+			for (float fZ : {-0.1f, 0.1f})
+				points.push_back(Vec3(fX, fY, fZ));
+	for (float fX : {-0.4f, 0.4f})
+		for (float fY : {0.14f, 0.155f})
+			for (float fZ : {-0.08f, 0.08f})
+				points.push_back(Vec3(fX, fY, fZ));
+	points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
+	points.push_back(Vec3(0.42f, 0.16f, 0.0f));
+	VL::s_nRandFuncSeed = 0;
+	VL::s_nRandFuncSeed2 = 0;
+	VL::ConvexHull hull;
+	float fJitter = 0.0f;
+	float fMerge = 0.125f;
+	for (int nAttempt = 0; nAttempt < 20 && !hull.InitialiseInternal(points.data(), 18, 0, fJitter, fMerge); ++nAttempt)
+	{
+		if (hull.nStatus[0])
+			fJitter += 0.00002f;
+		if (hull.nStatus[1])
+		{
+			fJitter += fMerge == 0.0f ? 0.00001f : 0.0f;
+			fMerge = fMerge * 0.75f < 0.001f ? 0.0f : fMerge * 0.75f;
+		}
+	}
+	auto* pDeck = new VL::CollisionObjectConvex();
+	if (!pDeck->InitialiseFromHull(hull))
+		pDeck->InitialiseBox(VL::AABB(Vec3(0, 0.12f, 0), Vec3(0.42f, 0.04f, 0.1f)));
+	pCombo->AddCollisionObject(pDeck);
+	pDeck->Release();
+	for (float fX : {-0.25f, 0.25f})
+	{
+		auto* pTruck = new VL::CollisionObjectCapsule();
+		pTruck->Set(Vec3(fX, 0.06f, -0.09f), Vec3(fX, 0.06f, 0.09f), 0.02f);
+		pCombo->AddCollisionObject(pTruck);
+		pTruck->Release();
+	}
+	auto* pRays = new VL::CollisionObjectLineList();
+	for (float fX : {-0.25f, 0.25f})
+		for (float fZ : {-0.09f, 0.09f})
+		{
+			auto* pWheel = new VL::CollisionObjectSphere();
+			pWheel->Set(Vec3(fX, 0.03f, fZ), 0.03f);
+			pCombo->AddCollisionObject(pWheel);
+			pWheel->Release();
+			pRays->AddLine(Vec3(fX, 0.1f, fZ), Vec3(fX, -0.05f, fZ));
+		}
+	pRays->UpdateBoundingBox();
+	pCombo->AddCollisionObject(pRays);
+	pRays->Release();
+	return pCombo;
+}
+
+// A compound of one hull box with the given half extent.
+inline VL::CollisionObjectCombo* MakeBoxShape(VL::Vec3 const& v3HalfExtent)
+{
+	auto* pCombo = new VL::CollisionObjectCombo();
+	auto* pBox = new VL::CollisionObjectConvex();
+	pBox->InitialiseBox(VL::AABB(VL::Vec3(0.0f, 0.0f, 0.0f), v3HalfExtent));
+	pCombo->AddCollisionObject(pBox);
+	pBox->Release();
+	return pCombo;
+}
+
+// A body around a compound shape, placed at frame; the caller holds the one reference.
+inline VL::DynamicObject* MakeBody(VL::CollisionObjectCombo* pShape, VL::MFrame const& frame)
+{
+	auto* pBody = new VL::DynamicObject();
+	pBody->SetCollisionObject(pShape);
+	pShape->Release();
+	pBody->SetCollisionObjectChanged(0);
+	pBody->SetFrame(frame);
+	return pBody;
+}

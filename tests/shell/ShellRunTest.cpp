@@ -1,0 +1,157 @@
+#include "game/GameBase.h"
+#include "media/FrameBufferObject.h"
+#include "media/Texture.h"
+#include "platform/AppEvents.h"
+#include "shell/DeviceSettings.h"
+#include "shell/Shell.h"
+
+#include "RecordingGame.h"
+#include "support/GLTest.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using Calls = std::vector<std::string>;
+
+namespace
+{
+
+// A small window keeps llvmpipe fast.
+GLView::Options SmallView()
+{
+	GLView::Options options;
+	options.nWidth = 64;
+	options.nHeight = 96;
+	return options;
+}
+
+// llvmpipe keeps two small allocations from its first multisample resolve; they become
+// unreachable, and LeakSanitizer reports them, only when the driver is unloaded as the last
+// display closes. The process's headless context keeps the driver loaded for the whole run.
+class ShellRunTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+std::string TempPath(const char* szName)
+{
+	return ::testing::TempDir() + "shell_" + std::to_string(getpid()) + "_" + szName;
+}
+
+}
+
+TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
+{
+	RecordingGame game;
+	game.bClear = true;
+	game.fClear[0] = 1.0f;
+	game.fClear[1] = 0.5f;
+	game.fClear[2] = 0.25f;
+
+	ShellRunOptions options;
+	options.view = SmallView();
+	options.nFrames = 60;
+	options.sSavePng = TempPath("sixty.png");
+	ASSERT_EQ(Shell_Run(&game, options), 0);
+
+	Calls expected{"Initialise", "Update 33", "Render", "Wake"};
+	for (int i = 0; i < 60; ++i)
+	{
+		expected.push_back("Update 16");
+		expected.push_back("Render");
+	}
+	expected.push_back("Terminate");
+	expected.push_back("Finalise");
+	EXPECT_EQ(game.calls, expected);
+
+	EXPECT_EQ(game.nFramebufferWidth, 64);
+	EXPECT_EQ(game.nFramebufferHeight, 96);
+	EXPECT_EQ(game.nPerformanceClass, 4) << "this machine is an unknown model";
+	EXPECT_EQ(game.bHighEnd, 1);
+
+	std::vector<unsigned char> pixels;
+	unsigned nWidth = 0;
+	unsigned nHeight = 0;
+	ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, options.sSavePng), 0u);
+	ASSERT_EQ(nWidth, 64u);
+	ASSERT_EQ(nHeight, 96u);
+	for (size_t i : {size_t(0), size_t(64 * 48 + 32), size_t(64 * 96 - 1)})
+	{
+		EXPECT_NEAR(pixels[i * 4 + 0], 255, 1) << "pixel " << i;
+		EXPECT_NEAR(pixels[i * 4 + 1], 128, 1) << "pixel " << i;
+		EXPECT_NEAR(pixels[i * 4 + 2], 64, 1) << "pixel " << i;
+		EXPECT_EQ(pixels[i * 4 + 3], 255) << "pixel " << i;
+	}
+	remove(options.sSavePng.c_str());
+}
+
+TEST_F(ShellRunTest, ReplaysATouchScriptWithTheTapHoldBack)
+{
+	RecordingGame game;
+	ShellRunOptions options;
+	options.view = SmallView();
+	options.nFrames = 4;
+	std::string sError;
+	// A 10 ms tap, then a short drag whose release comes 20 ms after its press. Frames are 16.7 ms
+	// apart.
+	ASSERT_TRUE(TouchScript_Parse("0 down 1 10 20\n"
+								  "10 up 1 11 21\n"
+								  "40 down 2 30 40\n"
+								  "45 move 2 31 41\n"
+								  "60 up 2 32 42\n",
+		&options.touchScript, &sError))
+		<< sError;
+	ASSERT_EQ(Shell_Run(&game, options), 0);
+
+	const Calls expected{"Initialise", "Update 33", "Render", "Wake",
+		// frame 1 at 16.7 ms: the press is heard, its release held back
+		"Pressed 10 20 0 -1", "Update 16", "Render",
+		// frame 2 at 33.3 ms: more than 17 ms since the press
+		"Released 11 21 0 -1", "Update 16", "Render",
+		// frame 3 at 50 ms: the freed slot 0 again
+		"Pressed 30 40 0 -1", "Moved 31 41 0 -1", "Update 16", "Render",
+		// frame 4 at 66.7 ms
+		"Released 32 42 0 -1", "Update 16", "Render", "Terminate", "Finalise"};
+	EXPECT_EQ(game.calls, expected);
+}
+
+TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
+{
+	RecordingGame game;
+	Shell shell;
+	Texture::s_nFlags = 0xFF;
+	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	EXPECT_EQ(Texture::s_nFlags & (Texture::k_nSupportsPvrtc | 4u), 0u) << "Mesa has neither PVRTC nor ATC";
+	EXPECT_NE(g_resolveFramebuffer, 0u) << "this machine's model multisamples";
+	EXPECT_TRUE(shell.view.IsMultisampled());
+	EXPECT_EQ(ScreenScale, 1.0);
+
+	AppEvent event;
+	event.eType = eAppEvent_TouchBegan;
+	event.nTouchId = 5;
+	shell.HandleEvent(event, 0.0);
+	event.eType = eAppEvent_FocusGained;   // already active: heard once only
+	shell.HandleEvent(event, 0.0);
+	event.eType = eAppEvent_Minimised;     // resigns first, and cancels the held touch
+	shell.HandleEvent(event, 0.0);
+	EXPECT_FALSE(shell.view.DrawFrame(1.0, 0.0)) << "no frames without focus";
+	event.eType = eAppEvent_FocusLost;
+	shell.HandleEvent(event, 0.0);
+	event.eType = eAppEvent_FocusGained;
+	shell.HandleEvent(event, 0.0);
+	EXPECT_TRUE(shell.view.DrawFrame(1.0, 0.0));
+	shell.view.Present();
+	event.eType = eAppEvent_Quit;
+	shell.HandleEvent(event, 0.0);
+	EXPECT_TRUE(shell.bQuit);
+	shell.Finalise();
+
+	const Calls expected{"Initialise", "Update 33", "Render", "Wake", "Pressed 0 0 0 -1", "Clear", "Sleep", "Wake",
+		"Update 16", "Render", "Terminate", "Finalise"};
+	EXPECT_EQ(game.calls, expected);
+}

@@ -1,0 +1,193 @@
+#include "shell/DeviceSettings.h"
+#include "shell/FramePause.h"
+#include "shell/TouchInput.h"
+
+#include "RecordingGame.h"
+
+#include <gtest/gtest.h>
+
+using Calls = std::vector<std::string>;
+
+namespace
+{
+
+TouchPoint Touch(uint64_t nId, float fX, float fY)
+{
+	TouchPoint touch;
+	touch.nId = nId;
+	touch.fX = fX;
+	touch.fY = fY;
+	return touch;
+}
+
+}
+
+class TouchInputTest : public ::testing::Test
+{
+protected:
+	TouchInputTest() : input(&game)
+	{
+		g_bPauseForGameCenterAuthentication = 0;
+		g_nNumTicksPaused = 0;
+		g_bPreventGameTouches = 0;
+		g_bIsiOS9OrLater = 1;
+		g_forceTouchCapability = 1;
+	}
+	~TouchInputTest() override
+	{
+		g_bPauseForGameCenterAuthentication = 0;
+		g_nNumTicksPaused = 0;
+		g_bPreventGameTouches = 0;
+		g_forceTouchCapability = 0;
+	}
+
+	void Press(uint64_t nId, float fX, float fY, double fMs)
+	{
+		const TouchPoint touch = Touch(nId, fX, fY);
+		input.Began(&touch, 1, fMs);
+	}
+	void Move(uint64_t nId, float fX, float fY)
+	{
+		const TouchPoint touch = Touch(nId, fX, fY);
+		input.Moved(&touch, 1);
+	}
+	void Release(uint64_t nId, float fX, float fY, double fMs)
+	{
+		const TouchPoint touch = Touch(nId, fX, fY);
+		input.Ended(&touch, 1, fMs);
+	}
+
+	RecordingGame game;
+	TouchInput input;
+};
+
+TEST_F(TouchInputTest, ShortTapReleaseWaitsForTheFirstFrameMoreThan17msAfterThePress)
+{
+	Press(7, 10, 20, 1000.0);
+	Release(7, 12, 22, 1010.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 10 20 0 -1"}));
+
+	input.DeliverDueReleases(1016.0);
+	input.DeliverDueReleases(1017.0);   // exactly 17 ms: still held
+	EXPECT_TRUE(game.Take().empty());
+
+	input.DeliverDueReleases(1017.5);
+	EXPECT_EQ(game.Take(), (Calls{"Released 12 22 0 -1"}));
+	input.DeliverDueReleases(1050.0);
+	EXPECT_TRUE(game.Take().empty()) << "a release is delivered once";
+	EXPECT_FALSE(input.IsSlotHeld(0)) << "the slot is free as soon as the touch ends";
+}
+
+TEST_F(TouchInputTest, ReleaseExactly17msAfterThePressIsHeldBack)
+{
+	Press(1, 5, 5, 100.0);
+	Release(1, 5, 5, 117.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 5 5 0 -1"}));
+	Press(2, 6, 6, 200.0);
+	Release(2, 6, 6, 217.25);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 6 6 0 -1", "Released 6 6 0 -1"}));
+}
+
+TEST_F(TouchInputTest, RePressDropsThePendingRelease)
+{
+	Press(1, 10, 10, 0.0);
+	Release(1, 10, 10, 5.0);
+	Press(2, 30, 30, 8.0);   // a new touch takes the freed slot 0
+	input.DeliverDueReleases(40.0);
+	Release(2, 31, 31, 60.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 10 10 0 -1", "Pressed 30 30 0 -1", "Released 31 31 0 -1"}));
+}
+
+TEST_F(TouchInputTest, NewTouchTakesTheLowestFreeSlotAndASixthHoldsNone)
+{
+	for (uint64_t n = 0; n < 3; ++n)
+		Press(100 + n, float(n), 0, 0.0);
+	Release(101, 1, 0, 50.0);   // frees slot 1
+	Press(200, 9, 9, 60.0);
+	Move(300, 4, 4);            // a move of a touch never seen pressed takes a slot too
+	Press(400, 5, 5, 60.0);
+	Press(500, 6, 6, 60.0);     // all five held: reported in slot 0, holds none
+	Release(500, 6, 6, 100.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 0 0 0 -1", "Pressed 1 0 1 -1", "Pressed 2 0 2 -1", "Released 1 0 1 -1",
+							   "Pressed 9 9 1 -1", "Moved 4 4 3 -1", "Pressed 5 5 4 -1", "Pressed 6 6 0 -1",
+							   "Released 6 6 0 -1"}));
+	for (int i = 0; i < TouchInput::k_nMaxTouches; ++i)
+		EXPECT_TRUE(input.IsSlotHeld(i)) << "slot " << i << ": the sixth touch's release freed someone's slot";
+}
+
+TEST_F(TouchInputTest, CancelFreesEverySlotAndKeepsPendingReleases)
+{
+	Press(1, 1, 1, 0.0);
+	Press(2, 2, 2, 0.0);
+	Release(2, 2, 2, 5.0);
+	input.Cancelled();
+	for (int i = 0; i < TouchInput::k_nMaxTouches; ++i)
+		EXPECT_FALSE(input.IsSlotHeld(i));
+	input.DeliverDueReleases(20.0);
+	Press(3, 3, 3, 30.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 1 1 0 -1", "Pressed 2 2 1 -1", "Clear", "Released 2 2 1 -1",
+							   "Pressed 3 3 0 -1"}));
+}
+
+TEST_F(TouchInputTest, PositionsAreScaledAndTruncatedTowardsZero)
+{
+	input.SetScale(2.0);
+	Press(1, 10.75f, 3.3f, 0.0);
+	Move(1, -0.75f, 100000.0f);
+	Release(1, 7.2f, 8.9f, 5.0);
+	input.DeliverDueReleases(30.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 21 6 0 -1", "Moved -1 200000 0 -1", "Released 14 17 0 -1"}));
+}
+
+TEST_F(TouchInputTest, ReleaseInASlotNeverPressedIsDeliveredAtOnce)
+{
+	Release(9, 4, 4, 1.7e12);   // touch times are milliseconds since 1970
+	EXPECT_EQ(game.Take(), (Calls{"Released 4 4 0 -1"}));
+}
+
+TEST_F(TouchInputTest, StationaryTouchInAnEndEventKeepsItsSlot)
+{
+	Press(1, 1, 1, 0.0);
+	TouchPoint touch = Touch(1, 1, 1);
+	touch.bEnded = false;
+	input.Ended(&touch, 1, 50.0);
+	EXPECT_TRUE(input.IsSlotHeld(0));
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 1 1 0 -1"}));
+}
+
+TEST_F(TouchInputTest, PreventedTouchesDropPressesOnly)
+{
+	Press(1, 1, 1, 0.0);
+	g_bPreventGameTouches = 1;
+	Press(2, 2, 2, 10.0);
+	Move(1, 3, 3);
+	Release(1, 4, 4, 50.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 1 1 0 -1", "Moved 3 3 0 -1", "Released 4 4 0 -1"}));
+}
+
+TEST_F(TouchInputTest, ForceOnlyWithForceTouch)
+{
+	TouchPoint touch = Touch(1, 0, 0);
+	touch.fForce = 3.0f;
+	touch.fMaximumForce = 6.0f;
+	input.Began(&touch, 1, 0.0);
+	g_forceTouchCapability = k_nForceTouchAvailable;
+	input.Moved(&touch, 1);
+	g_bIsiOS9OrLater = 0;
+	input.Moved(&touch, 1);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 0 0 0 -1", "Moved 0 0 0 0.5", "Moved 0 0 0 -1"}));
+}
+
+TEST_F(TouchInputTest, PressEndsTheLoginPauseOnlyAfter601PausedTicks)
+{
+	g_bPauseForGameCenterAuthentication = 1;
+	g_nNumTicksPaused = 600;
+	Press(1, 0, 0, 0.0);
+	EXPECT_EQ(g_bPauseForGameCenterAuthentication, 1);
+
+	g_nNumTicksPaused = 601;
+	g_bPreventGameTouches = 1;   // ends the pause even when the press itself is not delivered
+	Press(2, 0, 0, 0.0);
+	EXPECT_EQ(g_bPauseForGameCenterAuthentication, 0);
+	EXPECT_EQ(g_nNumTicksPaused, 601u) << "the count is never reset";
+}
