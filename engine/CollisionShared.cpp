@@ -5,6 +5,7 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/ConvexAgainstCachedPolyData.h"
+#include "engine/CylinderVsCachedPolyData.h"
 #include "engine/CylinderVsCapsule.h"
 #include "engine/CylinderVsCylinder.h"
 #include "engine/CylinderVsSphere.h"
@@ -40,7 +41,7 @@ PairTestFunction const s_pCashedPolyDataJumpTable[5] = {
 	TestLineListAgainstCachedPolyData,
 	TestCapsuleAgainstCachedPolyData,
 	TestSphereAgainstCachedPolyData,
-	nullptr,   // cylinders
+	TestCylinderAgainstCachedPolyData,
 };
 
 namespace
