@@ -51,33 +51,6 @@ void SetFlag(std::uint32_t& nFlags, std::uint32_t nBit, bool bSet)
 	nFlags = bSet ? (nFlags | nBit) : (nFlags & ~nBit);
 }
 
-void SwapFlagPair(std::uint32_t& nFlags, std::uint32_t nA, std::uint32_t nB)
-{
-	bool bA = nFlags & nA;
-	bool bB = nFlags & nB;
-	SetFlag(nFlags, nA, bB);
-	SetFlag(nFlags, nB, bA);
-}
-
-// Turns a record round so that its first side is the one that moves.
-void Reverse(Collision& c)
-{
-	DynamicObject* pBody = c.pDynamicObjectA;
-	c.pDynamicObjectA = c.pDynamicObjectB;
-	c.pDynamicObjectB = pBody;
-	CollisionObject* pShape = c.pCollisionObjectA;
-	c.pCollisionObjectA = c.pCollisionObjectB;
-	c.pCollisionObjectB = pShape;
-	std::int32_t nAttribute = c.nAttributeA;
-	c.nAttributeA = c.nAttributeB;
-	c.nAttributeB = nAttribute;
-	c.v3Normal = -c.v3Normal;
-	SwapFlagPair(c.nFlags, k_nCollisionImmovableA, k_nCollisionImmovableB);
-	SwapFlagPair(c.nFlags, k_nCollisionStillA, k_nCollisionStillB);
-	c.v3AngularResponseA = c.v3AngularResponseB = Vec3(0.0f, 0.0f, 0.0f);
-	c.fResponseA = c.fResponseB = 0.0f;
-}
-
 bool Moves(DynamicObject const* pBody)
 {
 	return pBody->pMovingListEntry && (pBody->v3Velocity != Vec3(0.0f, 0.0f, 0.0f)
@@ -468,8 +441,9 @@ void Physics::PrepareGroups()
 				}
 				if (bStillA)
 				{
+					// The first side is always the one that moves.
 					for (Collision* pRecord = c; pRecord; pRecord = pRecord->pNextPoint)
-						Reverse(*pRecord);
+						pRecord->ExchangeSides();
 					pA = c->pDynamicObjectA;
 					pB = c->pDynamicObjectB;
 				}
