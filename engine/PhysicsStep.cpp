@@ -379,15 +379,7 @@ void Physics::GroupActivePairs()
 		if (pPair->pCollisionList && pA && pB && !((pA->nFlags | pB->nFlags) & DynamicObject::k_nReportOnly))
 		{
 			if (CollisionGroup* pGroup = mgr.GroupForPair(*pPair))
-			{
-				mgr.UnlinkPair(*pPair);
-				pPair->pCollisionGroup = pGroup;
-				pPair->pNext = pGroup->pPairList;
-				pPair->ppPrevNext = &pGroup->pPairList;
-				if (pGroup->pPairList)
-					pGroup->pPairList->ppPrevNext = &pPair->pNext;
-				pGroup->pPairList = pPair;
-			}
+				mgr.AddPairToGroup(pGroup, *pPair);
 		}
 		pPair = pNext;
 	}
@@ -478,50 +470,9 @@ void Physics::PrepareGroups()
 			pGroup->bPropagationOnly = 1;
 		pGroup->nNumObjects = pGroup->CountNodes();
 		if (R == 0)
-			ReleaseGroup(pGroup);
+			mgr.ReleaseGroup(pGroup);
 		pGroup = pNextGroup;
 	}
-}
-
-void Physics::ReleaseGroup(CollisionGroup* pGroup)
-{
-	CollisionGroupMgr& mgr = *pCollisionGroupMgr;
-	while (CollisionGroupNode* pNode = pGroup->pObjectList)
-	{
-		pGroup->pObjectList = pNode->pNext;
-		if (pGroup->pObjectList)
-			pGroup->pObjectList->ppPrevNext = &pGroup->pObjectList;
-		DynamicObject* pBody = pNode->pDynamicObject;
-		pNode->pDynamicObject = nullptr;
-		if (pBody && pBody->pCollisionGroup)
-		{
-			pBody->pCollisionGroup = nullptr;
-			pBody->Release();
-		}
-		pNode->pNext = mgr.nodePool.pFreeList;
-		pNode->ppPrevNext = &mgr.nodePool.pFreeList;
-		if (mgr.nodePool.pFreeList)
-			mgr.nodePool.pFreeList->ppPrevNext = &pNode->pNext;
-		mgr.nodePool.pFreeList = pNode;
-	}
-	while (DynamicObjectPair* pPair = pGroup->pPairList)
-	{
-		mgr.ActivatePendingPair(*pPair);
-		pPair->pCollisionGroup = nullptr;
-	}
-	pGroup->pGlobals = nullptr;
-	pGroup->nNumCollisions = 0;
-	pGroup->nNumObjects = 0;
-	pGroup->bPropagationOnly = 0;
-	pGroup->bMoving = 0;
-	*pGroup->ppPrevNext = pGroup->pNext;
-	if (pGroup->pNext)
-		pGroup->pNext->ppPrevNext = pGroup->ppPrevNext;
-	pGroup->pNext = mgr.groupPool.pFreeList;
-	pGroup->ppPrevNext = &mgr.groupPool.pFreeList;
-	if (mgr.groupPool.pFreeList)
-		mgr.groupPool.pFreeList->ppPrevNext = &pGroup->pNext;
-	mgr.groupPool.pFreeList = pGroup;
 }
 
 void Physics::MoveOnUngroupedBodies(float fDt, int nPass)
