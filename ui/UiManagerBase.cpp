@@ -16,9 +16,14 @@ UiManagerBase* g_pUiManagerBase = nullptr;
 namespace
 {
 
-// Integer part toward zero, plus one when the rest is at least a half.
+// Integer part toward zero, plus one when the rest is at least a half. A turned touch from far off
+// the screen is held within the integers first.
 int RoundTouch(float f)
 {
+	if (!(f > -2.0e9f))
+		return -2000000000;
+	if (f > 2.0e9f)
+		return 2000000000;
 	const int n = int(f);
 	return f - float(n) >= 0.5f ? n + 1 : n;
 }

@@ -7,6 +7,7 @@
 #include "ui/UiControlPanel.h"
 #include "ui/UiForm.h"
 
+#include <climits>
 #include <memory>
 
 namespace
@@ -396,4 +397,35 @@ TEST_F(UiTouchTest, ReleasingAControlOfADeletedScreenTouchesNothing)
 	manager().Update(0.016f);
 	manager().OnMouseReleased(200, 450);
 	EXPECT_EQ(manager().nClickedControl, 0);
+}
+
+// Touches far outside the screen (a finger dragged off the window, a broken event) must not upset
+// the hit test, the flick velocity or the panel's offset, with the UI turned or not.
+TEST_F(UiTouchTest, FingersFarOffTheScreenAreHarmless)
+{
+	struct Touch
+	{
+		int x, y;
+	};
+	const Touch k_pTouches[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {200, 390},
+		{200, INT_MIN}, {-1000000, 2000000}};
+	for (float fRotation : {0.0f, 90.0f})
+	{
+		manager().fUiRotation = fRotation;
+		for (const Touch& press : k_pTouches)
+		{
+			manager().OnMousePressed(press.x, press.y);
+			for (const Touch& move : k_pTouches)
+			{
+				manager().OnMouseMoved(move.x, move.y);
+				manager().Update(0.016f);
+			}
+			manager().OnMouseReleased(press.x, press.y);
+			for (int n = 0; n < 3; ++n)
+				manager().Update(0.016f);
+		}
+	}
+	EXPECT_GE(pForm->panel.fScrollY, 0.0f);
+	EXPECT_LE(pForm->panel.fScrollY, float(1200 - 400));
+	EXPECT_EQ(pForm->panel.fScrollX, 0.0f);
 }
