@@ -164,6 +164,11 @@ void UiManagerBase::TransitionToForm(UiFormFactory* pNext, TransitionCallback pf
 
 void UiManagerBase::ForgetControlsOf(const UiForm* pForm)
 {
+	// A popup above may have been opened on this screen; screens lie at the origin of the UI space,
+	// so without the parent it stays where it is.
+	for (UiForm* pOther : formStack)
+		if (pOther->pParent == pForm)
+			pOther->pParent = nullptr;
 	if (pCapturedControl && pForm->HasInSubtree(pCapturedControl))
 		pCapturedControl = nullptr;
 	if (pFlickTarget && pForm->HasInSubtree(pFlickTarget))
