@@ -336,14 +336,15 @@ TEST_F(CollisionGroupTest, DissolvingAGroupSpreadsActivityToWhatMovableBodiesTou
 	VL::DynamicObjectPair* pBusyCalm = pBusy->GetPair(pCalm, true);
 	// First body quiet, second busy: the first takes 5% of the second's.
 	VL::DynamicObjectPair* pQuietBusy = pQuiet->GetPair(pBusy, true);
-	// The mesh never takes activity.
+	// The mesh never takes activity, whichever side it is on.
 	VL::DynamicObjectPair* pMeshBusy = pMesh->GetPair(pBusy, true);
+	VL::DynamicObjectPair* pCalmMesh = pCalm->GetPair(pMesh, true);
 	// Neither a report-only body nor a pair without contacts passes activity on.
 	VL::DynamicObjectPair* pReport = pBusy->GetPair(pReportOnly, true);
 	VL::DynamicObjectPair* pEmpty = pBusy->GetPair(pLone, true);
-	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pReport})
+	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pCalmMesh, pReport})
 		AddContact(pPair, 0.0f);
-	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pReport, pEmpty})
+	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pCalmMesh, pReport, pEmpty})
 		PutPairInGroup(pPair, pGroup);
 
 	pMgr->Clear(true);
