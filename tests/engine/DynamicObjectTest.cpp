@@ -312,8 +312,8 @@ TEST_F(DynamicObjectTest, NextFrameCarriesTheAngularMomentumIntoTheNewOrientatio
 TEST_F(DynamicObjectTest, WorldBoxHoldsTheShapeAtBothFrames)
 {
 	pBody = MakeSphereBody({VL::Vec3(1, 0, 0), VL::Vec3(-1, 0.2f, 0)}, 0.5f);
-	pBody->SetFrame(Frame(VL::Vec3(1, 1, 0), 0.7f, VL::Vec3(1, 2, 3)));
-	pBody->frameNext = Frame(VL::Vec3(0, 1, 1), -0.3f, VL::Vec3(2, 1.5f, 3));
+	pBody->SetFrame(Frame(VL::Vec3(1, 2, 3), 0.7f, VL::Vec3(1, 2, 3)));
+	pBody->frameNext = Frame(VL::Vec3(-2, 1, 0.5f), -0.3f, VL::Vec3(2, 1.5f, 3));
 	pBody->CalculateWorldAABB();
 
 	// The box of the eight corners of the shape's box, placed by each frame.
