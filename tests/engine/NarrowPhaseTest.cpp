@@ -308,6 +308,40 @@ TEST_P(NarrowPhaseHull, HullOutOfReachGivesNothing)
 	EXPECT_TRUE(Test(At(Vec3(2, 0.6f, -2))).empty());
 }
 
+TEST_P(NarrowPhaseHull, TiltedBoxSinkingGivesRestingAndSweptContacts)
+{
+	// Turned 0.2 about z with its lower bottom edge 0.01 into the plane, sinking 0.3 in the step:
+	// the two lower corners rest, the two higher ones pass through the plane within the step.
+	AddHull();
+	float const fTurn = 0.2f;
+	float const fLow = 0.5f * (std::sin(fTurn) + std::cos(fTurn));
+	float const fHigh = 0.5f * (std::cos(fTurn) - std::sin(fTurn));
+	float const fCentre = fLow - 0.01f;
+	VL::Mat33 m33;
+	m33.SetRotation(Vec3(0, 0, 1), fTurn);
+	std::vector<Collision> contacts = Test(MFrame(m33, Vec3(2, fCentre, -2)), MFrame(m33, Vec3(2, fCentre - 0.3f, -2)));
+	int nResting = 0;
+	int nSwept = 0;
+	for (Collision const& contact : contacts)
+	{
+		EXPECT_NEAR(VL::Distance(contact.v3Normal, Vec3(0, 1, 0)), 0.0f, 1e-5f);
+		if (contact.fFraction == 0.0f)
+		{
+			++nResting;
+			EXPECT_NEAR(contact.fDistance, 0.01f, 1e-4f);
+		}
+		else
+		{
+			++nSwept;
+			EXPECT_NEAR(contact.fFraction, (fCentre - fHigh) / 0.3f, 1e-4f);
+			EXPECT_EQ(contact.fDistance, 0.0f);
+			EXPECT_NEAR(contact.v3Position.y, fCentre - fHigh, 1e-4f) << "the corner at its start position";
+		}
+	}
+	EXPECT_EQ(nResting, 2);
+	EXPECT_EQ(nSwept, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, NarrowPhaseHull,
 	::testing::Values(HullCase{"Hull", false, false}, HullCase{"HullOnCentreLine", false, true},
 		HullCase{"Box", true, false}),
