@@ -113,7 +113,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	auto h = [&](Vec3 const& x) { return Np.Dot(x - v0); };
 	float hO = h(O);
 
-	// G1: vertices already below the polygon, seen from the centre.
+	// Vertices already below the polygon, seen from the centre.
 	if (hO > 0.0f)
 	{
 		for (int32_t i = 0; i < nNumVertices; ++i)
@@ -130,7 +130,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		}
 	}
 
-	// G2: vertices passing down through the polygon, and every vertex's side.
+	// Vertices passing down through the polygon, and every vertex's side.
 	int32_t nAbove = 0;
 	int32_t nBelow = 0;
 	for (int32_t i = 0; i < nNumVertices; ++i)
@@ -162,7 +162,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		}
 	}
 
-	// G3: hull edges crossing polygon edges.
+	// Hull edges crossing polygon edges.
 	int32_t nNumEdges = data.edges.GetCount();
 	if (nAbove == nNumVertices || nBelow == nNumVertices || nNumEdges == 0)
 		return;
