@@ -70,7 +70,7 @@ struct Face
 	}
 };
 
-// The point at which corner or edge traces cross an end plane (swept part, step 8): where the
+// The point at which corner or edge traces cross an end plane (swept part): where the
 // swept quadrilateral of edge i meets the plane, from Q1 at time t1 to Q2 at time t2.
 bool EdgeCrossing(float a, float b, float c, float dd, Vec3 const& vi, Vec3 const& vj, Vec3 const& vim,
 	Vec3 const& vjm, Vec3& Q1, float& t1, Vec3& Q2, float& t2)
