@@ -170,6 +170,33 @@ TEST(Jpeg, PicturesAboveTheSizeLimitAreRefused)
 	}
 }
 
+// Whole, valid pictures one pixel past the limit: only the size check can refuse them.
+TEST(ImageLimit, PicturesOnePixelPastTheLimitAreRefusedAndThoseAtItDecode)
+{
+	for (const auto& side : {std::pair<int, int>{k_nImageMaxSide + 1, 8}, std::pair<int, int>{8, k_nImageMaxSide + 1}})
+	{
+		const std::vector<unsigned char> jpeg = EncodeFlatJpeg(side.first, side.second, 9, 9, 9);
+		EXPECT_EQ(nullptr, Image_DecodeJpg(jpeg.data(), jpeg.size(), k_nImageFlagKeepSize)) << side.first << "x" << side.second;
+		const std::vector<unsigned char> rgba(static_cast<size_t>(side.first) * side.second * 4, 7);
+		std::vector<unsigned char> png;
+		ASSERT_EQ(0u, lodepng::encode(png, rgba, side.first, side.second));
+		EXPECT_EQ(nullptr, Image_DecodePng(png.data(), png.size())) << side.first << "x" << side.second;
+	}
+
+	const std::vector<unsigned char> jpeg = EncodeFlatJpeg(k_nImageMaxSide, 8, 9, 9, 9);
+	Image* pJpeg = Image_DecodeJpg(jpeg.data(), jpeg.size(), 0);
+	ASSERT_NE(nullptr, pJpeg);
+	EXPECT_EQ(k_nImageMaxSide, pJpeg->nWidth);
+	Image_Free(pJpeg);
+	const std::vector<unsigned char> rgba(static_cast<size_t>(k_nImageMaxSide) * 4, 7);
+	std::vector<unsigned char> png;
+	ASSERT_EQ(0u, lodepng::encode(png, rgba, k_nImageMaxSide, 1));
+	Image* pPng = Image_DecodePng(png.data(), png.size());
+	ASSERT_NE(nullptr, pPng);
+	EXPECT_EQ(k_nImageMaxSide, pPng->nWidth);
+	Image_Free(pPng);
+}
+
 TEST(Png, GreyAndPaletteComeOutAsRgba)
 {
 	const unsigned nWidth = 3, nHeight = 2;
