@@ -7,4 +7,10 @@ struct UiColour
 	float g = 1.0f;
 	float b = 1.0f;
 	float a = 1.0f;
+
+	bool operator==(const UiColour&) const = default;
+
+	static const UiColour WHITE;
 };
+
+inline const UiColour UiColour::WHITE = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -197,6 +197,7 @@ void UiRenderer::Flush(bool bAlsoFonts)
 		nLastIndexCount = int32_t(nQueuedVertices / 4 * 6 - 2);
 		glDrawElements(GL_TRIANGLE_STRIP, nLastIndexCount, GL_UNSIGNED_SHORT, nullptr);
 		++nDrawCalls;
+		nQuadsDrawn += nQueuedVertices / 4;
 		glDisableVertexAttribArray(0);
 		glDisableVertexAttribArray(1);
 		glDisableVertexAttribArray(2);

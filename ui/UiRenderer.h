@@ -89,7 +89,8 @@ public:
 	void (*pfnFlushFonts)(void* pUser) = nullptr;
 	void* pFlushFontsUser = nullptr;
 
-	// Diagnostics: draw calls made and the index count of the last one.
+	// Diagnostics: draw calls made, quads they drew, and the index count of the last one.
 	uint32_t nDrawCalls = 0;
+	uint32_t nQuadsDrawn = 0;
 	int32_t nLastIndexCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Physics.h"
@@ -110,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CylinderDispatch,
 				return p;
 			},
 			Vec3(0, 0.6f, 1), 2},
+		DispatchCase{"Convex",
+			[] {
+				auto* p = new VL::CollisionObjectConvex();
+				p->InitialiseBox(VL::AABB(Vec3(0, 0, 0), Vec3(1, 1, 1)));
+				return p;
+			},
+			Vec3(0, 0, 2.95f), 3},
 		DispatchCase{"Cylinder", [] { return NewCylinder(Vec3(-2, 0, 0), Vec3(2, 0, 0), 0.5f); }, Vec3(0, 0.9f, 1),
 			1, false},
 		DispatchCase{"LineList",

@@ -2,11 +2,13 @@
 //
 //   imggen <kind> <width> <height> <out.png|out.jpg> [seed] [face]
 //   imggen --recipe <recipe.txt> <output folder>
+//   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
 // Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, fontatlas, flat (the
 // seed is the colour, hexadecimal RRGGBB). A recipe holds one picture a line with the same fields,
 // the file name first; '#' starts a comment. The same arguments always give the same bytes.
 #include "FontPictures.h"
+#include "HudAtlas.h"
 #include "Pictures.h"
 
 #include <lodepng.h>
@@ -174,6 +176,8 @@ bool RunRecipe(const char* szRecipe, const std::string& folder)
 
 int main(int nArgs, char** pszArgs)
 {
+	if (nArgs == 5 && strcmp(pszArgs[1], "hud") == 0)
+		return HudAtlas_Make(pszArgs[2], pszArgs[3], pszArgs[4]) ? 0 : 1;
 	if (nArgs == 4 && strcmp(pszArgs[1], "--recipe") == 0)
 		return RunRecipe(pszArgs[2], pszArgs[3]) ? 0 : 1;
 	return Make(nArgs - 1, pszArgs + 1) ? 0 : 1;

@@ -1,0 +1,552 @@
+// Our physics step measured side by side with Bullet on the same scenes, in one process, the two
+// engines alternating step by step: 16 boards pushed and turned across a park of about 25,000
+// triangles, and segment casts against the same park. Bullet is only ever linked here.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/DynamicObject.h"
+#include "engine/Physics.h"
+#include "engine/StaticObject.h"
+#include "tests/engine/SceneTestSupport.h"
+
+// Every heap allocation of the process, whichever engine makes it.
+namespace
+{
+long s_nMallocs = 0;
+}
+extern "C" void* __libc_malloc(std::size_t);
+extern "C" void* __libc_calloc(std::size_t, std::size_t);
+extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* malloc(std::size_t n)
+{
+	++s_nMallocs;
+	return __libc_malloc(n);
+}
+extern "C" void* calloc(std::size_t n, std::size_t s)
+{
+	++s_nMallocs;
+	return __libc_calloc(n, s);
+}
+extern "C" void* realloc(void* p, std::size_t n)
+{
+	++s_nMallocs;
+	return __libc_realloc(p, n);
+}
+
+namespace
+{
+
+using VL::Vec3;
+using Clock = std::chrono::steady_clock;
+
+constexpr float k_fDt = 0.016f;
+constexpr float k_fGravity = -70.35487f;
+constexpr int k_nBoards = 16;
+
+// The park as a triangle soup, each triangle wound so that our one-sided mesh faces outwards.
+struct Park
+{
+	std::vector<Vec3> vertices;
+	std::vector<int> indices;
+
+	int Vertex(Vec3 const& v)
+	{
+		vertices.push_back(v);
+		return int(vertices.size()) - 1;
+	}
+	void Triangle(Vec3 const& a, Vec3 const& b, Vec3 const& c, Vec3 const& v3Out)
+	{
+		// Our meshes face along (c - a) x (b - a).
+		bool bFlip = (c - a).Cross(b - a).Dot(v3Out) < 0.0f;
+		indices.push_back(Vertex(a));
+		indices.push_back(Vertex(bFlip ? c : b));
+		indices.push_back(Vertex(bFlip ? b : c));
+	}
+	void Quad(Vec3 const& a, Vec3 const& b, Vec3 const& c, Vec3 const& d, Vec3 const& v3Out)
+	{
+		Triangle(a, b, c, v3Out);
+		Triangle(a, c, d, v3Out);
+	}
+	// A grid of n x m quads over the parallelogram origin + u s + v t, facing v3Out.
+	void Surface(Vec3 const& o, Vec3 const& u, Vec3 const& v, int n, int m, Vec3 const& v3Out)
+	{
+		for (int i = 0; i < n; ++i)
+			for (int j = 0; j < m; ++j)
+			{
+				Vec3 p = o + u * (float(i) / float(n)) + v * (float(j) / float(m));
+				Vec3 du = u / float(n);
+				Vec3 dv = v / float(m);
+				Quad(p, p + du, p + du + dv, p + dv, v3Out);
+			}
+	}
+	void Box(Vec3 const& c, Vec3 const& h)
+	{
+		Vec3 x(h.x, 0, 0), y(0, h.y, 0), z(0, 0, h.z);
+		Surface(c + y - x - z, x * 2.0f, z * 2.0f, 4, 2, Vec3(0, 1, 0));
+		Surface(c - y - x - z, x * 2.0f, z * 2.0f, 1, 1, Vec3(0, -1, 0));
+		Surface(c + x - y - z, y * 2.0f, z * 2.0f, 1, 2, Vec3(1, 0, 0));
+		Surface(c - x - y - z, y * 2.0f, z * 2.0f, 1, 2, Vec3(-1, 0, 0));
+		Surface(c + z - x - y, x * 2.0f, y * 2.0f, 4, 1, Vec3(0, 0, 1));
+		Surface(c - z - x - y, x * 2.0f, y * 2.0f, 4, 1, Vec3(0, 0, -1));
+	}
+};
+
+Park MakePark()
+{
+	Park park;
+	// Floor: 100 x 100 quads of one unit.
+	park.Surface(Vec3(-50, 0, -50), Vec3(100, 0, 0), Vec3(0, 0, 100), 100, 100, Vec3(0, 1, 0));
+	// Ten 20-degree ramps, 4 long and 3 wide, along the line z = 30.
+	float fRise = 4.0f * std::tan(20.0f * 3.14159265f / 180.0f);
+	for (int r = 0; r < 10; ++r)
+	{
+		Vec3 o(-45.0f + 9.0f * float(r), 0.0f, 28.5f);
+		Vec3 v3Slope(4.0f, fRise, 0.0f);
+		park.Surface(o, v3Slope, Vec3(0, 0, 3), 8, 6, Vec3(-fRise, 4.0f, 0.0f));
+		park.Surface(o + Vec3(4, 0, 0), Vec3(0, fRise, 0), Vec3(0, 0, 3), 2, 6, Vec3(1, 0, 0));
+		park.Triangle(o, o + Vec3(4, 0, 0), o + Vec3(4, fRise, 0), Vec3(0, 0, -1));
+		park.Triangle(o + Vec3(0, 0, 3), o + Vec3(4, 0, 3), o + Vec3(4, fRise, 3), Vec3(0, 0, 1));
+	}
+	// A quarter pipe of radius 3 along the far edge, 40 long.
+	constexpr int k_nArc = 48;
+	for (int a = 0; a < k_nArc; ++a)
+	{
+		float t0 = 0.5f * 3.14159265f * float(a) / float(k_nArc);
+		float t1 = 0.5f * 3.14159265f * float(a + 1) / float(k_nArc);
+		Vec3 p0(-20.0f, 3.0f - 3.0f * std::cos(t0), -47.0f + 3.0f - 3.0f * std::sin(t0));
+		Vec3 p1(-20.0f, 3.0f - 3.0f * std::cos(t1), -47.0f + 3.0f - 3.0f * std::sin(t1));
+		Vec3 v3Inward(0.0f, std::cos(0.5f * (t0 + t1)), std::sin(0.5f * (t0 + t1)));
+		park.Surface(p0, Vec3(40, 0, 0), p1 - p0, 40, 1, v3Inward);
+	}
+	// A box with two rails on it.
+	park.Box(Vec3(20, 0.5f, 0), Vec3(3, 0.5f, 1.5f));
+	park.Box(Vec3(20, 1.1f, -1.0f), Vec3(3, 0.05f, 0.05f));
+	park.Box(Vec3(20, 1.1f, 1.0f), Vec3(3, 0.05f, 0.05f));
+	return park;
+}
+
+// Where each board starts and how it turns: far enough apart that their circles never meet.
+struct BoardStart
+{
+	Vec3 v3Position;
+	float fHeading;
+	float fTurn;
+};
+
+std::vector<BoardStart> BoardStarts()
+{
+	std::vector<BoardStart> starts;
+	for (int i = 0; i < k_nBoards; ++i)
+	{
+		float x = -36.0f + 24.0f * float(i % 4);
+		float z = -30.0f + 20.0f * float(i / 4);
+		starts.push_back({Vec3(x, 0.05f, z), 0.4f * float(i), (i % 2) ? 0.5f : -0.5f});
+	}
+	return starts;
+}
+
+// The scripted rider: a push to 3 units/s along the board and a turn that changes every 2 s; a
+// board that strays more than 8 from its start is steered back, so it stays in its own patch.
+void RiderInput(int nStep, BoardStart const& start, Vec3 const& v3Position, Vec3 const& v3Forward, Vec3 const& v3Velocity,
+	Vec3& v3NewVelocity, float& fTurn)
+{
+	Vec3 v3Flat(v3Forward.x, 0.0f, v3Forward.z);
+	float fLength = v3Flat.Length();
+	v3NewVelocity = v3Velocity;
+	if (fLength > 0.1f)
+	{
+		v3Flat /= fLength;
+		float fAlong = v3Velocity.Dot(v3Flat);
+		if (fAlong < 3.0f)
+			v3NewVelocity += v3Flat * (3.0f - fAlong) * 0.2f;
+	}
+	fTurn = (nStep / 125) % 2 ? start.fTurn : -0.5f * start.fTurn;
+	Vec3 v3Home = start.v3Position - v3Position;
+	v3Home.y = 0.0f;
+	if (v3Home.LengthSqrd() > 64.0f && fLength > 0.1f)
+		fTurn = v3Flat.Cross(v3Home).y > 0.0f ? 1.5f : -1.5f;
+}
+
+// ---------------------------------------------------------------------------------------------
+struct OurWorld
+{
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pPark = nullptr;
+	std::vector<VL::DynamicObject*> boards;
+	int nContacts = 0;
+
+	static OurWorld* s_pThis;
+	static void OnPostCollision(VL::Collision&) { ++s_pThis->nContacts; }
+
+	explicit OurWorld(Park const& park, std::vector<BoardStart> const& starts)
+	{
+		s_pThis = this;
+		pWorld = new VL::Physics();
+		pWorld->SetGravity(Vec3(0.0f, k_fGravity, 0.0f));
+		pWorld->settings.v3WorldHalfExtent = Vec3(1500.0f, 1500.0f, 1500.0f);
+		pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+		pWorld->SetupSimulation();
+		pWorld->settings.nMaxMatrixCollisions = 8;
+		pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+		pWorld->SetupSimulation();
+		pWorld->pfnPostCollisionCallBack = OnPostCollision;
+
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		int nTriangles = int(park.indices.size() / 3);
+		pMesh->Initialise(int(park.vertices.size()), nTriangles, int(park.indices.size()));
+		for (Vec3 const& v : park.vertices)
+			pMesh->AddVertex(v);
+		for (int t = 0; t < nTriangles; ++t)
+			pMesh->AddPolygon(3, &park.indices[std::size_t(3 * t)], 0);
+		pMesh->BuildTree();
+		auto* pBody = new VL::DynamicObject();
+		pBody->Initialise(pMesh);
+		pMesh->Release();
+		pPark = new VL::StaticObject();
+		pPark->SetDynamicObject(pBody);
+		pBody->Release();
+		pWorld->AddStaticObject(pPark);
+
+		for (BoardStart const& start : starts)
+		{
+			VL::MFrame frame;
+			frame.m33Rotation.SetRotation(Vec3(0, 1, 0), start.fHeading);
+			frame.v3Translation = start.v3Position;
+			VL::DynamicObject* pBoard = MakeBody(MakeBoardShape(), frame);
+			pBoard->nFlags |= VL::DynamicObject::k_nNoDamping;
+			pWorld->AddDynamicObject(pBoard, true);
+			boards.push_back(pBoard);
+		}
+	}
+	~OurWorld()
+	{
+		pWorld->Finalise();
+		delete pWorld;
+		for (VL::DynamicObject* pBoard : boards)
+			pBoard->Release();
+		pPark->Release();
+	}
+
+	void Drive(int nStep, std::vector<BoardStart> const& starts)
+	{
+		for (std::size_t i = 0; i < boards.size(); ++i)
+		{
+			VL::DynamicObject* pBoard = boards[i];
+			Vec3 v3Velocity;
+			float fTurn = 0.0f;
+			RiderInput(nStep, starts[i], pBoard->frame.v3Translation, pBoard->frame.m33Rotation[0], pBoard->v3Velocity,
+				v3Velocity, fTurn);
+			pBoard->v3Velocity = v3Velocity;
+			pBoard->v3AngularVelocity.y = fTurn;
+			if (!pBoard->pMovingListEntry)
+				pWorld->AddDynamicObjectToMovingList(pBoard, 0);
+		}
+	}
+	void Step() { pWorld->Update(k_fDt); }
+	float Height(int i) const { return boards[std::size_t(i)]->frame.v3Translation.y; }
+};
+
+OurWorld* OurWorld::s_pThis = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+struct BulletWorld
+{
+	btDefaultCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher{&configuration};
+	btDbvtBroadphase broadphase;
+	btSequentialImpulseConstraintSolver solver;
+	btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+	btTriangleIndexVertexArray meshArray;
+	std::unique_ptr<btBvhTriangleMeshShape> pParkShape;
+	std::unique_ptr<btRigidBody> pParkBody;
+	std::vector<std::unique_ptr<btCollisionShape>> shapes;
+	std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+	std::vector<std::unique_ptr<btRigidBody>> boards;
+	std::vector<btVector3> rayStarts;
+	std::vector<btVector3> rayEnds;
+	int nRayHits = 0;
+
+	static btVector3 B(Vec3 const& v) { return btVector3(v.x, v.y, v.z); }
+
+	BulletWorld(Park const& park, std::vector<BoardStart> const& starts, float fBoardMass)
+	{
+		world.setGravity(btVector3(0, k_fGravity, 0));
+		btIndexedMesh mesh;
+		mesh.m_numTriangles = int(park.indices.size() / 3);
+		mesh.m_triangleIndexBase = reinterpret_cast<unsigned char const*>(park.indices.data());
+		mesh.m_triangleIndexStride = 3 * sizeof(int);
+		mesh.m_numVertices = int(park.vertices.size());
+		mesh.m_vertexBase = reinterpret_cast<unsigned char const*>(park.vertices.data());
+		mesh.m_vertexStride = sizeof(Vec3);
+		mesh.m_vertexType = PHY_FLOAT;
+		meshArray.addIndexedMesh(mesh, PHY_INTEGER);
+		pParkShape = std::make_unique<btBvhTriangleMeshShape>(&meshArray, true);
+		pParkBody = std::make_unique<btRigidBody>(0.0f, nullptr, pParkShape.get());
+		world.addRigidBody(pParkBody.get());
+
+		// The same board: hull deck, two capsules across, four wheels; rays cast per wheel.
+		auto* pCompound = new btCompoundShape();
+		shapes.emplace_back(pCompound);
+		auto* pHull = new btConvexHullShape();
+		for (float fX : {-0.3f, 0.3f})
+			for (float fY : {0.09f, 0.105f})
+				for (float fZ : {-0.1f, 0.1f})
+					pHull->addPoint(btVector3(fX, fY, fZ), false);
+		for (float fX : {-0.4f, 0.4f})
+			for (float fY : {0.14f, 0.155f})
+				for (float fZ : {-0.08f, 0.08f})
+					pHull->addPoint(btVector3(fX, fY, fZ), false);
+		pHull->addPoint(btVector3(-0.42f, 0.16f, 0.0f), false);
+		pHull->addPoint(btVector3(0.42f, 0.16f, 0.0f), true);
+		pHull->setMargin(0.004f);
+		shapes.emplace_back(pHull);
+		btTransform identity;
+		identity.setIdentity();
+		pCompound->addChildShape(identity, pHull);
+		for (float fX : {-0.25f, 0.25f})
+		{
+			auto* pTruck = new btCapsuleShapeZ(0.02f, 0.18f);
+			shapes.emplace_back(pTruck);
+			btTransform at(btQuaternion::getIdentity(), btVector3(fX, 0.06f, 0.0f));
+			pCompound->addChildShape(at, pTruck);
+		}
+		for (float fX : {-0.25f, 0.25f})
+			for (float fZ : {-0.09f, 0.09f})
+			{
+				auto* pWheel = new btSphereShape(0.03f);
+				shapes.emplace_back(pWheel);
+				btTransform at(btQuaternion::getIdentity(), btVector3(fX, 0.03f, fZ));
+				pCompound->addChildShape(at, pWheel);
+				rayStarts.push_back(btVector3(fX, 0.1f, fZ));
+				rayEnds.push_back(btVector3(fX, -0.05f, fZ));
+			}
+		btVector3 v3Inertia;
+		pCompound->calculateLocalInertia(fBoardMass, v3Inertia);
+		for (BoardStart const& start : starts)
+		{
+			btTransform at(btQuaternion(btVector3(0, 1, 0), start.fHeading), B(start.v3Position));
+			motions.push_back(std::make_unique<btDefaultMotionState>(at));
+			btRigidBody::btRigidBodyConstructionInfo info(fBoardMass, motions.back().get(), pCompound, v3Inertia);
+			boards.push_back(std::make_unique<btRigidBody>(info));
+			// Without continuous collision the thin board drops through the park's triangles.
+			boards.back()->setCcdMotionThreshold(0.01f);
+			boards.back()->setCcdSweptSphereRadius(0.02f);
+			world.addRigidBody(boards.back().get());
+		}
+	}
+	~BulletWorld()
+	{
+		for (auto& pBoard : boards)
+			world.removeRigidBody(pBoard.get());
+		world.removeRigidBody(pParkBody.get());
+	}
+
+	void Drive(int nStep, std::vector<BoardStart> const& starts)
+	{
+		for (std::size_t i = 0; i < boards.size(); ++i)
+		{
+			btRigidBody& board = *boards[i];
+			btVector3 x = board.getWorldTransform().getBasis().getColumn(0);
+			btVector3 v = board.getLinearVelocity();
+			Vec3 v3Velocity;
+			float fTurn = 0.0f;
+			btVector3 p = board.getWorldTransform().getOrigin();
+			RiderInput(nStep, starts[i], Vec3(p.x(), p.y(), p.z()), Vec3(x.x(), x.y(), x.z()), Vec3(v.x(), v.y(), v.z()),
+				v3Velocity, fTurn);
+			board.setLinearVelocity(B(v3Velocity));
+			btVector3 w = board.getAngularVelocity();
+			board.setAngularVelocity(btVector3(w.x(), fTurn, w.z()));
+			board.activate(true);
+		}
+	}
+	void Step()
+	{
+		world.stepSimulation(k_fDt, 0);
+		// The wheel rays, as our engine finds them during its step.
+		for (auto& pBoard : boards)
+		{
+			btTransform const& at = pBoard->getWorldTransform();
+			for (std::size_t r = 0; r < rayStarts.size(); ++r)
+			{
+				btVector3 from = at * rayStarts[r];
+				btVector3 to = at * rayEnds[r];
+				btCollisionWorld::ClosestRayResultCallback callback(from, to);
+				callback.m_collisionFilterMask = btBroadphaseProxy::StaticFilter;
+				world.rayTest(from, to, callback);
+				nRayHits += callback.hasHit();
+			}
+		}
+	}
+	int Contacts() const
+	{
+		int n = 0;
+		for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+			n += dispatcher.getManifoldByIndexInternal(i)->getNumContacts();
+		return n;
+	}
+	float Height(int i) const { return boards[std::size_t(i)]->getWorldTransform().getOrigin().y(); }
+};
+
+double Median(std::vector<double>& values)
+{
+	std::sort(values.begin(), values.end());
+	return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double Microseconds(Clock::time_point a, Clock::time_point b)
+{
+	return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+void BM_BoardsOnAPark(benchmark::State& state)
+{
+	Park park = MakePark();
+	std::vector<BoardStart> starts = BoardStarts();
+	int nSteps = int(state.range(0));
+	for (auto _ : state)
+	{
+		OurWorld ours(park, starts);
+		BulletWorld bullet(park, starts, ours.boards[0]->fMass);
+		std::vector<double> ourTimes;
+		std::vector<double> bulletTimes;
+		long nOurMallocs = 0;
+		long nBulletMallocs = 0;
+		long nOurContacts = 0;
+		long nBulletContacts = 0;
+		for (int nStep = 0; nStep < nSteps; ++nStep)
+		{
+			ours.Drive(nStep, starts);
+			ours.nContacts = 0;
+			long nBefore = s_nMallocs;
+			auto t0 = Clock::now();
+			ours.Step();
+			auto t1 = Clock::now();
+			nOurMallocs += s_nMallocs - nBefore;
+			ourTimes.push_back(Microseconds(t0, t1));
+			nOurContacts += ours.nContacts;
+
+			bullet.Drive(nStep, starts);
+			nBefore = s_nMallocs;
+			t0 = Clock::now();
+			bullet.Step();
+			t1 = Clock::now();
+			nBulletMallocs += s_nMallocs - nBefore;
+			bulletTimes.push_back(Microseconds(t0, t1));
+			nBulletContacts += bullet.Contacts();
+		}
+		double fOurs = Median(ourTimes);
+		double fBullet = Median(bulletTimes);
+		state.counters["ours_us"] = fOurs;
+		state.counters["bullet_us"] = fBullet;
+		state.counters["ratio"] = fBullet > 0.0 ? fOurs / fBullet : 0.0;
+		state.counters["ours_contacts"] = double(nOurContacts) / nSteps;
+		state.counters["bullet_contacts"] = double(nBulletContacts) / nSteps;
+		state.counters["ours_allocs"] = double(nOurMallocs) / nSteps;
+		state.counters["bullet_allocs"] = double(nBulletMallocs) / nSteps;
+		float fOurLowest = 1e9f;
+		float fBulletLowest = 1e9f;
+		for (int i = 0; i < k_nBoards; ++i)
+		{
+			fOurLowest = std::min(fOurLowest, ours.Height(i));
+			fBulletLowest = std::min(fBulletLowest, bullet.Height(i));
+		}
+		state.counters["ours_lowest_y"] = fOurLowest;
+		state.counters["bullet_lowest_y"] = fBulletLowest;
+	}
+}
+BENCHMARK(BM_BoardsOnAPark)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One board dropped on the flat floor in each engine: how far its wheels end from sitting exactly
+// on the ground once it has settled.
+void BM_RestHeightError(benchmark::State& state)
+{
+	Park park = MakePark();
+	// Dropped from just above the floor: a thin compound falls through Bullet's triangles from higher
+	// up, since Bullet sweeps only convex bodies.
+	std::vector<BoardStart> starts = {{Vec3(0.5f, 0.06f, 0.5f), 0.0f, 0.0f}};
+	for (auto _ : state)
+	{
+		OurWorld ours(park, starts);
+		BulletWorld bullet(park, starts, ours.boards[0]->fMass);
+		for (int i = 0; i < 300; ++i)
+		{
+			ours.Step();
+			bullet.Step();
+		}
+		// The body origin sits on the ground when the wheels just touch it.
+		state.counters["ours_rest_error"] = std::fabs(ours.Height(0));
+		state.counters["bullet_rest_error"] = std::fabs(bullet.Height(0));
+		state.counters["ours_at_rest"] = ours.boards[0]->pMovingListEntry ? 0 : 1;
+	}
+}
+BENCHMARK(BM_RestHeightError)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 100,000 segments against the park only: half dropped straight down, half like the camera looking
+// at a point on the ground from behind and above.
+void BM_SegmentCasts(benchmark::State& state)
+{
+	Park park = MakePark();
+	std::vector<BoardStart> starts;
+	constexpr int k_nSegments = 100000;
+	std::vector<std::pair<Vec3, Vec3>> segments;
+	std::srand(7);
+	for (int i = 0; i < k_nSegments; ++i)
+	{
+		float x = -48.0f + 96.0f * float(std::rand()) / float(RAND_MAX);
+		float z = -48.0f + 96.0f * float(std::rand()) / float(RAND_MAX);
+		if (i % 2)
+			segments.push_back({Vec3(x, 5.0f, z), Vec3(x, -1.0f, z)});
+		else
+		{
+			float a = 6.2831853f * float(std::rand()) / float(RAND_MAX);
+			segments.push_back({Vec3(x + 3.0f * std::cos(a), 1.8f, z + 3.0f * std::sin(a)), Vec3(x, 0.2f, z)});
+		}
+	}
+	for (auto _ : state)
+	{
+		OurWorld ours(park, starts);
+		BulletWorld bullet(park, starts, 1.0f);
+		int nOurHits = 0;
+		int nBulletHits = 0;
+		auto t0 = Clock::now();
+		for (auto const& segment : segments)
+		{
+			VL::Collision result;
+			ours.pWorld->TestLineForCollision(segment.first, segment.second, result, 2);
+			nOurHits += (result.nFlags & VL::k_nCollisionLineHit) != 0;
+		}
+		auto t1 = Clock::now();
+		for (auto const& segment : segments)
+		{
+			btVector3 from = BulletWorld::B(segment.first);
+			btVector3 to = BulletWorld::B(segment.second);
+			btCollisionWorld::ClosestRayResultCallback callback(from, to);
+			bullet.world.rayTest(from, to, callback);
+			nBulletHits += callback.hasHit();
+		}
+		auto t2 = Clock::now();
+		double fOurs = Microseconds(t0, t1) / k_nSegments;
+		double fBullet = Microseconds(t1, t2) / k_nSegments;
+		state.counters["ours_us_per_cast"] = fOurs;
+		state.counters["bullet_us_per_cast"] = fBullet;
+		state.counters["ratio"] = fOurs / fBullet;
+		state.counters["ours_hits"] = nOurHits;
+		state.counters["bullet_hits"] = nBulletHits;
+	}
+}
+BENCHMARK(BM_SegmentCasts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}
+
+BENCHMARK_MAIN();

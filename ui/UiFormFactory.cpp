@@ -1,0 +1,3 @@
+#include "ui/UiFormFactory.h"
+
+UiFormFactory FormFactory_Invalid = {nullptr};
