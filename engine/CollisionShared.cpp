@@ -5,6 +5,7 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/ConvexAgainstCachedPolyData.h"
+#include "engine/ConvexPairTests.h"
 #include "engine/CylinderVsCachedPolyData.h"
 #include "engine/CylinderVsCapsule.h"
 #include "engine/CylinderVsConvex.h"
@@ -26,13 +27,14 @@ NarrowPhaseDrops g_narrowPhaseDrops;
 // the shapes in the other order; the flags are fixed by the table's layout. Entries without a test
 // (two line lists) are skipped, and so are shapes whose tests do not exist yet.
 PairTableEntry const s_pJumpTable[25] = {
-	{nullptr, false}, {nullptr, true}, {nullptr, true}, {nullptr, true}, {TestCylinderAgainstConvexObject, true},   // convex
-	{nullptr, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true},
+	{TestConvexObjectMovementAgainstConvexObject, false}, {TestLineListAgainstConvexObject, true},
+	{TestCapsuleAgainstConvexObject, true}, {TestSphereAgainstConvexObject, true}, {TestCylinderAgainstConvexObject, true},   // convex
+	{TestLineListAgainstConvexObject, false}, {nullptr, false}, {TestCapsuleAgainstLineList, true}, {TestSphereAgainstLineList, true},
 	{TestCylinderAgainstLineList, true},   // line list
-	{nullptr, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false}, {TestSphereAgainstCapsule, true},
-	{TestCapsuleAgainstCylinder, false},   // capsule
-	{nullptr, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false}, {TestSphereAgainstSphere, false},
-	{TestSphereAgainstCylinder, false},   // sphere
+	{TestCapsuleAgainstConvexObject, false}, {TestCapsuleAgainstLineList, false}, {TestCapsuleAgainstCapsule, false},
+	{TestSphereAgainstCapsule, true}, {TestCapsuleAgainstCylinder, false},   // capsule
+	{TestSphereAgainstConvexObject, false}, {TestSphereAgainstLineList, false}, {TestSphereAgainstCapsule, false},
+	{TestSphereAgainstSphere, false}, {TestSphereAgainstCylinder, false},   // sphere
 	{TestCylinderAgainstConvexObject, false}, {TestCylinderAgainstLineList, false}, {TestCapsuleAgainstCylinder, true},
 	{TestSphereAgainstCylinder, true}, {TestCylinderAgainstCylinder, false},   // cylinder
 };

@@ -294,7 +294,6 @@ void Physics::SetupSimulation()
 	{
 		pGlobals->nMaxMatrixCollisions = NonNegative(settings.nMaxMatrixCollisions);
 		pGlobals->nMaxMatrixObjects = NonNegative(settings.nMaxMatrixObjects);
-		// Groups are not yet solved here: those that would be take the propagation solver's fall-back.
 		pPhysicsSolver = New<PhysicsSolver>(pGlobals->nMaxMatrixCollisions, pGlobals->nMaxMatrixObjects);
 	}
 

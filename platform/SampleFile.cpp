@@ -7,6 +7,50 @@
 
 static_assert(std::endian::native == std::endian::little, "sample frames are copied as stored");
 
+namespace
+{
+	constexpr Uint16 k_nWaveFormatPcm = 1;
+	constexpr Uint16 k_nWaveFormatExtensible = 0xFFFE;
+	constexpr Uint32 k_nFormatTagOffsetInExtensible = 24;   // the sub-format's first two bytes
+
+	Uint32 ReadLe32(const Uint8* p)
+	{
+		return (Uint32)p[0] | ((Uint32)p[1] << 8) | ((Uint32)p[2] << 16) | ((Uint32)p[3] << 24);
+	}
+
+	// SDL's reader turns A-law, mu-law and ADPCM files into 16-bit frames without telling, so the
+	// file's own format tag is looked at first: only linear PCM is played as stored. Leaves the file
+	// at an unknown place.
+	bool HoldsLinearPcm(SDL_RWops* pFile)
+	{
+		Uint8 aHeader[12];
+		if (SDL_RWread(pFile, aHeader, 1, sizeof(aHeader)) != sizeof(aHeader) || std::memcmp(aHeader, "RIFF", 4) != 0
+			|| std::memcmp(aHeader + 8, "WAVE", 4) != 0)
+			return false;
+		for (;;)
+		{
+			Uint8 aChunk[8];
+			if (SDL_RWread(pFile, aChunk, 1, sizeof(aChunk)) != sizeof(aChunk))
+				return false;
+			const Uint32 nSize = ReadLe32(aChunk + 4);
+			if (std::memcmp(aChunk, "fmt ", 4) == 0)
+			{
+				Uint8 aFormat[k_nFormatTagOffsetInExtensible + 2] = {};
+				const size_t nWanted = nSize < sizeof(aFormat) ? nSize : sizeof(aFormat);
+				if (nSize < 16 || SDL_RWread(pFile, aFormat, 1, nWanted) != nWanted)
+					return false;
+				Uint16 nTag = (Uint16)(aFormat[0] | (aFormat[1] << 8));
+				if (nTag == k_nWaveFormatExtensible && nWanted == sizeof(aFormat))
+					nTag = (Uint16)(aFormat[k_nFormatTagOffsetInExtensible] | (aFormat[k_nFormatTagOffsetInExtensible + 1] << 8));
+				return nTag == k_nWaveFormatPcm;
+			}
+			// Chunks are padded to an even size. Seeking past the end makes the next read fail.
+			if (SDL_RWseek(pFile, (Sint64)nSize + (nSize & 1), RW_SEEK_CUR) < 0)
+				return false;
+		}
+	}
+}
+
 SampleFile::~SampleFile()
 {
 	Close();
@@ -25,6 +69,12 @@ bool SampleFile::Open(const char* szPath)
 	SDL_RWops* pFile = SDL_RWFromFile(szPath, "rb");
 	if (pFile == nullptr)
 		return false;
+	if (!HoldsLinearPcm(pFile) || SDL_RWseek(pFile, 0, RW_SEEK_SET) != 0)
+	{
+		std::printf("SampleFile: %s: not a linear PCM sample\n", szPath);
+		SDL_RWclose(pFile);
+		return false;
+	}
 	SDL_AudioSpec spec;
 	Uint8* pBuffer = nullptr;
 	Uint32 nBytes = 0;

@@ -11,7 +11,7 @@ constexpr int k_nSampleFileMaxFrames = 2097152;
 
 // One whole sample file read into memory: opened, asked for its frame count, read, closed. Only
 // 22050 Hz mono signed 16-bit files of 1 to k_nSampleFileMaxFrames - 1 frames open; anything else
-// (other rate, channels or depth, a truncated or damaged file) fails to open.
+// (other rate, channels, depth or encoding, a truncated or damaged file) fails to open.
 class SampleFile
 {
 public:

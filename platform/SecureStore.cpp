@@ -207,6 +207,18 @@ std::string ReadyPath()
 	}
 	return sFolder + "/items.bin";
 }
+
+// The store's path for writing the pair's item with the value; "" when the arguments or the store
+// cannot be used.
+std::string PathForChange(const char* szService, const char* szAccount, const uint8_t* pValue, size_t nLength)
+{
+	if (!ValidPair(szService, szAccount) || nLength > k_nFieldMax || (pValue == nullptr && nLength != 0))
+	{
+		return std::string();
+	}
+	return ReadyPath();
+}
+
 }   // namespace
 
 const char* SecureStore_GetPath()
@@ -241,11 +253,7 @@ int SecureStore_Find(const char* szService, const char* szAccount, std::vector<u
 
 int SecureStore_Add(const char* szService, const char* szAccount, const uint8_t* pValue, size_t nLength)
 {
-	if (!ValidPair(szService, szAccount) || nLength > k_nFieldMax || (pValue == nullptr && nLength != 0))
-	{
-		return k_nSecureStoreFailed;
-	}
-	const std::string sPath = ReadyPath();
+	const std::string sPath = PathForChange(szService, szAccount, pValue, nLength);
 	if (sPath.empty())
 	{
 		return k_nSecureStoreFailed;
@@ -265,11 +273,7 @@ int SecureStore_Add(const char* szService, const char* szAccount, const uint8_t*
 
 int SecureStore_Update(const char* szService, const char* szAccount, const uint8_t* pValue, size_t nLength)
 {
-	if (!ValidPair(szService, szAccount) || nLength > k_nFieldMax || (pValue == nullptr && nLength != 0))
-	{
-		return k_nSecureStoreFailed;
-	}
-	const std::string sPath = ReadyPath();
+	const std::string sPath = PathForChange(szService, szAccount, pValue, nLength);
 	if (sPath.empty())
 	{
 		return k_nSecureStoreFailed;

@@ -127,6 +127,22 @@ TEST_F(LanguageFilterTest, WordsOfDashesNeverLoop)
 	ExpectFiltered("a - b -- bad", "a - b -- ---");
 }
 
+// The loader never makes an empty word, but the lists are open globals: an empty black or white
+// word put there by other code is found at every position and must be passed over, not looped on.
+TEST_F(LanguageFilterTest, EmptyWordsInTheListsNeverLoop)
+{
+	LanguageFilter_Finalise();
+	LanguageFilter_pstrBlackList = new WString[3];
+	LanguageFilter_pstrBlackList[0] = L"";
+	LanguageFilter_pstrBlackList[1] = L"bad";
+	LanguageFilter_pstrBlackList[2] = L"\u4E2D";   // no byte form: passed over by the byte variant
+	LanguageFilter_nBlackListCount = 3;
+	LanguageFilter_pstrWhiteList = new WString[1];
+	LanguageFilter_nWhiteListCount = 1;
+	ExpectFiltered("so bad", "so ---");
+	EXPECT_EQ(FilterWide(L"bad \u4E2D"), L"--- -");
+}
+
 TEST_F(LanguageFilterTest, NullEmptyAndMissingListsLeaveTextsAlone)
 {
 	LanguageFilter_Initialise();   // no files anywhere

@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SampleLoad, ::testing::Values(
 	BadFileCase{"NoFrames", Format(22050, 1, 16), 0, 0},
 	BadFileCase{"TruncatedData", Format(22050, 1, 16), 400, 100},
 	BadFileCase{"TruncatedHeader", Format(22050, 1, 16), 400, 400 + 20},
-	BadFileCase{"OnlyRiff", Format(22050, 1, 16), 0, 32}),
+	BadFileCase{"OnlyRiff", Format(22050, 1, 16), 0, 32},
+	BadFileCase{"MuLaw", Format(22050, 1, 8, 7), 400, 0},
+	BadFileCase{"ALaw", Format(22050, 1, 8, 6), 400, 0}),
 	[](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.szName); });
 
 using SampleLoadFiles = MixerFixture;

@@ -223,12 +223,22 @@ TEST_F(SoundEngineTest, WithoutADeviceTheGameRunsSilent)
 	engine.DeInitAudio();
 }
 
-TEST_F(SoundEngineTest, FocusChangesBeforeThePlayerExistsDoNothing)
+TEST_F(SoundEngineTest, InterruptionsWithoutThePlayerDoNothing)
 {
+	ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+	SoundEngine engine;
+	Attach(engine);
+	engine.InitAudio();
+	ASSERT_TRUE(engine.IsOutputRunning());
+
+	// An engine that is not (or no longer) the player is left as it is.
 	player = nullptr;
 	rioInterruptionListener(nullptr, 1);
+	EXPECT_TRUE(engine.IsOutputRunning());
+	engine.StopAudio();
 	rioInterruptionListener(nullptr, 0);
-	SUCCEED();
+	EXPECT_FALSE(engine.IsOutputRunning());
+	engine.DeInitAudio();
 }
 
 TEST_F(SoundEngineTest, DiskDeviceWritesExactlyWhatTheMixerMakes)

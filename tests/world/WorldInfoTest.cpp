@@ -961,6 +961,8 @@ TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 	}
 	EXPECT_EQ(nWithFile, 209);
 	EXPECT_EQ(files.size(), 209u);
+	EXPECT_EQ(Str(g_pWorldInfo[0].pMissionList[6].szDemoFile), "mftl00.bin");
+	EXPECT_EQ(files.count("motsp.bin"), 1u);
 	EXPECT_TRUE(FramesNear(g_pWorldInfo[0].pMissionList[0].startFrame, FrameOfStart(g_pWorldInfo[0].pStartPositions[0])));
 
 	const VL::MFrame k_park0Frame(VL::Mat33(VL::Vec3(-0.038022f, 0.0f, 0.999277f), VL::Vec3(0.0f, 1.0f, 0.0f),
