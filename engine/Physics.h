@@ -150,6 +150,12 @@ public:
 	void SetDynamicObjectAtRest(DynamicObject* pBody);
 	void AddDynamicObjectToMovingList(DynamicObject* pBody, int nMakeRoom);
 	void PutObjectsToSleepIfToManyCollisions();
+
+	// Turns a joint into contact rows of its pair for the current step (solved with the contacts).
+	void DoJointCollision(PhysicsJoint& joint);
+	// Pulls the joint's anchors back within 15% of the smaller body size by moving one body a
+	// fraction of the excess: the first when bMoveFirst differs from the joint's direction flag.
+	void PostConstrainJoint(PhysicsJoint& joint, bool bMoveFirst, float fFraction);
 	void AddStaticObject(StaticObject* pStatic);
 	void RemoveStaticObject(StaticObject* pStatic);
 	void Finalise();

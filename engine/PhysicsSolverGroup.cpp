@@ -14,6 +14,7 @@
 #include "engine/CollisionGroupMgr.h"
 #include "engine/DynamicObject.h"
 #include "engine/DynamicObjectPair.h"
+#include "engine/Optimized.h"
 #include "engine/Physics.h"
 
 namespace VL
@@ -484,9 +485,8 @@ float PhysicsSolver::RightHandSide(Collision const& record, Physics const&) cons
 		bool bMovingA = InMovingList(pA);
 		bool bMovingB = InMovingList(pB);
 		bool bStatic = (pA->nFlags & DynamicObject::k_nStatic) || (pB && (pB->nFlags & DynamicObject::k_nStatic));
-		// The push-out factor of the propagation sweeps is 1 whenever a group is solved here.
 		if ((bMovingA && bMovingB) || bStatic)
-			;
+			fTarget *= s_fPushOutFudge;
 		else if (record.nFlags & k_nCollisionJointKind2)
 			fTarget *= 0.1f;
 		else if (!((bMovingA && !bMovingB && n.y > 0.0f) || (!bMovingA && bMovingB && n.y < 0.0f)))

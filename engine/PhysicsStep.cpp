@@ -296,7 +296,16 @@ void Physics::FindCollisions(float fDt, int)
 		pPolygonCache->Clear();
 
 		for (DynamicObject* pBody = pWave; pBody; pBody = pBody->pNextInList)
+		{
+			// Each joint makes its rows once per step, from whichever of its bodies comes first.
+			for (PhysicsJoint* pJoint = pBody->pJointList; pJoint; pJoint = pJoint->pNext)
+				if (pJoint->nStamp != nStepCount)
+					DoJointCollision(*pJoint);
+			for (PhysicsJointRef* pRef = pBody->pJointRefList; pRef; pRef = pRef->pNext)
+				if (pRef->pJoint && pRef->pJoint->nStamp != nStepCount)
+					DoJointCollision(*pRef->pJoint);
 			pBody->nFlags &= ~DynamicObject::k_nInStepList;
+		}
 		while (DynamicObjectPair* pPair = mgr.pPendingPairList)
 			mgr.ActivatePendingPair(*pPair);
 

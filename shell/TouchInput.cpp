@@ -9,16 +9,30 @@ uint8_t g_bPreventGameTouches = 0;
 namespace
 {
 
+// Positions beyond this many pixels from the screen are held at it: far outside any screen, yet
+// exact in a float and an int.
+constexpr double k_fPixelLimit = 1.0e8;
+
 // Truncates towards zero like a plain conversion, but a position far outside any screen (or not a
 // number) cannot overflow the integer.
 int ToPixel(double f)
 {
-	constexpr double k_fLimit = 1.0e8;
-	if (!(f > -k_fLimit))
-		return f != f ? 0 : -static_cast<int>(k_fLimit);
-	if (f > k_fLimit)
-		return static_cast<int>(k_fLimit);
+	if (!(f > -k_fPixelLimit))
+		return f != f ? 0 : -static_cast<int>(k_fPixelLimit);
+	if (f > k_fPixelLimit)
+		return static_cast<int>(k_fPixelLimit);
 	return static_cast<int>(f);
+}
+
+// The same bound for a position kept as a float until a later frame delivers it (not a number
+// stays so, and ToPixel makes it 0).
+float ToHeldPixel(double f)
+{
+	if (f < -k_fPixelLimit)
+		return static_cast<float>(-k_fPixelLimit);
+	if (f > k_fPixelLimit)
+		return static_cast<float>(k_fPixelLimit);
+	return static_cast<float>(f);
 }
 
 }
@@ -112,8 +126,8 @@ void TouchInput::Ended(const TouchPoint* pTouches, int nCount, double fNowMs)
 		else
 		{
 			TouchQueueEntry& release = queue[1][nSlot];
-			release.fX = static_cast<float>(fScale * touch.fX);
-			release.fY = static_cast<float>(fScale * touch.fY);
+			release.fX = ToHeldPixel(fScale * touch.fX);
+			release.fY = ToHeldPixel(fScale * touch.fY);
 			release.fForce = fForce;
 			release.nSlot = static_cast<uint32_t>(nSlot);
 			release.bPending = 1;

@@ -232,6 +232,23 @@ TEST_F(KernelTest, ARowWithZeroEffectiveMassReturnsAtOnce)
 	EXPECT_EQ(c.fImpulse, 0.0f);
 }
 
+TEST_F(KernelTest, AFrictionRowWithZeroEffectiveMassGivesNoImpulse)
+{
+	// The first body takes no impulse at all (no inverse mass, no rotational response) and the
+	// rows hold the sliding completely: the stopping impulse would be infinite.
+	pA->fInverseMass = 0.0f;
+	MakeStatic(*pB);
+	c.nFlags = VL::k_nCollisionFrictionRows;
+	pA->v3Velocity = VL::Vec3(1.0f, 0.0f, 0.0f);
+	EXPECT_FALSE(VL::Optimized::DoFriction(1.0f, c));
+	VL::Optimized::DoFrictionPropagated(-1.0f, 1.0f, c);
+	VL::Optimized::DoCollisionPropagated(-1.0f, 1.0f, 1.0f, c);
+	EXPECT_EQ(pA->v3Velocity, VL::Vec3(1.0f, 0.0f, 0.0f));
+	EXPECT_EQ(pA->v3AngularVelocity, VL::Vec3(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(c.fImpulse, 0.0f);
+	EXPECT_EQ(pA->fImpulseSum, 0.0f);
+}
+
 TEST_F(KernelTest, APropagatedFrictionRowPullsTheBodiesTogether)
 {
 	pA->v3Velocity = VL::Vec3(0.0f, 1.0f, 0.0f);

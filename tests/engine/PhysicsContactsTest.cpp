@@ -281,3 +281,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddNormalCases,
 	[](::testing::TestParamInfo<NormalsCase> const& info) { return std::string(info.param.szName); });
 
 }
+
+namespace
+{
+
+struct ReplaceCase
+{
+	VL::Vec3 v3New;
+	int nDropped;   // the stored normal the new one replaces
+	VL::Vec3 v3Plane;
+};
+
+class AddNormalReplaces : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+// A floor and two walls, then a fourth normal outside their cone: it replaces the normal that
+// the plane through it and the other two leaves out, chosen by how far each plane is overshot.
+TEST_P(AddNormalReplaces, TheNormalTheNewPlaneLeavesOut)
+{
+	VL::Vec3 const aFirst[3] = {VL::Vec3(0, 1, 0), VL::Vec3(1, 1, 0).GetNormalised(), VL::Vec3(0, 1, 1).GetNormalised()};
+	VL::Vec3 aNormals[3];
+	VL::Vec3 v3Plane;
+	int nCount = 0;
+	for (VL::Vec3 const& v3Normal : aFirst)
+		VL::AddNormal(aNormals, nCount, v3Plane, v3Normal);
+	ASSERT_EQ(nCount, 3);
+	VL::Vec3 v3New = GetParam().v3New.GetNormalised();
+	VL::AddNormal(aNormals, nCount, v3Plane, v3New);
+	EXPECT_EQ(nCount, 3);
+	for (int i = 0; i < 3; ++i)
+	{
+		VL::Vec3 const& v3Expected = i == GetParam().nDropped ? v3New : aFirst[i];
+		EXPECT_NEAR((aNormals[i] - v3Expected).Length(), 0.0f, 1e-5f) << "normal " << i;
+	}
+	EXPECT_NEAR((v3Plane - GetParam().v3Plane).Length(), 0.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddNormalReplaces,
+	::testing::Values(ReplaceCase{VL::Vec3(-1, 0.3f, -1), 0, VL::Vec3(-0.2264f, 0.9474f, -0.2264f)},
+		ReplaceCase{VL::Vec3(0.2f, 0.3f, -1), 1, VL::Vec3(0.9835f, 0.1671f, 0.0692f)},
+		ReplaceCase{VL::Vec3(-1, 0.3f, 0.2f), 2, VL::Vec3(0.0692f, 0.1671f, 0.9835f)}));
+
+}

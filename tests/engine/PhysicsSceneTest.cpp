@@ -1,7 +1,9 @@
 #include "engine/Physics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "engine/Allocation.h"
 #include "engine/DynamicObject.h"
@@ -29,6 +31,11 @@ struct SceneLog
 	int nContactsReported = 0;
 	int nAtRest = 0;
 	bool bAccept = true;
+	// With bMatchSeen: where the contacts shown to the pre-collision callback in this step were,
+	// and how many contacts were reported that it never saw.
+	bool bMatchSeen = false;
+	std::vector<VL::Vec3> seenPositions;
+	int nReportedUnseen = 0;
 };
 
 SceneLog* s_pSceneLog = nullptr;
@@ -38,13 +45,21 @@ bool OnPreCollision(VL::PreCollision& c)
 	if ((c.nFlags & VL::k_nCollisionKindMask) == VL::k_nCollisionKindLineListHit)
 		++s_pSceneLog->nRayHitsSeen;
 	else
+	{
 		++s_pSceneLog->nContactsSeen;
+		if (s_pSceneLog->bMatchSeen)
+			s_pSceneLog->seenPositions.push_back(c.v3Position);
+	}
 	return s_pSceneLog->bAccept;
 }
 
-void OnPostCollision(VL::Collision&)
+void OnPostCollision(VL::Collision& c)
 {
 	++s_pSceneLog->nContactsReported;
+	if (s_pSceneLog->bMatchSeen
+		&& std::find(s_pSceneLog->seenPositions.begin(), s_pSceneLog->seenPositions.end(), c.v3Position)
+			== s_pSceneLog->seenPositions.end())
+		++s_pSceneLog->nReportedUnseen;
 }
 
 void OnAtRest(VL::DynamicObject*, void*)
@@ -145,10 +160,17 @@ TEST_F(SceneTest, ABoardComesToRestOnItsWheelsWithEveryRayHitting)
 	ASSERT_EQ(pBody->GetNumLineIntersections(), 4);
 	int nSteps = 0;
 	int nTouchingSteps = 0;
+	int nMatchedSteps = 0;
 	while (Moving() && nSteps < 600)
 	{
+		// Contacts of a body that rests carry over from the step before, unseen in this one.
+		log.bMatchSeen = !(pBody->nFlags & VL::DynamicObject::k_nResting);
+		log.seenPositions.clear();
+		int nReportedBefore = log.nContactsReported;
 		pWorld->Update(k_fDt);
 		++nSteps;
+		nMatchedSteps += log.bMatchSeen && log.nContactsReported > nReportedBefore;
+		log.bMatchSeen = false;
 		if (!Moving() || pBody->GetLineIntersection(0).fDistance < 0.0f)
 			continue;
 		++nTouchingSteps;
@@ -165,13 +187,36 @@ TEST_F(SceneTest, ABoardComesToRestOnItsWheelsWithEveryRayHitting)
 	EXPECT_GT(log.nRayHitsSeen, 0);
 	EXPECT_GT(log.nContactsSeen, 0);
 	EXPECT_GT(log.nContactsReported, 0);
+	EXPECT_EQ(log.nReportedUnseen, 0) << "a contact was stored without the pre-collision callback";
+	EXPECT_GT(nMatchedSteps, 5);
 
-	// Resting on its wheels: each wheel's bottom within the allowed overlap of the ground.
+	// Resting on its wheels: each wheel's bottom within the allowed overlap of the ground, and no
+	// other part lower than that (the wheel rays are meant to reach into the ground).
 	float fAllowance = 0.02f * pBody->fScale + 1e-3f;
 	auto const* pCombo = static_cast<VL::CollisionObjectCombo const*>(pBody->pCollisionObject);
 	for (int i = 0; i < pCombo->GetNumChildren(); ++i)
 	{
-		if (pCombo->GetChild(i)->GetType() == VL::CollisionObject::eTypeSphere)
+		VL::CollisionObject const* pChild = pCombo->GetChild(i);
+		if (pChild->GetType() == VL::CollisionObject::eTypeCapsule)
+		{
+			auto const* pTruck = static_cast<VL::CollisionObjectCapsule const*>(pChild);
+			for (VL::Vec3 const& v3End : {pTruck->v3PointA, pTruck->v3PointB})
+				EXPECT_GT(pBody->frame.Transform(v3End).y - pTruck->fRadius, -fAllowance) << "truck " << i;
+		}
+		else if (pChild->GetType() == VL::CollisionObject::eTypeConvex)
+		{
+			// The corners of the deck's box are no higher than the deck's lowest point.
+			VL::AABB const& box = pChild->GetAABB();
+			for (int nCorner = 0; nCorner < 8; ++nCorner)
+			{
+				VL::Vec3 v3Corner = box.v3Centre;
+				v3Corner.x += nCorner & 1 ? box.v3HalfExtent.x : -box.v3HalfExtent.x;
+				v3Corner.y += nCorner & 2 ? box.v3HalfExtent.y : -box.v3HalfExtent.y;
+				v3Corner.z += nCorner & 4 ? box.v3HalfExtent.z : -box.v3HalfExtent.z;
+				EXPECT_GT(pBody->frame.Transform(v3Corner).y, -fAllowance) << "deck corner " << nCorner;
+			}
+		}
+		else if (pChild->GetType() == VL::CollisionObject::eTypeSphere)
 		{
 			auto const* pWheel = static_cast<VL::CollisionObjectSphere const*>(pCombo->GetChild(i));
 			float fLowest = pBody->frame.Transform(pWheel->v3Centre).y - pWheel->fRadius;

@@ -75,6 +75,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceModelTable,
 		ModelCase{"iPad3,9", "6.0", 3.0, false, true, 2.0, 3, false, false, true},
 		// 12: iPad4
 		ModelCase{"iPad4,4", "7.0", 3.0, false, true, 2.0, 3, true, false, true},
+		// the prefixes of rows 2, 3, 6, 7, 9 and 12 take the later names of their families
+		ModelCase{"iPod4,2", "6.0", 3.0, false, false, 2.0, 1, false, false, true},
+		ModelCase{"iPod5,4", "6.0", 3.0, false, false, 2.0, 3, true, false, true},
+		ModelCase{"iPhone4,3", "6.0", 3.0, false, false, 2.0, 3, true, false, true},
+		ModelCase{"iPhone5,7", "7.0", 3.0, false, false, 2.0, 3, true, false, true},
+		ModelCase{"iPhone6,4", "7.0", 3.0, false, false, 2.0, 4, true, true, true},
+		ModelCase{"iPad2,8", "6.0", 3.0, false, true, 1.0, 2, true, false, true},
+		ModelCase{"iPad4,9", "7.0", 3.0, false, true, 2.0, 3, true, false, true},
+		// rows 8 and 4 have no prefix, and a prefix includes its comma, so later names and
+		// two-digit families fall to the last row (not a tablet unless the idiom says so)
+		ModelCase{"iPad1,3", "5.0", 3.0, false, false, 2.0, 4, true, true, true},
+		ModelCase{"iPad21,1", "7.0", 3.0, false, false, 2.0, 4, true, true, true},
+		ModelCase{"iPhone31,1", "7.0", 3.0, false, false, 2.0, 4, true, true, true},
+		ModelCase{"iPod51,1", "7.0", 3.0, false, false, 2.0, 4, true, true, true},
 		// 13: unknown names: the native scale from 8.0, 2.0 from 4.0, the defaults before
 		ModelCase{"x86_64", "17.0", 1.0, false, false, 1.0, 4, true, true, true},
 		ModelCase{"iPhone10,3", "8.0", 3.0, false, false, 3.0, 4, true, true, true},

@@ -3,6 +3,8 @@
 #include "media/Texture.h"
 #include "platform/AppEvents.h"
 #include "shell/DeviceSettings.h"
+#include "online/VlCloud.h"
+#include "shell/FramePause.h"
 #include "shell/Shell.h"
 
 #include "RecordingGame.h"
@@ -154,4 +156,41 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 	const Calls expected{"Initialise", "Update 33", "Render", "Wake", "Pressed 0 0 0 -1", "Clear", "Sleep", "Wake",
 		"Update 16", "Render", "Terminate", "Finalise"};
 	EXPECT_EQ(game.calls, expected);
+}
+
+TEST_F(ShellRunTest, APausedFrameShowsThePreviousImageAgain)
+{
+	RecordingGame game;
+	game.bClear = true;
+	game.fClear[0] = 1.0f;
+	Shell shell;
+	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	const size_t nCentre = (size_t(96 / 2) * 64 + 32) * 4;
+	auto CentreIs = [&](uint8_t nRed, uint8_t nGreen) {
+		const std::vector<uint8_t> pixels = shell.view.ReadImage();
+		return pixels.size() == size_t(64 * 96 * 4) && pixels[nCentre] == nRed && pixels[nCentre + 1] == nGreen;
+	};
+	ASSERT_TRUE(shell.view.DrawFrame(1.0, 0.0));
+	EXPECT_TRUE(CentreIs(255, 0));
+	shell.view.Present();
+	game.Take();
+
+	// The game would now draw green, but neither pause lets it.
+	game.fClear[0] = 0.0f;
+	game.fClear[1] = 1.0f;
+	for (uint8_t* pbPause : {&g_bPauseForGameCenterAuthentication, &VlCloud_bPauseWhileWaitingForApproval})
+	{
+		*pbPause = 1;
+		EXPECT_TRUE(shell.view.DrawFrame(1.02, 0.0)) << "a paused frame is still presented";
+		EXPECT_TRUE(CentreIs(255, 0)) << "the previous image, not a new one";
+		shell.view.Present();
+		*pbPause = 0;
+	}
+	g_nNumTicksPaused = 0;
+	EXPECT_TRUE(game.Take().empty());
+
+	ASSERT_TRUE(shell.view.DrawFrame(1.04, 0.0));
+	EXPECT_TRUE(CentreIs(0, 255));
+	shell.view.Present();
+	shell.Finalise();
 }

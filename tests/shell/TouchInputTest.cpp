@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using Calls = std::vector<std::string>;
 
 namespace
@@ -190,4 +192,49 @@ TEST_F(TouchInputTest, PressEndsTheLoginPauseOnlyAfter601PausedTicks)
 	Press(2, 0, 0, 0.0);
 	EXPECT_EQ(g_bPauseForGameCenterAuthentication, 0);
 	EXPECT_EQ(g_nNumTicksPaused, 601u) << "the count is never reset";
+}
+
+TEST_F(TouchInputTest, OddEventsNeverCrashAndStayInRange)
+{
+	// No touches, or a count that says none: nothing reaches the game.
+	input.Began(nullptr, 3, 0.0);
+	input.Moved(nullptr, 2);
+	input.Ended(nullptr, 1, 0.0);
+	const TouchPoint one = Touch(1, 1, 1);
+	input.Began(&one, -1, 0.0);
+	input.Moved(&one, 0);
+	input.Ended(&one, -5, 0.0);
+	EXPECT_TRUE(game.Take().empty());
+
+	// Positions no screen has: clamped far outside it, a position that is not a number at 0.
+	const float fNaN = std::numeric_limits<float>::quiet_NaN();
+	const float fInf = std::numeric_limits<float>::infinity();
+	input.SetScale(2.0);
+	Press(1, fNaN, fInf, 0.0);
+	Move(1, -fInf, 3.0e38f);
+	Release(1, fNaN, -3.0e38f, 5.0);   // held back, stored as it came
+	input.DeliverDueReleases(30.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 0 100000000 0 -1", "Moved -100000000 100000000 0 -1",
+							   "Released 0 -100000000 0 -1"}));
+
+	// The same touch twice in one event keeps one slot, and one release frees it.
+	input.SetScale(1.0);
+	const TouchPoint twice[2] = {Touch(7, 1, 1), Touch(7, 2, 2)};
+	input.Began(twice, 2, 100.0);
+	input.Ended(twice, 1, 200.0);
+	EXPECT_EQ(game.Take(), (Calls{"Pressed 1 1 0 -1", "Pressed 2 2 0 -1", "Released 1 1 0 -1"}));
+	for (int i = 0; i < TouchInput::k_nMaxTouches; ++i)
+		EXPECT_FALSE(input.IsSlotHeld(i)) << "slot " << i;
+
+	// Releases and moves of touches never pressed, with every slot taken: slot 0, nothing freed.
+	for (uint64_t n = 0; n < TouchInput::k_nMaxTouches; ++n)
+		Press(10 + n, 0, 0, 300.0);
+	game.Take();
+	Move(99, 5, 5);
+	Release(98, 6, 6, 400.0);
+	input.Cancelled();
+	input.Cancelled();
+	EXPECT_EQ(game.Take(), (Calls{"Moved 5 5 0 -1", "Released 6 6 0 -1", "Clear", "Clear"}));
+	EXPECT_FALSE(input.IsSlotHeld(-1));
+	EXPECT_FALSE(input.IsSlotHeld(TouchInput::k_nMaxTouches));
 }
