@@ -288,23 +288,6 @@ protected:
 		return std::string(png.begin(), png.end());
 	}
 
-	// A packed data file: scrambled and checksummed, the name it must be asked for, the payload.
-	std::string Packed(const std::string& name, const std::string& payload) const
-	{
-		const std::string path = folders.sRoot + "/packing";
-		File file;
-		file.LoadFromPath(path.c_str(), File::eModeWrite);
-		file.bScramble = true;
-		file.bCheckSum = true;
-		file.WriteU32(1);
-		file.WriteS32(static_cast<int32_t>(name.size()));
-		file.Write(name.data(), static_cast<int>(name.size()));
-		file.Write(payload.data(), static_cast<int>(payload.size()));
-		file.WriteCheckSum();
-		file.Close();
-		return TempFolders::ReadFile(path);
-	}
-
 	TempFolders folders;
 };
 
@@ -333,12 +316,12 @@ TEST_F(ImageFiles, PlainFilesFollowThePathOverride)
 
 TEST_F(ImageFiles, PackedFilesNeedTheirNameAndTrailer)
 {
-	const std::string packed = Packed("k.png", Png(30));
+	const std::string packed = folders.PackedFile("k.png", Png(30));
 	ASSERT_TRUE(folders.WriteBundle("res/k.png", packed));
-	std::string damaged = Packed("d.png", Png(30));
+	std::string damaged = folders.PackedFile("d.png", Png(30));
 	damaged.back() ^= 1;
 	ASSERT_TRUE(folders.WriteBundle("res/d.png", damaged));
-	ASSERT_TRUE(folders.WriteBundle("res/n.png", Packed("other.png", Png(30))));
+	ASSERT_TRUE(folders.WriteBundle("res/n.png", folders.PackedFile("other.png", Png(30))));
 
 	Image* pImage = Image_LoadFromPng("k.png", k_nImageFlagPacked);
 	ASSERT_NE(nullptr, pImage);
