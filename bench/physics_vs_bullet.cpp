@@ -1,6 +1,7 @@
 // Our physics step measured side by side with Bullet on the same scenes, in one process, the two
 // engines alternating step by step: 16 boards pushed and turned across a park of about 25,000
-// triangles, and segment casts against the same park. Bullet is only ever linked here.
+// triangles, segment casts against the same park, and a pile of spheres and boxes in a bin.
+// Bullet is only ever linked here.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/CollisionObjectAABBMesh.h"
+#include "engine/CollisionObjectSphere.h"
 #include "engine/DynamicObject.h"
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
@@ -547,6 +549,250 @@ void BM_SegmentCasts(benchmark::State& state)
 }
 BENCHMARK(BM_SegmentCasts)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+
+// ---------------------------------------------------------------------------------------------
+// Scene C, a pile: 150 spheres of radius 0.5 and 150 hull boxes of side 1 released from a lattice
+// into a 20 by 20 bin under normal gravity, compounds against compounds throughout.
+constexpr int k_nPileBodies = 300;
+constexpr int k_nPileSteps = 1500;
+constexpr float k_fPileGravity = -9.81f;
+constexpr float k_fBinHalf = 10.0f;
+constexpr float k_fBinHeight = 30.0f;
+
+// Lattice places: 6 by 6 a layer, 1.5 apart, alternately sphere and box, a little jitter so the
+// columns do not stand balanced.
+Vec3 PilePlace(int i)
+{
+	int nLayer = i / 36;
+	int nInLayer = i % 36;
+	float fJitter = 0.05f * float((i * 7919) % 11 - 5) / 5.0f;
+	return Vec3(-3.75f + 1.5f * float(nInLayer % 6) + fJitter, 1.0f + 1.5f * float(nLayer),
+		-3.75f + 1.5f * float(nInLayer / 6) - fJitter);
+}
+
+struct OurPile
+{
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pBin = nullptr;
+	std::vector<VL::DynamicObject*> bodies;
+	float fDeepest = 0.0f;
+
+	static OurPile* s_pThis;
+	static void OnPostCollision(VL::Collision& contact)
+	{
+		if ((contact.nFlags & VL::k_nCollisionKindMask) == VL::k_nCollisionKindContact)
+			s_pThis->fDeepest = std::max(s_pThis->fDeepest, contact.fDistance);
+	}
+
+	// One-sided quads facing into the bin.
+	static void AddQuad(VL::CollisionObjectAABBMesh& mesh, int& nVertex, Vec3 const (&corners)[4], Vec3 const& v3Inwards)
+	{
+		Vec3 v3Normal = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
+		bool bFlip = v3Normal.Dot(v3Inwards) < 0.0f;
+		for (int k = 0; k < 4; ++k)
+			mesh.AddVertex(corners[bFlip ? 3 - k : k]);
+		int anIndices[4] = {nVertex, nVertex + 1, nVertex + 2, nVertex + 3};
+		mesh.AddPolygon(4, anIndices, 0);
+		nVertex += 4;
+	}
+
+	OurPile()
+	{
+		s_pThis = this;
+		pWorld = new VL::Physics();
+		pWorld->SetGravity(Vec3(0.0f, k_fPileGravity, 0.0f));
+		pWorld->settings.v3WorldHalfExtent = Vec3(100.0f, 100.0f, 100.0f);
+		pWorld->settings.nMaxCollisions = 32768;
+		pWorld->settings.nMaxMovingObjects = 1024;
+		pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+		pWorld->SetupSimulation();
+		pWorld->pfnPostCollisionCallBack = OnPostCollision;
+
+		float h = k_fBinHalf;
+		float y = k_fBinHeight;
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		pMesh->Initialise(20, 5, 20);
+		int nVertex = 0;
+		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, 0, h), Vec3(h, 0, h), Vec3(h, 0, -h)}, Vec3(0, 1, 0));
+		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(-h, y, h), Vec3(-h, 0, h)}, Vec3(1, 0, 0));
+		AddQuad(*pMesh, nVertex, {Vec3(h, 0, -h), Vec3(h, y, -h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(-1, 0, 0));
+		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(h, y, -h), Vec3(h, 0, -h)}, Vec3(0, 0, 1));
+		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, h), Vec3(-h, y, h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(0, 0, -1));
+		pMesh->BuildTree();
+		auto* pBody = new VL::DynamicObject();
+		pBody->Initialise(pMesh);
+		pMesh->Release();
+		pBin = new VL::StaticObject();
+		pBin->SetDynamicObject(pBody);
+		pBody->Release();
+		pWorld->AddStaticObject(pBin);
+
+		for (int i = 0; i < k_nPileBodies; ++i)
+		{
+			VL::CollisionObjectCombo* pShape;
+			if (i % 2)
+				pShape = MakeBoxShape(Vec3(0.5f, 0.5f, 0.5f));
+			else
+			{
+				pShape = new VL::CollisionObjectCombo();
+				auto* pSphere = new VL::CollisionObjectSphere();
+				pSphere->Set(Vec3(0, 0, 0), 0.5f);
+				pShape->AddCollisionObject(pSphere);
+				pSphere->Release();
+			}
+			VL::MFrame frame;
+			frame.SetIdentity();
+			frame.v3Translation = PilePlace(i);
+			VL::DynamicObject* pPileBody = MakeBody(pShape, frame);
+			pWorld->AddDynamicObject(pPileBody, true);
+			bodies.push_back(pPileBody);
+		}
+	}
+	~OurPile()
+	{
+		pWorld->Finalise();
+		delete pWorld;
+		for (VL::DynamicObject* pBody : bodies)
+			pBody->Release();
+		pBin->Release();
+	}
+	void Step() { pWorld->Update(k_fDt); }
+	int Asleep() const
+	{
+		int n = 0;
+		for (VL::DynamicObject* pBody : bodies)
+			n += pBody->pMovingListEntry == nullptr;
+		return n;
+	}
+};
+
+OurPile* OurPile::s_pThis = nullptr;
+
+struct BulletPile
+{
+	btDefaultCollisionConfiguration configuration;
+	btCollisionDispatcher dispatcher{&configuration};
+	btDbvtBroadphase broadphase;
+	btSequentialImpulseConstraintSolver solver;
+	btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+	std::vector<std::unique_ptr<btCollisionShape>> shapes;
+	std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+	std::vector<std::unique_ptr<btRigidBody>> statics;
+	std::vector<std::unique_ptr<btRigidBody>> bodies;
+	float fDeepest = 0.0f;
+
+	void AddWall(btVector3 const& v3Normal, float fConstant)
+	{
+		auto* pPlane = new btStaticPlaneShape(v3Normal, fConstant);
+		shapes.emplace_back(pPlane);
+		statics.push_back(std::make_unique<btRigidBody>(0.0f, nullptr, pPlane));
+		world.addRigidBody(statics.back().get());
+	}
+
+	BulletPile(float fSphereMass, float fBoxMass)
+	{
+		world.setGravity(btVector3(0, k_fPileGravity, 0));
+		AddWall(btVector3(0, 1, 0), 0.0f);
+		AddWall(btVector3(1, 0, 0), -k_fBinHalf);
+		AddWall(btVector3(-1, 0, 0), -k_fBinHalf);
+		AddWall(btVector3(0, 0, 1), -k_fBinHalf);
+		AddWall(btVector3(0, 0, -1), -k_fBinHalf);
+
+		// Compounds of one child, as ours are.
+		auto* pSphere = new btSphereShape(0.5f);
+		auto* pBox = new btBoxShape(btVector3(0.5f, 0.5f, 0.5f));
+		auto* pSphereCompound = new btCompoundShape();
+		auto* pBoxCompound = new btCompoundShape();
+		btTransform identity;
+		identity.setIdentity();
+		pSphereCompound->addChildShape(identity, pSphere);
+		pBoxCompound->addChildShape(identity, pBox);
+		shapes.emplace_back(pSphere);
+		shapes.emplace_back(pBox);
+		shapes.emplace_back(pSphereCompound);
+		shapes.emplace_back(pBoxCompound);
+		btVector3 v3SphereInertia, v3BoxInertia;
+		pSphereCompound->calculateLocalInertia(fSphereMass, v3SphereInertia);
+		pBoxCompound->calculateLocalInertia(fBoxMass, v3BoxInertia);
+		for (int i = 0; i < k_nPileBodies; ++i)
+		{
+			bool bBox = i % 2;
+			Vec3 v3Place = PilePlace(i);
+			btTransform at(btQuaternion::getIdentity(), btVector3(v3Place.x, v3Place.y, v3Place.z));
+			motions.push_back(std::make_unique<btDefaultMotionState>(at));
+			btRigidBody::btRigidBodyConstructionInfo info(bBox ? fBoxMass : fSphereMass, motions.back().get(),
+				bBox ? pBoxCompound : pSphereCompound, bBox ? v3BoxInertia : v3SphereInertia);
+			bodies.push_back(std::make_unique<btRigidBody>(info));
+			world.addRigidBody(bodies.back().get());
+		}
+	}
+	~BulletPile()
+	{
+		for (auto& pBody : bodies)
+			world.removeRigidBody(pBody.get());
+		for (auto& pBody : statics)
+			world.removeRigidBody(pBody.get());
+	}
+	void Step()
+	{
+		world.stepSimulation(k_fDt, 0);
+		for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+		{
+			btPersistentManifold* pManifold = dispatcher.getManifoldByIndexInternal(i);
+			for (int k = 0; k < pManifold->getNumContacts(); ++k)
+				fDeepest = std::max(fDeepest, -pManifold->getContactPoint(k).getDistance());
+		}
+	}
+	int Asleep() const
+	{
+		int n = 0;
+		for (auto const& pBody : bodies)
+			n += pBody->getActivationState() == ISLAND_SLEEPING;
+		return n;
+	}
+};
+
+void BM_Pile(benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		OurPile ours;
+		BulletPile bullet(ours.bodies[0]->fMass, ours.bodies[1]->fMass);
+		std::vector<double> ourTimes;
+		std::vector<double> bulletTimes;
+		int nOurAsleepStep = -1;
+		int nBulletAsleepStep = -1;
+		int nNeeded = (k_nPileBodies * 95 + 99) / 100;
+		for (int nStep = 0; nStep < k_nPileSteps; ++nStep)
+		{
+			auto t0 = Clock::now();
+			ours.Step();
+			auto t1 = Clock::now();
+			ourTimes.push_back(Microseconds(t0, t1));
+			t0 = Clock::now();
+			bullet.Step();
+			t1 = Clock::now();
+			bulletTimes.push_back(Microseconds(t0, t1));
+			if (nOurAsleepStep < 0 && ours.Asleep() >= nNeeded)
+				nOurAsleepStep = nStep + 1;
+			if (nBulletAsleepStep < 0 && bullet.Asleep() >= nNeeded)
+				nBulletAsleepStep = nStep + 1;
+		}
+		double fOurs = Median(ourTimes);
+		double fBullet = Median(bulletTimes);
+		state.counters["ours_us"] = fOurs;
+		state.counters["bullet_us"] = fBullet;
+		state.counters["ratio"] = fBullet > 0.0 ? fOurs / fBullet : 0.0;
+		// -1: fewer than 95% asleep by the last step.
+		state.counters["ours_steps_to_95pc_asleep"] = nOurAsleepStep;
+		state.counters["bullet_steps_to_95pc_asleep"] = nBulletAsleepStep;
+		state.counters["ours_deepest"] = ours.fDeepest;
+		state.counters["bullet_deepest"] = bullet.fDeepest;
+		state.counters["ours_asleep_at_end"] = ours.Asleep();
+		state.counters["bullet_asleep_at_end"] = bullet.Asleep();
+	}
+}
+BENCHMARK(BM_Pile)->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

@@ -158,6 +158,42 @@ TEST_F(CollisionGroupTest, RebuildKeepsTheContactsOfRestingPairs)
 	EXPECT_EQ(pResting->pCollisionGroup, nullptr);
 }
 
+TEST_F(CollisionGroupTest, AReleasedGroupLetsGoOfItsBodiesAndPairs)
+{
+	VL::DynamicObject* a = AddBody(true, 1);
+	VL::DynamicObject* b = AddBody(true, 2);
+	VL::DynamicObject* c = AddBody(true, 3);
+	VL::DynamicObjectPair* pFirst = a->GetPair(b, true);
+	VL::DynamicObjectPair* pSecond = b->GetPair(c, true);
+	VL::CollisionGroup* pGroup = pMgr->CreateCollisionGroup(a, b);
+	ASSERT_NE(pGroup, nullptr);
+	ASSERT_TRUE(pMgr->AddToGroup(pGroup, c));
+	pMgr->AddPairToGroup(pGroup, *pFirst);
+	pMgr->AddPairToGroup(pGroup, *pSecond);
+	EXPECT_EQ(pGroup->pPairList, pSecond);
+	EXPECT_EQ(pSecond->pNext, pFirst);
+	EXPECT_EQ(pFirst->pCollisionGroup, pGroup);
+	EXPECT_EQ(pMgr->pPendingPairList, nullptr) << "the pairs left the pending list for the group";
+	EXPECT_EQ(a->GetRefCount(), 3);   // test, world, group
+	int nFreeGroups = pMgr->CountFreeGroups();
+	int nFreeNodes = pMgr->CountFreeNodes();
+
+	pMgr->ReleaseGroup(pGroup);
+	for (VL::DynamicObject* pBody : {a, b, c})
+	{
+		EXPECT_EQ(pBody->pCollisionGroup, nullptr);
+		EXPECT_EQ(pBody->GetRefCount(), 2);
+	}
+	EXPECT_EQ(pFirst->pCollisionGroup, nullptr);
+	EXPECT_EQ(pSecond->pCollisionGroup, nullptr);
+	EXPECT_EQ(pMgr->pActivePairList, pFirst) << "each pair went to the head of the active list in turn";
+	EXPECT_EQ(pFirst->pNext, pSecond);
+	EXPECT_EQ(pMgr->CountUsedGroups(), 0);
+	EXPECT_EQ(pMgr->CountFreeGroups(), nFreeGroups + 1);
+	EXPECT_EQ(pMgr->CountFreeNodes(), nFreeNodes + 3);
+	EXPECT_EQ(pGroup->pGlobals, nullptr);
+}
+
 TEST_F(CollisionGroupTest, PoolExhaustionLeavesThePairPending)
 {
 	pWorld->settings.nMaxCollisions = 1;
