@@ -235,7 +235,7 @@ float ProjectedRadius(Vec3 const& L, Mat33 const& m33, Vec3 const& v3HalfExtent)
 }
 
 void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O, Mat33 const& m33Start, Mat33 const& m33End)
+	Vec3 const& O, Vec3 const& OEnd, Mat33 const& m33Start, Mat33 const& m33End)
 {
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
@@ -330,14 +330,20 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 
 	if (!pCallData->bMoving)
 		return;
+	// The polygon is out of reach only when it stays clear of the box all through the step: judged
+	// from the start centre alone, a box that starts clear of a face could never sweep into it.
 	float fRadiusEnd = ProjectedRadius(n, m33End, e);
+	float fCentreStart = n.Dot(O);
+	float fCentreEnd = n.Dot(OEnd);
+	float fCentreHigh = std::fmax(fCentreStart, fCentreEnd);
+	float fCentreLow = std::fmin(fCentreStart, fCentreEnd);
 	float fLow = 3.4028235e38f;
 	float fHigh = 3.4028235e38f;
 	for (int32_t j = 0; j < nNumPolygonVertices; ++j)
 	{
-		float fAlong = n.Dot(pVertices[j].v3Position - O);
-		fLow = std::fmin(fLow, fAlong);
-		fHigh = std::fmin(fHigh, -fAlong);
+		float fAlong = n.Dot(pVertices[j].v3Position);
+		fLow = std::fmin(fLow, fAlong - fCentreHigh);
+		fHigh = std::fmin(fHigh, fCentreLow - fAlong);
 	}
 	if (fLow - fRadiusEnd > 0.0f || fHigh - fRadiusEnd > 0.0f)
 		return;
@@ -401,6 +407,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 
 	bool bBoxPath = HasBoxLayout(data);
 	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
+	Vec3 OEnd = frame1.Transform(data.box.v3Centre);
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
@@ -411,7 +418,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			continue;
 		}
 		if (bBoxPath)
-			BoxPathPolygon(pCallData, data, pPolygon, O, frame0.m33Rotation, frame1.m33Rotation);
+			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
 	}

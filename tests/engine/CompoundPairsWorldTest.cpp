@@ -232,6 +232,30 @@ TEST_P(CompoundPairsWorld, SphereCompoundsWithRestitutionBounceAsTheirApproachAl
 	}
 }
 
+TEST_P(CompoundPairsWorld, BodiesThrownAtTheWallsOfABinStayInIt)
+{
+	constexpr float k_fHalf = 2.0f;
+	pGround = MakeBin(k_fHalf, 4.0f);
+	pWorld->AddStaticObject(pGround);
+	VL::DynamicObject* pBall = Add(SphereCompound({Vec3(0, 0, 0)}, 0.5f), Vec3(-1.0f, 1.5f, 0.0f));
+	VL::DynamicObject* pBox = Add(MakeBoxShape(Vec3(0.5f, 0.5f, 0.5f)), Vec3(1.0f, 1.5f, 0.0f));
+	pBall->v3Velocity = Vec3(-6.0f, 0.0f, 3.0f);
+	pBox->v3Velocity = Vec3(6.0f, 0.0f, -3.0f);
+	for (int nStep = 0; nStep < 300; ++nStep)
+	{
+		pWorld->Update(k_fDt);
+		for (VL::DynamicObject* pBody : bodies)
+		{
+			// Within the walls and on the floor, give or take the solver's allowance of 2% of its size.
+			Vec3 const& v3At = pBody->frame.v3Translation;
+			float fInside = k_fHalf - 0.5f + 0.02f * pBody->fScale + 0.002f;
+			ASSERT_LT(std::fabs(v3At.x), fInside) << "body " << pBody->nID << " at step " << nStep;
+			ASSERT_LT(std::fabs(v3At.z), fInside) << "body " << pBody->nID << " at step " << nStep;
+			ASSERT_GT(v3At.y, 0.5f - 0.02f * pBody->fScale - 0.002f) << "body " << pBody->nID << " at step " << nStep;
+		}
+	}
+}
+
 TEST_P(CompoundPairsWorld, CapsulesComeToRestOnAHull)
 {
 	AddGround();
