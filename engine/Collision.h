@@ -72,10 +72,37 @@ struct Collision
 	Collision* pNext = nullptr;         // link in the pair's contact list or the pool's free list
 	Collision** ppPrevNext = nullptr;   // the link that points at this record
 
+	// Turns the record round: the bodies, shapes, attributes and the flags that belong to a side
+	// change places and the normal is reversed. The kernel caches belonged to the old sides and
+	// are cleared.
+	void ExchangeSides()
+	{
+		DynamicObject* pBody = pDynamicObjectA;
+		pDynamicObjectA = pDynamicObjectB;
+		pDynamicObjectB = pBody;
+		CollisionObject* pShape = pCollisionObjectA;
+		pCollisionObjectA = pCollisionObjectB;
+		pCollisionObjectB = pShape;
+		int32_t nAttribute = nAttributeA;
+		nAttributeA = nAttributeB;
+		nAttributeB = nAttribute;
+		v3Normal = -v3Normal;
+		nFlags = ExchangeFlagPair(ExchangeFlagPair(nFlags, k_nCollisionImmovableA, k_nCollisionImmovableB),
+			k_nCollisionStillA, k_nCollisionStillB);
+		v3AngularResponseA = v3AngularResponseB = Vec3(0.0f, 0.0f, 0.0f);
+		fResponseA = fResponseB = 0.0f;
+	}
+
 	uint32_t GetKind() const { return (nFlags & k_nCollisionKindMask) >> k_nCollisionKindShift; }
 	void SetKind(uint32_t nKind)
 	{
 		nFlags = (nFlags & ~k_nCollisionKindMask) | ((nKind << k_nCollisionKindShift) & k_nCollisionKindMask);
+	}
+
+private:
+	static uint32_t ExchangeFlagPair(uint32_t n, uint32_t nA, uint32_t nB)
+	{
+		return (n & ~(nA | nB)) | ((n & nA) ? nB : 0u) | ((n & nB) ? nA : 0u);
 	}
 };
 

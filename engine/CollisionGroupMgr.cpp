@@ -437,6 +437,29 @@ DynamicObjectPair* CollisionGroupMgr::CreatePair(DynamicObject* pA, DynamicObjec
 	return pPair;
 }
 
+void CollisionGroupMgr::AddPairToGroup(CollisionGroup* pGroup, DynamicObjectPair& pair)
+{
+	UnlinkPair(pair);
+	pair.pCollisionGroup = pGroup;
+	PushHead(pGroup->pPairList, &pair);
+}
+
+void CollisionGroupMgr::ReleaseGroup(CollisionGroup* pGroup)
+{
+	while (CollisionGroupNode* pNode = pGroup->pObjectList)
+	{
+		Unlink(pNode);
+		TakeBodyOutOfGroup(pNode);
+		ReturnNode(pNode);
+	}
+	while (DynamicObjectPair* pPair = pGroup->pPairList)
+	{
+		ActivatePendingPair(*pPair);
+		pPair->pCollisionGroup = nullptr;
+	}
+	ResetAndFreeGroup(pGroup);
+}
+
 void CollisionGroupMgr::DissolveGroup(CollisionGroup* pGroup)
 {
 	while (DynamicObjectPair* pPair = pGroup->pPairList)

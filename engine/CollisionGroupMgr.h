@@ -44,6 +44,11 @@ public:
 	// The group that a pair with contacts belongs to by the grouping rules, creating or merging
 	// groups as needed; null when a merge is refused or a pool is exhausted (the pair stays ungrouped).
 	CollisionGroup* GroupForPair(DynamicObjectPair& pair);
+	// Moves a pair from whatever list holds it to the head of the group's pair list.
+	void AddPairToGroup(CollisionGroup* pGroup, DynamicObjectPair& pair);
+	// Lets go of a group left without contacts: its bodies leave it (their references released),
+	// its pairs go to the head of the active list without a group, and it returns to the pool.
+	void ReleaseGroup(CollisionGroup* pGroup);
 
 	// Returns the pair and all its contacts to the pools.
 	void FreePair(DynamicObjectPair& pair);
@@ -96,7 +101,6 @@ private:
 	void PutBodyInGroup(CollisionGroup* pGroup, DynamicObject* pBody);
 	void TakeBodyOutOfGroup(CollisionGroupNode* pNode);
 	void ResetAndFreeGroup(CollisionGroup* pGroup);
-	void PushGroupPair(CollisionGroup* pGroup, DynamicObjectPair& pair);
 	void DissolveGroup(CollisionGroup* pGroup);
 	void PushPendingPair(DynamicObjectPair& pair, bool bAtHead);
 

@@ -181,6 +181,35 @@ void AngularOnly(Side const& a, Side const& b, float s, Collision& c)
 		b.pBody->v3AngularVelocity += v3AngularB * J;
 }
 
+// The normal half of the propagated kernels: the impulse (s / K) x S along the normal, on the sides
+// that respond. A row that only pushes (bPushOnly) acts only while the bodies approach. False when
+// the kernel is done: nothing responds, nothing to push, an angular-only row (turned here), or no
+// effective mass along the normal.
+bool PropagatedNormal(float s, float S, Collision& c, bool bPushOnly, Side& a, Side& b, float& J)
+{
+	if (c.nFlags & k_nCollisionDisabled)
+		return false;
+	a = MakeSide(c.pDynamicObjectA, c.v3Position, Responds(c.pDynamicObjectA, k_nPropagatedImmovableMask));
+	b = MakeSide(c.pDynamicObjectB, c.v3Position, SecondResponds(c, k_nPropagatedImmovableMask));
+	if (!a.bResponds && !b.bResponds)
+		return false;
+	if (bPushOnly && !(s < 0.0f) && !(c.nFlags & k_nCollisionTwoSided))
+		return false;
+	if (c.nFlags & k_nCollisionAngularOnly)
+	{
+		AngularOnly(a, b, s, c);
+		return false;
+	}
+	Vec3 const& n = c.v3Normal;
+	float K = ResponseAlong(a, n) + ResponseAlong(b, n);
+	if (!(K > 0.0f))
+		return false;
+	J = (s / K) * S;
+	c.fImpulse += std::fabs(J);
+	ApplyAlong(a, b, n, J);
+	return true;
+}
+
 }
 
 namespace Optimized
@@ -244,51 +273,22 @@ bool DoFriction(float N, Collision& c)
 
 void DoCollisionPropagated(float s, float S, float F, Collision& c)
 {
-	if (c.nFlags & k_nCollisionDisabled)
+	Side a{};
+	Side b{};
+	float J = 0.0f;
+	if (!PropagatedNormal(s, S, c, true, a, b, J))
 		return;
-	Side a = MakeSide(c.pDynamicObjectA, c.v3Position, Responds(c.pDynamicObjectA, k_nPropagatedImmovableMask));
-	Side b = MakeSide(c.pDynamicObjectB, c.v3Position, SecondResponds(c, k_nPropagatedImmovableMask));
-	if (!a.bResponds && !b.bResponds)
-		return;
-	if (!(s < 0.0f) && !(c.nFlags & k_nCollisionTwoSided))
-		return;
-	if (c.nFlags & k_nCollisionAngularOnly)
-	{
-		AngularOnly(a, b, s, c);
-		return;
-	}
-	Vec3 const& n = c.v3Normal;
-	float K = ResponseAlong(a, n) + ResponseAlong(b, n);
-	if (!(K > 0.0f))
-		return;
-	float J = (s / K) * S;
-	c.fImpulse += std::fabs(J);
-	ApplyAlong(a, b, n, J);
 	if (!(c.nFlags & k_nCollisionJoint) && FrictionDue(J, c))
 		ApplyFriction(a, b, c, -J, F);
 }
 
 void DoFrictionPropagated(float s, float S, Collision& c)
 {
-	if (c.nFlags & k_nCollisionDisabled)
+	Side a{};
+	Side b{};
+	float J = 0.0f;
+	if (!PropagatedNormal(s, S, c, false, a, b, J))
 		return;
-	Side a = MakeSide(c.pDynamicObjectA, c.v3Position, Responds(c.pDynamicObjectA, k_nPropagatedImmovableMask));
-	Side b = MakeSide(c.pDynamicObjectB, c.v3Position, SecondResponds(c, k_nPropagatedImmovableMask));
-	if (!a.bResponds && !b.bResponds)
-		return;
-	if (c.nFlags & k_nCollisionAngularOnly)
-	{
-		AngularOnly(a, b, s, c);
-		return;
-	}
-	Vec3 const& n = c.v3Normal;
-	float K = ResponseAlong(a, n) + ResponseAlong(b, n);
-	if (!(K > 0.0f))
-		return;
-	float J = (s / K) * S;
-	c.fImpulse += std::fabs(J);
-	ApplyAlong(a, b, n, J);
-
 	float fSpeed = 0.0f;
 	Vec3 e;
 	if (!Sliding(a, b, c, fSpeed, e))

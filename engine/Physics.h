@@ -251,7 +251,6 @@ private:
 	void PutToRestInStep(DynamicObject* pBody);
 	void GroupActivePairs();
 	void PrepareGroups();
-	void ReleaseGroup(CollisionGroup* pGroup);
 	void MoveOnUngroupedBodies(float fDt, int nPass);
 	void ReportCollisions();
 	void CarryOutDeferredRemovals();

@@ -31,17 +31,6 @@ float SideRestitution(Physics const& world, DynamicObject const* pBody, int nAtt
 	return pBody->fRestitution;
 }
 
-void SwapFlagPair(std::uint32_t& nFlags, std::uint32_t nA, std::uint32_t nB)
-{
-	std::uint32_t nHadA = nFlags & nA;
-	std::uint32_t nHadB = nFlags & nB;
-	nFlags &= ~(nA | nB);
-	if (nHadA)
-		nFlags |= nB;
-	if (nHadB)
-		nFlags |= nA;
-}
-
 bool AllSlow(DynamicObject const* pA, DynamicObject const* pB)
 {
 	return pA->v3Velocity.LengthSqrd() < k_fSlowContactSpeedSqrd && pA->v3AngularVelocity.LengthSqrd() < k_fSlowContactSpeedSqrd
@@ -105,20 +94,8 @@ bool Physics::NewCollision(Collision& c, void* pUser)
 		{
 			// The rays belong to the second body: turn the record so that their body comes first. The
 			// point is already in that body's space.
-			DynamicObject* pBody = c.pDynamicObjectA;
-			c.pDynamicObjectA = c.pDynamicObjectB;
-			c.pDynamicObjectB = pBody;
-			CollisionObject* pShape = c.pCollisionObjectA;
-			c.pCollisionObjectA = c.pCollisionObjectB;
-			c.pCollisionObjectB = pShape;
-			std::int32_t nAttribute = c.nAttributeA;
-			c.nAttributeA = c.nAttributeB;
-			c.nAttributeB = nAttribute;
-			SwapFlagPair(c.nFlags, k_nCollisionImmovableA, k_nCollisionImmovableB);
-			SwapFlagPair(c.nFlags, k_nCollisionStillA, k_nCollisionStillB);
-			c.v3AngularResponseA = c.v3AngularResponseB = Vec3(0.0f, 0.0f, 0.0f);
-			c.fResponseA = c.fResponseB = 0.0f;
-			c.v3Normal = c.pDynamicObjectA->frame.Rotate(-c.v3Normal);
+			c.ExchangeSides();
+			c.v3Normal = c.pDynamicObjectA->frame.Rotate(c.v3Normal);
 		}
 		else
 		{

@@ -51,33 +51,6 @@ void SetFlag(std::uint32_t& nFlags, std::uint32_t nBit, bool bSet)
 	nFlags = bSet ? (nFlags | nBit) : (nFlags & ~nBit);
 }
 
-void SwapFlagPair(std::uint32_t& nFlags, std::uint32_t nA, std::uint32_t nB)
-{
-	bool bA = nFlags & nA;
-	bool bB = nFlags & nB;
-	SetFlag(nFlags, nA, bB);
-	SetFlag(nFlags, nB, bA);
-}
-
-// Turns a record round so that its first side is the one that moves.
-void Reverse(Collision& c)
-{
-	DynamicObject* pBody = c.pDynamicObjectA;
-	c.pDynamicObjectA = c.pDynamicObjectB;
-	c.pDynamicObjectB = pBody;
-	CollisionObject* pShape = c.pCollisionObjectA;
-	c.pCollisionObjectA = c.pCollisionObjectB;
-	c.pCollisionObjectB = pShape;
-	std::int32_t nAttribute = c.nAttributeA;
-	c.nAttributeA = c.nAttributeB;
-	c.nAttributeB = nAttribute;
-	c.v3Normal = -c.v3Normal;
-	SwapFlagPair(c.nFlags, k_nCollisionImmovableA, k_nCollisionImmovableB);
-	SwapFlagPair(c.nFlags, k_nCollisionStillA, k_nCollisionStillB);
-	c.v3AngularResponseA = c.v3AngularResponseB = Vec3(0.0f, 0.0f, 0.0f);
-	c.fResponseA = c.fResponseB = 0.0f;
-}
-
 bool Moves(DynamicObject const* pBody)
 {
 	return pBody->pMovingListEntry && (pBody->v3Velocity != Vec3(0.0f, 0.0f, 0.0f)
@@ -415,15 +388,7 @@ void Physics::GroupActivePairs()
 		if (pPair->pCollisionList && pA && pB && !((pA->nFlags | pB->nFlags) & DynamicObject::k_nReportOnly))
 		{
 			if (CollisionGroup* pGroup = mgr.GroupForPair(*pPair))
-			{
-				mgr.UnlinkPair(*pPair);
-				pPair->pCollisionGroup = pGroup;
-				pPair->pNext = pGroup->pPairList;
-				pPair->ppPrevNext = &pGroup->pPairList;
-				if (pGroup->pPairList)
-					pGroup->pPairList->ppPrevNext = &pPair->pNext;
-				pGroup->pPairList = pPair;
-			}
+				mgr.AddPairToGroup(pGroup, *pPair);
 		}
 		pPair = pNext;
 	}
@@ -477,8 +442,9 @@ void Physics::PrepareGroups()
 				}
 				if (bStillA)
 				{
+					// The first side is always the one that moves.
 					for (Collision* pRecord = c; pRecord; pRecord = pRecord->pNextPoint)
-						Reverse(*pRecord);
+						pRecord->ExchangeSides();
 					pA = c->pDynamicObjectA;
 					pB = c->pDynamicObjectB;
 				}
@@ -513,50 +479,9 @@ void Physics::PrepareGroups()
 			pGroup->bPropagationOnly = 1;
 		pGroup->nNumObjects = pGroup->CountNodes();
 		if (R == 0)
-			ReleaseGroup(pGroup);
+			mgr.ReleaseGroup(pGroup);
 		pGroup = pNextGroup;
 	}
-}
-
-void Physics::ReleaseGroup(CollisionGroup* pGroup)
-{
-	CollisionGroupMgr& mgr = *pCollisionGroupMgr;
-	while (CollisionGroupNode* pNode = pGroup->pObjectList)
-	{
-		pGroup->pObjectList = pNode->pNext;
-		if (pGroup->pObjectList)
-			pGroup->pObjectList->ppPrevNext = &pGroup->pObjectList;
-		DynamicObject* pBody = pNode->pDynamicObject;
-		pNode->pDynamicObject = nullptr;
-		if (pBody && pBody->pCollisionGroup)
-		{
-			pBody->pCollisionGroup = nullptr;
-			pBody->Release();
-		}
-		pNode->pNext = mgr.nodePool.pFreeList;
-		pNode->ppPrevNext = &mgr.nodePool.pFreeList;
-		if (mgr.nodePool.pFreeList)
-			mgr.nodePool.pFreeList->ppPrevNext = &pNode->pNext;
-		mgr.nodePool.pFreeList = pNode;
-	}
-	while (DynamicObjectPair* pPair = pGroup->pPairList)
-	{
-		mgr.ActivatePendingPair(*pPair);
-		pPair->pCollisionGroup = nullptr;
-	}
-	pGroup->pGlobals = nullptr;
-	pGroup->nNumCollisions = 0;
-	pGroup->nNumObjects = 0;
-	pGroup->bPropagationOnly = 0;
-	pGroup->bMoving = 0;
-	*pGroup->ppPrevNext = pGroup->pNext;
-	if (pGroup->pNext)
-		pGroup->pNext->ppPrevNext = pGroup->ppPrevNext;
-	pGroup->pNext = mgr.groupPool.pFreeList;
-	pGroup->ppPrevNext = &mgr.groupPool.pFreeList;
-	if (mgr.groupPool.pFreeList)
-		mgr.groupPool.pFreeList->ppPrevNext = &pGroup->pNext;
-	mgr.groupPool.pFreeList = pGroup;
 }
 
 void Physics::MoveOnUngroupedBodies(float fDt, int nPass)

@@ -203,11 +203,13 @@ UiControl* UiControl::GetFlickScrollCaptureControl(const UiPoint& point)
 
 void UiControl::FindCollision(const UiPoint& point, UiCollision& record)
 {
+	// In 64 bits: a touch far off the screen must not wrap around into a hit.
 	const UiRectangle rect = GetAbsoluteRectangle();
-	const int32_t nDistance = std::max(std::max(rect.x - point.x, point.x - rect.x - rect.width),
-		std::max(rect.y - point.y, point.y - rect.y - rect.height));
-	if (nDistance > k_nHitSlop)
+	const int64_t x = point.x, y = point.y, left = rect.x, top = rect.y;
+	const int64_t nFarthest = std::max(std::max(left - x, x - left - rect.width), std::max(top - y, y - top - rect.height));
+	if (nFarthest > k_nHitSlop)
 		return;
+	const int32_t nDistance = int32_t(nFarthest);
 	if (record.nBestPriority > nPriority || (record.nBestPriority == nPriority && nDistance > record.nBestDistance))
 		return;
 	if (HandlesClicks())

@@ -9,6 +9,14 @@
 namespace
 {
 
+// Truncation toward zero, in 64 bits so that a wild fling cannot wrap around the integers.
+int64_t Truncate(float f)
+{
+	if (!(f > -1.0e18f))
+		return f < 0.0f ? int64_t(-1.0e18) : 0;
+	return f < 1.0e18f ? int64_t(f) : int64_t(1.0e18);
+}
+
 void OverrideFontShaders(Shader* pShader)
 {
 	if (!g_pUiManagerBase)
@@ -67,10 +75,10 @@ void UiControlPanel::Render()
 
 void UiControlPanel::Scroll(float fDx, float fDy, bool* pbClampedX, bool* pbClampedY)
 {
-	const int nWantedX = int(fScrollX) + int(fDx);
-	const int nWantedY = int(fScrollY) + int(fDy);
-	const int x = std::max(std::min(nWantedX, scrollMaximumOffset.x), scrollMinimum.x);
-	const int y = std::max(std::min(nWantedY, scrollMaximumOffset.y), scrollMinimum.y);
+	const int64_t nWantedX = Truncate(fScrollX) + Truncate(fDx);
+	const int64_t nWantedY = Truncate(fScrollY) + Truncate(fDy);
+	const int x = int(std::max(std::min(nWantedX, int64_t(scrollMaximumOffset.x)), int64_t(scrollMinimum.x)));
+	const int y = int(std::max(std::min(nWantedY, int64_t(scrollMaximumOffset.y)), int64_t(scrollMinimum.y)));
 	if (pbClampedX)
 		*pbClampedX = x != nWantedX;
 	if (pbClampedY)

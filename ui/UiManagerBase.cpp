@@ -16,9 +16,14 @@ UiManagerBase* g_pUiManagerBase = nullptr;
 namespace
 {
 
-// Integer part toward zero, plus one when the rest is at least a half.
+// Integer part toward zero, plus one when the rest is at least a half. A turned touch from far off
+// the screen is held within the integers first.
 int RoundTouch(float f)
 {
+	if (!(f > -2.0e9f))
+		return -2000000000;
+	if (f > 2.0e9f)
+		return 2000000000;
 	const int n = int(f);
 	return f - float(n) >= 0.5f ? n + 1 : n;
 }
@@ -159,6 +164,11 @@ void UiManagerBase::TransitionToForm(UiFormFactory* pNext, TransitionCallback pf
 
 void UiManagerBase::ForgetControlsOf(const UiForm* pForm)
 {
+	// A popup above may have been opened on this screen; screens lie at the origin of the UI space,
+	// so without the parent it stays where it is.
+	for (UiForm* pOther : formStack)
+		if (pOther->pParent == pForm)
+			pOther->pParent = nullptr;
 	if (pCapturedControl && pForm->HasInSubtree(pCapturedControl))
 		pCapturedControl = nullptr;
 	if (pFlickTarget && pForm->HasInSubtree(pFlickTarget))

@@ -97,7 +97,8 @@ private:
 	// The pending screen made, pushed and opened (after the fader was turned back when the
 	// picture is not clear); the transition callback runs once; the fade amount is re-read.
 	void CreateAndOpenPending();
-	// A screen is about to be deleted: the touch state must not keep pointing into it.
+	// A screen is about to be deleted: the touch state and the popups opened on it must not keep
+	// pointing into it.
 	void ForgetControlsOf(const UiForm* pForm);
 	void RunTransitionCallback();
 

@@ -73,3 +73,39 @@ TEST(Collision, KindBitsSitAboveTheFlags)
 }
 
 } // namespace
+
+TEST(Collision, ExchangingSidesSwapsEverythingThatBelongsToASide)
+{
+	auto* pBodyA = reinterpret_cast<VL::DynamicObject*>(std::uintptr_t(0x10));
+	auto* pBodyB = reinterpret_cast<VL::DynamicObject*>(std::uintptr_t(0x20));
+	auto* pShapeA = reinterpret_cast<VL::CollisionObject*>(std::uintptr_t(0x30));
+	VL::Collision c{};
+	c.pDynamicObjectA = pBodyA;
+	c.pDynamicObjectB = pBodyB;
+	c.pCollisionObjectA = pShapeA;
+	c.nAttributeA = 3;
+	c.nAttributeB = -1;
+	c.v3Position = VL::Vec3(1.0f, 2.0f, 3.0f);
+	c.v3Normal = VL::Vec3(0.0f, 1.0f, 0.0f);
+	c.v3AngularResponseA = VL::Vec3(1.0f, 1.0f, 1.0f);
+	c.fResponseA = 2.0f;
+	c.fResponseB = 3.0f;
+	c.fImpulse = 4.0f;
+	// The second side's does-not-move bit is also the contact kind's bit: it goes to the first.
+	c.nFlags = VL::k_nCollisionImmovableA | VL::k_nCollisionStillB | VL::k_nCollisionSticking;
+
+	c.ExchangeSides();
+	EXPECT_EQ(c.pDynamicObjectA, pBodyB);
+	EXPECT_EQ(c.pDynamicObjectB, pBodyA);
+	EXPECT_EQ(c.pCollisionObjectA, nullptr);
+	EXPECT_EQ(c.pCollisionObjectB, pShapeA);
+	EXPECT_EQ(c.nAttributeA, -1);
+	EXPECT_EQ(c.nAttributeB, 3);
+	EXPECT_EQ(c.v3Normal, VL::Vec3(0.0f, -1.0f, 0.0f));
+	EXPECT_EQ(c.v3Position, VL::Vec3(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(c.nFlags, VL::k_nCollisionImmovableB | VL::k_nCollisionStillA | VL::k_nCollisionSticking);
+	EXPECT_EQ(c.v3AngularResponseA, VL::k_v3Zero);
+	EXPECT_EQ(c.fResponseA, 0.0f);
+	EXPECT_EQ(c.fResponseB, 0.0f);
+	EXPECT_EQ(c.fImpulse, 4.0f);
+}

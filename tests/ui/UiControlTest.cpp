@@ -202,8 +202,11 @@ TEST(UiControl, ElasticSlideTruncatesAndStopsInItsSixteenthStep)
 	control.ExecuteAnimators(false, false);
 	EXPECT_EQ(control.nX, 1024);
 	EXPECT_EQ(control.nY, 40);
-	// Half way: 1024 - 924 x sin(pi/4) = 1024 - 653.37; the product truncates toward zero.
+	// Half way: 1024 - 924 x sin(pi/4) = 1024 - 653.37; the product truncates toward zero. A quarter
+	// of the way, -924 x sin(pi/8) = -353.6 truncates to -353 where rounding would give -354.
 	EXPECT_EQ(pMover->GetValueAtTime(0.5f).x, 371);
+	EXPECT_EQ(pMover->GetValueAtTime(0.25f).x, 671);
+	EXPECT_EQ(pMover->GetValueAtTime(1.0f).x, 100);
 
 	for (int nStep = 1; nStep <= 15; ++nStep)
 	{

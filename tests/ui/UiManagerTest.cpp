@@ -7,10 +7,23 @@
 #include "ui/UiControlPanel.h"
 #include "ui/UiForm.h"
 
+#include <climits>
 #include <memory>
 
 namespace
 {
+
+// A button that remembers where its last release came from.
+class ReleaseProbe : public UiControlButton
+{
+public:
+	bool OnMouseUp(const UiPoint& point) override
+	{
+		lastUp = point;
+		return UiControlButton::OnMouseUp(point);
+	}
+	UiPoint lastUp;
+};
 
 // A screen with a button at (100, 100, 200, 80), a hidden button, and a flick panel at (0, 300,
 // 640, 400) whose button sits at (100, 350, 200, 80) while the panel is not scrolled. Optionally
@@ -59,7 +72,8 @@ public:
 	static void Count(UiControlButton* pButton) { ++*static_cast<int*>(pButton->pUser); }
 
 	static TestForm* s_pLast;
-	UiControlButton tap, hidden, row;
+	UiControlButton tap, hidden;
+	ReleaseProbe row;
 	UiControlPanel panel;
 	int nTapClicks = 0, nHiddenClicks = 0, nRowClicks = 0, nClickedAway = 0;
 };
@@ -287,9 +301,12 @@ TEST_F(UiTouchTest, VerticalDragOnAPanelReleasesTheButtonAndScrolls)
 	EXPECT_EQ(manager().pFlickTarget, &pForm->panel);
 	EXPECT_TRUE(pForm->row.bPressed);
 	manager().OnMouseMoved(200, 365);
+	EXPECT_TRUE(pForm->row.bPressed) << "the move alone stays within the margin";
 	manager().Update(0.016f);
 	EXPECT_TRUE(manager().bDrag);
 	EXPECT_FALSE(pForm->row.bPressed);
+	EXPECT_EQ(pForm->row.lastUp.x, -100);
+	EXPECT_EQ(pForm->row.lastUp.y, -100);
 	EXPECT_EQ(manager().pCapturedControl, nullptr);
 	EXPECT_LT(pForm->panel.fScrollY, 100.0f);
 	manager().OnMouseReleased(200, 365);
@@ -396,4 +413,64 @@ TEST_F(UiTouchTest, ReleasingAControlOfADeletedScreenTouchesNothing)
 	manager().Update(0.016f);
 	manager().OnMouseReleased(200, 450);
 	EXPECT_EQ(manager().nClickedControl, 0);
+}
+
+// Touches far outside the screen (a finger dragged off the window, a broken event) must not upset
+// the hit test, the flick velocity or the panel's offset, with the UI turned or not.
+TEST_F(UiTouchTest, FingersFarOffTheScreenAreHarmless)
+{
+	struct Touch
+	{
+		int x, y;
+	};
+	const Touch k_pTouches[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MAX}, {200, 390},
+		{200, INT_MIN}, {-1000000, 2000000}};
+	for (float fRotation : {0.0f, 90.0f})
+	{
+		manager().fUiRotation = fRotation;
+		for (const Touch& press : k_pTouches)
+		{
+			manager().OnMousePressed(press.x, press.y);
+			for (const Touch& move : k_pTouches)
+			{
+				manager().OnMouseMoved(move.x, move.y);
+				manager().Update(0.016f);
+			}
+			manager().OnMouseReleased(press.x, press.y);
+			for (int n = 0; n < 3; ++n)
+				manager().Update(0.016f);
+		}
+	}
+	EXPECT_GE(pForm->panel.fScrollY, 0.0f);
+	EXPECT_LE(pForm->panel.fScrollY, float(1200 - 400));
+	EXPECT_EQ(pForm->panel.fScrollX, 0.0f);
+}
+
+// A popup's parent is the screen below it. When a transition closes both and the screen finishes
+// first, the popup still sliding out must not reach back into the deleted screen.
+TEST_F(UiManagerTest, APopupOutlivingItsParentScreenIsDrawnSafely)
+{
+	TestForm& below = OpenStill();
+	UiForm* pPopup = s_slidingFactory.pfnCreate();
+	pPopup->pParent = &below;
+	manager().formStack.Append(pPopup);
+	pPopup->nState = UiForm::eState_Opening;
+	pPopup->OnOpen();
+	for (int n = 0; n < 17; ++n)
+		manager().Update(0.016f);
+	ASSERT_EQ(pPopup->nState, UiForm::eState_Open);
+
+	manager().TransitionToForm(&FormFactory_Invalid, Done, false);
+	manager().Update(0.016f);
+	manager().Update(0.016f);
+	ASSERT_EQ(manager().formStack.GetCount(), 1);
+	ASSERT_EQ(manager().GetTopForm(), pPopup);
+	EXPECT_EQ(pPopup->pParent, nullptr);
+	manager().RenderActiveForms();
+	manager().OnMousePressed(200, 140);
+	manager().OnMouseReleased(200, 140);
+	for (int n = 0; n < 20 && !s_nDone; ++n)
+		manager().Update(0.016f);
+	EXPECT_EQ(s_nDone, 1);
+	EXPECT_TRUE(manager().formStack.IsEmpty());
 }

@@ -67,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(UiPanel, UiPanelScroll, ::testing::Values(
 	ScrollCase{"BeyondTheMaximum", 900, 550.0f, 0.0f, 80.0f, 600, false, true},
 	ScrollCase{"BelowTheMinimum", 900, 10.0f, 0.0f, -20.0f, 0, false, true},
 	ScrollCase{"HorizontalIsAlwaysClamped", 900, 0.0f, 5.0f, 0.0f, 0, true, false},
+	// A fling far beyond the integers still stops at the limit it runs into.
+	ScrollCase{"WildFlingDownStopsAtTheMaximum", 900, 550.0f, 0.0f, 3.0e9f, 600, false, true},
+	ScrollCase{"WildFlingUpStopsAtTheMinimum", 900, 550.0f, 0.0f, -3.0e9f, 0, false, true},
 	// Contents smaller than the panel: maximum offset (-640, -200), the minimum wins.
 	ScrollCase{"SmallContentsStayAtTheOrigin", 100, 0.0f, 10.0f, 10.0f, 0, true, true},
 	ScrollCase{"SmallContentsNoRequestNoClamp", 100, 0.0f, 0.0f, 0.0f, 0, false, false}),
