@@ -249,7 +249,7 @@ void PolygonGaps(CachedPolygon const* pPolygon, Vec3 const& L, Vec3 const& O, fl
 }
 
 void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O, Mat33 const& m33Start, Mat33 const& m33End)
+	Vec3 const& O, Vec3 const& OEnd, Mat33 const& m33Start, Mat33 const& m33End)
 {
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
@@ -339,10 +339,17 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 
 	if (!pCallData->bMoving)
 		return;
+	// The polygon is out of reach only when it stays clear of the box all through the step: judged
+	// from the start centre alone, a box that starts clear of a face could never sweep into it.
 	float fRadiusEnd = ProjectedRadius(n, m33End, e);
 	float fLow;
 	float fHigh;
 	PolygonGaps(pPolygon, n, O, fLow, fHigh);
+	float fLowEnd;
+	float fHighEnd;
+	PolygonGaps(pPolygon, n, OEnd, fLowEnd, fHighEnd);
+	fLow = std::fmin(fLow, fLowEnd);
+	fHigh = std::fmin(fHigh, fHighEnd);
 	if (fLow - fRadiusEnd > 0.0f || fHigh - fRadiusEnd > 0.0f)
 		return;
 	CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
@@ -405,6 +412,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 
 	bool bBoxPath = HasBoxLayout(data);
 	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
+	Vec3 OEnd = frame1.Transform(data.box.v3Centre);
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
@@ -415,7 +423,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			continue;
 		}
 		if (bBoxPath)
-			BoxPathPolygon(pCallData, data, pPolygon, O, frame0.m33Rotation, frame1.m33Rotation);
+			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
 	}

@@ -1018,7 +1018,9 @@ void PhysicsSolver::LockFriction(CollisionGroup& group, Physics& world)
 				| k_nCollisionTwoSided | k_nCollisionDisabled;
 			pRow->pDynamicObjectA = head.pDynamicObjectA;
 			pRow->pDynamicObjectB = head.pDynamicObjectB;
-			pRow->fRestitution = head.fRestitution;
+			// The head's restitution is by now its bounce speed along its own normal: carried over,
+			// it would drive the lock rows to slide and spin the bodies sideways at that speed.
+			pRow->fRestitution = 0.0f;
 			pRow->fImpulse = head.fImpulse;
 			pRow->fFriction = head.fFriction;
 			pRow->pCollisionObjectA = head.pCollisionObjectA;

@@ -308,6 +308,30 @@ TEST_P(NarrowPhaseHull, HullOutOfReachGivesNothing)
 	EXPECT_TRUE(Test(At(Vec3(2, 0.6f, -2))).empty());
 }
 
+TEST_P(NarrowPhaseHull, FallingOntoTheFaceFromClearAboveGivesSweptContacts)
+{
+	AddHull();
+	struct Fall
+	{
+		float fFrom;
+		float fTo;
+	};
+	// Just reaching the plane, and passing wholly through it within the step.
+	for (Fall const& fall : {Fall{0.52f, 0.42f}, Fall{1.0f, -0.5f}, Fall{0.6f, -1.0f}})
+	{
+		SCOPED_TRACE(fall.fFrom);
+		std::vector<Collision> contacts = Test(At(Vec3(2, fall.fFrom, -2)), At(Vec3(2, fall.fTo, -2)));
+		ASSERT_EQ(contacts.size(), 4u);
+		for (Collision const& contact : contacts)
+		{
+			EXPECT_NEAR(contact.fFraction, (fall.fFrom - 0.5f) / (fall.fFrom - fall.fTo), 1e-5f);
+			EXPECT_EQ(contact.fDistance, 0.0f);
+			EXPECT_NEAR(contact.v3Position.y, fall.fFrom - 0.5f, 1e-6f) << "the vertex at its start position";
+			EXPECT_NEAR(VL::Distance(contact.v3Normal, Vec3(0, 1, 0)), 0.0f, 1e-6f);
+		}
+	}
+}
+
 TEST_P(NarrowPhaseHull, TiltedBoxSinkingGivesRestingAndSweptContacts)
 {
 	// Turned 0.2 about z with its lower bottom edge 0.01 into the plane, sinking 0.3 in the step:
