@@ -357,6 +357,7 @@ bool PhysicsSolver::SetUpBodies(CollisionGroup& group, Physics& world)
 	if (nBodies == 0)
 		return false;
 	nNumObjects = nBodies;
+	pConstraintMgr->nNumBodies = nBodies;
 
 	float fLogMax = std::log(fMax);
 	float fLogMin = std::log(fMin);
