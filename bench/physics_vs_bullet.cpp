@@ -559,6 +559,11 @@ constexpr float k_fPileGravity = -9.81f;
 constexpr float k_fBinHalf = 10.0f;
 constexpr float k_fBinHeight = 30.0f;
 
+bool OutsideBin(Vec3 const& v3At)
+{
+	return v3At.y < 0.0f || std::fabs(v3At.x) > k_fBinHalf || std::fabs(v3At.z) > k_fBinHalf;
+}
+
 // Lattice places: 6 by 6 a layer, 1.5 apart, alternately sphere and box, a little jitter so the
 // columns do not stand balanced.
 Vec3 PilePlace(int i)
@@ -584,18 +589,6 @@ struct OurPile
 			s_pThis->fDeepest = std::max(s_pThis->fDeepest, contact.fDistance);
 	}
 
-	// One-sided quads facing into the bin.
-	static void AddQuad(VL::CollisionObjectAABBMesh& mesh, int& nVertex, Vec3 const (&corners)[4], Vec3 const& v3Inwards)
-	{
-		Vec3 v3Normal = (corners[1] - corners[0]).Cross(corners[2] - corners[0]);
-		bool bFlip = v3Normal.Dot(v3Inwards) < 0.0f;
-		for (int k = 0; k < 4; ++k)
-			mesh.AddVertex(corners[bFlip ? 3 - k : k]);
-		int anIndices[4] = {nVertex, nVertex + 1, nVertex + 2, nVertex + 3};
-		mesh.AddPolygon(4, anIndices, 0);
-		nVertex += 4;
-	}
-
 	OurPile()
 	{
 		s_pThis = this;
@@ -608,23 +601,7 @@ struct OurPile
 		pWorld->SetupSimulation();
 		pWorld->pfnPostCollisionCallBack = OnPostCollision;
 
-		float h = k_fBinHalf;
-		float y = k_fBinHeight;
-		auto* pMesh = new VL::CollisionObjectAABBMesh();
-		pMesh->Initialise(20, 5, 20);
-		int nVertex = 0;
-		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, 0, h), Vec3(h, 0, h), Vec3(h, 0, -h)}, Vec3(0, 1, 0));
-		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(-h, y, h), Vec3(-h, 0, h)}, Vec3(1, 0, 0));
-		AddQuad(*pMesh, nVertex, {Vec3(h, 0, -h), Vec3(h, y, -h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(-1, 0, 0));
-		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(h, y, -h), Vec3(h, 0, -h)}, Vec3(0, 0, 1));
-		AddQuad(*pMesh, nVertex, {Vec3(-h, 0, h), Vec3(-h, y, h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(0, 0, -1));
-		pMesh->BuildTree();
-		auto* pBody = new VL::DynamicObject();
-		pBody->Initialise(pMesh);
-		pMesh->Release();
-		pBin = new VL::StaticObject();
-		pBin->SetDynamicObject(pBody);
-		pBody->Release();
+		pBin = MakeBin(k_fBinHalf, k_fBinHeight);
 		pWorld->AddStaticObject(pBin);
 
 		for (int i = 0; i < k_nPileBodies; ++i)
@@ -662,6 +639,14 @@ struct OurPile
 		int n = 0;
 		for (VL::DynamicObject* pBody : bodies)
 			n += pBody->pMovingListEntry == nullptr;
+		return n;
+	}
+	// Bodies whose centre left the bin: a leaky bin makes the sleep counts meaningless.
+	int Escaped() const
+	{
+		int n = 0;
+		for (VL::DynamicObject* pBody : bodies)
+			n += OutsideBin(pBody->frame.v3Translation);
 		return n;
 	}
 };
@@ -750,6 +735,16 @@ struct BulletPile
 			n += pBody->getActivationState() == ISLAND_SLEEPING;
 		return n;
 	}
+	int Escaped() const
+	{
+		int n = 0;
+		for (auto const& pBody : bodies)
+		{
+			btVector3 const& v3At = pBody->getCenterOfMassPosition();
+			n += OutsideBin(Vec3(v3At.x(), v3At.y(), v3At.z()));
+		}
+		return n;
+	}
 };
 
 void BM_Pile(benchmark::State& state)
@@ -790,6 +785,8 @@ void BM_Pile(benchmark::State& state)
 		state.counters["bullet_deepest"] = bullet.fDeepest;
 		state.counters["ours_asleep_at_end"] = ours.Asleep();
 		state.counters["bullet_asleep_at_end"] = bullet.Asleep();
+		state.counters["ours_escaped"] = ours.Escaped();
+		state.counters["bullet_escaped"] = bullet.Escaped();
 	}
 }
 BENCHMARK(BM_Pile)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -14,7 +14,6 @@ namespace VL
 namespace
 {
 
-constexpr int32_t k_nMaxPolygonVertices = 31;
 // Disallow lists of the capsule's parts.
 constexpr int32_t k_nSideList = 0;
 constexpr int32_t k_nEndAList = 1;
@@ -132,7 +131,7 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
 		{
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;

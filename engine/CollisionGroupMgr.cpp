@@ -164,6 +164,9 @@ CollisionGroupMgr::CollisionGroupMgr(Globals* pNewGlobals)
 	nSortScratchCapacity = nPairs > nCollisions ? nPairs : nCollisions;
 	pSortScratch = static_cast<HeapSortCGItem*>(
 		Allocate(sizeof(HeapSortCGItem) * std::size_t(nSortScratchCapacity > 1 ? nSortScratchCapacity : 1)));
+	nJointScratchCapacity = nCollisions;
+	ppJointScratch = static_cast<PhysicsJoint**>(
+		Allocate(sizeof(PhysicsJoint*) * std::size_t(nJointScratchCapacity > 1 ? nJointScratchCapacity : 1)));
 }
 
 CollisionGroupMgr::~CollisionGroupMgr()
@@ -182,6 +185,9 @@ CollisionGroupMgr::~CollisionGroupMgr()
 	Free(pSortScratch);
 	pSortScratch = nullptr;
 	nSortScratchCapacity = 0;
+	Free(ppJointScratch);
+	ppJointScratch = nullptr;
+	nJointScratchCapacity = 0;
 	pUsedGroupList = nullptr;
 	pActivePairList = pActivePairListTail = nullptr;
 	pPendingPairList = pPendingPairListTail = nullptr;

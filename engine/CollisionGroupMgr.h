@@ -9,6 +9,7 @@ namespace VL
 {
 
 struct Collision;
+struct PhysicsJoint;
 
 // One storage block of a pool. The first link is embedded in the manager; records are never
 // allocated one by one.
@@ -75,6 +76,10 @@ public:
 	// Scratch for SortCollisions, sized at construction for the largest group the pools allow.
 	HeapSortCGItem* GetSortScratch() const { return pSortScratch; }
 	int GetSortScratchCapacity() const { return nSortScratchCapacity; }
+	// Scratch for the joints a group's position correction collects, with room for as many joints
+	// as the contact pool has records.
+	PhysicsJoint** GetJointScratch() const { return ppJointScratch; }
+	int GetJointScratchCapacity() const { return nJointScratchCapacity; }
 
 	int CountFreeCollisions() const;
 	int CountFreePairs() const;
@@ -106,6 +111,8 @@ private:
 
 	HeapSortCGItem* pSortScratch = nullptr;
 	int nSortScratchCapacity = 0;
+	PhysicsJoint** ppJointScratch = nullptr;
+	int nJointScratchCapacity = 0;
 };
 
 }

@@ -22,6 +22,10 @@ public:
 		Vec3 v3EdgeNormal;
 	};
 
+	// The pair tests keep one bit per polygon vertex and edge in 32-bit words: a polygon with more
+	// vertices than this (or fewer than 3) is skipped by them, and counted.
+	static constexpr int32_t k_nMaxPolygonVertices = 31;
+
 	// One cached polygon: this header, then nNumVertices Vertex records.
 	struct Polygon
 	{

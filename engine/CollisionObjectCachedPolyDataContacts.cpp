@@ -117,8 +117,9 @@ bool IsDisallowedPoint(int32_t nSlot, Vec3 const& v3Vertex)
 	return false;
 }
 
-// Step 2 or 3 of the classification, for the edge from the vertex towards v3Other whose inward edge
-// normal is v3EdgeNormal.
+// A vertex candidate whose normal leans along one of the vertex's edges (towards v3Other, inward
+// edge normal v3EdgeNormal): when the normal stays inside that edge the polygon covers the pair, so
+// the same turn from a neighbour is dropped; otherwise the candidate becomes a contact with the edge.
 void ClassifyAgainstEdge(PointCollision& record, Vec3 const& v3Other, Vec3 const& v3EdgeNormal,
 	Vec3 const& v3PolygonNormal, Vec3 const& v3ContactNormal)
 {

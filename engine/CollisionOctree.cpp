@@ -39,6 +39,22 @@ int ClampedInt(float f, int nLow, int nHigh)
 	return int(f);
 }
 
+// Calls visit(octant, child) for the present children of a node in octant order: a full node's
+// slots, or a compact node's one child.
+template <class Visit> void ForEachChild(CollisionOctree::Node* pNode, Visit visit)
+{
+	CollisionOctree::Node** ppChildren = CollisionOctree::Children(pNode);
+	if (!(pNode->nFlags & CollisionOctree::k_nNodeFull))
+	{
+		if (pNode->nChildCount && ppChildren[0])
+			visit(int(pNode->nChildOctant), ppChildren[0]);
+		return;
+	}
+	for (int nOctant = 0; nOctant < 8; ++nOctant)
+		if (ppChildren[nOctant])
+			visit(nOctant, ppChildren[nOctant]);
+}
+
 }
 
 void* SpaceDivision::operator new(std::size_t nSize) noexcept
@@ -481,22 +497,14 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 2;
 	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 2;
 	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 2;
-	Node** ppChildren = Children(pNode);
-	bool bFull = pNode->nFlags & k_nNodeFull;
-	int nFirst = bFull ? 0 : pNode->nChildOctant;
-	int nLast = bFull ? 7 : pNode->nChildOctant;
-	for (int nOctant = nFirst; nOctant <= nLast; ++nOctant)
-	{
-		Node* pChild = bFull ? ppChildren[nOctant] : ppChildren[0];
-		if (!pChild)
-			continue;
+	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
 		int nChildX = nCellX + ((nOctant >> 2) & 1);
 		int nChildY = nCellY + ((nOctant >> 1) & 1);
 		int nChildZ = nCellZ + (nOctant & 1);
 		if (std::abs(nChildX - nQueryX) <= nRadiusX && std::abs(nChildY - nQueryY) <= nRadiusY
 			&& std::abs(nChildZ - nQueryZ) <= nRadiusZ)
 			FindRecursive(pChild, nLevel, nChildX, nChildY, nChildZ, data);
-	}
+	});
 }
 
 void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
@@ -567,21 +575,13 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 	if (!pNode->nChildCount)
 		return;
 	float fChildHalf = fHalf * 0.5f;
-	Node** ppChildren = Children(pNode);
-	bool bFull = pNode->nFlags & k_nNodeFull;
-	int nFirst = bFull ? 0 : pNode->nChildOctant;
-	int nLast = bFull ? 7 : pNode->nChildOctant;
-	for (int nOctant = nFirst; nOctant <= nLast; ++nOctant)
-	{
-		Node* pChild = bFull ? ppChildren[nOctant] : ppChildren[0];
-		if (!pChild)
-			continue;
+	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
 		Vec3 v3ChildCentre(
 			v3NodeCentre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
 			v3NodeCentre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
 			v3NodeCentre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
 		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
-	}
+	});
 }
 
 }

@@ -14,7 +14,6 @@ namespace
 
 constexpr int32_t k_nMaxVertices = CollisionObjectConvex::k_nMaxVertices;
 constexpr int32_t k_nMaxPendingEdges = 32;
-constexpr int32_t k_nMaxPolygonVertices = 31;
 
 struct PendingEdge
 {
@@ -114,7 +113,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	auto h = [&](Vec3 const& x) { return Np.Dot(x - v0); };
 	float hO = h(O);
 
-	// G1: vertices already below the polygon, seen from the centre.
+	// Vertices already below the polygon, seen from the centre.
 	if (hO > 0.0f)
 	{
 		for (int32_t i = 0; i < nNumVertices; ++i)
@@ -131,7 +130,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		}
 	}
 
-	// G2: vertices passing down through the polygon, and every vertex's side.
+	// Vertices passing down through the polygon, and every vertex's side.
 	int32_t nAbove = 0;
 	int32_t nBelow = 0;
 	for (int32_t i = 0; i < nNumVertices; ++i)
@@ -163,7 +162,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		}
 	}
 
-	// G3: hull edges crossing polygon edges.
+	// Hull edges crossing polygon edges.
 	int32_t nNumEdges = data.edges.GetCount();
 	if (nAbove == nNumVertices || nBelow == nNumVertices || nNumEdges == 0)
 		return;
@@ -234,8 +233,23 @@ float ProjectedRadius(Vec3 const& L, Mat33 const& m33, Vec3 const& v3HalfExtent)
 		v3HalfExtent.z * std::fabs(L.Dot(m33[2]));
 }
 
+// How far the polygon lies from O along L on either side: fLow the nearest corner's distance on the
+// +L side, fHigh on the -L side (negative when corners lie on both sides).
+void PolygonGaps(CachedPolygon const* pPolygon, Vec3 const& L, Vec3 const& O, float& fLow, float& fHigh)
+{
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	fLow = 3.4028235e38f;
+	fHigh = 3.4028235e38f;
+	for (int32_t j = 0; j < pPolygon->nNumVertices; ++j)
+	{
+		float fAlong = L.Dot(pVertices[j].v3Position - O);
+		fLow = std::fmin(fLow, fAlong);
+		fHigh = std::fmin(fHigh, -fAlong);
+	}
+}
+
 void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O, Mat33 const& m33Start, Mat33 const& m33End)
+	Vec3 const& O, Vec3 const& OEnd, Mat33 const& m33Start, Mat33 const& m33End)
 {
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
@@ -262,14 +276,9 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 		for (int32_t nAxis : pnAxes)
 		{
 			Vec3 const& R = m33Start[nAxis];
-			float fLow = 3.4028235e38f;
-			float fHigh = 3.4028235e38f;
-			for (int32_t j = 0; j < nNumPolygonVertices; ++j)
-			{
-				float fAlong = R.Dot(pVertices[j].v3Position - O);
-				fLow = std::fmin(fLow, fAlong);
-				fHigh = std::fmin(fHigh, -fAlong);
-			}
+			float fLow;
+			float fHigh;
+			PolygonGaps(pPolygon, R, O, fLow, fHigh);
 			fLow -= e[nAxis];
 			fHigh -= e[nAxis];
 			if (fLow > 0.0f || fHigh > 0.0f)
@@ -330,15 +339,17 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 
 	if (!pCallData->bMoving)
 		return;
+	// The polygon is out of reach only when it stays clear of the box all through the step: judged
+	// from the start centre alone, a box that starts clear of a face could never sweep into it.
 	float fRadiusEnd = ProjectedRadius(n, m33End, e);
-	float fLow = 3.4028235e38f;
-	float fHigh = 3.4028235e38f;
-	for (int32_t j = 0; j < nNumPolygonVertices; ++j)
-	{
-		float fAlong = n.Dot(pVertices[j].v3Position - O);
-		fLow = std::fmin(fLow, fAlong);
-		fHigh = std::fmin(fHigh, -fAlong);
-	}
+	float fLow;
+	float fHigh;
+	PolygonGaps(pPolygon, n, O, fLow, fHigh);
+	float fLowEnd;
+	float fHighEnd;
+	PolygonGaps(pPolygon, n, OEnd, fLowEnd, fHighEnd);
+	fLow = std::fmin(fLow, fLowEnd);
+	fHigh = std::fmin(fHigh, fHighEnd);
 	if (fLow - fRadiusEnd > 0.0f || fHigh - fRadiusEnd > 0.0f)
 		return;
 	CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
@@ -401,17 +412,18 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 
 	bool bBoxPath = HasBoxLayout(data);
 	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
+	Vec3 OEnd = frame1.Transform(data.box.v3Centre);
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
 			continue;
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
 		{
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
 		if (bBoxPath)
-			BoxPathPolygon(pCallData, data, pPolygon, O, frame0.m33Rotation, frame1.m33Rotation);
+			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
 	}

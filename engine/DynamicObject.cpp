@@ -69,6 +69,21 @@ Vec3 AngularVelocityBetween(Mat33 const& m33From, Mat33 const& m33To, float fDt)
 	return v3Axis * (fAngle / fDt);
 }
 
+// Mesh and anchor bodies: unit tensors, the largest mass, and the infinite-mass flag, which makes
+// the stored contacts of their pairs stale.
+void GiveInfiniteMass(DynamicObject& body)
+{
+	body.m33Inertia.SetIdentity();
+	body.m33InverseInertia.SetIdentity();
+	body.fMass = k_fMaxMass;
+	body.fInverseMass = k_fMinMass;
+	if (!(body.nFlags & DynamicObject::k_nInfiniteMass))
+	{
+		body.nFlags |= DynamicObject::k_nInfiniteMass;
+		body.MarkPairsStale();
+	}
+}
+
 }
 
 void* PhysicsJoint::operator new(std::size_t nSize) noexcept
@@ -143,17 +158,7 @@ void DynamicObject::Initialise(CollisionObjectComplex* pMesh)
 	InitialiseCommon();
 	SetCollisionObject(pMesh);
 	SetCollisionObjectChanged(0);
-
-	m33Inertia.SetIdentity();
-	m33InverseInertia.SetIdentity();
-	fMass = k_fMaxMass;
-	fInverseMass = k_fMinMass;
-
-	if (!(nFlags & k_nInfiniteMass))
-	{
-		nFlags |= k_nInfiniteMass;
-		MarkPairsStale();
-	}
+	GiveInfiniteMass(*this);
 	if (!(nFlags & k_nStatic))
 	{
 		nFlags |= k_nStatic;
@@ -171,16 +176,7 @@ void DynamicObject::Initialise(CollisionObjectComplex* pMesh)
 void DynamicObject::InitialiseAsWorldObject()
 {
 	InitialiseCommon();
-	m33Inertia.SetIdentity();
-	m33InverseInertia.SetIdentity();
-	fMass = k_fMaxMass;
-	fInverseMass = k_fMinMass;
-
-	if (!(nFlags & k_nInfiniteMass))
-	{
-		nFlags |= k_nInfiniteMass;
-		MarkPairsStale();
-	}
+	GiveInfiniteMass(*this);
 	if (!(nFlags & k_nStatic))
 	{
 		nFlags |= k_nStatic | k_nResting;

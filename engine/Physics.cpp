@@ -38,6 +38,47 @@ int NonNegative(int n)
 	return n > 0 ? n : 0;
 }
 
+// The free list of moving-pool entries keeps the same back links as the moving list, so an entry
+// moves between the two without a search.
+void PushFreeEntry(MovingListEntry*& pFreeList, MovingListEntry* pEntry)
+{
+	pEntry->pNext = pFreeList;
+	pEntry->ppPrevNext = &pFreeList;
+	if (pFreeList)
+		pFreeList->ppPrevNext = &pEntry->pNext;
+	pFreeList = pEntry;
+}
+
+MovingListEntry* PopFreeEntry(MovingListEntry*& pFreeList)
+{
+	MovingListEntry* pEntry = pFreeList;
+	if (!pEntry)
+		return nullptr;
+	pFreeList = pEntry->pNext;
+	if (pFreeList)
+		pFreeList->ppPrevNext = &pFreeList;
+	return pEntry;
+}
+
+// Unlinks and frees the node of a body or static list that holds pItem; the tail follows.
+template <class Node, class Item> void UnlinkListNode(Node*& pHead, Node*& pTail, Item* Node::*pItemField, Item const* pItem)
+{
+	Node* pPrev = nullptr;
+	for (Node* pNode = pHead; pNode; pPrev = pNode, pNode = pNode->pNext)
+	{
+		if (pNode->*pItemField != pItem)
+			continue;
+		if (pPrev)
+			pPrev->pNext = pNode->pNext;
+		else
+			pHead = pNode->pNext;
+		if (pTail == pNode)
+			pTail = pPrev;
+		Delete(pNode);
+		return;
+	}
+}
+
 }
 
 void* Physics::operator new(std::size_t nSize) noexcept
@@ -190,14 +231,7 @@ void Physics::BuildMovingPool(int nSize)
 	movingListBlocks.pEntries = pEntries;
 	// Threaded in order so the first entry handed out is the first of the block.
 	for (int i = nSize - 1; i >= 0; --i)
-	{
-		MovingListEntry* pEntry = pEntries + i;
-		pEntry->pNext = pFreeMovingList;
-		pEntry->ppPrevNext = &pFreeMovingList;
-		if (pFreeMovingList)
-			pFreeMovingList->ppPrevNext = &pEntry->pNext;
-		pFreeMovingList = pEntry;
-	}
+		PushFreeEntry(pFreeMovingList, pEntries + i);
 }
 
 SpaceDivision* Physics::CreateSpaceDivision()
@@ -313,12 +347,9 @@ void Physics::SetupSimulation()
 			DynamicObject* pBody = pNode->pDynamicObject;
 			bool bWasMoving = bPoolRebuilt ? (pBody->nFlags & DynamicObject::k_nMoving) != 0 : pBody->pMovingListEntry != nullptr;
 			pBody->pMovingListEntry = nullptr;
-			if (bWasMoving && pFreeMovingList)
+			MovingListEntry* pEntry = bWasMoving ? PopFreeEntry(pFreeMovingList) : nullptr;
+			if (pEntry)
 			{
-				MovingListEntry* pEntry = pFreeMovingList;
-				pFreeMovingList = pEntry->pNext;
-				if (pFreeMovingList)
-					pFreeMovingList->ppPrevNext = &pFreeMovingList;
 				AppendToMovingList(pBody, pEntry);
 				pBody->pMovingListEntry = pEntry;
 				pBody->nFlags = (pBody->nFlags & ~0x2003u) | DynamicObject::k_nMoving;
@@ -388,20 +419,7 @@ void Physics::RemoveDynamicObject(DynamicObject* pBody)
 	SetDynamicObjectAtRest(pBody);
 	RemoveFromSpaceDivision(pBody, appliedSettings.nSpaceDivisionType);
 
-	DynamicObjectListNode* pPrev = nullptr;
-	for (DynamicObjectListNode* pNode = pDynamicObjectList; pNode; pPrev = pNode, pNode = pNode->pNext)
-	{
-		if (pNode->pDynamicObject != pBody)
-			continue;
-		if (pPrev)
-			pPrev->pNext = pNode->pNext;
-		else
-			pDynamicObjectList = pNode->pNext;
-		if (pDynamicObjectListTail == pNode)
-			pDynamicObjectListTail = pPrev;
-		Delete(pNode);
-		break;
-	}
+	UnlinkListNode(pDynamicObjectList, pDynamicObjectListTail, &DynamicObjectListNode::pDynamicObject, pBody);
 
 	pBody->bInWorld = 0;
 	pBody->ClearCollisions();
@@ -427,11 +445,7 @@ void Physics::SetDynamicObjectAtRest(DynamicObject* pBody)
 	pBody->CalculateWorldAABB();
 
 	UnlinkFromMovingList(pEntry);
-	pEntry->pNext = pFreeMovingList;
-	pEntry->ppPrevNext = &pFreeMovingList;
-	if (pFreeMovingList)
-		pFreeMovingList->ppPrevNext = &pEntry->pNext;
-	pFreeMovingList = pEntry;
+	PushFreeEntry(pFreeMovingList, pEntry);
 
 	if (pfnAtRestCallBack)
 		pfnAtRestCallBack(pBody, pAtRestUserData);
@@ -483,13 +497,9 @@ void Physics::AddDynamicObjectToMovingList(DynamicObject* pBody, int nMakeRoom)
 			SetDynamicObjectAtRest(pVictim);
 	}
 
-	if (!pFreeMovingList)
+	MovingListEntry* pEntry = PopFreeEntry(pFreeMovingList);
+	if (!pEntry)
 		return;
-
-	MovingListEntry* pEntry = pFreeMovingList;
-	pFreeMovingList = pEntry->pNext;
-	if (pFreeMovingList)
-		pFreeMovingList->ppPrevNext = &pFreeMovingList;
 	AppendToMovingList(pBody, pEntry);
 	pBody->pMovingListEntry = pEntry;
 	pBody->nFlags = (pBody->nFlags & ~0x2003u) | DynamicObject::k_nMoving;
@@ -578,20 +588,7 @@ void Physics::RemoveStaticObject(StaticObject* pStatic)
 	RemoveDynamicObject(pStatic->pDynamicObject);
 	if (!pStatic->bInWorld)
 		return;
-	StaticObjectListNode* pPrev = nullptr;
-	for (StaticObjectListNode* pNode = pStaticObjectList; pNode; pPrev = pNode, pNode = pNode->pNext)
-	{
-		if (pNode->pStaticObject != pStatic)
-			continue;
-		if (pPrev)
-			pPrev->pNext = pNode->pNext;
-		else
-			pStaticObjectList = pNode->pNext;
-		if (pStaticObjectListTail == pNode)
-			pStaticObjectListTail = pPrev;
-		Delete(pNode);
-		break;
-	}
+	UnlinkListNode(pStaticObjectList, pStaticObjectListTail, &StaticObjectListNode::pStaticObject, pStatic);
 	pStatic->bInWorld = 0;
 	pStatic->Release();
 }
@@ -635,10 +632,7 @@ void Physics::Finalise()
 		if (pDynamicObjectList == pNode)
 		{
 			// Not marked as in the world: unlink it all the same so the loop ends.
-			pDynamicObjectList = pNode->pNext;
-			if (pDynamicObjectListTail == pNode)
-				pDynamicObjectListTail = nullptr;
-			Delete(pNode);
+			UnlinkListNode(pDynamicObjectList, pDynamicObjectListTail, &DynamicObjectListNode::pDynamicObject, pBody);
 			pBody->Release();
 		}
 	}

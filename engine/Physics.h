@@ -156,6 +156,9 @@ public:
 	// Pulls the joint's anchors back within 15% of the smaller body size by moving one body a
 	// fraction of the excess: the first when bMoveFirst differs from the joint's direction flag.
 	void PostConstrainJoint(PhysicsJoint& joint, bool bMoveFirst, float fFraction);
+	// The last pass's position correction of every joint of a group, in sweeps over the joints
+	// collected from the ones that hang on something fixed.
+	void CorrectGroupJoints(CollisionGroup& group);
 	void AddStaticObject(StaticObject* pStatic);
 	void RemoveStaticObject(StaticObject* pStatic);
 	void Finalise();

@@ -5,7 +5,9 @@
 
 #include "engine/Collision.h"
 #include "engine/CollisionGroup.h"
+#include "engine/CollisionGroupMgr.h"
 #include "engine/DynamicObject.h"
+#include "engine/PhysicsJoint.h"
 
 namespace VL
 {
@@ -33,6 +35,67 @@ void AppendHeads(DynamicObjectPair const& pair, Collision** ppContacts, int& nCo
 {
 	for (Collision* pHead = pair.pCollisionList; pHead; pHead = pHead->pNext)
 		ppContacts[nContactCount++] = pHead;
+}
+
+// The joints a group's position correction visits, in the order of its sweeps: joints that hang on
+// something fixed first, then outwards through the joints their bodies share.
+class JointCollector
+{
+public:
+	JointCollector(PhysicsJoint** ppNewJoints, int nNewRoom) : ppJoints(ppNewJoints), nRoom(nNewRoom) {}
+
+	// Appends a joint (when there is room) and marks it collected, with the direction the
+	// correction moves it in on forward sweeps.
+	void Append(PhysicsJoint& joint, bool bDirection)
+	{
+		if (nCount >= nRoom)
+			return;
+		ppJoints[nCount++] = &joint;
+		joint.nFlags |= PhysicsJoint::k_nCollected;
+		if (bDirection)
+			joint.nFlags |= PhysicsJoint::k_nCorrectionDirection;
+		else
+			joint.nFlags &= ~PhysicsJoint::k_nCorrectionDirection;
+	}
+
+	// Breadth first from entry nFrom: every joint reached through a body of a collected joint.
+	// A newly collected joint takes its direction from the list it was found in; the joint it was
+	// reached from keeps the direction it was collected with.
+	void Grow(int nFrom)
+	{
+		for (int i = nFrom; i < nCount; ++i)
+		{
+			PhysicsJoint const& joint = *ppJoints[i];
+			if (joint.nFlags & PhysicsJoint::k_nBroken)
+				continue;
+			AppendNeighbours(joint.pDynamicObjectA, false, true);
+			AppendNeighbours(joint.pDynamicObjectB, true, false);
+		}
+	}
+
+	PhysicsJoint** ppJoints;
+	int nRoom;
+	int nCount = 0;
+
+private:
+	static constexpr std::uint16_t k_nSkip = PhysicsJoint::k_nCollected | PhysicsJoint::k_nBroken;
+
+	void AppendNeighbours(DynamicObject const* pBody, bool bOwnDirection, bool bRefDirection)
+	{
+		if (!pBody)
+			return;
+		for (PhysicsJoint* pJoint = pBody->pJointList; pJoint; pJoint = pJoint->pNext)
+			if (!(pJoint->nFlags & k_nSkip))
+				Append(*pJoint, bOwnDirection);
+		for (PhysicsJointRef* pRef = pBody->pJointRefList; pRef; pRef = pRef->pNext)
+			if (pRef->pJoint && !(pRef->pJoint->nFlags & k_nSkip))
+				Append(*pRef->pJoint, bRefDirection);
+	}
+};
+
+bool MovableForJoint(DynamicObject const* pBody, std::uint32_t nFixedFlags)
+{
+	return pBody && !(pBody->nFlags & nFixedFlags) && pBody->pMovingListEntry;
 }
 
 }
@@ -212,6 +275,70 @@ void Physics::PostUpdateGroupedObjects(float fDt, bool bLastPass, CollisionGroup
 			pBody->v3Velocity *= std::exp(-1.5f * x * fDt);
 			pBody->v3AngularVelocity *= std::exp(-1.75f * x * fDt);
 		}
+	}
+	if (bLastPass)
+		CorrectGroupJoints(group);
+}
+
+void Physics::CorrectGroupJoints(CollisionGroup& group)
+{
+	bool bAnyJoint = false;
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode && !bAnyJoint; pNode = pNode->pNext)
+		bAnyJoint = pNode->pDynamicObject->pJointList || pNode->pDynamicObject->pJointRefList;
+	if (!bAnyJoint || !pCollisionGroupMgr)
+		return;
+	JointCollector joints(pCollisionGroupMgr->GetJointScratch(), pCollisionGroupMgr->GetJointScratchCapacity());
+
+	// Seeds: joints that hold on to something the correction cannot move, and joints to bodies
+	// outside the group (those bodies are not moved by this group's solve).
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+	{
+		DynamicObject* pBody = pNode->pDynamicObject;
+		for (PhysicsJoint* pJoint = pBody->pJointList; pJoint; pJoint = pJoint->pNext)
+		{
+			if (pJoint->nFlags & PhysicsJoint::k_nBroken)
+				continue;
+			pJoint->nFlags &= ~PhysicsJoint::k_nCollected;
+			bool bBothFree = MovableForJoint(pJoint->pDynamicObjectB, DynamicObject::k_nStatic | DynamicObject::k_nInfiniteMass)
+				&& MovableForJoint(pJoint->pDynamicObjectA, DynamicObject::k_nInfiniteMass)
+				&& !(pJoint->nFlags & PhysicsJoint::k_nFirstImmovable);
+			if (bBothFree && !(pJoint->nFlags & PhysicsJoint::k_nSecondImmovable))
+				continue;
+			joints.Append(*pJoint, (pJoint->pDynamicObjectA->nFlags & DynamicObject::k_nInfiniteMass)
+				|| (pJoint->nFlags & PhysicsJoint::k_nFirstImmovable));
+		}
+		for (PhysicsJointRef* pRef = pBody->pJointRefList; pRef; pRef = pRef->pNext)
+		{
+			PhysicsJoint* pJoint = pRef->pJoint;
+			if (!pJoint || InGroup(pJoint->pDynamicObjectA, group))
+				continue;
+			pJoint->nFlags &= ~PhysicsJoint::k_nCollected;
+			joints.Append(*pJoint, false);
+		}
+	}
+	joints.Grow(0);
+	// Chains of joints that nothing fixed holds: each starts where the group first meets it.
+	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)
+	{
+		for (PhysicsJoint* pJoint = pNode->pDynamicObject->pJointList; pJoint; pJoint = pJoint->pNext)
+		{
+			if (pJoint->nFlags & (PhysicsJoint::k_nCollected | PhysicsJoint::k_nBroken) || joints.nCount >= joints.nRoom)
+				continue;
+			int nStart = joints.nCount;
+			joints.ppJoints[joints.nCount++] = pJoint;
+			pJoint->nFlags |= PhysicsJoint::k_nCollected;
+			joints.Grow(nStart);
+		}
+	}
+
+	// Alternating sweeps with growing weight spread the correction along chains instead of
+	// letting the last joint of a sweep win.
+	static constexpr float k_afWeights[9] = {0.0f, 0.25f, 0.25f, 0.5f, 0.5f, 0.75f, 0.75f, 1.0f, 1.0f};
+	for (int nSweep = 0; nSweep < 9; ++nSweep)
+	{
+		bool bForward = (nSweep & 1) == 0;
+		for (int i = 0; i < joints.nCount; ++i)
+			PostConstrainJoint(*joints.ppJoints[bForward ? i : joints.nCount - 1 - i], bForward, k_afWeights[nSweep]);
 	}
 }
 

@@ -87,6 +87,12 @@ template <typename T> T* AllocateArray(int nCount)
 	return static_cast<T*>(p);
 }
 
+// How many entries of an array of nMax a count says were used.
+int UsedCount(int nCount, int nMax)
+{
+	return nCount < 0 ? 0 : (nCount > nMax ? nMax : nCount);
+}
+
 template <typename T> void FreeArray(T*& p)
 {
 	if (p)
@@ -123,16 +129,20 @@ PhysicsSolver::ConstraintMgr::~ConstraintMgr()
 
 void PhysicsSolver::ConstraintMgr::Clear()
 {
-	nNumObjects = 0;
-	nNumBodies = 0;
-	std::memset(ppFirstBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nMaxObjects > 1 ? nMaxObjects : 1));
-	std::memset(ppLastBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nMaxObjects > 1 ? nMaxObjects : 1));
-	std::memset(pBodies, 0, sizeof(BodyRecord) * std::size_t(nMaxObjects > 1 ? nMaxObjects : 1));
-	for (int i = 0; i < nMaxRows; ++i)
+	// Only the entries the last group used can differ from the cleared state: a solve writes body
+	// entries below nNumBodies and objects below nNumObjects. Clearing to the limits instead cost
+	// more than many small solves themselves.
+	int nBodies = UsedCount(nNumBodies, nMaxObjects);
+	std::memset(ppFirstBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
+	std::memset(ppLastBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
+	std::memset(pBodies, 0, sizeof(BodyRecord) * std::size_t(nBodies));
+	for (int i = 0, n = UsedCount(nNumObjects, nMaxRows); i < n; ++i)
 	{
 		pObjects[i].blockA.m.pData = nullptr;
 		pObjects[i].blockB.m.pData = nullptr;
 	}
+	nNumObjects = 0;
+	nNumBodies = 0;
 }
 
 PhysicsSolver::ArticulationMatrix::ArticulationMatrix(int nMaxRows, int nMaxObjects)
@@ -163,22 +173,23 @@ PhysicsSolver::ArticulationMatrix::~ArticulationMatrix()
 
 void PhysicsSolver::ArticulationMatrix::Clear()
 {
-	nNumTreeRows = 0;
-	nNumBodies = 0;
-	nDimension = 0;
-	nNumNodes = 0;
-	nNumOrdered = 0;
-	nNumTreeElements = 0;
-	for (int i = 0; i < nMaxNodes; ++i)
+	// A solve writes nodes below nNumNodes and tree elements below nNumTreeElements only.
+	for (int i = 0, n = UsedCount(nNumNodes, nMaxNodes); i < n; ++i)
 	{
 		pNodes[i].m.pData = nullptr;
 		pNodes[i].d.pData = nullptr;
 		pNodes[i].j.pData = nullptr;
 		pNodes[i].pVector = nullptr;
 	}
-	for (int i = 0; i < nMaxTreeElements; ++i)
+	for (int i = 0, n = UsedCount(nNumTreeElements, nMaxTreeElements); i < n; ++i)
 		pTreeElements[i].block.pData = nullptr;
 	scratchMatrix.pData = nullptr;
+	nNumTreeRows = 0;
+	nNumBodies = 0;
+	nDimension = 0;
+	nNumNodes = 0;
+	nNumOrdered = 0;
+	nNumTreeElements = 0;
 }
 
 PhysicsSolver::PhysicsSolver(int nNewMaxRows, int nNewMaxObjects)
@@ -261,6 +272,12 @@ PhysicsSolver::~PhysicsSolver()
 
 void PhysicsSolver::Clear()
 {
+	if (pLoopRows)
+	{
+		int nBodies = UsedCount(nNumObjects, nMaxObjects);
+		std::memset(pLoopRows->ppFirstInBody, 0, sizeof(LoopRowEntry*) * std::size_t(nBodies));
+		std::memset(pLoopRows->ppLastInBody, 0, sizeof(LoopRowEntry*) * std::size_t(nBodies));
+	}
 	nNumLoopRows = 0;
 	nNumObjects = 0;
 	nNumNotClamped = 0;

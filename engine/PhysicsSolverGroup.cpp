@@ -357,6 +357,7 @@ bool PhysicsSolver::SetUpBodies(CollisionGroup& group, Physics& world)
 	if (nBodies == 0)
 		return false;
 	nNumObjects = nBodies;
+	pConstraintMgr->nNumBodies = nBodies;
 
 	float fLogMax = std::log(fMax);
 	float fLogMin = std::log(fMin);
@@ -1017,7 +1018,9 @@ void PhysicsSolver::LockFriction(CollisionGroup& group, Physics& world)
 				| k_nCollisionTwoSided | k_nCollisionDisabled;
 			pRow->pDynamicObjectA = head.pDynamicObjectA;
 			pRow->pDynamicObjectB = head.pDynamicObjectB;
-			pRow->fRestitution = head.fRestitution;
+			// The head's restitution is by now its bounce speed along its own normal: carried over,
+			// it would drive the lock rows to slide and spin the bodies sideways at that speed.
+			pRow->fRestitution = 0.0f;
 			pRow->fImpulse = head.fImpulse;
 			pRow->fFriction = head.fFriction;
 			pRow->pCollisionObjectA = head.pCollisionObjectA;

@@ -14,9 +14,6 @@ namespace VL
 namespace
 {
 
-// Polygons keep one bit per edge and per vertex in 32-bit words.
-constexpr int32_t k_nMaxPolygonVertices = 31;
-
 // A swept edge test against an edge the centre will pass inside of is widened a little, so that a
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
@@ -183,7 +180,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	{
 		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) != 0)
 			continue;
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
 		{
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;

@@ -52,18 +52,6 @@ void* FreeTypeRealloc(FT_Memory, long, long nNewSize, void* pBlock)
 
 FT_MemoryRec_ s_freeTypeMemory = {nullptr, FreeTypeAlloc, FreeTypeFree, FreeTypeRealloc};
 
-// Float to i32 toward zero, clamped (an empty bound is +-FLT_MAX).
-int32_t ClampToInt(float f)
-{
-	if (!(f == f))
-		return 0;
-	if (f >= 2147483647.0f)
-		return INT32_MAX;
-	if (f <= -2147483648.0f)
-		return INT32_MIN;
-	return int32_t(f);
-}
-
 int BytesPerTexel(Font::FontTextureType eType)
 {
 	return eType == Font::eFontTexture_RGBA ? 4 : eType == Font::eFontTexture_LuminanceAlpha ? 2 : 1;
@@ -546,10 +534,10 @@ void Font::DrawStringMain(int x, int y, const unsigned int* pnCodes, unsigned in
 
 	if (pRect)
 	{
-		pRect->x = ClampToInt(fMinX);
-		pRect->y = ClampToInt(fMinY);
-		pRect->width = ClampToInt(fMaxX - fMinX);
-		pRect->height = ClampToInt(fMaxY - fMinY);
+		pRect->x = TruncateToInt32(fMinX);
+		pRect->y = TruncateToInt32(fMinY);
+		pRect->width = TruncateToInt32(fMaxX - fMinX);
+		pRect->height = TruncateToInt32(fMaxY - fMinY);
 	}
 	if (nFlags & k_nFlagBackgroundOnly)
 		WriteBackgroundStrip(pnCodes, nColour, fMinX, fMaxX, nPenY);
@@ -559,39 +547,54 @@ void Font::WriteBackgroundStrip(const unsigned int* pnCodes, unsigned int nColou
 {
 	if (nColour == 0)
 		return;
+	EmitBackgroundBand(fMinX, fMaxX, float(nPenY + 5) * fScaleY, float(nPenY + nLineHeight + 1) * fScaleY,
+		10.0f * fScaleY, float(pnCodes[0]) / 256.0f, nColour);
+}
+
+void Font::EmitBackgroundBand(float fLeft, float fRight, float fTop, float fBottom, float fCap, float uA,
+	unsigned int nColour)
+{
+	// Three quads go in at once, so the band never straddles two batches.
 	if (nBatchVertices + 12 > k_nMaxVertices)
 	{
 		Flush();
 		pQuadBuffer->nFlags |= eVertexBufferFlag_Owner;
 	}
-	const float fTop = float(nPenY + 5) * fScaleY;
-	const float fBottom = float(nPenY + nLineHeight + 1) * fScaleY;
-	const float e = 10.0f * fScaleY;
 	const float fAtlasHeight = pAtlas->nHeight > 0 ? float(pAtlas->nHeight) : 1.0f;
 	const float vT = k_fBandTopV;
 	const float vB = 1.0f - float(k_nBandBottomTexels) / fAtlasHeight;
-	const float fStripHeight = float(nLineHeight - 4) * fScaleY;
-	const float s = fStripHeight != 0.0f ? (0.14f - 5.0f / fAtlasHeight) / fStripHeight : 0.0f;
-	const float uA = float(pnCodes[0]) / 256.0f;
-	const float uB = uA + s * (fMaxX - fMinX);
-	const uint32_t nAlpha = ((nColour >> 24) * 170) >> 8;
-	const uint32_t nBox = 0x00FFFFFFu | nAlpha << 24;
+	// u per screen unit, so that the band's picture keeps its proportions.
+	const float fHeight = fBottom - fTop;
+	const float s = fHeight != 0.0f ? (0.14f - 5.0f / fAtlasHeight) / fHeight : 0.0f;
+	const float uB = uA + s * (fRight - fLeft);
+	const uint32_t nBox = 0x00FFFFFFu | ((nColour >> 24) * 170) >> 8 << 24;
 	const uint32_t nFaded = 0x00FFFFFFu;
 
-	const float pfMiddle[4][2] = {{fMaxX, fTop}, {fMinX, fTop}, {fMinX, fBottom}, {fMaxX, fBottom}};
+	const float pfMiddle[4][2] = {{fRight, fTop}, {fLeft, fTop}, {fLeft, fBottom}, {fRight, fBottom}};
 	const float pfMiddleUV[4][2] = {{uB, vT}, {uA, vT}, {uA, vB}, {uB, vB}};
 	const uint32_t pnMiddle[4] = {nBox, nBox, nBox, nBox};
 	EmitQuad(pfMiddle, pfMiddleUV, pnMiddle);
 
-	const float pfLeft[4][2] = {{fMinX, fTop}, {fMinX - e, fTop}, {fMinX - e, fBottom}, {fMinX, fBottom}};
-	const float pfLeftUV[4][2] = {{uA, vT}, {uA - s * e, vT}, {uA - s * e, vB}, {uA, vB}};
+	const float pfLeft[4][2] = {{fLeft, fTop}, {fLeft - fCap, fTop}, {fLeft - fCap, fBottom}, {fLeft, fBottom}};
+	const float pfLeftUV[4][2] = {{uA, vT}, {uA - s * fCap, vT}, {uA - s * fCap, vB}, {uA, vB}};
 	const uint32_t pnLeft[4] = {nBox, nFaded, nFaded, nBox};
 	EmitQuad(pfLeft, pfLeftUV, pnLeft);
 
-	const float pfRight[4][2] = {{fMaxX + e, fTop}, {fMaxX, fTop}, {fMaxX, fBottom}, {fMaxX + e, fBottom}};
-	const float pfRightUV[4][2] = {{uB + s * e, vT}, {uB, vT}, {uB, vB}, {uB + s * e, vB}};
+	const float pfRight[4][2] = {{fRight + fCap, fTop}, {fRight, fTop}, {fRight, fBottom}, {fRight + fCap, fBottom}};
+	const float pfRightUV[4][2] = {{uB + s * fCap, vT}, {uB, vT}, {uB, vB}, {uB + s * fCap, vB}};
 	const uint32_t pnRight[4] = {nFaded, nBox, nBox, nFaded};
 	EmitQuad(pfRight, pfRightUV, pnRight);
+}
+
+int32_t Font::TruncateToInt32(float f)
+{
+	if (!(f == f))
+		return 0;
+	if (f >= 2147483647.0f)
+		return INT32_MAX;
+	if (f <= -2147483648.0f)
+		return INT32_MIN;
+	return int32_t(f);
 }
 
 void Font::Flush()

@@ -178,6 +178,14 @@ protected:
 	void MakeRoomForQuad();
 	// The face's glyph index for a code, as both the metrics and the rasteriser use it.
 	unsigned int GlyphIndex(unsigned int nCode) const;
+	// The soft band under a line of text, three quads: the middle from fLeft to fRight, and a cap
+	// of fCap units at each end that fades out. It samples the atlas picture's bottom band from
+	// u = uA on, at the band's own scale, in white at 170/256 of nColour's alpha.
+	void EmitBackgroundBand(float fLeft, float fRight, float fTop, float fBottom, float fCap, float uA,
+		unsigned int nColour);
+	// A measured bound in whole units, toward zero and held to the i32 range (an empty bound is
+	// +-FLT_MAX).
+	static int32_t TruncateToInt32(float f);
 
 private:
 	void RemoveFromHash(FontGlyph* pGlyph);

@@ -86,7 +86,10 @@ bool LocalisationManager::LoadFile(const char* szName)
 		return false;
 	}
 	const int nUnits = (nLength - 4) / 2;
-	pnTextBuffer = new wchar_t[static_cast<size_t>(nUnits) + 1];
+	// Zeros after the last unit: a damaged last text ending in a colour code (code 1 and its four
+	// values) still has its values and a terminator inside the buffer when the UI font reads it.
+	constexpr int k_nColourCodeTail = 5;
+	pnTextBuffer = new wchar_t[static_cast<size_t>(nUnits) + 1 + k_nColourCodeTail]();
 	pnTextBuffer[0] = static_cast<wchar_t>(file.ReadS32());
 	for (int i = 1; i <= nUnits; i++)
 	{

@@ -20,9 +20,18 @@ bool TexFile_Read(File& file, const char* szName, bool bPacked, TexFileImage* pO
 
 	const long nPosition = file.Tell();
 	const int nSize = file.GetSize();
+	if (file.HasFailed() || nPosition < 0 || nSize < 0 || nPosition > nSize)
+	{
+		return false;
+	}
+	// Each side alone must fit what is left, so that the product below cannot wrap.
+	const uint64_t nRemaining = static_cast<uint64_t>(nSize - nPosition);
+	if (image.nWidth == 0 || image.nHeight == 0 || image.nWidth > nRemaining || image.nHeight > nRemaining)
+	{
+		return false;
+	}
 	const uint64_t nPixelBytes = static_cast<uint64_t>(image.nWidth) * image.nHeight * image.nBytesPerPixel;
-	if (file.HasFailed() || nPosition < 0 || nSize < 0 || image.nWidth == 0 || image.nHeight == 0 ||
-		nPixelBytes + 2 > static_cast<uint64_t>(nSize - nPosition))
+	if (nPixelBytes + 2 > nRemaining)
 	{
 		return false;
 	}

@@ -127,6 +127,17 @@ void Texture::SetFiltering(const Properties& p)
 	}
 }
 
+void Texture::GenerateBound(const Properties& p)
+{
+	GLuint nName = k_nNoTexture;
+	glGenTextures(1, &nName);
+	nId = nName;
+	if (nId != k_nNoTexture)
+		++s_nTextureCount;
+	glBindTexture(GL_TEXTURE_2D, nId);
+	SetFiltering(p);
+}
+
 void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, int nHeightIn, void* pPixelsIn)
 {
 	unsigned char* pPixels = static_cast<unsigned char*>(pPixelsIn);
@@ -140,13 +151,7 @@ void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, in
 		nWidth = nWidthIn;
 		nHeight = nHeightIn;
 		nFormat = eFormat;
-		GLuint nName = k_nNoTexture;
-		glGenTextures(1, &nName);
-		nId = nName;
-		if (nId != k_nNoTexture)
-			++s_nTextureCount;
-		glBindTexture(GL_TEXTURE_2D, nId);
-		SetFiltering(p);
+		GenerateBound(p);
 	}
 
 	int w = nWidthIn;
@@ -398,13 +403,7 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 	const GLenum eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
 	if (!bRefill)
 	{
-		GLuint nName = k_nNoTexture;
-		glGenTextures(1, &nName);
-		nId = nName;
-		if (nId != k_nNoTexture)
-			++s_nTextureCount;
-		glBindTexture(GL_TEXTURE_2D, nId);
-		SetFiltering(p);
+		GenerateBound(p);
 	}
 	if (nCount == 0 && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR)
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);

@@ -95,6 +95,8 @@ public:
 	static constexpr uint32_t k_nSupportsPvrtc = 1;
 
 private:
+	// A new GL texture in nId (counted), bound to GL_TEXTURE_2D with p's sampling.
+	void GenerateBound(const Properties& p);
 	void LoadPvr(const char* szName, const Properties& p);
 	void LoadTex(const char* szName, const Properties& p);
 };

@@ -14,17 +14,6 @@ constexpr unsigned int k_nReplacement = 0xFFFD;
 // Most texts are short: their codes are prepared on the stack.
 constexpr size_t k_nStackCodes = 512;
 
-int32_t TruncToInt(float f)
-{
-	if (!(f == f))
-		return 0;
-	if (f >= 2147483647.0f)
-		return INT32_MAX;
-	if (f <= -2147483648.0f)
-		return INT32_MIN;
-	return int32_t(f);
-}
-
 bool IsBreakingSpace(unsigned int nCode)
 {
 	return nCode == 32;
@@ -279,7 +268,8 @@ void UiFont::DrawStringMain(UiPoint position, const unsigned int* pnCodes, const
 		if (fMinX > fMaxX)
 			*pRect = {position.x, position.y, 0, 0};
 		else
-			*pRect = {TruncToInt(fMinX), TruncToInt(fMinY), TruncToInt(fMaxX - fMinX), TruncToInt(fMaxY - fMinY)};
+			*pRect = {TruncateToInt32(fMinX), TruncateToInt32(fMinY), TruncateToInt32(fMaxX - fMinX),
+				TruncateToInt32(fMaxY - fMinY)};
 	}
 	if (bBackgroundPass)
 		DrawBackGround(pnCodes, x0, fPenY, float(a), nColour);
@@ -289,42 +279,11 @@ void UiFont::DrawBackGround(const unsigned int* pnCodes, float x, float y, float
 {
 	if (!IsLoaded())
 		return;
-	// Three quads go in at once: room for all of them, so the band never straddles two batches.
-	if (nBatchVertices + 12 > k_nMaxVertices)
-	{
-		Flush();
-		pQuadBuffer->nFlags |= eVertexBufferFlag_Owner;
-	}
 	const float sx = fScaleX * fScale2X;
 	const float sy = fScaleY * fScale2Y;
 	const float fTop = y + sy * float(6 - nLineHeight / 2);
-	const float fBottom = fTop + sy * float(nLineHeight - 4);
-	const float fAtlasHeight = pAtlas->nHeight > 0 ? float(pAtlas->nHeight) : 1.0f;
-	const float vT = k_fBandTopV;
-	const float vB = 1.0f - float(k_nBandBottomTexels) / fAtlasHeight;
-	const float fBandHeight = sy * float(nLineHeight - 4);
-	const float k = fBandHeight != 0.0f ? (0.14f - 5.0f / fAtlasHeight) / fBandHeight : 0.0f;
-	const float uA = float(pnCodes[0]) / 256.0f;
-	const float fRightX = x + sx * fWidth;
-	const float uB = uA + k * sx * fWidth;
-	const float fCap = 10.0f * sx;
-	const uint32_t nBox = 0x00FFFFFFu | (((nColour >> 24) * 170) / 256) << 24;
-	const uint32_t nClear = 0x00FFFFFFu;
-
-	const float pfMiddle[4][2] = {{fRightX, fTop}, {x, fTop}, {x, fBottom}, {fRightX, fBottom}};
-	const float pfMiddleUV[4][2] = {{uB, vT}, {uA, vT}, {uA, vB}, {uB, vB}};
-	const uint32_t pnMiddle[4] = {nBox, nBox, nBox, nBox};
-	EmitQuad(pfMiddle, pfMiddleUV, pnMiddle);
-
-	const float pfLeft[4][2] = {{x, fTop}, {x - fCap, fTop}, {x - fCap, fBottom}, {x, fBottom}};
-	const float pfLeftUV[4][2] = {{uA, vT}, {uA - k * fCap, vT}, {uA - k * fCap, vB}, {uA, vB}};
-	const uint32_t pnLeft[4] = {nBox, nClear, nClear, nBox};
-	EmitQuad(pfLeft, pfLeftUV, pnLeft);
-
-	const float pfRight[4][2] = {{fRightX + fCap, fTop}, {fRightX, fTop}, {fRightX, fBottom}, {fRightX + fCap, fBottom}};
-	const float pfRightUV[4][2] = {{uB + k * fCap, vT}, {uB, vT}, {uB, vB}, {uB + k * fCap, vB}};
-	const uint32_t pnRight[4] = {nClear, nBox, nBox, nClear};
-	EmitQuad(pfRight, pfRightUV, pnRight);
+	EmitBackgroundBand(x, x + sx * fWidth, fTop, fTop + sy * float(nLineHeight - 4), 10.0f * sx,
+		float(pnCodes[0]) / 256.0f, nColour);
 }
 
 void UiFont::GetTextRectangle(const wchar_t* szText, Font::Rect* pRect)

@@ -65,6 +65,19 @@ protected:
 		return pHead;
 	}
 
+	// Moves a pair out of the manager's lists into a group, as the step's grouping does.
+	void PutPairInGroup(VL::DynamicObjectPair* pPair, VL::CollisionGroup* pGroup)
+	{
+		pMgr->UnlinkPair(*pPair);
+		pPair->nFlags &= ~VL::DynamicObjectPair::k_nToTest;
+		pPair->pCollisionGroup = pGroup;
+		pPair->pNext = pGroup->pPairList;
+		pPair->ppPrevNext = &pGroup->pPairList;
+		if (pGroup->pPairList)
+			pGroup->pPairList->ppPrevNext = &pPair->pNext;
+		pGroup->pPairList = pPair;
+	}
+
 	std::vector<VL::DynamicObject*> NodeBodies(VL::CollisionGroup const* pGroup)
 	{
 		std::vector<VL::DynamicObject*> v;
@@ -298,6 +311,87 @@ TEST_F(CollisionGroupTest, FitsTheMatrixSolverAtTheLimits)
 	pGroup->nNumCollisions = 1;
 	pGroup->bPropagationOnly = 1;
 	EXPECT_FALSE(pGroup->FitsMatrixSolver());
+}
+
+
+TEST_F(CollisionGroupTest, RebuildKeepsOnlyFreshPairsOfRestingBodiesWithOneMoving)
+{
+	VL::DynamicObject* pMoving = AddBody(true, 1);
+	VL::DynamicObject* pStaleOther = AddBody(true, 2);
+	VL::DynamicObject* pStillA = AddBody(false, 3);
+	VL::DynamicObject* pStillB = AddBody(false, 4);
+	VL::DynamicObject* pKeptOther = AddBody(false, 5);
+	for (VL::DynamicObject* pBody : bodies)
+		pBody->nFlags |= VL::DynamicObject::k_nResting;
+
+	VL::DynamicObjectPair* pStale = pStaleOther->GetPair(pMoving, true);
+	VL::DynamicObjectPair* pStill = pStillA->GetPair(pStillB, true);
+	VL::DynamicObjectPair* pKept = pKeptOther->GetPair(pMoving, true);
+	for (VL::DynamicObjectPair* pPair : {pStale, pStill, pKept})
+	{
+		AddContact(pPair, 0.0f);
+		pMgr->ActivatePendingPair(*pPair);
+	}
+	// Its contacts are out of date (a joint went, the body was placed anew).
+	pStale->nFlags |= VL::DynamicObjectPair::k_nStale;
+
+	pMgr->Clear(true);
+	// Stale, or with neither body moving: freed with its contacts.
+	EXPECT_EQ(pStaleOther->nNumPairs, 0);
+	EXPECT_EQ(pStillA->nNumPairs, 0);
+	EXPECT_EQ(pStillB->nNumPairs, 0);
+	EXPECT_EQ(pMoving->nNumPairs, 1);
+	EXPECT_EQ(pMgr->nNumCollisionsInUse, 1);
+	ASSERT_NE(pKept->pCollisionGroup, nullptr);
+	EXPECT_EQ(pKept->pCollisionGroup->nNumCollisions, 1);
+	EXPECT_EQ(pMgr->pPendingPairList, nullptr);
+	EXPECT_EQ(pMgr->pActivePairList, nullptr);
+}
+
+TEST_F(CollisionGroupTest, DissolvingAGroupSpreadsActivityToWhatMovableBodiesTouch)
+{
+	VL::StaticObject* pGround = MakeGround();
+	pWorld->AddStaticObject(pGround);
+	pGround->Release();
+	VL::DynamicObject* pMesh = pGround->pDynamicObject;
+	VL::DynamicObject* pBusy = AddBody(true, 1);
+	VL::DynamicObject* pCalm = AddBody(true, 2);
+	VL::DynamicObject* pQuiet = AddBody(true, 3);
+	VL::DynamicObject* pReportOnly = AddBody(true, 4);
+	VL::DynamicObject* pLone = AddBody(true, 5);
+	pReportOnly->nFlags |= VL::DynamicObject::k_nReportOnly;
+	pBusy->fActivity = 40.0f;
+	pCalm->fActivity = 0.1f;
+	pQuiet->fActivity = 1.0f;
+	pReportOnly->fActivity = 0.0f;
+	pLone->fActivity = 0.0f;
+
+	VL::CollisionGroup* pGroup = pMgr->CreateCollisionGroup(pBusy, pCalm);
+	ASSERT_TRUE(pMgr->AddToGroup(pGroup, pQuiet));
+	// First body busy, second calm: the second takes 5% of the first's activity.
+	VL::DynamicObjectPair* pBusyCalm = pBusy->GetPair(pCalm, true);
+	// First body quiet, second busy: the first takes 5% of the second's.
+	VL::DynamicObjectPair* pQuietBusy = pQuiet->GetPair(pBusy, true);
+	// The mesh never takes activity, whichever side it is on.
+	VL::DynamicObjectPair* pMeshBusy = pMesh->GetPair(pBusy, true);
+	VL::DynamicObjectPair* pCalmMesh = pCalm->GetPair(pMesh, true);
+	// Neither a report-only body nor a pair without contacts passes activity on.
+	VL::DynamicObjectPair* pReport = pBusy->GetPair(pReportOnly, true);
+	VL::DynamicObjectPair* pEmpty = pBusy->GetPair(pLone, true);
+	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pCalmMesh, pReport})
+		AddContact(pPair, 0.0f);
+	for (VL::DynamicObjectPair* pPair : {pBusyCalm, pQuietBusy, pMeshBusy, pCalmMesh, pReport, pEmpty})
+		PutPairInGroup(pPair, pGroup);
+
+	pMgr->Clear(true);
+	EXPECT_FLOAT_EQ(pCalm->fActivity, 2.0f);
+	EXPECT_FLOAT_EQ(pQuiet->fActivity, 2.0f);
+	EXPECT_FLOAT_EQ(pBusy->fActivity, 40.0f);
+	EXPECT_EQ(pMesh->fActivity, 0.0f);
+	EXPECT_EQ(pReportOnly->fActivity, 0.0f);
+	EXPECT_EQ(pLone->fActivity, 0.0f);
+	EXPECT_EQ(pMgr->CountUsedGroups(), 0);
+	EXPECT_EQ(pBusy->pCollisionGroup, nullptr);
 }
 
 }

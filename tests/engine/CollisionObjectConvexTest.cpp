@@ -255,6 +255,9 @@ constexpr size_t k_nFirstVertexOffset = 40;
 constexpr size_t k_nPolygonOffsetsCountOffset = k_nFirstVertexOffset + 8 * 16;
 constexpr size_t k_nPolygonsCountOffset = k_nPolygonOffsetsCountOffset + 4 + 6 * 4;
 constexpr size_t k_nFirstPolygonOffset = k_nPolygonsCountOffset + 4;
+constexpr size_t k_nFirstEdgeOffset = k_nFirstPolygonOffset + 6 * (32 + 4 * 24) + 4;
+constexpr size_t k_nFirstAdjacencyOffsetOffset = k_nFirstEdgeOffset + 12 * 16 + 4;
+constexpr size_t k_nFirstAdjacencyOffset = k_nFirstAdjacencyOffsetOffset + 8 * 4 + 4;
 
 struct DamageCase
 {
@@ -304,7 +307,12 @@ INSTANTIATE_TEST_SUITE_P(Streams, ConvexDamagedStream,
 		DamageCase{"TooManyCorners", k_nFirstPolygonOffset + 16, 32},
 		DamageCase{"CornersBeyondTheRecords", k_nFirstPolygonOffset + 16, 30},
 		DamageCase{"CornerVertexOutside", k_nFirstPolygonOffset + 48, 8},
-		DamageCase{"NeighbourOutside", k_nFirstPolygonOffset + 52, 6}),
+		DamageCase{"NeighbourOutside", k_nFirstPolygonOffset + 52, 6},
+		DamageCase{"EdgeVertexOutside", k_nFirstEdgeOffset + 4, 8},
+		DamageCase{"EdgeFaceOutside", k_nFirstEdgeOffset + 8, -2},
+		DamageCase{"AdjacencyOffsetOutside", k_nFirstAdjacencyOffsetOffset, 100000},
+		DamageCase{"AdjacencyCountBeyondTheStream", k_nFirstAdjacencyOffset, 1000},
+		DamageCase{"AdjacentVertexOutside", k_nFirstAdjacencyOffset + 4, -1}),
 	[](::testing::TestParamInfo<DamageCase> const& info) { return std::string(info.param.szName); });
 
 TEST_F(ConvexTest, StreamWithMoreThan128VerticesIsRefused)

@@ -232,6 +232,25 @@ TEST_F(ConvexHullTest, JitterMovesTheVerticesReproducibly)
 		EXPECT_EQ(hull.vertices[i], first[i]);
 }
 
+TEST_F(ConvexHullTest, ANoisyFlatCloudAsksForLessMergingAndTheRetryRuleBuildsIt)
+{
+	// Five points of a plank flat within 2 mm, in whole millimetres.
+	auto mm = [](int x, int y, int z) { return Vec3((float)x * 0.001f, (float)y * 0.001f, (float)z * 0.001f); };
+	std::vector<Vec3> const points = {mm(297, 1, 26), mm(-63, 1, -22), mm(242, 2, -31), mm(280, 1, 71), mm(55, 0, 4)};
+	std::vector<Vec3> cube = CubeCorners(1.0f);
+	ConvexHull hull;
+	ASSERT_TRUE(hull.InitialiseInternal(cube.data(), 8, 0, 0.0f, 0.125f));
+	EXPECT_FALSE(hull.InitialiseInternal(points.data(), (int)points.size(), 0, 0.0f, 0.125f));
+	EXPECT_EQ(hull.nStatus[ConvexHull::eStatusRetryWithJitter], 0);
+	EXPECT_EQ(hull.nStatus[ConvexHull::eStatusRetryWithLessMerge], 1);
+	EXPECT_EQ(hull.vertices.GetCount(), 8) << "a failed build keeps the last hull";
+	EXPECT_EQ(hull.GetNumFaces(), 6);
+
+	ConvexHull retried;
+	ASSERT_TRUE(BuildWithRetries(retried, points));
+	ExpectClosedOutwardHull(retried);
+}
+
 struct DegenerateCase
 {
 	char const* szName;

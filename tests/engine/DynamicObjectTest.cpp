@@ -281,4 +281,66 @@ TEST_F(DynamicObjectTest, PairsAreFoundFromEitherSide)
 	pOther->Release();
 }
 
+
+TEST_F(DynamicObjectTest, NextFrameCarriesTheAngularMomentumIntoTheNewOrientation)
+{
+	pBody = MakeSphereBody({VL::Vec3(0, 0, 0)});
+	VL::Mat33 m33Inertia(VL::Vec3(1.0f, 0.2f, 0.0f), VL::Vec3(0.2f, 2.0f, 0.1f), VL::Vec3(0.0f, 0.1f, 3.0f));
+	pBody->SetInertia(m33Inertia);
+	pBody->SetFrame(Frame(VL::Vec3(1, 2, 3), 0.4f, VL::Vec3(0, 0, 0)));
+	pBody->v3AngularVelocity = VL::Vec3(1.0f, 2.0f, 0.5f);
+	// The world-space momentum is w x (R^T I R); the world tensor is kept for the current frame.
+	auto Momentum = [this]() { return pBody->m33WorldInertia.Rotate(pBody->v3AngularVelocity); };
+
+	pBody->nFlags |= VL::DynamicObject::k_nNoDamping;
+	VL::Vec3 v3Momentum = Momentum();
+	VL::Vec3 v3Spin = pBody->v3AngularVelocity;
+	pBody->ApplyVelocityToNextFrame(0.05f);
+	pBody->ApplyNextFrame();
+	ExpectNear(Momentum(), v3Momentum, 1e-4f);
+	// An unsymmetric body's spin changes as it turns, though its momentum does not.
+	EXPECT_GT((pBody->v3AngularVelocity - v3Spin).Length(), 0.01f);
+
+	// Damped, the momentum loses 0.2% a step.
+	pBody->nFlags &= ~VL::DynamicObject::k_nNoDamping;
+	v3Momentum = Momentum();
+	pBody->ApplyVelocityToNextFrame(0.05f);
+	pBody->ApplyNextFrame();
+	ExpectNear(Momentum(), v3Momentum * 0.998f, 1e-4f);
+}
+
+TEST_F(DynamicObjectTest, WorldBoxHoldsTheShapeAtBothFrames)
+{
+	pBody = MakeSphereBody({VL::Vec3(1, 0, 0), VL::Vec3(-1, 0.2f, 0)}, 0.5f);
+	pBody->SetFrame(Frame(VL::Vec3(1, 2, 3), 0.7f, VL::Vec3(1, 2, 3)));
+	pBody->frameNext = Frame(VL::Vec3(-2, 1, 0.5f), -0.3f, VL::Vec3(2, 1.5f, 3));
+	pBody->CalculateWorldAABB();
+
+	// The box of the eight corners of the shape's box, placed by each frame.
+	VL::AABB const& local = pBody->pCollisionObject->GetAABB();
+	VL::Vec3 v3Min(1e9f, 1e9f, 1e9f), v3Max(-1e9f, -1e9f, -1e9f);
+	for (VL::MFrame const* pFrame : {&pBody->frame, &pBody->frameNext})
+		for (int nCorner = 0; nCorner < 8; ++nCorner)
+		{
+			VL::Vec3 v3Corner = local.v3Centre;
+			for (int i = 0; i < 3; ++i)
+				v3Corner[i] += (nCorner >> i & 1) ? local.v3HalfExtent[i] : -local.v3HalfExtent[i];
+			VL::Vec3 v3Placed = pFrame->Transform(v3Corner);
+			v3Min = VL::Min(v3Min, v3Placed);
+			v3Max = VL::Max(v3Max, v3Placed);
+		}
+	ExpectNear(pBody->worldAABB.v3Centre, (v3Min + v3Max) * 0.5f, 1e-5f);
+	ExpectNear(pBody->worldAABB.v3HalfExtent, (v3Max - v3Min) * 0.5f, 1e-5f);
+}
+
+TEST_F(DynamicObjectTest, GravityIsScaledByTheBodysMultiplier)
+{
+	pWorld = new VL::Physics();
+	pBody = MakeSphereBody({VL::Vec3(0, 0, 0)});
+	pWorld->AddDynamicObject(pBody, true);
+	pBody->fGravityMultiplier = 0.5f;
+	pBody->Update(0.1f);
+	ExpectNear(pBody->v3Velocity, pWorld->v3Gravity * 0.05f, 1e-6f);
+}
+
 }

@@ -208,6 +208,24 @@ INSTANTIATE_TEST_SUITE_P(Rotations, EulerAnglesInitialise,
 		// Third row vertical: y folds into z.
 		EulerCase{Rotation(VL::k_v3UnitX, 1.5707964f), {1.5707964f, 0.0f, 0.0f}}));
 
+// Initialise undoes the composition z turn, then x turn, then y turn the other way (a x b applies
+// a first), for x within a quarter turn either side.
+TEST(EulerAngles, InitialiseRecoversTheAnglesOfTheirComposition)
+{
+	VL::EulerAngles const cases[] = {{0.3f, -0.5f, 0.7f}, {-1.2f, 2.5f, -2.9f}, {1.4f, -3.0f, 0.1f},
+		{0.0f, 1.0f, -1.0f}, {-0.7f, 0.2f, 3.0f}};
+	for (VL::EulerAngles const& expected : cases)
+	{
+		Mat33 m33 = Rotation(VL::k_v3UnitZ, expected.z) * Rotation(VL::k_v3UnitX, expected.x) *
+			Rotation(VL::k_v3UnitY, -expected.y);
+		VL::EulerAngles angles;
+		angles.Initialise(m33);
+		EXPECT_NEAR(angles.x, expected.x, 1e-5f);
+		EXPECT_NEAR(angles.y, expected.y, 1e-5f);
+		EXPECT_NEAR(angles.z, expected.z, 1e-5f);
+	}
+}
+
 TEST(EulerAngles, UpdateToTakesTheNearestForm)
 {
 	// No full-turn jump: 6.2 is reached as about -0.083.

@@ -213,6 +213,53 @@ TEST_F(NarrowPhase, SphereFallingOntoTheFaceGivesASweptContact)
 	ExpectFaceContact(contacts[0], Vec3(2, 1, -2), 0.0f, 0.5f, k_nAttributeFirst);
 }
 
+struct SphereCase
+{
+	char const* szName;
+	Vec3 v3Start;
+	Vec3 v3End;
+	int nContacts;   // 0 or 1
+	Vec3 v3Point;
+	Vec3 v3Normal;
+	float fDepth;
+	float fFraction;
+};
+
+void PrintTo(SphereCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class NarrowPhaseSphere : public NarrowPhase, public ::testing::WithParamInterface<SphereCase>
+{
+};
+
+TEST_P(NarrowPhaseSphere, MeetsTheFlatSquareAsTheRulesSay)
+{
+	SphereCase const& c = GetParam();
+	Add(MakeSphere(1.0f));
+	std::vector<Collision> contacts = Test(At(c.v3Start), At(c.v3End));
+	ASSERT_EQ((int)contacts.size(), c.nContacts);
+	if (c.nContacts == 0)
+		return;
+	EXPECT_NEAR(VL::Distance(contacts[0].v3Position, c.v3Point), 0.0f, 1e-5f);
+	EXPECT_NEAR(VL::Distance(contacts[0].v3Normal, c.v3Normal.GetNormalised()), 0.0f, 1e-5f);
+	EXPECT_NEAR(contacts[0].fDistance, c.fDepth, 1e-5f);
+	EXPECT_NEAR(contacts[0].fFraction, c.fFraction, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spheres, NarrowPhaseSphere,
+	::testing::Values(
+		// A centre already below the plane is pushed out along the normal, deeper than the radius.
+		SphereCase{"CentreBehindThePlane", Vec3(2, -0.5f, -2), Vec3(2, -0.5f, -2), 1, Vec3(2, 0, -2), Vec3(0, 1, 0), 1.5f, 0.0f},
+		SphereCase{"SlidingParallelAbove", Vec3(2, 1.5f, -2), Vec3(4, 1.5f, -2), 0, {}, {}, 0.0f, 0.0f},
+		// 0.5 outside the border: the circle in the plane (radius^2 0.19) lies wholly outside it.
+		SphereCase{"WhollyOutsideTheBorder", Vec3(5.5f, 0.9f, -2), Vec3(5.5f, 0.9f, -2), 0, {}, {}, 0.0f, 0.0f},
+		// Beyond the mesh's corner (5, 0, -5), which only the first triangle has: a vertex contact.
+		SphereCase{"OnTheMeshCorner", Vec3(5.3f, 0.9f, -5.3f), Vec3(5.3f, 0.9f, -5.3f), 1, Vec3(5, 0, -5),
+			Vec3(0.3f, 0.9f, -0.3f), 1.0f - std::sqrt(0.99f), 0.0f}),
+	[](::testing::TestParamInfo<SphereCase> const& info) { return std::string(info.param.szName); });
+
 struct HullCase
 {
 	char const* szName;
@@ -259,6 +306,64 @@ TEST_P(NarrowPhaseHull, HullOutOfReachGivesNothing)
 {
 	AddHull();
 	EXPECT_TRUE(Test(At(Vec3(2, 0.6f, -2))).empty());
+}
+
+TEST_P(NarrowPhaseHull, FallingOntoTheFaceFromClearAboveGivesSweptContacts)
+{
+	AddHull();
+	struct Fall
+	{
+		float fFrom;
+		float fTo;
+	};
+	// Just reaching the plane, and passing wholly through it within the step.
+	for (Fall const& fall : {Fall{0.52f, 0.42f}, Fall{1.0f, -0.5f}, Fall{0.6f, -1.0f}})
+	{
+		SCOPED_TRACE(fall.fFrom);
+		std::vector<Collision> contacts = Test(At(Vec3(2, fall.fFrom, -2)), At(Vec3(2, fall.fTo, -2)));
+		ASSERT_EQ(contacts.size(), 4u);
+		for (Collision const& contact : contacts)
+		{
+			EXPECT_NEAR(contact.fFraction, (fall.fFrom - 0.5f) / (fall.fFrom - fall.fTo), 1e-5f);
+			EXPECT_EQ(contact.fDistance, 0.0f);
+			EXPECT_NEAR(contact.v3Position.y, fall.fFrom - 0.5f, 1e-6f) << "the vertex at its start position";
+			EXPECT_NEAR(VL::Distance(contact.v3Normal, Vec3(0, 1, 0)), 0.0f, 1e-6f);
+		}
+	}
+}
+
+TEST_P(NarrowPhaseHull, TiltedBoxSinkingGivesRestingAndSweptContacts)
+{
+	// Turned 0.2 about z with its lower bottom edge 0.01 into the plane, sinking 0.3 in the step:
+	// the two lower corners rest, the two higher ones pass through the plane within the step.
+	AddHull();
+	float const fTurn = 0.2f;
+	float const fLow = 0.5f * (std::sin(fTurn) + std::cos(fTurn));
+	float const fHigh = 0.5f * (std::cos(fTurn) - std::sin(fTurn));
+	float const fCentre = fLow - 0.01f;
+	VL::Mat33 m33;
+	m33.SetRotation(Vec3(0, 0, 1), fTurn);
+	std::vector<Collision> contacts = Test(MFrame(m33, Vec3(2, fCentre, -2)), MFrame(m33, Vec3(2, fCentre - 0.3f, -2)));
+	int nResting = 0;
+	int nSwept = 0;
+	for (Collision const& contact : contacts)
+	{
+		EXPECT_NEAR(VL::Distance(contact.v3Normal, Vec3(0, 1, 0)), 0.0f, 1e-5f);
+		if (contact.fFraction == 0.0f)
+		{
+			++nResting;
+			EXPECT_NEAR(contact.fDistance, 0.01f, 1e-4f);
+		}
+		else
+		{
+			++nSwept;
+			EXPECT_NEAR(contact.fFraction, (fCentre - fHigh) / 0.3f, 1e-4f);
+			EXPECT_EQ(contact.fDistance, 0.0f);
+			EXPECT_NEAR(contact.v3Position.y, fCentre - fHigh, 1e-4f) << "the corner at its start position";
+		}
+	}
+	EXPECT_EQ(nResting, 2);
+	EXPECT_EQ(nSwept, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, NarrowPhaseHull,

@@ -364,6 +364,65 @@ TEST_F(PhysicsJointTest, PendulumOnTheWorldAnchorKeepsItsAnchorThrough1000Steps)
 	EXPECT_LT(fWorstBeforeCorrection, 1.0f);
 }
 
+TEST_F(PhysicsJointTest, TheStepCorrectsAPendulumOnTheWorldAnchorByItself)
+{
+	DynamicObject* pBob = AddBody(Vec3(2, 10, 0));
+	PhysicsJoint* pJoint = LinkJoint(pBob, nullptr, 3);
+	pJoint->v3AnchorA = Vec3(-2, 0, 0);
+	pJoint->v3AnchorB = Vec3(0, 10, 0);
+	float fTolerance = 0.15f * pBob->fScale;
+	float fLowest = 10.0f;
+	for (int nStep = 0; nStep < 1000; ++nStep)
+	{
+		pWorld->Update(k_fDt);
+		Vec3 a = pBob->frame.Transform(pJoint->v3AnchorA);
+		ASSERT_LE((a - pJoint->v3AnchorB).Length(), fTolerance + 1e-4f) << "step " << nStep;
+		fLowest = std::min(fLowest, pBob->frame.v3Translation.y);
+	}
+	EXPECT_TRUE(pJoint->nFlags & PhysicsJoint::k_nCollected);
+	EXPECT_FALSE(pJoint->nFlags & PhysicsJoint::k_nCorrectionDirection) << "the free bob is the end that moves";
+	EXPECT_LT(fLowest, 8.5f);
+	EXPECT_GT(fLowest, 8.0f - 2.0f * fTolerance);
+}
+
+TEST_F(PhysicsJointTest, ChainHangingFromTheWorldIsCollectedFromItsAnchorOutwards)
+{
+	// Each link owns the joint to the one above it; the top one hangs on the world.
+	DynamicObject* pTop = AddBody(Vec3(1, 10, 0));
+	DynamicObject* pMiddle = AddBody(Vec3(2, 10, 0));
+	DynamicObject* pBottom = AddBody(Vec3(3, 10, 0));
+	PhysicsJoint* pToWorld = LinkJoint(pTop, nullptr, 3);
+	pToWorld->v3AnchorA = Vec3(-1, 0, 0);
+	pToWorld->v3AnchorB = Vec3(0, 10, 0);
+	PhysicsJoint* pToTop = LinkJoint(pMiddle, pTop, 3);
+	pToTop->v3AnchorA = Vec3(-0.5f, 0, 0);
+	pToTop->v3AnchorB = Vec3(0.5f, 0, 0);
+	PhysicsJoint* pToMiddle = LinkJoint(pBottom, pMiddle, 3);
+	pToMiddle->v3AnchorA = Vec3(-0.5f, 0, 0);
+	pToMiddle->v3AnchorB = Vec3(0.5f, 0, 0);
+	PhysicsJoint* joints[] = {pToWorld, pToTop, pToMiddle};
+	auto error = [](PhysicsJoint const& joint)
+	{
+		Vec3 a = joint.pDynamicObjectA->frame.Transform(joint.v3AnchorA);
+		Vec3 b = joint.pDynamicObjectB ? joint.pDynamicObjectB->frame.Transform(joint.v3AnchorB) : joint.v3AnchorB;
+		return (a - b).Length();
+	};
+	float fWorst[3] = {};
+	for (int nStep = 0; nStep < 300; ++nStep)
+	{
+		pWorld->Update(k_fDt);
+		for (int i = 0; i < 3; ++i)
+			fWorst[i] = std::max(fWorst[i], error(*joints[i]));
+	}
+	for (PhysicsJoint* pJoint : joints)
+		EXPECT_TRUE(pJoint->nFlags & PhysicsJoint::k_nCollected);
+	EXPECT_FALSE(pToWorld->nFlags & PhysicsJoint::k_nCorrectionDirection);
+	EXPECT_TRUE(pToTop->nFlags & PhysicsJoint::k_nCorrectionDirection) << "found in its upper body's reference list";
+	EXPECT_TRUE(pToMiddle->nFlags & PhysicsJoint::k_nCorrectionDirection);
+	for (int i = 0; i < 3; ++i)
+		EXPECT_LT(fWorst[i], 0.15f * pTop->fScale + 1e-4f) << "joint " << i;
+}
+
 int s_nBroken = 0;
 void OnJointBroken(PhysicsJoint&)
 {

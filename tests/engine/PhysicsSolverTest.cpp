@@ -450,6 +450,8 @@ TEST_F(PhysicsSolverTest, FirstPassLocksStickingContactsWithTwoThenOneThenNoTang
 	Collision* pThird = AddChain(pPair, {corners[2]}, Vec3(0, 1, 0));
 	Collision* pSecond = AddChain(pPair, {corners[1]}, Vec3(0, 1, 0));
 	Collision* pFirst = AddChain(pPair, {corners[0]}, Vec3(0, 1, 0));
+	// A bouncing head: its bounce speed belongs to its own normal, not to the rows across it.
+	pFirst->fRestitution = -0.25f;
 	CollisionGroup* pGroup = MakeGroup();
 	int nInUse = pMgr->nNumCollisionsInUse;
 
@@ -477,6 +479,7 @@ TEST_F(PhysicsSolverTest, FirstPassLocksStickingContactsWithTwoThenOneThenNoTang
 		EXPECT_NEAR(p->v3Normal.Length(), 1.0f, 1e-6f);
 		EXPECT_EQ(p->pDynamicObjectA, pBox);
 		EXPECT_EQ(p->fTargetSeparatingSpeed, 0.0f);
+		EXPECT_EQ(p->fRestitution, 0.0f);
 		EXPECT_EQ(p->fResponseA, 0.0f);
 	}
 	for (Collision* p = pPair->pCollisionList; p; p = p->pNext)

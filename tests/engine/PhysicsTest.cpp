@@ -1,5 +1,6 @@
 #include "engine/Physics.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/CollisionGroupMgr.h"
@@ -434,6 +435,113 @@ TEST_F(PhysicsTest, ContactPressurePutsTheBusiestRestingBodyToSleep)
 	EXPECT_EQ(pB->nFlags & 0x2u, 0u);
 	EXPECT_EQ(mgr.nNumCollisionsInUse, 4);
 	pGround->Release();
+}
+
+
+TEST_F(PhysicsTest, WakingDuringAStepSendsGroupedPairsBackToBeTested)
+{
+	ApplyGameSettings(*pWorld);
+	VL::StaticObject* pGround = MakeGround();
+	pWorld->AddStaticObject(pGround);
+	pGround->Release();
+	VL::DynamicObject* pMeshBody = pGround->pDynamicObject;
+	VL::DynamicObject* pA = AddBody(VL::Vec3(0, 0.4f, 0), false);
+	VL::DynamicObject* pB = AddBody(VL::Vec3(0.8f, 0.4f, 0), true);
+	VL::DynamicObject* pC = AddBody(VL::Vec3(10, 0.4f, 0), true);
+	VL::DynamicObject* pD = AddBody(VL::Vec3(12, 0.4f, 0), true);
+	VL::CollisionGroupMgr& mgr = *pWorld->pCollisionGroupMgr;
+
+	// Two pairs of A in a group: one whose first body is the mesh, one whose first body is B.
+	VL::DynamicObjectPair* pMeshPair = pMeshBody->GetPair(pA, true);
+	VL::DynamicObjectPair* pBodyPair = pB->GetPair(pA, true);
+	ASSERT_TRUE(pMeshPair && pBodyPair);
+	VL::CollisionGroup* pGroup = mgr.CreateCollisionGroup(pB, nullptr);
+	for (VL::DynamicObjectPair* pPair : {pMeshPair, pBodyPair})
+	{
+		mgr.UnlinkPair(*pPair);
+		pPair->nFlags &= ~VL::DynamicObjectPair::k_nToTest;
+		pPair->pCollisionGroup = pGroup;
+		pPair->pNext = pGroup->pPairList;
+		pPair->ppPrevNext = &pGroup->pPairList;
+		if (pGroup->pPairList)
+			pGroup->pPairList->ppPrevNext = &pPair->pNext;
+		pGroup->pPairList = pPair;
+	}
+	// Another pair already waits, so that head and tail can be told apart.
+	VL::DynamicObjectPair* pWaiting = pC->GetPair(pD, true);
+	ASSERT_EQ(mgr.pPendingPairList, pWaiting);
+	ASSERT_EQ(mgr.pPendingPairListTail, pWaiting);
+
+	pWorld->pGlobals->nPass = 0;
+	pWorld->AddDynamicObjectToMovingList(pA, 0);
+	pWorld->pGlobals->nPass = -1;
+
+	EXPECT_EQ(log.woken.back(), pA);
+	EXPECT_EQ(pGroup->pPairList, nullptr);
+	for (VL::DynamicObjectPair* pPair : {pMeshPair, pBodyPair})
+	{
+		EXPECT_EQ(pPair->pCollisionGroup, nullptr);
+		EXPECT_EQ(pPair->nFlags & VL::DynamicObjectPair::k_nToTest, VL::DynamicObjectPair::k_nToTest);
+	}
+	// A mesh pair goes to the front of the queue, any other to the back.
+	std::vector<VL::DynamicObjectPair*> pending;
+	for (VL::DynamicObjectPair* p = mgr.pPendingPairList; p; p = p->pNext)
+		pending.push_back(p);
+	EXPECT_EQ(pending, (std::vector<VL::DynamicObjectPair*>{pMeshPair, pWaiting, pBodyPair}));
+	EXPECT_EQ(mgr.pPendingPairListTail, pBodyPair);
+
+	// Outside a step waking leaves the pairs where they are.
+	pWorld->SetDynamicObjectAtRest(pB);
+	VL::DynamicObjectPair* pOther = pB->GetPair(pC, true);
+	mgr.ActivatePendingPair(*pOther);
+	pWorld->AddDynamicObjectToMovingList(pB, 0);
+	EXPECT_EQ(mgr.pActivePairList, pOther);
+	EXPECT_EQ(pOther->nFlags & VL::DynamicObjectPair::k_nToTest, 0u);
+}
+
+VL::DynamicObject* s_pAllowedToCollide = nullptr;
+std::vector<std::pair<VL::DynamicObject*, VL::DynamicObject*>> s_pairFilterCalls;
+
+bool OnPairFilter(VL::DynamicObject* pFirst, VL::DynamicObject* pSecond)
+{
+	s_pairFilterCalls.emplace_back(pFirst, pSecond);
+	return pFirst == s_pAllowedToCollide || pSecond == s_pAllowedToCollide;
+}
+
+TEST_F(PhysicsTest, PairFilterSeesTheHigherIdentifierFirstAndCanRefuseThePair)
+{
+	ApplyGameSettings(*pWorld);
+	VL::StaticObject* pGround = MakeGround();
+	pWorld->AddStaticObject(pGround);
+	pGround->Release();
+	VL::DynamicObject* pMeshBody = pGround->pDynamicObject;
+	// One body above the ground's identifier and one below it, so the order shows either way.
+	VL::DynamicObject* pKept = AddBody(VL::Vec3(0, 0.6f, 0), true);
+	VL::DynamicObject* pRefused = AddBody(VL::Vec3(20, 0.6f, 0), true);
+	pKept->nID = pMeshBody->nID + 1000;
+	pRefused->nID = pMeshBody->nID - 1;
+	s_pAllowedToCollide = pKept;
+	s_pairFilterCalls.clear();
+	pWorld->pfnPairFilter = OnPairFilter;
+
+	for (int i = 0; i < 40; ++i)
+		pWorld->Update(0.016f);
+	pWorld->pfnPairFilter = nullptr;
+
+	ASSERT_FALSE(s_pairFilterCalls.empty());
+	bool bSawKept = false, bSawRefused = false;
+	for (auto const& call : s_pairFilterCalls)
+	{
+		EXPECT_GT(call.first->nID, call.second->nID);
+		bSawKept |= call.first == pKept && call.second == pMeshBody;
+		bSawRefused |= call.first == pMeshBody && call.second == pRefused;
+	}
+	EXPECT_TRUE(bSawKept);
+	EXPECT_TRUE(bSawRefused);
+	// The refused body fell through the ground; the other stands on it.
+	EXPECT_LT(pRefused->frame.v3Translation.y, -1.0f);
+	EXPECT_GT(pKept->frame.v3Translation.y, 0.3f);
+	s_pairFilterCalls.clear();
 }
 
 }

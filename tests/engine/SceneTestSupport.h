@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
 #include "engine/CollisionObjectConvex.h"
@@ -10,6 +11,7 @@
 #include "engine/ConvexHull.h"
 #include "engine/DynamicObject.h"
 #include "engine/RandFunc.h"
+#include "engine/StaticObject.h"
 
 // A board-like compound: an 18-point hull deck, two truck capsules, four wheel spheres and the
 // four wheel rays, about 0.84 long, wheels touching y = 0 when the body sits at the origin.
@@ -91,4 +93,40 @@ inline VL::DynamicObject* MakeBody(VL::CollisionObjectCombo* pShape, VL::MFrame 
 	pBody->SetCollisionObjectChanged(0);
 	pBody->SetFrame(frame);
 	return pBody;
+}
+
+// An open-topped bin: a floor at y = 0 over [-fHalf, fHalf] in x and z and four walls fHeight tall,
+// every quad facing into the bin. The caller holds the one reference.
+inline VL::StaticObject* MakeBin(float fHalf, float fHeight)
+{
+	using VL::Vec3;
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(20, 5, 20);
+	int nVertex = 0;
+	auto addQuad = [&](Vec3 const (&corners)[4], Vec3 const& v3Inwards)
+	{
+		// Our meshes face along (c - a) x (b - a): clockwise seen from the front.
+		Vec3 v3Normal = (corners[2] - corners[0]).Cross(corners[1] - corners[0]);
+		bool bFlip = v3Normal.Dot(v3Inwards) < 0.0f;
+		for (int k = 0; k < 4; ++k)
+			pMesh->AddVertex(corners[bFlip ? 3 - k : k]);
+		int anIndices[4] = {nVertex, nVertex + 1, nVertex + 2, nVertex + 3};
+		pMesh->AddPolygon(4, anIndices, 0);
+		nVertex += 4;
+	};
+	float h = fHalf;
+	float y = fHeight;
+	addQuad({Vec3(-h, 0, -h), Vec3(-h, 0, h), Vec3(h, 0, h), Vec3(h, 0, -h)}, Vec3(0, 1, 0));
+	addQuad({Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(-h, y, h), Vec3(-h, 0, h)}, Vec3(1, 0, 0));
+	addQuad({Vec3(h, 0, -h), Vec3(h, y, -h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(-1, 0, 0));
+	addQuad({Vec3(-h, 0, -h), Vec3(-h, y, -h), Vec3(h, y, -h), Vec3(h, 0, -h)}, Vec3(0, 0, 1));
+	addQuad({Vec3(-h, 0, h), Vec3(-h, y, h), Vec3(h, y, h), Vec3(h, 0, h)}, Vec3(0, 0, -1));
+	pMesh->BuildTree();
+	auto* pBody = new VL::DynamicObject();
+	pBody->Initialise(pMesh);
+	pMesh->Release();
+	auto* pBin = new VL::StaticObject();
+	pBin->SetDynamicObject(pBody);
+	pBody->Release();
+	return pBin;
 }

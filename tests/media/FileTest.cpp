@@ -441,6 +441,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlainTexFile, ::testing::Values(
 	TexCase{"trailer not zero", TexBytes(0x1908, 2, 3, 24, 0, 1), false},
 	TexCase{"pixels cut off", TexBytes(0x1908, 2, 3, 20, 0, 0), false},
 	TexCase{"huge size", TexBytes(0x1908, 0xFFFFFFFFu, 0xFFFFFFFFu, 24, 0, 0), false},
+	// 2^31 x 2^31 texels of 4 bytes are 2^64 bytes: a product taken in 64 bits wraps to 0.
+	TexCase{"size whose byte count wraps to zero", TexBytes(0x1908, 0x80000000u, 0x80000000u, 0, 0, 0), false},
+	TexCase{"one side larger than the file", TexBytes(0x1907, 0x40000000u, 1, 24, 0, 0), false},
 	TexCase{"zero width", TexBytes(0x1908, 0, 3, 0, 0, 0), false},
 	TexCase{"header only", TexBytes(0x1908, 2, 3, 0, 0, 0).substr(0, 8), false}));
 

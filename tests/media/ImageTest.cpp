@@ -170,6 +170,33 @@ TEST(Jpeg, PicturesAboveTheSizeLimitAreRefused)
 	}
 }
 
+// Whole, valid pictures one pixel past the limit: only the size check can refuse them.
+TEST(ImageLimit, PicturesOnePixelPastTheLimitAreRefusedAndThoseAtItDecode)
+{
+	for (const auto& side : {std::pair<int, int>{k_nImageMaxSide + 1, 8}, std::pair<int, int>{8, k_nImageMaxSide + 1}})
+	{
+		const std::vector<unsigned char> jpeg = EncodeFlatJpeg(side.first, side.second, 9, 9, 9);
+		EXPECT_EQ(nullptr, Image_DecodeJpg(jpeg.data(), jpeg.size(), k_nImageFlagKeepSize)) << side.first << "x" << side.second;
+		const std::vector<unsigned char> rgba(static_cast<size_t>(side.first) * side.second * 4, 7);
+		std::vector<unsigned char> png;
+		ASSERT_EQ(0u, lodepng::encode(png, rgba, side.first, side.second));
+		EXPECT_EQ(nullptr, Image_DecodePng(png.data(), png.size())) << side.first << "x" << side.second;
+	}
+
+	const std::vector<unsigned char> jpeg = EncodeFlatJpeg(k_nImageMaxSide, 8, 9, 9, 9);
+	Image* pJpeg = Image_DecodeJpg(jpeg.data(), jpeg.size(), 0);
+	ASSERT_NE(nullptr, pJpeg);
+	EXPECT_EQ(k_nImageMaxSide, pJpeg->nWidth);
+	Image_Free(pJpeg);
+	const std::vector<unsigned char> rgba(static_cast<size_t>(k_nImageMaxSide) * 4, 7);
+	std::vector<unsigned char> png;
+	ASSERT_EQ(0u, lodepng::encode(png, rgba, k_nImageMaxSide, 1));
+	Image* pPng = Image_DecodePng(png.data(), png.size());
+	ASSERT_NE(nullptr, pPng);
+	EXPECT_EQ(k_nImageMaxSide, pPng->nWidth);
+	Image_Free(pPng);
+}
+
 TEST(Png, GreyAndPaletteComeOutAsRgba)
 {
 	const unsigned nWidth = 3, nHeight = 2;
@@ -261,23 +288,6 @@ protected:
 		return std::string(png.begin(), png.end());
 	}
 
-	// A packed data file: scrambled and checksummed, the name it must be asked for, the payload.
-	std::string Packed(const std::string& name, const std::string& payload) const
-	{
-		const std::string path = folders.sRoot + "/packing";
-		File file;
-		file.LoadFromPath(path.c_str(), File::eModeWrite);
-		file.bScramble = true;
-		file.bCheckSum = true;
-		file.WriteU32(1);
-		file.WriteS32(static_cast<int32_t>(name.size()));
-		file.Write(name.data(), static_cast<int>(name.size()));
-		file.Write(payload.data(), static_cast<int>(payload.size()));
-		file.WriteCheckSum();
-		file.Close();
-		return TempFolders::ReadFile(path);
-	}
-
 	TempFolders folders;
 };
 
@@ -306,12 +316,12 @@ TEST_F(ImageFiles, PlainFilesFollowThePathOverride)
 
 TEST_F(ImageFiles, PackedFilesNeedTheirNameAndTrailer)
 {
-	const std::string packed = Packed("k.png", Png(30));
+	const std::string packed = folders.PackedFile("k.png", Png(30));
 	ASSERT_TRUE(folders.WriteBundle("res/k.png", packed));
-	std::string damaged = Packed("d.png", Png(30));
+	std::string damaged = folders.PackedFile("d.png", Png(30));
 	damaged.back() ^= 1;
 	ASSERT_TRUE(folders.WriteBundle("res/d.png", damaged));
-	ASSERT_TRUE(folders.WriteBundle("res/n.png", Packed("other.png", Png(30))));
+	ASSERT_TRUE(folders.WriteBundle("res/n.png", folders.PackedFile("other.png", Png(30))));
 
 	Image* pImage = Image_LoadFromPng("k.png", k_nImageFlagPacked);
 	ASSERT_NE(nullptr, pImage);

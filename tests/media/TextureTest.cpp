@@ -116,25 +116,6 @@ Rgba PvrColour(Rgba c)
 		static_cast<uint8_t>((c.b << 4) | c.b), 255};
 }
 
-// A packed data file around a payload, as the packing tool writes it.
-std::string Packed(const TempFolders& folders, const std::string& name, const std::string& payload)
-{
-	const std::string path = folders.sRoot + "/packing";
-	{
-		File file;
-		file.LoadFromPath(path.c_str(), File::eModeWrite);
-		file.bScramble = true;
-		file.bCheckSum = true;
-		file.WriteU32(1);
-		file.WriteS32(static_cast<int32_t>(name.size()));
-		file.Write(name.data(), static_cast<int>(name.size()));
-		file.Write(payload.data(), static_cast<int>(payload.size()));
-		file.WriteCheckSum();
-		file.Close();
-	}
-	return TempFolders::ReadFile(path);
-}
-
 class TextureTest : public GLTest
 {
 public:
@@ -575,8 +556,8 @@ TEST_F(TextureTest, JpegLoadsPaddedAndPngLoadsAsRgba)
 
 TEST_F(TextureTest, PackedPicturesAreReadThroughTheirHeader)
 {
-	ASSERT_TRUE(folders.WriteBundle("res/packed.png", Packed(folders, "packed.png", FlatPng(2, 2, Rgba{9, 8, 7, 6}))));
-	ASSERT_TRUE(folders.WriteBundle("res/wrongname.png", Packed(folders, "other.png", FlatPng(2, 2, Rgba{9, 8, 7, 6}))));
+	ASSERT_TRUE(folders.WriteBundle("res/packed.png", folders.PackedFile("packed.png", FlatPng(2, 2, Rgba{9, 8, 7, 6}))));
+	ASSERT_TRUE(folders.WriteBundle("res/wrongname.png", folders.PackedFile("other.png", FlatPng(2, 2, Rgba{9, 8, 7, 6}))));
 	Texture::Properties p;
 	p.nFlags = Texture::k_nFlagPacked;
 
@@ -785,7 +766,7 @@ TEST_F(TextureTest, PackedPvrNeedsItsTrailer)
 	PvrFile file;
 	file.nWidth = 16;
 	file.nHeight = 16;
-	std::string packed = Packed(folders, "packed.pvr", file.Bytes());
+	std::string packed = folders.PackedFile("packed.pvr", file.Bytes());
 	ASSERT_TRUE(folders.WriteBundle("res/packed.pvr", packed));
 	packed[packed.size() - 1] ^= 0x55;
 	ASSERT_TRUE(folders.WriteBundle("res/broken.pvr", packed));

@@ -1,5 +1,6 @@
 #include "support/TempFolders.h"
 
+#include "media/File.h"
 #include "platform/Folders.h"
 
 #include <cstdlib>
@@ -56,4 +57,20 @@ std::string TempFolders::ReadFile(const std::string& sPath)
 	std::ostringstream bytes;
 	bytes << stream.rdbuf();
 	return bytes.str();
+}
+
+std::string TempFolders::PackedFile(const std::string& sName, const std::string& sPayload) const
+{
+	const std::string sPath = sRoot + "/packing";
+	File file;
+	file.LoadFromPath(sPath.c_str(), File::eModeWrite);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(static_cast<int32_t>(sName.size()));
+	file.Write(sName.data(), static_cast<int>(sName.size()));
+	file.Write(sPayload.data(), static_cast<int>(sPayload.size()));
+	file.WriteCheckSum();
+	file.Close();
+	return ReadFile(sPath);
 }

@@ -20,6 +20,10 @@ public:
 	// The whole content of a file, or "" when it cannot be read.
 	static std::string ReadFile(const std::string& sPath);
 
+	// The bytes of a packed data file around sPayload, carrying sName, as the packing tool
+	// writes it (scrambled, with its checksum trailer).
+	std::string PackedFile(const std::string& sName, const std::string& sPayload) const;
+
 	std::string sRoot;
 	std::string sDocuments;
 	std::string sCaches;
