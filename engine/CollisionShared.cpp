@@ -161,6 +161,19 @@ bool CollisionShared_NewCollisionWithComplex(Collision& contact, CollisionCallDa
 	return pCallData->pfnNewCollision(contact, pCallData->pUserData);
 }
 
+bool CollisionShared_NewContact(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth,
+	float fFraction)
+{
+	Collision contact;
+	contact.v3Position = v3Point;
+	contact.v3Normal = v3Normal;
+	contact.nFlags = k_nCollisionKindContact;
+	contact.fFraction = fFraction;
+	contact.fDistance = fDepth;
+	contact.fFriction = 1.0f;
+	return CollisionShared_NewCollision(contact, pCallData);
+}
+
 bool CollisionShared_NewContactWithComplex(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal,
 	float fDepth, float fFraction, uint32_t nAttribute)
 {

@@ -72,6 +72,10 @@ void TestMovementForCollision(Globals& globals, CollisionObjectCombo& combo, MFr
 bool CollisionShared_NewCollision(Collision& contact, CollisionCallData* pCallData);
 bool CollisionShared_NewCollisionWithComplex(Collision& contact, CollisionCallData* pCallData);
 
+// Builds a fresh volume contact between two simple shapes (every other field zero, friction 1.0) and
+// hands it over with CollisionShared_NewCollision.
+bool CollisionShared_NewContact(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth,
+	float fFraction);
 // Builds a fresh volume contact against the polygon cache (every other field zero, friction 1.0, the
 // polygon's attribute on the cache's side) and hands it over with CollisionShared_NewCollisionWithComplex.
 bool CollisionShared_NewContactWithComplex(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal,

@@ -21,18 +21,6 @@ namespace
 // Below this length a capsule is a sphere.
 constexpr float k_fMinCapsuleAxis = 1e-6f;
 
-void Report(CollisionCallData* pData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth, float fFraction)
-{
-	Collision contact;
-	contact.v3Position = v3Point;
-	contact.v3Normal = v3Normal;
-	contact.nFlags = k_nCollisionKindContact;
-	contact.fFriction = 1.0f;
-	contact.fFraction = fFraction;
-	contact.fDistance = fDepth;
-	CollisionShared_NewCollision(contact, pData);
-}
-
 // One end of the part of the capsule's axis inside the grown cylinder.
 struct Candidate
 {
@@ -248,7 +236,7 @@ bool StaticTest(Pair const& p, CollisionCallData* pData)
 		if (!(pC->fDepth > 0.0f || bMoved) || !pC->bPoint)
 			continue;
 		// On the cylinder's surface: back from the capsule's axis by its radius, less the depth.
-		Report(pData, pC->X + pC->n * (pC->fDepth - p.rc), pC->n, pC->fDepth, 0.0f);
+		CollisionShared_NewContact(pData, pC->X + pC->n * (pC->fDepth - p.rc), pC->n, pC->fDepth, 0.0f);
 		bReported = true;
 	}
 	return bReported;
@@ -279,7 +267,7 @@ void SweptTest(Pair const& p, MFrame const& start, MFrame const& end, Vec3 const
 				Vec3 T = P + (Q - P) * t - e.o * p.rc;
 				if ((T - e.E).LengthSqrd() < p.ry * p.ry)
 				{
-					Report(pData, T, e.o, 0.0f, t);
+					CollisionShared_NewContact(pData, T, e.o, 0.0f, t);
 					bHit = true;
 				}
 			}
@@ -288,7 +276,7 @@ void SweptTest(Pair const& p, MFrame const& start, MFrame const& end, Vec3 const
 		Vec3 X, n;
 		if (!bHit && Geometry::TestSphereMovementAgainstLine(P, Q, p.E0, p.E1, p.R, t, X, n))
 		{
-			Report(pData, X + n * p.ry, n, 0.0f, t);
+			CollisionShared_NewContact(pData, X + n * p.ry, n, 0.0f, t);
 			bHit = true;
 		}
 		for (EndFace const& e : ends)
@@ -297,7 +285,7 @@ void SweptTest(Pair const& p, MFrame const& start, MFrame const& end, Vec3 const
 				break;
 			if (e.o.Dot(Q - P) < 0.0f && CollisionShared_LineVsQuarterTorus(e.E, P, Q, e.o, p.ry, p.rc, t, X, n))
 			{
-				Report(pData, X - n * p.rc, n, 0.0f, t);
+				CollisionShared_NewContact(pData, X - n * p.rc, n, 0.0f, t);
 				bHit = true;
 			}
 		}
@@ -306,7 +294,7 @@ void SweptTest(Pair const& p, MFrame const& start, MFrame const& end, Vec3 const
 	float t;
 	Vec3 X, n;
 	if (Geometry::TestLineMovementAgainstCapsule(p.P0, p.P1, Q0, Q1, p.E0, p.E1, p.R, t, X, n))
-		Report(pData, X + n * p.ry, n, 0.0f, t);
+		CollisionShared_NewContact(pData, X + n * p.ry, n, 0.0f, t);
 
 	// The cylinder's ends against the capsule held at its start position.
 	Vec3 E1Moved = start.Transform(end.InverseTransform(p.E1));

@@ -21,18 +21,6 @@ constexpr int32_t k_nMaxFaceCorners = CollisionObjectConvex::k_nMaxFaceCorners;
 // The reference face's corners moved into the start picture (swept part).
 Vec3 pv3TransformedPolyVertices[k_nMaxFaceCorners];
 
-void Report(CollisionCallData* pData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth, float fFraction)
-{
-	Collision contact;
-	contact.v3Position = v3Point;
-	contact.v3Normal = v3Normal;
-	contact.nFlags = k_nCollisionKindContact;
-	contact.fFriction = 1.0f;
-	contact.fFraction = fFraction;
-	contact.fDistance = fDepth;
-	CollisionShared_NewCollision(contact, pData);
-}
-
 // The reference face and the cylinder in the hull's space.
 struct Face
 {
@@ -82,7 +70,7 @@ struct Face
 	}
 };
 
-// The point at which corner or edge traces cross an end plane (swept part, step 8): where the
+// The point at which corner or edge traces cross an end plane (swept part): where the
 // swept quadrilateral of edge i meets the plane, from Q1 at time t1 to Q2 at time t2.
 bool EdgeCrossing(float a, float b, float c, float dd, Vec3 const& vi, Vec3 const& vj, Vec3 const& vim,
 	Vec3 const& vjm, Vec3& Q1, float& t1, Vec3& Q2, float& t2)
@@ -230,7 +218,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 			bOutside |= j >= 0 && (e - f.V(j)).Dot(f.EdgeNormal(j)) < 0.0f;
 		if (bOutside)
 			continue;
-		Report(pData, e + g * rc, n, rc * fC - h, 0.0f);
+		CollisionShared_NewContact(pData, e + g * rc, n, rc * fC - h, 0.0f);
 		bDiscContact = true;
 	}
 
@@ -241,7 +229,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 		if (f.Inside(X))
 		{
 			if (std::fabs(n.Dot(au)) <= 0.707f)
-				Report(pData, X, n, rc, 0.0f);
+				CollisionShared_NewContact(pData, X, n, rc, 0.0f);
 			else
 				bCrossSection = true;
 			bAxisThrough = true;
@@ -270,9 +258,9 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 			Vec3 v3Normal = bSide ? w / fW : (fAlpha < fBeta ? au : -au);
 			float fDepth = bSide ? fSide : fAxial;
 			if (f.EdgeNormal(f.Prev(i)).Dot(v3Normal) <= 0.0f && f.EdgeNormal(i).Dot(v3Normal) <= 0.0f)
-				Report(pData, v, v3Normal, fDepth, 0.0f);
+				CollisionShared_NewContact(pData, v, v3Normal, fDepth, 0.0f);
 			else if (bSide)
-				Report(pData, Q, n, fDepth, 0.0f);
+				CollisionShared_NewContact(pData, Q, n, fDepth, 0.0f);
 		}
 
 		// Face edges inside the cylinder.
@@ -314,7 +302,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 				}
 				v3Normal = n;
 			}
-			Report(pData, q, v3Normal, fDepth, 0.0f);
+			CollisionShared_NewContact(pData, q, v3Normal, fDepth, 0.0f);
 		}
 	}
 
@@ -357,7 +345,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 			int32_t nNext = (k + 1) % 6;
 			if (!marked[k] || (marked[nNext] && slots[nNext] == slots[k]))
 				continue;
-			Report(pData, slots[k], n, 0.5000007f * s * rc * (slots[k] - a0).Dot(u2) - fLow, 0.0f);
+			CollisionShared_NewContact(pData, slots[k], n, 0.5000007f * s * rc * (slots[k] - a0).Dot(u2) - fLow, 0.0f);
 		}
 	}
 
@@ -373,7 +361,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 		float t = g0 / (g0 - g1);
 		Vec3 X = x0 + (x1 - x0) * t;
 		if (f.Inside(X))
-			Report(pData, X, n, 0.0f, t);
+			CollisionShared_NewContact(pData, X, n, 0.0f, t);
 	};
 	auto RimPoint = [&](Vec3 const& e, Vec3 const& other) {
 		Vec3 m = other - e;
@@ -405,7 +393,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 			{
 				float t = s0 / (s0 - s1);
 				if (((vi - disc.e) + (pMoved[i] - vi) * t).LengthSqrd() < rc * rc)
-					Report(pData, vi, disc.m, 0.0f, t);
+					CollisionShared_NewContact(pData, vi, disc.m, 0.0f, t);
 			}
 		}
 		for (int32_t i = 0; i < f.n; ++i)
@@ -455,7 +443,7 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 				N = fN > 9.999999e-13f ? N / fN : n;
 				if (f.EdgeNormal(i).Dot(N) > 0.0f)
 					N = n;
-				Report(pData, X, N, 0.0f, t);
+				CollisionShared_NewContact(pData, X, N, 0.0f, t);
 			}
 		}
 	}
@@ -470,16 +458,16 @@ void TestCylinderAgainstConvexObject(MFrame const& start, MFrame const& end, Col
 		if (N.Dot(n) < 0.0f)
 			N = -N;
 		if (f.EdgeNormal(i).Dot(N) < 0.0f)
-			Report(pData, v3Point, N, 0.0f, t);
+			CollisionShared_NewContact(pData, v3Point, N, 0.0f, t);
 		else if (n.Dot(N) > 0.95f)
-			Report(pData, v3Point, n, 0.0f, t);
+			CollisionShared_NewContact(pData, v3Point, n, 0.0f, t);
 	}
 	for (int32_t i = 0; i < f.n; ++i)
 	{
 		float t;
 		Vec3 v3Point, v3Normal;
 		if (Geometry::TestSphereMovementAgainstLine(f.V(i), pMoved[i], a0, a1, rc, t, v3Point, v3Normal))
-			Report(pData, v3Point + v3Normal * rc, -v3Normal, 0.0f, t);
+			CollisionShared_NewContact(pData, v3Point + v3Normal * rc, -v3Normal, 0.0f, t);
 	}
 }
 

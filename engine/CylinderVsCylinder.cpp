@@ -16,18 +16,6 @@ namespace
 // Axes closer than about 9 degrees count as parallel for the stacked-ends case.
 constexpr float k_fCloseToParallelCos = 0.988f;
 
-bool Report(CollisionCallData* pData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth, float fFraction)
-{
-	Collision contact;
-	contact.v3Position = v3Point;
-	contact.v3Normal = v3Normal;
-	contact.nFlags = k_nCollisionKindContact;
-	contact.fFriction = 1.0f;
-	contact.fFraction = fFraction;
-	contact.fDistance = fDepth;
-	return CollisionShared_NewCollision(contact, pData);
-}
-
 // Squared distance of a point from the line through v3Point along the unit v3Axis.
 float DistanceFromLineSqrd(Vec3 const& v3, Vec3 const& v3Point, Vec3 const& v3Axis)
 {
@@ -269,7 +257,7 @@ void TestCylinderAgainstCylinder_EndVsEndCloseToParallel(Vec3 const& pA, Vec3 co
 	for (Vec3 const& v3Point : points)
 	{
 		float fDepth = (v3Point - pB).Dot(nB);
-		if (fDepth > 0.0f && !Report(pData, v3Point, nA, fDepth, 0.0f))
+		if (fDepth > 0.0f && !CollisionShared_NewContact(pData, v3Point, nA, fDepth, 0.0f))
 			return;
 	}
 }
@@ -337,7 +325,7 @@ void TestCylinderAgainstCylinder_CylinderEndMovementVsCylinder(Vec3 const& eS, V
 			Vec3 X = S + (E - S) * t;
 			if ((X - o1).LengthSqrd() < rO * rO)
 			{
-				Report(pData, X, nO * fSign, 0.0f, t);
+				CollisionShared_NewContact(pData, X, nO * fSign, 0.0f, t);
 				return;
 			}
 		}
@@ -349,7 +337,7 @@ void TestCylinderAgainstCylinder_CylinderEndMovementVsCylinder(Vec3 const& eS, V
 			Vec3 X = S + (E - S) * t;
 			if ((X - o0).LengthSqrd() < rO * rO)
 			{
-				Report(pData, X, -nO * fSign, 0.0f, t);
+				CollisionShared_NewContact(pData, X, -nO * fSign, 0.0f, t);
 				return;
 			}
 		}
@@ -358,7 +346,7 @@ void TestCylinderAgainstCylinder_CylinderEndMovementVsCylinder(Vec3 const& eS, V
 	float t;
 	Vec3 v3OnAxis, n;
 	if (Geometry::TestSphereMovementAgainstLine(S, E, o0, o1, rO, t, v3OnAxis, n))
-		Report(pData, v3OnAxis + n * rO, n * fSign, 0.0f, t);
+		CollisionShared_NewContact(pData, v3OnAxis + n * rO, n * fSign, 0.0f, t);
 }
 
 namespace
@@ -437,7 +425,7 @@ void TestCylinderAgainstCylinder(MFrame const& start, MFrame const& end, Collisi
 			v3Normal);
 		if (fDepth >= 0.0f)
 		{
-			if (!Report(pData, v3Point, v3Normal, fDepth, 0.0f))
+			if (!CollisionShared_NewContact(pData, v3Point, v3Normal, fDepth, 0.0f))
 				return;
 			bReported = true;
 		}
@@ -458,7 +446,7 @@ void TestCylinderAgainstCylinder(MFrame const& start, MFrame const& end, Collisi
 			v3Normal);
 		if (fDepth >= 0.0f)
 		{
-			if (!Report(pData, v3Point, v3Normal * c.fSign, fDepth, 0.0f))
+			if (!CollisionShared_NewContact(pData, v3Point, v3Normal * c.fSign, fDepth, 0.0f))
 				return;
 			bReported = true;
 		}
@@ -476,7 +464,7 @@ void TestCylinderAgainstCylinder(MFrame const& start, MFrame const& end, Collisi
 		{
 			// On A's surface, facing B.
 			Vec3 n = v / d;
-			Report(pData, q - n * rA, n, fDepth, 0.0f);
+			CollisionShared_NewContact(pData, q - n * rA, n, fDepth, 0.0f);
 			return;
 		}
 	}
@@ -494,7 +482,7 @@ void TestCylinderAgainstCylinder(MFrame const& start, MFrame const& end, Collisi
 
 	float t;
 	if (Geometry::TestLineMovementAgainstCapsule(a0, a1, a0End, a1End, b0, b1, rA + rB, t, v3Point, v3Normal))
-		Report(pData, v3Point, v3Normal, 0.0f, t);
+		CollisionShared_NewContact(pData, v3Point, v3Normal, 0.0f, t);
 }
 
 } // namespace VL

@@ -16,18 +16,6 @@ namespace VL
 namespace
 {
 
-void Report(CollisionCallData* pData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth, float fFraction)
-{
-	Collision contact;
-	contact.v3Position = v3Point;
-	contact.v3Normal = v3Normal;
-	contact.nFlags = k_nCollisionKindContact;
-	contact.fFriction = 1.0f;
-	contact.fFraction = fFraction;
-	contact.fDistance = fDepth;
-	CollisionShared_NewCollision(contact, pData);
-}
-
 // The resting contact of a sphere at c against the cylinder; false when there is none.
 bool RestingContact(Vec3 const& c, float rs, Vec3 const& A, Vec3 const& B, float rc, Vec3& v3Point,
 	Vec3& v3Normal, float& fDepth)
@@ -150,12 +138,12 @@ void TestSphereAgainstCylinder_Centres(Vec3 const& c, Vec3 const& c1, float rs, 
 	float fValue;
 	if (RestingContact(c, rs, cylinder.v3PointA, cylinder.v3PointB, cylinder.fRadius, v3Point, v3Normal, fValue))
 	{
-		Report(pData, v3Point, v3Normal, fValue, 0.0f);
+		CollisionShared_NewContact(pData, v3Point, v3Normal, fValue, 0.0f);
 		return;
 	}
 	if (bMoving &&
 		SweptContact(c, c1, rs, cylinder.v3PointA, cylinder.v3PointB, cylinder.fRadius, v3Point, v3Normal, fValue))
-		Report(pData, v3Point, v3Normal, 0.0f, fValue);
+		CollisionShared_NewContact(pData, v3Point, v3Normal, 0.0f, fValue);
 }
 
 void TestSphereAgainstCylinder(MFrame const& start, MFrame const& end, CollisionCallData* pData)

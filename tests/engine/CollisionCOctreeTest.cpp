@@ -1,5 +1,6 @@
 #include "engine/CollisionCOctree.h"
 
+#include <limits>
 #include <vector>
 
 #include "BroadPhaseTestSupport.h"
@@ -276,6 +277,34 @@ TEST_F(CollisionCOctreeTest, EmptyOctreeAnswersNothingAndMemorylessObjectsStayOu
 	EXPECT_EQ(item.ppSpaceDivisionLinkBack, nullptr);
 	EXPECT_EQ(octree.GetRoot(), nullptr);
 	octree.FinaliseSpaceDivisionObject(item);
+}
+
+
+// Boxes and queries with infinities and NaNs (a body flung out of the world, a damaged shape) are
+// held somewhere and answered without harm; the finite bodies are still found.
+TEST_F(CollisionCOctreeTest, NonFiniteBoxesAndQueriesDoNoHarm)
+{
+	float const fInf = std::numeric_limits<float>::infinity();
+	float const fNaN = std::numeric_limits<float>::quiet_NaN();
+	VL::Vec3 const centres[] = {VL::Vec3(fNaN, 0, 0), VL::Vec3(fInf, -fInf, 0), VL::Vec3(1e30f, 0, -1e30f), VL::Vec3(2, 3, 4)};
+	float const halves[] = {fNaN, fInf, 0.5f, 1e30f};
+	std::vector<BroadPhaseItem> items(16);
+	for (size_t i = 0; i < items.size(); ++i)
+		Enter(items[i], centres[i % 4], halves[i / 4]);
+	BroadPhaseItem finite;
+	Enter(finite, VL::Vec3(-5, 6, 7), 0.25f);
+	EXPECT_TRUE(Reports(QueryBroadPhaseBox(octree, finite.box), &finite));
+	EXPECT_TRUE(Reports(QueryBroadPhaseSegment(octree, VL::Vec3(-5, 0, 7), VL::Vec3(-5, 10, 7)), &finite));
+	for (size_t i = 0; i < items.size(); ++i)
+	{
+		QueryBroadPhaseBox(octree, VL::AABB(centres[i % 4], VL::Vec3(halves[i / 4], 1, halves[(i + 1) % 4])));
+		QueryBroadPhaseSegment(octree, centres[i % 4], centres[(i + 1) % 4]);
+	}
+	for (BroadPhaseItem& item : items)
+		Leave(item);
+	Leave(finite);
+	EXPECT_EQ(octree.GetRoot(), nullptr);
+	EXPECT_EQ(octree.CountFreeNodes(), 0);
 }
 
 }

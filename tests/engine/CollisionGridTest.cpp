@@ -1,5 +1,6 @@
 #include "engine/CollisionGrid.h"
 
+#include <limits>
 #include <vector>
 
 #include "BroadPhaseTestSupport.h"
@@ -122,6 +123,45 @@ TEST_F(CollisionGridTest, SegmentsAlongBWalkRowByRowAndUprightOnesAskABox)
 	for (BroadPhaseItem& item : column)
 		grid.Remove(item);
 	grid.Remove(aside);
+}
+
+// Boxes, segments and world settings with infinities and NaNs are held somewhere and answered
+// without harm; the finite bodies are still found.
+TEST_F(CollisionGridTest, NonFiniteBoxesAndQueriesDoNoHarm)
+{
+	float const fInf = std::numeric_limits<float>::infinity();
+	float const fNaN = std::numeric_limits<float>::quiet_NaN();
+	VL::Vec3 const centres[] = {VL::Vec3(fNaN, 0, 0), VL::Vec3(fInf, 0, -fInf), VL::Vec3(1e30f, 0, -1e30f), VL::Vec3(2, 3, 4)};
+	float const halves[] = {fNaN, fInf, 0.5f, 1e30f};
+	std::vector<BroadPhaseItem> items(16);
+	for (size_t i = 0; i < items.size(); ++i)
+		grid.Add(Place(items[i], centres[i % 4], VL::Vec3(halves[i / 4], halves[i / 4], halves[i / 4])));
+	BroadPhaseItem finite;
+	grid.Add(Place(finite, VL::Vec3(-5, 6, 7), VL::Vec3(0.25f, 0.25f, 0.25f)));
+	EXPECT_TRUE(Reports(QueryBroadPhaseBox(grid, finite.box), &finite));
+	EXPECT_TRUE(Reports(QueryBroadPhaseSegment(grid, VL::Vec3(-5, 0, 0), VL::Vec3(-5, 0, 10)), &finite));
+	for (size_t i = 0; i < items.size(); ++i)
+	{
+		QueryBroadPhaseBox(grid, VL::AABB(centres[i % 4], VL::Vec3(halves[i / 4], 1, halves[(i + 1) % 4])));
+		QueryBroadPhaseSegment(grid, centres[i % 4], centres[(i + 1) % 4]);
+	}
+	for (BroadPhaseItem& item : items)
+		grid.Remove(item);
+	grid.Remove(finite);
+
+	// Damaged world settings still make a usable grid of at least one cell.
+	for (float fBad : {fNaN, fInf, -fInf, 0.0f, -3.0f})
+	{
+		VL::CollisionGrid odd(2, VL::Vec3(fBad, 0, 0), VL::Vec3(fBad, 10, 10), fBad, 4096);
+		EXPECT_GE(odd.GetCellsA(), 1);
+		EXPECT_GE(odd.GetCellsB(), 1);
+		EXPECT_LE(8 * odd.GetCellsA() * odd.GetCellsB(), 4096);
+		BroadPhaseItem item;
+		odd.Add(Place(item, VL::Vec3(1, 2, 3), VL::Vec3(0.5f, 0.5f, 0.5f)));
+		EXPECT_TRUE(Reports(QueryBroadPhaseBox(odd, item.box), &item));
+		QueryBroadPhaseSegment(odd, VL::Vec3(0, 0, 0), VL::Vec3(5, 5, 5));
+		odd.Remove(item);
+	}
 }
 
 struct GridStressCase

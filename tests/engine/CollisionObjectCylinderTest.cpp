@@ -277,7 +277,14 @@ TEST_F(CylinderTest, StreamWithoutAnAxisIsRefused)
 	std::memcpy(noAxis.data() + 16, noAxis.data(), 16);  // end B := end A
 	std::vector<uint8_t> noRadius = bytes;
 	std::memset(noRadius.data() + 32, 0, 4);
-	for (std::vector<uint8_t> const& bad : {noAxis, noRadius})
+	// Words that are no numbers: a NaN radius, an infinite end.
+	float const fNaN = std::numeric_limits<float>::quiet_NaN();
+	float const fInfinity = std::numeric_limits<float>::infinity();
+	std::vector<uint8_t> nanRadius = bytes;
+	std::memcpy(nanRadius.data() + 32, &fNaN, 4);
+	std::vector<uint8_t> infiniteEnd = bytes;
+	std::memcpy(infiniteEnd.data() + 20, &fInfinity, 4);
+	for (std::vector<uint8_t> const& bad : {noAxis, noRadius, nanRadius, infiniteEnd})
 	{
 		CollisionObjectCylinder* pLoaded = MakeCylinder(Vec3(0, 0, 0), Vec3(0, 0, 1), 0.3f);
 		EXPECT_FALSE(Load(*pLoaded, bad));

@@ -270,6 +270,55 @@ TEST_F(ConvexPairTests, ACornerBesideTheCapsuleIsReportedByTheAxis)
 	EXPECT_FALSE(HasContactAt(contacts, Vec3(1.2f, -0.4f, 0), 0.1f));
 }
 
+// The axis passing within the radius of an edge of the chosen face: the contact takes the normal
+// from the edge to the axis when it leans out across the edge, the face's normal when it leans in
+// but lies close to it, and is dropped otherwise.
+TEST_F(ConvexPairTests, AnAxisNearAFaceEdgeTouchesItByHowItsNormalLeans)
+{
+	auto* pB = Cube(0.5f);
+	Vec3 const v3Edge(0.5f, 0.5f, 0.0f);   // on the top face's edge along z at x = 0.5
+	auto ContactAtEdge = [&](std::vector<Collision> const& contacts) -> Collision const* {
+		for (Collision const& c : contacts)
+			if ((c.v3Position - v3Edge).Length() < 1e-4f)
+				return &c;
+		return nullptr;
+	};
+	struct AxisCase
+	{
+		Vec3 v3Across;       // from the edge to the axis's nearest point, unit
+		float fGap;          // distance of the axis from the edge
+		float fRadius;
+		Vec3 v3Normal;       // expected contact normal; zero for none
+	};
+	Vec3 const v3Out = Vec3(1.0f, 1.0f, 0.0f) / std::sqrt(2.0f);
+	Vec3 const v3InSteep = Vec3(-1.0f, 2.0f, 0.0f) / std::sqrt(5.0f);   // N . n = 0.894
+	Vec3 const v3InFlat = Vec3(-0.1f, 1.0f, 0.0f).GetNormalised();      // N . n = 0.995
+	AxisCase const cases[] = {
+		{v3Out, 0.42f, 0.45f, v3Out},
+		{v3InFlat, 0.25f, 0.3f, Vec3(0.0f, 1.0f, 0.0f)},
+		{v3InSteep, 0.3f, 0.35f, Vec3(0.0f, 0.0f, 0.0f)},
+	};
+	for (AxisCase const& c : cases)
+	{
+		// The axis crosses the edge's direction at right angles, its middle nearest to the edge; it
+		// is short enough that neither end sphere reaches the face's edges or corners.
+		Vec3 v3Along = Vec3(0.0f, 0.0f, 1.0f).Cross(c.v3Across);
+		Vec3 v3Middle = v3Edge + c.v3Across * c.fGap;
+		auto* pCapsule = Capsule(v3Middle - v3Along * 0.4f, v3Middle + v3Along * 0.4f, c.fRadius);
+		std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+		Collision const* pEdge = ContactAtEdge(contacts);
+		if (c.v3Normal.LengthSqrd() == 0.0f)
+		{
+			EXPECT_EQ(pEdge, nullptr) << "a normal leaning into the face gives no edge contact";
+			continue;
+		}
+		ASSERT_NE(pEdge, nullptr);
+		ExpectNear(pEdge->v3Normal, c.v3Normal, 1e-4f);
+		EXPECT_NEAR(pEdge->fDistance, c.fRadius - c.fGap, 1e-4f);
+		EXPECT_EQ(pEdge->fFraction, 0.0f);
+	}
+}
+
 // Through the pair test: a hull compound first runs the sphere test swapped, and the contact comes
 // back in the pair's own order.
 TEST_F(ConvexPairTests, AHullFirstIsTestedSwapped)

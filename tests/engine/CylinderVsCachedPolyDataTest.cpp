@@ -188,4 +188,50 @@ TEST_F(CylinderOnPolygon, ACornerInsideTheSideIsACornerContact)
 	EXPECT_NEAR(contacts[0].fDistance, 0.05f, 1e-5f);
 }
 
+int Count(std::vector<Collision> const& contacts, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth,
+	float fFraction)
+{
+	int n = 0;
+	for (Collision const& c : contacts)
+		if ((c.v3Position - v3Point).Length() < 1e-4f && (c.v3Normal - v3Normal).Length() < 1e-4f &&
+			std::fabs(c.fDistance - fDepth) < 1e-4f && std::fabs(c.fFraction - fFraction) < 1e-4f)
+			++n;
+	return n;
+}
+
+TEST_F(CylinderOnPolygon, CornersInsideALyingCylinderGiveTheFaceNormalLevelWithThem)
+{
+	// A polygon 0.4 wide under a lying cylinder (axis at height 0.2, radius 0.3): its corners lie 0.28
+	// from the axis, and each one's radial normal leans out across one of its edges, so the contact is
+	// the polygon's normal at the axis point level with the corner.
+	AddSquare(0.2f);
+	MFrame frame = Translation(Vec3(0, 0.2f, 0));
+	auto contacts = Run(NewCylinder(Vec3(-0.5f, 0, 0), Vec3(0.5f, 0, 0), 0.3f), frame, frame, false);
+	float fCornerDepth = 0.3f - std::sqrt(0.08f);
+	for (float x : {-0.2f, 0.2f})
+		EXPECT_EQ(Count(contacts, Vec3(x, 0.2f, 0), Vec3(0, 1, 0), fCornerDepth, 0.0f), 2) << x;
+	// The edges across the axis are 0.2 from it: nothing may claim more than the 0.1 of true overlap.
+	for (Collision const& c : contacts)
+		EXPECT_LE(c.fDistance, 0.1f + 1e-5f);
+}
+
+TEST_F(CylinderOnPolygon, FallingUprightOntoARidgeTracesItAcrossTheLowerCap)
+{
+	// A flat polygon ending at x = 0.1 and a second one falling away beyond that edge, under the lower
+	// cap of an upright cylinder that falls from 0.1 above to 0.1 below. The cap's centre crosses the
+	// flat polygon half way; the shared edge, seen from the cylinder, rises through the cap's plane and
+	// its trace crosses the disc at z = +-sqrt(0.08), also half way.
+	Vec3 flat[4] = {Vec3(-1, 0, -1), Vec3(0.1f, 0, -1), Vec3(0.1f, 0, 1), Vec3(-1, 0, 1)};
+	Vec3 slope[4] = {Vec3(0.1f, 0, -1), Vec3(1, -0.5f, -1), Vec3(1, -0.5f, 1), Vec3(0.1f, 0, 1)};
+	int32_t indices[4] = {0, 1, 2, 3};
+	ASSERT_TRUE(cache.AddPolygon(k_nAttribute, 0, Vec3(0, 1, 0), 4, indices, flat));
+	ASSERT_TRUE(cache.AddPolygon(k_nAttribute, 1, Vec3(0.5f, 0.9f, 0).GetNormalised(), 4, indices, slope));
+	auto contacts = Run(NewCylinder(Vec3(0, 0, 0), Vec3(0, 1, 0), 0.3f), Translation(Vec3(0, 0.1f, 0)),
+		Translation(Vec3(0, -0.1f, 0)), true);
+	EXPECT_GE(Count(contacts, Vec3(0, 0, 0), Vec3(0, 1, 0), 0.0f, 0.5f), 1) << "the cap's centre";
+	float z = std::sqrt(0.08f);
+	for (float fSide : {-1.0f, 1.0f})
+		EXPECT_GE(Count(contacts, Vec3(0.1f, 0.1f, fSide * z), Vec3(0, 1, 0), 0.0f, 0.5f), 1) << fSide;
+}
+
 } // namespace

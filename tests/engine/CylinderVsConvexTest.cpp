@@ -126,4 +126,61 @@ TEST_F(CylinderOnHull, FallingOntoTheFaceGivesSweptContacts)
 	}
 }
 
+// The steps that work on the reference face's corners and edges need a face smaller than the
+// cylinder: the top of a box 0.4 wide whose top face is the plane y = 0.
+class CylinderOnSmallHull : public CylinderOnHull
+{
+protected:
+	CylinderOnSmallHull()
+	{
+		pHull->Release();
+		pHull = new VL::CollisionObjectConvex();
+		pHull->InitialiseBox(VL::AABB(Vec3(0, -1, 0), Vec3(0.2f, 1, 0.2f)));
+	}
+
+	static int Count(std::vector<Collision> const& contacts, Vec3 const& v3Point, Vec3 const& v3Normal,
+		float fDepth, float fFraction)
+	{
+		int n = 0;
+		for (Collision const& c : contacts)
+			if ((c.v3Position - v3Point).Length() < 1e-4f && (c.v3Normal - v3Normal).Length() < 1e-4f &&
+				std::fabs(c.fDistance - fDepth) < 1e-4f && std::fabs(c.fFraction - fFraction) < 1e-4f)
+				++n;
+		return n;
+	}
+};
+
+TEST_F(CylinderOnSmallHull, CornersAndEdgesInsideALyingCylinder)
+{
+	// Axis along x at height 0.2, radius 0.3: the end discs lie beyond the face and the axis passes
+	// over it, so only the face's corners (0.28 from the axis) and its two edges across the axis
+	// (0.2 from it) are inside.
+	MFrame frame = Translation(Vec3(0, 0.2f, 0));
+	auto contacts = Run(NewCylinder(Vec3(-0.5f, 0, 0), Vec3(0.5f, 0, 0), 0.3f), frame, frame, false);
+	ASSERT_EQ(contacts.size(), 6u);
+	// A corner's radial normal leans out across one of its edges: the face normal at the axis point
+	// level with it, at the corner's radial depth.
+	float fCornerDepth = 0.3f - std::sqrt(0.08f);
+	for (float x : {-0.2f, 0.2f})
+	{
+		EXPECT_EQ(Count(contacts, Vec3(x, 0.2f, 0), Vec3(0, 1, 0), fCornerDepth, 0.0f), 2) << x;
+		// An edge across the axis: its closest point, the radial normal, the radial depth.
+		EXPECT_EQ(Count(contacts, Vec3(x, 0, 0), Vec3(0, 1, 0), 0.1f, 0.0f), 1) << x;
+	}
+	for (Collision const& c : contacts)
+		EXPECT_LE(c.fDistance, 0.1f + 1e-5f) << "the cylinder reaches 0.1 below the face";
+}
+
+TEST_F(CylinderOnSmallHull, FallingUprightTheFaceCornersCrossTheLowerDisc)
+{
+	// Upright, its lower end from 0.1 above the face to 0.1 below: the end centre crosses the face
+	// half way, and so does every corner of the face cross the lower disc (seen from the cylinder);
+	// a corner's contact stays at its start position.
+	auto contacts = Run(NewCylinder(Vec3(0, 0, 0), Vec3(0, 1, 0), 0.3f), Translation(Vec3(0, 0.1f, 0)),
+		Translation(Vec3(0, -0.1f, 0)), true);
+	EXPECT_GE(Count(contacts, Vec3(0, 0, 0), Vec3(0, 1, 0), 0.0f, 0.5f), 1);
+	for (Vec3 const& v3Corner : {Vec3(-0.2f, 0, -0.2f), Vec3(0.2f, 0, -0.2f), Vec3(0.2f, 0, 0.2f), Vec3(-0.2f, 0, 0.2f)})
+		EXPECT_EQ(Count(contacts, v3Corner, Vec3(0, 1, 0), 0.0f, 0.5f), 1);
+}
+
 } // namespace

@@ -126,4 +126,23 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SolverInTheStep, ::testing::Values(
 		VL::Vec3(0, 1.5f, 0), VL::Vec3(0, 0, 0)}),
 	[](::testing::TestParamInfo<RestScene> const& info) { return std::string(info.param.szName); });
 
+class SolverLimitInTheStep : public EngineTestFixture
+{
+};
+
+// Ten spheres landing flat at once make one group of ten records: the game's second set-up keeps it
+// away from the matrix solver, while the first set-up's limit would have let it through.
+TEST_F(SolverLimitInTheStep, GroupsAboveTheLoweredLimitAreLeftToPropagation)
+{
+	RestScene grid{"FlatGrid", {}, VL::Vec3(0, 1.5f, 0), VL::Vec3(0, 0, 0)};
+	for (int i = 0; i < 10; ++i)
+		grid.centres.push_back(VL::Vec3(1.1f * float(i % 5) - 2.2f, 0, i < 5 ? -0.55f : 0.55f));
+	RestResult open = RunScene(grid, 128);
+	RestResult lowered = RunScene(grid, 8);
+	EXPECT_GT(open.nLargestGroup, 8) << "the scene must make groups the lowered limit keeps out";
+	EXPECT_LE(lowered.nLargestGroup, 8);
+	EXPECT_TRUE(lowered.bAtRest);
+	EXPECT_NEAR(lowered.v3Position.y, open.v3Position.y, 0.02f * lowered.fScale + 1e-3f);
+}
+
 }
