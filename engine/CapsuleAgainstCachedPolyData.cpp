@@ -117,10 +117,11 @@ void SideAgainstPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyD
 
 // The reach of the side. Its piercing, edge and static vertex contacts lie within r of the axis at
 // its start or along its straight sweep to the end. The swept vertex test is looser: it moves each
-// vertex on the chord from v to frame0(frame1^-1(v)), which under a turn passes closer to the axis
-// than the vertex ever comes. With c the axis' middle, h its half length, M the map v -> frame0
-// (frame1^-1(v)) and rho >= |rotation of M - I|, a hit needs |v - c| - |M c - c| - rho |v - c| <=
-// h + r, so |v - c| <= (h + r + |M c - c|) / (1 - rho). Beyond a sixth of a turn nothing is culled.
+// vertex v on the chord to M v = frame0(frame1^-1(v)), which under a turn passes closer to the axis
+// than the vertex ever comes. With c the axis' middle, h its half length and rho >= |rotation of M
+// - I|: |M v - v| <= |M c - c| + rho |v - c|, and a hit needs a chord point within r of the axis, so
+// |v - c| <= (h + r + |M c - c|) / (1 - rho) =: R, and v lies within r + |M c - c| + rho R of the
+// axis. Beyond a sixth of a turn nothing is culled.
 CachedPolyDataReach SideReach(Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Vec3 const& Q1, float r,
 	MFrame const& frame0, MFrame const& frame1, bool bMoving)
 {
@@ -138,9 +139,11 @@ CachedPolyDataReach SideReach(Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Ve
 	float fRho = std::sqrt(fRhoSqrd);
 	if (!(fRho <= 0.5f) || !std::isfinite(fShift) || !std::isfinite(h))
 		return CachedPolyDataReach_Everything();
-	// The hit's own rounding, doubled by the division, is inside the reach's margin.
-	float fRadius = (h + r + fShift + 0.01f) / (1.0f - fRho);
-	CachedPolyDataReach chord = CachedPolyDataReach_Of(&c, 1, fRadius);
+	// A hit's own rounding is far below the reach's margin, which is doubled here against the
+	// division.
+	float fFarthest = (h + r + fShift + 0.01f) / (1.0f - fRho);
+	Vec3 const pv3Axis[2] = {P0, Q0};
+	CachedPolyDataReach chord = CachedPolyDataReach_Of(pv3Axis, 2, r + fShift + fRho * fFarthest + 0.01f);
 	reach.v3Min = Min(reach.v3Min, chord.v3Min);
 	reach.v3Max = Max(reach.v3Max, chord.v3Max);
 	return reach;

@@ -21,9 +21,10 @@ namespace
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
 
-// Added to every reach: the widest tolerance of the tests (the inside-edge margin above) with room
-// to spare for the rounding of the swept tests, whose hits lie within their radius of the motion.
-constexpr float k_fReachMargin = 0.02f;
+// Added to every reach: five times the widest tolerance of the tests (the inside-edge margin above),
+// room to spare for the rounding of the swept tests, whose hits lie within their radius of the
+// motion. It is kept small: a truck capsule rides only a few of its radii above the ground.
+constexpr float k_fReachMargin = 0.005f;
 
 bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
 {

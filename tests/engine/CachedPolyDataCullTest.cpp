@@ -120,7 +120,7 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 	int nContacts = 0;
 	int nCasesWithContacts = 0;
-	constexpr int k_nCases = 600;
+	constexpr int k_nCases = 1200;
 	for (int nCase = 0; nCase < k_nCases; ++nCase)
 	{
 		auto* pCombo = new VL::CollisionObjectCombo();
@@ -149,6 +149,17 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 			MFrame turn = RandomFrame(random, VL::k_v3Zero, fTurn);
 			frame1.m33Rotation = frame0.m33Rotation * turn.m33Rotation;
 		}
+		if (nCase % 4 == 1)
+		{
+			// Grazing: axes along the grid's lines or diagonals, gliding along them just over the
+			// bumps, where the swept edge tests are worst conditioned.
+			static Vec3 const pv3Along[3] = {Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0.70710678f, 0, 0.70710678f)};
+			Vec3 v3Along = pv3Along[nCase % 3];
+			frame0.m33Rotation.SetRotation(Vec3(0, 1, 0), nCase % 2 == 0 ? 0.0f : 1.5707964f);
+			frame0.v3Translation.y = 0.12f * unit(random);
+			frame1 = frame0;
+			frame1.v3Translation += v3Along * (0.6f * unit(random) - 0.3f) + Vec3(0, -0.002f * unit(random), 0);
+		}
 
 		std::vector<Collision> on;
 		std::vector<Collision> off;
@@ -163,7 +174,7 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 	}
 	// The sweep must really meet the mesh for the comparison to mean anything.
 	EXPECT_GT(nCasesWithContacts, k_nCases / 3);
-	EXPECT_GT(nContacts, 2000);
+	EXPECT_GT(nContacts, 4000);
 	pMesh->Release();
 	pWorld->Finalise();
 	delete pWorld;
