@@ -115,6 +115,40 @@ void SideAgainstPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyD
 	}
 }
 
+// The reach of the side. Its piercing, edge and static vertex contacts lie within r of the axis at
+// its start or along its straight sweep to the end. The swept vertex test is looser: it moves each
+// vertex v on the chord to M v = frame0(frame1^-1(v)), which under a turn passes closer to the axis
+// than the vertex ever comes. With c the axis' middle, h its half length and rho >= |rotation of M
+// - I|: |M v - v| <= |M c - c| + rho |v - c|, and a hit needs a chord point within r of the axis, so
+// |v - c| <= (h + r + |M c - c|) / (1 - rho) =: R, and v lies within r + |M c - c| + rho R of the
+// axis. Beyond a sixth of a turn nothing is culled.
+CachedPolyDataReach SideReach(Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Vec3 const& Q1, float r,
+	MFrame const& frame0, MFrame const& frame1, bool bMoving)
+{
+	Vec3 const pv3Sweep[4] = {P0, Q0, P1, Q1};
+	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Sweep, 4, r);
+	if (!bMoving)
+		return reach;
+	Vec3 c = (P0 + Q0) * 0.5f;
+	float h = (Q0 - P0).Length() * 0.5f;
+	float fShift = (frame0.Transform(frame1.InverseTransform(c)) - c).Length();
+	// The Frobenius norm bounds the spectral norm of the rotation's difference from identity.
+	float fRhoSqrd = 0.0f;
+	for (Vec3 const& v3Axis : {k_v3UnitX, k_v3UnitY, k_v3UnitZ})
+		fRhoSqrd += (frame0.Rotate(frame1.InverseRotate(v3Axis)) - v3Axis).LengthSqrd();
+	float fRho = std::sqrt(fRhoSqrd);
+	if (!(fRho <= 0.5f) || !std::isfinite(fShift) || !std::isfinite(h))
+		return CachedPolyDataReach_Everything();
+	// A hit's own rounding is far below the reach's margin, which is doubled here against the
+	// division.
+	float fFarthest = (h + r + fShift + 0.01f) / (1.0f - fRho);
+	Vec3 const pv3Axis[2] = {P0, Q0};
+	CachedPolyDataReach chord = CachedPolyDataReach_Of(pv3Axis, 2, r + fShift + fRho * fFarthest + 0.01f);
+	reach.v3Min = Min(reach.v3Min, chord.v3Min);
+	reach.v3Max = Max(reach.v3Max, chord.v3Max);
+	return reach;
+}
+
 } // namespace
 
 void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1, CollisionCallData* pCallData)
@@ -128,6 +162,12 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	Vec3 P1 = frame1.Transform(capsule.v3PointA);
 	Vec3 Q1 = frame1.Transform(capsule.v3PointB);
 
+	Vec3 const pv3PathA[2] = {P0, P1};
+	Vec3 const pv3PathB[2] = {Q0, Q1};
+	CachedPolyDataReach reachA = CachedPolyDataReach_Of(pv3PathA, 2, r);
+	CachedPolyDataReach reachB = CachedPolyDataReach_Of(pv3PathB, 2, r);
+	CachedPolyDataReach sideReach = SideReach(P0, Q0, P1, Q1, r, frame0, frame1, pCallData->bMoving);
+
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
@@ -136,9 +176,10 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
-		SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0);
-		SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0);
-		SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
+		SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0, reachA);
+		SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0, reachB);
+		if (CachedPolyDataReach_Meets(sideReach, pPolygon))
+			SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }

@@ -7,9 +7,12 @@
 #include "engine/Geometry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace VL
 {
+
+bool g_bCachedPolyDataCull = true;
 
 namespace
 {
@@ -18,6 +21,11 @@ namespace
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
 
+// Added to every reach: five times the widest tolerance of the tests (the inside-edge margin above),
+// room to spare for the rounding of the swept tests, whose hits lie within their radius of the
+// motion. It is kept small: a truck capsule rides only a few of its radii above the ground.
+constexpr float k_fReachMargin = 0.005f;
+
 bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
 {
 	return pv3OtherEnd == nullptr || (c0 - *pv3OtherEnd).Dot(c0 - v3Vertex) <= 0.0f;
@@ -25,8 +33,44 @@ bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex
 
 } // namespace
 
+CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow)
+{
+	CachedPolyDataReach reach{pv3Points[0], pv3Points[0]};
+	for (int32_t i = 1; i < nNumPoints; ++i)
+	{
+		reach.v3Min = Min(reach.v3Min, pv3Points[i]);
+		reach.v3Max = Max(reach.v3Max, pv3Points[i]);
+	}
+	float fMargin = fGrow + k_fReachMargin;
+	reach.v3Min -= Vec3(fMargin, fMargin, fMargin);
+	reach.v3Max += Vec3(fMargin, fMargin, fMargin);
+	return reach;
+}
+
+CachedPolyDataReach CachedPolyDataReach_Everything()
+{
+	float fBig = std::numeric_limits<float>::infinity();
+	return CachedPolyDataReach{Vec3(-fBig, -fBig, -fBig), Vec3(fBig, fBig, fBig)};
+}
+
+bool CachedPolyDataReach_Meets(CachedPolyDataReach const& reach, CollisionObjectCachedPolyData::Polygon const* pPolygon)
+{
+	if (!g_bCachedPolyDataCull)
+		return true;
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	Vec3 v3Min = pVertices[0].v3Position;
+	Vec3 v3Max = v3Min;
+	for (int32_t k = 1; k < pPolygon->nNumVertices; ++k)
+	{
+		v3Min = Min(v3Min, pVertices[k].v3Position);
+		v3Max = Max(v3Max, pVertices[k].v3Position);
+	}
+	return v3Min.x <= reach.v3Max.x && v3Min.y <= reach.v3Max.y && v3Min.z <= reach.v3Max.z &&
+		reach.v3Min.x <= v3Max.x && reach.v3Min.y <= v3Max.y && reach.v3Min.z <= v3Max.z;
+}
+
 void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
-	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd)
+	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd, CachedPolyDataReach const& sweptReach)
 {
 	int32_t nNumVertices = pPolygon->nNumVertices;
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -53,12 +97,12 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 			Vec3 const& en = pVertices[k].v3EdgeNormal;
 			Vec3 v3Edge = v(k) - v(k + 1);
 			float s = en.Dot(v(k) - c0);
-			bool bFacesEdge = (v(k + 1) - c0).Dot(v3Edge) <= 0.0f && (v(k) - c0).Dot(v3Edge) >= 0.0f;
 			if (s * std::fabs(s) > rr)
 			{
 				bOutsideAnEdge = true;
 				break;
 			}
+			bool bFacesEdge = (v(k + 1) - c0).Dot(v3Edge) <= 0.0f && (v(k) - c0).Dot(v3Edge) >= 0.0f;
 			if (s >= 0.0f)
 			{
 				bInside = false;
@@ -109,6 +153,9 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	float d0 = d - r;
 	float d1 = N.Dot(c1 - v(0)) - r;
 	if (!(d0 > 0.0f && d1 < 0.0f))
+		return;
+	// Every swept hit (edge, face or vertex) lies within r + 0.001 of the centre's path.
+	if (!CachedPolyDataReach_Meets(sweptReach, pPolygon))
 		return;
 	float t = d0 / (d0 - d1);
 	Vec3 ct = c0 + (c1 - c0) * t;
@@ -174,6 +221,8 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
+	Vec3 const pv3Path[2] = {c0, c1};
+	CachedPolyDataReach sweptReach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
@@ -185,7 +234,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
-		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr);
+		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr, sweptReach);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }

@@ -1,0 +1,245 @@
+#include "engine/Collision.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectSphere.h"
+#include "engine/CollisionShared.h"
+#include "engine/DynamicObject.h"
+#include "engine/Physics.h"
+#include "engine/SphereAgainstCachedPolyData.h"
+#include "engine/StaticObject.h"
+
+#include "support/EngineTestFixture.h"
+#include "SceneTestSupport.h"
+#include "WorldTestSupport.h"
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+// The sphere and capsule tests skip cached polygons out of a child's reach. These tests run the same
+// motions with the cut on and off and ask for the very same contacts in the very same order.
+
+namespace
+{
+
+using VL::Collision;
+using VL::MFrame;
+using VL::Vec3;
+
+// Bumpy ground of 16 x 16 cells of 0.25, with sharp random heights so that ridges, valleys and
+// seams lie close together, and a wall along one side.
+VL::CollisionObjectAABBMesh* MakeBumpyMesh(uint32_t nSeed)
+{
+	constexpr int k_nCells = 16;
+	constexpr float k_fCell = 0.25f;
+	std::mt19937 random(nSeed);
+	std::uniform_real_distribution<float> height(-0.12f, 0.12f);
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise((k_nCells + 1) * (k_nCells + 1), 2 * k_nCells * k_nCells, 6 * k_nCells * k_nCells);
+	for (int i = 0; i <= k_nCells; ++i)
+		for (int j = 0; j <= k_nCells; ++j)
+		{
+			float fY = i == k_nCells ? 1.0f : height(random);
+			pMesh->AddVertex(Vec3(k_fCell * (float)(i - k_nCells / 2), fY, k_fCell * (float)(j - k_nCells / 2)));
+		}
+	for (int i = 0; i < k_nCells; ++i)
+		for (int j = 0; j < k_nCells; ++j)
+		{
+			int32_t n = i * (k_nCells + 1) + j;
+			int32_t const pnA[3] = {n, n + k_nCells + 1, n + k_nCells + 2};
+			int32_t const pnB[3] = {n, n + k_nCells + 2, n + 1};
+			pMesh->AddPolygon(3, pnA, (uint32_t)(i + j) & 3u);
+			pMesh->AddPolygon(3, pnB, (uint32_t)(i * j) & 3u);
+		}
+	pMesh->BuildTree();
+	return pMesh;
+}
+
+bool SameBits(float a, float b)
+{
+	return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+bool SameBits(Vec3 const& a, Vec3 const& b)
+{
+	return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+// Everything a pair test fills in, compared bit for bit.
+// Shapes built anew for each run sit elsewhere in memory: their addresses are only compared when
+// both runs shared them.
+void ExpectSameStreams(std::vector<Collision> const& on, std::vector<Collision> const& off, int nCase, bool bSameShapes)
+{
+	ASSERT_EQ(on.size(), off.size()) << "case " << nCase;
+	for (size_t i = 0; i < on.size(); ++i)
+	{
+		Collision const& a = on[i];
+		Collision const& b = off[i];
+		EXPECT_TRUE(SameBits(a.v3Position, b.v3Position) && SameBits(a.v3Normal, b.v3Normal) &&
+			SameBits(a.fFraction, b.fFraction) && SameBits(a.fDistance, b.fDistance) && a.nFlags == b.nFlags &&
+			a.nAttributeA == b.nAttributeA && a.nAttributeB == b.nAttributeB &&
+			(!bSameShapes || (a.pCollisionObjectA == b.pCollisionObjectA && a.pCollisionObjectB == b.pCollisionObjectB)))
+			<< "case " << nCase << " contact " << i;
+	}
+}
+
+bool Record(Collision& contact, void* pUser)
+{
+	static_cast<std::vector<Collision>*>(pUser)->push_back(contact);
+	return true;
+}
+
+MFrame RandomFrame(std::mt19937& random, Vec3 const& v3Position, float fMaxAngle)
+{
+	std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+	Vec3 v3Axis(unit(random), unit(random), unit(random));
+	if (v3Axis.LengthSqrd() < 1e-4f)
+		v3Axis = Vec3(0, 1, 0);
+	MFrame frame;
+	frame.m33Rotation.SetRotation(v3Axis.GetNormalised(), fMaxAngle * unit(random));
+	frame.v3Translation = v3Position;
+	return frame;
+}
+
+class CachedPolyDataCull : public EngineTestFixture
+{
+protected:
+	~CachedPolyDataCull() override { VL::g_bCachedPolyDataCull = true; }
+};
+
+// Spheres and capsules from wheel size to larger than a cell, placed over and into the bumps and
+// moved and turned (some by more than the cut's limit of turn) in one step.
+TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
+{
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	VL::CollisionObjectAABBMesh* pMesh = MakeBumpyMesh(7);
+	std::mt19937 random(12345);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	int nContacts = 0;
+	int nCasesWithContacts = 0;
+	constexpr int k_nCases = 1200;
+	for (int nCase = 0; nCase < k_nCases; ++nCase)
+	{
+		auto* pCombo = new VL::CollisionObjectCombo();
+		for (int i = 0; i < 2; ++i)
+		{
+			float fRadius = 0.02f + 0.4f * unit(random) * unit(random);
+			Vec3 v3Offset(unit(random) - 0.5f, 0.3f * unit(random), unit(random) - 0.5f);
+			auto* pSphere = new VL::CollisionObjectSphere();
+			pSphere->Set(v3Offset, fRadius);
+			pCombo->AddCollisionObject(pSphere);
+			pSphere->Release();
+
+			auto* pCapsule = new VL::CollisionObjectCapsule();
+			float fHalf = 0.05f + 0.6f * unit(random);
+			pCapsule->Set(v3Offset - Vec3(fHalf, 0, 0), v3Offset + Vec3(fHalf, 0.1f * unit(random), 0), 0.02f + 0.3f * unit(random) * unit(random));
+			pCombo->AddCollisionObject(pCapsule);
+			pCapsule->Release();
+		}
+		Vec3 v3Start(4.0f * unit(random) - 2.0f, 0.5f * unit(random) - 0.1f, 4.0f * unit(random) - 2.0f);
+		Vec3 v3Move = Vec3(unit(random) - 0.5f, unit(random) - 0.7f, unit(random) - 0.5f) * (nCase % 3 == 0 ? 1.0f : 0.2f);
+		float fTurn = nCase % 5 == 0 ? 2.0f : 0.3f;
+		MFrame frame0 = RandomFrame(random, v3Start, 3.0f);
+		MFrame frame1 = nCase % 7 == 0 ? frame0 : MFrame(frame0.m33Rotation, v3Start + v3Move);
+		if (nCase % 7 != 0)
+		{
+			MFrame turn = RandomFrame(random, VL::k_v3Zero, fTurn);
+			frame1.m33Rotation = frame0.m33Rotation * turn.m33Rotation;
+		}
+		if (nCase % 4 == 1)
+		{
+			// Grazing: axes along the grid's lines or diagonals, gliding along them just over the
+			// bumps, where the swept edge tests are worst conditioned.
+			static Vec3 const pv3Along[3] = {Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0.70710678f, 0, 0.70710678f)};
+			Vec3 v3Along = pv3Along[nCase % 3];
+			frame0.m33Rotation.SetRotation(Vec3(0, 1, 0), nCase % 2 == 0 ? 0.0f : 1.5707964f);
+			frame0.v3Translation.y = 0.12f * unit(random);
+			frame1 = frame0;
+			frame1.v3Translation += v3Along * (0.6f * unit(random) - 0.3f) + Vec3(0, -0.002f * unit(random), 0);
+		}
+
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		nContacts += (int)off.size();
+		nCasesWithContacts += off.empty() ? 0 : 1;
+		pCombo->Release();
+	}
+	// The sweep must really meet the mesh for the comparison to mean anything.
+	EXPECT_GT(nCasesWithContacts, k_nCases / 3);
+	EXPECT_GT(nContacts, 4000);
+	pMesh->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
+struct StreamLog
+{
+	std::vector<Collision> contacts;
+};
+
+StreamLog* s_pStreamLog = nullptr;
+constexpr float k_fStep = 0.016f;
+
+bool OnPreCollision(VL::PreCollision& c)
+{
+	s_pStreamLog->contacts.push_back(c);
+	return true;
+}
+
+// Boards tumbling onto the bumps and sliding off them in a stepped world: the whole stream the
+// pre-collision callback sees, steps included, is the same with the cut on and off.
+std::vector<Collision> RunBoards(bool bCull)
+{
+	VL::g_bCachedPolyDataCull = bCull;
+	StreamLog log;
+	s_pStreamLog = &log;
+	auto* pWorld = new VL::Physics();
+	ApplyGameSettings(*pWorld);
+	pWorld->SetupSimulation();
+	pWorld->pfnPreCollisionCallBack = OnPreCollision;
+	VL::CollisionObjectAABBMesh* pMesh = MakeBumpyMesh(3);
+	auto* pGroundBody = new VL::DynamicObject();
+	pGroundBody->Initialise(pMesh);
+	pMesh->Release();
+	auto* pGround = new VL::StaticObject();
+	pGround->SetDynamicObject(pGroundBody);
+	pGroundBody->Release();
+	pWorld->AddStaticObject(pGround);
+	std::vector<VL::DynamicObject*> bodies;
+	for (int i = 0; i < 3; ++i)
+	{
+		MFrame frame;
+		frame.m33Rotation.SetRotation(Vec3(0.3f, 1.0f, 0.2f * (float)i).GetNormalised(), 0.7f * (float)i + 0.2f);
+		frame.v3Translation = Vec3(-1.2f + 1.1f * (float)i, 0.5f + 0.2f * (float)i, 0.4f * (float)i - 0.6f);
+		VL::DynamicObject* pBody = MakeBody(MakeBoardShape(), frame);
+		pWorld->AddDynamicObject(pBody, true);
+		bodies.push_back(pBody);
+	}
+	for (int nStep = 0; nStep < 240; ++nStep)
+		pWorld->Update(k_fStep);
+	pWorld->Finalise();
+	delete pWorld;
+	for (VL::DynamicObject* pBody : bodies)
+		pBody->Release();
+	pGround->Release();
+	s_pStreamLog = nullptr;
+	return log.contacts;
+}
+
+TEST_F(CachedPolyDataCull, SteppedBoardsOnBumpsSeeTheSameContacts)
+{
+	std::vector<Collision> on = RunBoards(true);
+	std::vector<Collision> off = RunBoards(false);
+	EXPECT_GT(off.size(), 500u);
+	ExpectSameStreams(on, off, 0, false);
+}
+
+} // namespace
