@@ -90,5 +90,5 @@ private:
 // Formats wide text into dst: at most capacity - 1 characters and a terminating zero (nothing at
 // all for capacity 0). Conversions: %d (int), %f (double, through single precision), %s (narrow
 // text), %ls (wide text) and %% (a per-cent sign), with zero fill, width and precision; the h and l
-// modifiers; every other flag or letter in a specification is skipped.
+// modifiers; every other flag or letter in a conversion is skipped.
 void kwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, ...);

@@ -10,6 +10,7 @@
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Physics.h"
 #include "support/EngineTestFixture.h"
+#include "PairTestSupport.h"
 
 namespace
 {
@@ -18,30 +19,10 @@ using VL::Collision;
 using VL::MFrame;
 using VL::Vec3;
 
-bool Record(Collision& contact, void* pUser)
-{
-	static_cast<std::vector<Collision>*>(pUser)->push_back(contact);
-	return true;
-}
-
-// Takes the first contact and refuses it, so that a test that honours refusals stops there.
-bool RecordAndRefuse(Collision& contact, void* pUser)
-{
-	static_cast<std::vector<Collision>*>(pUser)->push_back(contact);
-	return false;
-}
-
-MFrame At(Vec3 const& v3Position)
-{
-	return MFrame(VL::k_m33Identity, v3Position);
-}
-
-void ExpectNear(Vec3 const& a, Vec3 const& b, float fTolerance = 1e-5f)
-{
-	EXPECT_NEAR(a.x, b.x, fTolerance);
-	EXPECT_NEAR(a.y, b.y, fTolerance);
-	EXPECT_NEAR(a.z, b.z, fTolerance);
-}
+using PairTest::At;
+using PairTest::ExpectNear;
+using PairTest::Record;
+using PairTest::RecordAndRefuse;
 
 class SimplePairTests : public EngineTestFixture
 {
