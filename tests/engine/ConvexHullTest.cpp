@@ -289,3 +289,42 @@ INSTANTIATE_TEST_SUITE_P(Clouds, ConvexHullDegenerate,
 	[](::testing::TestParamInfo<DegenerateCase> const& info) { return std::string(info.param.szName); });
 
 } // namespace
+
+namespace
+{
+
+// The fifth point lies on the line through the first two, beyond the first, and in the plane of the
+// start triangle: once the fourth point has made a tetrahedron, the edge between the first two points
+// is shared by two faces whose planes both hold the fifth point. Rounding lets one of them see it and
+// not the other, so that edge lands on the horizon and the face through it and the point has no area.
+std::vector<Vec3> const k_pointOnAnEdgeLine = {
+	Vec3(2, 0, 1), Vec3(2, -2, -1), Vec3(-2, -1, -2), Vec3(-1, 1, -2), Vec3(2, 1, 2)};
+
+TEST_F(ConvexHullTest, AFaceWithNoAreaAsksForJitterAndKeepsTheOldHull)
+{
+	std::vector<Vec3> cube = CubeCorners(1.0f);
+	for (float fMerge : {0.0f, 0.125f})
+	{
+		SCOPED_TRACE(fMerge);
+		ConvexHull hull;
+		ASSERT_TRUE(hull.InitialiseInternal(cube.data(), 8, 0, 0.0f, 0.125f));
+		std::vector<int> const faceData(hull.faceData.begin(), hull.faceData.end());
+		std::vector<int> const faceOffsets(hull.faceOffsets.begin(), hull.faceOffsets.end());
+		std::vector<Vec3> const vertices(hull.vertices.begin(), hull.vertices.end());
+
+		EXPECT_FALSE(hull.InitialiseInternal(k_pointOnAnEdgeLine.data(), 5, 0, 0.0f, fMerge));
+		EXPECT_EQ(hull.nStatus[ConvexHull::eStatusRetryWithJitter], 1);
+		EXPECT_EQ(hull.nStatus[ConvexHull::eStatusRetryWithLessMerge], 0);
+		EXPECT_EQ(std::vector<int>(hull.faceData.begin(), hull.faceData.end()), faceData);
+		EXPECT_EQ(std::vector<int>(hull.faceOffsets.begin(), hull.faceOffsets.end()), faceOffsets);
+		EXPECT_EQ(std::vector<Vec3>(hull.vertices.begin(), hull.vertices.end()), vertices);
+	}
+
+	// Jitter moves the fifth point off the line, and the hull holds all five points.
+	ConvexHull retried;
+	ASSERT_TRUE(BuildWithRetries(retried, k_pointOnAnEdgeLine));
+	ExpectClosedOutwardHull(retried);
+	EXPECT_EQ(retried.vertices.GetCount(), 5);
+}
+
+} // namespace
