@@ -508,8 +508,10 @@ void TestCapsuleAgainstConvexObject(MFrame const& frame0, MFrame const& frame1, 
 				continue;
 			float s;
 			Vec3 y, kn;
+			// As at the start, an end sphere takes only the corners beyond its tip: a corner that
+			// meets it from the body's side has met the body first and is the axis's to sweep.
 			if (!Geometry::TestPointMovementAgainstSphere(p, p1, CornerPosition(*pData, polygon, i), r, s, y, kn)
-				|| kn.Dot(p - q) < 0.0f)
+				|| kn.Dot(p - q) > 0.0f)
 				continue;
 			marks.nCorners |= 1u << i;
 			if (!marks.bFace && !IsEdgeMarkedAtCorner(marks.nEdges, i, n))

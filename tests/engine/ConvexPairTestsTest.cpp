@@ -8,6 +8,7 @@
 #include "engine/CollisionObjectCombo.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
+#include "engine/ConvexHull.h"
 #include "engine/Physics.h"
 #include "support/EngineTestFixture.h"
 #include "PairTestSupport.h"
@@ -45,6 +46,15 @@ protected:
 	{
 		auto* p = new VL::CollisionObjectConvex();
 		p->InitialiseBox(VL::AABB::FromMinMax(v3Min, v3Max));
+		shapes.push_back(p);
+		return p;
+	}
+	VL::CollisionObjectConvex* Hull(std::vector<Vec3> const& points)
+	{
+		VL::ConvexHull hull;
+		EXPECT_TRUE(hull.InitialiseInternal(points.data(), (int32_t)points.size(), 0, 0.0f, 0.125f));
+		auto* p = new VL::CollisionObjectConvex();
+		EXPECT_TRUE(p->InitialiseFromHull(hull));
 		shapes.push_back(p);
 		return p;
 	}
@@ -250,6 +260,52 @@ TEST_F(ConvexPairTests, ACornerBesideTheCapsuleIsReportedByTheAxis)
 	auto* pBeyond = Box(Vec3(-5, -2, -2), Vec3(1.2f, -0.4f, 0));
 	contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pBeyond, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
 	EXPECT_FALSE(HasContactAt(contacts, Vec3(1.2f, -0.4f, 0), 0.1f));
+}
+
+// The same corner as the top face of a prism, its edges leaning away from the axis so that only the
+// axis's own corner check can reach it: the end sphere at b, which also reaches it, must leave it
+// alone, since the corner is on the body's side of that end.
+TEST_F(ConvexPairTests, ACornerInsideAnEndsReachButBesideTheBodyIsTheAxiss)
+{
+	auto* pCapsule = Capsule(Vec3(0, 0, 0), Vec3(1, 0, 0), 0.5f);
+	// Top face z = 0, a triangle with its corner at (0.8, -0.4): a lies outside one edge at that corner
+	// and b outside the other, so every side face has an end inside it and the top face is chosen.
+	std::vector<Vec3> points;
+	for (float z : {0.0f, -1.0f})
+		for (Vec3 const& v : {Vec3(0.8f, -0.4f, z), Vec3(0.1f, -2.5f, z), Vec3(2.9f, -2.5f, z)})
+			points.push_back(v);
+	auto* pPrism = Hull(points);
+	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pPrism, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+	// Only the axis: foot at u = 0.8, 0.4 from the corner. The end sphere at b is 0.447 from it and
+	// would have given a contact 0.0528 deep along (0.2, 0.4, 0).
+	ASSERT_EQ(contacts.size(), 1u);
+	ExpectNear(contacts[0].v3Position, Vec3(0.8f, -0.4f, 0), 1e-5f);
+	ExpectNear(contacts[0].v3Normal, Vec3(0, 1, 0), 1e-5f);
+	EXPECT_NEAR(contacts[0].fDistance, 0.1f, 1e-5f);
+	EXPECT_EQ(contacts[0].fFraction, 0.0f);
+}
+
+// An end falling onto a corner that lies beyond its tip: only that end's sphere can meet it, and it
+// must, as it does when the corner is within its reach at the start.
+TEST_F(ConvexPairTests, AnEndFallingOntoACornerBeyondItsTipTouchesIt)
+{
+	// A square top face at y = 0 turned 45 degrees, its nearest corner at (1.3, 0, 0), 0.3 beyond b's
+	// tip; both edges at that corner lean away from the capsule.
+	std::vector<Vec3> points;
+	for (float y : {0.0f, -1.0f})
+		for (Vec3 const& v : {Vec3(1.3f, y, 0), Vec3(3.3f, y, 2), Vec3(5.3f, y, 0), Vec3(3.3f, y, -2)})
+			points.push_back(v);
+	auto* pBlock = Hull(points);
+	auto* pCapsule = Capsule(Vec3(0, 0, 0), Vec3(1, 0, 0), 0.5f);
+	// Dropped from 1 above to level with the face: b's centre passes 0.3 from the corner and meets it
+	// 0.4 above the face, at 0.6 of the step.
+	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pBlock, At(Vec3(0, 1, 0)), At(VL::k_v3Zero), true);
+	ASSERT_EQ(contacts.size(), 1u);
+	EXPECT_NEAR(contacts[0].fFraction, 0.6f, 1e-5f);
+	EXPECT_EQ(contacts[0].fDistance, 0.0f);
+	ExpectNear(contacts[0].v3Normal, Vec3(-0.6f, 0.8f, 0), 1e-5f);
+	// Swept contacts are placed on the sphere as it stood at the start.
+	ExpectNear(contacts[0].v3Position, Vec3(1.3f, 0.6f, 0), 1e-5f);
 }
 
 // The axis passing within the radius of an edge of the chosen face: the contact takes the normal
