@@ -232,10 +232,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, CylinderSweptAgainstHull,
 		HullCase{"UprightPassesTwoCorners", Vec3(0, 0, 0), Vec3(0.2f, 0.2f, 0.2f), 1.0f, 0.1f,
 			Translation(Vec3(0.25f, 0, 0.5f)), Translation(Vec3(0.25f, 0, 0.1f)),
 			{{Vec3(0.2f, 0.2f, 0.41339746f), Vec3(0.5f, 0, 0.8660254f), 0.53349365f},
-				{Vec3(0.2f, -0.2f, 0.41339746f), Vec3(0.5f, 0, 0.8660254f), 0.53349365f}}}),
+				{Vec3(0.2f, -0.2f, 0.41339746f), Vec3(0.5f, 0, 0.8660254f), 0.53349365f}}},
+		// Lying tilted 30 degrees up towards +x (radius 0.1, half length 1) across the top face (0.4
+		// wide), its lower end beside the hull, and falling by 0.4. The axis comes within 0.1 of the
+		// edge x = -0.2 first, when 0.1 / cos 30 above it, at 0.29765 of the step; the normal
+		// (-sin 30, cos 30, 0) leans out across that edge and is kept, at the routine's point on the
+		// axis pushed down by the radius, at the start. It reaches the edge x = 0.2 at 0.875 of the
+		// step with the same normal, which there leans into the face and lies 30 degrees from the
+		// face's normal, too far to stand for it: nothing. The corners stay 0.2 from the axis and
+		// between the end planes, and the ends never cross the face.
+		HullCase{"TiltedFallsAcrossTheFace", Vec3(0, -1, 0), Vec3(0.2f, 1, 0.2f), 1.0f, 0.1f,
+			TurnedAboutZ(120.0f, Vec3(0, 0.35f, 0)), TurnedAboutZ(120.0f, Vec3(0, -0.05f, 0)),
+			{{Vec3(-0.2f, 0.11905989f, 0), Vec3(-0.5f, 0.8660254f, 0), 0.29764973f}}}),
 	CaseName<HullCase>);
 
-// --- Cylinder against the polygon cache: the side swept against the polygons' edges.
+// --- Cylinder against the polygon cache: the side swept against the polygons' edges, and their corners
+// swept against the side.
 
 constexpr uint32_t k_nAttribute = 5;
 
@@ -299,6 +311,13 @@ std::vector<PolygonSpec> Roof()
 		{Vec3(1, 1, 0), {Vec3(0, 0, -1), Vec3(1, -1, -1), Vec3(1, -1, 1), Vec3(0, 0, 1)}}};
 }
 
+// A flat square 0.4 wide in the plane z = 0.2, facing +z.
+std::vector<PolygonSpec> SquareFacingZ()
+{
+	return {{Vec3(0, 0, 1), {Vec3(-0.2f, 0.2f, 0.2f), Vec3(0.2f, 0.2f, 0.2f), Vec3(0.2f, -0.2f, 0.2f),
+							   Vec3(-0.2f, -0.2f, 0.2f)}}};
+}
+
 // A flat square 0.4 wide in the plane y = 0.
 std::vector<PolygonSpec> SmallSquare()
 {
@@ -319,7 +338,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CylinderSweptAgainstPolygons,
 		// that edge, must come down to 0.1 / cos 10 above it, at 0.86745 of the step. Across the edge
 		// x = -0.2 it leans out: a queued edge contact of a lone polygon, which nothing confirms.
 		CacheCase{"TiltedFallsAcrossALoneSquare", SmallSquare(), 0.5f, 0.1f, TurnedAboutZ(100.0f, Vec3(0, 0.5f, 0)),
-			TurnedAboutZ(100.0f, Vec3(0, 0, 0)), {{Vec3(0.2f, 0.43372274f, 0), Vec3(0, 1, 0), 0.86744548f}}}),
+			TurnedAboutZ(100.0f, Vec3(0, 0, 0)), {{Vec3(0.2f, 0.43372274f, 0), Vec3(0, 1, 0), 0.86744548f}}},
+		// Upright (radius 0.1) beside a lone square facing +z, its axis 0.05 beyond the square's edge
+		// x = 0.2, moving from 0.3 to -0.1 off the square's plane. Held still, the cylinder sees the
+		// corners at x = 0.2 rise by 0.4 and reach its side when 0.0866 (sqrt(0.01 - 0.05^2)) short of
+		// the axis in z, at (0.3 - 0.0866) / 0.4 of the step: the contact is on the side facing the
+		// corner, the normal from the corner towards the axis. That normal lies along both of the
+		// corner's edges or away from them, so each stays a plain corner contact. The axis sweeps the
+		// same corners too, but only as edge contacts of a lone polygon, which nothing confirms.
+		CacheCase{"UprightPassesTwoCorners", SquareFacingZ(), 1.0f, 0.1f, Translation(Vec3(0.25f, 0, 0.5f)),
+			Translation(Vec3(0.25f, 0, 0.1f)),
+			{{Vec3(0.2f, 0.2f, 0.41339746f), Vec3(0.5f, 0, 0.8660254f), 0.53349365f},
+				{Vec3(0.2f, -0.2f, 0.41339746f), Vec3(0.5f, 0, 0.8660254f), 0.53349365f}}}),
 	CaseName<CacheCase>);
 
 } // namespace
