@@ -10,9 +10,8 @@
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/CollisionShared.h"
-#include "engine/ConvexHull.h"
 #include "engine/Physics.h"
-#include "engine/RandFunc.h"
+#include "tests/engine/SceneTestSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,65 +57,12 @@ VL::CollisionObjectAABBMesh* MakePark()
 	return pMesh;
 }
 
-template <class T> void AddChild(VL::CollisionObjectCombo* pCombo, T* pChild)
-{
-	pCombo->AddCollisionObject(pChild);
-	pChild->Release();
-}
-
+// The board of the scene tests, with its deck flagged as the game flags it.
 VL::CollisionObjectCombo* MakeBoard()
 {
-	auto* pCombo = new VL::CollisionObjectCombo();
-
-	// The deck: an 18-point cloud, built the way the board builds it.
-	std::vector<Vec3> points;
-	for (float fX : {-0.3f, 0.3f})
-		for (float fY : {0.09f, 0.105f})
-			for (float fZ : {-0.1f, 0.1f})
-				points.push_back(Vec3(fX, fY, fZ));
-	for (float fX : {-0.4f, 0.4f})
-		for (float fY : {0.14f, 0.155f})
-			for (float fZ : {-0.08f, 0.08f})
-				points.push_back(Vec3(fX, fY, fZ));
-	points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
-	points.push_back(Vec3(0.42f, 0.16f, 0.0f));
-	VL::s_nRandFuncSeed = 0;
-	VL::s_nRandFuncSeed2 = 0;
-	VL::ConvexHull hull;
-	float fJitter = 0.0f;
-	float fMerge = 0.125f;
-	for (int nAttempt = 0; nAttempt < 20 && !hull.InitialiseInternal(points.data(), 18, 0, fJitter, fMerge); ++nAttempt)
-	{
-		if (hull.nStatus[0])
-			fJitter += 0.00002f;
-		if (hull.nStatus[1])
-		{
-			fJitter += fMerge == 0.0f ? 0.00001f : 0.0f;
-			fMerge = fMerge * 0.75f < 0.001f ? 0.0f : fMerge * 0.75f;
-		}
-	}
-	auto* pDeck = new VL::CollisionObjectConvex();
-	if (!pDeck->InitialiseFromHull(hull))
-		pDeck->InitialiseBox(VL::AABB(Vec3(0, 0.12f, 0), Vec3(0.42f, 0.04f, 0.1f)));
-	pDeck->SetDataFlags(VL::CollisionObjectConvex::k_nDataFlagRestOnCentreLine);
-	AddChild(pCombo, pDeck);
-
-	for (float fX : {-0.25f, 0.25f})
-	{
-		auto* pTruck = new VL::CollisionObjectCapsule();
-		pTruck->Set(Vec3(fX, 0.06f, -0.09f), Vec3(fX, 0.06f, 0.09f), 0.02f);
-		AddChild(pCombo, pTruck);
-	}
-	auto* pRays = new VL::CollisionObjectLineList();
-	for (float fX : {-0.25f, 0.25f})
-		for (float fZ : {-0.09f, 0.09f})
-		{
-			auto* pWheel = new VL::CollisionObjectSphere();
-			pWheel->Set(Vec3(fX, 0.03f, fZ), 0.03f);
-			AddChild(pCombo, pWheel);
-			pRays->AddLine(Vec3(fX, 0.1f, fZ), Vec3(fX, -0.05f, fZ));
-		}
-	AddChild(pCombo, pRays);
+	VL::CollisionObjectCombo* pCombo = MakeBoardShape();
+	static_cast<VL::CollisionObjectConvex*>(pCombo->GetChild(0))
+		->SetDataFlags(VL::CollisionObjectConvex::k_nDataFlagRestOnCentreLine);
 	return pCombo;
 }
 
