@@ -24,6 +24,7 @@ using PairTest::At;
 using PairTest::ExpectNear;
 using PairTest::Record;
 using PairTest::RecordAndRefuse;
+using PairTest::RunPairTest;
 
 bool HasContactAt(std::vector<Collision> const& contacts, Vec3 const& v3Point, float fDistance)
 {
@@ -74,20 +75,6 @@ protected:
 		return p;
 	}
 
-	std::vector<Collision> Run(VL::PairTestFunction pfnTest, VL::CollisionObject* pA, VL::CollisionObject* pB,
-		MFrame const& frame0, MFrame const& frame1, bool bMoving, VL::NewCollisionCallBack pfnCallback = Record)
-	{
-		std::vector<Collision> contacts;
-		VL::CollisionCallData callData;
-		callData.pfnNewCollision = pfnCallback;
-		callData.pUserData = &contacts;
-		callData.bMoving = bMoving;
-		callData.pCollisionObjectA = pA;
-		callData.pCollisionObjectB = pB;
-		pfnTest(frame0, frame1, &callData);
-		return contacts;
-	}
-
 	std::vector<VL::CollisionObject*> shapes;
 };
 
@@ -96,7 +83,7 @@ TEST_F(ConvexPairTests, ACubeSinkingOntoACubeTouchesWithItsFourCorners)
 	auto* pA = Cube(0.25f);
 	auto* pB = Cube(0.5f);
 	// A's bottom 0.1 above B's top at the start, 0.05 below it at the end.
-	std::vector<Collision> contacts = Run(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB,
+	std::vector<Collision> contacts = RunPairTest(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB,
 		At(Vec3(0, 0.85f, 0)), At(Vec3(0, 0.7f, 0)), true);
 	ASSERT_EQ(contacts.size(), 4u);
 	for (Collision const& c : contacts)
@@ -112,9 +99,9 @@ TEST_F(ConvexPairTests, ACubeSinkingOntoACubeTouchesWithItsFourCorners)
 	}
 
 	// Still 0.1 above at the end: the deepest corner decides that they stay apart.
-	EXPECT_TRUE(Run(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, At(Vec3(0, 0.95f, 0)), At(Vec3(0, 0.85f, 0)), true).empty());
+	EXPECT_TRUE(RunPairTest(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, At(Vec3(0, 0.95f, 0)), At(Vec3(0, 0.85f, 0)), true).empty());
 	// Resting 0.02 deep: the four corners at the start, with their depth.
-	contacts = Run(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, At(Vec3(0, 0.73f, 0)), At(Vec3(0, 0.73f, 0)), false);
+	contacts = RunPairTest(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, At(Vec3(0, 0.73f, 0)), At(Vec3(0, 0.73f, 0)), false);
 	ASSERT_EQ(contacts.size(), 4u);
 	for (Collision const& c : contacts)
 	{
@@ -132,7 +119,7 @@ TEST_F(ConvexPairTests, CrossedBarsMeetAtTheirEdges)
 	// Turned 45 degrees about the bar's own axis, so that an edge points down into B.
 	float c = std::sqrt(0.5f);
 	frame.m33Rotation = VL::Mat33(Vec3(1, 0, 0), Vec3(0, c, c), Vec3(0, -c, c));
-	std::vector<Collision> contacts = Run(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, frame, frame, false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestConvexObjectMovementAgainstConvexObject, pA, pB, frame, frame, false);
 	ASSERT_FALSE(contacts.empty());
 	for (Collision const& contact : contacts)
 	{
@@ -145,25 +132,25 @@ TEST_F(ConvexPairTests, CrossedBarsMeetAtTheirEdges)
 TEST_F(ConvexPairTests, ASphereOnAFaceGivesOneFaceContact)
 {
 	auto* pB = Cube(5.0f);
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(0, 5.9f, 0)), At(Vec3(0, 5.9f, 0)), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(0, 5.9f, 0)), At(Vec3(0, 5.9f, 0)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fDistance, 0.1f, 1e-5f);
 	ExpectNear(contacts[0].v3Position, Vec3(0, 5, 0));
 	ExpectNear(contacts[0].v3Normal, Vec3(0, 1, 0));
 
 	// Falling from 0.5 above to 0.5 below: the face half way, at the start's lowest point.
-	contacts = Run(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(1, 6.5f, 2)), At(Vec3(1, 5.5f, 2)), true);
+	contacts = RunPairTest(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(1, 6.5f, 2)), At(Vec3(1, 5.5f, 2)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, 0.5f, 1e-5f);
 	EXPECT_EQ(contacts[0].fDistance, 0.0f);
 	ExpectNear(contacts[0].v3Position, Vec3(1, 5.5f, 2));
 	// The same without the moving flag: nothing.
-	EXPECT_TRUE(Run(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(1, 6.5f, 2)), At(Vec3(1, 5.5f, 2)), false).empty());
+	EXPECT_TRUE(RunPairTest(VL::TestSphereAgainstConvexObject, Sphere(1.0f), pB, At(Vec3(1, 6.5f, 2)), At(Vec3(1, 5.5f, 2)), false).empty());
 }
 
 TEST_F(ConvexPairTests, ASphereOverACornerTouchesOnlyTheCorner)
 {
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstConvexObject, Sphere(0.5f), Cube(0.5f),
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstConvexObject, Sphere(0.5f), Cube(0.5f),
 		At(Vec3(0.6f, 0.8f, 0.6f)), At(Vec3(0.6f, 0.8f, 0.6f)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	ExpectNear(contacts[0].v3Position, Vec3(0.5f, 0.5f, 0.5f));
@@ -171,7 +158,7 @@ TEST_F(ConvexPairTests, ASphereOverACornerTouchesOnlyTheCorner)
 	EXPECT_NEAR(contacts[0].fDistance, 0.5f - std::sqrt(0.11f), 1e-5f);
 
 	// Over an edge: one edge contact and nothing at the corners.
-	contacts = Run(VL::TestSphereAgainstConvexObject, Sphere(0.5f), Cube(0.5f), At(Vec3(0.6f, 0.8f, 0.0f)), At(Vec3(0.6f, 0.8f, 0.0f)), false);
+	contacts = RunPairTest(VL::TestSphereAgainstConvexObject, Sphere(0.5f), Cube(0.5f), At(Vec3(0.6f, 0.8f, 0.0f)), At(Vec3(0.6f, 0.8f, 0.0f)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	ExpectNear(contacts[0].v3Position, Vec3(0.5f, 0.5f, 0.0f));
 	EXPECT_NEAR(contacts[0].fDistance, 0.5f - std::sqrt(0.1f), 1e-5f);
@@ -186,7 +173,7 @@ TEST_F(ConvexPairTests, LinesEnterAHullThroughOneFace)
 	pLines->AddLine(Vec3(3, 0.1f, 0.1f), Vec3(0, 0.1f, 0.1f));   // from the side
 	shapes.push_back(pLines);
 	auto* pB = Cube(0.5f);
-	std::vector<Collision> contacts = Run(VL::TestLineListAgainstConvexObject, pLines, pB, At(VL::k_v3Zero), At(Vec3(9, 9, 9)), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestLineListAgainstConvexObject, pLines, pB, At(VL::k_v3Zero), At(Vec3(9, 9, 9)), false);
 	ASSERT_EQ(contacts.size(), 2u);
 	ExpectNear(contacts[0].v3Position, Vec3(0.2f, 0.5f, 0));
 	ExpectNear(contacts[0].v3Normal, Vec3(0, -1, 0));
@@ -197,14 +184,14 @@ TEST_F(ConvexPairTests, LinesEnterAHullThroughOneFace)
 	ExpectNear(contacts[1].v3Position, Vec3(0.5f, 0.1f, 0.1f));
 	EXPECT_EQ(contacts[1].nAttributeA, 3);
 	// A refused hit ends the test.
-	EXPECT_EQ(Run(VL::TestLineListAgainstConvexObject, pLines, pB, At(VL::k_v3Zero), At(VL::k_v3Zero), false, RecordAndRefuse).size(), 1u);
+	EXPECT_EQ(RunPairTest(VL::TestLineListAgainstConvexObject, pLines, pB, At(VL::k_v3Zero), At(VL::k_v3Zero), false, RecordAndRefuse).size(), 1u);
 }
 
 TEST_F(ConvexPairTests, ACapsuleLyingOnAFaceRestsOnItsEnds)
 {
 	auto* pB = Cube(5.0f);
 	auto* pCapsule = Capsule(Vec3(-1, 0, 0), Vec3(1, 0, 0), 0.5f);
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 5.4f, 0)), At(Vec3(0, 5.4f, 0)), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 5.4f, 0)), At(Vec3(0, 5.4f, 0)), true);
 	ASSERT_EQ(contacts.size(), 2u);
 	for (Collision const& c : contacts)
 	{
@@ -217,13 +204,13 @@ TEST_F(ConvexPairTests, ACapsuleLyingOnAFaceRestsOnItsEnds)
 
 	// Upright: only the lower end, 0.05 deep.
 	auto* pUpright = Capsule(Vec3(0, 0, 0), Vec3(0, 3, 0), 0.5f);
-	contacts = Run(VL::TestCapsuleAgainstConvexObject, pUpright, pB, At(Vec3(1, 5.45f, 1)), At(Vec3(1, 5.45f, 1)), false);
+	contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pUpright, pB, At(Vec3(1, 5.45f, 1)), At(Vec3(1, 5.45f, 1)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fDistance, 0.05f, 1e-5f);
 	ExpectNear(contacts[0].v3Position, Vec3(1, 5, 1));
 
 	// Falling flat onto the face: both ends during the step.
-	contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 6.0f, 0)), At(Vec3(0, 5.0f, 0)), true);
+	contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 6.0f, 0)), At(Vec3(0, 5.0f, 0)), true);
 	ASSERT_EQ(contacts.size(), 2u);
 	for (Collision const& c : contacts)
 	{
@@ -237,7 +224,7 @@ TEST_F(ConvexPairTests, ACapsulePiercingAFaceTouchesWhereItsAxisCrosses)
 	auto* pB = Cube(5.0f);
 	// Tilted: one end 0.3 above the top face, the other 0.3 below it.
 	auto* pCapsule = Capsule(Vec3(-0.3f, 0.3f, 0), Vec3(0.3f, -0.3f, 0), 0.2f);
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 5, 0)), At(Vec3(0, 5, 0)), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(Vec3(0, 5, 0)), At(Vec3(0, 5, 0)), false);
 	bool bAxis = false;
 	for (Collision const& c : contacts)
 		if ((c.v3Position - Vec3(0, 5, 0)).Length() < 1e-5f && std::fabs(c.fDistance - 0.2f) < 1e-6f)
@@ -254,11 +241,11 @@ TEST_F(ConvexPairTests, ACornerBesideTheCapsuleIsReportedByTheAxis)
 {
 	auto* pCapsule = Capsule(Vec3(0, 0, 0), Vec3(1, 0, 0), 0.5f);
 	auto* pBeside = Box(Vec3(-5, -2, -2), Vec3(0.8f, -0.4f, 0));
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pBeside, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pBeside, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
 	EXPECT_TRUE(HasContactAt(contacts, Vec3(0.8f, -0.4f, 0), 0.1f));
 
 	auto* pBeyond = Box(Vec3(-5, -2, -2), Vec3(1.2f, -0.4f, 0));
-	contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pBeyond, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+	contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pBeyond, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
 	EXPECT_FALSE(HasContactAt(contacts, Vec3(1.2f, -0.4f, 0), 0.1f));
 }
 
@@ -275,7 +262,7 @@ TEST_F(ConvexPairTests, ACornerInsideAnEndsReachButBesideTheBodyIsTheAxiss)
 		for (Vec3 const& v : {Vec3(0.8f, -0.4f, z), Vec3(0.1f, -2.5f, z), Vec3(2.9f, -2.5f, z)})
 			points.push_back(v);
 	auto* pPrism = Hull(points);
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pPrism, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pPrism, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
 	// Only the axis: foot at u = 0.8, 0.4 from the corner. The end sphere at b is 0.447 from it and
 	// would have given a contact 0.0528 deep along (0.2, 0.4, 0).
 	ASSERT_EQ(contacts.size(), 1u);
@@ -299,7 +286,7 @@ TEST_F(ConvexPairTests, AnEndFallingOntoACornerBeyondItsTipTouchesIt)
 	auto* pCapsule = Capsule(Vec3(0, 0, 0), Vec3(1, 0, 0), 0.5f);
 	// Dropped from 1 above to level with the face: b's centre passes 0.3 from the corner and meets it
 	// 0.4 above the face, at 0.6 of the step.
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pBlock, At(Vec3(0, 1, 0)), At(VL::k_v3Zero), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pBlock, At(Vec3(0, 1, 0)), At(VL::k_v3Zero), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, 0.6f, 1e-5f);
 	EXPECT_EQ(contacts[0].fDistance, 0.0f);
@@ -343,7 +330,7 @@ TEST_F(ConvexPairTests, AnAxisNearAFaceEdgeTouchesItByHowItsNormalLeans)
 		Vec3 v3Along = Vec3(0.0f, 0.0f, 1.0f).Cross(c.v3Across);
 		Vec3 v3Middle = v3Edge + c.v3Across * c.fGap;
 		auto* pCapsule = Capsule(v3Middle - v3Along * 0.4f, v3Middle + v3Along * 0.4f, c.fRadius);
-		std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
+		std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstConvexObject, pCapsule, pB, At(VL::k_v3Zero), At(VL::k_v3Zero), false);
 		Collision const* pEdge = ContactAtEdge(contacts);
 		if (c.v3Normal.LengthSqrd() == 0.0f)
 		{

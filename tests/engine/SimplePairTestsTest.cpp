@@ -23,6 +23,7 @@ using PairTest::At;
 using PairTest::ExpectNear;
 using PairTest::Record;
 using PairTest::RecordAndRefuse;
+using PairTest::RunPairTest;
 
 class SimplePairTests : public EngineTestFixture
 {
@@ -56,21 +57,6 @@ protected:
 		return p;
 	}
 
-	// Runs one test with shape A placed by frame0 and frame1 in B's space.
-	std::vector<Collision> Run(VL::PairTestFunction pfnTest, VL::CollisionObject* pA, VL::CollisionObject* pB,
-		MFrame const& frame0, MFrame const& frame1, bool bMoving, VL::NewCollisionCallBack pfnCallback = Record)
-	{
-		std::vector<Collision> contacts;
-		VL::CollisionCallData callData;
-		callData.pfnNewCollision = pfnCallback;
-		callData.pUserData = &contacts;
-		callData.bMoving = bMoving;
-		callData.pCollisionObjectA = pA;
-		callData.pCollisionObjectB = pB;
-		pfnTest(frame0, frame1, &callData);
-		return contacts;
-	}
-
 	std::vector<VL::CollisionObject*> shapes;
 };
 
@@ -78,7 +64,7 @@ TEST_F(SimplePairTests, SpheresOverlappingAtTheStartMeetMidway)
 {
 	auto* pA = Sphere(Vec3(0, 0, 0), 1.0f);
 	auto* pB = Sphere(Vec3(0, 0, 0), 1.0f);
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 1.5f, 0)), At(Vec3(0, 1.5f, 0)), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 1.5f, 0)), At(Vec3(0, 1.5f, 0)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	Collision const& c = contacts[0];
 	ExpectNear(c.v3Position, Vec3(0, 0.75f, 0));
@@ -91,9 +77,9 @@ TEST_F(SimplePairTests, SpheresOverlappingAtTheStartMeetMidway)
 	EXPECT_EQ(c.pCollisionObjectB, pB);
 
 	// Coincident centres without motion: no normal to give, nothing to sweep.
-	EXPECT_TRUE(Run(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).empty());
+	EXPECT_TRUE(RunPairTest(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).empty());
 	// Apart and not moving: no sweep either.
-	EXPECT_TRUE(Run(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 3, 0)), At(Vec3(0, 1, 0)), false).empty());
+	EXPECT_TRUE(RunPairTest(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(0, 3, 0)), At(Vec3(0, 1, 0)), false).empty());
 }
 
 // The swept contact lies where the two surfaces touch.
@@ -101,7 +87,7 @@ TEST_F(SimplePairTests, ASweptSphereTouchesAtTheFractionOfFirstContact)
 {
 	auto* pA = Sphere(Vec3(0, 0, 0), 0.5f);
 	auto* pB = Sphere(Vec3(1, 0, 0), 1.0f);
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(1, 4, 0)), At(Vec3(1, 0, 0)), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstSphere, pA, pB, At(Vec3(1, 4, 0)), At(Vec3(1, 0, 0)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, (4.0f - 1.5f) / 4.0f, 1e-5f);
 	EXPECT_EQ(contacts[0].fDistance, 0.0f);
@@ -113,26 +99,26 @@ TEST_F(SimplePairTests, ASphereSweepingIntoACapsuleEndHitsTheCap)
 {
 	auto* pA = Sphere(Vec3(0, 0, 0), 0.5f);
 	auto* pB = Capsule(Vec3(0, 0, 0), Vec3(0, 0, 2), 0.25f);
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0, -3)), At(Vec3(0, 0, 0)), true);
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0, -3)), At(Vec3(0, 0, 0)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, 0.75f, 1e-5f);
 	ExpectNear(contacts[0].v3Normal, Vec3(0, 0, -1));
 	ExpectNear(contacts[0].v3Position, Vec3(0, 0, -0.25f));
 
 	// From the side: the side try, point on the capsule's surface.
-	contacts = Run(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(2, 0, 1)), At(Vec3(0, 0, 1)), true);
+	contacts = RunPairTest(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(2, 0, 1)), At(Vec3(0, 0, 1)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, (2.0f - 0.75f) / 2.0f, 1e-4f);
 	ExpectNear(contacts[0].v3Normal, Vec3(1, 0, 0), 1e-4f);
 	ExpectNear(contacts[0].v3Position, Vec3(0.25f, 0, 1), 1e-4f);
 
 	// At the start beside the axis: nearest point of the segment, depth from the two radii.
-	contacts = Run(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0.5f, 1.5f)), At(Vec3(0, 0.5f, 1.5f)), false);
+	contacts = RunPairTest(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0.5f, 1.5f)), At(Vec3(0, 0.5f, 1.5f)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fDistance, 0.25f, 1e-5f);
 	ExpectNear(contacts[0].v3Position, Vec3(0, 0.25f, 1.5f));
 	// Beyond the far end the end point is the nearest.
-	contacts = Run(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0, 2.6f)), At(Vec3(0, 0, 2.6f)), false);
+	contacts = RunPairTest(VL::TestSphereAgainstCapsule, pA, pB, At(Vec3(0, 0, 2.6f)), At(Vec3(0, 0, 2.6f)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	ExpectNear(contacts[0].v3Normal, Vec3(0, 0, 1));
 	EXPECT_NEAR(contacts[0].fDistance, 0.15f, 1e-5f);
@@ -142,14 +128,14 @@ TEST_F(SimplePairTests, CrossedCapsulesOverlapByTheirRadii)
 {
 	auto* pA = Capsule(Vec3(-1, 0, 0), Vec3(1, 0, 0), 0.2f);
 	auto* pB = Capsule(Vec3(0, 0, -1), Vec3(0, 0, 1), 0.2f);
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstCapsule, pA, pB, At(Vec3(0, 0.3f, 0)), At(Vec3(0, 0.3f, 0)), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstCapsule, pA, pB, At(Vec3(0, 0.3f, 0)), At(Vec3(0, 0.3f, 0)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fDistance, 0.1f, 1e-5f);
 	ExpectNear(contacts[0].v3Normal, Vec3(0, 1, 0));
 	ExpectNear(contacts[0].v3Position, Vec3(0, 0.15f, 0));
 
 	// Falling onto it from above during the step.
-	contacts = Run(VL::TestCapsuleAgainstCapsule, pA, pB, At(Vec3(0, 2.0f, 0)), At(Vec3(0, 0.0f, 0)), true);
+	contacts = RunPairTest(VL::TestCapsuleAgainstCapsule, pA, pB, At(Vec3(0, 2.0f, 0)), At(Vec3(0, 0.0f, 0)), true);
 	ASSERT_EQ(contacts.size(), 1u);
 	EXPECT_NEAR(contacts[0].fFraction, (2.0f - 0.4f) / 2.0f, 1e-4f);
 	EXPECT_EQ(contacts[0].fDistance, 0.0f);
@@ -162,7 +148,7 @@ TEST_F(SimplePairTests, RaysHitASphereOnlyFromOutside)
 	auto* pB = Lines({{Vec3(5, 3, 0), Vec3(5, -3, 0)},     // from above, through the sphere
 		{Vec3(5, 0.5f, 0), Vec3(5, -3, 0)},                 // starts inside: no hit
 		{Vec3(8, 3, 0), Vec3(8, -3, 0)}});                  // misses
-	std::vector<Collision> contacts = Run(VL::TestSphereAgainstLineList, pA, pB, At(Vec3(5, 0, 0)), At(Vec3(9, 9, 9)), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestSphereAgainstLineList, pA, pB, At(Vec3(5, 0, 0)), At(Vec3(9, 9, 9)), false);
 	ASSERT_EQ(contacts.size(), 1u);
 	Collision const& c = contacts[0];
 	EXPECT_EQ(c.nFlags, VL::k_nCollisionKindLineListHit);
@@ -181,7 +167,7 @@ TEST_F(SimplePairTests, RaysHitACapsuleOnItsCapsAndSide)
 		{Vec3(1.2f, 3, 0), Vec3(1.2f, -3, 0)},                      // over the cap at Q
 		{Vec3(0.3f, 3, 0), Vec3(0.3f, -3, 0)},                      // over the side
 		{Vec3(0, 0, 3), Vec3(0, 0, -3)}});                          // sideways through the middle
-	std::vector<Collision> contacts = Run(VL::TestCapsuleAgainstLineList, pA, pB, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false);
+	std::vector<Collision> contacts = RunPairTest(VL::TestCapsuleAgainstLineList, pA, pB, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false);
 	ASSERT_EQ(contacts.size(), 4u);
 	float fCapY = std::sqrt(0.25f - 0.04f);
 	ExpectNear(contacts[0].v3Position, Vec3(-1.2f, fCapY, 0), 1e-4f);
@@ -203,10 +189,10 @@ TEST_F(SimplePairTests, ARefusedRayStopsTheLineList)
 	auto* pSphere = Sphere(Vec3(0, 0, 0), 1.0f);
 	auto* pCapsule = Capsule(Vec3(-1, 0, 0), Vec3(1, 0, 0), 1.0f);
 	auto* pLines = Lines({{Vec3(0, 3, 0), Vec3(0, -3, 0)}, {Vec3(0.5f, 3, 0), Vec3(0.5f, -3, 0)}});
-	EXPECT_EQ(Run(VL::TestSphereAgainstLineList, pSphere, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).size(), 2u);
-	EXPECT_EQ(Run(VL::TestSphereAgainstLineList, pSphere, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false, RecordAndRefuse).size(), 1u);
-	EXPECT_EQ(Run(VL::TestCapsuleAgainstLineList, pCapsule, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).size(), 2u);
-	EXPECT_EQ(Run(VL::TestCapsuleAgainstLineList, pCapsule, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false, RecordAndRefuse).size(), 1u);
+	EXPECT_EQ(RunPairTest(VL::TestSphereAgainstLineList, pSphere, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).size(), 2u);
+	EXPECT_EQ(RunPairTest(VL::TestSphereAgainstLineList, pSphere, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false, RecordAndRefuse).size(), 1u);
+	EXPECT_EQ(RunPairTest(VL::TestCapsuleAgainstLineList, pCapsule, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false).size(), 2u);
+	EXPECT_EQ(RunPairTest(VL::TestCapsuleAgainstLineList, pCapsule, pLines, At(Vec3(0, 0, 0)), At(Vec3(0, 0, 0)), false, RecordAndRefuse).size(), 1u);
 }
 
 // Through the pair test: a compound whose line list comes first is tested swapped and its contacts
