@@ -16,6 +16,7 @@
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
+#include "world/WorldQueries.h"
 
 World* g_pWorld = nullptr;
 int World::s_nPerformanceClass = 4;
@@ -1005,9 +1006,7 @@ bool World::LoadVolumes()
 		for (int a = 0; a < 3; ++a)
 			m33Axes[a] = ReadVec3(file, Scale());
 		pBoxes[i] = VL::AABB(v3Position, VL::Abs(m33Axes[0]) + VL::Abs(m33Axes[1]) + VL::Abs(m33Axes[2]));
-		// The axes need be neither unit nor orthogonal: the general inverse.
-		const VL::Mat33 m33Inverse = m33Axes.GetInverse();
-		volume.inverseFrame = VL::MFrame(m33Inverse, -m33Inverse.Rotate(v3Position));
+		World_SetVolumeFrame(volume, v3Position, m33Axes);
 		bOk = !file.HasFailed();
 	}
 	if (bOk)

@@ -34,6 +34,12 @@ uint32_t World::GetOctreeRadianceAt(const VL::Vec3& v3Point) const
 	return nRed | (nGreen << 8) | (nBlue << 16) | 0xFF000000u;
 }
 
+void World_SetVolumeFrame(World::Volume& volume, const VL::Vec3& v3Position, const VL::Mat33& m33Axes)
+{
+	const VL::Mat33 m33Inverse = m33Axes.GetInverse();
+	volume.inverseFrame = VL::MFrame(m33Inverse, -m33Inverse.Rotate(v3Position));
+}
+
 bool World_IsInsideVolume(const World::Volume& volume, const VL::Vec3& v3Point, float fTolerance)
 {
 	const VL::Vec3 v3Local = volume.inverseFrame.Transform(v3Point);

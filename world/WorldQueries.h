@@ -51,5 +51,9 @@ void GrindEdgesParseAABBTreeCallBack(VL::AABBTree::Item* pItem, void* pQuery);
 void WasGapJumpedStartCallBack(VL::AABBTree::Item* pItem, void* pQuery);
 void WasGapJumpedEndCallBack(VL::AABBTree::Item* pItem, void* pQuery);
 
+// A volume's inverse frame from its position and three half axes (rows of m33Axes; they need be
+// neither unit nor orthogonal: the general inverse).
+void World_SetVolumeFrame(World::Volume& volume, const VL::Vec3& v3Position, const VL::Mat33& m33Axes);
+
 // Whether a park point lies inside a volume, each local coordinate within fTolerance.
 bool World_IsInsideVolume(const World::Volume& volume, const VL::Vec3& v3Point, float fTolerance);

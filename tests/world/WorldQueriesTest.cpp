@@ -163,9 +163,7 @@ protected:
 		World::Volume volume;
 		volume.szName = new char[strlen(szName) + 1];
 		memcpy(volume.szName, szName, strlen(szName) + 1);
-		const VL::MFrame frame(VL::Mat33(VL::Vec3(2, 0, 0), VL::Vec3(0, 1, 0), VL::Vec3(0, 0, 2)), v3Centre);
-		const VL::Mat33 m33Inverse = frame.m33Rotation.GetInverse();
-		volume.inverseFrame = VL::MFrame(m33Inverse, -m33Inverse.Rotate(v3Centre));
+		World_SetVolumeFrame(volume, v3Centre, VL::Mat33(VL::Vec3(2, 0, 0), VL::Vec3(0, 1, 0), VL::Vec3(0, 0, 2)));
 		volumes.reserve(8);
 		volumes.push_back(volume);
 		centres.push_back(v3Centre);

@@ -83,6 +83,7 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 {
 	ParkFileOffsets offsets;
 	ByteWriter out;
+	out.bytes.reserve(park.vertexBlock.size() + 64 * (park.polygons.size() + park.textures.size() + park.meshes.size()) + 1024);
 	out.U32(park.nMagic);
 	offsets.nVersion = out.bytes.size();
 	out.U32(park.nVersion);
