@@ -89,3 +89,23 @@ TEST_F(UiFormPopupYesOrNoTest, ALaterQuestionKeepsTheFirstOnesAnswerRoute)
 	EXPECT_EQ(first.answers, std::vector<std::string>{"yes"});
 	EXPECT_TRUE(second.answers.empty());
 }
+
+TEST_F(UiFormPopupYesOrNoTest, ATurnedUiShowsTheQuestionUprightButNotAMessage)
+{
+	Push(new PlainScreen);
+	AnswerLog log;
+	UiFormPopupYesOrNo_AreYouSure(L"Sure?", LogYesNo, &log, false);
+	Steps(17);
+	const std::vector<Rgba> upright = RenderScreens(*pManager, *pFont, 0.0f);
+	ASSERT_GT(CountLit(upright), 20);
+	EXPECT_EQ(CountDifferent(upright, RenderScreens(*pManager, *pFont, 90.0f)), 0);
+
+	static_cast<UiFormPopupYesOrNo*>(pManager->GetTopForm())->noButton.pfnClicked(
+		&static_cast<UiFormPopupYesOrNo*>(pManager->GetTopForm())->noButton);
+	Steps(17);
+	pManager->DoPopupMessage(L"Saved.", LogDone, &log);
+	Steps(17);
+	const std::vector<Rgba> message = RenderScreens(*pManager, *pFont, 0.0f);
+	ASSERT_GT(CountLit(message), 20);
+	EXPECT_GT(CountDifferent(message, RenderScreens(*pManager, *pFont, 90.0f)), 20);
+}
