@@ -321,7 +321,6 @@ TEST_F(ParkFile, SortedMeshesKeepTheirTrianglesForTheSort)
 TEST_F(ParkFile, OctreeFilesBuildTheirNodes)
 {
 	// Depth 0: one cell.
-	File file;
 	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree(0x5A))));
 	pWorld = park.MakeWorld(k_nPark);
 	ASSERT_NE(pWorld->pOctreeRoot, nullptr);
@@ -351,7 +350,6 @@ TEST_F(ParkFile, OctreeFilesBuildTheirNodes)
 	ASSERT_NE(root.pChildren[6]->pChildren[7], nullptr);
 	EXPECT_EQ(root.pChildren[6]->pChildren[7]->nLight, 13);
 	EXPECT_EQ(pWorld->v3OctreeMax, VL::Vec3(8.0f, 8.0f, 8.0f));
-	(void)file;
 }
 
 TEST_F(ParkFile, DamagedOctreesLeaveNone)
