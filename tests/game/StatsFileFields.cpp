@@ -1,6 +1,9 @@
 #include "StatsFileFields.h"
 
+#include "game/GameCenterStats.h"
+
 #include <cstring>
+#include <filesystem>
 
 StatsFileFields::StatsFileFields()
 	: achievements(Stats::k_nNumAchievements, 0.0f), tricks(Stats::k_nNumTricks, 0), grinds(Stats::k_nNumGrinds, 0),
@@ -193,4 +196,31 @@ void StatsFileFields_FillRecord(Stats& stats, int nSeed)
 	stats.aBoardSlot[9].szBrandedDeck[63] = 0;
 	stats.nReservedValue = 77 + nSeed;
 	stats.nGameCenterFlags = 1;
+}
+
+void StatsFixture::SetUp()
+{
+	g_gameCenterStats.bClearOnSync = 0;
+	g_stats.Initialise();
+	g_stats.bLoaded = 0;
+}
+
+std::string StatsFixture::Read(const std::string& sName) const
+{
+	return TempFolders::ReadFile(folders.sDocuments + "/" + sName);
+}
+
+bool StatsFixture::Exists(const std::string& sName) const
+{
+	return std::filesystem::exists(folders.sDocuments + "/" + sName);
+}
+
+bool StatsFixture::Write(const std::string& sName, const StatsFileFields& fields) const
+{
+	return folders.WriteDocument(sName, fields.Stored());
+}
+
+std::string StatsFixture::Snapshot(const Stats& stats)
+{
+	return StatsFileFields::FromRecord(stats).Fields().Plain();
 }

@@ -2,6 +2,9 @@
 
 #include "game/Stats.h"
 #include "support/SaveFileBytes.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -69,3 +72,19 @@ struct StatsFileFields
 // score and reserved value, part of the tricks and grinds, negative StarCredits, both image
 // names, ten slots on slot 9 with branded decks, and game-service flag 1. nSeed varies the values.
 void StatsFileFields_FillRecord(Stats& stats, int nSeed);
+
+// g_stats as start-up leaves it (the game-service mirror not cleared with it), over private
+// folders.
+class StatsFixture : public ::testing::Test
+{
+protected:
+	void SetUp() override;
+
+	std::string Read(const std::string& sName) const;
+	bool Exists(const std::string& sName) const;
+	bool Write(const std::string& sName, const StatsFileFields& fields) const;
+	// Every saved value of the record, as the file table lays them out.
+	static std::string Snapshot(const Stats& stats);
+
+	TempFolders folders;
+};

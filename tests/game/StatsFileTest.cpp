@@ -17,35 +17,7 @@ namespace
 
 constexpr const char* k_szFile = "stats.bin_rev1";
 
-// g_stats, set up as start-up leaves it, over private folders.
-class StatsFileTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		g_gameCenterStats.bClearOnSync = 0;
-		g_stats.Initialise();
-		g_stats.bLoaded = 0;
-	}
-
-	bool Write(const std::string& sName, const StatsFileFields& fields)
-	{
-		return folders.WriteDocument(sName, fields.Stored());
-	}
-
-	std::string Read(const std::string& sName) const
-	{
-		return TempFolders::ReadFile(folders.sDocuments + "/" + sName);
-	}
-
-	// Every saved value of the record, as the file table lays them out.
-	static std::string Snapshot(const Stats& stats)
-	{
-		return StatsFileFields::FromRecord(stats).Fields().Plain();
-	}
-
-	TempFolders folders;
-};
+using StatsFileTest = StatsFixture;
 
 TEST_F(StatsFileTest, Version23IsWrittenFieldByFieldAsTheTableLaysItOut)
 {

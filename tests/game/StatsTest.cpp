@@ -87,15 +87,13 @@ TEST(StatsRecord, CountTricksAndGrindsCountsEveryLandedEntry)
 namespace
 {
 
-// g_stats as start-up leaves it, over private folders, with the notice and cloud hooks counted.
-class StatsTest : public ::testing::Test
+// The shared fixture with the notice and cloud hooks counted.
+class StatsTest : public StatsFixture
 {
 protected:
 	void SetUp() override
 	{
-		g_gameCenterStats.bClearOnSync = 0;
-		g_stats.Initialise();
-		g_stats.bLoaded = 0;
+		StatsFixture::SetUp();
 		s_pLog = &log;
 		Stats::s_pfnStarCreditsNotice = [](int nAmount) { s_pLog->notices.push_back(nAmount); };
 		Stats::s_pfnUpdateCloudStarCredits = [](Stats&) { ++s_pLog->nCloudUpdates; };
@@ -108,16 +106,6 @@ protected:
 		s_pLog = nullptr;
 	}
 
-	std::string Read(const std::string& sName) const
-	{
-		return TempFolders::ReadFile(folders.sDocuments + "/" + sName);
-	}
-
-	bool Exists(const std::string& sName) const
-	{
-		return std::filesystem::exists(folders.sDocuments + "/" + sName);
-	}
-
 	// A version-23 file of the record filled with nSeed, at a revision.
 	std::string FileOf(int nSeed, int nRevision)
 	{
@@ -128,11 +116,6 @@ protected:
 		return StatsFileFields::FromRecord(stats).Stored();
 	}
 
-	static std::string Snapshot(const Stats& stats)
-	{
-		return StatsFileFields::FromRecord(stats).Fields().Plain();
-	}
-
 	struct HookLog
 	{
 		std::vector<int> notices;
@@ -140,7 +123,6 @@ protected:
 	};
 	static inline HookLog* s_pLog = nullptr;
 
-	TempFolders folders;
 	HookLog log;
 };
 
