@@ -217,7 +217,7 @@ bool Stats::Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge
 	}
 
 	if (static_cast<int64_t>(nSlowMotionTime) + nSlowMotionTimeOtherDevices < 0)
-		nSlowMotionTime = -nSlowMotionTimeOtherDevices;
+		nSlowMotionTime = static_cast<int32_t>(std::min<int64_t>(-static_cast<int64_t>(nSlowMotionTimeOtherDevices), INT32_MAX));
 
 	g_gameCenterStats.SyncronizeWithServer();
 

@@ -407,6 +407,11 @@ TEST_F(StatsTest, ANegativeSlowMotionSumIsRaisedToZero)
 	ASSERT_TRUE(g_stats.Load("copy", false, false, false, nullptr));
 	EXPECT_EQ(g_stats.nSlowMotionTime, -20);
 	EXPECT_EQ(g_stats.nSlowMotionTimeOtherDevices, 20);
+
+	fields.nSlowMotionTimeOtherDevices = -2147483647 - 1;
+	ASSERT_TRUE(folders.WriteDocument("copy", fields.Stored()));
+	ASSERT_TRUE(g_stats.Load("copy", false, false, false, nullptr));
+	EXPECT_EQ(g_stats.nSlowMotionTime, 2147483647) << "as far as 32 bits go";
 }
 
 // The balance rules: total before, the call, total after, and what else happens.
