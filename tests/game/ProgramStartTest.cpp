@@ -1,4 +1,6 @@
 #include "game/Game.h"
+#include "game/GameCenterStats.h"
+#include "game/GlobalStats.h"
 #include "game/LoadScreen.h"
 #include "game/PlayerPositionBackup.h"
 #include "game/Realism.h"
@@ -111,6 +113,17 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(IsZero(g_playerPosBackUp.v3CameraPosition), true),
 	START_VALUE(g_playerPosBackUp.bCrashCam, false),
 	START_VALUE(AllZero(g_playerPosBackUp.afCameraFollow, PlayerPositionBackup::k_nCameraFollowValues), true),
+
+	START_VALUE(g_stats.szFileName[0], 0),
+	START_VALUE(g_stats.aWorld[0].pMissions != nullptr, false),
+	START_VALUE(g_stats.nBusy, 0),
+	START_VALUE(g_stats.bLoaded, 0),
+	START_VALUE(g_gameCenterStats.szPlayerId[0], 0),
+	START_VALUE(g_gameCenterStats.szFileName[0], 0),
+	START_VALUE(g_gameCenterStats.bClearOnSync, 0),
+	START_VALUE(g_globalStats.nLastNewsId, -1),
+	START_VALUE(g_globalStats.nVersion, -1),
+	START_VALUE(g_globalStats.nEntryCount, 0),
 };
 
 #undef START_VALUE
