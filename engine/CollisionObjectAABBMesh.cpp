@@ -44,6 +44,59 @@ Vec3 const& PolygonVertex(CollisionObjectAABBMesh::Data const& data, int32_t con
 	return data.vertices[CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon)[i]];
 }
 
+// Whether the inner box lies in the outer one, allowing for the rounding of the unions that made
+// them. A NaN anywhere fails.
+bool BoxHolds(AABB const& outer, Vec3 const& v3Low, Vec3 const& v3High)
+{
+	for (int a = 0; a < 3; ++a)
+	{
+		float fCentre = outer.v3Centre[a];
+		float fHalf = outer.v3HalfExtent[a];
+		float fSlack = 1e-5f * (std::fabs(fCentre) + std::fabs(fHalf));
+		if (!(v3Low[a] >= fCentre - fHalf - fSlack && v3High[a] <= fCentre + fHalf + fSlack))
+			return false;
+	}
+	return true;
+}
+
+bool BoxHolds(AABB const& outer, AABB const& inner)
+{
+	return BoxHolds(outer, inner.v3Centre - inner.v3HalfExtent, inner.v3Centre + inner.v3HalfExtent);
+}
+
+// Checks the boxes of a node over leaves [nFirst, nLast) against its children, allotting child
+// node indices in the order the build appends them.
+bool NodeHoldsChildren(AABBTree const& tree, int32_t nNode, int32_t nFirst, int32_t nLast, int32_t& nNext)
+{
+	int32_t nMid = (nFirst + nLast) >> 1;
+	int32_t nLeft = nMid - nFirst >= 2 ? nNext++ : -1;
+	int32_t nRight = nLast - nMid >= 2 ? nNext++ : -1;
+	AABB const& node = tree.nodes[nNode];
+	if (!BoxHolds(node, tree.nodes[nLeft >= 0 ? nLeft : nFirst]) || !BoxHolds(node, tree.nodes[nRight >= 0 ? nRight : nMid]))
+		return false;
+	return (nLeft < 0 || NodeHoldsChildren(tree, nLeft, nFirst, nMid, nNext)) &&
+		   (nRight < 0 || NodeHoldsChildren(tree, nRight, nMid, nLast, nNext));
+}
+
+// A stream's boxes decide what the walks visit: a leaf box that misses its polygon, or a node box
+// that misses a child, would make geometry intangible. The layout has been checked already.
+bool TreeHoldsItsPolygons(CollisionObjectAABBMesh::Data const& data)
+{
+	AABBTree const& tree = data.tree;
+	for (int32_t i = 0; tree.nRoot != -1 && i < tree.nItemCount; ++i)
+	{
+		int32_t const* pPolygon = static_cast<int32_t const*>(tree.items[i].pItem);
+		for (int32_t k = 0; k < CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon); ++k)
+		{
+			Vec3 const& v = PolygonVertex(data, pPolygon, k);
+			if (!BoxHolds(tree.nodes[i], v, v))
+				return false;
+		}
+	}
+	int32_t nNext = tree.nRoot + 1;
+	return tree.nRoot < 1 || NodeHoldsChildren(tree, tree.nRoot, 0, tree.nItemCount, nNext);
+}
+
 void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
@@ -380,7 +433,7 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 		}
 		tree.nItemCount = nItemCount;
 		tree.nRoot = nRoot;
-		return true;
+		return TreeHoldsItsPolygons(data);
 	}
 
 	// The older layout: the item boxes and offsets, then the old internal nodes, which are rebuilt.
@@ -406,7 +459,7 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 			return false;
 	}
 	tree.BuildTree();
-	return true;
+	return TreeHoldsItsPolygons(data);
 }
 
 } // namespace VL

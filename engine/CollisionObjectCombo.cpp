@@ -42,7 +42,16 @@ void CollisionObjectCombo::AddCollisionObject(CollisionObjectSimple* pChild)
 	pChild->AddRef();
 	if (pChild->GetType() == eTypeLineList)
 		pLineList = static_cast<CollisionObjectLineList*>(pChild);
+	UpdateBox();
+}
 
+void CollisionObjectCombo::UpdateBox()
+{
+	if (children.GetCount() == 0)
+	{
+		comboAABB = AABB(k_v3Zero, k_v3Zero);
+		return;
+	}
 	AABB box = children[0]->CalculateBoundingBox();
 	for (int32_t i = 1; i < children.GetCount(); ++i)
 		box = AABB::Union(box, children[i]->CalculateBoundingBox());
@@ -107,8 +116,12 @@ bool CollisionObjectCombo::Serialise(Serialiser& serialiser, Version const& vers
 	{
 		ReleaseChildren();
 		comboAABB = AABB(k_v3Zero, k_v3Zero);
+		return false;
 	}
-	return bOk;
+	// The stored box is read past but never trusted: one that missed a child would make it
+	// intangible. Streams we write hold exactly this box.
+	UpdateBox();
+	return true;
 }
 
 void CollisionObjectCombo::Render(MFrame const& frame)

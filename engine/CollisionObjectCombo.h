@@ -38,6 +38,7 @@ public:
 
 private:
 	void ReleaseChildren();
+	void UpdateBox();
 
 	CollisionObjectLineList* pLineList = nullptr;
 	Array<CollisionObjectSimple*> children;

@@ -18,8 +18,10 @@ struct LineIntersection
 	DynamicObject* pDynamicObject = nullptr;
 	CollisionObject* pCollisionObject = nullptr;
 	std::uint32_t nAttribute = 0;
+	// In the space of the body that owns the lines, as the pair tests make it and the board reads
+	// it; not in world space.
 	Vec3 v3Position;
-	Vec3 v3Normal;
+	Vec3 v3Normal;   // in world space, facing the line's start
 
 	// Empties the slot and lets go of what it held.
 	void Clear();

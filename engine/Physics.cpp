@@ -18,7 +18,7 @@ namespace VL
 {
 
 Physics* Physics::s_pPhysics = nullptr;
-float g_fMinFrictionImpulseMult = 0.0f;
+float g_fMinFrictionImpulseMult = 0.001f;   // until a world sets it from its gravity
 
 namespace
 {

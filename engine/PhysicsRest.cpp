@@ -202,8 +202,13 @@ void Physics::CheckRestConditions(float fDt, CollisionGroup& group)
 	{
 		DynamicObject* pBody = pNode->pDynamicObject;
 		Vec3& a = pBody->v3SmoothedVelocity;
-		Vec3 const& b = pBody->v3SmoothedAngularVelocity;
+		Vec3& b = pBody->v3SmoothedAngularVelocity;
+		// The thresholds here were set for a smoothed spin of zero: kept up to date, a slowly
+		// turning body would never count as slow and so never be damped to rest. What a body
+		// smoothed while it flew must not stay behind either, or coming to rest would depend on
+		// whether it last moved touching something.
 		a += (pBody->v3Velocity * fDt - a) * (1.0f - d3);
+		b = Vec3(0.0f, 0.0f, 0.0f);
 		float r = pBody->fRestScale;
 		float fScale = pBody->fScale;
 		int s = pBody->nSupportCount;

@@ -222,9 +222,13 @@ void Physics::FindCollisions(float fDt, int)
 						if (!(pBody->nFlags & DynamicObject::k_nNoUpdate))
 							pBody->Update(fDt);
 					}
+					else
+					{
+						// The pool had no entry: the activity that asked for the wake is spent.
+						// A body too calm to wake keeps what it has gathered.
+						pBody->fActivity = 0.0f;
+					}
 				}
-				if (!pBody->pMovingListEntry && (nFlags & k_nSleepUnderPressure))
-					pBody->fActivity = 0.0f;
 			}
 			if (!pBody->pMovingListEntry)
 				pBody->nFlags &= ~DynamicObject::k_nInStepList;

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
+#include FT_OUTLINE_H
 
 #include <GLES2/gl2.h>
 
@@ -251,6 +252,9 @@ void Font::SetAtlasMargins(int nLeft, int nTop, int nRight, int nBottom)
 	nPackerBottom = pAtlas->nHeight - nMarginBottom;
 	TexturePacked::Free(pPackerRoot);
 	pPackerRoot = TexturePacked::NewRoot(nMarginLeft, nMarginTop, nPackerRight, nPackerBottom);
+	// A glyph too large for the old area may fit the new one.
+	for (FontGlyph* pGlyph = pAtlasHead; pGlyph; pGlyph = pGlyph->pAtlasNext)
+		pGlyph->bTooLarge = false;
 }
 
 unsigned int Font::GlyphIndex(unsigned int nCode) const
@@ -369,7 +373,8 @@ void Font::DrawString(int x, int y, const char* szText, unsigned int nColour, Re
 	}
 	const unsigned char* pText = reinterpret_cast<const unsigned char*>(szText);
 
-	// A byte text cannot hold a 0 inside a colour code: a 0 there is the end of the text.
+	// A byte text cannot hold a 0 inside a colour code: a 0 there is the end of the text, and the
+	// code's missing values become 0 so that every colour code carries its four values.
 	size_t nCount = 0;
 	for (size_t i = 0;; ++i, ++nCount)
 	{
@@ -377,13 +382,9 @@ void Font::DrawString(int x, int y, const char* szText, unsigned int nColour, Re
 			break;
 		if (pText[i] == 1)
 		{
-			size_t nValues = 0;
-			while (nValues < 4 && pText[i + 1] != 0)
-			{
+			for (int n = 0; n < 4 && pText[i + 1] != 0; ++n)
 				++i;
-				++nValues;
-				++nCount;
-			}
+			nCount += 4;
 		}
 	}
 	++nCount;
@@ -404,8 +405,8 @@ void Font::DrawString(int x, int y, const char* szText, unsigned int nColour, Re
 			codes[nOut++] = c | k_nControl;
 			if (c == 1)
 			{
-				for (int n = 0; n < 4 && pText[i + 1] != 0; ++n)
-					codes[nOut++] = unsigned(int(static_cast<signed char>(pText[++i])));
+				for (int n = 0; n < 4; ++n)
+					codes[nOut++] = pText[i + 1] != 0 ? unsigned(int(static_cast<signed char>(pText[++i]))) : 0;
 			}
 		}
 	}
@@ -503,10 +504,9 @@ void Font::DrawStringMain(int x, int y, const unsigned int* pnCodes, unsigned in
 			nTextColour = bEmit ? nColour : 0;
 		else if (nControl == 1)
 		{
-			unsigned int pnValues[4] = {0, 0, 0, 0};
-			for (int n = 0; n < 4 && p[1] != 0; ++n)
-				pnValues[n] = *++p & 0xFF;
-			const uint32_t nCodeColour = pnValues[3] | pnValues[2] << 8 | pnValues[1] << 16 | pnValues[0] << 24;
+			// The four values are always part of the code, a 0 among them included.
+			const uint32_t nCodeColour = (p[4] & 0xFF) | (p[3] & 0xFF) << 8 | (p[2] & 0xFF) << 16 | (p[1] & 0xFF) << 24;
+			p += 4;
 			if (bEmit)
 				nTextColour = nCodeColour;
 		}
@@ -649,6 +649,30 @@ void Font::Refill()
 	pAtlasHead = pAtlasTail = nullptr;
 }
 
+bool Font::RenderGlyph(FontGlyph& glyph)
+{
+	if (FT_Load_Glyph(pFace, GlyphIndex(glyph.nCode), FT_LOAD_DEFAULT) != 0)
+		return false;
+	FT_GlyphSlot pSlot = pFace->glyph;
+	if (pSlot->format == FT_GLYPH_FORMAT_BITMAP)
+		return true;
+	// A damaged face can hold an outline thousands of pixels across; rendering it would cost
+	// hundreds of megabytes before its size could be seen, so the outline's box is checked first.
+	if (pSlot->format == FT_GLYPH_FORMAT_OUTLINE)
+	{
+		FT_BBox box;
+		FT_Outline_Get_CBox(&pSlot->outline, &box);
+		const FT_Pos nWidth = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+		const FT_Pos nHeight = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+		if (nWidth + 2 > nPackerRight - nMarginLeft || nHeight + 2 > nPackerBottom - nMarginTop)
+		{
+			glyph.bTooLarge = true;
+			return false;
+		}
+	}
+	return FT_Render_Glyph(pSlot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 void Font::UpdateCache()
 {
 	if (!pPendingHead)
@@ -677,13 +701,17 @@ void Font::UpdateCache()
 	{
 		int w = 0, h = 0;
 		const FT_Bitmap* pBitmap = nullptr;
-		if (FT_Load_Glyph(pFace, GlyphIndex(pGlyph->nCode), FT_LOAD_RENDER) == 0)
+		const bool bRendered = bAtlas && !pGlyph->bTooLarge && RenderGlyph(*pGlyph);
+		if (bRendered)
 		{
 			pBitmap = &pFace->glyph->bitmap;
 			w = int(pBitmap->width);
 			h = int(pBitmap->rows);
 		}
-		const bool bFitsArea = bAtlas && w + 2 <= nPackerRight - nMarginLeft && h + 2 <= nPackerBottom - nMarginTop;
+		const bool bFitsArea = bAtlas && !pGlyph->bTooLarge && w + 2 <= nPackerRight - nMarginLeft
+							   && h + 2 <= nPackerBottom - nMarginTop;
+		if (bAtlas && !bFitsArea)
+			pGlyph->bTooLarge = true;
 		UVPackNode* pLeaf = bFitsArea ? TexturePacked::InsertQuad(pPackerRoot, w + 2, h + 2) : nullptr;
 		if (!pLeaf && bFitsArea && !bRefilled)
 		{

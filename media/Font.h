@@ -32,6 +32,7 @@ struct FontGlyph
 	bool bInAtlas = false;            // drawable: the atlas position is valid (or the glyph is dropped)
 	bool bPending = false;            // in the pending list
 	bool bDropped = false;            // could not be placed even in an empty atlas: drawn empty
+	bool bTooLarge = false;           // larger than the whole atlas: never rendered again
 };
 
 // Text drawn from a glyph atlas texture that FreeType fills on demand.
@@ -191,6 +192,9 @@ private:
 	void RemoveFromHash(FontGlyph* pGlyph);
 	void AppendPending(FontGlyph* pGlyph);
 	void Refill();
+	// Loads the glyph's image into the face's slot; a glyph larger than the atlas is marked so and
+	// not rendered.
+	bool RenderGlyph(FontGlyph& glyph);
 	bool PlaceGlyph(FontGlyph* pGlyph, bool bMayRefill, bool* pbRefilled);
 	void WriteBackgroundStrip(const unsigned int* pnCodes, unsigned int nColour, float fMinX, float fMaxX, int nPenY);
 };

@@ -98,6 +98,16 @@ void JpegOutputMessage(j_common_ptr)
 {
 }
 
+// Every scan of a progressive file passes over all the picture's blocks, so a small file of many
+// tiny scans could keep the decoder busy for minutes. Real pictures use fewer than 20 scans.
+constexpr int k_nJpegMaxScans = 300;
+
+void JpegProgress(j_common_ptr pInfo)
+{
+	if (pInfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(pInfo)->input_scan_number > k_nJpegMaxScans)
+		pInfo->err->error_exit(pInfo);
+}
+
 // Decodes into a zeroed W x H x 4 buffer, picture in the top-left corner, alpha 255 where the
 // picture is. Kept free of objects with destructors because of the longjmp. Returns the buffer
 // (new[]) or null; *pnBufferWidth and *pnBufferHeight receive W and H.
@@ -121,6 +131,8 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	}
 
 	jpeg_create_decompress(&info);
+	jpeg_progress_mgr progress = {JpegProgress, 0, 0, 0, 0};
+	info.progress = &progress;
 	jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
 	if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
 	{

@@ -170,16 +170,20 @@ void Filter(String& sText, String& sLower, const std::vector<String>& blackWords
 				{
 					continue;
 				}
-				const size_t nWhite = sLower.find(sWhite, nSearch);
-				if (nWhite != String::npos && nWhite <= nFound && nWhite + sWhite.size() >= nEnd)
+				// Only an occurrence starting in [nEnd - its length, nFound] can hold this one; it may
+				// start before the search start when an earlier occurrence was protected by it.
+				const size_t nFrom = nEnd >= sWhite.size() ? nEnd - sWhite.size() : 0;
+				const size_t nWhite = sLower.find(sWhite, nFrom);
+				if (nWhite != String::npos && nWhite <= nFound)
 				{
-					nSearch = nWhite + sWhite.size();
 					bProtected = true;
 					break;
 				}
 			}
 			if (bProtected)
 			{
+				// Not behind the white word: an occurrence may start inside it and end outside.
+				nSearch = nFound + 1;
 				continue;
 			}
 			for (size_t i = nFound; i < nEnd; i++)

@@ -22,6 +22,25 @@ namespace
 // levels is under 12 MB.
 constexpr int k_nMaxPvrFileBytes = 32 * 1024 * 1024;
 
+// Uploads here hand GL tightly packed rows; GL's own default pads each row to 4 bytes, which
+// shears RGB and luminance-alpha levels and reads past the buffer. The caller's setting is put
+// back afterwards.
+class TightRowsForUpload
+{
+public:
+	TightRowsForUpload()
+	{
+		glGetIntegerv(GL_UNPACK_ALIGNMENT, &nOld);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	}
+	~TightRowsForUpload() { glPixelStorei(GL_UNPACK_ALIGNMENT, nOld); }
+	TightRowsForUpload(const TightRowsForUpload&) = delete;
+	TightRowsForUpload& operator=(const TightRowsForUpload&) = delete;
+
+private:
+	GLint nOld = 4;
+};
+
 enum Filter
 {
 	eFilterBox,            // every channel the truncating mean of the four
@@ -154,6 +173,7 @@ void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, in
 		GenerateBound(p);
 	}
 
+	const TightRowsForUpload tightRows;
 	int w = nWidthIn;
 	int h = nHeightIn;
 	const bool bKnownFormat = eFormat == GL_RGB || eFormat == GL_RGBA;
@@ -409,6 +429,7 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
 	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	const TightRowsForUpload tightRows;
 	for (int nLevel = 0; nOffset < nDataSize; ++nLevel)
 	{
 		const int nSize = Pvr_LevelSize(w, h, nBits);

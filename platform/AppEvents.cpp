@@ -171,10 +171,18 @@ bool AppEvents_Poll(const GLWindow& window, AppEvent* pEvent)
 	while (SDL_PollEvent(&event))
 	{
 		if (Translate(event, window.GetSDLWindow(), pEvent))
+		{
+			pEvent->nTicks = event.common.timestamp;
 			return true;
+		}
 	}
 	*pEvent = AppEvent{};
 	return false;
+}
+
+uint32_t AppEvents_GetTicks()
+{
+	return SDL_GetTicks();
 }
 
 void AppEvents_ResetMouse()

@@ -50,6 +50,8 @@ struct AppEvent
 	static constexpr int k_nMaxTextLength = 31;
 	int nTextLength = 0;
 	char32_t text[k_nMaxTextLength] = {};
+	// When the platform received the event, on the AppEvents_GetTicks clock; 0 when unknown.
+	uint32_t nTicks = 0;
 };
 
 // Touch identities of the mouse: the left button is one finger; holding the right button leaves a
@@ -61,6 +63,9 @@ constexpr uint64_t k_nMouseRestingFingerId = 0xFFFFFFFF00000002ull;
 // Events of the platform that mean nothing to the game are skipped. Touch screens report each
 // finger by its own identity; a platform touch with the mouse's identities cannot occur.
 bool AppEvents_Poll(const GLWindow& window, AppEvent* pEvent);
+
+// The platform's event clock: milliseconds since it started, wrapping after 49 days.
+uint32_t AppEvents_GetTicks();
 
 // Forgets the mouse's fingers (after the game has been told every touch is cancelled).
 void AppEvents_ResetMouse();

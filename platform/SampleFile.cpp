@@ -19,21 +19,32 @@ namespace
 	}
 
 	// SDL's reader turns A-law, mu-law and ADPCM files into 16-bit frames without telling, so the
-	// file's own format tag is looked at first: only linear PCM is played as stored. Leaves the file
-	// at an unknown place.
+	// file's own format tag is looked at first: only linear PCM is played as stored. The reader also
+	// allocates what the format and data chunks announce before reading them, so neither may claim
+	// more bytes than the file has left. Leaves the file at an unknown place.
 	bool HoldsLinearPcm(SDL_RWops* pFile)
 	{
+		const Sint64 nFileSize = SDL_RWsize(pFile);
 		Uint8 aHeader[12];
-		if (SDL_RWread(pFile, aHeader, 1, sizeof(aHeader)) != sizeof(aHeader) || std::memcmp(aHeader, "RIFF", 4) != 0
-			|| std::memcmp(aHeader + 8, "WAVE", 4) != 0)
+		if (nFileSize < 0 || SDL_RWread(pFile, aHeader, 1, sizeof(aHeader)) != sizeof(aHeader)
+			|| std::memcmp(aHeader, "RIFF", 4) != 0 || std::memcmp(aHeader + 8, "WAVE", 4) != 0)
 			return false;
+		bool bFormatSeen = false;
+		bool bPcm = false;
 		for (;;)
 		{
 			Uint8 aChunk[8];
 			if (SDL_RWread(pFile, aChunk, 1, sizeof(aChunk)) != sizeof(aChunk))
 				return false;
 			const Uint32 nSize = ReadLe32(aChunk + 4);
-			if (std::memcmp(aChunk, "fmt ", 4) == 0)
+			const Sint64 nStart = SDL_RWtell(pFile);
+			const bool bFormat = std::memcmp(aChunk, "fmt ", 4) == 0;
+			const bool bData = std::memcmp(aChunk, "data", 4) == 0;
+			if (nStart < 0 || ((bFormat || bData) && (Sint64)nSize > nFileSize - nStart))
+				return false;
+			if (bData && bFormatSeen)
+				return bPcm;
+			if (bFormat && !bFormatSeen)
 			{
 				Uint8 aFormat[k_nFormatTagOffsetInExtensible + 2] = {};
 				const size_t nWanted = nSize < sizeof(aFormat) ? nSize : sizeof(aFormat);
@@ -42,10 +53,11 @@ namespace
 				Uint16 nTag = (Uint16)(aFormat[0] | (aFormat[1] << 8));
 				if (nTag == k_nWaveFormatExtensible && nWanted == sizeof(aFormat))
 					nTag = (Uint16)(aFormat[k_nFormatTagOffsetInExtensible] | (aFormat[k_nFormatTagOffsetInExtensible + 1] << 8));
-				return nTag == k_nWaveFormatPcm;
+				bFormatSeen = true;
+				bPcm = nTag == k_nWaveFormatPcm;
 			}
 			// Chunks are padded to an even size. Seeking past the end makes the next read fail.
-			if (SDL_RWseek(pFile, (Sint64)nSize + (nSize & 1), RW_SEEK_CUR) < 0)
+			if (SDL_RWseek(pFile, nStart + (Sint64)nSize + (nSize & 1), RW_SEEK_SET) < 0)
 				return false;
 		}
 	}

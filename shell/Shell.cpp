@@ -139,6 +139,14 @@ void Shell::HandleEvent(const AppEvent& event, double fWallMs)
 	}
 }
 
+double Shell_EventTimeMs(const AppEvent& event, double fFrameWallMs, uint32_t nFrameTicks)
+{
+	if (event.nTicks == 0)
+		return fFrameWallMs;
+	// Signed, so that an event that arrived after the frame read its clock comes out later.
+	return fFrameWallMs - double(int32_t(nFrameTicks - event.nTicks));
+}
+
 void Shell::HandleScriptEvent(const TouchScriptEvent& scripted, double fWallMs)
 {
 	if (scripted.eKind == TouchScriptEvent::eCancel)
@@ -191,6 +199,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 	{
 		double fMedia = 0.0;
 		double fWallMs = 0.0;
+		const uint32_t nFrameTicks = AppEvents_GetTicks();
 		if (bFixedFrames)
 		{
 			fMedia = fStartMedia + nFrame * k_fRunModeFrameSeconds;
@@ -204,7 +213,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 
 		AppEvent event;
 		while (AppEvents_Poll(shell.view.GetWindow(), &event))
-			shell.HandleEvent(event, fWallMs);
+			shell.HandleEvent(event, bFixedFrames ? fWallMs : Shell_EventTimeMs(event, fWallMs, nFrameTicks));
 		while (nNextScriptEvent < options.touchScript.size() &&
 			options.touchScript[nNextScriptEvent].fTimeMs <= fWallMs - fStartWallMs)
 		{

@@ -57,6 +57,11 @@ struct ShellRunOptions
 	std::vector<TouchScriptEvent> touchScript;
 };
 
+// The event's own arrival on the touch clock: the frame's wall time less how long before the
+// frame read nFrameTicks the event arrived. The frame's time when the event carries none. A tap
+// stamped with the time of the frame that hears of it would be held back a frame too long.
+double Shell_EventTimeMs(const AppEvent& event, double fFrameWallMs, uint32_t nFrameTicks);
+
 // Runs the application around the game until it terminates. 0 on success; 1 when the view cannot
 // be created or the last frame cannot be saved.
 int Shell_Run(GameBase* pGame, const ShellRunOptions& options);

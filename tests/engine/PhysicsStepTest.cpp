@@ -208,6 +208,26 @@ TEST_F(PhysicsStepTest, ASphereDroppedOnTheGroundComesToRestOnIt)
 	EXPECT_EQ(pBody->frame.v3Translation.y, fHeight);
 }
 
+// Spun on the ground, or spun in the air and then landed: the smoothed spin the rest tests read
+// follows the body in both cases, so both balls stop alike.
+TEST_F(PhysicsStepTest, ASpunBallComesToRestWhetherItWasSpunOnTheGroundOrInTheAir)
+{
+	AddGround();
+	VL::DynamicObject* pGrounded = AddSphere(VL::Vec3(-10.0f, 0.5f, 0.0f));
+	VL::DynamicObject* pFlying = AddSphere(VL::Vec3(10.0f, 3.0f, 0.0f));
+	for (VL::DynamicObject* pBody : {pGrounded, pFlying})
+		pBody->v3AngularVelocity = VL::Vec3(0.0f, 20.0f, 0.0f);
+	int nSteps = 0;
+	while ((Moving(pGrounded) || Moving(pFlying)) && nSteps < 300)
+	{
+		pWorld->Update(k_fDt);
+		++nSteps;
+	}
+	EXPECT_FALSE(Moving(pGrounded));
+	EXPECT_FALSE(Moving(pFlying)) << "still moving after " << nSteps << " steps";
+	EXPECT_EQ(log.atRest.size(), 2u);
+}
+
 TEST_F(PhysicsStepTest, ABodyRemovedWhileContactsAreReportedGoesAtTheEndOfTheStep)
 {
 	pWorld->pfnPostCollisionCallBack = OnPostCollision;

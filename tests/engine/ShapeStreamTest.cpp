@@ -8,7 +8,9 @@
 
 #include "support/EngineTestFixture.h"
 
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <functional>
 #include <vector>
@@ -349,6 +351,51 @@ TEST_F(ShapeStreamTest, MeshRefusesDamagedPolygonsAndTrees)
 	}
 }
 
+void MoveWordFloat(std::vector<uint8_t>& bytes, size_t nOffset, float fBy)
+{
+	float f = std::bit_cast<float>(GetWord(bytes, nOffset)) + fBy;
+	PutWord(bytes, nOffset, std::bit_cast<int32_t>(f));
+}
+
+// A stored box 50 m off its geometry would make it intangible: the compound's box is made again
+// from its children, and a mesh whose leaf or node boxes miss what they hold is refused.
+TEST_F(ShapeStreamTest, StoredBoxesAreNeverTrusted)
+{
+	CollisionObjectCombo* pCombo = MakeCombo();
+	std::vector<uint8_t> honest = Save(*pCombo);
+	std::vector<uint8_t> moved = honest;
+	MoveWordFloat(moved, 4, 50.0f);   // the box's centre y
+	CollisionObjectCombo* pLoaded = new CollisionObjectCombo();
+	ASSERT_TRUE(Load(*pLoaded, moved));
+	EXPECT_EQ(pLoaded->GetAABB().v3Centre, pCombo->GetAABB().v3Centre);
+	EXPECT_EQ(pLoaded->GetAABB().v3HalfExtent, pCombo->GetAABB().v3HalfExtent);
+	EXPECT_EQ(Save(*pLoaded), honest);
+	pLoaded->Release();
+	pCombo->Release();
+
+	// Nodes: the three leaves, the root, the root's internal child; 32 bytes each.
+	struct Damage
+	{
+		char const* szName;
+		size_t nNode;
+		size_t nWord;   // 1: centre y, 5: half extent y
+		float fBy;
+	};
+	Damage damages[] = {{"LeafUp", 0, 1, 50.0f}, {"LeafThin", 2, 5, -0.5f}, {"RootUp", 3, 1, 50.0f},
+		{"NodeUp", 4, 1, 50.0f}, {"NodeNaN", 4, 5, std::numeric_limits<float>::quiet_NaN()}};
+	for (Damage const& damage : damages)
+	{
+		CollisionObjectAABBMesh* pMesh = MakeMesh();
+		std::vector<uint8_t> bytes = Save(*pMesh);
+		MeshLayout layout = LayoutOf(bytes);
+		ASSERT_EQ(GetWord(bytes, layout.nNodeCount), 5);
+		MoveWordFloat(bytes, layout.nNodeCount + 4 + 32 * damage.nNode + 4 * damage.nWord, damage.fBy);
+		EXPECT_FALSE(Load(*pMesh, bytes)) << damage.szName;
+		EXPECT_TRUE(IsEmpty(*pMesh)) << damage.szName;
+		pMesh->Release();
+	}
+}
+
 TEST_F(ShapeStreamTest, MeshReadsTheOlderTreeLayout)
 {
 	CollisionObjectAABBMesh* pMesh = MakeMesh();
@@ -380,6 +427,14 @@ TEST_F(ShapeStreamTest, MeshReadsTheOlderTreeLayout)
 	ASSERT_TRUE(pLoaded->TestLineForCollision(Vec3(2, 1, 0.5f), Vec3(0, -1, 0), 2.0f, result));
 	EXPECT_EQ(result.nPolygonIndex, 3u);
 	EXPECT_EQ(result.nAttributeB, 13);
+
+	// An item box that misses its polygon is refused, as in the current layout.
+	std::vector<uint8_t> moved = old;
+	MoveWordFloat(moved, layout.nRoot + 8 + 4, 50.0f);
+	CollisionObjectAABBMesh* pMoved = new CollisionObjectAABBMesh();
+	EXPECT_FALSE(Load(*pMoved, moved, VL::Version{1011}));
+	EXPECT_TRUE(IsEmpty(*pMoved));
+	pMoved->Release();
 
 	// Truncated in the old nodes.
 	old.resize(old.size() - 1);

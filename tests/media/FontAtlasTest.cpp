@@ -2,6 +2,10 @@
 
 #include "media/Texture.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +154,63 @@ TEST_F(FontTest, AGlyphLargerThanTheAtlasIsDropped)
 	EXPECT_TRUE(pW->bDropped);
 	EXPECT_EQ(pFont->nCacheGeneration, 1u);
 	EXPECT_EQ(pFont->CountPending(), 0);
+}
+
+// The shipped face with the outline of one character replaced by a triangle 30,000 units across
+// (several times the atlas at 50 pixels), as a damaged face could hold.
+std::string FaceWithAGiantGlyph(unsigned int nCode)
+{
+	std::string sFace;
+	{
+		FILE* pFile = std::fopen(ZEMBRA_BINARY_DIR "/res/LiberationSansRegular.ttf", "rb");
+		if (!pFile)
+			return sFace;
+		char buffer[65536];
+		for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pFile)) > 0;)
+			sFace.append(buffer, n);
+		std::fclose(pFile);
+	}
+	auto U16 = [&](size_t n) { return size_t(uint8_t(sFace[n])) << 8 | uint8_t(sFace[n + 1]); };
+	auto U32 = [&](size_t n) { return U16(n) << 16 | U16(n + 2); };
+	auto Table = [&](const char* szTag) {
+		for (size_t i = 0; i < U16(4); ++i)
+			if (sFace.compare(12 + 16 * i, 4, szTag) == 0)
+				return U32(12 + 16 * i + 8);
+		return size_t(0);
+	};
+	Font font("font_00.png", Font::eFontTexture_LuminanceAlpha);
+	font.LoadFontFile("LiberationSansRegular.ttf", 50);
+	const size_t nGlyph = FT_Get_Char_Index(font.pFace, nCode);
+	const bool bLongOffsets = U16(Table("head") + 50) != 0;
+	const size_t nLoca = Table("loca");
+	const size_t nAt = Table("glyf") + (bLongOffsets ? U32(nLoca + 4 * nGlyph) : 2 * U16(nLoca + 2 * nGlyph));
+	// One contour of three on-curve points, coordinates as 16-bit deltas; no instructions.
+	const uint8_t triangle[] = {0, 1, 0, 0, 0, 0, 0x75, 0x30, 0x75, 0x30, 0, 2, 0, 0, 1, 1, 1,
+		0, 0, 0x75, 0x30, 0x8A, 0xD0, 0, 0, 0, 0, 0x75, 0x30};
+	sFace.replace(nAt, sizeof triangle, reinterpret_cast<const char*>(triangle), sizeof triangle);
+	return sFace;
+}
+
+TEST_F(FontTest, AGiantOutlineIsRefusedBeforeItIsRenderedAndNeverRenderedAgain)
+{
+	ASSERT_TRUE(temp.WriteDocument("Giant.ttf", FaceWithAGiantGlyph('B')));
+	auto pFont = Make("Giant.ttf");
+	Frame(*pFont, "B");
+	const FontGlyph* pB = pFont->FindGlyph('B');
+	ASSERT_NE(pB, nullptr);
+	EXPECT_GT(pB->nWidth, 512);
+	EXPECT_TRUE(pB->bDropped);
+	EXPECT_TRUE(pB->bTooLarge);
+	// Loaded and measured, never rendered: the slot holds no bitmap.
+	EXPECT_EQ(pFont->pFace->glyph->bitmap.buffer, nullptr);
+
+	// The other glyphs of the same text draw.
+	Frame(*pFont, "ABC");
+	EXPECT_TRUE(InAtlas(*pFont, 'A'));
+	EXPECT_TRUE(InAtlas(*pFont, 'C'));
+	pFont->DrawString(0, 0, "ABC", 0xFFFFFFFFu, nullptr, 0, 0);
+	EXPECT_EQ(pFont->nBatchVertices, 2 * 4);
+	pFont->Flush();
 }
 
 TEST_F(FontTest, ASpaceTakesATransparentTwoByTwoCell)

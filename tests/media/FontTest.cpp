@@ -95,6 +95,27 @@ TEST_F(FontTest, ColourCodeCutShortByTheEndOfTheTextReadsNoFurther)
 	EXPECT_EQ(rect.width, pFont->FindGlyph('A')->nWidth);
 }
 
+// Prepared codes may hold a 0 among a colour's four values; only the 0 after them ends the text.
+TEST_F(FontTest, ColourWithAZeroChannelIsTakenWhole)
+{
+	auto pFont = Make();
+	Font::Rect alone;
+	Font::Rect both;
+	pFont->DrawString(0, 0, "AB", 0, &both, 0, 0);
+	pFont->DrawString(0, 0, "A", 0, &alone, 0, 0);
+	const unsigned int pnCodes[] = {'A', 0x80000001u, 0xFF, 0, 0x40, 0, 'B', 0};
+	Font::Rect rect;
+	pFont->DrawStringMain(0, 0, pnCodes, 0, &rect, 0, 0);
+	EXPECT_GT(both.width, alone.width);
+	EXPECT_EQ(rect.width, both.width);
+
+	pFont->UpdateCache();
+	pFont->DrawStringMain(0, 0, pnCodes, 0xFFFFFFFFu, nullptr, 0, 0);
+	const std::vector<FontQuad> quads = FontQuads_Read(*pFont);
+	ASSERT_EQ(quads.size(), 2u);
+	EXPECT_EQ(quads[1].pnColours[0], 0xFF004000u);
+}
+
 struct WrapCase
 {
 	const char* szName;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 extern "C" {
@@ -372,6 +373,60 @@ TEST(Jpeg, PicturesAboveTheSizeLimitAreRefused)
 		big[nSof + 8] = static_cast<unsigned char>(side[0]);
 		EXPECT_EQ(nullptr, Image_DecodeJpg(big.data(), big.size(), k_nImageFlagKeepSize)) << side[0] << "x" << side[1];
 	}
+}
+
+// A grey progressive JPEG of nSide x nSide: its DC scan, then nRefinements empty DC refinement
+// scans, each of which makes the decoder pass over every block again.
+std::vector<unsigned char> MakeManyScanJpeg(int nSide, int nRefinements)
+{
+	std::vector<unsigned char> out = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+	out.insert(out.end(), 64, 1);
+	const unsigned char h = static_cast<unsigned char>(nSide >> 8), l = static_cast<unsigned char>(nSide);
+	const unsigned char frame[] = {0xFF, 0xC2, 0, 11, 8, h, l, h, l, 1, 1, 0x11, 0};
+	// One DC code of one bit, for the difference category 0.
+	const unsigned char table[] = {0xFF, 0xC4, 0, 20, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	out.insert(out.end(), std::begin(frame), std::end(frame));
+	out.insert(out.end(), std::begin(table), std::end(table));
+	const unsigned char first[] = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0x01};
+	out.insert(out.end(), std::begin(first), std::end(first));
+	out.insert(out.end(), static_cast<size_t>(nSide / 8) * (nSide / 8) / 8 + 1, 0);
+	const unsigned char refinement[] = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0x10};
+	for (int i = 0; i < nRefinements; ++i)
+		out.insert(out.end(), std::begin(refinement), std::end(refinement));
+	out.push_back(0xFF);
+	out.push_back(0xD9);
+	return out;
+}
+
+TEST(Jpeg, FilesOfManyScansAreRefusedAndProgressiveOnesDecode)
+{
+	const std::vector<unsigned char> many = MakeManyScanJpeg(512, 1000);
+	EXPECT_EQ(nullptr, Image_DecodeJpg(many.data(), many.size(), 0));
+	const std::vector<unsigned char> some = MakeManyScanJpeg(512, 40);
+	Image* pSome = Image_DecodeJpg(some.data(), some.size(), 0);
+	ASSERT_NE(nullptr, pSome);
+	EXPECT_EQ(512, pSome->nWidth);
+	Image_Free(pSome);
+
+	std::vector<unsigned char> rgb(64 * 32 * 3);
+	for (size_t i = 0; i < rgb.size(); i += 3)
+	{
+		rgb[i] = static_cast<unsigned char>(i / 3 % 64 * 4);
+		rgb[i + 1] = static_cast<unsigned char>(i / 3 / 64 * 8);
+		rgb[i + 2] = 128;
+	}
+	tjhandle handle = tjInitCompress();
+	unsigned char* pJpeg = nullptr;
+	unsigned long nSize = 0;
+	ASSERT_EQ(0, tjCompress2(handle, rgb.data(), 64, 0, 32, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, TJFLAG_PROGRESSIVE));
+	Image* pProgressive = Image_DecodeJpg(pJpeg, nSize, k_nImageFlagKeepSize);
+	tjFree(pJpeg);
+	tjDestroy(handle);
+	ASSERT_NE(nullptr, pProgressive);
+	EXPECT_EQ(64, pProgressive->nWidth);
+	EXPECT_EQ(32, pProgressive->nHeight);
+	EXPECT_NEAR(rgb[(5 * 64 + 9) * 3 + 1], pProgressive->pPixels[(5 * 64 + 9) * 3 + 1], 4);
+	Image_Free(pProgressive);
 }
 
 // Whole, valid pictures one pixel past the limit: only the size check can refuse them.

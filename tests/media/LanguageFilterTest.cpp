@@ -86,6 +86,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadAndBadge, ::testing::Values(
 	FilterCase{"good", "good"},
 	FilterCase{"", ""}));
 
+// An occurrence that starts inside a protected one and ends behind it is free; one that lies
+// inside a white word found earlier in the text stays protected.
+struct ListsCase
+{
+	std::string sBad;
+	std::string sGood;
+	std::string sText;
+	std::string sExpected;
+};
+
+class StraddlingOccurrences : public LanguageFilterTest, public ::testing::WithParamInterface<ListsCase>
+{
+};
+
+TEST_P(StraddlingOccurrences, AreFound)
+{
+	Load(GetParam().sBad, GetParam().sGood);
+	ExpectFiltered(GetParam().sText, GetParam().sExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StraddlingOccurrences, ::testing::Values(
+	ListsCase{"lol\n", "xlol\n", "xlolol", "xlo---"},
+	ListsCase{"aa\n", "xaa\n", "xaaa", "xa--"},
+	ListsCase{"aa\n", "xaa\n", "xaa xaa", "xaa xaa"},
+	ListsCase{"lol\n", "xlolol\n", "xlolol", "xlolol"},
+	ListsCase{"lol\n", "xlol\nlolol\n", "xlolol", "xlolol"}));
+
 TEST_F(LanguageFilterTest, LineBreaksOfTheListFiles)
 {
 	Load("bad\r\nugly\r\n", "badge\r\n");

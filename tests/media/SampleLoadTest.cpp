@@ -2,6 +2,8 @@
 
 #include "platform/SampleFile.h"
 
+#include <SDL2/SDL.h>
+
 struct BadFileCase
 {
 	const char* szName;
@@ -83,4 +85,71 @@ TEST_F(SampleLoadFiles, ARefusedFileLeavesTheFreeSlotForTheNextLoad)
 	EXPECT_EQ(mixer.LoadSample(folder.Write("stereo.wav", WavBytes_Make(Format(22050, 2, 16), std::vector<uint8_t>(40))).c_str(), 1, 1), -1);
 	EXPECT_EQ(mix.samples[0].pData, nullptr);
 	EXPECT_EQ(Load(Ramp(10)), 0);
+}
+
+// SDL's reader allocates what a chunk announces before reading it; the largest request it makes
+// while a file opens shows whether a hostile size got through.
+class LargestSdlAllocation
+{
+public:
+	LargestSdlAllocation()
+	{
+		SDL_GetMemoryFunctions(&pMalloc, &pCalloc, &pRealloc, &pFree);
+		nLargest = 0;
+		SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, pFree);
+	}
+	~LargestSdlAllocation() { SDL_SetMemoryFunctions(pMalloc, pCalloc, pRealloc, pFree); }
+	LargestSdlAllocation(const LargestSdlAllocation&) = delete;
+	LargestSdlAllocation& operator=(const LargestSdlAllocation&) = delete;
+
+	static size_t Get() { return nLargest; }
+
+private:
+	static void Note(size_t nBytes) { nLargest = nBytes > nLargest ? nBytes : nLargest; }
+	static void* SDLCALL Malloc(size_t nBytes) { Note(nBytes); return pMalloc(nBytes); }
+	static void* SDLCALL Calloc(size_t nCount, size_t nBytes) { Note(nCount * nBytes); return pCalloc(nCount, nBytes); }
+	static void* SDLCALL Realloc(void* p, size_t nBytes) { Note(nBytes); return pRealloc(p, nBytes); }
+
+	static inline SDL_malloc_func pMalloc = nullptr;
+	static inline SDL_calloc_func pCalloc = nullptr;
+	static inline SDL_realloc_func pRealloc = nullptr;
+	static inline SDL_free_func pFree = nullptr;
+	static inline size_t nLargest = 0;
+};
+
+static void PutLe32(std::vector<uint8_t>& bytes, size_t nAt, uint32_t n)
+{
+	for (int i = 0; i < 4; ++i)
+		bytes[nAt + (size_t)i] = (uint8_t)(n >> (8 * i));
+}
+
+TEST_F(SampleLoadFiles, ChunksLongerThanTheFileAreRefusedBeforeTheReaderAllocatesThem)
+{
+	// The 44-byte header of a sample with no frames; the format chunk's size is at 16, the data's at 40.
+	const std::vector<uint8_t> header = WavBytes_MakeMono16({});
+	ASSERT_EQ(header.size(), 44u);
+	std::vector<uint8_t> hugeData = header;
+	PutLe32(hugeData, 40, 0xFFFE0000u);
+	std::vector<uint8_t> hugeFormat = WavBytes_MakeMono16(Ramp(8));
+	PutLe32(hugeFormat, 16, 0x7FFFFFF0u);
+	std::vector<uint8_t> oneTooLong = WavBytes_MakeMono16(Ramp(8));
+	PutLe32(oneTooLong, 40, 17);
+
+	for (const std::vector<uint8_t>* pBytes : {&hugeData, &hugeFormat, &oneTooLong})
+	{
+		SampleFile file;
+		{
+			LargestSdlAllocation largest;
+			EXPECT_FALSE(file.Open(folder.Write("huge.wav", *pBytes).c_str()));
+			EXPECT_LT(LargestSdlAllocation::Get(), (size_t)1 << 20);
+		}
+		EXPECT_EQ(file.GetFrameCount(), -1);
+	}
+
+	// The honest file still opens, its frames in one allocation of about their size.
+	SampleFile file;
+	LargestSdlAllocation largest;
+	ASSERT_TRUE(file.Open(folder.Write("honest.wav", WavBytes_MakeMono16(Ramp(8))).c_str()));
+	EXPECT_EQ(file.GetFrameCount(), 8);
+	EXPECT_LT(LargestSdlAllocation::Get(), (size_t)1 << 20);
 }

@@ -627,6 +627,45 @@ TEST_F(TextureTest, TexFilesLoadOnlyWithAZeroTrailer)
 	EXPECT_EQ(Texture::k_nNoTexture, huge.nId);
 }
 
+// GL's default row alignment of 4 must neither shear nor over-read the tightly packed rows of an
+// RGB picture or of a small decoded level, and the caller's setting is kept.
+TEST_F(TextureTest, UploadsDoNotRelyOnTheGlobalRowAlignment)
+{
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	std::string pixels;
+	for (int i = 0; i < 6; ++i)
+		pixels += std::string{char(10 + i), char(100 + i), char(200 + i)};
+	ASSERT_TRUE(folders.WriteBundle("res/odd.tex", U32Bytes(GL_RGB) + U32Bytes(3) + U32Bytes(2) + pixels + std::string(2, '\0')));
+	Texture odd;
+	odd.Load("odd.tex", Texture::Properties());
+	ASSERT_NE(Texture::k_nNoTexture, odd.nId);
+	const std::vector<Rgba> texels = ReadLevel(0, 3, 2);
+	for (int y = 0; y < 2; ++y)
+		for (int x = 0; x < 3; ++x)
+		{
+			const int i = y * 3 + x;
+			EXPECT_TRUE(PixelNear(Texel(texels, 3, 2, x, y), Rgba{uint8_t(10 + i), uint8_t(100 + i), uint8_t(200 + i), 255}, 0))
+				<< x << ", " << y;
+		}
+	GLint nAlignment = 0;
+	glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
+	EXPECT_EQ(4, nAlignment);
+
+	// The 2 x 2 level of a decoded RGB chain has rows of 6 bytes.
+	PvrFile chain;
+	chain.nWidth = 8;
+	chain.nHeight = 8;
+	chain.colours = {{31, 0, 0, 0}, {0, 31, 0, 0}, {4, 16, 15, 0}, {0, 0, 15, 0}};
+	ASSERT_TRUE(folders.WriteBundle("res/small.pvr", chain.Bytes()));
+	Texture small;
+	small.Load("small.pvr", Trilinear());
+	ASSERT_NE(Texture::k_nNoTexture, small.nId);
+	for (const Rgba& texel : ReadLevel(2, 2, 2))
+		EXPECT_TRUE(PixelNear(texel, PvrColour(chain.colours[2]), 0));
+	glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
+	EXPECT_EQ(4, nAlignment);
+}
+
 TEST_F(TextureTest, PvrLevelsHaveMinimumSizes)
 {
 	EXPECT_EQ(32, Pvr_LevelSize(4, 4, 4));    // the data of 8 x 8

@@ -1,8 +1,10 @@
 #include "shell/DeviceSettings.h"
 #include "shell/FramePause.h"
+#include "shell/Shell.h"
 #include "shell/TouchInput.h"
 
 #include "RecordingGame.h"
+#include "platform/AppEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +239,67 @@ TEST_F(TouchInputTest, OddEventsNeverCrashAndStayInRange)
 	EXPECT_EQ(game.Take(), (Calls{"Moved 5 5 0 -1", "Released 6 6 0 -1", "Clear", "Clear"}));
 	EXPECT_FALSE(input.IsSlotHeld(-1));
 	EXPECT_FALSE(input.IsSlotHeld(TouchInput::k_nMaxTouches));
+}
+
+// Taps of 5 to 16 ms at every phase against 60 Hz frames, each event stamped through the shell's
+// event path with its own arrival: the game's update sees the finger down once, as the hold-back
+// rule gives for a tap shorter than a frame. Stamped with the frame that hears of them, both
+// events of such a tap would keep it down for two updates.
+TEST_F(TouchInputTest, QuickTapsThroughTheEventPathAreDownForOneUpdate)
+{
+	constexpr double k_fFrameMs = 1000.0 / 60.0;
+	constexpr double k_fStartMs = 1000000.0;   // wall time of tick 0
+	int nCases = 0;
+	int nOneUpdate = 0;
+	for (int nDuration = 5; nDuration <= 16; ++nDuration)
+		for (int nPhase = 1; nPhase < 17; ++nPhase)
+		{
+			TouchInput tapInput(&game);
+			const uint32_t nPressTicks = 100 + uint32_t(nPhase);
+			AppEvent events[2];
+			events[0].eType = eAppEvent_TouchBegan;
+			events[0].nTicks = nPressTicks;
+			events[1].eType = eAppEvent_TouchEnded;
+			events[1].nTicks = nPressTicks + uint32_t(nDuration);
+			int nNext = 0;
+			int nDownUpdates = 0;
+			bool bDown = false;
+			for (int nFrame = 7; nFrame < 12; ++nFrame)
+			{
+				const double fFrameTicks = nFrame * k_fFrameMs;
+				const uint32_t nFrameTicks = uint32_t(fFrameTicks);
+				const double fWallMs = k_fStartMs + fFrameTicks;
+				for (; nNext < 2 && events[nNext].nTicks <= nFrameTicks; ++nNext)
+				{
+					const TouchPoint touch = Touch(1, 10, 10);
+					const double fMs = Shell_EventTimeMs(events[nNext], fWallMs, nFrameTicks);
+					if (nNext == 0)
+						tapInput.Began(&touch, 1, fMs);
+					else
+						tapInput.Ended(&touch, 1, fMs);
+				}
+				tapInput.DeliverDueReleases(fWallMs);
+				for (const std::string& sCall : game.Take())
+					bDown = sCall.rfind("Pressed", 0) == 0;
+				nDownUpdates += bDown;
+			}
+			EXPECT_FALSE(bDown);
+			EXPECT_GE(nDownUpdates, 1);
+			EXPECT_LE(nDownUpdates, 2);
+			++nCases;
+			nOneUpdate += nDownUpdates == 1;
+		}
+	EXPECT_GT(nOneUpdate, nCases * 9 / 10) << nOneUpdate << " of " << nCases;
+}
+
+TEST(ShellEventTime, IsTheFramesTimeLessTheEventsAge)
+{
+	AppEvent event;
+	EXPECT_EQ(Shell_EventTimeMs(event, 5000.0, 300), 5000.0) << "no time of its own";
+	event.nTicks = 290;
+	EXPECT_EQ(Shell_EventTimeMs(event, 5000.0, 300), 4990.0);
+	event.nTicks = 302;
+	EXPECT_EQ(Shell_EventTimeMs(event, 5000.0, 300), 5002.0);
+	event.nTicks = 0xFFFFFFF0u;   // before the event clock wrapped
+	EXPECT_EQ(Shell_EventTimeMs(event, 5000.0, 0x10), 4968.0);
 }
