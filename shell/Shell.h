@@ -52,6 +52,10 @@ struct ShellRunOptions
 	std::string sSavePng;
 	// Touches replayed at their times from the start of the run.
 	std::vector<TouchScriptEvent> touchScript;
+	// Called once when the run ends, after its last frame and before the game is terminated, with
+	// the number of frames run after the first one: the moment to look at the game's state.
+	void (*pfnOnRunEnd)(int nFramesRun, void* pUser) = nullptr;
+	void* pRunEndUser = nullptr;
 };
 
 // Runs the application around the game until it terminates. 0 on success; 1 when the view cannot
