@@ -38,10 +38,13 @@ public:
 	// Written by the GL view when it makes its framebuffers.
 	int32_t nFramebufferWidth = 0;
 	int32_t nFramebufferHeight = 0;
+	// Scale of the off-screen scene target against the framebuffer; below 1 the scene is drawn
+	// smaller and stretched, which slow devices trade for fill rate.
+	float fRenderScale = 1.0f;
 	// Written by the GL view from the device settings.
 	int32_t nDeviceKind = 0;          // 2 on tablets
 	int32_t nPerformanceClass = 4;    // 1 (slowest) to 4
-	uint8_t bHighEnd = 0;
+	uint8_t bHighEnd = 0;            // also asks for multisampled screen and scene targets
 };
 
 // The device kind of tablets.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WString.h"
+#include "media/WString.h"
 
 // Cleans names the game shows or sends: every occurrence of a black-listed word, in any letter
 // case, is overwritten character for character, unless it lies inside an occurrence of a

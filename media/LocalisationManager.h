@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/WString.h"
+#include "media/WString.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "ui/UiColour.h"
 #include "ui/UiControl.h"
-#include "ui/WString.h"
+#include "media/WString.h"
 
 #include <cstdint>
 

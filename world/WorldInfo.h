@@ -4,7 +4,7 @@
 
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
-#include "ui/WString.h"
+#include "media/WString.h"
 
 // The park table: the constant description of every park the game knows. Rows are indexed by the
 // park index 0 to 24 and never change, so readers may keep pointers into them for as long as they

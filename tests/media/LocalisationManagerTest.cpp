@@ -1,7 +1,6 @@
 #include "media/LanguageFileFormat.h"
 #include "media/LocalisationManager.h"
 #include "support/TempFolders.h"
-#include "ui/UiFont.h"
 
 #include <gtest/gtest.h>
 
@@ -88,20 +87,6 @@ TEST_F(LocalisationTest, DecodesTextsInFileOrder)
 	WString copy;
 	copy = manager.GetText(2);
 	EXPECT_EQ(copy.GetChars(), manager.GetText(2).GetChars());
-}
-
-// A damaged table whose last text ends in a colour code: the UI font reads the code's four values
-// and the unit after them, which must still be inside the table (AddressSanitizer checks the reads).
-TEST_F(LocalisationTest, ALastTextEndingInAColourCodeStaysReadable)
-{
-	ASSERT_TRUE(folders.WriteBundle("res/text/english.bin", LanguageFile({L"Gold", L"Silver\x01"})));
-	manager.SetLanguage(LocalisationManager::eLanguageEnglish);
-	ASSERT_EQ(manager.nCount, 2);
-	unsigned int pnCodes[16];
-	const size_t nCount = UiFont::PrepareCodes(manager.GetText(1).GetChars(), pnCodes, 16);
-	ASSERT_EQ(nCount, 11u);   // six letters, the code and its four values, all zero past the end
-	EXPECT_EQ(pnCodes[6], 0x80000001u);
-	EXPECT_EQ(std::vector<unsigned int>(pnCodes + 7, pnCodes + 11), std::vector<unsigned int>(4, 0u));
 }
 
 TEST_F(LocalisationTest, UnitsWrapModulo65536)

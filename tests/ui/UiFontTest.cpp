@@ -1,5 +1,7 @@
 #include "ui/UiFont.h"
 
+#include "media/LanguageFileFormat.h"
+#include "media/LocalisationManager.h"
 #include "media/MatrixStack.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
@@ -191,6 +193,37 @@ INSTANTIATE_TEST_SUITE_P(UiFont, UiFontCodes, ::testing::Values(
 	DecodeCase{"ColourValuesMayBeZero", {1, 128, 0, 0, 255, L'A'}, {0x80000001u, 128, 0, 0, 255, 'A'}},
 	DecodeCase{"WideUnitsAreCodePoints", {0x1F600, 0x110000}, {0x1F600, 0xFFFD}}),
 	[](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.szName); });
+
+// A damaged table whose last text ends in a colour code: the font reads the code's four values and
+// the unit after them, which must still be inside the table (AddressSanitizer checks the reads).
+TEST(UiFontTable, ALastTextEndingInAColourCodeStaysReadable)
+{
+	// "Gold", "Silver\x01": each unit the difference from the one before, from the start value.
+	const std::wstring texts[] = {L"Gold", L"Silver\x01"};
+	std::string file;
+	auto put16 = [&file](uint32_t n) {
+		file += char(n & 0xFF);
+		file += char((n >> 8) & 0xFF);
+	};
+	const uint32_t nCountWord = 2 + k_nLanguageFileStartValue;
+	put16(nCountWord);
+	put16(nCountWord >> 16);
+	uint32_t nSum = k_nLanguageFileStartValue;
+	for (const std::wstring& sText : texts)
+		for (size_t i = 0; i <= sText.size(); ++i)
+			put16(nSum = (nSum + uint32_t(i < sText.size() ? sText[i] : 0)) & 0xFFFF);
+	TempFolders folders;
+	ASSERT_TRUE(folders.WriteBundle("res/text/english.bin", file));
+	LocalisationManager manager;
+	manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	manager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	ASSERT_EQ(manager.nCount, 2);
+	unsigned int pnCodes[16];
+	const size_t nCount = UiFont::PrepareCodes(manager.GetText(1).GetChars(), pnCodes, 16);
+	ASSERT_EQ(nCount, 11u);   // six letters, the code and its four values, all zero past the end
+	EXPECT_EQ(pnCodes[6], 0x80000001u);
+	EXPECT_EQ(std::vector<unsigned int>(pnCodes + 7, pnCodes + 11), std::vector<unsigned int>(4, 0u));
+}
 
 TEST_F(UiFontTest, LongTextsArePreparedOnTheHeap)
 {

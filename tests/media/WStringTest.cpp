@@ -1,4 +1,4 @@
-#include "ui/WString.h"
+#include "media/WString.h"
 
 #include <gtest/gtest.h>
 

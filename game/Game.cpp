@@ -1,0 +1,58 @@
+#include "game/Game.h"
+
+#include "game/LoadScreen.h"
+#include "game/PlayerPositionBackup.h"
+#include "game/Realism.h"
+
+Game g_game;
+
+GameMode g_eGameMode = eGameModeStartUp;
+GameType g_eGameType = eGameTypeFreeSkate;
+
+Realism g_realism;
+PlayerPositionBackup g_playerPosBackUp;
+LoadScreen g_loadScreen;
+
+Game::Game() = default;
+
+Game::~Game() = default;
+
+void Game::Initialise()
+{
+}
+
+void Game::Finalise()
+{
+}
+
+void Game::Update(int)
+{
+}
+
+void Game::Render()
+{
+}
+
+void Game::OnScreenPressed(int, int, int, float)
+{
+}
+
+void Game::OnScreenMoved(int, int, int, float)
+{
+}
+
+void Game::OnScreenReleased(int, int, int, float)
+{
+}
+
+void Game::ClearScreenPresses()
+{
+}
+
+void Game::OnPutToSleep()
+{
+}
+
+void Game::OnWakeUp()
+{
+}

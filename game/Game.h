@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "game/GameBase.h"
+
+class Texture;
+class TouchEffect;
+class FrameBufferObject;
+class Hand;
+class Replay;
+class WorldOverlay;
+class TextureCache;
+
+// What the frame is doing. The update chooses its loop by it.
+enum GameMode : int32_t
+{
+	eGameModeStartUp = 0,       // the staged start-up has not finished
+	eGameModeParkLoaded = 1,    // park loaded and the board placed, nothing shown yet
+	eGameModeIntro = 2,         // park intro: camera path, or ready-set-go in the first park
+	eGameModePlay = 3,
+	eGameModeMenus = 4,         // a screen is open over the frozen park
+	eGameModeParkLoading = 5,   // a park loads after a park change
+};
+
+// What kind of run play is.
+enum GameType : int32_t
+{
+	eGameTypeFreeSkate = 0,
+	eGameTypeChallenge = 1,
+	eGameTypeMission = 2,
+	eGameTypeReplay = 3,        // watching the last run
+};
+
+// The running game: one static object for the whole process. Everything the frame, the screens
+// and the records share about play lives here or beside it as a global of this module, and all of
+// it holds its program-start value before the shell first calls in.
+class Game : public GameBase
+{
+public:
+	Game();
+	~Game();
+	Game(const Game&) = delete;
+	Game& operator=(const Game&) = delete;
+
+	void Initialise() override;
+	void Finalise() override;
+	void Update(int nMilliseconds) override;
+	void Render() override;
+	void OnScreenPressed(int x, int y, int nTouch, float fForce) override;
+	void OnScreenMoved(int x, int y, int nTouch, float fForce) override;
+	void OnScreenReleased(int x, int y, int nTouch, float fForce) override;
+	void ClearScreenPresses() override;
+	void OnPutToSleep() override;
+	void OnWakeUp() override;
+
+	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
+	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn
+	float fCrashTime = 0.0f;            // seconds since the bail
+	int32_t nGrabMode = 0;              // grab and spin button layout 1 to 6 (nGrabButtonPlacement)
+	uint8_t bShowSpinCamButton = 0;
+	uint8_t bShowSlowMoButton = 0;
+	int32_t nSignageVersion = 0;        // signage version last applied; -1 fetches it again
+	Texture* pSkyCubeMap = nullptr;
+	Texture* pReflectionCubeMap = nullptr;
+	TouchEffect* pTouchEffect = nullptr;
+	FrameBufferObject* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
+	Hand* pHand = nullptr;
+	int32_t nPlayTick = 0;              // play steps of the current run
+	Replay* pReplay = nullptr;
+	float fSoundFxVolume = 0.0f;        // 0 to 1 (fEffectsVolume)
+	float fAmbientVolume = 0.0f;
+	float fReservedVolume = 0.0f;       // kept by the options file only (fReservedOption)
+	float fHudTransparency = 0.0f;      // HUD opacity 0 to 1
+	uint8_t bCloudEnabled = 0;          // 0 not asked yet, 1 on, 2 off (nCloudOption)
+	uint8_t nServerLoginState = 0;      // (bServerLoginPrompted)
+	uint8_t bHudMessages = 0;           // trick messages on the HUD (bShowHudMessages)
+	float fSwipePower = 0.0f;           // flick strength
+	WorldOverlay* pWorldOverlay = nullptr;
+	uint8_t bSavedScoresToPost = 0;     // saved score slots hold scores waiting for upload
+	uint8_t bShowTouchTrails = 0;
+	int32_t nCameraMode = 0;            // camera view option (nCameraViewOption)
+	int32_t nLastWorld = 0;             // park played last
+	float v4ClearColour[4] = {};        // red, green, blue, alpha behind the park
+	uint8_t bReservedFlag = 0;          // kept by the options file only
+	TextureCache* pTextureCache = nullptr;
+	int32_t nLanguage = 0;              // -1 follows the device
+	uint8_t bLanguageChangePending = 0;
+	int32_t nPendingLanguage = 0;       // a LocalisationManager::Language
+};
+
+extern Game g_game;
+
+extern GameMode g_eGameMode;
+extern GameType g_eGameType;

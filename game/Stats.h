@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+
+#include "world/WorldInfo.h"
+
+// The player's progress: mission results, best scores, landed gaps, tricks and grinds, achievement
+// progress, the StarCredits balance, the slow-motion time and the board slots. One instance,
+// g_stats. The balance shown and spent is always nStarCredits + nStarCreditsOtherDevices, and the
+// slow-motion time nSlowMotionTime + nSlowMotionTimeOtherDevices.
+class Stats
+{
+public:
+	static constexpr int k_nNumAchievements = 8;
+	static constexpr int k_nNumTricks = 360;
+	static constexpr int k_nNumGrinds = 27;
+	static constexpr int k_nNumBoardSlots = 10;
+	static constexpr int k_nDefaultBoardSlotCount = 9;   // the slots the board-slot screen offers
+	static constexpr uint32_t k_nDefaultWheelColour = 13;
+	static constexpr int k_nImageNameSize = 128;
+	static constexpr int k_nBrandedDeckSize = 64;
+	static constexpr int k_nFileNameSize = 66;
+
+	// Mission rank: 0 locked, 1 unlocked and new, 2 intro seen, 3 played without a medal, 4 bronze,
+	// 5 silver, 6 gold.
+	struct MissionRecord
+	{
+		int32_t nRank = 0;
+		int32_t nScore = 0;
+		int32_t nTodayScore = 0;   // best since the last wake-up; never saved
+	};
+
+	// One park leaderboard, by mode (0 normal, 1 realistic).
+	struct LeaderboardRecord
+	{
+		int32_t anBest[2] = {};
+		int32_t anToday[2] = {};   // never saved
+	};
+
+	struct WorldRecord
+	{
+		MissionRecord* pMissions = nullptr;        // one per mission of the park table
+		MissionRecord* pMissionsLoaded = nullptr;  // a file's values before they are committed
+		LeaderboardRecord aLeaderboard[2];         // by LeaderboardId 0 and 1
+		int32_t nGapCount = 0;                     // 0 when the park has no gap list
+		uint32_t* pnGapLanded = nullptr;           // in gap-list order: 1 once landed
+		uint32_t* pnGapLandedLoaded = nullptr;
+	};
+
+	struct BoardSlot
+	{
+		uint32_t nWheelColour = k_nDefaultWheelColour;   // 0 to 13
+		uint32_t nCustomDeck = 0;                        // the player's own deck image
+		uint32_t nCustomGrip = 0;
+		char szBrandedDeck[k_nBrandedDeckSize] = {};    // deck catalogue identifier; empty = default deck
+	};
+
+	Stats();
+	~Stats();
+	Stats(const Stats&) = delete;
+	Stats& operator=(const Stats&) = delete;
+
+	// Allocates the per-park arrays from the park table, then names the file "stats.bin" and sets
+	// the defaults. Once, at start-up.
+	void Initialise();
+	// Every saved value to its default and every "today" value cleared. The file name, the fetch
+	// flags, nBusy and bLoaded stay.
+	void SetToDefaults();
+
+	// Landed tricks plus landed grinds of g_stats, 0 to 387.
+	static int CountTricksAndGrinds();
+
+	// The board slot in use; a current slot above 9 counts as slot 0.
+	BoardSlot& GetCurrentBoardSlot();
+
+	WorldRecord aWorld[k_nNumWorlds];
+	int32_t nRevision = 0;
+	float fGrindDistance = 0.0f;
+	float afAchievementProgress[k_nNumAchievements] = {};   // 0 to 1, in achievement table order
+	uint8_t abTrickLanded[k_nNumTricks] = {};
+	uint8_t abGrindLanded[k_nNumGrinds] = {};
+	char szDeckImage[k_nImageNameSize] = {};
+	char szGripImage[k_nImageNameSize] = {};
+	int32_t nReservedValue = 0;
+	int32_t anReservedParkValue[k_nNumWorlds] = {};
+	int32_t nStarCredits = 0;               // this device's part; may be negative
+	int32_t nStarCreditsOtherDevices = 0;   // the other devices' parts, from the cloud
+	int32_t nSlowMotionTime = 0;
+	int32_t nSlowMotionTimeOtherDevices = 0;
+	int32_t nCloudFlags = 0;
+	uint32_t nLegacyMask = 0;
+	int32_t nCurrentBoardSlot = 0;
+	int32_t nBoardSlotCount = k_nDefaultBoardSlotCount;
+	BoardSlot aBoardSlot[k_nNumBoardSlots];
+	uint8_t bFetchCloudStarCredits = 0;      // fetch this device's part from the cloud before writing it
+	uint8_t bFetchCloudSlowMotionTime = 0;
+	char szFileName[k_nFileNameSize] = {};   // "stats.bin" or "stats_%d.bin"
+	int32_t nGameCenterFlags = 0;            // bit 0: the player uses the game service
+	int32_t nBusy = 0;                       // 0 idle, 1 reading a file, 2 writing one
+	uint8_t bLoaded = 0;                     // a replace or merge load has succeeded
+};
+
+extern Stats g_stats;

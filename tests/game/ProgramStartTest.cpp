@@ -1,0 +1,146 @@
+#include "game/Game.h"
+#include "game/LoadScreen.h"
+#include "game/PlayerPositionBackup.h"
+#include "game/Realism.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+
+// Every member and global of the game module as the process starts, before the shell calls in.
+// ctest runs each test case in a process of its own, so these are the untouched static values.
+namespace
+{
+
+struct StartValue
+{
+	const char* szName;
+	double (*pfnRead)();
+	double fExpected;
+};
+
+void PrintTo(const StartValue& value, std::ostream* pStream)
+{
+	*pStream << value.szName;
+}
+
+bool IsIdentityAtOrigin(const VL::MFrame& frame)
+{
+	return frame == VL::k_mFrameIdentity;
+}
+
+bool IsZero(const VL::Vec3& v3)
+{
+	return v3.x == 0.0f && v3.y == 0.0f && v3.z == 0.0f;
+}
+
+bool AllZero(const float* pf, int nCount)
+{
+	for (int i = 0; i < nCount; ++i)
+		if (pf[i] != 0.0f)
+			return false;
+	return true;
+}
+
+#define START_VALUE(expression, expected) \
+	StartValue{#expression, [] { return static_cast<double>(expression); }, static_cast<double>(expected)}
+
+const StartValue k_aStartValues[] = {
+	START_VALUE(g_game.nFramebufferWidth, 0),
+	START_VALUE(g_game.nFramebufferHeight, 0),
+	START_VALUE(g_game.fRenderScale, 1.0),
+	START_VALUE(g_game.nDeviceKind, 0),
+	START_VALUE(g_game.nPerformanceClass, 4),
+	START_VALUE(g_game.bHighEnd, 0),
+
+	START_VALUE(g_game.bCrashCam, 0),
+	START_VALUE(g_game.bCrashed, 0),
+	START_VALUE(g_game.fCrashTime, 0.0),
+	START_VALUE(g_game.nGrabMode, 0),
+	START_VALUE(g_game.bShowSpinCamButton, 0),
+	START_VALUE(g_game.bShowSlowMoButton, 0),
+	START_VALUE(g_game.nSignageVersion, 0),
+	START_VALUE(g_game.pSkyCubeMap != nullptr, false),
+	START_VALUE(g_game.pReflectionCubeMap != nullptr, false),
+	START_VALUE(g_game.pTouchEffect != nullptr, false),
+	START_VALUE(g_game.pSceneTarget != nullptr, false),
+	START_VALUE(g_game.pHand != nullptr, false),
+	START_VALUE(g_game.nPlayTick, 0),
+	START_VALUE(g_game.pReplay != nullptr, false),
+	START_VALUE(g_game.fSoundFxVolume, 0.0),
+	START_VALUE(g_game.fAmbientVolume, 0.0),
+	START_VALUE(g_game.fReservedVolume, 0.0),
+	START_VALUE(g_game.fHudTransparency, 0.0),
+	START_VALUE(g_game.bCloudEnabled, 0),
+	START_VALUE(g_game.nServerLoginState, 0),
+	START_VALUE(g_game.bHudMessages, 0),
+	START_VALUE(g_game.fSwipePower, 0.0),
+	START_VALUE(g_game.pWorldOverlay != nullptr, false),
+	START_VALUE(g_game.bSavedScoresToPost, 0),
+	START_VALUE(g_game.bShowTouchTrails, 0),
+	START_VALUE(g_game.nCameraMode, 0),
+	START_VALUE(g_game.nLastWorld, 0),
+	START_VALUE(AllZero(g_game.v4ClearColour, 4), true),
+	START_VALUE(g_game.bReservedFlag, 0),
+	START_VALUE(g_game.pTextureCache != nullptr, false),
+	START_VALUE(g_game.nLanguage, 0),
+	START_VALUE(g_game.bLanguageChangePending, 0),
+	START_VALUE(g_game.nPendingLanguage, 0),
+
+	START_VALUE(g_eGameMode, eGameModeStartUp),
+	START_VALUE(g_eGameType, eGameTypeFreeSkate),
+
+	START_VALUE(g_realism.fPopScale, 1.0f),
+	START_VALUE(g_realism.fGrindPopScale, 1.0f),
+	START_VALUE(g_realism.fSpinScale, 1.35f),
+	START_VALUE(g_realism.fBoostTotal, 0.0f),
+	START_VALUE(g_realism.bEnabled, true),
+	START_VALUE(g_realism.bRealistic, false),
+	START_VALUE(g_realism.bBoostAdded, false),
+
+	START_VALUE(g_loadScreen.texture.nId, Texture::k_nNoTexture),
+	START_VALUE(g_loadScreen.bShown, true),
+	START_VALUE(g_loadScreen.fAlpha, 1.0f),
+
+	START_VALUE(IsIdentityAtOrigin(g_playerPosBackUp.boardFrame), true),
+	START_VALUE(IsZero(g_playerPosBackUp.v3BoardVelocity), true),
+	START_VALUE(IsZero(g_playerPosBackUp.v3BoardAngularVelocity), true),
+	START_VALUE(IsZero(g_playerPosBackUp.av3CameraAxes[0]) && IsZero(g_playerPosBackUp.av3CameraAxes[1])
+		&& IsZero(g_playerPosBackUp.av3CameraAxes[2]), true),
+	START_VALUE(IsZero(g_playerPosBackUp.v3CameraPosition), true),
+	START_VALUE(g_playerPosBackUp.bCrashCam, false),
+	START_VALUE(AllZero(g_playerPosBackUp.afCameraFollow, PlayerPositionBackup::k_nCameraFollowValues), true),
+};
+
+#undef START_VALUE
+
+class ProgramStart : public ::testing::TestWithParam<StartValue>
+{
+};
+
+TEST_P(ProgramStart, HoldsItsStartValue)
+{
+	const StartValue& value = GetParam();
+	EXPECT_EQ(value.pfnRead(), value.fExpected) << value.szName;
+}
+
+// Test names from the expression: letters and digits kept, every other run of characters one '_'.
+std::string NameOf(const ::testing::TestParamInfo<StartValue>& info)
+{
+	std::string sName;
+	for (const char* sz = info.param.szName; *sz; ++sz)
+	{
+		if (std::isalnum(static_cast<unsigned char>(*sz)))
+			sName += *sz;
+		else if (!sName.empty() && sName.back() != '_')
+			sName += '_';
+	}
+	while (!sName.empty() && sName.back() == '_')
+		sName.pop_back();
+	return sName;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameModule, ProgramStart, ::testing::ValuesIn(k_aStartValues), NameOf);
+
+}
