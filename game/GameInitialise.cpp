@@ -4,6 +4,7 @@
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
 #include "game/TouchPanel.h"
 #include "media/FilePaths.h"
 #include "media/InAudioMixer.h"
@@ -51,23 +52,6 @@ bool LoadLoadScreen(const char* szName)
 		return false;
 	g_loadScreen.texture.Load(szName, Texture::Properties());
 	return g_loadScreen.texture.nId != Texture::k_nNoTexture;
-}
-
-// Start-up asks the game service once for the cached best of every leaderboard, so that its
-// answers are at hand later.
-void AskForLocalHighScores()
-{
-	GameCenterManager* pManager = GameCenterManager_Get();
-	if (!pManager)
-		return;
-	for (const WorldInfo& world : g_pWorldInfo)
-	{
-		for (const char* szLeaderboard : world.pszLeaderboardIds)
-		{
-			if (szLeaderboard)
-				pManager->getLocalHighScore(szLeaderboard);
-		}
-	}
 }
 
 // The text language: the stored choice, or the device's when the player has made none, which is
@@ -123,9 +107,8 @@ void InitialiseLoadScreen(Game& game)
 
 void Game::Initialise()
 {
-	// Stats::Initialise and the game-service mirror come first: everything after may read them.
+	// The statistics come first: everything after may read them.
 	g_stats.Initialise();
-	g_gameCenterStats.Initialise();
 
 	pSkyCubeMap = nullptr;
 	pReflectionCubeMap = nullptr;
@@ -146,7 +129,6 @@ void Game::Initialise()
 	g_bGrabMode = false;
 	g_nSessionStartTime = uint32_t(time(nullptr));
 
-	AskForLocalHighScores();
 
 	// Sound: the mixer, played by the sound engine, which owns it. An earlier start-up's are
 	// replaced.
