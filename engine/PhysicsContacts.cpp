@@ -93,9 +93,11 @@ bool Physics::NewCollision(Collision& c, void* pUser)
 		if (c.pCollisionObjectB && c.pCollisionObjectB->GetType() == CollisionObject::eTypeLineList)
 		{
 			// The rays belong to the second body: turn the record so that their body comes first. The
-			// point is already in that body's space.
+			// point is already in that body's space, and the normal, seen from that side, is the hit
+			// surface's own: turning the record reversed it, so it is reversed back. Either way round
+			// the slot holds the surface normal facing the ray's start, as the host reads it.
 			c.ExchangeSides();
-			c.v3Normal = c.pDynamicObjectA->frame.Rotate(c.v3Normal);
+			c.v3Normal = -c.pDynamicObjectA->frame.Rotate(c.v3Normal);
 		}
 		else
 		{

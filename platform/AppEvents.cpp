@@ -1,6 +1,7 @@
 #include "platform/AppEvents.h"
 
 #include "platform/GLWindow.h"
+#include "platform/TextInput.h"
 
 #include <SDL.h>
 
@@ -131,6 +132,29 @@ bool Translate(const SDL_Event& event, SDL_Window* pWindow, AppEvent* pEvent)
 			return false;
 		SetTouch(pEvent, eAppEvent_TouchMoved, k_nMouseFingerId, float(event.motion.x), float(event.motion.y));
 		return true;
+
+	case SDL_TEXTINPUT:
+		if (!TextInput_IsActive() || (event.text.windowID != 0 && event.text.windowID != nWindowId))
+			return false;
+		pEvent->eType = eAppEvent_Text;
+		pEvent->nTextLength = TextInput_DecodeUtf8(
+			event.text.text, sizeof(event.text.text), pEvent->text, AppEvent::k_nMaxTextLength);
+		return pEvent->nTextLength > 0;
+
+	case SDL_KEYDOWN:
+	{
+		if (!TextInput_IsActive() || (event.key.windowID != 0 && event.key.windowID != nWindowId))
+			return false;
+		const SDL_Keycode nSym = event.key.keysym.sym;
+		if (nSym == SDLK_BACKSPACE)
+			pEvent->nKey = eAppKey_Backspace;
+		else if (nSym == SDLK_RETURN || nSym == SDLK_KP_ENTER)
+			pEvent->nKey = eAppKey_Return;
+		else
+			return false;
+		pEvent->eType = eAppEvent_Key;
+		return true;
+	}
 
 	default:
 		return false;

@@ -16,6 +16,16 @@ enum AppEventType
 	eAppEvent_TouchMoved,
 	eAppEvent_TouchEnded,
 	eAppEvent_Orientation,     // the device turned
+	eAppEvent_Text,            // characters typed (only while text input is on)
+	eAppEvent_Key,             // an editing key (only while text input is on)
+};
+
+// The editing keys of eAppEvent_Key.
+enum AppKey
+{
+	eAppKey_None = 0,
+	eAppKey_Backspace,
+	eAppKey_Return,            // Return or the keypad's Enter
 };
 
 // Device orientations, as the view controller's bookkeeping reads them.
@@ -35,6 +45,11 @@ struct AppEvent
 	float fX = 0.0f;        // touches: view points from the top-left corner of the window
 	float fY = 0.0f;
 	int nOrientation = 0;   // eAppEvent_Orientation: a DeviceOrientation
+	int nKey = eAppKey_None;   // eAppEvent_Key: an AppKey
+	// eAppEvent_Text: the code points of one platform text event (its 31 bytes give at most 31).
+	static constexpr int k_nMaxTextLength = 31;
+	int nTextLength = 0;
+	char32_t text[k_nMaxTextLength] = {};
 };
 
 // Touch identities of the mouse: the left button is one finger; holding the right button leaves a

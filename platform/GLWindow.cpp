@@ -54,6 +54,8 @@ bool GLWindow::Initialise(const char* szTitle, int nWidth, int nHeight, bool bHi
 		Finalise();
 		return false;
 	}
+	// Desktops start with text input on; here it is on only while the player edits the text field.
+	SDL_StopTextInput();
 
 	pContext = SDL_GL_CreateContext(pWindow);
 	if (!pContext || !MakeCurrent())

@@ -7,6 +7,8 @@
 #include "shell/DeviceSettings.h"
 #include "shell/FrameDriver.h"
 #include "shell/FramePause.h"
+#include "ui/Keyboard.h"
+#include "ui/TextField.h"
 
 AppDelegate* ref = nullptr;
 uint8_t g_bFirstDidBecomeActive = 0;
@@ -29,6 +31,18 @@ void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn)
 	g_bIsiOS5_0_1OrLater = DeviceSettings_IsVersionAtLeast(szVersion, "5.0.1");
 
 	bMultitaskingSupported = DeviceInfo_IsMultitaskingSupported();
+
+	// The one text field, in no view until a screen asks for it.
+	Keyboard_RemoveTextbox();
+	g_textBox = TextField();
+	g_textBox.fX = 24.5f;
+	g_textBox.fY = 450.0f;
+	g_textBox.fWidth = 270.0f;
+	g_textBox.fHeight = 30.0f;
+	g_textBox.nAlignment = TextField::eAlign_Centre;
+	g_textBox.bBorder = true;
+	g_textBox.background = {1.0f, 1.0f, 1.0f, 1.0f};
+	g_textBox.placeholder = U"Search Friends\n";
 }
 
 void AppDelegate::SetCloudSynchronise(void (*pfnSynchronise)(void*), void* pUser)

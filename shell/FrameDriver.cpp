@@ -5,6 +5,7 @@
 #include "online/VlCloud.h"
 #include "shell/FramePause.h"
 #include "shell/TouchInput.h"
+#include "ui/Keyboard.h"
 
 FrameDriver::FrameDriver() = default;
 
@@ -66,6 +67,7 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 	{
 		pGame->Update(nDt);
 		pGame->Render();
+		Keyboard_DrawTextbox();
 	}
 	return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/GLCapabilities.h"
 #include "platform/MotionSensors.h"
+#include "ui/Keyboard.h"
 
 #include <GLES3/gl3.h>
 
@@ -106,6 +107,9 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 			GLCapabilities_GetProcAddress("glDiscardFramebufferEXT"));
 		nDiscardMethod = pfnDiscardFramebufferEXT ? 2 : 0;
 	}
+
+	// The text field lives in the view's points.
+	Keyboard_SetViewSize(float(options.nWidth), float(options.nHeight));
 
 	touchInput.SetGame(pGame);
 	touchInput.SetScale(ScreenScale);
@@ -265,6 +269,7 @@ void GLView::LayoutSubviews()
 			pGame->Update(FrameDriver::k_nFirstFrameMs);
 			pGame->Render();
 		}
+		Keyboard_DrawTextbox();
 		ResolveMultisample(false);
 	}
 	else
@@ -274,6 +279,7 @@ void GLView::LayoutSubviews()
 			pGame->Update(FrameDriver::k_nFirstFrameMs);
 			pGame->Render();
 		}
+		Keyboard_DrawTextbox();
 		if (discardFramebufferSupported)
 		{
 			const GLenum nDepth = k_nDefaultDepth;

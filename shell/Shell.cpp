@@ -3,6 +3,7 @@
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
 #include "shell/ViewController.h"
+#include "ui/Keyboard.h"
 
 #include <lodepng.h>
 
@@ -63,6 +64,7 @@ void Shell::ResignActive()
 		}
 	}
 	AppEvents_ResetMouse();
+	bFieldTouch = false;
 	delegate.WillResignActive();
 	bActive = false;
 }
@@ -98,13 +100,36 @@ void Shell::HandleEvent(const AppEvent& event, double fWallMs)
 		bQuit = true;
 		break;
 	case eAppEvent_TouchBegan:
+		// A press on the text field is the field's, with its moves and its release.
+		if (Keyboard_OnPress(event.fX, event.fY))
+		{
+			bFieldTouch = true;
+			nFieldTouchId = event.nTouchId;
+			break;
+		}
 		view.touchInput.Began(&touch, 1, fWallMs);
 		break;
 	case eAppEvent_TouchMoved:
+		if (bFieldTouch && event.nTouchId == nFieldTouchId)
+			break;
 		view.touchInput.Moved(&touch, 1);
 		break;
 	case eAppEvent_TouchEnded:
+		if (bFieldTouch && event.nTouchId == nFieldTouchId)
+		{
+			bFieldTouch = false;
+			break;
+		}
 		view.touchInput.Ended(&touch, 1, fWallMs);
+		break;
+	case eAppEvent_Text:
+		Keyboard_OnText(event.text, event.nTextLength);
+		break;
+	case eAppEvent_Key:
+		if (event.nKey == eAppKey_Backspace)
+			Keyboard_OnBackspace();
+		else if (event.nKey == eAppKey_Return)
+			Keyboard_OnReturn();
 		break;
 	case eAppEvent_Orientation:
 		ViewController_ShouldAutorotate(event.nOrientation);

@@ -39,6 +39,9 @@ public:
 private:
 	void ResignActive();
 	bool bStarted = false;
+	// The touch that pressed the text field: its moves and release are not the game's.
+	bool bFieldTouch = false;
+	uint64_t nFieldTouchId = 0;
 };
 
 struct ShellRunOptions

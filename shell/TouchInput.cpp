@@ -3,6 +3,7 @@
 #include "game/GameBase.h"
 #include "shell/DeviceSettings.h"
 #include "shell/FramePause.h"
+#include "ui/Keyboard.h"
 
 uint8_t g_bPreventGameTouches = 0;
 
@@ -73,6 +74,10 @@ void TouchInput::Began(const TouchPoint* pTouches, int nCount, double fNowMs)
 {
 	if (g_bPauseForGameCenterAuthentication && g_nNumTicksPaused >= k_nTicksPausedBeforeTouchEndsPause)
 		g_bPauseForGameCenterAuthentication = 0;
+
+	// A touch on the game while the player types puts the keyboard away first.
+	if (AppleHack_bKeyboardUp && pTouches && nCount > 0)
+		Keyboard_EndEditing();
 
 	if ((g_bPreventGameTouches & 1) || !pTouches || nCount <= 0)
 		return;

@@ -240,7 +240,8 @@ TEST_F(NewCollisionTest, ARayHitReportedWithTheRaysOnTheSecondSideIsTurnedRound)
 	EXPECT_FLOAT_EQ(slot.fDistance, 0.25f);
 	EXPECT_EQ(slot.pDynamicObject, pGround->pDynamicObject);
 	EXPECT_EQ(slot.v3Position, VL::Vec3(-1.0f, -0.4f, 0.0f));
-	EXPECT_EQ(slot.v3Normal, VL::Vec3(0.0f, -1.0f, 0.0f));
+	// The same surface normal as a hit reported with the rays first: the ground faces up.
+	EXPECT_EQ(slot.v3Normal, VL::Vec3(0.0f, 1.0f, 0.0f));
 }
 
 struct NormalsCase

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "board/BoardCollisionShape.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
@@ -30,24 +31,7 @@ inline VL::CollisionObjectCombo* MakeBoardShape()
 				points.push_back(Vec3(fX, fY, fZ));
 	points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
 	points.push_back(Vec3(0.42f, 0.16f, 0.0f));
-	VL::s_nRandFuncSeed = 0;
-	VL::s_nRandFuncSeed2 = 0;
-	VL::ConvexHull hull;
-	float fJitter = 0.0f;
-	float fMerge = 0.125f;
-	for (int nAttempt = 0; nAttempt < 20 && !hull.InitialiseInternal(points.data(), 18, 0, fJitter, fMerge); ++nAttempt)
-	{
-		if (hull.nStatus[0])
-			fJitter += 0.00002f;
-		if (hull.nStatus[1])
-		{
-			fJitter += fMerge == 0.0f ? 0.00001f : 0.0f;
-			fMerge = fMerge * 0.75f < 0.001f ? 0.0f : fMerge * 0.75f;
-		}
-	}
-	auto* pDeck = new VL::CollisionObjectConvex();
-	if (!pDeck->InitialiseFromHull(hull))
-		pDeck->InitialiseBox(VL::AABB(Vec3(0, 0.12f, 0), Vec3(0.42f, 0.04f, 0.1f)));
+	VL::CollisionObjectConvex* pDeck = BoardCollisionShape_CreateHull(points.data(), 18);
 	pCombo->AddCollisionObject(pDeck);
 	pDeck->Release();
 	for (float fX : {-0.25f, 0.25f})

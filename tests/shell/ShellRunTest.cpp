@@ -6,6 +6,8 @@
 #include "online/VlCloud.h"
 #include "shell/FramePause.h"
 #include "shell/Shell.h"
+#include "ui/Keyboard.h"
+#include "ui/TextField.h"
 
 #include "RecordingGame.h"
 #include "support/GLTest.h"
@@ -197,5 +199,66 @@ TEST_F(ShellRunTest, APausedFrameShowsThePreviousImageAgain)
 	ASSERT_TRUE(shell.view.DrawFrame(1.04, 0.0));
 	EXPECT_TRUE(CentreIs(0, 255));
 	shell.view.Present();
+	shell.Finalise();
+}
+
+TEST_F(ShellRunTest, TheTextFieldTakesItsOwnTouchesAndAPressElsewhereEndsEditingFirst)
+{
+	RecordingGame game;
+	Shell shell;
+	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	// The launch made the field, in no view.
+	EXPECT_FLOAT_EQ(g_textBox.fX, 24.5f);
+	EXPECT_FLOAT_EQ(g_textBox.fY, 450.0f);
+	EXPECT_FLOAT_EQ(g_textBox.fWidth, 270.0f);
+	EXPECT_FLOAT_EQ(g_textBox.fHeight, 30.0f);
+	EXPECT_EQ(g_textBox.nAlignment, TextField::eAlign_Centre);
+	EXPECT_TRUE(g_textBox.bBorder);
+	EXPECT_EQ(g_textBox.background, UiColour::WHITE);
+	EXPECT_EQ(g_textBox.placeholder, U"Search Friends\n");
+	EXPECT_FALSE(g_textBox.bInView);
+	game.Take();
+
+	g_textBox.fX = 10.0f;
+	g_textBox.fY = 10.0f;
+	g_textBox.fWidth = 40.0f;
+	g_textBox.fHeight = 20.0f;
+	g_textBox.bInView = true;
+	g_bKeyboardAutoClose = 1;
+
+	AppEvent event;
+	event.nTouchId = 7;
+	event.fX = 20.0f;
+	event.fY = 20.0f;
+	for (AppEventType eType : {eAppEvent_TouchBegan, eAppEvent_TouchMoved, eAppEvent_TouchEnded})
+	{
+		event.eType = eType;
+		shell.HandleEvent(event, 100.0);
+	}
+	EXPECT_TRUE(g_textBox.bEditing);
+	EXPECT_EQ(AppleHack_bKeyboardUp, 1);
+
+	AppEvent typed;
+	typed.eType = eAppEvent_Text;
+	typed.nTextLength = 2;
+	typed.text[0] = U'h';
+	typed.text[1] = U'i';
+	shell.HandleEvent(typed, 120.0);
+	typed.eType = eAppEvent_Key;
+	typed.nKey = eAppKey_Backspace;
+	shell.HandleEvent(typed, 130.0);
+	EXPECT_EQ(g_textBox.text, U"h");
+
+	event.eType = eAppEvent_TouchBegan;
+	event.nTouchId = 8;
+	event.fX = 30.0f;
+	event.fY = 60.0f;
+	shell.HandleEvent(event, 200.0);
+	EXPECT_FALSE(g_textBox.bEditing);
+	EXPECT_EQ(AppleHack_bKeyboardUp, 0);
+	EXPECT_TRUE(g_textBox.bInView) << "auto close keeps the field";
+	EXPECT_EQ(game.Take(), Calls{"Pressed 30 60 0 -1"});
+
+	Keyboard_RemoveTextbox();
 	shell.Finalise();
 }

@@ -1,0 +1,5 @@
+#include "board/TrickState.h"
+
+GrindState g_grindState;
+bool g_bPumpBoost = false;
+bool g_bInertialMult = false;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/Physics.h"
+#include "engine/StaticObject.h"
+
+// The game's physics world as start-up makes it: octree of cell 1.0 and 262144 bytes, a world box
+// of half extent 1500, 1024 moving bodies, 4096 contacts, 129 matrix bodies with 8 contacts after
+// set-up, 8192 propagation rows, gravity 70.35487 x the scale downwards, and the given pre-collision
+// callback (the game's board callback, or null). The world is VL::Physics::s_pPhysics until
+// GameWorld_Destroy.
+VL::Physics* GameWorld_Create(VL::PreCollisionCallBack pfnPreCollision, float fGravityScale = 1.0f);
+
+// Finalises and frees the world; s_pPhysics becomes null.
+void GameWorld_Destroy();
+
+// A static object of flat ground at y = 0 (quads facing up) over [-fHalf, fHalf] in x and z,
+// tilted by fTiltRadians about the x axis (the ground then falls towards -z for a positive tilt).
+// The caller holds the one reference.
+VL::StaticObject* GameWorld_MakeGround(float fHalf, float fTiltRadians = 0.0f);

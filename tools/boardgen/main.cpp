@@ -1,0 +1,124 @@
+// boardgen: makes the board's mesh and collision files.
+//
+//   boardgen <folder>               deck.bin, truck.bin, wheel.bin and collision.bin (the shipped board)
+//   boardgen --testboard <folder>   the same four files of the test board "testboard", another outline
+//   boardgen --check <folder>       reads the shipped files back with the game's reader and checks
+//                                   the board's measures and its hull
+//
+// The same arguments always give the same bytes.
+#include "BoardMeshes.h"
+
+#include "board/BoardCollisionShape.h"
+#include "engine/CollisionObjectConvex.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+
+// The deck's collision points in game units: bottom and top corners of the flat part, the kicks,
+// the tips and the middle of the underside.
+void MakeCollisionPoints(VL::Vec3 (&points)[k_nBoardCollisionPoints])
+{
+	int n = 0;
+	for (float z : {2.9f, -2.9f})
+		for (float x : {1.03f, -1.03f})
+		{
+			points[n++] = VL::Vec3(x, -0.32f, z);
+			points[n++] = VL::Vec3(x, -0.19f, z);
+		}
+	for (float z : {3.7f, -3.7f})
+		for (float x : {0.8f, -0.8f})
+			points[n++] = VL::Vec3(x, 0.17f, z);
+	for (float z : {4.06f, -4.06f})
+	{
+		points[n++] = VL::Vec3(0.0f, 0.10f, z);
+		points[n++] = VL::Vec3(0.0f, 0.0f, z);
+	}
+	for (float z : {1.5f, -1.5f})
+		points[n++] = VL::Vec3(0.0f, -0.32f, z);
+}
+
+bool WriteBoard(const std::string& folder, const std::string& prefix, DeckOutline eOutline, const char* szTrucks,
+	const char* szWheels)
+{
+	VL::Vec3 points[k_nBoardCollisionPoints];
+	MakeCollisionPoints(points);
+	const bool bOk = BoardMeshFiles_WriteDeck((folder + "/" + prefix + "deck.bin").c_str(), BoardMeshes_MakeDeck(eOutline))
+		&& BoardMeshFiles_WriteTrucks((folder + "/" + prefix + szTrucks).c_str(), BoardMeshes_MakeTrucks())
+		&& BoardMeshFiles_WriteWheels((folder + "/" + prefix + szWheels).c_str(), BoardMeshes_MakeWheels())
+		&& BoardCollisionShape_WritePoints((folder + "/" + prefix + "collision.bin").c_str(), points,
+			k_nBoardCollisionPoints);
+	if (!bOk)
+		fprintf(stderr, "boardgen: cannot write the board files into %s\n", folder.c_str());
+	return bOk;
+}
+
+bool Near(float a, float b)
+{
+	return std::fabs(a - b) < 1e-4f;
+}
+
+bool NearVec(const VL::Vec3& a, const VL::Vec3& b)
+{
+	return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
+}
+
+bool Check(const std::string& folder)
+{
+	BoardDeckFile deck;
+	BoardTrucksFile trucks;
+	BoardWheelsFile wheels;
+	BoardGeometry geometry;
+	if (!BoardMeshFiles_ReadDeck((folder + "/deck.bin").c_str(), deck)
+		|| !BoardMeshFiles_ReadTrucks((folder + "/truck.bin").c_str(), trucks)
+		|| !BoardMeshFiles_ReadWheels((folder + "/wheel.bin").c_str(), wheels)
+		|| !BoardMeshFiles_MakeGeometry(deck, trucks, wheels, geometry))
+	{
+		fprintf(stderr, "boardgen --check: the mesh files do not read back\n");
+		return false;
+	}
+	bool bOk = true;
+	auto require = [&](bool bCondition, const char* szWhat) {
+		if (!bCondition)
+		{
+			fprintf(stderr, "boardgen --check: %s\n", szWhat);
+			bOk = false;
+		}
+	};
+	require(Near(geometry.deckBounds.v3HalfExtent.z, 1.85f), "half the wheel base is not 1.85");
+	for (float fRadius : geometry.pfWheelRadius)
+		require(Near(fRadius, 0.27f), "a wheel radius is not 0.27");
+	require(NearVec(geometry.v3WearExtents, VL::Vec3(1.05f, 0.245f, 4.1f)), "the wear extents are not (1.05, 0.245, 4.1)");
+	require(geometry.GetVertexCount() < k_nBoardMaxMergedVertices, "too many merged vertices");
+
+	VL::Vec3 points[k_nBoardCollisionPoints];
+	require(BoardCollisionShape_ReadPoints((folder + "/collision.bin").c_str(), points), "the collision file does not read back");
+	bool bBox = true;
+	VL::CollisionObjectConvex* pHull = BoardCollisionShape_CreateHull(points, k_nBoardCollisionPoints, &bBox);
+	pHull->Release();
+	require(!bBox, "the deck hull fell back to a box");
+	return bOk;
+}
+
+int Usage()
+{
+	fprintf(stderr, "usage: boardgen <folder> | boardgen --testboard <folder> | boardgen --check <folder>\n");
+	return 2;
+}
+
+}
+
+int main(int nArgs, char** pszArgs)
+{
+	if (nArgs == 2 && pszArgs[1][0] != '-')
+		return WriteBoard(pszArgs[1], "", DeckOutline::Rounded, "truck.bin", "wheel.bin") ? 0 : 1;
+	if (nArgs == 3 && strcmp(pszArgs[1], "--testboard") == 0)
+		return WriteBoard(pszArgs[2], "testboard_", DeckOutline::Square, "trucks.bin", "wheels.bin") ? 0 : 1;
+	if (nArgs == 3 && strcmp(pszArgs[1], "--check") == 0)
+		return Check(pszArgs[2]) ? 0 : 1;
+	return Usage();
+}
