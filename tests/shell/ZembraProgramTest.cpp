@@ -64,7 +64,7 @@ protected:
 	{
 		std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
 			"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
-			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0",
+			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
 			"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
 			std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
 		// Kept loaded to the end, the software driver's own allocations stay known as its own.

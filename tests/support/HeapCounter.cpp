@@ -1,5 +1,8 @@
 #include "support/HeapCounter.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 
 // The sanitizer runtime's hook (its header is not installed with the compiler here). Weak, so that
@@ -9,12 +12,14 @@ extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
 
 namespace
 {
-thread_local bool s_bCounting = false;
-thread_local int s_nAllocations = 0;
+// Set while a count runs; only the counting thread ever changes the count.
+std::atomic<bool> s_bCounting{false};
+pthread_t s_countingThread;
+int s_nAllocations = 0;
 
 void OnMalloc(const volatile void*, std::size_t)
 {
-	if (s_bCounting)
+	if (s_bCounting.load(std::memory_order_acquire) && pthread_equal(pthread_self(), s_countingThread))
 		++s_nAllocations;
 }
 
@@ -31,12 +36,13 @@ bool HeapCounter_Available()
 void HeapCounter_Start()
 {
 	HeapCounter_Available();
+	s_countingThread = pthread_self();
 	s_nAllocations = 0;
-	s_bCounting = true;
+	s_bCounting.store(true, std::memory_order_release);
 }
 
 int HeapCounter_Stop()
 {
-	s_bCounting = false;
+	s_bCounting.store(false, std::memory_order_release);
 	return s_nAllocations;
 }
