@@ -163,6 +163,7 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BoxVertex), &pVertices[0].x);
 		glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(BoxVertex), pVertices[0].pnColour);
 		glDrawArrays(GL_TRIANGLES, 0, nVertices);
+		++nDrawCalls;
 		glDisableVertexAttribArray(0);
 		glDisableVertexAttribArray(1);
 		glUseProgram(0);
@@ -177,6 +178,8 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 		pFont->nLetterSpacing = 1;
 		pFont->DrawString(pen, drawText.data(), nColour, nullptr, -1, 0);
 		pFont->nLetterSpacing = nSavedSpacing;
+		for (const UiFont* pBatch = pFont; pBatch; pBatch = pBatch->pFallback)
+			nDrawCalls += pBatch->nBatchVertices > 0 ? 1 : 0;
 		g_pUiManagerBase->FlushFonts();
 	}
 
