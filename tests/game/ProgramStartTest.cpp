@@ -1,6 +1,7 @@
 #include "game/GSensor.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameStep.h"
 #include "game/OptionsFile.h"
 #include "game/Tips.h"
 #include "game/TouchPanel.h"
@@ -138,6 +139,20 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_bPauseReplay, 0),
 	START_VALUE(g_startUpStates.s_nInitialiseUpdateState, 1),
 	START_VALUE(g_eCurrentWorld, -1),
+	START_VALUE(g_nWhichWheelsOnGround, 0),
+	START_VALUE(g_nNumWheelsOnGround, 0),
+	START_VALUE(g_bCollisionOccured, false),
+	START_VALUE(g_fAutoRespawnTime, 0.0f),
+	START_VALUE(g_fReadySetGoTime, 0.0f),
+	START_VALUE(g_fLevelTime, 0.0f),
+	START_VALUE(g_fOllieUpBoost, 0.0f),
+	START_VALUE(g_fOllieUpBoostApplied, 0.0f),
+	START_VALUE(g_nTimeOfLastOllieUpBoost, 0),
+	START_VALUE(g_bSoundLoopsOff, false),
+	START_VALUE(g_bGoIntoTutorialWhenCameraSettles, false),
+	START_VALUE(g_bResumeTutorial, false),
+	START_VALUE(g_bTutorialCompleteThisRun, false),
+	START_VALUE(g_nNextTutorial, 0),
 
 	START_VALUE(g_touchPanel.nWidth, 320),
 	START_VALUE(g_touchPanel.nHeight, 480),
