@@ -9,7 +9,7 @@
 #include "engine/DynamicObject.h"
 #include "engine/StaticObject.h"
 #include "support/EngineTestFixture.h"
-#include "support/HeapWatch.h"
+#include "support/HeapCounter.h"
 #include "SceneTestSupport.h"
 #include "WorldTestSupport.h"
 
@@ -226,14 +226,13 @@ TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
 TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 {
 #if defined(__SANITIZE_ADDRESS__)
-	ASSERT_TRUE(HeapWatch::Available());
+	ASSERT_TRUE(HeapCounter_Available());
 #endif
 	Add(MakeBoardShape(), Placed(VL::Vec3(-20.0f, 0.2f, 0.0f)));
 	pWorld->Update(k_fDt);
 	std::int32_t nEngineAllocations = VL::s_nNumAllocationsUnFreed;
 	int nMovingSteps = 0;
-	HeapWatch heap;
-	heap.Start();
+	HeapCounter_Start();
 	for (int i = 0; i < 1000; ++i)
 	{
 		// Pushed along and turned a little, as the rider's feet would.
@@ -244,9 +243,11 @@ TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 		pWorld->Update(k_fDt);
 		nMovingSteps += Moving();
 	}
-	heap.Stop();
-	if (HeapWatch::Available())
-		EXPECT_EQ(heap.nAllocations, 0);
+	const int nAllocations = HeapCounter_Stop();
+	if (HeapCounter_Available())
+	{
+		EXPECT_EQ(nAllocations, 0);
+	}
 	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAllocations);
 	EXPECT_GT(nMovingSteps, 900);
 	EXPECT_GT(log.nContactsSeen, 1000);

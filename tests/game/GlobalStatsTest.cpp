@@ -1,6 +1,6 @@
 #include "game/GlobalStats.h"
 
-#include "support/HeapWatch.h"
+#include "support/HeapCounter.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
 
@@ -130,15 +130,14 @@ TEST_P(GlobalStatsDamaged, RestoreTheStartValuesWithoutALargeAllocation)
 	stats.nLastNewsId = 5;
 	stats.nVersion = 5;
 	stats.bReserved = 1;
-	HeapWatch heap;
-	heap.Start();
+	HeapCounter_Start();
 	EXPECT_FALSE(stats.Load());
-	heap.Stop();
+	HeapCounter_Stop();
 	ExpectStartValues(stats);
 	// The file's own buffer is the largest block a load needs.
-	if (HeapWatch::Available())
+	if (HeapCounter_Available())
 	{
-		EXPECT_LE(heap.nLargest, 65536u);
+		EXPECT_LE(HeapCounter_Largest(), 65536u);
 	}
 }
 

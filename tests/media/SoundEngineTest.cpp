@@ -2,7 +2,7 @@
 
 #include "media/LoopingSound.h"
 #include "media/SoundEngine.h"
-#include "support/HeapWatch.h"
+#include "support/HeapCounter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -270,7 +270,7 @@ TEST_F(SoundEngineTest, DiskDeviceWritesExactlyWhatTheMixerMakes)
 
 TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 {
-	if (!HeapWatch::Available())
+	if (!HeapCounter_Available())
 		GTEST_SKIP() << "needs a sanitizer build to watch allocations";
 
 	const int nOneShot = Load(MixerFixture::Ramp(3000), 100, 8);
@@ -287,8 +287,7 @@ TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 
 	// Counted on this thread only, as the audio thread runs it: with and without focus, with
 	// voices ending, beyond the accumulator's size, and while the mixer is busy.
-	HeapWatch heap;
-	heap.Start();
+	HeapCounter_Start();
 	for (int i = 0; i < 4; ++i)
 	{
 		g_bHasFocus = (i % 2) == 0;
@@ -297,9 +296,9 @@ TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 	mix.BeginEdit();
 	playbackCallback(&engine, out.data(), 1024);
 	mix.EndEdit();
-	heap.Stop();
+	const int nAllocations = HeapCounter_Stop();
 	g_bHasFocus = true;
 
-	EXPECT_EQ(heap.nAllocations, 0);
+	EXPECT_EQ(nAllocations, 0);
 	EXPECT_EQ(mix.samples[nOneShot].nVoicesPlaying, 0u) << "the one-shots ended inside the counted calls";
 }
