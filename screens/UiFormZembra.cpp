@@ -320,14 +320,20 @@ void UiFormZembra::AddSliderCaps(UiControlSlider& slider)
 	slider.AddControl(slider.endCap);
 }
 
-UiControlLabel* UiFormZembra::AddSliderWithDefaultStyle(const WString& caption,
-	UiControlSlider::ChangeCallback pfnOnChange, float fValue)
+UiControlLabel* UiFormZembra::AddRowCaption(const WString& caption, int x, int y)
 {
-	const int x = cursor.x, y = cursor.y;
 	UiControlLabel* pCaption = new UiControlLabel(DefaultLabelStyle(caption));
 	SetRect(*pCaption, x, y, 590, 92);
 	pCaption->CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
 	pContainer->AddManagedControl(*pCaption);
+	return pCaption;
+}
+
+UiControlLabel* UiFormZembra::AddSliderWithDefaultStyle(const WString& caption,
+	UiControlSlider::ChangeCallback pfnOnChange, float fValue)
+{
+	const int x = cursor.x, y = cursor.y;
+	UiControlLabel* pCaption = AddRowCaption(caption, x, y);
 
 	UiControlLabel* pTrack = new UiControlLabel(DefaultLabelStyle(WString()));
 	SetRect(*pTrack, x, y + 50, 590, 92);
@@ -369,11 +375,7 @@ void UiFormZembra::AddDiscreteSliderWithDefaultStyle(SliderDiscreteDescription& 
 	row.pCaption = nullptr;
 	row.pSlider = nullptr;
 	const int x = cursor.x, y = cursor.y;
-	UiControlLabel* pCaption = new UiControlLabel(DefaultLabelStyle(caption));
-	SetRect(*pCaption, x, y, 590, 92);
-	pCaption->CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
-	pContainer->AddManagedControl(*pCaption);
-	row.pCaption = pCaption;
+	row.pCaption = AddRowCaption(caption, x, y);
 	cursor.y += 120;
 
 	const UiPoint trackStart(0, 47), trackEnd(nWidth, 47);

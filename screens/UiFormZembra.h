@@ -116,5 +116,7 @@ private:
 	// A new caption button of the bottom bar, owned by the container.
 	UiControlButton* NewBottomButton(const WString& caption, int x, int nWidth, int nSlideFrom);
 	void AddDescription(UiControlLabel& label, const WString& text, int x, int y);
+	// A slider row's caption at (x, y), sliding in from the right, owned by the container.
+	UiControlLabel* AddRowCaption(const WString& caption, int x, int y);
 	void AddSliderCaps(UiControlSlider& slider);
 };

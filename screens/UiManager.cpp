@@ -97,7 +97,8 @@ void UiManager::DoDropDownBox(int x, int y, int nCount, const WString* pItems, v
 	UiFormPopupDropDownBoxInitData& data = UiFormPopupDropDownBox::s_initData;
 	if (data.bOpen || !CanOpenPopup())
 		return;
-	nCount = nCount < 0 || !pItems ? 0 : (nCount > UiFormPopupDropDownBoxInitData::k_nMaxItems ? UiFormPopupDropDownBoxInitData::k_nMaxItems : nCount);
+	const int nMost = UiFormPopupDropDownBoxInitData::k_nMaxItems;
+	nCount = nCount < 0 || !pItems ? 0 : (nCount > nMost ? nMost : nCount);
 	data.x = x;
 	data.y = y;
 	data.pfnOnSelect = pfnOnSelect;
