@@ -11,6 +11,7 @@
 #include "board/BoardTextureDigest.h"
 #include "media/FilePaths.h"
 #include "media/FrameBufferObject.h"
+#include "media/ObjectMesh.h"
 #include "media/Texture.h"
 #include "media/VertexBuffer.h"
 #include "platform/Folders.h"
@@ -107,16 +108,6 @@ template <class T> void DeleteRecord(T*& pRecord)
 		delete pRecord;
 	}
 	pRecord = nullptr;
-}
-
-void FillObjectLocations(ShaderObject* pShader)
-{
-	const GLuint n = pShader->nProgram;
-	pShader->nLightDirLocation = glGetUniformLocation(n, "u_v3LightDir");
-	pShader->nEyePositionLocation = glGetUniformLocation(n, "u_v3EyePosition");
-	pShader->nModelLocation = glGetUniformLocation(n, "u_m44Model");
-	pShader->nNormalTransformLocation = glGetUniformLocation(n, "u_m33NormalTransform");
-	pShader->nBrightnessLocation = glGetUniformLocation(n, "u_fBrightness");
 }
 
 // Binds each sampler named "tex<k>" to unit k - 1, with the program current for the while.
@@ -397,22 +388,20 @@ void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, Shader
 {
 	if (IsLinked(pSkateboard))
 	{
-		FillObjectLocations(pSkateboard);
+		ObjectMesh::InitialiseShaderUniforms(pSkateboard);
 		const GLuint n = pSkateboard->nProgram;
 		pSkateboard->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
 		pSkateboard->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
 		pSkateboard->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
-		pSkateboard->nColourLocation = glGetUniformLocation(n, "u_v4Color");
 		BindSamplers(pSkateboard, {1, 2, 3, 4, 7});
 	}
 	if (IsLinked(pWheel))
 	{
-		FillObjectLocations(pWheel);
+		ObjectMesh::InitialiseShaderUniforms(pWheel);
 		const GLuint n = pWheel->nProgram;
 		pWheel->nWheelColourLocation = glGetUniformLocation(n, "u_v3WheelColour");
 		pWheel->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
 		pWheel->nWearAmountLocation = glGetUniformLocation(n, "u_fWearAmount");
-		pWheel->nColourLocation = glGetUniformLocation(n, "u_v4Color");
 		BindSamplers(pWheel, {1, 2, 3, 7});
 	}
 }
@@ -421,7 +410,7 @@ void Skateboard::InitialiseShaderUniforms2(ShaderSkateboardCustom* pCustom)
 {
 	if (!IsLinked(pCustom))
 		return;
-	FillObjectLocations(pCustom);
+	ObjectMesh::InitialiseShaderUniforms(pCustom);
 	const GLuint n = pCustom->nProgram;
 	pCustom->nProjectionDeckLocation = glGetUniformLocation(n, "u_m33ProjectionDeck");
 	pCustom->nProjectionGripLocation = glGetUniformLocation(n, "u_m33ProjectionGrip");
@@ -429,7 +418,6 @@ void Skateboard::InitialiseShaderUniforms2(ShaderSkateboardCustom* pCustom)
 	pCustom->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
 	pCustom->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
 	pCustom->nModeLocation = glGetUniformLocation(n, "u_fMode");
-	pCustom->nColourLocation = glGetUniformLocation(n, "u_v4Color");
 	BindSamplers(pCustom, {1, 2, 3, 4, 5, 7});
 }
 
