@@ -68,6 +68,10 @@ VL::StaticObject* MakeFlatGround(float fHalf)
 
 }
 
+// Every heap allocation through new in this program is counted. (GCC cannot see that these two
+// replace the pair, and takes malloc and free inside them for a mismatch.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t nSize)
 {
 	++s_nNews;
@@ -85,6 +89,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
 	std::free(p);
 }
+#pragma GCC diagnostic pop
 
 static void BM_BoardUpdateFourRays(benchmark::State& state)
 {
