@@ -5,7 +5,6 @@
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
-#include <cmath>
 #include <vector>
 
 int32_t g_nKeyboardHeight = 0;

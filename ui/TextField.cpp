@@ -4,6 +4,7 @@
 #include "media/Shader.h"
 #include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
+#include "ui/UiRenderer.h"
 
 #include <GLES2/gl2.h>
 
@@ -40,9 +41,11 @@ uint8_t ColourByte(float f)
 	return fValue >= 255.0f ? 255 : uint8_t(fValue);
 }
 
-void AddQuad(BoxVertex* pVertices, int* pnCount, float x, float y, float w, float h, const UiColour& colour, float fAlpha)
+void AddQuad(BoxVertex* pVertices, int* pnCount, float x, float y, float w, float h, const UiColour& colour,
+	float fAlpha)
 {
-	const uint8_t pnColour[4] = {ColourByte(colour.r), ColourByte(colour.g), ColourByte(colour.b), ColourByte(colour.a * fAlpha)};
+	const uint8_t pnColour[4] = {
+		ColourByte(colour.r), ColourByte(colour.g), ColourByte(colour.b), ColourByte(colour.a * fAlpha)};
 	const float pfCorners[6][2] = {{x, y}, {x, y + h}, {x + w, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
 	for (const auto& corner : pfCorners)
 	{
@@ -152,21 +155,9 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 		Shader* pShader = Shader::GetCachedShader("", "shaders/xyz_color.vert", "", "shaders/xyz_color.frag");
 		glEnable(GL_BLEND);
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-		pShader->bInUse = true;
-		glUseProgram(pShader->nProgram);
-		float pfMvp[16];
-		MatrixStack_ModelViewProjection(pfMvp);
-		glUniformMatrix4fv(pShader->nModelViewProjectionLocation, 1, GL_FALSE, pfMvp);
-		glBindBuffer(GL_ARRAY_BUFFER, 0);
-		glEnableVertexAttribArray(0);
-		glEnableVertexAttribArray(1);
-		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(BoxVertex), &pVertices[0].x);
-		glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_FALSE, sizeof(BoxVertex), pVertices[0].pnColour);
-		glDrawArrays(GL_TRIANGLES, 0, nVertices);
-		glDisableVertexAttribArray(0);
-		glDisableVertexAttribArray(1);
-		glUseProgram(0);
-		pShader->bInUse = false;
+		UiRenderer::DrawColouredVertices(*pShader, GL_TRIANGLES, &pVertices[0].x, sizeof(BoxVertex),
+			pVertices[0].pnColour, sizeof(BoxVertex), nVertices);
+		++nDrawCalls;
 	}
 
 	if (pFont && drawText.size() > 1)
@@ -177,6 +168,8 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 		pFont->nLetterSpacing = 1;
 		pFont->DrawString(pen, drawText.data(), nColour, nullptr, -1, 0);
 		pFont->nLetterSpacing = nSavedSpacing;
+		for (const UiFont* pBatch = pFont; pBatch; pBatch = pBatch->pFallback)
+			nDrawCalls += pBatch->nBatchVertices > 0 ? 1 : 0;
 		g_pUiManagerBase->FlushFonts();
 	}
 

@@ -2,6 +2,7 @@
 
 #include "ui/UiColour.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
 	float fAlpha = 1.0f;
 	bool bInView = false;         // in the root view, so shown and touchable
 	bool bEditing = false;        // the player is typing into it
+
+	// Diagnostics: draw calls the field has made.
+	uint32_t nDrawCalls = 0;
 
 private:
 	std::vector<wchar_t> drawText;   // the text to draw, without control characters

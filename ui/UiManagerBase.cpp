@@ -283,21 +283,7 @@ void UiManagerBase::RenderFader()
 	glDisable(GL_DEPTH_TEST);
 	glEnable(GL_BLEND);
 	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-	pFaderShader->bInUse = true;
-	glUseProgram(pFaderShader->nProgram);
-	float pfMvp[16];
-	MatrixStack_ModelViewProjection(pfMvp);
-	glUniformMatrix4fv(pFaderShader->nModelViewProjectionLocation, 1, GL_FALSE, pfMvp);
-	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	glEnableVertexAttribArray(0);
-	glEnableVertexAttribArray(1);
-	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, k_pfCorners);
-	glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_FALSE, 0, pnColours);
-	glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-	glDisableVertexAttribArray(0);
-	glDisableVertexAttribArray(1);
-	glUseProgram(0);
-	pFaderShader->bInUse = false;
+	UiRenderer::DrawColouredVertices(*pFaderShader, GL_TRIANGLE_STRIP, k_pfCorners, 0, pnColours, 0, 4);
 
 	glEnable(GL_DEPTH_TEST);
 	glDisable(GL_BLEND);

@@ -246,3 +246,23 @@ const UiRectangle* UiRenderer::GetClipRectangle() const
 {
 	return clipStack.IsEmpty() ? nullptr : &clipStack[clipStack.GetCount() - 1];
 }
+
+void UiRenderer::DrawColouredVertices(Shader& shader, GLenum nMode, const float* pfPositions, GLsizei nPositionStride,
+	const uint8_t* pnColours, GLsizei nColourStride, GLsizei nCount)
+{
+	shader.bInUse = true;
+	glUseProgram(shader.nProgram);
+	float pfMvp[16];
+	MatrixStack_ModelViewProjection(pfMvp);
+	glUniformMatrix4fv(shader.nModelViewProjectionLocation, 1, GL_FALSE, pfMvp);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glEnableVertexAttribArray(0);
+	glEnableVertexAttribArray(1);
+	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, nPositionStride, pfPositions);
+	glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_FALSE, nColourStride, pnColours);
+	glDrawArrays(nMode, 0, nCount);
+	glDisableVertexAttribArray(0);
+	glDisableVertexAttribArray(1);
+	glUseProgram(0);
+	shader.bInUse = false;
+}

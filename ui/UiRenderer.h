@@ -53,6 +53,12 @@ public:
 		const UiRectangle& textureRect, const UiColour& topLeft, const UiColour& bottomLeft, const UiColour& topRight,
 		const UiColour& bottomRight);
 
+	// Draws untextured vertices at once, outside the batch, with a program of a position (slot 0, x
+	// and y floats) and a colour (slot 1, four bytes 0 to 255), such as "shaders/xyz_color", under
+	// the current matrices. The arrays stay in client memory; blending and depth are the caller's.
+	static void DrawColouredVertices(Shader& shader, GLenum nMode, const float* pfPositions, GLsizei nPositionStride,
+		const uint8_t* pnColours, GLsizei nColourStride, GLsizei nCount);
+
 	// Draws the queued quads; with bAlsoFonts the UI fonts' batch end follows even when no quad was
 	// queued.
 	void Flush(bool bAlsoFonts);

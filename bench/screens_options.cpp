@@ -1,0 +1,264 @@
+// An options-like screen of the game on the headless context (llvmpipe): 5 slider rows and 18
+// toggle rows in the scrolling panel, opened, dragged, flung, and one slider dragged; one
+// UiManagerBase::Update and one RenderActiveForms per frame. Besides the time it counts the draw
+// calls, the quads per batch and the heap allocations of each kind of frame; the targets are no
+// allocation in idle and slider-drag frames, and the text field's overlay in at most 2 draw calls.
+#include "game/Game.h"
+#include "game/Stats.h"
+#include "media/FrameBufferObject.h"
+#include "media/Texture.h"
+#include "platform/HeadlessGLContext.h"
+#include "screens/UiFormZembra.h"
+#include "screens/UiManager.h"
+#include "ui/Keyboard.h"
+#include "ui/TextField.h"
+#include "ui/UiControlPanel.h"
+#include "ui/UiFont.h"
+#include "ui/UiRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace
+{
+
+std::atomic<uint64_t> s_nAllocations{0};
+
+}
+
+void* operator new(size_t nBytes)
+{
+	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
+	if (void* p = std::malloc(nBytes ? nBytes : 1))
+		return p;
+	throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept
+{
+	std::free(p);
+}
+
+namespace
+{
+
+bool MakeContext()
+{
+	static HeadlessGLContext s_context;
+	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
+	return s_bContext;
+}
+
+constexpr int k_nSliderRows = 5;
+constexpr int k_nToggleRows = 18;
+
+float s_afValues[k_nSliderRows];
+bool s_abToggles[k_nToggleRows];
+
+void OnSlider(UiControl*, float fValue)
+{
+	s_afValues[0] = fValue;
+}
+
+// The options screen's shape: title, back button, counter, a panel of sliders and toggles.
+class OptionsForm : public UiFormZembra
+{
+public:
+	static UiFormFactory s_factory;
+
+	OptionsForm() : UiFormZembra(&s_factory, false)
+	{
+		SetTitle(L"OPTIONS");
+		AddBackButton(static_cast<ClickCallback>(nullptr));
+		AddStarCreditButton();
+		AddPanel();
+		for (int n = 0; n < k_nSliderRows; ++n)
+			AddSliderWithDefaultStyle(WString(L"Volume ") + n, OnSlider, 0.5f);
+		for (int n = 0; n < k_nToggleRows; ++n)
+			AddToggleButton(toggles[n], WString(L"Setting on ") + n, L"The setting is on", WString(L"Setting off ") + n,
+				L"The setting is off", &s_abToggles[n]);
+		pPanel->SetScrollExtents(0, 0, 0, cursor.y + 100);
+	}
+
+	ButtonWidthDescriptionToggle toggles[k_nToggleRows];
+};
+
+UiFormFactory OptionsForm::s_factory = {[]() -> UiForm* { return new OptionsForm; }};
+
+struct OptionsScene
+{
+	bool Initialise()
+	{
+		if (!MakeContext() || !target.Initialise(640, 960, false, false, false, false, false, 2, false))
+			return false;
+		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
+		if (!pFont->IsLoaded())
+			return false;
+		pFont->SetAtlasMargins(0, 0, 0, 71);
+		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
+		Texture::Properties properties;
+		atlas.Load("hud.png", properties);
+		return atlas.nWidth == 256;
+	}
+
+	void Frame()
+	{
+		UiRenderer::GetInstance().pCurrentTexture = &atlas;
+		pManager->Update(0.016f);
+		pManager->RenderActiveForms();
+		pManager->FlushFonts();
+		pFont->UpdateCache();
+	}
+
+	void Open()
+	{
+		pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
+		while (!pManager->formStack.IsEmpty())
+			Frame();
+		pManager->TransitionToForm(&OptionsForm::s_factory, nullptr, false);
+	}
+
+	FrameBufferObject target;
+	std::unique_ptr<UiFont> pFont;
+	std::unique_ptr<UiManager> pManager;
+	Texture atlas;
+};
+
+// Frames of one pass: opening, idle, a drag of the rows with a fling, idle, and a slider drag.
+enum Phase
+{
+	ePhase_Open,
+	ePhase_Idle,
+	ePhase_Scroll,
+	ePhase_Slider,
+	ePhase_Count,
+};
+
+Phase PhaseOf(int nFrame)
+{
+	if (nFrame < 20)
+		return ePhase_Open;
+	if (nFrame < 40)
+		return ePhase_Idle;
+	if (nFrame < 120)
+		return ePhase_Scroll;
+	if (nFrame < 140)
+		return ePhase_Idle;
+	return ePhase_Slider;
+}
+
+constexpr int k_nFramesPerPass = 180;
+
+void Touch(UiManager& manager, int nFrame)
+{
+	// The first slider row's thumb: panel top 155 + row 15 + 36 + 47 + 8, at x 30 + 22 + 225 + 16.
+	if (nFrame == 40)
+		manager.OnMousePressed(600, 700);
+	else if (nFrame > 40 && nFrame < 70)
+		manager.OnMouseMoved(600, 700 - (nFrame - 40) * 12);
+	else if (nFrame == 70)
+		manager.OnMouseReleased(600, 700 - 30 * 12);
+	else if (nFrame == 140)
+	{
+		manager.pFlickTarget = nullptr;
+		static_cast<UiFormZembra*>(manager.GetTopForm())->pPanel->fScrollY = 0.0f;
+		manager.OnMousePressed(293, 261);
+	}
+	else if (nFrame > 140 && nFrame < 179)
+		manager.OnMouseMoved(293 + (nFrame - 140) * 4, 261);
+	else if (nFrame == 179)
+		manager.OnMouseReleased(293, 261);
+}
+
+}
+
+static void BM_OptionsScreen(benchmark::State& state)
+{
+	OptionsScene scene;
+	if (!scene.Initialise())
+	{
+		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+		return;
+	}
+	g_stats.nStarCredits = 250;
+	scene.Open();
+	for (int n = 0; n < 20; ++n)
+		scene.Frame();
+
+	UiRenderer& renderer = UiRenderer::GetInstance();
+	uint64_t nFrames = 0, nDrawCalls = 0, nQuads = 0;
+	uint64_t anAllocations[ePhase_Count] = {}, anPhaseFrames[ePhase_Count] = {};
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		scene.Open();
+		glFinish();
+		const uint32_t nCallsBefore = renderer.nDrawCalls, nQuadsBefore = renderer.nQuadsDrawn;
+		state.ResumeTiming();
+
+		for (int nFrame = 0; nFrame < k_nFramesPerPass; ++nFrame)
+		{
+			const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+			Touch(*scene.pManager, nFrame);
+			scene.Frame();
+			const Phase ePhase = PhaseOf(nFrame);
+			anAllocations[ePhase] += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+			++anPhaseFrames[ePhase];
+		}
+
+		state.PauseTiming();
+		glFinish();
+		nDrawCalls += renderer.nDrawCalls - nCallsBefore;
+		nQuads += renderer.nQuadsDrawn - nQuadsBefore;
+		nFrames += k_nFramesPerPass;
+		state.ResumeTiming();
+	}
+	state.SetItemsProcessed(int64_t(nFrames));
+	state.counters["draw_calls_per_frame"] = nFrames ? double(nDrawCalls) / double(nFrames) : 0.0;
+	state.counters["quads_per_batch"] = nDrawCalls ? double(nQuads) / double(nDrawCalls) : 0.0;
+	state.counters["frame_time"] = benchmark::Counter(double(nFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	const char* const k_aszNames[ePhase_Count] = {"allocs_open", "allocs_idle", "allocs_scroll", "allocs_slider_drag"};
+	for (int n = 0; n < ePhase_Count; ++n)
+		state.counters[k_aszNames[n]] = anPhaseFrames[n] ? double(anAllocations[n]) / double(anPhaseFrames[n]) : 0.0;
+}
+BENCHMARK(BM_OptionsScreen)->Unit(benchmark::kMillisecond);
+
+// The text field drawn over the finished picture, with text, while editing.
+static void BM_TextFieldOverlay(benchmark::State& state)
+{
+	OptionsScene scene;
+	if (!scene.Initialise())
+	{
+		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+		return;
+	}
+	Keyboard_SetViewSize(320.0f, 480.0f);
+	Keyboard_Start();
+	g_textBox.text = U"skater_42";
+	g_textBox.bEditing = true;
+	Keyboard_DrawTextbox();
+	scene.pFont->UpdateCache();
+	const uint32_t nBefore = g_textBox.nDrawCalls;
+	uint64_t nDraws = 0;
+	for (auto _ : state)
+	{
+		Keyboard_DrawTextbox();
+		++nDraws;
+	}
+	glFinish();
+	state.counters["draw_calls_per_overlay"] = nDraws ? double(g_textBox.nDrawCalls - nBefore) / double(nDraws) : 0.0;
+	g_textBox.bEditing = false;
+	Keyboard_RemoveTextbox();
+}
+BENCHMARK(BM_TextFieldOverlay);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "game/ReplayCompressed.h"
+
+ReplayCompressedBuffer g_compressed;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "media/WString.h"
+
+class UiControl;
+class UiControlButton;
+class UiForm;
+class UiFormZembra;
+
+// What the generic popups share: the screen below is dimmed to a quarter while a popup is open,
+// the text is laid out as a block a little above the middle, and some popups draw upright
+// whatever the UI's rotation.
+
+// The parent's children and owned children take its inherited alpha x 0.25, and its own alpha
+// becomes 0.25. A null parent (a screen already deleted) is skipped.
+void UiFormPopup_DimParent(UiControl* pParent);
+// Back to full alpha. A null parent is skipped.
+void UiFormPopup_RestoreParent(UiControl* pParent);
+
+// The popup's title becomes the text, wrapped at 590 units at the scale, centred a little above
+// the middle of the UI; returns the y 60 units below the measured text, where the buttons go.
+int UiFormPopup_PlaceText(UiFormZembra& popup, const WString& text, float fScale);
+
+// A 295 x 92 caption button of the popup at (x, y), sliding in from the right; right-aligned when
+// asked. The button belongs to the popup.
+void UiFormPopup_PlaceButton(UiFormZembra& popup, UiControlButton& button, int x, int y, int nTextId,
+	bool bRightAligned, void (*pfnOnClick)(UiControlButton*));
+
+// Draws the popup with the UI's rotation undone.
+void UiFormPopup_RenderUpright(UiForm& popup);
