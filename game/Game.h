@@ -61,6 +61,14 @@ public:
 	// Writes the options file from the current settings (OptionsFile.h).
 	void SaveOptions();
 
+	// Replaces the board and its body; true when the named board (or the built-in one for a name
+	// shorter than 2 characters) loaded completely, false when the built-in board stands in.
+	bool ReCreateSkateboard(const char* szName);
+	// Builds the board body for g_pSkateboard, continuing the old body's frame, motion and inertia.
+	void CreateDynamicObjectSkateboard();
+	// Hands the board control's pump flag and the glitch cheat to the body before a physics step.
+	void HandBoardFlagsToBody();
+
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn
 	float fCrashTime = 0.0f;            // seconds since the bail

@@ -1,0 +1,195 @@
+// The board: its own step with four wheel rays on the ground, one play step's two world steps with
+// the board rolling on flat ground (with the game's contact callback), and building the board
+// model. Target: the board under 200 ms to build. Allocations per step are reported as counters
+// (heap allocations through new in this program, and live engine allocations).
+#include "board/BoardCollisionShape.h"
+#include "board/BoardContactRecords.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
+#include "engine/Allocation.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/Physics.h"
+#include "engine/StaticObject.h"
+#include "game/BoardContactCallback.h"
+#include "platform/HeadlessGLContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+
+std::atomic<long> s_nNews{0};
+
+// The shipped board's wheels (board space, game units) and its deck points.
+void ShippedWheels(VL::Vec3 (&centres)[4], float (&radii)[4])
+{
+	const float x[4] = {0.9f, -0.9f, 0.9f, -0.9f};
+	const float z[4] = {1.85f, 1.85f, -1.85f, -1.85f};
+	for (int i = 0; i < 4; ++i)
+	{
+		centres[i] = VL::Vec3(x[i], -0.73f, z[i]);
+		radii[i] = 0.27f;
+	}
+}
+
+VL::DynamicObjectSkateboard* MakeBoard()
+{
+	VL::Vec3 centres[4];
+	float radii[4];
+	ShippedWheels(centres, radii);
+	VL::Vec3 points[18];
+	BoardCollisionShape_ReadPoints(nullptr, points);
+	return DynamicObjectSkateboard_Create(centres, radii, points, 1.0f);
+}
+
+VL::StaticObject* MakeFlatGround(float fHalf)
+{
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(4, 1, 4);
+	pMesh->AddVertex(VL::Vec3(-fHalf, 0.0f, -fHalf));
+	pMesh->AddVertex(VL::Vec3(fHalf, 0.0f, -fHalf));
+	pMesh->AddVertex(VL::Vec3(fHalf, 0.0f, fHalf));
+	pMesh->AddVertex(VL::Vec3(-fHalf, 0.0f, fHalf));
+	int anIndices[4] = {0, 1, 2, 3};
+	pMesh->AddPolygon(4, anIndices, 0);
+	pMesh->BuildTree();
+	auto* pBody = new VL::DynamicObject();
+	pBody->Initialise(pMesh);
+	pMesh->Release();
+	auto* pStatic = new VL::StaticObject();
+	pStatic->SetDynamicObject(pBody);
+	pBody->Release();
+	return pStatic;
+}
+
+}
+
+// Every heap allocation through new in this program is counted. (GCC cannot see that these two
+// replace the pair, and takes malloc and free inside them for a mismatch.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t nSize)
+{
+	++s_nNews;
+	if (void* p = std::malloc(nSize ? nSize : 1))
+		return p;
+	throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+	std::free(p);
+}
+#pragma GCC diagnostic pop
+
+static void BM_BoardUpdateFourRays(benchmark::State& state)
+{
+	VL::DynamicObjectSkateboard* pBoard = MakeBoard();
+	pBoard->v3Velocity = VL::Vec3(0.5f, 0.0f, 10.0f);
+	pBoard->fSteerInput = 0.3f;
+	for (auto _ : state)
+	{
+		for (int i = 0; i < 4; ++i)
+		{
+			VL::Vec3 v3Point = pBoard->wheels[i].v3Centre - VL::Vec3(0.0f, 0.27f, 0.0f);
+			pBoard->AddLineCollision(i, nullptr, nullptr, 0, 0.65f, v3Point, VL::Vec3(0.0f, 1.0f, 0.0f));
+		}
+		pBoard->v3Velocity = VL::Vec3(0.5f, 0.0f, 10.0f);
+		pBoard->Update(0.008f);
+		benchmark::DoNotOptimize(pBoard->v3Velocity);
+	}
+	pBoard->Release();
+}
+BENCHMARK(BM_BoardUpdateFourRays);
+
+static void BM_PlayStepRollingOnFlatGround(benchmark::State& state)
+{
+	auto* pWorld = new VL::Physics();
+	pWorld->SetGravity(VL::Vec3(0.0f, -70.35487f, 0.0f));
+	pWorld->settings.v3WorldHalfExtent = VL::Vec3(1500.0f, 1500.0f, 1500.0f);
+	pWorld->SetupSimulation();
+	pWorld->settings.nMaxMatrixCollisions = 8;
+	pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+	pWorld->pfnPreCollisionCallBack = Game_PreProcessCollisionCallBack;
+	VL::StaticObject* pGround = MakeFlatGround(1400.0f);
+	pWorld->AddStaticObject(pGround);
+	g_pDynamicObjectSkateboard = MakeBoard();
+	VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
+	pWorld->AddDynamicObject(pBoard, true);
+	pBoard->fFriction = 0.1f;
+	pBoard->Clear();
+	VL::MFrame frame;
+	frame.v3Translation = VL::Vec3(0.0f, 1.0f, -1000.0f);
+	pBoard->SetFrame(frame);
+	for (int n = 0; n < 100; ++n)
+		pWorld->Update(0.008f);
+
+	long nNews = 0;
+	long nEngine = 0;
+	long nSteps = 0;
+	for (auto _ : state)
+	{
+		// Keep it rolling at a steady speed inside the ground.
+		if (pBoard->frame.v3Translation.z > 1000.0f)
+		{
+			state.PauseTiming();
+			pBoard->SetFrame(frame);
+			state.ResumeTiming();
+		}
+		pBoard->v3Velocity.z = 10.0f;
+		const long nNewsBefore = s_nNews;
+		const int nEngineBefore = VL::s_nNumAllocationsUnFreed;
+		BoardContactRecords_Clear();
+		pWorld->Update(0.008f);
+		pWorld->Update(0.008f);
+		nNews += s_nNews - nNewsBefore;
+		nEngine += VL::s_nNumAllocationsUnFreed - nEngineBefore;
+		++nSteps;
+	}
+	state.counters["heap_allocations_per_step"] = nSteps ? double(nNews) / double(nSteps) : 0.0;
+	state.counters["engine_allocations_per_step"] = nSteps ? double(nEngine) / double(nSteps) : 0.0;
+	state.counters["wheels_on_ground"] = pBoard->nWheelsOnGround;
+
+	pWorld->RemoveDynamicObject(pBoard);
+	pBoard->Release();
+	g_pDynamicObjectSkateboard = nullptr;
+	pWorld->RemoveStaticObject(pGround);
+	pGround->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+BENCHMARK(BM_PlayStepRollingOnFlatGround);
+
+// Twelve software PVRTC decodes of the surface textures dominate; then the shader compiles of the
+// first board (cached afterwards) and the wear targets.
+static void BM_BoardConstruction(benchmark::State& state)
+{
+	static HeadlessGLContext s_context;
+	static const bool s_bContext = s_context.Initialise();
+	if (!s_bContext)
+	{
+		state.SkipWithError("no headless GL context");
+		return;
+	}
+	for (auto _ : state)
+	{
+		Skateboard board(nullptr, 4);
+		if (!board.IsComplete())
+		{
+			state.SkipWithError("the board's files are missing (build the content first)");
+			break;
+		}
+	}
+}
+BENCHMARK(BM_BoardConstruction)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "game/GameConfig.h"
+
+GameConfig g_config;

@@ -1,0 +1,293 @@
+#include "game/Game.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "board/BoardCollisionShape.h"
+#include "board/BoardContactRecords.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
+#include "board/TrickState.h"
+#include "engine/Allocation.h"
+#include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/Physics.h"
+#include "game/BoardContactCallback.h"
+#include "game/GameConfig.h"
+#include "game/OptionsFile.h"
+#include "media/Texture.h"
+#include "platform/Folders.h"
+#include "support/GLTest.h"
+#include "support/GameWorld.h"
+#include "support/HeapCounter.h"
+#include "support/TempFolders.h"
+
+namespace
+{
+
+using VL::Vec3;
+
+std::string TestBoardFile(const std::string& sName)
+{
+	return std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/testboard/" + sName;
+}
+
+// The game's world with the board callback, the build's resources as the bundle; every test ends
+// with the board and the world gone and checks that nothing was left behind.
+class GameBoard : public GLTest
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		std::filesystem::create_directories(temp.sDocuments);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		// The shader cache keeps its programs (and their engine containers) for the whole process:
+		// a first board fills it before anything is counted.
+		delete new Skateboard(nullptr, 4);
+		nTexturesAtStart = Texture::s_nTextureCount;
+		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
+		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
+		ASSERT_NE(pWorld, nullptr);
+		g_bInertialMult = false;
+	}
+	void TearDown() override
+	{
+		if (pGround)
+		{
+			pWorld->RemoveStaticObject(pGround);
+			pGround->Release();
+		}
+		if (g_pDynamicObjectSkateboard)
+		{
+			pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
+			g_pDynamicObjectSkateboard->Release();
+			g_pDynamicObjectSkateboard = nullptr;
+		}
+		delete g_pSkateboard;
+		g_pSkateboard = nullptr;
+		GameWorld_Destroy();
+		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
+		EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAtStart);
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	void InstallTestBoard(const char* szSkipped = nullptr)
+	{
+		for (const auto& entry : std::filesystem::directory_iterator(TestBoardFile("")))
+		{
+			const std::string sName = entry.path().filename().string();
+			if (szSkipped && sName == szSkipped)
+				continue;
+			ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + sName, TempFolders::ReadFile(entry.path().string())));
+		}
+	}
+
+	static VL::AABB DeckBox()
+	{
+		auto* pCombo = static_cast<VL::CollisionObjectCombo*>(g_pDynamicObjectSkateboard->pCollisionObject);
+		return pCombo->GetChild(0)->CalculateBoundingBox();
+	}
+
+	TempFolders temp;
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+	int nTexturesAtStart = 0;
+	int nEngineAtStart = 0;
+};
+
+TEST_F(GameBoard, BuiltInBoardAndItsBody)
+{
+	g_config.fBoardUpdateScale = 1.5f;
+	EXPECT_TRUE(g_game.ReCreateSkateboard(""));
+	g_config.fBoardUpdateScale = 1.0f;
+	ASSERT_NE(g_pSkateboard, nullptr);
+	ASSERT_NE(g_pDynamicObjectSkateboard, nullptr);
+	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	EXPECT_TRUE(pBody->bInWorld);
+	EXPECT_NE(pBody->pMovingListEntry, nullptr);
+	EXPECT_FLOAT_EQ(pBody->fFriction, 0.1f);
+	EXPECT_FLOAT_EQ(pBody->fPumpFactor, 1.5f);
+	EXPECT_EQ(pBody->m33Inertia, s_m33Interia);
+	EXPECT_EQ(pBody->frame.m33Rotation, VL::k_m33Identity);
+	EXPECT_EQ(pBody->wheels[3].v3Centre, g_pSkateboard->wheelFrame[3].v3Translation);
+	// The shipped collision file's deck: its tip points are at z = 4.06.
+	EXPECT_GT(DeckBox().v3HalfExtent.z, 4.0f);
+}
+
+TEST_F(GameBoard, TestBoardUsesItsOwnCollisionFile)
+{
+	InstallTestBoard();
+	// A test-board deck half again as wide as the shipped one shows that its own file was read.
+	Vec3 points[18];
+	ASSERT_TRUE(BoardCollisionShape_ReadPoints((temp.sDocuments + "/testboard_collision.bin").c_str(), points));
+	for (Vec3& v3 : points)
+		v3.x *= 1.5f;
+	ASSERT_TRUE(BoardCollisionShape_WritePoints((temp.sDocuments + "/testboard_collision.bin").c_str(), points, 18));
+	EXPECT_TRUE(g_game.ReCreateSkateboard("testboard"));
+	EXPECT_STREQ(g_pSkateboard->szName, "testboard");
+	EXPECT_NEAR(DeckBox().v3HalfExtent.x, 1.03f * 1.5f, 0.05f);
+}
+
+struct FallbackCase
+{
+	const char* szName;
+	const char* szBoard;
+	const char* szSkipped;
+	bool bResult;
+};
+
+class BoardFallback : public GameBoard, public ::testing::WithParamInterface<FallbackCase>
+{
+};
+
+TEST_P(BoardFallback, GivesTheBuiltInBoard)
+{
+	InstallTestBoard(GetParam().szSkipped);
+	EXPECT_EQ(g_game.ReCreateSkateboard(GetParam().szBoard), GetParam().bResult);
+	EXPECT_STREQ(g_pSkateboard->szName, "");
+	EXPECT_TRUE(g_pSkateboard->IsComplete());
+	EXPECT_NE(g_pDynamicObjectSkateboard, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoardFallback,
+	::testing::Values(FallbackCase{"TestBoardWithoutTrucks", "testboard", "testboard_trucks.bin", false},
+		FallbackCase{"OneCharacter", "t", nullptr, true}, FallbackCase{"NullName", nullptr, nullptr, true},
+		FallbackCase{"UnknownBoard", "nosuchboard", nullptr, false},
+		FallbackCase{"NameWithASpace", "test board", nullptr, false},
+		FallbackCase{"NameTooLong", "testboard_testboard_x", nullptr, false}),
+	[](const ::testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(GameBoard, ARebuildContinuesTheOldBodysMotion)
+{
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	VL::DynamicObjectSkateboard* pOld = g_pDynamicObjectSkateboard;
+	pOld->AddRef();
+	VL::MFrame frame;
+	frame.m33Rotation.SetRotation(Vec3(0.0f, 1.0f, 0.0f), 0.7f);
+	frame.v3Translation = Vec3(3.0f, 2.0f, -5.0f);
+	pOld->SetFrame(frame);
+	pOld->v3Velocity = Vec3(1.0f, 0.0f, 4.0f);
+	pOld->v3AngularVelocity = Vec3(0.0f, 0.5f, 0.0f);
+	const VL::Mat33 m33ByHand = pOld->m33Inertia * 2.0f;
+	pOld->SetInertia(m33ByHand);
+
+	InstallTestBoard();
+	ASSERT_TRUE(g_game.ReCreateSkateboard("testboard"));
+	VL::DynamicObjectSkateboard* pNew = g_pDynamicObjectSkateboard;
+	EXPECT_NE(pNew, pOld);
+	EXPECT_FALSE(pOld->bInWorld);
+	EXPECT_TRUE(pNew->bInWorld);
+	EXPECT_EQ(pNew->frame.v3Translation, frame.v3Translation);
+	EXPECT_EQ(pNew->frame.m33Rotation, frame.m33Rotation);
+	EXPECT_EQ(pNew->v3Velocity, Vec3(1.0f, 0.0f, 4.0f));
+	EXPECT_EQ(pNew->v3AngularVelocity, Vec3(0.0f, 0.5f, 0.0f));
+	EXPECT_EQ(pNew->m33Inertia, m33ByHand);
+	EXPECT_EQ(s_m33Interia, m33ByHand);
+	EXPECT_GT(pNew->nID, pOld->nID);
+	pOld->Release();
+}
+
+TEST_F(GameBoard, ARebuildWhileHeldCarriesTheBaseInertia)
+{
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	const VL::Mat33 m33Base = s_m33Interia;
+	// A finger holds the board: its inertia is tripled for the step.
+	g_bInertialMult = true;
+	g_pDynamicObjectSkateboard->SetInertia(m33Base * 3.0f);
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	EXPECT_EQ(s_m33Interia, m33Base);
+	EXPECT_EQ(g_pDynamicObjectSkateboard->m33Inertia, m33Base);
+	// Every further change while held keeps the base.
+	g_pDynamicObjectSkateboard->SetInertia(m33Base * 3.0f);
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	EXPECT_EQ(s_m33Interia, m33Base);
+	g_bInertialMult = false;
+}
+
+TEST_F(GameBoard, TheNewBoardIsBuiltBeforeTheOldGoes)
+{
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	std::set<uint32_t> oldIds;
+	for (Texture* p : {g_pSkateboard->pDeckNormalMap, g_pSkateboard->pDeckOutDiffuse, g_pSkateboard->pWheelOutDiffuse,
+			 g_pSkateboard->pShadowTexture, g_pSkateboard->pCustomDeckImage})
+		oldIds.insert(p->nId);
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	// GL hands freed names out again: had the old board gone first, the new one would reuse them.
+	for (Texture* p : {g_pSkateboard->pDeckNormalMap, g_pSkateboard->pDeckOutDiffuse, g_pSkateboard->pWheelOutDiffuse,
+			 g_pSkateboard->pShadowTexture, g_pSkateboard->pCustomDeckImage})
+		EXPECT_EQ(oldIds.count(p->nId), 0u);
+	EXPECT_NEAR(s_v3SkateboardWearExtents.x, 1.05f, 1e-5f);
+}
+
+TEST_F(GameBoard, FlagsAreHandedToTheBody)
+{
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	g_bPumpBoost = true;
+	g_bCheatGlitches = true;
+	g_game.HandBoardFlagsToBody();
+	EXPECT_TRUE(g_pDynamicObjectSkateboard->bPumpBoost);
+	EXPECT_TRUE(g_pDynamicObjectSkateboard->bCheatGlitches);
+	g_bPumpBoost = false;
+	g_bCheatGlitches = false;
+	g_game.HandBoardFlagsToBody();
+	EXPECT_FALSE(g_pDynamicObjectSkateboard->bPumpBoost);
+	EXPECT_FALSE(g_pDynamicObjectSkateboard->bCheatGlitches);
+}
+
+// In the game's world the callback sees the board's contacts: it rests on its wheels, and the
+// steps of a rolling board allocate nothing.
+TEST_F(GameBoard, RestsOnItsWheelsAndRollsWithoutAllocating)
+{
+	ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	pGround = GameWorld_MakeGround(200.0f);
+	pWorld->AddStaticObject(pGround);
+	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	VL::MFrame frame;
+	frame.v3Translation = Vec3(0.0f, 1.5f, 0.0f);
+	pBody->SetFrame(frame);
+	bool bRays = false;
+	bool bWheels = false;
+	bool bDeck = false;
+	for (int n = 0; n < 250; ++n)
+	{
+		BoardContactRecords_Clear();
+		pWorld->Update(0.008f);
+		bRays = bRays || g_pbCollided[0];
+		bWheels = bWheels || g_pbCollided[2] || g_pbCollided[3] || g_pbCollided[4] || g_pbCollided[5];
+		bDeck = bDeck || g_pbCollided[1] || g_pbCollided[8] || g_pbCollided[9];
+	}
+	EXPECT_EQ(pBody->nWheelsOnGround, 4);
+	EXPECT_TRUE(bRays);
+	EXPECT_TRUE(bWheels);
+	EXPECT_FALSE(bDeck);
+
+	// The game keeps its board awake; here it is woken once and pushed.
+	pWorld->AddDynamicObjectToMovingList(pBody, 0);
+	pBody->v3Velocity = Vec3(0.0f, 0.0f, 5.0f);
+	pWorld->Update(0.008f);
+	const int nEngineBefore = VL::s_nNumAllocationsUnFreed;
+	HeapCounter_Start();
+	for (int n = 0; n < 1000; ++n)
+	{
+		BoardContactRecords_Clear();
+		g_game.HandBoardFlagsToBody();
+		pWorld->Update(0.008f);
+	}
+	const int nHeap = HeapCounter_Stop();
+	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineBefore);
+	if (HeapCounter_Available())
+	{
+		EXPECT_EQ(nHeap, 0);
+	}
+	EXPECT_GE(pBody->nWheelsOnGround, 3);
+	// The wheel spheres drag on the ground, so the push runs out after a few units.
+	EXPECT_GT(pBody->frame.v3Translation.z, 2.0f);
+}
+
+}
