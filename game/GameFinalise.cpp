@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/LoadScreen.h"
 #include "media/LanguageFilter.h"
@@ -43,12 +45,21 @@ void Game::Finalise()
 
 	delete g_pSkyBox;
 	g_pSkyBox = nullptr;
+	delete g_pSkateboard;
+	g_pSkateboard = nullptr;
 
 	DeleteTexture(pSkyCubeMap);
 	DeleteTexture(pReflectionCubeMap);
 
 	// The manager deletes its screens, and forgets itself as the current one.
 	delete g_pUiManagerBase;
+
+	// The world keeps its own reference until it is finalised below.
+	if (g_pDynamicObjectSkateboard)
+	{
+		g_pDynamicObjectSkateboard->Release();
+		g_pDynamicObjectSkateboard = nullptr;
+	}
 
 	if (VL::Physics::s_pPhysics)
 	{

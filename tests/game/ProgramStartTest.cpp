@@ -1,4 +1,10 @@
+#include "board/BoardContactRecords.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
+#include "board/TrickState.h"
+#include "game/Achievements.h"
 #include "game/GSensor.h"
+#include "game/GameConfig.h"
 #include "game/Game.h"
 #include "game/GameCenterStats.h"
 #include "game/GlobalStats.h"
@@ -166,6 +172,25 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_bTiltCameraUpHill, true),
 	START_VALUE(g_bIsGoofy, false),
 	START_VALUE(g_bCheatGlitches, false),
+	START_VALUE(g_config.fGravityScale, 1.0f),
+	START_VALUE(g_config.fPushSpeedScale, 1.0f),
+	START_VALUE(g_config.fCameraValue1, 5.0f),
+	START_VALUE(g_config.fCameraValue2, 1.25f),
+	START_VALUE(g_config.fCameraValue3, 6.0f),
+	START_VALUE(g_config.fFieldOfView, 105.0f),
+	START_VALUE(g_config.fBoardUpdateScale, 1.0f),
+	START_VALUE(g_pSkateboard == nullptr, true),
+	START_VALUE(g_pDynamicObjectSkateboard == nullptr, true),
+	START_VALUE(g_grindState.eGrind, 0),
+	START_VALUE(g_grindState.bAsApproached, true),
+	START_VALUE(g_bPumpBoost, false),
+	START_VALUE(g_bInertialMult, false),
+	START_VALUE(g_nCollidedAttributes, 0),
+	START_VALUE(g_fCollisionZPositionMax, -10000.0f),
+	START_VALUE(g_fCollisionZPositionMin, 10000.0f),
+	START_VALUE(g_nAttributeRespawnDelayedLastHitTick, 0),
+	START_VALUE(g_bRespawnCollisionPolygonHit, false),
+	START_VALUE(g_pfnAchievementAchieved != nullptr, true),
 	START_VALUE(g_tips.bEnabled, 1),
 	START_VALUE(g_tiltControls.bOllieOnRampTiltControl, 1),
 	START_VALUE(g_tiltControls.bSidewaysTiltControl, 1),
