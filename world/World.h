@@ -127,6 +127,12 @@ public:
 	// The park shader variant of one kind (0 opaque, 1 decals and signage, 2 transparent) and
 	// rewind look; null for every detail but the device's.
 	ShaderWorld* LoadShader(int nKind, int nRewind, int nDetail);
+	// The per-frame uniforms of a bound variant (the material is not used), and the material ones.
+	void UpdateShaderForRender(ShaderWorld* pShader, Material* pMaterial);
+	void UpdatePerMaterialShaderSettigns(ShaderWorld* pShader, Material* pMaterial);
+	// The board brightness of a park quirk for a camera at v3Eye whose third axis is v3Axis.
+	static float GetBoardBrightness(int nParkQuirk, const VL::Vec3& v3Eye, const VL::Vec3& v3Axis);
+
 	// 0 low, 1 medium, 2 high, from the performance class and the park's technique.
 	int GetDetailLevel() const;
 	bool IsTechnique2() const;
