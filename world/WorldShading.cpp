@@ -5,10 +5,10 @@
 #include "world/ShaderWorld.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
+#include "world/RewindEffect.h"
 #include "world/WorldView.h"
 
 WorldView g_worldView;
-float g_fRewindSpecialFx = 0.0f;
 float g_fDurorBoardBrightness = 1.0f;
 
 namespace

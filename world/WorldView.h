@@ -15,7 +15,5 @@ struct WorldView
 };
 
 extern WorldView g_worldView;
-// Above 0 while the rewind effect shows; the park draws with its rewind variants then.
-extern float g_fRewindSpecialFx;
 // The brightness factor the board drawing reads; written by every park pass.
 extern float g_fDurorBoardBrightness;
