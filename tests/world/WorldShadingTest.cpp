@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(All, ParkShaderVariant, ::testing::ValuesIn(AllVariants
 } // namespace
 
 #include "world/ParkFormat.h"
+#include "world/RewindEffect.h"
 #include "world/WorldView.h"
 
 namespace
