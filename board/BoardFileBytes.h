@@ -96,8 +96,9 @@ class BoardFileWriter
 public:
 	void WriteBytes(const void* p, size_t n)
 	{
-		const uint8_t* pb = static_cast<const uint8_t*>(p);
-		bytes.insert(bytes.end(), pb, pb + n);
+		const size_t nOld = bytes.size();
+		bytes.resize(nOld + n);
+		std::memcpy(bytes.data() + nOld, p, n);
 	}
 	void WriteU32(uint32_t n)
 	{

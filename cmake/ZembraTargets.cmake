@@ -1,10 +1,14 @@
-# zembra_library(<name> [LINKS <targets>...])
-# A subsystem library made of every .cpp in the calling folder (and its sub-folders). Headers are
-# included from the repository root ("engine/VL.h", "media/File.h"). A folder without sources yet
-# becomes an interface library so that its dependants still build.
+# zembra_library(<name> [LINKS <targets>...] [EXCLUDE <files>...])
+# A subsystem library made of every .cpp in the calling folder (and its sub-folders) but the
+# excluded ones (paths relative to the folder, such as a program's main). Headers are included from
+# the repository root ("engine/VL.h", "media/File.h"). A folder without sources yet becomes an
+# interface library so that its dependants still build.
 function(zembra_library name)
-	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
 	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+	foreach(excluded ${ARG_EXCLUDE})
+		list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+	endforeach()
 	if(sources)
 		add_library(${name} STATIC ${sources})
 		target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${ZEMBRA_GENERATED_DIR})

@@ -2,3 +2,6 @@
 
 GSensor g_gsensor;
 TiltControls g_tiltControls;
+FilterAverage g_gSensorFilterAverageX0, g_gSensorFilterAverageX1, g_gSensorFilterAverageX2;
+FilterAverage g_gSensorFilterAverageY0, g_gSensorFilterAverageY1, g_gSensorFilterAverageY2;
+FilterAverage g_gSensorFilterAverageZ0, g_gSensorFilterAverageZ1, g_gSensorFilterAverageZ2;

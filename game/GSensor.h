@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common/Matrix.h"
+#include "media/FilterAverage.h"
 
 #include <cstdint>
 
@@ -29,3 +30,9 @@ struct TiltControls
 
 extern GSensor g_gsensor;
 extern TiltControls g_tiltControls;
+
+// The motion filters: three stages a device axis, with windows of 4, 1.32 and 0.4356 samples set at
+// start-up.
+extern FilterAverage g_gSensorFilterAverageX0, g_gSensorFilterAverageX1, g_gSensorFilterAverageX2;
+extern FilterAverage g_gSensorFilterAverageY0, g_gSensorFilterAverageY1, g_gSensorFilterAverageY2;
+extern FilterAverage g_gSensorFilterAverageZ0, g_gSensorFilterAverageZ1, g_gSensorFilterAverageZ2;

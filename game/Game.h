@@ -4,6 +4,7 @@
 
 #include "game/GameBase.h"
 
+class Shader;
 class Texture;
 class TouchEffect;
 class FrameBufferObject;
@@ -54,6 +55,12 @@ public:
 	void OnPutToSleep() override;
 	void OnWakeUp() override;
 
+	// Runs the current state of the staged start-up (one per frame); true once the last state has
+	// finished (GameFrame.h).
+	bool InitialiseUpdate();
+	// Writes the options file from the current settings (OptionsFile.h).
+	void SaveOptions();
+
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn
 	float fCrashTime = 0.0f;            // seconds since the bail
@@ -87,6 +94,12 @@ public:
 	int32_t nLanguage = 0;              // -1 follows the device
 	uint8_t bLanguageChangePending = 0;
 	int32_t nPendingLanguage = 0;       // a LocalisationManager::Language
+
+	uint32_t nTick = 0;                 // every 0.016 s step of any kind: play, menus, intro, rewind
+	// Start-up's records of two cached programs: the texture tinted by one colour (the load
+	// screen) and the texture tinted by the vertex colour.
+	Shader* pShaderTextured = nullptr;
+	Shader* pShaderVertexColour = nullptr;
 };
 
 extern Game g_game;

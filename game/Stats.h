@@ -20,6 +20,10 @@ public:
 	static constexpr int k_nImageNameSize = 128;
 	static constexpr int k_nBrandedDeckSize = 64;
 	static constexpr int k_nFileNameSize = 66;
+	static constexpr int k_nFileVersion = 23;
+	static constexpr int k_nSaveAttempts = 5;
+	static constexpr int32_t k_nEarnedStarCreditsCap = 100000;   // earning stops here
+	static constexpr int32_t k_nStarCreditsCap = 130000;         // gifts stop here; above it every change lowers
 
 	// Mission rank: 0 locked, 1 unlocked and new, 2 intro seen, 3 played without a medal, 4 bronze,
 	// 5 silver, 6 gold.
@@ -39,6 +43,11 @@ public:
 
 	struct WorldRecord
 	{
+		// Sizes the four arrays for a row of the park table, every value 0; the gap arrays only
+		// when the park has a gap list.
+		void Allocate(const WorldInfo& info);
+		void Release();
+
 		MissionRecord* pMissions = nullptr;        // one per mission of the park table
 		MissionRecord* pMissionsLoaded = nullptr;  // a file's values before they are committed
 		LeaderboardRecord aLeaderboard[2];         // by LeaderboardId 0 and 1
@@ -67,8 +76,42 @@ public:
 	// flags, nBusy and bLoaded stay.
 	void SetToDefaults();
 
+	// Reads one file of the documents folder. Check only or compare (the first difference from
+	// this record fails) never change the record; otherwise the file replaces the record (merge
+	// false) or its larger values are kept (merge true). With pnRevision, a file of a lower
+	// revision than *pnRevision is not taken, and a replace sets *pnRevision to the file's.
+	bool Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge, int* pnRevision);
+	// Loads the newer of the two revision files, else migrates a legacy file to a revision file
+	// (then false: the next call finds the revision file).
+	bool Load();
+	// Writes the record to a file of the documents folder and reads it back; true when a copy that
+	// compares equal was written within k_nSaveAttempts attempts.
+	bool Save(const char* szName);
+	// The one way progress is persisted: the revision counter grows and the record goes to
+	// "_rev1" when the counter is odd, "_rev0" when it is even, so the other file keeps the
+	// previous revision whatever happens to this write.
+	bool SaveToNextRevision();
+
+	// True when any of the base name's revision files, the name itself or its "_bck" file can be
+	// opened for reading in the documents folder.
+	static bool SaveFileExistsCheckAllRevisionsAndBackups(char* szName);
+
 	// Landed tricks plus landed grinds of g_stats, 0 to 387.
 	static int CountTricksAndGrinds();
+
+	// Changes the balance by an earned (positive) or spent (negative) amount: earning stops at
+	// k_nEarnedStarCreditsCap, the balance never goes below 0, and a balance above
+	// k_nStarCreditsCap comes down to it. A change is saved; spending also updates the cloud.
+	void AddStarCredits(int nAmount, bool bNotify);
+	// Credits gifted currency to g_stats, up to k_nStarCreditsCap; the flag is not used.
+	static void GiftStarCredits(int nAmount, bool bUnused);
+
+	// Shows the currency notice for a positive change; null shows nothing.
+	static void (*s_pfnStarCreditsNotice)(int nAmount);
+	// Writes this device's part of the balance to the cloud after spending; null does nothing.
+	static void (*s_pfnUpdateCloudStarCredits)(Stats& stats);
+	// Attempts the last Save made (diagnostics).
+	static int s_nLastSaveAttempts;
 
 	// The board slot in use; a current slot above 9 counts as slot 0.
 	BoardSlot& GetCurrentBoardSlot();

@@ -87,6 +87,8 @@ void Font::DeinitialiseFreeType()
 	m_pLibrary = nullptr;
 }
 
+Font* g_pFont = nullptr;
+
 Font::Font(const char* szAtlasImage, FontTextureType eType)
 {
 	eAtlasType = eType;

@@ -198,3 +198,6 @@ private:
 	bool PlaceGlyph(FontGlyph* pGlyph, bool bMayRefill, bool* pbRefilled);
 	void WriteBackgroundStrip(const unsigned int* pnCodes, unsigned int nColour, float fMinX, float fMaxX, int nPenY);
 };
+
+// The game's font; the UI font (g_pUiFont) is the same object once start-up has made it.
+extern Font* g_pFont;

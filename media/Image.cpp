@@ -33,7 +33,8 @@ struct JpegErrorManager
 {
 	jpeg_error_mgr base;
 	jmp_buf jump;
-	bool bTruncated = false;
+	bool bDataRanOut = false;       // the file ended without its end marker
+	bool bScanCutShort = false;     // a scan's coded data ended before all its blocks were decoded
 };
 
 void JpegErrorExit(j_common_ptr pInfo)
@@ -49,7 +50,48 @@ void JpegEmitMessage(j_common_ptr pInfo, int nLevel)
 	JpegErrorManager* pError = reinterpret_cast<JpegErrorManager*>(pInfo->err);
 	pError->base.num_warnings++;
 	if (pError->base.msg_code == JWRN_JPEG_EOF)
-		pError->bTruncated = true;
+		pError->bDataRanOut = true;
+	else if (pError->base.msg_code == JWRN_HIT_MARKER)
+		pError->bScanCutShort = true;
+}
+
+// Whether a file that ended without its end marker still delivered every row in full. The end of
+// the data is only harmless where the last scan was complete and no further scan was due: a
+// single-scan file whose scan ran to its end, or a progressive file whose every coefficient
+// reached full precision. A file of several sequential scans cannot tell whether one is missing.
+bool JpegRowsComplete(j_decompress_ptr pInfo, const JpegErrorManager& error)
+{
+	if (!error.bDataRanOut)
+		return true;
+	if (error.bScanCutShort)
+		return false;
+	if (!jpeg_has_multiple_scans(pInfo))
+		return true;
+	if (!pInfo->progressive_mode || !pInfo->coef_bits)
+		return false;
+	for (int c = 0; c < pInfo->num_components; ++c)
+	{
+		for (int k = 0; k < DCTSIZE2; ++k)
+		{
+			if (pInfo->coef_bits[c][k] != 0)
+				return false;
+		}
+	}
+	return true;
+}
+
+// Adobe CMYK and YCCK files hold inverted inks, so each stored value is how much of its colour
+// survives the ink; black scales all three. In place, alpha 255.
+void CmykRowToRgba(unsigned char* pRow, int nWidth)
+{
+	for (int x = 0; x < nWidth; ++x)
+	{
+		unsigned char* p = pRow + static_cast<size_t>(x) * 4;
+		const unsigned nBlack = p[3];
+		for (int k = 0; k < 3; ++k)
+			p[k] = static_cast<unsigned char>((p[k] * nBlack + 127) / 255);
+		p[3] = 255;
+	}
 }
 
 void JpegOutputMessage(j_common_ptr)
@@ -115,7 +157,9 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 			nBufferHeight = 2;
 	}
 
-	info.out_color_space = JCS_EXT_RGBA;
+	// libjpeg converts neither CMYK nor YCCK to RGB; it hands back the inks and we mix them.
+	const bool bInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+	info.out_color_space = bInks ? JCS_CMYK : JCS_EXT_RGBA;
 	jpeg_start_decompress(&info);
 	if (info.output_width != info.image_width || info.output_height != info.image_height || info.output_components != 4)
 	{
@@ -128,13 +172,16 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	while (info.output_scanline < info.output_height)
 	{
 		JSAMPROW pRow = pPixels + nRowBytes * info.output_scanline;
-		jpeg_read_scanlines(&info, &pRow, 1);
+		if (jpeg_read_scanlines(&info, &pRow, 1) == 1 && bInks)
+			CmykRowToRgba(pRow, nPictureWidth);
 	}
+	// Before finishing, which releases the progression state and may still meet the missing end.
+	const bool bComplete = JpegRowsComplete(&info, error);
 	jpeg_finish_decompress(&info);
 	jpeg_destroy_decompress(&info);
 
 	unsigned char* pResult = pPixels;
-	if (error.bTruncated)
+	if (!bComplete)
 	{
 		delete[] pResult;
 		return nullptr;
@@ -148,9 +195,6 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 
 namespace
 {
-
-// Compressed pictures this big are far beyond any picture within the size limit.
-constexpr int k_nMaxPictureFileBytes = 64 * 1024 * 1024;
 
 // The file's bytes (new[]): a packed data file through its header and trailer, else the plain
 // file GetPath finds. Null when there is nothing to read.
@@ -176,7 +220,7 @@ unsigned char* ReadPictureFile(const char* szName, int nFlags, int* pnSize)
 	if (!szPath || !file.LoadFromPath(szPath, File::eModeRead))
 		return nullptr;
 	const int nSize = file.GetSize();
-	if (nSize <= 0 || nSize > k_nMaxPictureFileBytes)
+	if (nSize <= 0 || nSize > k_nImageMaxFileBytes)
 	{
 		file.Close();
 		return nullptr;

@@ -20,6 +20,17 @@ constexpr int k_nImageFlagPacked = 4;            // read a packed data file
 // Pictures wider or higher than this are refused before anything is allocated for their pixels.
 constexpr int k_nImageMaxSide = 4096;
 
+// Picture files longer than this are refused before they are read. The largest picture within the
+// side limit, stored without compression, is its 16-bit RGBA rows with a filter byte each; the
+// format frames them with block and chunk headers and checksums (well under a 64th even in 1 KiB
+// chunks) and may carry a palette, texts or a colour profile (a megabyte is room enough).
+constexpr int k_nImageMaxFileBytes = [] {
+	constexpr long long nRawRows = k_nImageMaxSide * (1 + k_nImageMaxSide * 8LL);
+	constexpr long long nBytes = nRawRows + nRawRows / 64 + (1 << 20);
+	static_assert(nBytes < 0x7FFFFFFF, "file sizes are read as int");
+	return static_cast<int>(nBytes);
+}();
+
 // Decodes a PNG file to 8-bit RGBA. The name is looked up with GetPath (which follows the path
 // override), or with k_nImageFlagPacked read as a packed data file. Null when it is missing,
 // damaged or too large.
@@ -35,7 +46,8 @@ Image* Image_DecodePng(const unsigned char* pData, size_t nSize);
 
 // Decodes a JPEG in memory with the flags of Image_LoadFromJpg (k_nImageFlagPacked is ignored).
 // Without k_nImageFlagKeepSize the picture sits in the top-left corner of a zeroed buffer whose
-// sides are the next powers of two (the height at least 2). Null for a damaged or truncated file.
+// sides are the next powers of two (the height at least 2). CMYK and YCCK files are mixed to RGB.
+// Null for a damaged file or one cut short; a file lacking only its end marker is whole.
 Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags);
 
 // Frees the pixels and then the record; null is allowed.

@@ -25,8 +25,8 @@ struct CachedShaderId
 	GLuint nShader = 0;
 };
 
-// Records are handed out from blocks that are never freed: a record's address is its program's
-// identity for the whole run, and the global chain keeps every record reachable.
+// Records are handed out from blocks that are freed only with the whole cache: until then a
+// record's address is its program's identity, and the global chain keeps every record reachable.
 struct ShaderBlock
 {
 	Shader pRecords[32];
@@ -276,6 +276,15 @@ void Shader::Release()
 	bInUse = false;
 }
 
+void Shader_DeleteRecord(Shader*& pShader)
+{
+	if (!pShader)
+		return;
+	pShader->Release();
+	delete pShader;
+	pShader = nullptr;
+}
+
 ShaderCacheCounts Shader_GetCacheCounts()
 {
 	ShaderCacheCounts counts;
@@ -284,4 +293,32 @@ ShaderCacheCounts Shader_GetCacheCounts()
 	counts.nVertexShaders = s_arrChachedVertexShaders.GetCount();
 	counts.nFragmentShaders = s_arrChachedFragmentShaders.GetCount();
 	return counts;
+}
+
+static void DeleteShaderObjects(VL::Array<CachedShaderId, true>& arr)
+{
+	for (const CachedShaderId& entry : arr)
+	{
+		if (entry.nShader)
+			glDeleteShader(entry.nShader);
+	}
+	arr.Destroy();
+}
+
+void Shader_ReleaseCache()
+{
+	for (const CachedShader& entry : s_arrChachedShaders)
+	{
+		if (entry.pShader && entry.pShader->nProgram)
+			glDeleteProgram(entry.pShader->nProgram);
+	}
+	s_arrChachedShaders.Destroy();
+	DeleteShaderObjects(s_arrChachedVertexShaders);
+	DeleteShaderObjects(s_arrChachedFragmentShaders);
+	while (s_pShaderBlocks)
+	{
+		ShaderBlock* pNext = s_pShaderBlocks->pNext;
+		delete s_pShaderBlocks;
+		s_pShaderBlocks = pNext;
+	}
 }

@@ -4,7 +4,8 @@
 
 // A linked GL ES 2.0 program with the locations of the three uniforms almost every shader has.
 // Programs come only from the process-wide cache (GetCachedShader), keyed by four strings, and
-// live, with their shader objects, until the process ends.
+// live, with their shader objects, until the game's shut-down releases the whole cache
+// (Shader_ReleaseCache).
 //
 // Every user keeps its own record that begins with these fields (ShaderObject and the like),
 // filled by CopyFrom: a copy remembers the cache record in pCachedFrom and never deletes GL
@@ -48,6 +49,10 @@ public:
 	Shader* pCachedFrom = nullptr;
 };
 
+// Releases a record the caller owns (its GL objects only when it made them itself) and deletes it;
+// the pointer becomes null. Nothing happens for a null pointer.
+void Shader_DeleteRecord(Shader*& pShader);
+
 // The record of a mesh shader: the Shader fields, then the locations ObjectMesh fills.
 struct ShaderObject : public Shader
 {
@@ -68,6 +73,12 @@ struct ShaderCacheCounts
 	int nFragmentShaders = 0;
 };
 ShaderCacheCounts Shader_GetCacheCounts();
+
+// Deletes every cached program and shader object and frees the cache's records: the last step of
+// the game's shut-down, after every user has released its own copies. Afterwards the cache is
+// empty and the next GetCachedShader builds afresh. Records copied from the cache keep their
+// (now deleted) names and must not be drawn with.
+void Shader_ReleaseCache();
 
 // The exact source text a shader file compiles from (defines, newline, file) in a new[] buffer
 // the caller deletes; only the defines and the newline when the file is found nowhere, so that

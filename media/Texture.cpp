@@ -119,6 +119,11 @@ bool EndsWith(const char* szName, size_t nLength, const char* szEnding)
 
 Texture::~Texture()
 {
+	Release();
+}
+
+void Texture::Release()
+{
 	if (nId != k_nNoTexture)
 	{
 		GLuint nName = nId;

@@ -49,6 +49,10 @@ public:
 	Texture(const Texture&) = delete;
 	Texture& operator=(const Texture&) = delete;
 
+	// Deletes the GL texture when there is one (counted) and leaves the record empty; the size and
+	// format the loader recorded stay.
+	void Release();
+
 	// Makes (or with k_nFlagRefill refills) the texture from 8-bit pixels, rows tightly packed
 	// first row first, 3 bytes a pixel for GL_RGB and 4 for GL_RGBA. Conversions, halving and every
 	// mip level are computed in place: the caller's buffer is scratch afterwards.

@@ -195,6 +195,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 	const double fStartWallMs = Clock_GetWallTimeMs();
 	size_t nNextScriptEvent = 0;
 	int nResult = 0;
+	int nFramesRun = 0;
 	for (int nFrame = 1; !shell.bQuit; ++nFrame)
 	{
 		double fMedia = 0.0;
@@ -226,6 +227,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 			break;
 
 		const bool bLastFrame = bFixedFrames && nFrame >= options.nFrames;
+		nFramesRun = nFrame;
 		if (shell.view.DrawFrame(fMedia, fWallMs))
 		{
 			if (bLastFrame && !options.sSavePng.empty() &&
@@ -247,6 +249,8 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 		if (bLastFrame)
 			break;
 	}
+	if (options.pfnOnRunEnd)
+		options.pfnOnRunEnd(nFramesRun, options.pRunEndUser);
 	shell.Finalise();
 	return nResult;
 }

@@ -55,6 +55,10 @@ struct ShellRunOptions
 	std::string sSavePng;
 	// Touches replayed at their times from the start of the run.
 	std::vector<TouchScriptEvent> touchScript;
+	// Called once when the run ends, after its last frame and before the game is terminated, with
+	// the number of frames run after the first one: the moment to look at the game's state.
+	void (*pfnOnRunEnd)(int nFramesRun, void* pUser) = nullptr;
+	void* pRunEndUser = nullptr;
 };
 
 // The event's own arrival on the touch clock: the frame's wall time less how long before the

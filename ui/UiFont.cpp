@@ -21,6 +21,8 @@ bool IsBreakingSpace(unsigned int nCode)
 
 }
 
+UiFont* g_pUiFont = nullptr;
+
 UiFont::UiFont(const char* szFontFile, int nPixelSize, const char* szTexture, Font::FontTextureType eType,
 	const char* szFallbackFontFile)
 	: Font(szTexture, eType)

@@ -66,3 +66,6 @@ private:
 	// The glyph of a character and the font that holds it, or null.
 	const FontGlyph* LookUp(unsigned int nCode, UiFont** ppOwner);
 };
+
+// The game's UI font, made in start-up; null until then.
+extern UiFont* g_pUiFont;

@@ -61,6 +61,7 @@ constinit const WorldInfo g_pWorldInfo[k_nNumWorlds] =
 	NS_WORLD_ID_QUILLAN::s_worldInfo,
 };
 
+int32_t g_eCurrentWorld = -1;
 const GapInfo* g_pGapList = nullptr;
 int g_nNumGaps = 0;
 

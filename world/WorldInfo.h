@@ -146,6 +146,9 @@ struct WorldInfo
 extern const WorldInfo g_pWorldInfo[k_nNumWorlds];
 extern const MissionModifier g_pDefaultMissionModifiers[];
 
+// Index of the park being played; -1 until the first park is chosen.
+extern int32_t g_eCurrentWorld;
+
 // The current park's gap list and the number of its gaps, set at park load.
 extern const GapInfo* g_pGapList;
 extern int g_nNumGaps;

@@ -515,7 +515,7 @@ TEST_F(BoardBody, SettlesWhicheverWasMadeFirst)
 TEST_F(BoardBody, RollsDownTheFallLine)
 {
 	const float fTilt = 20.0f * 3.14159265f / 180.0f;
-	pGround = GameWorld_MakeGround(30.0f, fTilt);
+	pGround = GameWorld_MakeGround(30.0f, 8, fTilt);
 	pWorld->AddStaticObject(pGround);
 	// Standing on the slope, across it a little.
 	VL::MFrame frame;

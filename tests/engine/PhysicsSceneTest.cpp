@@ -9,15 +9,9 @@
 #include "engine/DynamicObject.h"
 #include "engine/StaticObject.h"
 #include "support/EngineTestFixture.h"
+#include "support/HeapCounter.h"
 #include "SceneTestSupport.h"
 #include "WorldTestSupport.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZEMBRA_MALLOC_HOOK 1
-// The sanitizer runtime's malloc hook (its header is not installed with the compiler here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*pfnMalloc)(void const volatile*, std::size_t),
-	void (*pfnFree)(void const volatile*));
-#endif
 
 namespace
 {
@@ -66,17 +60,6 @@ void OnAtRest(VL::DynamicObject*, void*)
 {
 	++s_pSceneLog->nAtRest;
 }
-
-#if ZEMBRA_MALLOC_HOOK
-int s_nMallocs = 0;
-bool s_bCountMallocs = false;
-void OnMalloc(void const volatile*, std::size_t)
-{
-	if (s_bCountMallocs)
-		++s_nMallocs;
-}
-void OnFree(void const volatile*) {}
-#endif
 
 // The game's world over a flat ground, with the callbacks logged.
 class SceneTest : public EngineTestFixture
@@ -242,18 +225,14 @@ TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
 
 TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 {
-#if ZEMBRA_MALLOC_HOOK
-	static bool s_bHooked = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-	ASSERT_TRUE(s_bHooked);
+#if defined(__SANITIZE_ADDRESS__)
+	ASSERT_TRUE(HeapCounter_Available());
 #endif
 	Add(MakeBoardShape(), Placed(VL::Vec3(-20.0f, 0.2f, 0.0f)));
 	pWorld->Update(k_fDt);
 	std::int32_t nEngineAllocations = VL::s_nNumAllocationsUnFreed;
 	int nMovingSteps = 0;
-#if ZEMBRA_MALLOC_HOOK
-	s_nMallocs = 0;
-	s_bCountMallocs = true;
-#endif
+	HeapCounter_Start();
 	for (int i = 0; i < 1000; ++i)
 	{
 		// Pushed along and turned a little, as the rider's feet would.
@@ -264,10 +243,11 @@ TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 		pWorld->Update(k_fDt);
 		nMovingSteps += Moving();
 	}
-#if ZEMBRA_MALLOC_HOOK
-	s_bCountMallocs = false;
-	EXPECT_EQ(s_nMallocs, 0);
-#endif
+	const int nAllocations = HeapCounter_Stop();
+	if (HeapCounter_Available())
+	{
+		EXPECT_EQ(nAllocations, 0);
+	}
 	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAllocations);
 	EXPECT_GT(nMovingSteps, 900);
 	EXPECT_GT(log.nContactsSeen, 1000);

@@ -1,4 +1,14 @@
+#include "game/GSensor.h"
 #include "game/Game.h"
+#include "game/GameCenterStats.h"
+#include "game/GlobalStats.h"
+#include "game/GameFrame.h"
+#include "game/GameStep.h"
+#include "game/OptionsFile.h"
+#include "game/Tips.h"
+#include "game/TouchPanel.h"
+#include "world/RewindEffect.h"
+#include "world/WorldInfo.h"
 #include "game/LoadScreen.h"
 #include "game/PlayerPositionBackup.h"
 #include "game/Realism.h"
@@ -87,6 +97,9 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_game.nLanguage, 0),
 	START_VALUE(g_game.bLanguageChangePending, 0),
 	START_VALUE(g_game.nPendingLanguage, 0),
+	START_VALUE(g_game.nTick, 0),
+	START_VALUE(g_game.pShaderTextured != nullptr, false),
+	START_VALUE(g_game.pShaderVertexColour != nullptr, false),
 
 	START_VALUE(g_eGameMode, eGameModeStartUp),
 	START_VALUE(g_eGameType, eGameTypeFreeSkate),
@@ -103,6 +116,62 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_loadScreen.bShown, true),
 	START_VALUE(g_loadScreen.fAlpha, 1.0f),
 
+	START_VALUE(g_nFirstUpdate, 3),
+	START_VALUE(g_nFpsTimeCounter, 0),
+	START_VALUE(g_nFpsFrameCounter, 0),
+	START_VALUE(g_gameFrameTimes.fRealDt, 0.0f),
+	START_VALUE(g_gameFrameTimes.fTotalDt, 0.0f),
+	START_VALUE(g_gameFrameTimes.fSlowMoLag, 0.0f),
+	START_VALUE(g_gameFrameTimes.bVlServerPromptFirstRun, false),
+	START_VALUE(g_fSlowMoTime, 0.0f),
+	START_VALUE(g_bIsSlowMo, false),
+	START_VALUE(g_bTrickWasSlowMo, false),
+	START_VALUE(g_bDisableRewind, false),
+	START_VALUE(g_bRewind, false),
+	START_VALUE(g_nTimeOfRewindButtonPressOrRelease, -100),
+	START_VALUE(g_fRewindSpecialFx, 0.0f),
+	START_VALUE(g_bCleanupWorldLoad, false),
+	START_VALUE(g_bUpdateDeckImages, false),
+	START_VALUE(g_bSkateboardRenderHack, false),
+	START_VALUE(g_fSkateboardRenderHackAmount, 0.0f),
+	START_VALUE(g_nScore, 0),
+	START_VALUE(g_nSessionStartTime, 0),
+	START_VALUE(g_bGrabMode, false),
+	START_VALUE(g_bHackityHackHack, 0),
+	START_VALUE(g_bPauseReplay, 0),
+	START_VALUE(g_startUpStates.s_nInitialiseUpdateState, 1),
+	START_VALUE(g_eCurrentWorld, -1),
+	START_VALUE(g_nWhichWheelsOnGround, 0),
+	START_VALUE(g_nNumWheelsOnGround, 0),
+	START_VALUE(g_bCollisionOccured, false),
+	START_VALUE(g_fAutoRespawnTime, 0.0f),
+	START_VALUE(g_fReadySetGoTime, 0.0f),
+	START_VALUE(g_fLevelTime, 0.0f),
+	START_VALUE(g_fOllieUpBoost, 0.0f),
+	START_VALUE(g_fOllieUpBoostApplied, 0.0f),
+	START_VALUE(g_nTimeOfLastOllieUpBoost, 0),
+	START_VALUE(g_bSoundLoopsOff, false),
+	START_VALUE(g_bGoIntoTutorialWhenCameraSettles, false),
+	START_VALUE(g_bResumeTutorial, false),
+	START_VALUE(g_bTutorialCompleteThisRun, false),
+	START_VALUE(g_nNextTutorial, 0),
+
+	START_VALUE(g_touchPanel.nWidth, 320),
+	START_VALUE(g_touchPanel.nHeight, 480),
+	START_VALUE(g_touchPanel.entries[0].fForce, -1.0f),
+	START_VALUE(g_touchPanel.entries[4].nPressed, 0),
+
+	START_VALUE(g_bNotificationsEnabled, false),
+	START_VALUE(g_bAutoSlowMotoinEnabled, false),
+	START_VALUE(g_bTiltCameraUpHill, true),
+	START_VALUE(g_bIsGoofy, false),
+	START_VALUE(g_bCheatGlitches, false),
+	START_VALUE(g_tips.bEnabled, 1),
+	START_VALUE(g_tiltControls.bOllieOnRampTiltControl, 1),
+	START_VALUE(g_tiltControls.bSidewaysTiltControl, 1),
+	START_VALUE(g_gSensorFilterAverageX0.fWindow, 0.0f),
+	START_VALUE(g_gSensorFilterAverageZ2.fSum, 0.0f),
+
 	START_VALUE(IsIdentityAtOrigin(g_playerPosBackUp.boardFrame), true),
 	START_VALUE(IsZero(g_playerPosBackUp.v3BoardVelocity), true),
 	START_VALUE(IsZero(g_playerPosBackUp.v3BoardAngularVelocity), true),
@@ -111,6 +180,17 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(IsZero(g_playerPosBackUp.v3CameraPosition), true),
 	START_VALUE(g_playerPosBackUp.bCrashCam, false),
 	START_VALUE(AllZero(g_playerPosBackUp.afCameraFollow, PlayerPositionBackup::k_nCameraFollowValues), true),
+
+	START_VALUE(g_stats.szFileName[0], 0),
+	START_VALUE(g_stats.aWorld[0].pMissions != nullptr, false),
+	START_VALUE(g_stats.nBusy, 0),
+	START_VALUE(g_stats.bLoaded, 0),
+	START_VALUE(g_gameCenterStats.szPlayerId[0], 0),
+	START_VALUE(g_gameCenterStats.szFileName[0], 0),
+	START_VALUE(g_gameCenterStats.bClearOnSync, 0),
+	START_VALUE(g_globalStats.nLastNewsId, -1),
+	START_VALUE(g_globalStats.nVersion, -1),
+	START_VALUE(g_globalStats.nEntryCount, 0),
 };
 
 #undef START_VALUE

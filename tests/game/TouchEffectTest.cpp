@@ -3,13 +3,25 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+TouchPanelEntry Entry(int32_t nX, int32_t nY, int32_t nPressed)
+{
+	TouchPanelEntry entry;
+	entry.nX = nX;
+	entry.nY = nY;
+	entry.nPressed = nPressed;
+	return entry;
+}
+}
+
 TEST(TouchEffectTest, WritesEachEntryAtTheNextRingIndex)
 {
 	TouchEffect effect;
 	TouchPanel panel;
-	panel.entries[0] = TouchPanelEntry{12, 34, 1};
-	panel.entries[3] = TouchPanelEntry{5, 6, 1};
-	panel.entries[4] = TouchPanelEntry{7, 8, 2};   // only 1 counts as pressed
+	panel.entries[0] = Entry(12, 34, 1);
+	panel.entries[3] = Entry(5, 6, 1);
+	panel.entries[4] = Entry(7, 8, 2);   // only 1 counts as pressed
 
 	effect.Update(panel);
 	EXPECT_EQ(effect.nRingIndex, 1);
@@ -33,7 +45,7 @@ TEST(TouchEffectTest, RingWrapsFrom19To0)
 {
 	TouchEffect effect;
 	TouchPanel panel;
-	panel.entries[2] = TouchPanelEntry{1, 1, 1};
+	panel.entries[2] = Entry(1, 1, 1);
 	for (int i = 0; i < 19; ++i)
 		effect.Update(panel);
 	EXPECT_EQ(effect.nRingIndex, 19);

@@ -1,6 +1,7 @@
 #include "media/File.h"
 #include "media/TexFile.h"
 #include "platform/Folders.h"
+#include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,6 @@
 
 namespace
 {
-uint8_t ScrambleByte(uint8_t nPlain, uint32_t nCounter)
-{
-	return static_cast<uint8_t>((nPlain + nCounter) ^ (nCounter >> 8));
-}
-
 struct FlagsCase
 {
 	bool bScramble;
@@ -63,7 +59,7 @@ TEST_P(FileFlags, FieldsRoundTripWithEachFlagOnItsOwn)
 	for (size_t i = 0; i < sizeof(aPlain); i++)
 	{
 		const uint32_t nCounter = static_cast<uint32_t>(i) * File::k_nScrambleStep;
-		const uint8_t nExpected = c.bScramble ? ScrambleByte(aPlain[i], nCounter) : aPlain[i];
+		const uint8_t nExpected = c.bScramble ? SaveFileBytes_ScrambleByte(aPlain[i], nCounter) : aPlain[i];
 		EXPECT_EQ(static_cast<uint8_t>(sStored[i]), nExpected) << "byte " << i;
 		nSumA ^= aPlain[i];
 		nSumB = static_cast<uint8_t>(nSumB + nSumA);
@@ -71,7 +67,7 @@ TEST_P(FileFlags, FieldsRoundTripWithEachFlagOnItsOwn)
 	if (c.bCheckSum)
 	{
 		const uint32_t nCounter = 18 * File::k_nScrambleStep;
-		EXPECT_EQ(static_cast<uint8_t>(sStored[18]), c.bScramble ? ScrambleByte(nSumA, nCounter) : nSumA);
+		EXPECT_EQ(static_cast<uint8_t>(sStored[18]), c.bScramble ? SaveFileBytes_ScrambleByte(nSumA, nCounter) : nSumA);
 	}
 
 	File file;

@@ -4,9 +4,16 @@
 #include <lodepng.h>
 #include <turbojpeg.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace
 {
@@ -48,6 +55,203 @@ std::vector<unsigned char> EncodeNoiseJpeg(int nWidth, int nHeight)
 	}
 	return EncodeJpeg(rgb, nWidth, nHeight);
 }
+
+enum class ScanPlan { Single, Progressive, OneScanPerComponent };
+
+// A JPEG through libjpeg's own encoder, for what the compact encoder cannot write: inks, several
+// scans. Every component is sampled at full size; quality 100, so a flat 8 x 8 block decodes to
+// exactly the values it was given.
+std::vector<unsigned char> EncodeLibjpeg(const std::vector<unsigned char>& samples, int nWidth, int nHeight,
+	J_COLOR_SPACE eInput, J_COLOR_SPACE eStored, ScanPlan ePlan)
+{
+	jpeg_compress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_compress(&info);
+	unsigned char* pOut = nullptr;
+	unsigned long nOutSize = 0;
+	jpeg_mem_dest(&info, &pOut, &nOutSize);
+	info.image_width = static_cast<JDIMENSION>(nWidth);
+	info.image_height = static_cast<JDIMENSION>(nHeight);
+	info.in_color_space = eInput;
+	info.input_components = eInput == JCS_CMYK ? 4 : 3;
+	jpeg_set_defaults(&info);
+	jpeg_set_colorspace(&info, eStored);
+	jpeg_set_quality(&info, 100, TRUE);
+	for (int c = 0; c < info.num_components; ++c)
+		info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+	jpeg_scan_info scans[4] = {};
+	if (ePlan == ScanPlan::Progressive)
+		jpeg_simple_progression(&info);
+	else if (ePlan == ScanPlan::OneScanPerComponent)
+	{
+		for (int c = 0; c < info.num_components; ++c)
+		{
+			scans[c].comps_in_scan = 1;
+			scans[c].component_index[0] = c;
+			scans[c].Se = 63;
+		}
+		info.scan_info = scans;
+		info.num_scans = info.num_components;
+	}
+	jpeg_start_compress(&info, TRUE);
+	const size_t nRowBytes = static_cast<size_t>(nWidth) * info.input_components;
+	while (info.next_scanline < info.image_height)
+	{
+		JSAMPROW pRow = const_cast<unsigned char*>(samples.data()) + nRowBytes * info.next_scanline;
+		jpeg_write_scanlines(&info, &pRow, 1);
+	}
+	jpeg_finish_compress(&info);
+	jpeg_destroy_compress(&info);
+	std::vector<unsigned char> result(pOut, pOut + nOutSize);
+	free(pOut);
+	return result;
+}
+
+struct InksCase
+{
+	const char* szName;
+	J_COLOR_SPACE eStored;
+	int nFlags;
+	int nTolerance;   // YCCK passes the inks through a colour transform and back
+};
+
+class JpegInks : public ::testing::TestWithParam<InksCase> {};
+
+// Inks per 8 x 8 block, spread so that rounding and truncation of the mix differ in many blocks.
+void BlockInks(int x, int y, unsigned char inks[4])
+{
+	const int bx = x / 8, by = y / 8;
+	inks[0] = static_cast<unsigned char>(bx * 37 + by * 11 + 40);
+	inks[1] = static_cast<unsigned char>(bx * 53 + by * 29 + 90);
+	inks[2] = static_cast<unsigned char>(bx * 71 + by * 17 + 10);
+	inks[3] = static_cast<unsigned char>(bx * 13 + by * 31 + 128);
+}
+
+TEST_P(JpegInks, MixInvertedInksIntoTheLayoutOfAnyJpeg)
+{
+	const InksCase c = GetParam();
+	const int nWidth = 100, nHeight = 60;
+	std::vector<unsigned char> inks(static_cast<size_t>(nWidth) * nHeight * 4);
+	for (int y = 0; y < nHeight; ++y)
+		for (int x = 0; x < nWidth; ++x)
+			BlockInks(x, y, &inks[(static_cast<size_t>(y) * nWidth + x) * 4]);
+	const std::vector<unsigned char> jpeg = EncodeLibjpeg(inks, nWidth, nHeight, JCS_CMYK, c.eStored, ScanPlan::Single);
+
+	Image* pImage = Image_DecodeJpg(jpeg.data(), jpeg.size(), c.nFlags);
+	ASSERT_NE(nullptr, pImage);
+	const bool bKeep = (c.nFlags & k_nImageFlagKeepSize) != 0;
+	const bool bAlpha = (c.nFlags & k_nImageFlagAlphaFromColour) != 0;
+	EXPECT_EQ(bKeep ? nWidth : 128, pImage->nWidth);
+	EXPECT_EQ(bKeep ? nHeight : 64, pImage->nHeight);
+	const int nBytes = bAlpha ? 4 : 3;
+	ASSERT_EQ(nBytes * 8, pImage->nBitsPerPixel);
+
+	int nRoundedAwayFromTruncation = 0;
+	for (int y = 0; y < pImage->nHeight; ++y)
+	{
+		for (int x = 0; x < pImage->nWidth; ++x)
+		{
+			const unsigned char* p = pImage->pPixels + (static_cast<size_t>(y) * pImage->nWidth + x) * nBytes;
+			if (x >= nWidth || y >= nHeight)
+			{
+				for (int k = 0; k < nBytes; ++k)
+					ASSERT_EQ(0, p[k]) << x << "," << y;
+				continue;
+			}
+			unsigned char ink[4];
+			BlockInks(x, y, ink);
+			for (int k = 0; k < 3; ++k)
+			{
+				const int nExpected = static_cast<int>(ink[k] * ink[3] / 255.0 + 0.5);
+				nRoundedAwayFromTruncation += nExpected != ink[k] * ink[3] / 255;
+				ASSERT_NEAR(nExpected, p[k], c.nTolerance) << x << "," << y << " channel " << k;
+			}
+			if (bAlpha)
+			{
+				ASSERT_EQ((p[0] + p[1] + p[2]) / 3, p[3]) << x << "," << y;
+			}
+		}
+	}
+	EXPECT_GT(nRoundedAwayFromTruncation, 100);
+	Image_Free(pImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegInks, ::testing::Values(
+	InksCase{"Cmyk", JCS_CMYK, 0, 0},
+	InksCase{"CmykKeptSize", JCS_CMYK, k_nImageFlagKeepSize, 0},
+	InksCase{"CmykAlpha", JCS_CMYK, k_nImageFlagAlphaFromColour, 0},
+	InksCase{"CmykAlphaKeptSize", JCS_CMYK, k_nImageFlagAlphaFromColour | k_nImageFlagKeepSize, 0},
+	InksCase{"Ycck", JCS_YCCK, 0, 2},
+	InksCase{"YcckKeptSize", JCS_YCCK, k_nImageFlagKeepSize, 2},
+	InksCase{"YcckAlpha", JCS_YCCK, k_nImageFlagAlphaFromColour, 2},
+	InksCase{"YcckAlphaKeptSize", JCS_YCCK, k_nImageFlagAlphaFromColour | k_nImageFlagKeepSize, 2}),
+	[](const ::testing::TestParamInfo<InksCase>& info) { return std::string(info.param.szName); });
+
+struct EndingCase
+{
+	const char* szName;
+	ScanPlan ePlan;
+	int nCut;           // bytes cut from the end; -1: a third of the file; -2: from the last scan on
+	bool bDecodes;
+};
+
+class JpegEnding : public ::testing::TestWithParam<EndingCase> {};
+
+// Only the end marker may be missing: then the picture is the complete file's, pixel for pixel.
+// Where coded data or a whole scan is missing the file is refused.
+TEST_P(JpegEnding, OnlyTheEndMarkerMayBeMissing)
+{
+	const EndingCase c = GetParam();
+	std::vector<unsigned char> rgb(64 * 64 * 3);
+	unsigned nSeed = 777;
+	for (unsigned char& v : rgb)
+	{
+		nSeed = nSeed * 1103515245u + 12345u;
+		v = static_cast<unsigned char>(nSeed >> 24);
+	}
+	const std::vector<unsigned char> jpeg = EncodeLibjpeg(rgb, 64, 64, JCS_RGB, JCS_YCbCr, c.ePlan);
+	ASSERT_EQ(0xD9, jpeg.back());
+
+	size_t nKeep = jpeg.size() - c.nCut;
+	if (c.nCut == -1)
+		nKeep = jpeg.size() * 2 / 3;
+	else if (c.nCut == -2)
+	{
+		// Inside coded data a 0xFF is always followed by 0, so this is the last scan's header.
+		nKeep = 0;
+		for (size_t i = jpeg.size() - 2; i > 0 && nKeep == 0; --i)
+			if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+				nKeep = i;
+		ASSERT_GT(nKeep, 0u);
+	}
+
+	Image* pWhole = Image_DecodeJpg(jpeg.data(), jpeg.size(), k_nImageFlagKeepSize);
+	ASSERT_NE(nullptr, pWhole);
+	Image* pCut = Image_DecodeJpg(jpeg.data(), nKeep, k_nImageFlagKeepSize);
+	if (c.bDecodes)
+	{
+		ASSERT_NE(nullptr, pCut);
+		ASSERT_EQ(pWhole->nWidth, pCut->nWidth);
+		ASSERT_EQ(pWhole->nHeight, pCut->nHeight);
+		EXPECT_EQ(0, memcmp(pWhole->pPixels, pCut->pPixels, static_cast<size_t>(pWhole->nWidth) * pWhole->nHeight * 3));
+	}
+	else
+		EXPECT_EQ(nullptr, pCut);
+	Image_Free(pCut);
+	Image_Free(pWhole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegEnding, ::testing::Values(
+	EndingCase{"SingleScanWithoutEnd", ScanPlan::Single, 2, true},
+	EndingCase{"SingleScanWithHalfTheEnd", ScanPlan::Single, 1, true},
+	EndingCase{"SingleScanCutInItsData", ScanPlan::Single, 3, false},
+	EndingCase{"SingleScanCutByAThird", ScanPlan::Single, -1, false},
+	EndingCase{"ProgressiveWithoutEnd", ScanPlan::Progressive, 2, true},
+	EndingCase{"ProgressiveCutByAThird", ScanPlan::Progressive, -1, false},
+	EndingCase{"ProgressiveWithoutItsLastScan", ScanPlan::Progressive, -2, false},
+	EndingCase{"ScanPerComponentWithoutItsLastScan", ScanPlan::OneScanPerComponent, -2, false}),
+	[](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.szName); });
 
 struct JpegSizeCase
 {
@@ -327,6 +531,9 @@ TEST(Png, DamagedAndOversizedFilesGiveNull)
 #include "media/FilePaths.h"
 #include "support/TempFolders.h"
 
+#include <filesystem>
+#include <zlib.h>
+
 namespace
 {
 
@@ -345,6 +552,124 @@ protected:
 
 	TempFolders folders;
 };
+
+// The pixels of the large picture: every byte tells where it sits.
+void BigPictureRow(int y, int nSide, unsigned char* pRow)
+{
+	for (int x = 0; x < nSide; ++x, pRow += 4)
+	{
+		pRow[0] = static_cast<unsigned char>(x);
+		pRow[1] = static_cast<unsigned char>(y);
+		pRow[2] = static_cast<unsigned char>((x >> 8) | ((y >> 8) << 4));
+		pRow[3] = static_cast<unsigned char>(x * 7 + y * 13);
+	}
+}
+
+unsigned char* PutBigEndian(unsigned char* p, uint32_t n)
+{
+	for (int shift = 24; shift >= 0; shift -= 8)
+		*p++ = static_cast<unsigned char>(n >> shift);
+	return p;
+}
+
+// Writes a chunk whose data already sits in pChunk after 8 bytes left free for its length and
+// type, with 4 bytes free after the data for its check.
+bool WriteChunk(FILE* pFile, const char* szType, unsigned char* pChunk, size_t nDataBytes)
+{
+	PutBigEndian(pChunk, static_cast<uint32_t>(nDataBytes));
+	memcpy(pChunk + 4, szType, 4);
+	PutBigEndian(pChunk + 8 + nDataBytes, static_cast<uint32_t>(crc32(0, pChunk + 4, static_cast<uInt>(nDataBytes + 4))));
+	return fwrite(pChunk, 1, nDataBytes + 12, pFile) == nDataBytes + 12;
+}
+
+// A side x side RGBA PNG stored without compression (level 0), written row by row so that no
+// encoded copy of it is ever held: each row is one stored block in a chunk of its own, the first
+// led by the stream's header and the last followed by its check.
+bool WriteStoredPng(const std::string& sPath, int nSide)
+{
+	FILE* pFile = fopen(sPath.c_str(), "wb");
+	if (!pFile)
+		return false;
+	static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+	bool bOk = fwrite(signature, 1, 8, pFile) == 8;
+
+	const size_t nRowBytes = 1 + static_cast<size_t>(nSide) * 4;
+	std::vector<unsigned char> chunk(8 + 2 + 5 + nRowBytes + 4 + 4);
+	unsigned char* pData = chunk.data() + 8;
+	PutBigEndian(PutBigEndian(pData, static_cast<uint32_t>(nSide)), static_cast<uint32_t>(nSide));
+	const unsigned char format[5] = {8, 6, 0, 0, 0};   // 8-bit RGBA, not interlaced
+	memcpy(pData + 8, format, 5);
+	bOk = bOk && WriteChunk(pFile, "IHDR", chunk.data(), 13);
+
+	uLong nAdler = adler32(0, nullptr, 0);
+	for (int y = 0; y < nSide && bOk; ++y)
+	{
+		unsigned char* p = pData;
+		if (y == 0)
+		{
+			*p++ = 0x78;
+			*p++ = 0x01;
+		}
+		const bool bLast = y == nSide - 1;
+		*p++ = bLast ? 1 : 0;
+		*p++ = static_cast<unsigned char>(nRowBytes);
+		*p++ = static_cast<unsigned char>(nRowBytes >> 8);
+		*p++ = static_cast<unsigned char>(~nRowBytes);
+		*p++ = static_cast<unsigned char>(~nRowBytes >> 8);
+		*p = 0;   // no filter
+		BigPictureRow(y, nSide, p + 1);
+		nAdler = adler32(nAdler, p, static_cast<uInt>(nRowBytes));
+		p += nRowBytes;
+		if (bLast)
+			p = PutBigEndian(p, static_cast<uint32_t>(nAdler));
+		bOk = WriteChunk(pFile, "IDAT", chunk.data(), static_cast<size_t>(p - pData));
+	}
+	bOk = bOk && WriteChunk(pFile, "IEND", chunk.data(), 0);
+	return fclose(pFile) == 0 && bOk;
+}
+
+TEST_F(ImageFiles, TheLargestPictureWithinTheSideLimitLoads)
+{
+	ASSERT_TRUE(folders.WriteBundle("res/big.png", ""));
+	const std::string sPath = folders.sBundle + "/res/big.png";
+	ASSERT_TRUE(WriteStoredPng(sPath, k_nImageMaxSide));
+	ASSERT_GT(std::filesystem::file_size(sPath), 64u << 20) << "stored plainly, a picture this size is over 64 MiB";
+
+	Image* pImage = Image_LoadFromPng("big.png", 0);
+	ASSERT_NE(nullptr, pImage);
+	ASSERT_EQ(k_nImageMaxSide, pImage->nWidth);
+	ASSERT_EQ(k_nImageMaxSide, pImage->nHeight);
+	ASSERT_EQ(32, pImage->nBitsPerPixel);
+	const size_t nRowBytes = static_cast<size_t>(k_nImageMaxSide) * 4;
+	std::vector<unsigned char> row(nRowBytes);
+	int nWrongRows = 0;
+	int nFirstWrongRow = -1;
+	for (int y = 0; y < k_nImageMaxSide; ++y)
+	{
+		BigPictureRow(y, k_nImageMaxSide, row.data());
+		if (memcmp(row.data(), pImage->pPixels + nRowBytes * y, nRowBytes) != 0 && nWrongRows++ == 0)
+			nFirstWrongRow = y;
+	}
+	EXPECT_EQ(0, nWrongRows) << "first wrong row " << nFirstWrongRow;
+	Image_Free(pImage);
+}
+
+// A small PNG followed by padding, which the decoder never reaches: padded to a megabyte it loads,
+// padded to one byte past the longest file a picture within the side limit needs it is refused
+// (without being read: the padding is a hole in the file, not data).
+TEST_F(ImageFiles, FilesLongerThanAnyPictureWithinTheSideLimitAreRefused)
+{
+	ASSERT_TRUE(folders.WriteBundle("res/a.png", Png(40)));
+	ASSERT_TRUE(folders.WriteBundle("res/b.png", Png(50)));
+	std::filesystem::resize_file(folders.sBundle + "/res/a.png", 1u << 20);
+	std::filesystem::resize_file(folders.sBundle + "/res/b.png", k_nImageMaxFileBytes + 1ull);
+
+	Image* pImage = Image_LoadFromPng("a.png", 0);
+	ASSERT_NE(nullptr, pImage);
+	EXPECT_EQ(40, pImage->pPixels[0]);
+	Image_Free(pImage);
+	EXPECT_EQ(nullptr, Image_LoadFromPng("b.png", 0));
+}
 
 TEST_F(ImageFiles, PlainFilesFollowThePathOverride)
 {

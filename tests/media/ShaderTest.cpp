@@ -207,6 +207,52 @@ TEST_F(ShaderCache, UserCopiesKeepTheCacheRecordAlive)
 	EXPECT_TRUE(glIsProgram(pCached->nProgram)) << "a copy never deletes the cache's program";
 }
 
+TEST_F(ShaderCache, ReleasingTheCacheDeletesEveryProgramAndShaderObject)
+{
+	Shader* pFirst = Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
+	Shader* pSecond = Shader::GetCachedShader("#define RELEASED\n", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
+	const GLuint nFirstProgram = pFirst->nProgram;
+	const GLuint nSecondProgram = pSecond->nProgram;
+	const GLuint pnShaders[] = {pFirst->nVertexShader, pFirst->nFragmentShader, pSecond->nVertexShader};
+	ASSERT_TRUE(glIsProgram(nFirstProgram));
+	ASSERT_GT(Shader_GetCacheCounts().nPrograms, 1);
+
+	// A record of the caller's own that came from the cache goes without its program.
+	Shader* pRecord = new Shader;
+	pRecord->CopyFrom(pFirst);
+	Shader_DeleteRecord(pRecord);
+	EXPECT_EQ(pRecord, nullptr);
+	Shader_DeleteRecord(pRecord);
+	EXPECT_TRUE(glIsProgram(nFirstProgram));
+
+	Shader copy;
+	copy.CopyFrom(pFirst);
+	Shader_ReleaseCache();
+
+	const ShaderCacheCounts released = Shader_GetCacheCounts();
+	EXPECT_EQ(released.nPrograms, 0);
+	EXPECT_EQ(released.nProgramCapacity, 0);
+	EXPECT_EQ(released.nVertexShaders, 0);
+	EXPECT_EQ(released.nFragmentShaders, 0);
+	EXPECT_FALSE(glIsProgram(nFirstProgram));
+	EXPECT_FALSE(glIsProgram(nSecondProgram));
+	for (GLuint nShader : pnShaders)
+		EXPECT_FALSE(glIsShader(nShader)) << "shader object " << nShader;
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	// A copy made before stays a plain record; releasing it deletes nothing a second time.
+	copy.Release();
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	// The cache builds afresh, and a second release of an empty cache does nothing.
+	Shader* pAgain = Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
+	EXPECT_TRUE(glIsProgram(pAgain->nProgram));
+	EXPECT_EQ(Shader_GetCacheCounts().nPrograms, 1);
+	Shader_ReleaseCache();
+	Shader_ReleaseCache();
+	EXPECT_EQ(Shader_GetCacheCounts().nPrograms, 0);
+}
+
 TEST_F(ShaderCache, MeshShaderUniformsAndSamplers)
 {
 	ASSERT_TRUE(temp.WriteDocument("shaders/mesh.vert",

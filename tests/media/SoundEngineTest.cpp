@@ -2,6 +2,7 @@
 
 #include "media/LoopingSound.h"
 #include "media/SoundEngine.h"
+#include "support/HeapCounter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -13,30 +14,8 @@
 #include <iterator>
 #include <thread>
 
-// The sanitizer runtimes let a program watch every allocation; without one that test is skipped.
-extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
-	void (*pfnMalloc)(const volatile void*, size_t), void (*pfnFree)(const volatile void*));
-
 namespace
 {
-	thread_local bool s_bCountAllocations = false;
-	thread_local int s_nAllocations = 0;
-
-	void OnMalloc(const volatile void*, size_t)
-	{
-		if (s_bCountAllocations)
-			++s_nAllocations;
-	}
-
-	void OnFree(const volatile void*) {}
-
-	bool InstallAllocationHooks()
-	{
-		static const bool s_bInstalled = __sanitizer_install_malloc_and_free_hooks != nullptr
-			&& __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-		return s_bInstalled;
-	}
-
 	// Restores an environment variable when the test ends.
 	class ScopedEnv
 	{
@@ -291,7 +270,7 @@ TEST_F(SoundEngineTest, DiskDeviceWritesExactlyWhatTheMixerMakes)
 
 TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 {
-	if (!InstallAllocationHooks())
+	if (!HeapCounter_Available())
 		GTEST_SKIP() << "needs a sanitizer build to watch allocations";
 
 	const int nOneShot = Load(MixerFixture::Ramp(3000), 100, 8);
@@ -308,8 +287,7 @@ TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 
 	// Counted on this thread only, as the audio thread runs it: with and without focus, with
 	// voices ending, beyond the accumulator's size, and while the mixer is busy.
-	s_nAllocations = 0;
-	s_bCountAllocations = true;
+	HeapCounter_Start();
 	for (int i = 0; i < 4; ++i)
 	{
 		g_bHasFocus = (i % 2) == 0;
@@ -318,9 +296,9 @@ TEST_F(SoundEngineTest, TheRenderPathNeverAllocates)
 	mix.BeginEdit();
 	playbackCallback(&engine, out.data(), 1024);
 	mix.EndEdit();
-	s_bCountAllocations = false;
+	const int nAllocations = HeapCounter_Stop();
 	g_bHasFocus = true;
 
-	EXPECT_EQ(s_nAllocations, 0);
+	EXPECT_EQ(nAllocations, 0);
 	EXPECT_EQ(mix.samples[nOneShot].nVoicesPlaying, 0u) << "the one-shots ended inside the counted calls";
 }

@@ -343,6 +343,21 @@ TEST_F(TextureTest, CountsLiveTexturesAndDeletesThemOnDestruction)
 	EXPECT_FALSE(glIsTexture(nId));
 }
 
+TEST_F(TextureTest, ReleaseDeletesOnceAndLeavesAnEmptyRecord)
+{
+	const int nBefore = Texture::s_nTextureCount;
+	Texture texture;
+	unsigned char pixels[2 * 2 * 4] = {};
+	texture.CreateTexture(Texture::Properties(), GL_RGBA, 2, 2, pixels);
+	const GLuint nId = texture.nId;
+	texture.Release();
+	EXPECT_EQ(texture.nId, Texture::k_nNoTexture);
+	EXPECT_FALSE(glIsTexture(nId));
+	EXPECT_EQ(Texture::s_nTextureCount, nBefore);
+	texture.Release();
+	EXPECT_EQ(Texture::s_nTextureCount, nBefore) << "a second release counts nothing";
+}
+
 struct ChainCase
 {
 	int nFormat;

@@ -61,6 +61,10 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 	options.view = SmallView();
 	options.nFrames = 60;
 	options.sSavePng = TempPath("sixty.png");
+	options.pfnOnRunEnd = [](int nFramesRun, void* pUser) {
+		static_cast<RecordingGame*>(pUser)->Record("RunEnd " + std::to_string(nFramesRun));
+	};
+	options.pRunEndUser = &game;
 	ASSERT_EQ(Shell_Run(&game, options), 0);
 
 	Calls expected{"Initialise", "Update 33", "Render", "Wake"};
@@ -69,6 +73,7 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 		expected.push_back("Update 16");
 		expected.push_back("Render");
 	}
+	expected.push_back("RunEnd 60");
 	expected.push_back("Terminate");
 	expected.push_back("Finalise");
 	EXPECT_EQ(game.calls, expected);

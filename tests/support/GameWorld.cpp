@@ -10,17 +10,7 @@ VL::Physics* GameWorld_Create(VL::PreCollisionCallBack pfnPreCollision, float fG
 	auto* pWorld = new VL::Physics();
 	if (pWorld == nullptr)
 		return nullptr;
-	pWorld->settings.v3WorldCentre = VL::Vec3(0.0f, 0.0f, 0.0f);
-	pWorld->settings.v3WorldHalfExtent = VL::Vec3(1500.0f, 1500.0f, 1500.0f);
-	pWorld->settings.nMaxMovingObjects = 1024;
-	pWorld->settings.nMaxCollisions = 4096;
-	pWorld->settings.nMaxMatrixObjects = 129;
-	pWorld->settings.nMaxMatrixCollisions = 128;
-	pWorld->settings.nPropagationCapacity = 8192;
-	pWorld->settings.nSpaceDivisionType = 0;
-	pWorld->settings.fCellSize = 1.0f;
-	pWorld->settings.nSpaceDivisionMemory = 262144;
-	pWorld->SetGravity(VL::Vec3(0.0f, -70.35487f * fGravityScale, 0.0f));
+	GameWorld_ApplySettings(*pWorld, fGravityScale);
 	pWorld->SetupSimulation();
 	pWorld->settings.nMaxMatrixCollisions = 8;
 	pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
@@ -37,10 +27,26 @@ void GameWorld_Destroy()
 	delete pWorld;
 }
 
-VL::StaticObject* GameWorld_MakeGround(float fHalf, float fTiltRadians)
+void GameWorld_ApplySettings(VL::Physics& world, float fGravityScale)
+{
+	world.SetGravity(VL::Vec3(0.0f, -70.35487f * fGravityScale, 0.0f));
+	world.settings.v3WorldCentre = VL::Vec3(0.0f, 0.0f, 0.0f);
+	world.settings.v3WorldHalfExtent = VL::Vec3(1500.0f, 1500.0f, 1500.0f);
+	world.settings.nMaxMovingObjects = 1024;
+	world.settings.nMaxCollisions = 4096;
+	world.settings.nMaxMatrixObjects = 129;
+	world.settings.nMaxMatrixCollisions = 128;
+	world.settings.nPropagationCapacity = 8192;
+	world.settings.nSpaceDivisionType = 0;
+	world.settings.fCellSize = 1.0f;
+	world.settings.nSpaceDivisionMemory = 262144;
+	world.nFlags |= VL::Physics::k_nSettingsChanged;
+}
+
+VL::StaticObject* GameWorld_MakeGround(float fHalf, int nQuadsPerSide, float fTiltRadians)
 {
 	auto* pMesh = new VL::CollisionObjectAABBMesh();
-	const int nQuads = 8;
+	const int nQuads = nQuadsPerSide;
 	const int nVerts = nQuads + 1;
 	pMesh->Initialise(nVerts * nVerts, nQuads * nQuads, 4 * nQuads * nQuads);
 	const float fStep = 2.0f * fHalf / float(nQuads);
@@ -50,7 +56,9 @@ VL::StaticObject* GameWorld_MakeGround(float fHalf, float fTiltRadians)
 		for (int x = 0; x < nVerts; ++x)
 		{
 			const float fZ = -fHalf + fStep * float(z);
-			pMesh->AddVertex(VL::Vec3(-fHalf + fStep * float(x), fZ * s, fZ * c));
+			// Untilted ground keeps an exact y of 0 (not -0 from -z x 0).
+			const float fY = fTiltRadians == 0.0f ? 0.0f : fZ * s;
+			pMesh->AddVertex(VL::Vec3(-fHalf + fStep * float(x), fY, fZ * c));
 		}
 	for (int z = 0; z < nQuads; ++z)
 		for (int x = 0; x < nQuads; ++x)

@@ -13,7 +13,10 @@ VL::Physics* GameWorld_Create(VL::PreCollisionCallBack pfnPreCollision, float fG
 // Finalises and frees the world; s_pPhysics becomes null.
 void GameWorld_Destroy();
 
-// A static object of flat ground at y = 0 (quads facing up) over [-fHalf, fHalf] in x and z,
-// tilted by fTiltRadians about the x axis (the ground then falls towards -z for a positive tilt).
-// The caller holds the one reference.
-VL::StaticObject* GameWorld_MakeGround(float fHalf, float fTiltRadians = 0.0f);
+// The game's settings and gravity on a world of the caller's (applied at its next set-up).
+void GameWorld_ApplySettings(VL::Physics& world, float fGravityScale = 1.0f);
+
+// A static object of flat ground at y = 0, nQuadsPerSide x nQuadsPerSide quads facing up over
+// [-fHalf, fHalf] in x and z, tilted by fTiltRadians about the x axis (the ground then falls
+// towards -z for a positive tilt). The caller holds the one reference.
+VL::StaticObject* GameWorld_MakeGround(float fHalf, int nQuadsPerSide = 8, float fTiltRadians = 0.0f);

@@ -214,3 +214,21 @@ TEST(UiControlSliderDiscrete, APlacedThumbStaysWithinTheStops)
 	EXPECT_EQ(slider.nCurrentStop, 0);
 	EXPECT_TRUE(reports.stops.empty());
 }
+
+TEST(UiControlSliderDiscrete, AThumbStartedOnAStopReportsNothingUntilAnotherIsReached)
+{
+	Reports reports;
+	UiControlSliderDiscrete slider({0, 0, 480, 82}, g_packedImageCoords_HorizontalSliderTick, UiPoint(0, 47),
+		UiPoint(480, 47), OnStop, Owner(reports), 2);
+	for (int n = 0; n < 9; ++n)
+		slider.stops.Append(UiPoint(-1 + 60 * n, 39));
+	slider.PlaceThumbOnStop(2);
+	EXPECT_EQ(slider.thumb.nX, 119);
+	// The thumb's centre is at 135: a press there and moves about it stay on stop 2.
+	EXPECT_TRUE(slider.OnMouseDown(UiPoint(135, 50)));
+	slider.OnMouseMoved(UiPoint(100, 50));
+	slider.OnMouseMoved(UiPoint(140, 50));
+	EXPECT_TRUE(reports.stops.empty());
+	slider.OnMouseMoved(UiPoint(175, 50));
+	EXPECT_EQ(reports.stops, std::vector<int>{3});
+}

@@ -257,11 +257,15 @@ Picture Picture_Spot(int nWidth, int nHeight)
 	return picture;
 }
 
-Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels)
+Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, uint8_t nAlpha)
 {
 	Picture picture = MakePicture(nWidth, nHeight, nChannels);
 	for (int y = 0; y < nHeight; ++y)
 		for (int x = 0; x < nWidth; ++x)
+		{
 			Put(picture, x, y, static_cast<float>((nColour >> 16) & 255), static_cast<float>((nColour >> 8) & 255), static_cast<float>(nColour & 255));
+			if (nChannels == 4)
+				picture.pixels[(static_cast<size_t>(y) * nWidth + x) * 4 + 3] = nAlpha;
+		}
 	return picture;
 }

@@ -27,5 +27,5 @@ Picture Picture_CubeFace(int nWidth, int nHeight, uint32_t nSeed, int nFace);
 Picture Picture_LoadScreen(int nWidth, int nHeight, uint32_t nSeed);
 // A soft round spot, white in the middle and black at the edges (shadows, alpha masks).
 Picture Picture_Spot(int nWidth, int nHeight);
-// One colour, 0xRRGGBB, with alpha when nChannels is 4 (opaque).
-Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels);
+// One colour, 0xRRGGBB, with alpha nAlpha when nChannels is 4.
+Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, uint8_t nAlpha = 255);

@@ -5,8 +5,9 @@
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
 // Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, fontatlas, flat (the
-// seed is the colour, hexadecimal RRGGBB). A recipe holds one picture a line with the same fields,
-// the file name first; '#' starts a comment. The same arguments always give the same bytes.
+// seed is the colour, hexadecimal RRGGBB, or RRGGBBAA for a PNG with that alpha). A recipe holds one
+// picture a line with the same fields, the file name first; '#' starts a comment. The same
+// arguments always give the same bytes.
 #include "FontPictures.h"
 #include "HudAtlas.h"
 #include "Pictures.h"
@@ -123,7 +124,13 @@ bool Make(int nArgs, const char* const* pszArgs)
 	else if (kind == "fontatlas")
 		picture = Picture_FontAtlas(w, h, nSeed32);
 	else if (kind == "flat")
-		picture = Picture_Flat(w, h, nArgs > 4 ? nSeed32 : 0xFFFFFF, EndsWith(pszArgs[3], ".png") ? 4 : 3);
+	{
+		// Eight digits give the alpha too (RRGGBBAA, PNG only).
+		const bool bAlpha = nArgs > 4 && strlen(pszArgs[4]) == 8;
+		const uint32_t nColour = nArgs > 4 ? (bAlpha ? nSeed32 >> 8 : nSeed32) : 0xFFFFFF;
+		picture = Picture_Flat(w, h, nColour, EndsWith(pszArgs[3], ".png") ? 4 : 3,
+			bAlpha ? static_cast<uint8_t>(nSeed32 & 255) : 255);
+	}
 	else
 	{
 		fprintf(stderr, "imggen: unknown kind '%s'\n", kind.c_str());

@@ -1,0 +1,136 @@
+// The player's progress files on the machine's disk: a verified stats save (write, sync, read-back
+// compare) and a stats load of a full record (every park's missions and gaps), the device-wide
+// stats save, and what the sync alone costs for a file of the stats file's size. The save runs on
+// the main thread at every change of progress: its CPU time should stay under 1 ms.
+#include "game/GameCenterStats.h"
+#include "game/GlobalStats.h"
+#include "game/Stats.h"
+#include "platform/Folders.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// A private documents folder for the whole run.
+const std::string& Documents()
+{
+	static const std::string s_sRoot = [] {
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
+		if (mkdtemp(sTemplate.data()) == nullptr)
+			std::abort();
+		const std::string sDocuments = sTemplate + "/documents";
+		const std::string sCaches = sTemplate + "/caches";
+		std::filesystem::create_directories(sDocuments);
+		Folders_Set(sDocuments.c_str(), sCaches.c_str(), sTemplate.c_str());
+		std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Documents()).parent_path()); });
+		return sDocuments;
+	}();
+	return s_sRoot;
+}
+
+long FileSize(const char* szName)
+{
+	std::error_code error;
+	const auto nSize = std::filesystem::file_size(Documents() + "/" + szName, error);
+	return error ? -1 : static_cast<long>(nSize);
+}
+
+// Every value set: all missions ranked and scored, every gap landed, every best and trick.
+void FillFullRecord()
+{
+	Documents();
+	g_stats.Initialise();
+	g_gameCenterStats.Initialise();
+	for (int w = 0; w < k_nNumWorlds; ++w)
+	{
+		Stats::WorldRecord& world = g_stats.aWorld[w];
+		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
+			world.pMissions[m] = Stats::MissionRecord{6, 10000 + m, 0};
+		for (int g = 0; g < world.nGapCount; ++g)
+			world.pnGapLanded[g] = 1;
+		for (Stats::LeaderboardRecord& leaderboard : world.aLeaderboard)
+			leaderboard.anBest[0] = leaderboard.anBest[1] = 123456;
+	}
+	std::memset(g_stats.abTrickLanded, 1, sizeof(g_stats.abTrickLanded));
+	std::memset(g_stats.abGrindLanded, 1, sizeof(g_stats.abGrindLanded));
+	for (float& fProgress : g_stats.afAchievementProgress)
+		fProgress = 1.0f;
+	g_stats.nStarCredits = 54321;
+	g_stats.nBoardSlotCount = 10;
+	for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
+		std::snprintf(slot.szBrandedDeck, sizeof(slot.szBrandedDeck), "%s", "a.branded.deck.identifier");
+}
+
+void StatsSave(benchmark::State& state)
+{
+	FillFullRecord();
+	bool bSaved = true;
+	for (auto _ : state)
+		bSaved = g_stats.Save("stats.bin_rev1") && bSaved;
+	if (!bSaved)
+		state.SkipWithError("a save failed");
+	state.counters["file_bytes"] = static_cast<double>(FileSize("stats.bin_rev1"));
+}
+BENCHMARK(StatsSave)->Unit(benchmark::kMicrosecond);
+
+void StatsLoad(benchmark::State& state)
+{
+	FillFullRecord();
+	g_stats.nRevision = 1;
+	g_stats.Save("stats.bin_rev1");
+	g_stats.nRevision = 2;
+	g_stats.Save("stats.bin_rev0");
+	bool bLoaded = true;
+	for (auto _ : state)
+		bLoaded = g_stats.Load() && bLoaded;
+	if (!bLoaded)
+		state.SkipWithError("a load failed");
+	state.counters["file_bytes"] = static_cast<double>(FileSize("stats.bin_rev0") + FileSize("stats.bin_rev1"));
+}
+BENCHMARK(StatsLoad)->Unit(benchmark::kMicrosecond);
+
+// The part of a save that waits for the disk: a file of the stats file's size written and
+// synced, against the same write left in the page cache.
+void SyncOfAStatsSizedFile(benchmark::State& state)
+{
+	FillFullRecord();
+	g_stats.Save("stats.bin_rev1");
+	const std::vector<char> bytes(static_cast<size_t>(FileSize("stats.bin_rev1")), 'z');
+	const std::string sPath = Documents() + "/sync.bin";
+	const bool bSync = state.range(0) != 0;
+	for (auto _ : state)
+	{
+		FILE* pFile = std::fopen(sPath.c_str(), "wb");
+		std::fwrite(bytes.data(), 1, bytes.size(), pFile);
+		std::fflush(pFile);
+		if (bSync)
+			fsync(fileno(pFile));
+		std::fclose(pFile);
+	}
+	state.SetLabel(bSync ? "with fsync" : "without fsync");
+}
+BENCHMARK(SyncOfAStatsSizedFile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void GlobalStatsSave(benchmark::State& state)
+{
+	Documents();
+	GlobalStats stats;
+	stats.nLastNewsId = 42;
+	for (auto _ : state)
+		stats.Save();
+	state.counters["file_bytes"] = static_cast<double>(FileSize("globalStats.bin"));
+}
+BENCHMARK(GlobalStatsSave)->Unit(benchmark::kMicrosecond);
+
+}   // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,363 @@
+// Park loading, one KeepLoading call per frame: the time of each call by load state and of the whole
+// load, for park 0 (as the build made it, with stand-in textures of its sizes) and for a large
+// generated park (200,000 render triangles, 100,000 collision polygons, 2,000 edges, 200 volumes,
+// 40 textures of 1024 x 1024 with their partners). Then the three park queries on park 0.
+//
+// Targets: park 0 under 1 s in all with no call above 33 ms apart from the shader compiles of
+// states 1 and 2 (driver time, reported); the large park with no state-3 call above 50 ms. The
+// software PVRTC decoder is what state 3 spends its time on.
+#include "ParkWriter.h"
+#include "engine/AABBTree.h"
+#include "engine/Physics.h"
+#include "media/PvrFormat.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessGLContext.h"
+#include "world/ParkFormat.h"
+#include "world/SurfaceAttributes.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
+#include "world/WorldQueries.h"
+
+#include <benchmark/benchmark.h>
+#include <lodepng.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+HeadlessGLContext* Context()
+{
+	static HeadlessGLContext s_context;
+	static const bool s_bContext = s_context.Initialise();
+	return s_bContext ? &s_context : nullptr;
+}
+
+std::string ReadAll(const std::string& sPath)
+{
+	std::ifstream stream(sPath, std::ios::binary);
+	std::ostringstream bytes;
+	bytes << stream.rdbuf();
+	return bytes.str();
+}
+
+void WriteAll(const std::string& sPath, const std::string& sBytes)
+{
+	std::filesystem::create_directories(std::filesystem::path(sPath).parent_path());
+	std::ofstream(sPath, std::ios::binary).write(sBytes.data(), std::streamsize(sBytes.size()));
+}
+
+std::string U32(uint32_t n)
+{
+	std::string s(4, '\0');
+	for (int i = 0; i < 4; ++i)
+		s[size_t(i)] = char(n >> (8 * i));
+	return s;
+}
+
+// A PVRTC 4-bit texture with its whole mip chain; the block values do not change the decoding cost.
+std::string Pvr(int nSide)
+{
+	std::string data;
+	int nLevels = 0;
+	uint32_t nState = 0x2468ACEu;
+	for (int w = nSide;; w /= 2)
+	{
+		for (int i = 0; i < Pvr_LevelSize(w, w, 4) / 4; ++i)
+		{
+			nState = nState * 1664525u + 1013904223u;
+			data += U32(nState);
+		}
+		++nLevels;
+		if (w == 1)
+			break;
+	}
+	return U32(k_nPvrHeaderSize) + U32(uint32_t(nSide)) + U32(uint32_t(nSide)) + U32(uint32_t(nLevels - 1)) +
+		U32(k_nPvrFormatPvrtc4 | k_nPvrFlagMipMaps) + U32(uint32_t(data.size())) + U32(4) + U32(0) + U32(0) + U32(0) +
+		U32(0) + U32(k_nPvrTag) + U32(1) + data;
+}
+
+// Private folders for the benchmark's files, removed at exit.
+struct Folders
+{
+	Folders()
+	{
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
+		if (mkdtemp(sTemplate.data()))
+			sRoot = sTemplate;
+		std::filesystem::create_directories(sRoot + "/bundle/res");
+		std::filesystem::create_directories(sRoot + "/documents");
+		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), (sRoot + "/bundle").c_str());
+	}
+	~Folders()
+	{
+		Folders_Reset();
+		std::error_code error;
+		std::filesystem::remove_all(sRoot, error);
+	}
+	std::string sRoot;
+};
+
+// Park 0 from the build's res/, its textures as stand-ins of 256 x 256.
+bool PreparePark0(const Folders& folders)
+{
+	const std::string sRes = folders.sRoot + "/bundle/res/";
+	for (const char* szFile : {"skatepark.bin", "octtree.bin"})
+	{
+		const std::string sBytes = ReadAll(std::string("res/") + szFile);
+		if (sBytes.empty())
+			return false;
+		WriteAll(sRes + szFile, sBytes);
+	}
+	const std::string sTexture = Pvr(256);
+	for (int i = 1; i <= 6; ++i)
+	{
+		WriteAll(sRes + "skatepark01_0" + std::to_string(i) + "sd.pvr", sTexture);
+		WriteAll(sRes + "skatepark01_0" + std::to_string(i) + "a.pvr", sTexture);
+	}
+	std::vector<unsigned char> rgba(256 * 256 * 4, 160);
+	std::vector<unsigned char> png;
+	lodepng::encode(png, rgba, 256, 256);
+	WriteAll(sRes + "skatepark01_alpha.png", std::string(png.begin(), png.end()));
+	return true;
+}
+
+// The large park, for row 3 (a downloaded technique-1 park read from the support folder).
+void PrepareLargePark(const Folders& folders)
+{
+	ParkFileData park;
+	for (int i = 0; i < 40; ++i)
+	{
+		park.textures.push_back("large" + std::to_string(i));
+		ParkMaterialData material;
+		material.textures = {uint32_t(i)};
+		park.materials.push_back(material);
+	}
+	// 40 meshes of 2,500 quads each, drawn as strips joined by degenerate triangles.
+	for (int m = 0; m < 40; ++m)
+	{
+		ParkMeshData mesh;
+		mesh.nVertexOffset = int32_t(park.vertexBlock.size());
+		for (int q = 0; q < 2500; ++q)
+		{
+			const float x = float(q % 50) * 2.0f, z = float(q / 50) * 2.0f + float(m) * 100.0f;
+			const float pfCorners[4][2] = {{x, z}, {x + 2, z}, {x, z + 2}, {x + 2, z + 2}};
+			for (const auto& c : pfCorners)
+			{
+				const float pfVertex[8] = {c[0], 0.0f, c[1], c[0] * 0.1f, c[1] * 0.1f, 0.0f, 1.0f, 0.0f};
+				const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pfVertex);
+				park.vertexBlock.insert(park.vertexBlock.end(), pBytes, pBytes + sizeof(pfVertex));
+			}
+			const uint16_t n = uint16_t(q * 4);
+			if (q > 0)
+			{
+				mesh.indices.push_back(mesh.indices.back());
+				mesh.indices.push_back(n);
+			}
+			for (uint16_t k = 0; k < 4; ++k)
+				mesh.indices.push_back(uint16_t(n + k));
+		}
+		park.nVertexCount += 10000;
+		park.meshes.push_back(mesh);
+	}
+	// 100,000 collision triangles on a grid of 225 x 225 vertices (indices are 16-bit).
+	const int nSide = 225;
+	for (int z = 0; z < nSide; ++z)
+		for (int x = 0; x < nSide; ++x)
+			park.collisionVertices.push_back(VL::Vec3(float(x) * 3.0f, 0.0f, float(z) * 3.0f));
+	for (int z = 0; z + 1 < nSide; ++z)
+		for (int x = 0; x + 1 < nSide && park.polygons.size() < 100000; ++x)
+		{
+			const uint16_t i = uint16_t(z * nSide + x);
+			park.polygons.push_back({0, {i, uint16_t(i + 1), uint16_t(i + nSide + 1)}});
+			park.polygons.push_back({0, {i, uint16_t(i + nSide + 1), uint16_t(i + nSide)}});
+		}
+	for (int i = 0; i < 2000; ++i)
+		park.edges.push_back({k_nEdgeRail, VL::Vec3(float(i % 40) * 20.0f, 2.0f, float(i / 40) * 15.0f),
+			VL::Vec3(float(i % 40) * 20.0f + 10.0f, 2.0f, float(i / 40) * 15.0f)});
+	for (int i = 0; i < 200; ++i)
+	{
+		ParkVolumeData volume;
+		volume.sName = "G_Volume" + std::to_string(i);
+		volume.v3Position = VL::Vec3(float(i % 20) * 40.0f, 1.0f, float(i / 20) * 40.0f);
+		volume.pv3Axes[0] = VL::Vec3(5, 0, 0);
+		volume.pv3Axes[1] = VL::Vec3(0, 2, 0);
+		volume.pv3Axes[2] = VL::Vec3(0, 0, 5);
+		park.volumes.push_back(volume);
+	}
+	const std::string sDocuments = folders.sRoot + "/documents/";
+	const std::vector<uint8_t> bytes = ParkWriter_Write(park);
+	WriteAll(sDocuments + g_pWorldInfo[3].szParkFile, std::string(bytes.begin(), bytes.end()));
+	OctreeData octree;
+	octree.v3Max = VL::Vec3(1000.0f, 50.0f, 4000.0f);
+	octree.nodes.resize(1);
+	const std::vector<uint8_t> octreeBytes = OctreeWriter_Write(octree);
+	WriteAll(sDocuments + g_pWorldInfo[3].szOctreeFile, std::string(octreeBytes.begin(), octreeBytes.end()));
+	const std::string sTexture = Pvr(1024);
+	for (const std::string& sName : park.textures)
+	{
+		WriteAll(sDocuments + sName + "sd.pvr", sTexture);
+		WriteAll(sDocuments + sName + "a.pvr", sTexture);
+	}
+}
+
+World* MakeWorld(int nParkIndex)
+{
+	World* pWorld = new World(nParkIndex);
+	File file;
+	if (file.Load(g_pWorldInfo[nParkIndex].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
+		pWorld->ReadOctreeFile(file);
+	file.Close();
+	return pWorld;
+}
+
+// Loads the park once per iteration and reports the longest call of each state, in milliseconds.
+void LoadPark(benchmark::State& state, int nParkIndex)
+{
+	if (!Context())
+	{
+		state.SkipWithError("no headless GL");
+		return;
+	}
+	double pfLongest[10] = {};
+	double fTotal = 0.0;
+	int nCalls = 0;
+	for (auto _ : state)
+	{
+		VL::Physics* pPhysics = new VL::Physics();
+		pPhysics->SetupSimulation();
+		World* pWorld = MakeWorld(nParkIndex);
+		const auto start = std::chrono::steady_clock::now();
+		for (;;)
+		{
+			const int nState = pWorld->nLoadState;
+			const auto before = std::chrono::steady_clock::now();
+			const int nResult = pWorld->KeepLoading();
+			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+			pfLongest[nState] = std::max(pfLongest[nState], fMs);
+			++nCalls;
+			if (nResult != 0)
+				break;
+		}
+		fTotal = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+		if (pWorld->nLoadState != World::k_nLoadStateLoaded)
+			state.SkipWithError("the park did not load");
+		delete pWorld;
+		pPhysics->Finalise();
+		delete pPhysics;
+	}
+	for (int s = 0; s < 9; ++s)
+		state.counters["state" + std::to_string(s) + "_ms"] = pfLongest[s];
+	state.counters["total_ms"] = fTotal;
+	state.counters["calls"] = double(nCalls) / double(state.iterations());
+}
+
+} // namespace
+
+static void BM_LoadPark0(benchmark::State& state)
+{
+	Folders folders;
+	if (!PreparePark0(folders))
+	{
+		state.SkipWithError("run from the build folder: res/skatepark.bin is missing");
+		return;
+	}
+	LoadPark(state, 0);
+}
+BENCHMARK(BM_LoadPark0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_LoadLargePark(benchmark::State& state)
+{
+	Folders folders;
+	PrepareLargePark(folders);
+	LoadPark(state, 3);
+}
+BENCHMARK(BM_LoadLargePark)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The three queries the board asks of park 0 several times a step.
+struct LoadedPark0
+{
+	LoadedPark0()
+	{
+		if (!Context() || !PreparePark0(folders))
+			return;
+		pPhysics = new VL::Physics();
+		pPhysics->SetupSimulation();
+		pWorld = MakeWorld(0);
+		while (pWorld->KeepLoading() == 0)
+		{
+		}
+		g_pGapList = g_pWorldInfo[0].pGapList;
+		g_nNumGaps = WorldInfo_CountGaps(g_pGapList);
+	}
+	~LoadedPark0()
+	{
+		delete pWorld;
+		if (pPhysics)
+		{
+			pPhysics->Finalise();
+			delete pPhysics;
+		}
+	}
+	Folders folders;
+	VL::Physics* pPhysics = nullptr;
+	World* pWorld = nullptr;
+};
+
+static void BM_Park0Queries(benchmark::State& state)
+{
+	LoadedPark0 park;
+	if (!park.pWorld || park.pWorld->nLoadState != World::k_nLoadStateLoaded)
+	{
+		state.SkipWithError("park 0 did not load");
+		return;
+	}
+	World& world = *park.pWorld;
+	const VL::Vec3 v3Point(-90.0f, 2.5f, -20.2f);
+	int nFound = 0;
+	for (auto _ : state)
+	{
+		switch (state.range(0))
+		{
+		case 0:
+			benchmark::DoNotOptimize(world.GetOctreeRadianceAt(v3Point));
+			break;
+		case 1:
+		{
+			ClosestEdgeQuery query;
+			query.fBestDistance = 25.0f;
+			query.v3Point = v3Point;
+			world.pGrindEdgeTree->ParseAABBTree(VL::AABB(v3Point, VL::Vec3(5, 5, 5)), FindClosestEdgeAABBTreeCallBack, &query);
+			nFound += query.pBestEdge != nullptr;
+			break;
+		}
+		default:
+		{
+			GapJumpQuery query;
+			query.pVolumeTree = world.pVolumeTree;
+			query.pGapList = g_pGapList;
+			query.bTakeOffFromGrind = 1;
+			query.bGrindingNow = 1;
+			query.pv3TakeOffPoints[0] = VL::Vec3(-89.85f, 2.0f, -20.0f);
+			query.pv3TakeOffPoints[1] = VL::Vec3(-86.15f, 2.0f, -20.0f);
+			query.pv3LandingPoints[0] = VL::Vec3(-75.85f, 2.2f, -20.0f);
+			query.pv3LandingPoints[1] = VL::Vec3(-72.15f, 2.2f, -20.0f);
+			query.v3TakeOffGroundNormal = VL::Vec3(0, 1, 0);
+			world.pVolumeTree->ParseAABBTree(VL::AABB(VL::Vec3(-88.0f, 2.0f, -20.0f), VL::Vec3(2, 2, 2)), WasGapJumpedStartCallBack, &query);
+			nFound += query.nResult >= 0;
+			break;
+		}
+		}
+	}
+	benchmark::DoNotOptimize(nFound);
+	state.SetLabel(state.range(0) == 0 ? "light" : state.range(0) == 1 ? "closest edge" : "gap");
+}
+BENCHMARK(BM_Park0Queries)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK_MAIN();

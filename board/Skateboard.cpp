@@ -1,0 +1,612 @@
+#include "board/Skateboard.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "board/BoardFileBytes.h"
+#include "board/BoardMeshFiles.h"
+#include "board/BoardTextureDigest.h"
+#include "media/FilePaths.h"
+#include "media/FrameBufferObject.h"
+#include "media/ObjectMesh.h"
+#include "media/Texture.h"
+#include "media/VertexBuffer.h"
+#include "platform/Folders.h"
+
+Skateboard* g_pSkateboard = nullptr;
+VL::Vec3 s_v3SkateboardWearExtents;
+float s_pfSkateboardWearScale[2] = {};
+
+namespace
+{
+
+// The digests of the shipped surface textures in slot order, written by the build from the files
+// it ships. The four packagings the names can select all hold ours, which end in ".pvr".
+constexpr uint8_t k_pnShippedDigests[Skateboard::k_nSurfaceTextures][2] = {
+#include "board/BoardValidation.inc"
+};
+const uint8_t (*const g_pBoardValidationPngPng)[2] = k_pnShippedDigests;
+const uint8_t (*const g_pBoardValidationPng)[2] = k_pnShippedDigests;
+const uint8_t (*const g_pBoardValidationEtc1Pvr)[2] = k_pnShippedDigests;
+const uint8_t (*const g_pBoardValidationPvr)[2] = k_pnShippedDigests;
+
+const char* const k_pszBuiltInTextures[Skateboard::k_nSurfaceTextures] = {"DeckNormalMapDefault", "DeckOutDiffuse",
+	"DeckWearSpecAoMapDefault", "GripNormalMapDefault", "GripOutDiffuse", "GripWearSpecAoMapDefault",
+	"TrucksNormalMapDefault", "TrucksOutDiffuse", "TrucksWearSpecAoMapDefault", "WheelNormalMapDefault",
+	"WheelOutDiffuse", "WheelWearSpecAoMapDefault"};
+const char* const k_pszNamedTextures[Skateboard::k_nSurfaceTextures] = {"%s_DeckNormalMap", "%s_DeckOutDiffuse",
+	"%s_DeckWearSpecAoMap", "%s_GripNormalMap", "%s_GripOutDiffuse", "%s_GripWearSpecAoMap", "%s_TrucksNormalMap",
+	"%s_TrucksOutDiffuse", "%s_TrucksWearSpecAoMap", "%s_WheelNormalMap", "%s_WheelOutDiffuse",
+	"%s_WheelWearSpecAoMap"};
+constexpr int k_nDeckDiffuseSlot = 1;
+
+constexpr int k_nWearMapWidth = 16;
+constexpr int k_nWearMapHeight = 64;
+constexpr int k_nWearHalfRows = 32;
+
+// A file name made from a board name; names are at most 20 characters, so every one fits, and one
+// that did not would be left empty rather than cut.
+void FormatName(char* szOut, size_t nSize, const char* szFormat, const char* szName)
+{
+	const int n = snprintf(szOut, nSize, szFormat, szName);
+	if (n < 0 || static_cast<size_t>(n) >= nSize)
+		szOut[0] = '\0';
+}
+
+bool DocumentExists(const char* szName)
+{
+	const char* szPath = GetDocumentsPath(szName);
+	return szPath != nullptr && Folders_Exists(szPath);
+}
+
+uint16_t* CopyStrip(const std::vector<uint16_t>& strip, int32_t& nCount)
+{
+	nCount = static_cast<int32_t>(strip.size());
+	uint16_t* p = new uint16_t[strip.size() + 1];
+	std::copy(strip.begin(), strip.end(), p);
+	return p;
+}
+
+Texture* LoadTexture(const char* szName)
+{
+	Texture::Properties p;
+	p.nMinFilter = GL_LINEAR;
+	p.nMagFilter = GL_LINEAR;
+	p.nWrapS = GL_REPEAT;
+	p.nWrapT = GL_REPEAT;
+	auto* pTexture = new Texture();
+	pTexture->Load(szName, p);
+	return pTexture;
+}
+
+template <class T> T* CachedRecord(const char* szVertex, const char* szFragment)
+{
+	T* pRecord = new T();
+	pRecord->CopyFrom(Shader::GetCachedShader("", szVertex, "", szFragment));
+	return pRecord;
+}
+
+// A program that failed to build is cached like a good one; asking it for locations is a GL
+// error, so its locations stay -1.
+bool IsLinked(const Shader* pShader)
+{
+	if (pShader == nullptr || pShader->nProgram == 0)
+		return false;
+	GLint nLinked = GL_FALSE;
+	glGetProgramiv(pShader->nProgram, GL_LINK_STATUS, &nLinked);
+	return nLinked == GL_TRUE;
+}
+
+template <class T> void DeleteRecord(T*& pRecord)
+{
+	if (pRecord)
+	{
+		pRecord->Release();
+		delete pRecord;
+	}
+	pRecord = nullptr;
+}
+
+// Binds each sampler named "tex<k>" to unit k - 1, with the program current for the while.
+void BindSamplers(Shader* pShader, std::initializer_list<int> samplers)
+{
+	pShader->bInUse = true;
+	glUseProgram(pShader->nProgram);
+	for (int k : samplers)
+	{
+		char szSampler[8];
+		snprintf(szSampler, sizeof szSampler, "tex%d", k);
+		glUniform1i(glGetUniformLocation(pShader->nProgram, szSampler), k - 1);
+	}
+	pShader->bInUse = false;
+	glUseProgram(0);
+}
+
+void DeleteBuffer(GLuint& nBuffer)
+{
+	if (nBuffer != 0xFFFFFFFFu)
+		glDeleteBuffers(1, &nBuffer);
+	nBuffer = 0xFFFFFFFFu;
+}
+
+// The cell of a point at fraction f of the deck's width or length from its middle, truncated
+// toward zero; points far off the board (or not numbers) are held to a few thousand cells.
+int CellOf(float f, int nCells)
+{
+	float fCell = (f + 0.5f) * static_cast<float>(nCells);
+	if (!(fCell > -4096.0f))
+		fCell = -4096.0f;
+	if (fCell > 4096.0f)
+		fCell = 4096.0f;
+	return static_cast<int>(fCell);
+}
+
+int ClampCell(int n, int nHighest)
+{
+	return n < 0 ? 0 : (n > nHighest ? nHighest : n);
+}
+
+// How far a cell lies outside 0..nHighest.
+int Overshoot(int n, int nHighest)
+{
+	return n > nHighest ? n - nHighest : (n < 0 ? -n : 0);
+}
+
+}
+
+bool Skateboard_IsValidName(const char* szName)
+{
+	if (szName == nullptr)
+		return true;
+	const size_t nLength = strlen(szName);
+	if (nLength < 2)
+		return true;
+	if (nLength > static_cast<size_t>(Skateboard::k_nLongestName))
+		return false;
+	for (size_t i = 0; i < nLength; ++i)
+	{
+		const unsigned char c = static_cast<unsigned char>(szName[i]);
+		if (!std::isalnum(c) && c != '_' && c != '-')
+			return false;
+	}
+	return true;
+}
+
+Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerformanceClass(nPerformanceClass)
+{
+	// 1. Defaults are the members' own; the name is kept when it names a board.
+	const bool bNamed = szNewName != nullptr && strlen(szNewName) >= 2;
+	const bool bUsable = Skateboard_IsValidName(szNewName);
+	if (bNamed && bUsable)
+		snprintf(szName, sizeof szName, "%s", szNewName);
+
+	pWearStrokePool = new WearStroke[k_nWearStrokePool];
+	for (int i = 0; i < k_nWearStrokePool; ++i)
+		pWearStrokePool[i].pNext = i + 1 < k_nWearStrokePool ? &pWearStrokePool[i + 1] : nullptr;
+	pWearStrokeFree = pWearStrokePool;
+
+	// 2. File names.
+	char szDeck[32];
+	char szTrucks[32];
+	char szWheels[32];
+	if (szName[0] == '\0')
+	{
+		snprintf(szCollisionFile, sizeof szCollisionFile, "collision.bin");
+		for (int i = 0; i < k_nSurfaceTextures; ++i)
+			snprintf(szTextureFile[i], sizeof szTextureFile[i], "%s.pvr", k_pszBuiltInTextures[i]);
+		snprintf(szDeck, sizeof szDeck, "deck.bin");
+		snprintf(szTrucks, sizeof szTrucks, "truck.bin");
+		snprintf(szWheels, sizeof szWheels, "wheel.bin");
+	}
+	else
+	{
+		FormatName(szCollisionFile, sizeof szCollisionFile, "%s_collision.bin", szName);
+		for (int i = 0; i < k_nSurfaceTextures; ++i)
+		{
+			char szBase[k_nFileNameSize];
+			FormatName(szBase, sizeof szBase, k_pszNamedTextures[i], szName);
+			FormatName(szTextureFile[i], sizeof szTextureFile[i], "%s.pvr", szBase);
+		}
+		// A board download stores its deck diffuse map under the ".pvr" name; without one the deck
+		// shows the blank picture.
+		if (!DocumentExists(szTextureFile[k_nDeckDiffuseSlot]))
+			snprintf(szTextureFile[k_nDeckDiffuseSlot], sizeof szTextureFile[k_nDeckDiffuseSlot], "blankImage.png");
+		FormatName(szDeck, sizeof szDeck, "%s_deck.bin", szName);
+		FormatName(szTrucks, sizeof szTrucks, "%s_trucks.bin", szName);
+		FormatName(szWheels, sizeof szWheels, "%s_wheels.bin", szName);
+	}
+	snprintf(szPlainDeckNormalMap, sizeof szPlainDeckNormalMap, "DeckNormalMapDefault.pvr");
+	snprintf(szPlainDeckDiffuse, sizeof szPlainDeckDiffuse, "DeckOutDiffusePlain.pvr");
+
+	// 3. to 8. Meshes, then the vertex buffer and the textures; a name that cannot be a board's
+	// loads nothing.
+	const int nSavedOverride = PathOverRideWithLocation;
+	PathOverRideWithLocation = 0;
+	if ((!bNamed || bUsable) && LoadMeshes(szDeck, szTrucks, szWheels))
+		LoadTextures();
+
+	// 9. The custom pictures start blank.
+	PathOverRideWithLocation = nSavedOverride;
+	pCustomDeckImage = LoadTexture("blankImage.png");
+	pCustomGripImage = LoadTexture("blankImage.png");
+	eDeckImage = 0;
+	bDefaultGrip = true;
+
+	// 10. One shader set, by the performance class.
+	if (nPerformanceClass < 3)
+		LoadShadersAndUniforms(false, true);
+	else
+		LoadShadersAndUniforms(true, false);
+
+	// 11. The wear map.
+	CreateWearBuffers();
+}
+
+bool Skateboard::LoadMeshes(const char* szDeck, const char* szTrucks, const char* szWheels)
+{
+	BoardGeometry geometry;
+	if (!BoardMeshFiles_Load(szDeck, szTrucks, szWheels, geometry))
+		return false;
+	deckBounds = geometry.deckBounds;
+	for (int i = 0; i < 4; ++i)
+	{
+		wheelFrame[i] = geometry.wheelFrame[i];
+		pfWheelRadius[i] = geometry.pfWheelRadius[i];
+	}
+	truckFrame[0] = geometry.truckFrame[0];
+	truckFrame[1] = geometry.truckFrame[1];
+	v3TruckMount0 = geometry.v3TruckMount0;
+	v3TruckMount1 = geometry.v3TruckMount1;
+	s_v3SkateboardWearExtents = geometry.v3WearExtents;
+	s_pfSkateboardWearScale[0] = geometry.pfWearScale[0];
+	s_pfSkateboardWearScale[1] = geometry.pfWearScale[1];
+	pDeckIndices = CopyStrip(geometry.deckStrip, nDeckIndexCount);
+	pGripIndices = CopyStrip(geometry.gripStrip, nGripIndexCount);
+	pTrucksIndices = CopyStrip(geometry.trucksStrip1, nTrucksIndexCount);
+	pTrucksIndices2 = CopyStrip(geometry.trucksStrip2, nTrucksIndexCount2);
+	pWheelIndices = CopyStrip(geometry.wheelStrip, nWheelIndexCount);
+	const int32_t nVertices = geometry.GetVertexCount();
+	pfVertexPositions = new float[static_cast<size_t>(nVertices) * 3 + 1];
+	std::copy(geometry.positions.begin(), geometry.positions.end(), pfVertexPositions);
+
+	static const unsigned int k_pnTokens[] = {eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_TexCoord,
+		2, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_End};
+	pVertexBuffer = new VertexBuffer(nVertices, k_pnTokens);
+	for (int32_t i = 0; i < nVertices; ++i)
+	{
+		memcpy(pVertexBuffer->position.pData + i * pVertexBuffer->position.nStride, &geometry.positions[3 * i],
+			3 * sizeof(float));
+		memcpy(pVertexBuffer->texCoord.pData + i * pVertexBuffer->texCoord.nStride, &geometry.texCoords[2 * i],
+			2 * sizeof(float));
+	}
+	pVertexBuffer->FinishedCreatingArrays();
+	return true;
+}
+
+Texture** Skateboard::SurfaceTexture(int n)
+{
+	Texture** ppTextures[k_nSurfaceTextures] = {&pDeckNormalMap, &pDeckOutDiffuse, &pDeckWearSpecAoMap,
+		&pGripNormalMap, &pGripOutDiffuse, &pGripWearSpecAoMap, &pTrucksNormalMap, &pTrucksOutDiffuse,
+		&pTrucksWearSpecAoMap, &pWheelNormalMap, &pWheelOutDiffuse, &pWheelWearSpecAoMap};
+	return ppTextures[n];
+}
+
+void Skateboard::LoadTextures()
+{
+	// The documents folder when the first texture is there, with the bundle resources behind it
+	// file by file (the picture loaders look only where the location points).
+	const bool bDocuments = DocumentExists(szTextureFile[0]);
+	auto load = [bDocuments](const char* szFile) {
+		PathOverRideWithLocation = bDocuments && DocumentExists(szFile) ? 1 : 0;
+		return LoadTexture(szFile);
+	};
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+		*SurfaceTexture(i) = load(szTextureFile[i]);
+	pShadowTexture = load("shadow.jpg");
+	// Named boards bring their own textures, which no shipped digest describes.
+	if (szName[0] == '\0')
+		UpdateDefaultBoardIsValid();
+	else
+		bTexturesValid = true;
+}
+
+void Skateboard::UpdateDefaultBoardIsValid()
+{
+	bTexturesValid = true;
+	const uint8_t(*pExpected)[2] = g_pBoardValidationPvr;
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+	{
+		const char* szFile = szTextureFile[i];
+		uint8_t digest[2] = {0, 0};
+		std::vector<uint8_t> bytes;
+		if (BoardFile_ReadWhole(BoardFile_FindPath(szFile), bytes))
+			BoardTextureDigest(bytes.data(), bytes.size(), digest);
+		if (strstr(szFile, "png.png"))
+			pExpected = g_pBoardValidationPngPng;
+		else if (strstr(szFile, ".png"))
+			pExpected = g_pBoardValidationPng;
+		else if (strstr(szFile, "etc1.pvr"))
+			pExpected = g_pBoardValidationEtc1Pvr;
+		else
+			pExpected = g_pBoardValidationPvr;
+		if (digest[0] != pExpected[i][0] || digest[1] != pExpected[i][1])
+			bTexturesValid = false;
+	}
+	if (bTexturesValid || eDeckImage == 2)
+		return;
+	// Hidden, not deleted: the GL textures stay alive until the board goes.
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+	{
+		Texture* pTexture = *SurfaceTexture(i);
+		if (pTexture == nullptr || pTexture->nId == Texture::k_nNoTexture)
+			continue;
+		pnHiddenTextureIds[i] = pTexture->nId;
+		pTexture->nId = Texture::k_nNoTexture;
+	}
+}
+
+void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
+{
+	if (bFull)
+	{
+		pShaderSkateboardFull = CachedRecord<ShaderSkateboard>("shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag");
+		pShaderWheelFull = CachedRecord<ShaderWheel>("shaders/wheel.vert", "shaders/wheel.frag");
+		InitialiseShaderUniforms1(pShaderSkateboardFull, pShaderWheelFull);
+		pShaderSkateboardCustomFull = CachedRecord<ShaderSkateboardCustom>("shaders/skateboard_customizable.vert",
+			"shaders/skateboard_customizable.frag");
+		InitialiseShaderUniforms2(pShaderSkateboardCustomFull);
+	}
+	if (bFast)
+	{
+		pShaderSkateboardFast = CachedRecord<ShaderSkateboard>("shaders/skateboard_wear.vert",
+			"shaders/skateboard_wear_fast.frag");
+		pShaderWheelFast = CachedRecord<ShaderWheel>("shaders/wheel.vert", "shaders/wheel_fast.frag");
+		InitialiseShaderUniforms1(pShaderSkateboardFast, pShaderWheelFast);
+		pShaderSkateboardCustomFast = CachedRecord<ShaderSkateboardCustom>("shaders/skateboard_customizable.vert",
+			"shaders/skateboard_customizable_fast.frag");
+		InitialiseShaderUniforms2(pShaderSkateboardCustomFast);
+	}
+	const bool bUseFast = nPerformanceClass < 3;
+	pShaderSkateboard = bUseFast ? pShaderSkateboardFast : pShaderSkateboardFull;
+	pShaderSkateboardCustom = bUseFast ? pShaderSkateboardCustomFast : pShaderSkateboardCustomFull;
+	pShaderWheel = bUseFast ? pShaderWheelFast : pShaderWheelFull;
+
+	DeleteRecord(pShadowShader);
+	pShadowShader = CachedRecord<ShaderShadow>("shaders/xyz_uv_zoffset.vert", "shaders/xyz_uv_ucolor.frag");
+	if (!IsLinked(pShadowShader))
+		return;
+	pShadowShader->nZOffsetLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fZOffset");
+	pShadowShader->nZClampLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fZClamp");
+	pShadowShader->nMinZOffsetLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fMinZOffset");
+	pShadowShader->nColourLocation = glGetUniformLocation(pShadowShader->nProgram, "u_v4Color");
+}
+
+void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, ShaderWheel* pWheel)
+{
+	if (IsLinked(pSkateboard))
+	{
+		ObjectMesh::InitialiseShaderUniforms(pSkateboard);
+		const GLuint n = pSkateboard->nProgram;
+		pSkateboard->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+		pSkateboard->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
+		pSkateboard->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
+		BindSamplers(pSkateboard, {1, 2, 3, 4, 7});
+	}
+	if (IsLinked(pWheel))
+	{
+		ObjectMesh::InitialiseShaderUniforms(pWheel);
+		const GLuint n = pWheel->nProgram;
+		pWheel->nWheelColourLocation = glGetUniformLocation(n, "u_v3WheelColour");
+		pWheel->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+		pWheel->nWearAmountLocation = glGetUniformLocation(n, "u_fWearAmount");
+		BindSamplers(pWheel, {1, 2, 3, 7});
+	}
+}
+
+void Skateboard::InitialiseShaderUniforms2(ShaderSkateboardCustom* pCustom)
+{
+	if (!IsLinked(pCustom))
+		return;
+	ObjectMesh::InitialiseShaderUniforms(pCustom);
+	const GLuint n = pCustom->nProgram;
+	pCustom->nProjectionDeckLocation = glGetUniformLocation(n, "u_m33ProjectionDeck");
+	pCustom->nProjectionGripLocation = glGetUniformLocation(n, "u_m33ProjectionGrip");
+	pCustom->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+	pCustom->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
+	pCustom->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
+	pCustom->nModeLocation = glGetUniformLocation(n, "u_fMode");
+	BindSamplers(pCustom, {1, 2, 3, 4, 5, 7});
+}
+
+void Skateboard::CreateWearBuffers()
+{
+	nWheelWear = 0;
+	pWearVertexData = new uint8_t[k_nWearVertexBytes]();
+	nWearStreamBuffer = 0;
+	nWearReduceLevel = 0;
+
+	GLint pnViewport[4] = {};
+	glGetIntegerv(GL_VIEWPORT, pnViewport);
+	GLfloat pfClearColour[4] = {};
+	glGetFloatv(GL_COLOR_CLEAR_VALUE, pfClearColour);
+	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+	int w = k_nWearMapWidth;
+	int h = k_nWearMapHeight;
+	for (int i = 0; i < k_nWearLevels; ++i)
+	{
+		pWearMap[i] = new FrameBufferObject();
+		if (pWearMap[i]->Initialise(w, h, false, false, false, false, false, 0, false))
+		{
+			pWearMap[i]->Enable();
+			glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+			pWearMap[i]->Disable();
+		}
+		if (i >= 1)
+		{
+			float pfQuad[16];
+			WearReduceQuad(w, h, pfQuad);
+			glGenBuffers(1, &pnWearReduceQuadId[i - 1]);
+			glBindBuffer(GL_ARRAY_BUFFER, pnWearReduceQuadId[i - 1]);
+			glBufferData(GL_ARRAY_BUFFER, sizeof pfQuad, pfQuad, GL_STATIC_DRAW);
+		}
+		if (w > 2)
+			w /= 2;
+		h /= 2;
+	}
+	glViewport(pnViewport[0], pnViewport[1], pnViewport[2], pnViewport[3]);
+	glClearColor(pfClearColour[0], pfClearColour[1], pfClearColour[2], pfClearColour[3]);
+
+	pWearMaskShader = CachedRecord<Shader>("shaders/skateboard_wear_mask.vert", "shaders/skateboard_wear_mask.frag");
+	pWearReduceShader = CachedRecord<Shader>("shaders/xyz_uv.vert", "shaders/xyz_uv.frag");
+	for (GLuint& nBuffer : pnWearStreamBufferId)
+	{
+		glGenBuffers(1, &nBuffer);
+		glBindBuffer(GL_ARRAY_BUFFER, nBuffer);
+		glBufferData(GL_ARRAY_BUFFER, k_nWearVertexBytes, pWearVertexData, GL_STREAM_DRAW);
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	bBottomWear = false;
+	bTopWear = false;
+}
+
+void Skateboard::WearReduceQuad(int nWidth, int nHeight, float (&pfQuad)[16])
+{
+	const float w = static_cast<float>(nWidth);
+	const float h = static_cast<float>(nHeight);
+	const float pfCorners[16] = {0.0f, h, 0.5f / w, 0.5f / h, 0.0f, 0.0f, 0.5f / w, 1.0f - 0.5f / h, w, h,
+		1.0f - 0.5f / w, 0.5f / h, w, 0.0f, 1.0f - 0.5f / w, 1.0f - 0.5f / h};
+	std::copy(pfCorners, pfCorners + 16, pfQuad);
+}
+
+Skateboard::~Skateboard()
+{
+	delete pVertexBuffer;
+	pVertexBuffer = nullptr;
+	for (uint16_t** pp : {&pDeckIndices, &pGripIndices, &pTrucksIndices, &pWheelIndices, &pTrucksIndices2})
+	{
+		delete[] *pp;
+		*pp = nullptr;
+	}
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+	{
+		Texture** pp = SurfaceTexture(i);
+		if (pnHiddenTextureIds[i] != Texture::k_nNoTexture && *pp != nullptr)
+			(*pp)->nId = pnHiddenTextureIds[i];
+		delete *pp;
+		*pp = nullptr;
+	}
+	for (Texture** pp : {&pCustomDeckImage, &pCustomGripImage, &pShadowTexture})
+	{
+		delete *pp;
+		*pp = nullptr;
+	}
+	delete[] pWearVertexData;
+	pWearVertexData = nullptr;
+	pWearStrokeHead = pWearStrokeTail = pWearStrokeFree = nullptr;
+	delete[] pWearStrokePool;
+	pWearStrokePool = nullptr;
+	for (FrameBufferObject*& pTarget : pWearMap)
+	{
+		delete pTarget;
+		pTarget = nullptr;
+	}
+	for (GLuint& nBuffer : pnWearReduceQuadId)
+		DeleteBuffer(nBuffer);
+	for (GLuint& nBuffer : pnWearStreamBufferId)
+		DeleteBuffer(nBuffer);
+	DeleteRecord(pWearMaskShader);
+	DeleteRecord(pWearReduceShader);
+	DeleteRecord(pShadowShader);
+	DeleteRecord(pShaderSkateboardFull);
+	DeleteRecord(pShaderSkateboardCustomFull);
+	DeleteRecord(pShaderWheelFull);
+	DeleteRecord(pShaderSkateboardFast);
+	DeleteRecord(pShaderSkateboardCustomFast);
+	DeleteRecord(pShaderWheelFast);
+	pShaderSkateboard = nullptr;
+	pShaderSkateboardCustom = nullptr;
+	pShaderWheel = nullptr;
+	delete[] pfVertexPositions;
+	pfVertexPositions = nullptr;
+}
+
+bool Skateboard::IsComplete() const
+{
+	const Texture* const pTextures[] = {pDeckNormalMap, pDeckOutDiffuse, pDeckWearSpecAoMap, pGripNormalMap,
+		pGripOutDiffuse, pGripWearSpecAoMap, pTrucksNormalMap, pTrucksOutDiffuse, pTrucksWearSpecAoMap,
+		pWheelNormalMap, pWheelOutDiffuse, pWheelWearSpecAoMap, pCustomDeckImage, pCustomGripImage, pShadowTexture};
+	for (const Texture* p : pTextures)
+		if (p == nullptr)
+			return false;
+	return pVertexBuffer != nullptr && pDeckIndices != nullptr && pGripIndices != nullptr && pTrucksIndices != nullptr
+		&& pWheelIndices != nullptr && pTrucksIndices2 != nullptr && pfVertexPositions != nullptr;
+}
+
+void Skateboard::AddWear(float fX0, float fZ0, float fX1, float fZ1, bool bBottom, int nAttributes, int nIntensity)
+{
+	if (pWearStrokeFree == nullptr)
+	{
+		++nWearStrokesDropped;
+		return;
+	}
+	const VL::Vec3& e = s_v3SkateboardWearExtents;
+	if (!(e.x > 0.0f) || !(e.z > 0.0f))
+		return;
+	const int nLastColumn = k_nWearMapWidth - 1;
+	const int nLastRow = k_nWearHalfRows - 1;
+	int cx0 = CellOf(fX0 / (2.0f * e.x), k_nWearMapWidth);
+	int cy0 = CellOf(fZ0 / (2.0f * e.z), k_nWearHalfRows);
+	int cx1 = CellOf(fX1 / (2.0f * e.x), k_nWearMapWidth);
+	int cy1 = CellOf(fZ1 / (2.0f * e.z), k_nWearHalfRows);
+
+	// The end is cut back along the stroke to the border of the half; an axis without length
+	// leaves the end to the clamp below.
+	const int ox = Overshoot(cx1, nLastColumn);
+	const int oy = Overshoot(cy1, nLastRow);
+	if (ox != 0 || oy != 0)
+	{
+		if (ox <= oy)
+		{
+			const int nSpan = std::abs(cy1 - cy0);
+			if (nSpan != 0)
+				cx1 = cx0 + (cx1 - cx0) * (nSpan - oy) / nSpan;
+			cy1 = cy1 < 0 ? 0 : nLastRow;
+		}
+		else
+		{
+			const int nSpan = std::abs(cx1 - cx0);
+			if (nSpan != 0)
+				cy1 = cy0 + (cy1 - cy0) * (nSpan - ox) / nSpan;
+			cx1 = cx1 < 0 ? 0 : nLastColumn;
+		}
+	}
+
+	WearStroke* pStroke = pWearStrokeFree;
+	pWearStrokeFree = pStroke->pNext;
+	pStroke->pNext = nullptr;
+	pStroke->nX0 = ClampCell(cx0, nLastColumn);
+	pStroke->nY0 = ClampCell(cy0, nLastRow);
+	pStroke->nX1 = ClampCell(cx1, nLastColumn);
+	pStroke->nY1 = ClampCell(cy1, nLastRow);
+	if (nIntensity < 1)
+		pStroke->nIntensity = (nAttributes & 0xf00000) ? 0x0FFFFFFFu : 0x1FFFFFFFu;
+	else
+		pStroke->nIntensity = static_cast<uint32_t>(nIntensity);
+	pStroke->bBottom = bBottom ? 1 : 0;
+	if (bBottom)
+		bBottomWear = true;
+	else
+	{
+		pStroke->nY0 += k_nWearHalfRows;
+		pStroke->nY1 += k_nWearHalfRows;
+		bTopWear = true;
+	}
+	if (pWearStrokeTail)
+		pWearStrokeTail->pNext = pStroke;
+	else
+		pWearStrokeHead = pStroke;
+	pWearStrokeTail = pStroke;
+}

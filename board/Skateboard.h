@@ -1,0 +1,203 @@
+#pragma once
+
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "engine/common/AABB.h"
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec3.h"
+#include "media/Shader.h"
+
+class FrameBufferObject;
+class Texture;
+class VertexBuffer;
+
+// One queued wear stroke: cells of the wear map (x 0..15; y 0..31 bottom half, 32..63 top half).
+struct WearStroke
+{
+	WearStroke* pNext = nullptr;
+	uint32_t nIntensity = 0;   // fixed point, 2^31 = 1.0
+	int32_t nX0 = 0;
+	int32_t nY0 = 0;
+	int32_t nX1 = 0;
+	int32_t nY1 = 0;
+	uint8_t bBottom = 0;
+};
+
+// The board's shader records: the cached program's fields, then the board's uniform locations.
+struct ShaderSkateboard : public ShaderObject
+{
+	GLint nWearColourLocation = -1;    // u_v3WearColour
+	GLint nWearOffsetLocation = -1;    // u_v2WearOffset
+	GLint nWearScaleLocation = -1;     // u_v2WearScale
+};
+
+struct ShaderWheel : public ShaderObject
+{
+	GLint nWheelColourLocation = -1;   // u_v3WheelColour
+	GLint nWearColourLocation = -1;    // u_v3WearColour
+	GLint nWearAmountLocation = -1;    // u_fWearAmount
+};
+
+struct ShaderSkateboardCustom : public ShaderObject
+{
+	GLint nProjectionDeckLocation = -1;   // u_m33ProjectionDeck
+	GLint nProjectionGripLocation = -1;   // u_m33ProjectionGrip
+	GLint nWearColourLocation = -1;
+	GLint nWearOffsetLocation = -1;
+	GLint nWearScaleLocation = -1;
+	GLint nModeLocation = -1;             // u_fMode
+};
+
+struct ShaderShadow : public Shader
+{
+	GLint nZOffsetLocation = -1;       // u_fZOffset
+	GLint nZClampLocation = -1;        // u_fZClamp
+	GLint nMinZOffsetLocation = -1;    // u_fMinZOffset
+};
+
+// The player's board as a drawable model: deck, trucks and wheels merged into one mesh, twelve
+// surface textures, the custom deck and grip pictures, the board shaders (a full-quality and a
+// fast set, only one of them built), the shadow, and the wear map with its reductions and the
+// queue of wear strokes. The GL context must be current to build and destroy one.
+class Skateboard
+{
+	static constexpr GLuint k_nNoGLBuffer = 0xFFFFFFFFu;
+
+public:
+	static constexpr int k_nSurfaceTextures = 12;
+	static constexpr int k_nWearLevels = 5;
+	static constexpr int k_nWearVertexBytes = 3072;
+	static constexpr int k_nWearStrokePool = 256;
+	static constexpr int k_nNameSize = 31;
+	static constexpr int k_nFileNameSize = 64;
+	// Names of two characters or more must be at most this long and use only [A-Za-z0-9_-]: they
+	// become file names whose buffers hold 32 characters.
+	static constexpr int k_nLongestName = 20;
+
+	// A null name or one shorter than 2 characters is the built-in board; a performance class below
+	// 3 builds the fast shaders, else the full set.
+	Skateboard(const char* szName, int nPerformanceClass);
+	~Skateboard();
+	Skateboard(const Skateboard&) = delete;
+	Skateboard& operator=(const Skateboard&) = delete;
+
+	// True when the vertex buffer, all 15 textures, all five strips and the merged positions exist.
+	bool IsComplete() const;
+
+	void LoadShadersAndUniforms(bool bFull, bool bFast);
+	static void InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, ShaderWheel* pWheel);
+	static void InitialiseShaderUniforms2(ShaderSkateboardCustom* pCustom);
+	// The texture digest test; a failure hides the 12 surface textures (id -1) unless a custom deck
+	// picture is on.
+	void UpdateDefaultBoardIsValid();
+
+	// Queues a wear stroke from board point (x0, z0) to (x1, z1) (x across, z along the deck, game
+	// units). Strokes come from a pool of 256: with all of them queued a new one is dropped.
+	// The triangle strip {x, y, u, v} x 4 that draws wear level i into a level of this size, with
+	// every coordinate on a texel centre of the level above.
+	static void WearReduceQuad(int nWidth, int nHeight, float (&pfQuad)[16]);
+
+	void AddWear(float fX0, float fZ0, float fX1, float fZ1, bool bBottom, int nAttributes, int nIntensity);
+
+	VL::AABB deckBounds;                 // half extent z is half the wheel base
+	VL::MFrame wheelFrame[4];
+	float pfWheelRadius[4] = {};
+	VL::MFrame truckFrame[2];
+	VL::Vec3 v3TruckMount1;
+	VL::Vec3 v3TruckMount0;
+	VL::MFrame previousFrame;
+	VL::MFrame renderFrame;
+	VertexBuffer* pVertexBuffer = nullptr;
+	Texture* pDeckNormalMap = nullptr;
+	Texture* pDeckOutDiffuse = nullptr;
+	Texture* pDeckWearSpecAoMap = nullptr;
+	Texture* pGripNormalMap = nullptr;
+	Texture* pGripOutDiffuse = nullptr;
+	Texture* pGripWearSpecAoMap = nullptr;
+	Texture* pTrucksNormalMap = nullptr;
+	Texture* pTrucksOutDiffuse = nullptr;
+	Texture* pTrucksWearSpecAoMap = nullptr;
+	Texture* pWheelNormalMap = nullptr;
+	Texture* pWheelOutDiffuse = nullptr;
+	Texture* pWheelWearSpecAoMap = nullptr;
+	Texture* pCustomDeckImage = nullptr;
+	Texture* pCustomGripImage = nullptr;
+	Texture* pShadowTexture = nullptr;
+	WearStroke* pWearStrokeHead = nullptr;
+	WearStroke* pWearStrokeTail = nullptr;
+	uint8_t* pWearVertexData = nullptr;  // k_nWearVertexBytes
+	FrameBufferObject* pWearMap[k_nWearLevels] = {};
+	Shader* pWearMaskShader = nullptr;
+	Shader* pWearReduceShader = nullptr;
+	int32_t nWearStreamBuffer = 0;
+	GLuint pnWearStreamBufferId[3] = {k_nNoGLBuffer, k_nNoGLBuffer, k_nNoGLBuffer};
+	GLuint pnWearReduceQuadId[4] = {k_nNoGLBuffer, k_nNoGLBuffer, k_nNoGLBuffer, k_nNoGLBuffer};
+	int32_t nWearReduceLevel = 0;
+	uint8_t nWheelWear = 0;
+	bool bBottomWear = false;
+	bool bTopWear = false;
+	int32_t eDeckImage = 0;              // 0 the board's own, 1 branded, 2 custom
+	bool bDefaultGrip = true;
+	bool bTexturesValid = false;
+	ShaderSkateboard* pShaderSkateboardFull = nullptr;
+	ShaderSkateboardCustom* pShaderSkateboardCustomFull = nullptr;
+	ShaderWheel* pShaderWheelFull = nullptr;
+	ShaderSkateboard* pShaderSkateboardFast = nullptr;
+	ShaderSkateboardCustom* pShaderSkateboardCustomFast = nullptr;
+	ShaderWheel* pShaderWheelFast = nullptr;
+	ShaderSkateboard* pShaderSkateboard = nullptr;
+	ShaderSkateboardCustom* pShaderSkateboardCustom = nullptr;
+	ShaderWheel* pShaderWheel = nullptr;
+	ShaderShadow* pShadowShader = nullptr;
+	int32_t nLightLevel = 3;
+	VL::Vec3 v3LightColour = VL::Vec3(0.75f, 0.75f, 0.75f);
+	float m33DeckProjection[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+	float m33GripProjection[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+	VL::Vec3 v3WheelColour = VL::Vec3(0.9f, 0.88f, 0.85f);
+	int32_t nDeckIndexCount = 0;
+	uint16_t* pDeckIndices = nullptr;
+	int32_t nGripIndexCount = 0;
+	uint16_t* pGripIndices = nullptr;
+	int32_t nTrucksIndexCount = 0;
+	uint16_t* pTrucksIndices = nullptr;
+	int32_t nWheelIndexCount = 0;
+	uint16_t* pWheelIndices = nullptr;
+	int32_t nTrucksIndexCount2 = 0;
+	uint16_t* pTrucksIndices2 = nullptr;
+	float* pfVertexPositions = nullptr;
+	char szTextureFile[k_nSurfaceTextures][k_nFileNameSize] = {};
+	char szPlainDeckNormalMap[k_nFileNameSize] = {};
+	char szPlainDeckDiffuse[k_nFileNameSize] = {};
+	char szCollisionFile[k_nFileNameSize] = {};
+	char szName[k_nNameSize] = {};
+
+	// The stroke records, and how many strokes found the pool empty.
+	WearStroke* pWearStrokePool = nullptr;
+	WearStroke* pWearStrokeFree = nullptr;
+	int32_t nWearStrokesDropped = 0;
+
+private:
+	int nPerformanceClass = 4;
+	// The ids of surface textures hidden by a failed digest test, deleted with the board.
+	uint32_t pnHiddenTextureIds[k_nSurfaceTextures] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+		0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+
+	bool LoadMeshes(const char* szDeck, const char* szTrucks, const char* szWheels);
+	void LoadTextures();
+	void CreateWearBuffers();
+	Texture** SurfaceTexture(int n);
+};
+
+// The one board; null until the game makes it.
+extern Skateboard* g_pSkateboard;
+
+// The deck's half extents in game units (x across, y up, z the deck's own half length) and the
+// wear map scale (0.5 / half width, 0.25 / half length) of the board built last.
+extern VL::Vec3 s_v3SkateboardWearExtents;
+extern float s_pfSkateboardWearScale[2];
+
+// Whether a board name may be used: null, empty and one-character names (the built-in board), or
+// 2 to 20 characters of [A-Za-z0-9_-].
+bool Skateboard_IsValidName(const char* szName);

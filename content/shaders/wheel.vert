@@ -1,0 +1,17 @@
+// A wheel (drawn once per wheel with its own model matrix).
+attribute vec4 a_v4Position;
+attribute vec2 a_v2TexCoord;
+
+uniform mat4 u_m44ModelViewProjection;
+uniform mat4 u_m44Model;
+uniform vec3 u_v3EyePosition;
+
+varying vec2 v_v2TexCoord;
+varying vec3 v_v3ToEye;
+
+void main()
+{
+	gl_Position = u_m44ModelViewProjection * a_v4Position;
+	v_v2TexCoord = a_v2TexCoord;
+	v_v3ToEye = u_v3EyePosition - (u_m44Model * a_v4Position).xyz;
+}

@@ -1,0 +1,71 @@
+#include "game/Game.h"
+
+#include "engine/Physics.h"
+#include "game/LoadScreen.h"
+#include "media/LanguageFilter.h"
+#include "media/Shader.h"
+#include "media/SkyBox.h"
+#include "media/SoundEngine.h"
+#include "media/SoundMgr.h"
+#include "media/Texture.h"
+#include "ui/UiManagerBase.h"
+#include "ui/UiRenderer.h"
+
+namespace
+{
+
+void DeleteTexture(Texture*& pTexture)
+{
+	if (!pTexture)
+		return;
+	pTexture->Release();
+	delete pTexture;
+	pTexture = nullptr;
+}
+
+}
+
+// Releases, in a fixed order, whatever start-up and play have made. Every step skips what does not
+// exist and leaves null behind, so a start-up that stopped half way, or a second call, is safe.
+void Game::Finalise()
+{
+	Shader_DeleteRecord(pShaderTextured);
+	Shader_DeleteRecord(pShaderVertexColour);
+
+	LanguageFilter_Finalise();
+
+	// The renderer must not keep pointing at pictures deleted below.
+	UiRenderer& renderer = UiRenderer::GetInstance();
+	renderer.pCurrentTexture = nullptr;
+	renderer.pCurrentMask = nullptr;
+
+	g_loadScreen.texture.Release();
+
+	delete g_pSkyBox;
+	g_pSkyBox = nullptr;
+
+	DeleteTexture(pSkyCubeMap);
+	DeleteTexture(pReflectionCubeMap);
+
+	// The manager deletes its screens, and forgets itself as the current one.
+	delete g_pUiManagerBase;
+
+	if (VL::Physics::s_pPhysics)
+	{
+		VL::Physics::s_pPhysics->Finalise();
+		delete VL::Physics::s_pPhysics;
+	}
+
+	// The engine closes the audio output and destroys the mixer it owns.
+	if (player)
+	{
+		player->DeInitAudio();
+		delete player;
+		player = nullptr;
+	}
+	delete g_pSoundMgr;
+	g_pSoundMgr = nullptr;
+
+	// Last: every record copied from the cache has been deleted above.
+	Shader_ReleaseCache();
+}

@@ -1,0 +1,220 @@
+#include "game/GameFrame.h"
+
+#include "game/Game.h"
+#include "game/LoadScreen.h"
+#include "game/TouchEffect.h"
+#include "game/TouchPanel.h"
+#include "media/LoopingSound.h"
+#include "ui/UiAnimator.h"
+#include "ui/UiManagerBase.h"
+#include "world/RewindEffect.h"
+
+int32_t g_nFirstUpdate = 3;
+int32_t g_nFpsTimeCounter = 0;
+int32_t g_nFpsFrameCounter = 0;
+float g_fSlowMoTime = 0.0f;
+bool g_bIsSlowMo = false;
+bool g_bTrickWasSlowMo = false;
+bool g_bDisableRewind = false;
+bool g_bRewind = false;
+int32_t g_nTimeOfRewindButtonPressOrRelease = -100;
+bool g_bCleanupWorldLoad = false;
+bool g_bUpdateDeckImages = false;
+bool g_bSkateboardRenderHack = false;
+float g_fSkateboardRenderHackAmount = 0.0f;
+int32_t g_nScore = 0;
+uint32_t g_nSessionStartTime = 0;
+bool g_bGrabMode = false;
+uint8_t g_bHackityHackHack = 0;
+uint8_t g_bPauseReplay = 0;
+GameFrameTimes g_gameFrameTimes;
+StartUpStates g_startUpStates;
+
+namespace
+{
+
+// How far the menus' board preview fades per step.
+constexpr float k_fRenderHackStep = 0.064f;
+// How fast the load screen fades once play can start, per second of game time (faster with its
+// flag set).
+constexpr float k_fLoadScreenFadeRate = 2.0f;
+constexpr float k_fLoadScreenFastFadeRate = 3.0f;
+
+void StepSkateboardRenderHack()
+{
+	if (g_bSkateboardRenderHack)
+	{
+		g_fSkateboardRenderHackAmount += k_fRenderHackStep;
+		if (g_fSkateboardRenderHackAmount > 1.0f)
+			g_fSkateboardRenderHackAmount = 1.0f;
+	}
+	else
+	{
+		g_fSkateboardRenderHackAmount -= k_fRenderHackStep;
+		if (g_fSkateboardRenderHackAmount < 0.0f)
+			g_fSkateboardRenderHackAmount = 0.0f;
+	}
+}
+
+// A fade of the screen fader is under way.
+bool IsFaderRunning(const UiManagerBase* pManager)
+{
+	return pManager && pManager->pFader && pManager->pFader->nState != UiFaderLinear::eState_Stopped;
+}
+
+// Only replay viewing draws its trails from the recording.
+bool TouchEffectFollowsTheFingers()
+{
+	return g_eGameType != eGameTypeReplay;
+}
+
+// Outside play: the screens, the trails and the board preview step on game time; real time is
+// left for play.
+void RunMenuLoop(Game& game)
+{
+	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
+	{
+		++game.nTick;
+		StepSkateboardRenderHack();
+		if (g_pUiManagerBase)
+			g_pUiManagerBase->Update(k_fStepSeconds);
+		if (game.pTouchEffect)
+			game.pTouchEffect->Update(g_touchPanel);
+		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
+	}
+}
+
+// One fixed simulation step of play, in its stage order.
+void RunFixedStep(Game& game)
+{
+	++game.nPlayTick;
+	++game.nTick;
+
+	// In the menus the screens always run; over play only while the fader fades.
+	if (g_pUiManagerBase && (g_eGameMode == eGameModeMenus || IsFaderRunning(g_pUiManagerBase)))
+		g_pUiManagerBase->Update(k_fStepSeconds);
+
+	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
+		game.pTouchEffect->Update(g_touchPanel);
+}
+
+void RunPlayFrame(Game& game)
+{
+	g_fRewindSpecialFx = 0.0f;
+	while (g_gameFrameTimes.fRealDt >= k_fStepSeconds)
+		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
+
+	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
+	{
+		RunFixedStep(game);
+		// The steps that follow see this step's touches as the previous ones.
+		g_touchPanel.HandOver();
+		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
+	}
+}
+
+}
+
+bool Game::InitialiseUpdate()
+{
+	const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
+	StartUpState pfnState = nState >= 1 && nState <= k_nStartUpStates ? g_startUpStates.apfnStates[nState - 1] : nullptr;
+	if (pfnState && !pfnState())
+		return false;
+	++g_startUpStates.s_nInitialiseUpdateState;
+	return nState == k_nStartUpStates && pfnState;
+}
+
+void Game::Update(int nMilliseconds)
+{
+	GameFrameTimes& times = g_gameFrameTimes;
+
+	// The start-up countdown: one start-up state per frame, then one frame that only counts.
+	if (g_nFirstUpdate != 0)
+	{
+		const int32_t nOld = g_nFirstUpdate--;
+		if (g_nFirstUpdate == 1)
+		{
+			if (!InitialiseUpdate())
+				g_nFirstUpdate = 2;
+			return;
+		}
+		if (nOld > 1)
+			return;
+	}
+
+	g_nFpsTimeCounter += nMilliseconds;
+	++g_nFpsFrameCounter;
+	if (g_nFpsTimeCounter >= k_nFpsWindowMs)
+	{
+		g_nFpsTimeCounter = 0;
+		g_nFpsFrameCounter = 0;
+	}
+
+	// Real time and game time, each capped, both in single precision.
+	const float fDt = float(nMilliseconds) * 0.001f;
+	times.fRealDt += fDt;
+	if (times.fRealDt > k_fMaxFrameSeconds)
+		times.fRealDt = k_fMaxFrameSeconds;
+	g_bDisableRewind = false;
+	g_bIsSlowMo = false;
+	times.fTotalDt += fDt;
+	g_fSlowMoTime = 0.0f;
+	times.fSlowMoLag = 0.0f;
+	if (times.fTotalDt > k_fMaxFrameSeconds)
+		times.fTotalDt = k_fMaxFrameSeconds;
+	g_fSoundFade = 1.0f;
+
+	if (g_eGameMode == eGameModeParkLoading)
+		return;
+
+	if (g_bCleanupWorldLoad && g_loadScreen.fAlpha <= 0.0f)
+	{
+		g_bCleanupWorldLoad = false;
+		g_loadScreen.texture.Release();
+	}
+	if (g_eGameMode == eGameModeParkLoaded)
+	{
+		g_loadScreen.texture.Release();
+		g_eGameMode = eGameModePlay;
+		times.fTotalDt = 0.0f;
+		times.fRealDt = 0.0f;
+	}
+
+	if (g_bUpdateDeckImages)
+		g_bUpdateDeckImages = false;
+
+	// Game time stands still while the load screen fades out.
+	if (g_loadScreen.fAlpha != 0.0f)
+	{
+		const float fRate = g_loadScreen.bShown ? k_fLoadScreenFastFadeRate : k_fLoadScreenFadeRate;
+		g_loadScreen.fAlpha -= times.fTotalDt * fRate;
+		if (g_loadScreen.fAlpha < 0.0f)
+			g_loadScreen.fAlpha = 0.0f;
+		times.fTotalDt = 0.0f;
+	}
+
+	if (!times.bVlServerPromptFirstRun)
+	{
+		if (nServerLoginState)
+		{
+			times.bVlServerPromptFirstRun = true;
+			times.bPromptFirstRun = false;
+		}
+		else
+		{
+			times.bPromptFirstRun = true;
+		}
+	}
+	else
+	{
+		times.bPromptFirstRun = false;
+	}
+
+	// Replay viewing plays back under its screens.
+	if (g_eGameMode == eGameModeMenus && g_eGameType != eGameTypeReplay)
+		RunMenuLoop(*this);
+	else
+		RunPlayFrame(*this);
+}
+

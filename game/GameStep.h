@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// The state of the play step after the board controls: what the step counts of the board's
+// contacts, the countdown and run clocks, the pop's upward boost, and the tutorial requests. The
+// per-part contact records live with the board (board/BoardContactRecords.h).
+
+extern uint32_t g_nWhichWheelsOnGround;   // bit i: wheel i of the board body touches something
+extern int32_t g_nNumWheelsOnGround;      // 0..4
+extern bool g_bCollisionOccured;          // a contact of the board carried an impulse this step
+extern float g_fAutoRespawnTime;          // seconds counted towards an automatic respawn
+extern float g_fReadySetGoTime;           // start countdown in seconds; 0 when none runs
+extern float g_fLevelTime;                // seconds of the current run, counted in play only
+extern float g_fOllieUpBoost;             // upward boost of the last pop still to give
+extern float g_fOllieUpBoostApplied;      // and what it has given
+extern int32_t g_nTimeOfLastOllieUpBoost; // nPlayTick of the last pop
+// 1 while the board's contact and loop sounds may play (despite the name).
+extern bool g_bSoundLoopsOff;
+extern bool g_bGoIntoTutorialWhenCameraSettles;
+extern bool g_bResumeTutorial;
+extern bool g_bTutorialCompleteThisRun;
+extern int32_t g_nNextTutorial;           // next tutorial mission of the first park

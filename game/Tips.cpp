@@ -1,0 +1,3 @@
+#include "game/Tips.h"
+
+Tips g_tips;

@@ -1,0 +1,3 @@
+#include "game/TouchPanel.h"
+
+TouchPanel g_touchPanel;

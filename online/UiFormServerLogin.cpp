@@ -1,0 +1,3 @@
+#include "online/UiFormServerLogin.h"
+
+bool UiFormServerLogin::s_bUpdateItemText = false;

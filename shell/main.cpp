@@ -1,0 +1,158 @@
+// The game's executable: the application shell around the one game object, with a few flags for
+// runs that are checked or recorded from outside.
+#include "game/Game.h"
+#include "platform/Headless.h"
+#include "shell/RunReport.h"
+#include "shell/Shell.h"
+#include "shell/TouchScript.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+constexpr int k_nUsageExitCode = 2;
+// Far beyond any screen; keeps the framebuffer's byte count well inside an int.
+constexpr long k_nMaxViewSide = 8192;
+
+void PrintUsage()
+{
+	fprintf(stderr,
+		"usage: zembra [--headless] [--size WxH] [--frames N [--screenshot FILE.png] [--report FILE]]\n"
+		"              [--touch-script FILE]\n"
+		"  --headless          draw off screen and play no sound (no display needed)\n"
+		"  --size WxH          view size in points (default 540x960)\n"
+		"  --frames N          run N frames of 60 Hz after the first, then quit\n"
+		"  --screenshot FILE   with --frames: save the last frame as a PNG\n"
+		"  --report FILE       with --frames: write the game's state at the end as JSON\n"
+		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n");
+}
+
+// A whole decimal number from 1 to nMax, and nothing else.
+bool ParsePositive(const char* szText, long nMax, long* pnValue)
+{
+	if (!szText || *szText < '0' || *szText > '9')
+		return false;
+	char* szEnd = nullptr;
+	errno = 0;
+	const long nValue = strtol(szText, &szEnd, 10);
+	if (errno != 0 || *szEnd != '\0' || nValue < 1 || nValue > nMax)
+		return false;
+	*pnValue = nValue;
+	return true;
+}
+
+bool ParseSize(const char* szText, int* pnWidth, int* pnHeight)
+{
+	const char* szX = szText ? strchr(szText, 'x') : nullptr;
+	if (!szX)
+		return false;
+	const std::string sWidth(szText, szX);
+	long nWidth = 0;
+	long nHeight = 0;
+	if (!ParsePositive(sWidth.c_str(), k_nMaxViewSide, &nWidth) || !ParsePositive(szX + 1, k_nMaxViewSide, &nHeight))
+		return false;
+	*pnWidth = int(nWidth);
+	*pnHeight = int(nHeight);
+	return true;
+}
+
+bool ReadTouchScript(const char* szPath, std::vector<TouchScriptEvent>* pEvents)
+{
+	std::ifstream file(szPath, std::ios::binary);
+	if (!file)
+	{
+		fprintf(stderr, "zembra: cannot read the touch script %s\n", szPath);
+		return false;
+	}
+	std::ostringstream text;
+	text << file.rdbuf();
+	std::string sError;
+	if (!TouchScript_Parse(text.str(), pEvents, &sError))
+	{
+		fprintf(stderr, "zembra: %s: %s\n", szPath, sError.c_str());
+		return false;
+	}
+	return true;
+}
+
+struct ReportRequest
+{
+	const char* szPath = nullptr;
+	bool bWritten = false;
+};
+
+void WriteReportAtRunEnd(int nFramesRun, void* pUser)
+{
+	ReportRequest* pRequest = static_cast<ReportRequest*>(pUser);
+	pRequest->bWritten = RunReport_Write(pRequest->szPath, nFramesRun);
+}
+
+}
+
+int main(int nArgs, char** ppszArgs)
+{
+	ShellRunOptions options;
+	bool bHeadless = false;
+	ReportRequest report;
+	const char* szTouchScript = nullptr;
+	for (int i = 1; i < nArgs; ++i)
+	{
+		const char* szFlag = ppszArgs[i];
+		const char* szValue = i + 1 < nArgs ? ppszArgs[i + 1] : nullptr;
+		const bool bTakesValue = strcmp(szFlag, "--headless") != 0;
+		if (bTakesValue && !szValue)
+		{
+			PrintUsage();
+			return k_nUsageExitCode;
+		}
+		long nFrames = 0;
+		if (strcmp(szFlag, "--headless") == 0)
+			bHeadless = true;
+		else if (strcmp(szFlag, "--frames") == 0 && ParsePositive(szValue, INT_MAX, &nFrames))
+			options.nFrames = int(nFrames);
+		else if (strcmp(szFlag, "--screenshot") == 0)
+			options.sSavePng = szValue;
+		else if (strcmp(szFlag, "--report") == 0)
+			report.szPath = szValue;
+		else if (strcmp(szFlag, "--touch-script") == 0)
+			szTouchScript = szValue;
+		else if (strcmp(szFlag, "--size") == 0 && ParseSize(szValue, &options.view.nWidth, &options.view.nHeight))
+		{
+		}
+		else
+		{
+			PrintUsage();
+			return k_nUsageExitCode;
+		}
+		i += bTakesValue ? 1 : 0;
+	}
+	// A picture or a report of "the end" needs a run that ends by itself.
+	if ((!options.sSavePng.empty() || report.szPath) && options.nFrames == 0)
+	{
+		PrintUsage();
+		return k_nUsageExitCode;
+	}
+	if (szTouchScript && !ReadTouchScript(szTouchScript, &options.touchScript))
+		return k_nUsageExitCode;
+
+	if (bHeadless)
+		Headless_UseHeadlessDrivers();
+	if (report.szPath)
+	{
+		options.pfnOnRunEnd = WriteReportAtRunEnd;
+		options.pRunEndUser = &report;
+	}
+	const int nResult = Shell_Run(&g_game, options);
+	// A run whose report is missing has not done what it was asked.
+	if (nResult == 0 && report.szPath && !report.bWritten)
+		return 1;
+	return nResult;
+}

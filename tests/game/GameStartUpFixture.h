@@ -1,0 +1,48 @@
+#pragma once
+
+// Start-up as the game runs it, with the game's own resources (the build tree is the bundle) and a
+// private documents folder, on a 64 x 96 framebuffer, the system language English (LANG=C).
+// Every test ends with the game's shut-down, so what start-up made is released again.
+
+#include "engine/Allocation.h"
+#include "game/Game.h"
+#include "media/Texture.h"
+#include "platform/Folders.h"
+#include "support/GLTest.h"
+#include "support/TempFolders.h"
+#include "ui/UiRenderer.h"
+
+#include <cstdlib>
+
+class GameStartUp : public GLTest
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		for (const char* szName : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+			unsetenv(szName);
+		setenv("LANG", "C", 1);
+		g_game.nFramebufferWidth = 64;
+		g_game.nFramebufferHeight = 96;
+		g_game.nDeviceKind = 0;
+		// The UI renderer is a singleton of the process, made on first use, not a thing of the game's.
+		UiRenderer::GetInstance();
+		nTexturesAtStart = Texture::s_nTextureCount;
+		nEngineAllocationsAtStart = VL::s_nNumAllocationsUnFreed;
+	}
+
+	void TearDown() override
+	{
+		g_game.Finalise();
+		g_game.nDeviceKind = 0;
+		GLTest::TearDown();
+	}
+
+	std::string OptionsPath() const { return temp.sDocuments + "/options.bin"; }
+
+	TempFolders temp;
+	int nTexturesAtStart = 0;
+	int32_t nEngineAllocationsAtStart = 0;
+};

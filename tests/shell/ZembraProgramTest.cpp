@@ -1,0 +1,179 @@
+// The zembra program run from outside, as a player or a recording script would: its own process,
+// its own environment, and the files it leaves behind.
+#include "game/Game.h"
+#include "game/OptionsFile.h"
+#include "media/File.h"
+#include "platform/Folders.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct RunResult
+{
+	int nExitCode = -1;
+	std::string sErrors;
+};
+
+// Runs the program with exactly the environment given, its standard error kept.
+RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+	const std::string& sErrorsPath)
+{
+	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
+	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
+	for (const std::string& sArg : args)
+		argv.push_back(const_cast<char*>(sArg.c_str()));
+	argv.push_back(nullptr);
+	std::vector<char*> envp;
+	for (const std::string& sVariable : environment)
+		envp.push_back(const_cast<char*>(sVariable.c_str()));
+	envp.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 2, sErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	RunResult result;
+	pid_t nPid = 0;
+	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+	{
+		int nStatus = 0;
+		if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
+			result.nExitCode = WEXITSTATUS(nStatus);
+	}
+	posix_spawn_file_actions_destroy(&actions);
+	result.sErrors = TempFolders::ReadFile(sErrorsPath);
+	return result;
+}
+
+// Private folders, the plain system language and the sanitizers' strict settings; nothing that
+// chooses SDL's or EGL's drivers, which --headless must do itself.
+class ZembraProgram : public ::testing::Test
+{
+protected:
+	std::vector<std::string> Environment() const
+	{
+		std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
+			"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
+			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
+			"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
+			std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
+		// Kept loaded to the end, the software driver's own allocations stay known as its own.
+		if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
+			environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);
+		return environment;
+	}
+
+	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
+
+	RunResult Run(const std::vector<std::string>& args) { return RunZembra(args, Environment(), Path("errors.txt")); }
+
+	// The run's picture, options file and report.
+	void ExpectTheRunsFiles(const char* szScreenshot, const char* szReport)
+	{
+		std::vector<unsigned char> pixels;
+		unsigned nWidth = 0;
+		unsigned nHeight = 0;
+		ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, Path(szScreenshot)), 0u);
+		EXPECT_EQ(nWidth, 64u);
+		EXPECT_EQ(nHeight, 96u);
+
+		// The game's own reader accepts what the game wrote.
+		const std::string sDocuments = temp.sRoot + "/data/zembra";
+		ASSERT_EQ(TempFolders::ReadFile(sDocuments + "/options.bin").size(), size_t(k_nOptionsFileBytes));
+		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		g_game.nLanguage = -1;
+		EXPECT_TRUE(OptionsFile_Read());
+		EXPECT_EQ(g_game.nLanguage, 0);
+		File file;
+		ASSERT_TRUE(file.Load(k_szOptionsFileName, File::eModeRead, File::eLocationDocuments));
+		file.bScramble = true;
+		file.ReadU32();
+		EXPECT_EQ(file.ReadU32(), k_nOptionsFileVersion);
+
+		const std::string sReport = TempFolders::ReadFile(Path(szReport));
+		EXPECT_NE(sReport.find("\"frames\": 120,"), std::string::npos) << sReport;
+		EXPECT_NE(sReport.find("\"startupFinished\": "), std::string::npos) << sReport;
+		EXPECT_NE(sReport.find("\"board\": "), std::string::npos) << sReport;
+	}
+
+	TempFolders temp;
+};
+
+}
+
+TEST_F(ZembraProgram, RunsHeadlessAndLeavesItsPictureOptionsAndReport)
+{
+	const RunResult result = Run({"--headless", "--frames", "120", "--size", "64x96", "--screenshot",
+		Path("plain.png"), "--report", Path("plain.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	ExpectTheRunsFiles("plain.png", "plain.json");
+}
+
+TEST_F(ZembraProgram, RunsATouchScriptOfATapAndADrag)
+{
+	ASSERT_TRUE(TempFolders::WriteFile(Path("touches.txt"),
+		"# a tap, then a drag down the screen\n"
+		"100 down 1 32 48\n"
+		"150 up 1 32 48\n"
+		"300 down 2 20 30\n"
+		"350 move 2 24 40\n"
+		"400 move 2 28 60\n"
+		"450 up 2 28 60\n"));
+	const RunResult result = Run({"--headless", "--frames", "120", "--size", "64x96", "--touch-script",
+		Path("touches.txt"), "--screenshot", Path("touch.png"), "--report", Path("touch.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	ExpectTheRunsFiles("touch.png", "touch.json");
+}
+
+struct UsageCase
+{
+	const char* szName;
+	std::vector<std::string> args;
+	const char* szMessage;   // a part of what the program says
+};
+
+void PrintTo(const UsageCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class ZembraUsage : public ZembraProgram, public ::testing::WithParamInterface<UsageCase>
+{
+};
+
+TEST_P(ZembraUsage, RefusesWithExitCodeTwo)
+{
+	ASSERT_TRUE(TempFolders::WriteFile(Path("bad.txt"), "0 down 1 10 20\n20 sideways 1 10 20\n"));
+	std::vector<std::string> args = GetParam().args;
+	for (std::string& sArg : args)
+	{
+		if (sArg == "BAD_SCRIPT")
+			sArg = Path("bad.txt");
+	}
+	const RunResult result = Run(args);
+	EXPECT_EQ(result.nExitCode, 2);
+	EXPECT_NE(result.sErrors.find(GetParam().szMessage), std::string::npos) << result.sErrors;
+	EXPECT_FALSE(Folders_Exists((temp.sRoot + "/data/zembra/options.bin").c_str())) << "the game never started";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
+	::testing::Values(UsageCase{"UnknownFlag", {"--fly"}, "usage: zembra"},
+		UsageCase{"MissingValue", {"--frames"}, "usage: zembra"},
+		UsageCase{"FramesNotANumber", {"--frames", "12x"}, "usage: zembra"},
+		UsageCase{"NoFrames", {"--frames", "0"}, "usage: zembra"},
+		UsageCase{"BadSize", {"--size", "64by96"}, "usage: zembra"},
+		UsageCase{"ZeroSize", {"--size", "0x96"}, "usage: zembra"},
+		UsageCase{"ScreenshotWithoutFrames", {"--screenshot", "x.png"}, "usage: zembra"},
+		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "usage: zembra"},
+		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2"},
+		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read"}));

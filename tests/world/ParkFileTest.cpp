@@ -1,0 +1,457 @@
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ParkFixtures.h"
+#include "engine/AABBTree.h"
+#include "engine/Collision.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "world/ParkFormat.h"
+#include "world/SurfaceAttributes.h"
+#include "world/World.h"
+#include "world/WorldQueries.h"
+
+namespace
+{
+
+class ParkFile : public ParkLoadTest
+{
+protected:
+	// The polygons of the loaded collision mesh, in order: {serial, attribute, vertex count}.
+	struct Polygon { int32_t nSerial; uint32_t nAttribute; int32_t nVertices; };
+	std::vector<Polygon> Polygons() const
+	{
+		std::vector<Polygon> polygons;
+		const VL::CollisionObjectAABBMesh::Data* pData = pWorld->pCollisionMesh->GetData();
+		for (int32_t nOffset = 0; nOffset < pData->polygonWords.GetCount();)
+		{
+			const int32_t* pPolygon = &pData->polygonWords[nOffset];
+			polygons.push_back({VL::CollisionObjectAABBMesh::GetPolygonIndex(pPolygon),
+				VL::CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon), VL::CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon)});
+			nOffset += VL::CollisionObjectAABBMesh::ePolygonWordFirstVertex + VL::CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
+		}
+		return polygons;
+	}
+
+	VL::Collision CastDown(float x, float z)
+	{
+		VL::Collision hit;
+		hit.fFraction = 1.0f;
+		park.pPhysics->TestLineForCollision(VL::Vec3(x, 50.0f, z), VL::Vec3(x, -50.0f, z), hit, 2);
+		return hit;
+	}
+};
+
+// Derived mesh fields by version.
+struct VersionCase
+{
+	uint32_t nVersion;
+	uint32_t nParkFlags;
+	uint32_t nMeshFlags;
+	uint8_t nColourSets;
+	uint8_t nTexCoordSets;
+	int nMaterialTextures;
+	uint32_t nExpectedFlags;
+	uint32_t nExpectedColourSets;
+	uint32_t nExpectedTexCoordSets;
+	uint32_t nExpectedPrimitive;
+};
+
+class ParkFileVersions : public ParkFile, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(ParkFileVersions, DeriveTheMeshRecord)
+{
+	const VersionCase& c = GetParam();
+	ParkFileData data = ParkFixture_Floor({"ground", "marks"}, c.nParkFlags);
+	data.nVersion = c.nVersion;
+	data.meshes[0].nFlags = c.nMeshFlags;
+	data.meshes[0].nColourSets = c.nColourSets;
+	data.meshes[0].nTexCoordSets = c.nTexCoordSets;
+	data.materials[0].textures = c.nMaterialTextures == 2 ? std::vector<uint32_t>{0, 1} : std::vector<uint32_t>{0};
+	// Room for the largest vertex the cases describe.
+	data.vertexBlock.resize(4 * 64);
+	if (c.nVersion < k_nParkVersionMaterials)
+	{
+		// Old files: 32-byte vertices (36 with the skipped word), coordinates ten times larger.
+		const int nSize = (c.nParkFlags & k_nParkFlagOldVertex) ? 36 : 32;
+		data.vertexBlock.assign(size_t(4 * nSize), 0);
+		for (VL::Vec3& v3 : data.collisionVertices)
+			v3 = v3 * 10.0f;
+	}
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "marks"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	const World::Mesh& mesh = pWorld->pMeshes[0];
+	EXPECT_EQ(mesh.nIndexCount, 4);
+	EXPECT_EQ(mesh.nVertexOffset, 0);
+	EXPECT_EQ(mesh.nFlags, c.nExpectedFlags);
+	EXPECT_EQ(mesh.nColourSets, c.nExpectedColourSets);
+	EXPECT_EQ(mesh.nTexCoordSets, c.nExpectedTexCoordSets);
+	EXPECT_EQ(mesh.nPrimitive, c.nExpectedPrimitive);
+	EXPECT_EQ(pWorld->nMaterialCount, 2);
+	EXPECT_EQ(pWorld->pMaterials[0].nType, k_nMaterialTypeNone);
+	EXPECT_EQ(pWorld->nVertexBlockSize, c.nVersion < k_nParkVersionMaterials ? 4 * 32 : 4 * 64);
+	const VL::Collision hit = CastDown(1.0f, 1.0f);
+	EXPECT_NEAR(hit.v3Position.y, 0.0f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParkFileVersions, ::testing::Values(
+	VersionCase{1003, 0, 0x04, 2, 2, 1, 0x04, 2, 2, GL_TRIANGLE_STRIP},
+	VersionCase{1003, 0, 0x20, 0, 1, 1, 0x60, 0, 1, GL_TRIANGLES},
+	VersionCase{1002, 0, 0x04, 0, 2, 1, 0x04, 1, 2, GL_TRIANGLE_STRIP},
+	VersionCase{1002, 0, 0x00, 0, 1, 1, 0x00, 0, 1, GL_TRIANGLE_STRIP},
+	VersionCase{1001, 0, 0, 0, 0, 1, 1, 0, 1, GL_TRIANGLE_STRIP},
+	VersionCase{1001, 0, 0, 0, 0, 2, 1, 1, 2, GL_TRIANGLE_STRIP},
+	VersionCase{1000, 0, 0, 0, 0, 1, 0, 0, 1, GL_TRIANGLE_STRIP},
+	VersionCase{1000, k_nParkFlagOldVertex, 0, 0, 0, 1, k_nParkFlagOldVertex, 0, 1, GL_TRIANGLE_STRIP}),
+	[](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ParkFile, OldFilesScaleEveryCoordinateButTheOctreeBox)
+{
+	ParkFileData data = ParkFixture_Floor({"ground"});
+	data.nVersion = 1000;
+	for (VL::Vec3& v3 : data.collisionVertices)
+		v3 = v3 * 10.0f + VL::Vec3(0.0f, 50.0f, 0.0f);
+	data.edges[0].v3Start = VL::Vec3(10.0f, 20.0f, 30.0f);
+	data.edges[0].v3End = VL::Vec3(-10.0f, 20.0f, 30.0f);
+	data.volumes[0].v3Position = VL::Vec3(100.0f, 0.0f, 0.0f);
+	data.volumes[0].pv3Axes[0] = VL::Vec3(20.0f, 0.0f, 0.0f);
+	data.volumes[0].pv3Axes[1] = VL::Vec3(0.0f, 20.0f, 0.0f);
+	data.volumes[0].pv3Axes[2] = VL::Vec3(0.0f, 0.0f, 20.0f);
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_NEAR(CastDown(1.0f, 1.0f).v3Position.y, 5.0f, 1e-4f);
+	EXPECT_NEAR(pWorld->pGrindEdges[0].v3Start.x, 1.0f, 1e-5f);
+	EXPECT_NEAR(pWorld->pGrindEdges[0].v3End.z, 3.0f, 1e-5f);
+	EXPECT_TRUE(World_IsInsideVolume(pWorld->pVolumes[0], VL::Vec3(11.9f, 1.9f, -1.9f), 1.0f));
+	EXPECT_FALSE(World_IsInsideVolume(pWorld->pVolumes[0], VL::Vec3(12.1f, 0.0f, 0.0f), 1.0f));
+	EXPECT_EQ(pWorld->v3OctreeMin, ParkFixture_FlatOctree().v3Min);
+	EXPECT_EQ(pWorld->v3OctreeMax, ParkFixture_FlatOctree().v3Max);
+}
+
+TEST_F(ParkFile, PlainMaterialShineFollowsThePark)
+{
+	struct Case { int nPark; float fShine; };
+	for (const Case& c : {Case{21, 0.25f}, Case{24, 0.25f}, Case{22, 0.125f}, Case{23, 0.125f}, Case{20, 0.5f}})
+	{
+		ParkFileData data = ParkFixture_Floor({"ground", "ground", "ground"}, k_nParkFlagTechnique2);
+		data.materials[1].nType = k_nMaterialTypeComposite;
+		data.materials[1].nColour = 0x00FF8040;
+		data.materials[1].fShine = 0.7f;
+		data.materials[1].green.fBlendMult = 2.0f;
+		data.materials[1].blue.nHighlightColour = 0x123456;
+		data.materials[1].textures = {0, 1, 2};
+		ASSERT_TRUE(park.WriteFile(c.nPark, "ground.pvr", ParkFixture_Pvr(8, true)));
+		Load(data, c.nPark);
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << "park " << c.nPark;
+		EXPECT_FLOAT_EQ(pWorld->pMaterials[0].fShine, c.fShine);
+		EXPECT_EQ(pWorld->pMaterials[0].nType, k_nMaterialTypeDecal);
+		const World::Material& composite = pWorld->pMaterials[1];
+		EXPECT_FLOAT_EQ(composite.fShine, 0.7f);
+		EXPECT_EQ(composite.nColour, 0x00FF8040u);
+		EXPECT_FLOAT_EQ(composite.fGreenBlendMult, 2.0f);
+		EXPECT_EQ(composite.nBlueHighlightColour, 0x123456u);
+		EXPECT_EQ(composite.nTextureCount, 3);
+	}
+}
+
+TEST_F(ParkFile, CollisionKeepsSerialsAttributesAndDegeneratePolygons)
+{
+	ParkFileData data = ParkFixture_Floor({"ground"});
+	data.collisionVertices.push_back(VL::Vec3(0.0f, 0.0f, 0.0f));
+	data.collisionVertices.push_back(VL::Vec3(1.0f, 0.0f, 0.0f));
+	data.collisionVertices.push_back(VL::Vec3(2.0f, 0.0f, 0.0f));
+	data.polygons[0].nAttribute = 0xF0000000u | k_nSurfaceMetal | k_nSurfaceGrind;
+	data.polygons.push_back({7, {4, 5}});                      // a line: no polygon, no serial
+	data.polygons.push_back({9, {4, 5, 6}});                   // no area
+	data.polygons.push_back({0x600000, {0, 1, 2}});            // half the floor again
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	const std::vector<Polygon> polygons = Polygons();
+	ASSERT_EQ(polygons.size(), 3u);
+	EXPECT_EQ(polygons[0].nSerial, 0);
+	EXPECT_EQ(polygons[0].nAttribute, k_nSurfaceMetal | k_nSurfaceGrind) << "the top four bits are cleared";
+	EXPECT_EQ(polygons[1].nSerial, 1);
+	EXPECT_EQ(polygons[1].nAttribute, 9u | VL::CollisionObjectAABBMesh::k_nDegenerateFlag);
+	EXPECT_EQ(polygons[2].nSerial, 2);
+	EXPECT_EQ(pWorld->pCollisionMesh->GetData()->tree.nItemCount, 2) << "the polygon without area is not in the tree";
+
+	const VL::Collision hit = CastDown(3.0f, -2.0f);
+	EXPECT_TRUE(hit.nFlags & VL::k_nCollisionLineHit);
+	EXPECT_NEAR(hit.v3Position.x, 3.0f, 1e-4f);
+	EXPECT_NEAR(hit.v3Position.y, 0.0f, 1e-4f);
+	EXPECT_NEAR(hit.v3Position.z, -2.0f, 1e-4f);
+	EXPECT_NEAR(hit.v3Normal.y, 1.0f, 1e-5f);
+}
+
+TEST_F(ParkFile, LongPolygonsBecomeAFanOfShortOnes)
+{
+	ParkFileData data = ParkFixture_Floor({"ground"});
+	data.collisionVertices.clear();
+	ParkPolygonData circle;
+	for (int i = 0; i < 40; ++i)
+	{
+		// Clockwise seen from above.
+		const float fAngle = 6.2831853f * float(i) / 40.0f;
+		data.collisionVertices.push_back(VL::Vec3(8.0f * std::cos(fAngle), 0.0f, 8.0f * std::sin(fAngle)));
+		circle.indices.push_back(uint16_t(i));
+	}
+	data.polygons = {circle};
+	data.polygons.push_back({0, {0, 10, 20}});
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	const std::vector<Polygon> polygons = Polygons();
+	ASSERT_EQ(polygons.size(), 3u) << "two pieces, and the next polygon read as written";
+	EXPECT_EQ(polygons[0].nVertices, 31);
+	EXPECT_EQ(polygons[1].nVertices, 11);
+	EXPECT_EQ(polygons[2].nVertices, 3);
+	for (float fAngle : {0.3f, 2.0f, 4.0f, 5.9f})
+		EXPECT_NEAR(CastDown(7.0f * std::cos(fAngle), 7.0f * std::sin(fAngle)).v3Position.y, 0.0f, 1e-4f) << fAngle;
+}
+
+TEST_F(ParkFile, TheCopingPolygonBecomesAnEdgeOnlyInItsPark)
+{
+	const int nCopingPark = ParkFixture_IndexOf("skatepark03.bin");
+	for (int nPark : {nCopingPark, k_nPark})
+	{
+		ParkFileData data = ParkFixture_Floor({"ground"});
+		data.polygons.assign(2137, data.polygons[0]);
+		data.collisionVertices.push_back(VL::Vec3(1.0f, 2.0f, 3.0f));
+		data.polygons.push_back({k_nSurfaceCopingFaces, {4, 1, 2, 0}});
+		data.polygons.push_back(data.polygons[0]);
+		ASSERT_TRUE(park.WriteTechnique1Textures(nPark, {"ground"}));
+		Load(data, nPark);
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+		const bool bCoping = nPark == nCopingPark;
+		EXPECT_EQ(pWorld->pCollisionMesh->GetNumPolygons(), bCoping ? 2138 : 2139);
+		ASSERT_EQ(pWorld->nGrindEdgeCount, bCoping ? 2 : 1);
+		if (bCoping)
+		{
+			const World::GrindEdge& edge = pWorld->pGrindEdges[1];
+			EXPECT_EQ(edge.nType, 0u);
+			EXPECT_EQ(edge.v3Start, data.collisionVertices[0]) << "from the fourth vertex";
+			EXPECT_EQ(edge.v3End, VL::Vec3(1.0f, 2.0f, 3.0f)) << "to the first";
+		}
+	}
+}
+
+TEST_F(ParkFile, VolumesAreRenamedAndInvertedWhateverTheirAxes)
+{
+	struct Case { int nPark; const char* szFile; const char* szLoaded; };
+	for (const Case& c : {Case{k_nPark, "g_Ledge1", "G_Ledge1"}, Case{k_nPark, "G_Rail", "G_Rail"},
+		Case{k_nPark, "_BoxARail", "G_BoxARail"}, Case{5, "_BoxARail", "_BoxARail"}, Case{k_nPark, "gap_1", "gap_1"}})
+	{
+		ParkFileData data = ParkFixture_Floor({"ground"});
+		ParkVolumeData& volume = data.volumes[0];
+		volume.sName = c.szFile;
+		volume.v3Position = VL::Vec3(10.0f, 2.0f, -4.0f);
+		volume.pv3Axes[0] = VL::Vec3(2.0f, 0.0f, 0.0f);
+		volume.pv3Axes[1] = VL::Vec3(1.0f, 3.0f, 0.0f);    // sheared towards x
+		volume.pv3Axes[2] = VL::Vec3(0.0f, 0.0f, 0.5f);
+		ASSERT_TRUE(park.WriteTechnique1Textures(c.nPark, {"ground"}));
+		Load(data, c.nPark);
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+		EXPECT_STREQ(pWorld->pVolumes[0].szName, c.szLoaded);
+
+		// Local (a, b, c) sits at position + a axis 1 + b axis 2 + c axis 3.
+		const World::Volume& loaded = pWorld->pVolumes[0];
+		auto at = [&](float a, float b, float cc) {
+			return volume.v3Position + volume.pv3Axes[0] * a + volume.pv3Axes[1] * b + volume.pv3Axes[2] * cc;
+		};
+		EXPECT_TRUE(World_IsInsideVolume(loaded, at(0.99f, 0.99f, -0.99f), 1.0f));
+		EXPECT_FALSE(World_IsInsideVolume(loaded, at(0.5f, 1.02f, 0.0f), 1.0f));
+		EXPECT_FALSE(World_IsInsideVolume(loaded, at(0.0f, 0.0f, -1.05f), 1.0f));
+		EXPECT_TRUE(World_IsInsideVolume(loaded, at(1.4f, 0.0f, 0.0f), 1.5f));
+		const VL::AABB& box = pWorld->pVolumeTree->GetAABB();
+		EXPECT_EQ(box.v3Centre, volume.v3Position);
+		EXPECT_EQ(box.v3HalfExtent, VL::Vec3(3.0f, 3.0f, 0.5f));
+	}
+}
+
+TEST_F(ParkFile, SortedMeshesKeepTheirTrianglesForTheSort)
+{
+	ParkFileData data = ParkFixture_Floor({"ground", "Fence_Alpha"});
+	// A technique-1 sorted vertex: position, texture coordinates, normal, fade.
+	data.vertexBlock.clear();
+	const float pfPositions[5][3] = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {3, 3, 3}, {6, 0, 3}};
+	const float pfFades[5] = {0.1f, 0.7f, 0.3f, 0.2f, 0.9f};
+	for (int i = 0; i < 5; ++i)
+	{
+		const float pfVertex[9] = {pfPositions[i][0], pfPositions[i][1], pfPositions[i][2], 0, 0, 0, 1, 0, pfFades[i]};
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pfVertex);
+		data.vertexBlock.insert(data.vertexBlock.end(), pBytes, pBytes + sizeof(pfVertex));
+	}
+	data.nVertexCount = 5;
+	data.meshes[0].indices = {0, 1, 2};
+	data.meshes[0].nVertexOffset = 0;
+	ParkMeshData sorted;
+	sorted.nFlags = k_nMeshFlagTriangleList;
+	sorted.nVertexOffset = 36;   // starts at the second vertex
+	sorted.indices = {0, 1, 2, 1, 2, 3, 0};
+	data.meshes.push_back(sorted);
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	const World::Mesh& mesh = pWorld->pMeshes[1];
+	EXPECT_EQ(mesh.nPrimitive, uint32_t(GL_TRIANGLES));
+	EXPECT_EQ(mesh.nFlags, k_nMeshFlagTriangleList | k_nMeshFlagSorted);
+	EXPECT_TRUE(mesh.bAlpha) << "its material's first texture is an alpha texture";
+	EXPECT_FALSE(pWorld->pMeshes[0].bAlpha);
+	ASSERT_NE(mesh.pnIndexCopy, nullptr);
+	ASSERT_NE(mesh.pnSortedIndices, nullptr);
+	ASSERT_NE(mesh.pfSortKeys, nullptr);
+	EXPECT_EQ(mesh.pnTriangleOrder[0], 0);
+	EXPECT_EQ(mesh.pnTriangleOrder[1], 1);
+	// Triangle 0: vertices 1, 2, 3 of the block; triangle 1: 2, 3, 4. The seventh index is not sorted.
+	EXPECT_FLOAT_EQ(mesh.pfTriangleCentroids[0], (3.0f + 0.0f + 3.0f) * 0.33333334f);
+	EXPECT_FLOAT_EQ(mesh.pfTriangleCentroids[2], 3.0f * 0.33333334f);
+	EXPECT_FLOAT_EQ(mesh.pfTriangleCentroids[3], (0.0f + 3.0f + 6.0f) * 0.33333334f);
+	EXPECT_FLOAT_EQ(mesh.pfLargestFade[0], 0.7f);
+	EXPECT_FLOAT_EQ(mesh.pfLargestFade[1], 0.9f);
+	EXPECT_EQ(pWorld->pMeshes[0].pnIndexCopy, nullptr);
+}
+
+TEST_F(ParkFile, OctreeFilesBuildTheirNodes)
+{
+	// Depth 0: one cell.
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree(0x5A))));
+	pWorld = park.MakeWorld(k_nPark);
+	ASSERT_NE(pWorld->pOctreeRoot, nullptr);
+	EXPECT_EQ(pWorld->pOctreeRoot->nLight, 0x5A);
+	for (World::OctreeNode* pChild : pWorld->pOctreeRoot->pChildren)
+		EXPECT_EQ(pChild, nullptr);
+	delete pWorld;
+
+	// Depth 2 by hand: the root has children 1 and 6; child 6 has child 7. Masks pre-order, then lights.
+	std::vector<uint8_t> bytes(36, 0);
+	bytes[8] = 2;
+	const float pfBox[6] = {-8, -8, -8, 8, 8, 8};
+	memcpy(&bytes[12], pfBox, sizeof(pfBox));
+	for (uint8_t n : {0x42, 0x00, 0x80, 10, 11, 12, 13})
+		bytes.push_back(n);
+	ASSERT_TRUE(park.WriteOctree(k_nPark, bytes));
+	pWorld = park.MakeWorld(k_nPark);
+	ASSERT_NE(pWorld->pOctreeRoot, nullptr);
+	const World::OctreeNode& root = *pWorld->pOctreeRoot;
+	EXPECT_EQ(pWorld->nOctreeDepth, 2u);
+	EXPECT_EQ(root.nLight, 10);
+	ASSERT_NE(root.pChildren[1], nullptr);
+	ASSERT_NE(root.pChildren[6], nullptr);
+	EXPECT_EQ(root.pChildren[0], nullptr);
+	EXPECT_EQ(root.pChildren[1]->nLight, 11);
+	EXPECT_EQ(root.pChildren[6]->nLight, 12);
+	ASSERT_NE(root.pChildren[6]->pChildren[7], nullptr);
+	EXPECT_EQ(root.pChildren[6]->pChildren[7]->nLight, 13);
+	EXPECT_EQ(pWorld->v3OctreeMax, VL::Vec3(8.0f, 8.0f, 8.0f));
+}
+
+TEST_F(ParkFile, DamagedOctreesLeaveNone)
+{
+	std::vector<uint8_t> deep(36, 0);
+	deep[8] = 40;
+	deep.insert(deep.end(), 64, 0xFF);
+	std::vector<uint8_t> shortMasks(36, 0);
+	shortMasks[8] = 3;
+	shortMasks.insert(shortMasks.end(), {0xFF, 0xFF});
+	std::vector<uint8_t> shortLights(36, 0);
+	shortLights[8] = 1;
+	shortLights.insert(shortLights.end(), {0x03, 1, 2});
+	for (const std::vector<uint8_t>& bytes : {deep, shortMasks, shortLights, std::vector<uint8_t>(20, 0)})
+	{
+		ASSERT_TRUE(park.WriteOctree(k_nPark, bytes));
+		pWorld = park.MakeWorld(k_nPark);
+		EXPECT_EQ(pWorld->pOctreeRoot, nullptr);
+		EXPECT_EQ(pWorld->KeepLoading(), 1);
+		EXPECT_EQ(pWorld->nLoadState, 0);
+		delete pWorld;
+		pWorld = nullptr;
+	}
+}
+
+// Damage to the park file: every load must stop below the loaded state without harm.
+TEST_F(ParkFile, DamagedFilesFailCleanly)
+{
+	const std::vector<std::string> names = {"ground", "Fence_Alpha"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ParkFileData data = ParkFixture_Floor(names);
+	data.meshes[0].nFlags = k_nMeshFlagTriangleList;
+	data.meshes[0].indices = {0, 1, 2, 0, 2, 3};
+	data.vertexBlock.resize(4 * 36);
+	ParkFileOffsets offsets;
+	const std::vector<uint8_t> good = ParkWriter_Write(data, &offsets);
+	LoadBytes(good);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << "the undamaged file loads";
+
+	std::vector<std::vector<uint8_t>> variants;
+	// Cut inside every chunk (and at every few bytes between).
+	for (size_t nCut = 4; nCut < good.size(); nCut += 5)
+		variants.emplace_back(good.begin(), good.begin() + long(nCut));
+	// Counts negative or far beyond the file.
+	for (size_t nOffset : {offsets.nTextureCount, offsets.nMaterialCount, offsets.nVertexCount, offsets.nMeshCount,
+		offsets.nFirstMesh, offsets.nVertexBlock, offsets.nCollisionCounts, offsets.nCollisionCounts + 4,
+		offsets.nCollisionCounts + 8, offsets.nEdgeCount, offsets.nVolumeCount})
+	{
+		for (uint32_t nValue : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u})
+		{
+			std::vector<uint8_t> bytes = good;
+			memcpy(&bytes[nOffset], &nValue, 4);
+			variants.push_back(bytes);
+		}
+	}
+	for (const std::vector<uint8_t>& bytes : variants)
+	{
+		LoadBytes(bytes);
+		EXPECT_LT(pWorld->nLoadState, World::k_nLoadStateLoaded);
+		EXPECT_EQ(pWorld->KeepLoading(), 1);
+	}
+}
+
+// Damage that the writer can describe: where the load stops.
+struct DamageCase
+{
+	const char* szName;
+	void (*damage)(ParkFileData&);
+	int nState;
+};
+
+class ParkFileDamage : public ParkFile, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ParkFileDamage, StopsWhereTheDamageIs)
+{
+	const std::vector<std::string> names = {"ground"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ParkFileData data = ParkFixture_Floor(names);
+	GetParam().damage(data);
+	Load(data);
+	EXPECT_EQ(pWorld->nLoadState, GetParam().nState);
+	EXPECT_EQ(pWorld->nErrorCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParkFileDamage, ::testing::Values(
+	DamageCase{"TextureNameLeavesItsFolder", [](ParkFileData& d) { d.textures[0] = "../ground"; }, 3},
+	DamageCase{"AbsoluteTextureName", [](ParkFileData& d) { d.textures[0] = "/tmp/ground"; }, 3},
+	DamageCase{"TextureNameTooLong", [](ParkFileData& d) { d.textures[0] = std::string(256, 'a'); }, 3},
+	DamageCase{"TextureNameWithNul", [](ParkFileData& d) { d.textures[0] = std::string("gro\0und", 7); }, 3},
+	DamageCase{"MaterialIndexBeyondTheList", [](ParkFileData& d) { d.materials[0].textures = {1}; }, 4},
+	DamageCase{"FewerMaterialsThanMeshes", [](ParkFileData& d) { d.meshes.push_back(d.meshes[0]); }, 4},
+	DamageCase{"HugeIndexCount", [](ParkFileData& d) { d.meshes[0].nIndexCountOverride = 0x7FFFFFFF; }, 4},
+	DamageCase{"IndexBeyondTheVertices", [](ParkFileData& d) { d.meshes[0].indices[2] = 4; }, 5},
+	DamageCase{"MeshBeyondTheBlock", [](ParkFileData& d) { d.meshes[0].nVertexOffset = 8; }, 5},
+	DamageCase{"SortedMeshWithTooManyTriangles", [](ParkFileData& d) {
+		d.meshes[0].nFlags = k_nMeshFlagTriangleList;
+		d.vertexBlock.resize(4 * 36);
+		d.meshes[0].indices.assign(3 * 65536, 0);
+	}, 5},
+	DamageCase{"CollisionIndexBeyondTheVertices", [](ParkFileData& d) { d.polygons[0].indices[1] = 4; }, 6},
+	DamageCase{"VolumeNameWithNul", [](ParkFileData& d) { d.volumes[0].sName = std::string("G_\0x", 4); }, 8},
+	DamageCase{"VolumeNameTooLong", [](ParkFileData& d) { d.volumes[0].sName = std::string(300, 'v'); }, 8}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "ParkGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/Collision.h"
+#include "engine/Geometry.h"
+#include "world/SurfaceAttributes.h"
+#include "world/WorldQueries.h"
+
+using VL::Vec3;
+
+namespace
+{
+
+constexpr float k_fGravity = 70.35487f;
+constexpr float k_fStep = 0.004f;
+constexpr float k_fMaxSpeed = 35.0f;        // rolling speed
+constexpr float k_fMaxPop = 28.0f;          // a medium pop
+constexpr float k_fAxleHalf = 1.85f;
+constexpr float k_fGrindAbove = 1.5f;
+constexpr float k_fOverEdge = 0.25f;        // seen from above, this close counts as over the edge
+constexpr float k_fPi = 3.14159265f;
+
+} // namespace
+
+ParkGeometry::~ParkGeometry()
+{
+	if (pMesh)
+		pMesh->Release();
+}
+
+void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
+{
+	if (pMesh)
+		pMesh->Release();
+	pMesh = new VL::CollisionObjectAABBMesh();
+	int32_t nIndices = 0;
+	for (const ParkPolygonData& polygon : park.polygons)
+		nIndices += int32_t(polygon.indices.size());
+	pMesh->Initialise(int32_t(park.collisionVertices.size()), int32_t(park.polygons.size()), nIndices);
+	for (const Vec3& v3 : park.collisionVertices)
+		pMesh->AddVertex(v3);
+	for (const ParkPolygonData& polygon : park.polygons)
+	{
+		const uint32_t nKind = polygon.nAttribute & k_nSurfaceMaterialMask;
+		if (bLightOnly && (nKind == k_nSurfaceInvisibleWall || nKind == k_nSurfaceRespawn))
+			continue;
+		std::vector<int32_t> indices(polygon.indices.begin(), polygon.indices.end());
+		pMesh->AddPolygon(int32_t(indices.size()), indices.data(), polygon.nAttribute);
+	}
+	pMesh->BuildTree();
+
+	volumes.clear();
+	volumeNames.clear();
+	for (const ParkVolumeData& record : park.volumes)
+	{
+		World::Volume volume;
+		World_SetVolumeFrame(volume, record.v3Position, VL::Mat33(record.pv3Axes[0], record.pv3Axes[1], record.pv3Axes[2]));
+		volumes.push_back(volume);
+		volumeNames.push_back(record.sName);
+	}
+	edges.clear();
+	for (const ParkEdgeData& edge : park.edges)
+		edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+}
+
+ParkGeometry::Hit ParkGeometry::TestSegment(const Vec3& v3Start, const Vec3& v3End, bool bAttribute) const
+{
+	Hit hit;
+	const Vec3 v3Delta = v3End - v3Start;
+	const float fLength = v3Delta.Length();
+	if (fLength <= 0.0f || !pMesh)
+		return hit;
+	VL::Collision collision;
+	collision.fFraction = 1.0f;
+	if (!pMesh->TestLineForCollision(v3Start, v3Delta / fLength, fLength, collision))
+		return hit;
+	hit.bHit = true;
+	hit.fFraction = collision.fFraction;
+	hit.v3Position = collision.v3Position;
+	hit.v3Normal = collision.v3Normal;
+	if (!bAttribute)
+		return hit;
+	const VL::CollisionObjectAABBMesh::Data* pData = pMesh->GetData();
+	for (int32_t nOffset = 0; nOffset < pData->polygonWords.GetCount();)
+	{
+		const int32_t* pPolygon = &pData->polygonWords[nOffset];
+		if (uint32_t(VL::CollisionObjectAABBMesh::GetPolygonIndex(pPolygon)) == collision.nPolygonIndex)
+		{
+			hit.nAttribute = VL::CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
+			break;
+		}
+		nOffset += VL::CollisionObjectAABBMesh::ePolygonWordFirstVertex + VL::CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
+	}
+	return hit;
+}
+
+const World::Volume* ParkGeometry::FindVolume(const char* szName) const
+{
+	for (size_t i = 0; i < volumes.size(); ++i)
+	{
+		if (volumeNames[i] == szName)
+			return &volumes[i];
+	}
+	return nullptr;
+}
+
+bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart, const char* szEnd,
+	const SceneWitness& witness, std::string* pReason)
+{
+	auto fail = [pReason](const std::string& sWhy) {
+		if (pReason)
+			*pReason = sWhy;
+		return false;
+	};
+	const World::Volume* pStart = geometry.FindVolume(szStart);
+	const World::Volume* pEnd = geometry.FindVolume(szEnd);
+	if (!pStart || !pEnd)
+		return fail("a marker is not a volume");
+	if (witness.fSpeed < 0.0f || witness.fSpeed > k_fMaxSpeed || witness.fPop < 0.0f || witness.fPop > k_fMaxPop)
+		return fail("speed or pop out of range");
+	if (!World_IsInsideVolume(*pStart, witness.v3From, 1.0f))
+		return fail("the take-off point is outside the start volume");
+
+	const float fHeading = witness.fHeading * k_fPi / 180.0f;
+	const float fClimb = witness.fClimb * k_fPi / 180.0f;
+	const Vec3 v3Wanted = Vec3(std::sin(fHeading) * std::cos(fClimb), std::sin(fClimb), std::cos(fHeading) * std::cos(fClimb));
+	Vec3 v3Normal;
+	Vec3 v3Tangent;
+	const bool bGrindStart = strncmp(szStart, "G_", 2) == 0;
+	if (bGrindStart)
+	{
+		// On a grind edge, along it.
+		const World::GrindEdge* pEdge = nullptr;
+		for (const World::GrindEdge& edge : geometry.edges)
+		{
+			if ((edge.nType & (k_nEdgeLip | k_nEdgeThin)) &&
+				VL::Geometry::FindShortestDistanceToLineSqrd(witness.v3From, edge.v3Start, edge.v3End) < 0.01f * 0.01f)
+			{
+				pEdge = &edge;
+				break;
+			}
+		}
+		if (!pEdge)
+			return fail("the take-off point is on no grind edge");
+		v3Tangent = (pEdge->v3End - pEdge->v3Start).GetNormalised();
+		if (v3Tangent.Dot(v3Wanted) < 0.0f)
+			v3Tangent = -v3Tangent;
+		const ParkGeometry::Hit below = geometry.TestSegment(witness.v3From + Vec3(0, 0.05f, 0), witness.v3From - Vec3(0, 0.5f, 0));
+		if (!below.bHit)
+			return fail("no surface under the grind edge");
+		v3Normal = below.v3Normal;
+	}
+	else
+	{
+		const ParkGeometry::Hit below = geometry.TestSegment(witness.v3From + Vec3(0, 0.3f, 0), witness.v3From - Vec3(0, 0.3f, 0));
+		if (!below.bHit)
+			return fail("the take-off point is on no surface");
+		v3Normal = below.v3Normal;
+		v3Tangent = v3Wanted - v3Normal * v3Wanted.Dot(v3Normal);
+		if (v3Tangent.Length() < 1e-3f)
+			return fail("no tangent in that direction");
+		v3Tangent.Normalise();
+	}
+
+	Vec3 v3Velocity = v3Tangent * witness.fSpeed + v3Normal * witness.fPop;
+	Vec3 v3Horizontal(v3Velocity.x, 0.0f, v3Velocity.z);
+	if (v3Horizontal.Length() < 1e-3f)
+		v3Horizontal = Vec3(1, 0, 0);
+	v3Horizontal.Normalise();
+	const bool bGrindEnd = strncmp(szEnd, "G_", 2) == 0;
+	Vec3 v3Position = witness.v3From + v3Normal * 0.05f;
+	for (int nStep = 0; nStep < 1000; ++nStep)
+	{
+		const Vec3 v3Next = v3Position + v3Velocity * k_fStep + Vec3(0, -0.5f * k_fGravity * k_fStep * k_fStep, 0);
+		const Vec3 v3NextVelocity = v3Velocity + Vec3(0, -k_fGravity * k_fStep, 0);
+		const ParkGeometry::Hit hit = geometry.TestSegment(v3Position, v3Next);
+		if (bGrindEnd)
+		{
+			// Over a grind edge of the end volume, close to it seen from above and a little above it.
+			for (const World::GrindEdge& edge : geometry.edges)
+			{
+				if (!(edge.nType & (k_nEdgeLip | k_nEdgeThin)))
+					continue;
+				const Vec3 v3Run(edge.v3End.x - edge.v3Start.x, 0.0f, edge.v3End.z - edge.v3Start.z);
+				const float fRunSqrd = v3Run.LengthSqrd();
+				const Vec3 v3To(v3Next.x - edge.v3Start.x, 0.0f, v3Next.z - edge.v3Start.z);
+				const float u = fRunSqrd > 0.0f ? std::clamp(v3To.Dot(v3Run) / fRunSqrd, 0.0f, 1.0f) : 0.0f;
+				const Vec3 v3OnEdge = edge.v3Start + (edge.v3End - edge.v3Start) * u;
+				const float fAcross = Vec3(v3Next.x - v3OnEdge.x, 0.0f, v3Next.z - v3OnEdge.z).Length();
+				const float fAbove = v3Next.y - v3OnEdge.y;
+				if (fAcross <= k_fOverEdge && fAbove >= 0.0f && fAbove <= k_fGrindAbove && (!hit.bHit || hit.fFraction >= 1.0f) &&
+					World_IsInsideVolume(*pEnd, v3OnEdge, 1.0f))
+					return true;
+			}
+		}
+		if (hit.bHit)
+		{
+			char szWhere[128];
+			snprintf(szWhere, sizeof(szWhere), "hits a polygon at (%.2f, %.2f, %.2f) after %.3f s", hit.v3Position.x,
+				hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
+			return fail(szWhere);
+		}
+		v3Position = v3Next;
+		v3Velocity = v3NextVelocity;
+		if (!bGrindEnd && v3Velocity.y < 0.0f && World_IsInsideVolume(*pEnd, v3Position + v3Horizontal * k_fAxleHalf, 1.0f) &&
+			World_IsInsideVolume(*pEnd, v3Position - v3Horizontal * k_fAxleHalf, 1.0f))
+			return true;
+	}
+	return fail("never comes down in the end volume");
+}

@@ -1,0 +1,829 @@
+#include "ParkScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "world/ParkFormat.h"
+#include "world/SurfaceAttributes.h"
+
+using json = nlohmann::json;
+using VL::Vec3;
+
+namespace
+{
+
+constexpr float k_fPi = 3.14159265f;
+constexpr float k_fTransitionStep = 1.5f;   // collision polygons along a curve are about this long
+constexpr float k_fCopingDepth = 0.45f;     // how far the coping reaches over the ramp
+constexpr float k_fCopingRadius = 0.25f;
+
+struct Rect
+{
+	float x0, z0, x1, z1;
+	bool Contains(float x, float z) const { return x > x0 && x < x1 && z > z0 && z < z1; }
+};
+
+// What the primitives of a scene build, before the faces are turned into polygons and meshes.
+class Builder
+{
+public:
+	explicit Builder(ParkScene& s) : scene(s) {}
+
+	int Material(const json& j, const char* szKey = "material") const
+	{
+		if (!j.contains(szKey))
+			return -1;
+		const std::string sName = j[szKey].get<std::string>();
+		for (size_t i = 0; i < scene.materials.size(); ++i)
+		{
+			if (scene.materials[i].sName == sName)
+				return int(i);
+		}
+		return -1;
+	}
+
+	// Adds a convex face; the points are put counter-clockwise as seen from v3Outward.
+	void Face(std::vector<Vec3> points, const Vec3& v3Outward, int nMaterial, uint32_t nAttribute, bool bCollide = true)
+	{
+		Vec3 v3Sum;
+		for (size_t k = 2; k < points.size(); ++k)
+			v3Sum += (points[k] - points[0]).Cross(points[k - 1] - points[0]);
+		// The sum points along the normal for clockwise points: counter-clockwise points make it point in.
+		if (v3Sum.Dot(v3Outward) > 0.0f)
+			std::reverse(points.begin(), points.end());
+		SceneFace face;
+		face.points = std::move(points);
+		face.nMaterial = nMaterial;
+		face.nAttribute = nAttribute;
+		face.bCollide = bCollide;
+		scene.faces.push_back(face);
+	}
+
+	void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& v3Outward, int nMaterial,
+		uint32_t nAttribute, bool bCollide = true)
+	{
+		Face({a, b, c, d}, v3Outward, nMaterial, nAttribute, bCollide);
+	}
+
+	// An axis-aligned box, or one turned by fYaw degrees about its vertical centre line.
+	void Box(const Vec3& v3Min, const Vec3& v3Max, float fYaw, int nMaterial, uint32_t nAttribute, uint32_t nTopAttribute,
+		bool bBottom, bool bCollide, int nTopMaterial = -2)
+	{
+		const Vec3 v3Centre = (v3Min + v3Max) * 0.5f;
+		const Vec3 v3Half = (v3Max - v3Min) * 0.5f;
+		const float fRad = fYaw * k_fPi / 180.0f;
+		const Vec3 v3X(std::cos(fRad), 0.0f, -std::sin(fRad));
+		const Vec3 v3Z(std::sin(fRad), 0.0f, std::cos(fRad));
+		auto corner = [&](float sx, float sy, float sz) {
+			return v3Centre + v3X * (sx * v3Half.x) + Vec3(0.0f, sy * v3Half.y, 0.0f) + v3Z * (sz * v3Half.z);
+		};
+		const int nTop = nTopMaterial == -2 ? nMaterial : nTopMaterial;
+		Quad(corner(-1, 1, -1), corner(1, 1, -1), corner(1, 1, 1), corner(-1, 1, 1), Vec3(0, 1, 0), nTop, nTopAttribute, bCollide);
+		if (bBottom)
+			Quad(corner(-1, -1, -1), corner(1, -1, -1), corner(1, -1, 1), corner(-1, -1, 1), Vec3(0, -1, 0), nMaterial, nAttribute, bCollide);
+		Quad(corner(-1, -1, -1), corner(1, -1, -1), corner(1, 1, -1), corner(-1, 1, -1), -v3Z, nMaterial, nAttribute, bCollide);
+		Quad(corner(-1, -1, 1), corner(1, -1, 1), corner(1, 1, 1), corner(-1, 1, 1), v3Z, nMaterial, nAttribute, bCollide);
+		Quad(corner(-1, -1, -1), corner(-1, -1, 1), corner(-1, 1, 1), corner(-1, 1, -1), -v3X, nMaterial, nAttribute, bCollide);
+		Quad(corner(1, -1, -1), corner(1, -1, 1), corner(1, 1, 1), corner(1, 1, -1), v3X, nMaterial, nAttribute, bCollide);
+	}
+
+	// A tube of nSides along a segment, drawn only (rails and copings look round; they collide as prisms).
+	void Tube(const Vec3& a, const Vec3& b, float fRadius, int nSides, int nMaterial, bool bCollide, uint32_t nAttribute,
+		bool bFlatTop)
+	{
+		Vec3 v3Axis = (b - a).GetNormalised();
+		Vec3 v3Side = v3Axis.Cross(Vec3(0, 1, 0));
+		if (v3Side.Length() < 1e-4f)
+			v3Side = Vec3(1, 0, 0);
+		v3Side.Normalise();
+		const Vec3 v3Up = v3Side.Cross(v3Axis).GetNormalised();
+		const float fOffset = bFlatTop ? k_fPi / float(nSides) : 0.0f;
+		std::vector<Vec3> ringA, ringB;
+		for (int i = 0; i < nSides; ++i)
+		{
+			const float fAngle = 2.0f * k_fPi * float(i) / float(nSides) + fOffset;
+			const Vec3 v3Out = v3Up * std::cos(fAngle) + v3Side * std::sin(fAngle);
+			ringA.push_back(a + v3Out * fRadius);
+			ringB.push_back(b + v3Out * fRadius);
+		}
+		for (int i = 0; i < nSides; ++i)
+		{
+			const int j = (i + 1) % nSides;
+			const Vec3 v3Out = ((ringA[i] + ringA[j]) * 0.5f - a).GetNormalised();
+			Quad(ringA[i], ringA[j], ringB[j], ringB[i], v3Out, nMaterial, nAttribute, bCollide);
+		}
+		Face(ringA, -v3Axis, nMaterial, nAttribute, bCollide);
+		Face(ringB, v3Axis, nMaterial, nAttribute, bCollide);
+	}
+
+	void Edge(uint32_t nType, const Vec3& a, const Vec3& b) { scene.edges.push_back({nType, a, b}); }
+
+	// A coping along a lip: a box reaching k_fCopingDepth over the ramp (v3Facing), drawn as a tube,
+	// and its grind edge running so that the ramp lies on the approach side.
+	void Coping(const Vec3& a, const Vec3& b, const Vec3& v3Facing, int nMaterial)
+	{
+		const Vec3 v3Top(0, k_fCopingRadius * 0.2f, 0);
+		const Vec3 v3Low(0, -k_fCopingDepth + k_fCopingRadius * 0.2f, 0);
+		const Vec3 v3Out = v3Facing * k_fCopingDepth;
+		// Its top and its face towards the ramp: the board meets nothing else of it.
+		Quad(a + v3Top, b + v3Top, b + v3Top + v3Out, a + v3Top + v3Out, Vec3(0, 1, 0), -1, k_nSurfaceCopingFaces);
+		Quad(a + v3Top + v3Out, b + v3Top + v3Out, b + v3Low + v3Out, a + v3Low + v3Out, v3Facing, -1, k_nSurfaceCopingFaces);
+		const Vec3 v3Centre = v3Facing * (k_fCopingDepth * 0.5f) + Vec3(0, -k_fCopingRadius * 0.8f, 0);
+		Tube(a + v3Centre, b + v3Centre, k_fCopingRadius, 8, nMaterial, false, 0, false);
+		const Vec3 v3Run(-v3Facing.z, 0.0f, v3Facing.x);
+		const Vec3 v3EdgeOffset = v3Facing * (k_fCopingDepth * 0.5f) + v3Top;
+		if ((b - a).Dot(v3Run) >= 0.0f)
+			Edge(k_nEdgeCoping, a + v3EdgeOffset, b + v3EdgeOffset);
+		else
+			Edge(k_nEdgeCoping, b + v3EdgeOffset, a + v3EdgeOffset);
+	}
+
+	ParkScene& scene;
+	std::vector<Rect> holes;
+};
+
+Vec3 V3(const json& j)
+{
+	return Vec3(j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>());
+}
+
+float F(const json& j, const char* szKey, float fDefault)
+{
+	return j.contains(szKey) ? j[szKey].get<float>() : fDefault;
+}
+
+uint32_t U(const json& j, const char* szKey, uint32_t nDefault)
+{
+	if (!j.contains(szKey))
+		return nDefault;
+	if (j[szKey].is_string())
+		return uint32_t(std::stoul(j[szKey].get<std::string>(), nullptr, 0));
+	return j[szKey].get<uint32_t>();
+}
+
+uint32_t CurveAttribute(const Vec3& v3Normal, uint32_t nMaterialBits)
+{
+	return nMaterialBits | k_nSurfaceTransition | (v3Normal.y < k_fSurfaceVertNormalY ? k_nSurfaceVert : 0);
+}
+
+// Points of a transition of radius r from a floor (u = 0) up to vertical (u = r), then vert up to
+// the top: (u, y) with u measured from where the curve leaves the floor.
+std::vector<std::pair<float, float>> TransitionProfile(float fRadius, float fHeight, float fStep)
+{
+	std::vector<std::pair<float, float>> points;
+	const int nSteps = std::max(2, int(std::ceil(fRadius * k_fPi * 0.5f / fStep)));
+	const float fCurveTop = std::min(fRadius, fHeight);
+	for (int i = 0; i <= nSteps; ++i)
+	{
+		const float fAngle = 0.5f * k_fPi * float(i) / float(nSteps);
+		const float u = fRadius * std::sin(fAngle);
+		const float y = fRadius - fRadius * std::cos(fAngle);
+		if (y > fCurveTop + 1e-4f)
+			break;
+		points.push_back({u, y});
+	}
+	if (fHeight > fRadius + 1e-4f)
+		points.push_back({fRadius, fHeight});
+	return points;
+}
+
+// A quarter: the transition rises from the riding ground towards the wall, then vert, a coping, a
+// deck behind it and a back wall. The coping line runs from a to b; v3Facing points from the wall
+// into the riding area.
+void BuildQuarter(Builder& builder, const json& j)
+{
+	const Vec3 a = V3(j["coping"][0]);
+	const Vec3 b = V3(j["coping"][1]);
+	Vec3 v3Facing = V3(j["facing"]).GetNormalised();
+	const float fRadius = F(j, "radius", 8.0f);
+	const float fHeight = a.y - F(j, "ground", -0.05f);
+	const float fGround = a.y - fHeight;
+	const float fDeck = F(j, "deck", 3.0f);
+	const int nMaterial = builder.Material(j);
+	const int nCoping = builder.Material(j, "copingMaterial");
+	const uint32_t nBits = U(j, "surface", k_nSurfaceWood);
+
+	// Profile from the riding ground (u = radius in front of the wall) up the ramp.
+	std::vector<std::pair<float, float>> profile;
+	for (const auto& point : TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep)))
+		profile.push_back({fRadius - point.first, fGround + point.second});
+	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Facing * u + Vec3(0, y, 0); };
+	for (size_t i = 0; i + 1 < profile.size(); ++i)
+	{
+		const float du = profile[i + 1].first - profile[i].first;
+		const float dy = profile[i + 1].second - profile[i].second;
+		const Vec3 v3Normal = (v3Facing * dy + Vec3(0, -du, 0)).GetNormalised();
+		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
+			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
+			nMaterial, CurveAttribute(v3Normal, nBits));
+	}
+	const float fTop = fGround + fHeight;
+	builder.Quad(at(a, 0, fTop), at(b, 0, fTop), at(b, -fDeck, fTop), at(a, -fDeck, fTop), Vec3(0, 1, 0), nMaterial, nBits);
+	builder.Quad(at(a, -fDeck, fTop), at(b, -fDeck, fTop), at(b, -fDeck, fGround), at(a, -fDeck, fGround), -v3Facing, nMaterial, nBits);
+	// Closed sides: a fan from the back of the deck's foot.
+	for (const Vec3& end : {a, b})
+	{
+		const Vec3 v3Side = (end == a ? a - b : b - a).GetNormalised();
+		const Vec3 v3Pivot = at(end, -fDeck, fGround);
+		std::vector<Vec3> outline;
+		for (const auto& point : profile)
+			outline.push_back(at(end, point.first, point.second));
+		outline.push_back(at(end, -fDeck, fTop));
+		for (size_t i = 0; i + 1 < outline.size(); ++i)
+			builder.Face({v3Pivot, outline[i], outline[i + 1]}, v3Side, nMaterial, nBits);
+	}
+	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping);
+}
+
+// A bowl: a floor rectangle with transitions of one radius up to the ground on every side, turned
+// around the floor's corners, a coping all round and the ground filled in at the corners.
+void BuildBowl(Builder& builder, const json& j)
+{
+	const float x0 = j["floor"][0].get<float>(), z0 = j["floor"][1].get<float>();
+	const float x1 = j["floor"][2].get<float>(), z1 = j["floor"][3].get<float>();
+	const float fFloor = j["floorY"].get<float>();
+	const float fTop = F(j, "top", -0.05f);
+	const float fRadius = j["radius"].get<float>();
+	const int nMaterial = builder.Material(j);
+	const int nCoping = builder.Material(j, "copingMaterial");
+	const int nGround = builder.Material(j, "groundMaterial");
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
+	const auto profile = TransitionProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep));
+
+	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
+
+	// Corners counter-clockwise seen from above: each side runs from its corner to the next one.
+	const Vec3 corners[4] = {Vec3(x0, 0, z0), Vec3(x1, 0, z0), Vec3(x1, 0, z1), Vec3(x0, 0, z1)};
+	const Vec3 outs[4] = {Vec3(0, 0, -1), Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(-1, 0, 0)};
+	auto ring = [&](const Vec3& base, const Vec3& out, size_t i) {
+		return base + out * profile[i].first + Vec3(0, fFloor + profile[i].second, 0);
+	};
+	for (int s = 0; s < 4; ++s)
+	{
+		const Vec3& a = corners[s];
+		const Vec3& b = corners[(s + 1) % 4];
+		const Vec3& out = outs[s];
+		for (size_t i = 0; i + 1 < profile.size(); ++i)
+		{
+			const float du = profile[i + 1].first - profile[i].first;
+			const float dy = profile[i + 1].second - profile[i].second;
+			const Vec3 v3Normal = (out * -dy + Vec3(0, du, 0)).GetNormalised();
+			builder.Quad(ring(a, out, i), ring(b, out, i), ring(b, out, i + 1), ring(a, out, i + 1), v3Normal, nMaterial,
+				CurveAttribute(v3Normal, nBits));
+		}
+		const Vec3 v3Lip(0, fTop, 0);
+		builder.Coping(a + out * fRadius + v3Lip, b + out * fRadius + v3Lip, -out, nCoping);
+
+		// The corner at b turns from this side's outward direction to the next side's.
+		const Vec3& next = outs[(s + 1) % 4];
+		std::vector<Vec3> dirs;
+		for (int k = 0; k <= nCornerSteps; ++k)
+		{
+			const float fAngle = 0.5f * k_fPi * float(k) / float(nCornerSteps);
+			dirs.push_back(out * std::cos(fAngle) + next * std::sin(fAngle));
+		}
+		for (int k = 0; k < nCornerSteps; ++k)
+		{
+			const Vec3 v3Mid = (dirs[k] + dirs[k + 1]).GetNormalised();
+			for (size_t i = 0; i + 1 < profile.size(); ++i)
+			{
+				const float du = profile[i + 1].first - profile[i].first;
+				const float dy = profile[i + 1].second - profile[i].second;
+				const Vec3 v3Normal = (v3Mid * -dy + Vec3(0, du, 0)).GetNormalised();
+				std::vector<Vec3> points = {ring(b, dirs[k], i), ring(b, dirs[k + 1], i), ring(b, dirs[k + 1], i + 1),
+					ring(b, dirs[k], i + 1)};
+				if (profile[i].first < 1e-4f)
+					points.erase(points.begin());   // the floor corner itself
+				builder.Face(points, v3Normal, nMaterial, CurveAttribute(v3Normal, nBits));
+			}
+			const Vec3 v3Lip(0, fTop, 0);
+			builder.Coping(b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip, -v3Mid, nCoping);
+			// Ground between the coping's arc and the corner of the hole.
+			const Vec3 v3Corner = b + (out + next) * fRadius + v3Lip;
+			builder.Face({v3Corner, b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip}, Vec3(0, 1, 0), nGround,
+				U(j, "groundSurface", k_nSurfaceConcrete));
+		}
+	}
+	builder.holes.push_back({x0 - fRadius, z0 - fRadius, x1 + fRadius, z1 + fRadius});
+}
+
+// A profile (u across, y) swept along a straight line: kickers, humps, dips. "solid" above the
+// ground (faces point away from the closed profile) or below it (a hollow: faces point into it).
+void BuildProfile(Builder& builder, const json& j)
+{
+	const Vec3 a = V3(j["from"]);
+	const Vec3 b = V3(j["to"]);
+	const Vec3 v3Across = V3(j["across"]).GetNormalised();
+	const bool bHollow = j.value("hollow", false);
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	std::vector<std::pair<float, float>> profile;
+	for (const json& point : j["points"])
+		profile.push_back({point[0].get<float>(), point[1].get<float>()});
+	float fCentreU = 0.0f, fCentreY = 0.0f;
+	for (const auto& p : profile)
+	{
+		fCentreU += p.first / float(profile.size());
+		fCentreY += p.second / float(profile.size());
+	}
+	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Across * u + Vec3(0, y, 0); };
+	const uint32_t nCurveBits = U(j, "curveSurface", nBits);
+	for (size_t i = 0; i + 1 < profile.size(); ++i)
+	{
+		const float du = profile[i + 1].first - profile[i].first;
+		const float dy = profile[i + 1].second - profile[i].second;
+		float nu = dy, ny = -du;
+		const float fMidU = 0.5f * (profile[i].first + profile[i + 1].first);
+		const float fMidY = 0.5f * (profile[i].second + profile[i + 1].second);
+		const bool bTowardsCentre = nu * (fCentreU - fMidU) + ny * (fCentreY - fMidY) > 0.0f;
+		if (bTowardsCentre != bHollow)
+		{
+			nu = -nu;
+			ny = -ny;
+		}
+		const Vec3 v3Normal = (v3Across * nu + Vec3(0, ny, 0)).GetNormalised();
+		const bool bFlat = std::fabs(dy) < 1e-4f;
+		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
+			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
+			nMaterial, bFlat ? nBits : nCurveBits);
+	}
+	const size_t nPivot = size_t(j.value("capPivot", int(profile.size()) - 1));
+	const Vec3 v3Axis = (b - a).GetNormalised();
+	for (const Vec3& end : {a, b})
+	{
+		Vec3 v3Out = end == a ? -v3Axis : v3Axis;
+		if (bHollow)
+			v3Out = -v3Out;
+		for (size_t i = 0; i + 1 < profile.size(); ++i)
+		{
+			if (i == nPivot || i + 1 == nPivot)
+				continue;
+			builder.Face({at(end, profile[nPivot].first, profile[nPivot].second), at(end, profile[i].first, profile[i].second),
+				at(end, profile[i + 1].first, profile[i + 1].second)}, v3Out, nMaterial, nBits);
+		}
+	}
+	if (bHollow)
+	{
+		float u0 = profile.front().first, u1 = profile.back().first;
+		const Vec3 p0 = at(a, u0, 0), p1 = at(b, u1, 0);
+		builder.holes.push_back({std::min(p0.x, p1.x), std::min(p0.z, p1.z), std::max(p0.x, p1.x), std::max(p0.z, p1.z)});
+	}
+}
+
+// A bank: a sloped quad from a top edge down to a bottom edge, closed at its sides down to the ground.
+void BuildBank(Builder& builder, const json& j)
+{
+	const Vec3 t0 = V3(j["top"][0]), t1 = V3(j["top"][1]);
+	const Vec3 b0 = V3(j["bottom"][0]), b1 = V3(j["bottom"][1]);
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
+	const Vec3 v3Up = v3Normal.y < 0.0f ? -v3Normal : v3Normal;
+	builder.Quad(t0, t1, b1, b0, v3Up, nMaterial, nBits | k_nSurfaceBank);
+	const float fGround = F(j, "ground", -0.05f);
+	const Vec3 v3Side = (t1 - t0).GetNormalised();
+	builder.Face({t0, b0, Vec3(t0.x, fGround, t0.z)}, -v3Side, nMaterial, nBits);
+	builder.Face({t1, b1, Vec3(t1.x, fGround, t1.z)}, v3Side, nMaterial, nBits);
+}
+
+// A rail along a polyline of its top line: a six-sided prism with a flat top to grind on, drawn
+// as an eight-sided tube, posts down to the ground, and a grind edge each way along every piece.
+void BuildRail(Builder& builder, const json& j)
+{
+	std::vector<Vec3> points;
+	for (const json& point : j["points"])
+		points.push_back(V3(point));
+	const float fRadius = F(j, "radius", 0.3f);
+	const int nMaterial = builder.Material(j);
+	const float fGround = F(j, "ground", -0.05f);
+	const Vec3 v3Down(0, -fRadius, 0);
+	for (size_t i = 0; i + 1 < points.size(); ++i)
+	{
+		const Vec3 a = points[i] + v3Down, b = points[i + 1] + v3Down;
+		// The prism's flat top lies on the rail's top line.
+		builder.Tube(a, b, fRadius / std::cos(k_fPi / 6.0f), 6, -1, true, k_nSurfaceRail, true);
+		builder.Tube(a, b, fRadius, 8, nMaterial, false, 0, false);
+		builder.Edge(k_nEdgeRail, points[i], points[i + 1]);
+		builder.Edge(k_nEdgeRail, points[i + 1], points[i]);
+	}
+	if (j.contains("posts"))
+	{
+		for (const json& post : j["posts"])
+		{
+			const Vec3 p = V3(post);
+			builder.Box(Vec3(p.x - 0.2f, fGround, p.z - 0.2f), Vec3(p.x + 0.2f, p.y - 2.0f * fRadius, p.z + 0.2f), 0.0f,
+				nMaterial, k_nSurfaceMetal, k_nSurfaceMetal, false, true);
+		}
+	}
+}
+
+// Ground rectangles at one height, leaving out the holes of the dips and bowls (and anything the
+// scene marks), in coarse strips.
+void BuildGround(Builder& builder, const json& j, const std::vector<Rect>& holes)
+{
+	const float x0 = j["rect"][0].get<float>(), z0 = j["rect"][1].get<float>();
+	const float x1 = j["rect"][2].get<float>(), z1 = j["rect"][3].get<float>();
+	const float y = F(j, "y", -0.05f);
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	std::vector<float> xs = {x0, x1}, zs = {z0, z1};
+	for (const Rect& hole : holes)
+	{
+		for (float x : {hole.x0, hole.x1})
+			if (x > x0 && x < x1)
+				xs.push_back(x);
+		for (float z : {hole.z0, hole.z1})
+			if (z > z0 && z < z1)
+				zs.push_back(z);
+	}
+	std::sort(xs.begin(), xs.end());
+	xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+	std::sort(zs.begin(), zs.end());
+	zs.erase(std::unique(zs.begin(), zs.end()), zs.end());
+	for (size_t r = 0; r + 1 < zs.size(); ++r)
+	{
+		const float zc = 0.5f * (zs[r] + zs[r + 1]);
+		size_t i = 0;
+		while (i + 1 < xs.size())
+		{
+			auto inHole = [&](size_t c) {
+				const float xc = 0.5f * (xs[c] + xs[c + 1]);
+				return std::any_of(holes.begin(), holes.end(), [&](const Rect& h) { return h.Contains(xc, zc); });
+			};
+			if (inHole(i))
+			{
+				++i;
+				continue;
+			}
+			size_t k = i;
+			while (k + 2 < xs.size() && !inHole(k + 1))
+				++k;
+			builder.Quad(Vec3(xs[i], y, zs[r]), Vec3(xs[k + 1], y, zs[r]), Vec3(xs[k + 1], y, zs[r + 1]), Vec3(xs[i], y, zs[r + 1]),
+				Vec3(0, 1, 0), nMaterial, nBits);
+			i = k + 1;
+		}
+	}
+}
+
+bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
+{
+	const std::string sType = j.value("type", "");
+	if (sType == "box")
+	{
+		builder.Box(V3(j["min"]), V3(j["max"]), F(j, "yaw", 0.0f), builder.Material(j), U(j, "surface", 0),
+			U(j, "topSurface", U(j, "surface", 0)), j.value("bottom", false), j.value("collide", true),
+			j.contains("topMaterial") ? builder.Material(j, "topMaterial") : -2);
+	}
+	else if (sType == "quarter")
+		BuildQuarter(builder, j);
+	else if (sType == "bowl")
+		BuildBowl(builder, j);
+	else if (sType == "profile")
+		BuildProfile(builder, j);
+	else if (sType == "bank")
+		BuildBank(builder, j);
+	else if (sType == "rail")
+		BuildRail(builder, j);
+	else if (sType == "hole")
+		builder.holes.push_back({j["rect"][0].get<float>(), j["rect"][1].get<float>(), j["rect"][2].get<float>(), j["rect"][3].get<float>()});
+	else if (sType == "quad")
+	{
+		// Anything flat: walls (invisible ones have no material), respawn floors, verges, decor.
+		std::vector<Vec3> points;
+		for (const json& point : j["points"])
+			points.push_back(V3(point));
+		builder.Face(points, V3(j["facing"]), builder.Material(j), U(j, "surface", 0), j.value("collide", true));
+		if (j.contains("fade"))
+		{
+			builder.scene.faces.back().fFadeBottom = j["fade"][0].get<float>();
+			builder.scene.faces.back().fFadeTop = j["fade"][1].get<float>();
+		}
+	}
+	else if (sType == "edge")
+		builder.Edge(U(j, "edgeType", 0), V3(j["from"]), V3(j["to"]));
+	else if (sType != "ground")
+	{
+		sError = "unknown primitive \"" + sType + "\"";
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError)
+{
+	const json root = json::parse(sText, nullptr, false);
+	if (root.is_discarded() || !root.is_object())
+	{
+		sError = "the scene is not a JSON object";
+		return false;
+	}
+#if defined(__cpp_exceptions)
+	try
+#endif
+	{
+		scene = ParkScene();
+		scene.nTechnique = root.value("technique", 1);
+		scene.nVersion = root.value("version", 1003u);
+		scene.nParkIndex = root.value("parkIndex", 0);
+		scene.sParkFile = root.value("parkFile", "");
+		scene.sOctreeFile = root.value("octreeFile", "");
+		for (int i = 0; i < 2; ++i)
+		{
+			scene.pfBoundsMin[i] = root["bounds"][i].get<float>();
+			scene.pfBoundsMax[i] = root["bounds"][i + 2].get<float>();
+		}
+		scene.v3SkyColour = V3(root["light"]["sky"]);
+		scene.v3SunColour = V3(root["light"]["sun"]);
+		scene.nLightNearDepth = root["light"].value("nearDepth", 6u);
+		for (const json& m : root["materials"])
+		{
+			SceneMaterial material;
+			material.sName = m["name"].get<std::string>();
+			for (const json& t : m["textures"])
+				material.textures.push_back(t.get<std::string>());
+			material.fUvTile = F(m, "uvTile", 8.0f);
+			material.bAlpha = m.value("alpha", false);
+			if (material.textures.empty() || material.textures.size() > 2)
+			{
+				sError = "material " + material.sName + " needs one or two textures";
+				return false;
+			}
+			scene.materials.push_back(material);
+		}
+
+		Builder builder(scene);
+		// Holes first: the ground is laid around them.
+		for (const json& p : root["primitives"])
+		{
+			if (!BuildPrimitive(builder, p, sError))
+				return false;
+		}
+		for (const json& p : root["primitives"])
+		{
+			if (p.value("type", "") == "ground")
+				BuildGround(builder, p, builder.holes);
+		}
+		for (const json& v : root["volumes"])
+		{
+			SceneVolume volume;
+			volume.sName = v["name"].get<std::string>();
+			volume.v3Centre = V3(v["centre"]);
+			if (v.contains("axes"))
+			{
+				for (int a = 0; a < 3; ++a)
+					volume.pv3Axes[a] = V3(v["axes"][a]);
+			}
+			else
+			{
+				const Vec3 v3Half = V3(v["half"]);
+				const float fRad = F(v, "yaw", 0.0f) * k_fPi / 180.0f;
+				volume.pv3Axes[0] = Vec3(std::cos(fRad), 0.0f, -std::sin(fRad)) * v3Half.x;
+				volume.pv3Axes[1] = Vec3(0.0f, v3Half.y, 0.0f);
+				volume.pv3Axes[2] = Vec3(std::sin(fRad), 0.0f, std::cos(fRad)) * v3Half.z;
+			}
+			scene.volumes.push_back(volume);
+		}
+		if (root.contains("witnesses"))
+		{
+			for (const json& w : root["witnesses"])
+			{
+				SceneWitness witness;
+				witness.nGapId = w["gap"].get<int>();
+				witness.v3From = V3(w["from"]);
+				witness.fHeading = F(w, "heading", 0.0f);
+				witness.fClimb = F(w, "climb", 0.0f);
+				witness.fSpeed = F(w, "speed", 0.0f);
+				witness.fPop = F(w, "pop", 0.0f);
+				scene.witnesses.push_back(witness);
+			}
+		}
+		const Vec3 v3Sun = root["light"].contains("sunDirection") ? V3(root["light"]["sunDirection"]) : Vec3(0, 1, 0);
+		scene.v3SunDirection = v3Sun.GetNormalised();
+	}
+#if defined(__cpp_exceptions)
+	catch (const std::exception& e)
+	{
+		sError = std::string("scene: ") + e.what();
+		return false;
+	}
+#endif
+	return true;
+}
+
+namespace
+{
+
+// Render vertices of one mesh, in the layout its material asks for.
+struct MeshBuild
+{
+	int nMaterial = 0;
+	std::vector<uint8_t> vertices;
+	std::vector<uint16_t> indices;
+	int nVertices = 0;
+};
+
+void PutFloats(std::vector<uint8_t>& out, std::initializer_list<float> values)
+{
+	for (float f : values)
+	{
+		uint8_t bytes[4];
+		memcpy(bytes, &f, 4);
+		out.insert(out.end(), bytes, bytes + 4);
+	}
+}
+
+} // namespace
+
+ParkFileData ParkScene_Build(const ParkScene& scene)
+{
+	ParkFileData park;
+	park.nVersion = scene.nVersion;
+	park.nFlags = scene.nTechnique == 2 ? k_nParkFlagTechnique2 : 0;
+
+	// Textures in the order the materials name them.
+	std::vector<std::vector<uint32_t>> materialTextures;
+	for (const SceneMaterial& material : scene.materials)
+	{
+		std::vector<uint32_t> indices;
+		for (const std::string& sName : material.textures)
+		{
+			auto it = std::find(park.textures.begin(), park.textures.end(), sName);
+			if (it == park.textures.end())
+				it = park.textures.insert(park.textures.end(), sName);
+			indices.push_back(uint32_t(it - park.textures.begin()));
+		}
+		materialTextures.push_back(indices);
+	}
+
+	// Collision: shared vertices, polygons clockwise seen from the front.
+	std::map<std::tuple<float, float, float>, uint16_t> vertexIndex;
+	for (const SceneFace& face : scene.faces)
+	{
+		if (!face.bCollide)
+			continue;
+		ParkPolygonData polygon;
+		polygon.nAttribute = face.nAttribute;
+		for (auto it = face.points.rbegin(); it != face.points.rend(); ++it)
+		{
+			const auto key = std::make_tuple(it->x, it->y, it->z);
+			auto found = vertexIndex.find(key);
+			if (found == vertexIndex.end())
+			{
+				found = vertexIndex.emplace(key, uint16_t(park.collisionVertices.size())).first;
+				park.collisionVertices.push_back(*it);
+			}
+			polygon.indices.push_back(found->second);
+		}
+		park.polygons.push_back(polygon);
+	}
+
+	// Render meshes: per material, split before 65,535 vertices; opaque ones as one strip with
+	// degenerate joins, alpha ones as sorted triangle lists.
+	std::vector<MeshBuild> meshes;
+	for (size_t m = 0; m < scene.materials.size(); ++m)
+	{
+		const SceneMaterial& material = scene.materials[m];
+		const bool bTwo = material.textures.size() == 2;
+		MeshBuild* pMesh = nullptr;
+		for (const SceneFace& face : scene.faces)
+		{
+			if (face.nMaterial != int(m))
+				continue;
+			const size_t n = face.points.size();
+			if (!pMesh || pMesh->nVertices + int(n) > 65535)
+			{
+				meshes.push_back(MeshBuild());
+				pMesh = &meshes.back();
+				pMesh->nMaterial = int(m);
+			}
+			Vec3 v3Normal;
+			for (size_t k = 2; k < n; ++k)
+				v3Normal += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
+			v3Normal.Normalise();
+			// Planar texture coordinates across the face's main axis.
+			const float ax = std::fabs(v3Normal.x), ay = std::fabs(v3Normal.y), az = std::fabs(v3Normal.z);
+			float fLow = face.points[0].y, fHigh = face.points[0].y;
+			for (const Vec3& p : face.points)
+			{
+				fLow = std::min(fLow, p.y);
+				fHigh = std::max(fHigh, p.y);
+			}
+			const int nFirst = pMesh->nVertices;
+			for (const Vec3& p : face.points)
+			{
+				float u, v;
+				if (ay >= ax && ay >= az)
+				{
+					u = p.x;
+					v = p.z;
+				}
+				else if (ax >= az)
+				{
+					u = p.z;
+					v = p.y;
+				}
+				else
+				{
+					u = p.x;
+					v = p.y;
+				}
+				u /= material.fUvTile;
+				v /= material.fUvTile;
+				PutFloats(pMesh->vertices, {p.x, p.y, p.z, u, v});
+				if (material.bAlpha)
+				{
+					const float t = fHigh > fLow ? (p.y - fLow) / (fHigh - fLow) : 0.0f;
+					PutFloats(pMesh->vertices, {v3Normal.x, v3Normal.y, v3Normal.z, face.fFadeBottom + (face.fFadeTop - face.fFadeBottom) * t});
+				}
+				else if (bTwo)
+				{
+					PutFloats(pMesh->vertices, {u * 0.25f, v * 0.25f});
+					pMesh->vertices.insert(pMesh->vertices.end(), 4, 0xFF);
+					PutFloats(pMesh->vertices, {v3Normal.x, v3Normal.y, v3Normal.z});
+				}
+				else
+				{
+					PutFloats(pMesh->vertices, {v3Normal.x, v3Normal.y, v3Normal.z});
+				}
+				++pMesh->nVertices;
+			}
+			std::vector<uint16_t>& out = pMesh->indices;
+			if (material.bAlpha)
+			{
+				for (size_t k = 2; k < n; ++k)
+				{
+					out.push_back(uint16_t(nFirst));
+					out.push_back(uint16_t(nFirst + int(k) - 1));
+					out.push_back(uint16_t(nFirst + int(k)));
+				}
+				continue;
+			}
+			// Zigzag over the convex polygon: 0, 1, n-1, 2, n-2, ...
+			std::vector<uint16_t> strip;
+			size_t lo = 1, hi = n - 1;
+			strip.push_back(uint16_t(nFirst));
+			bool bLow = true;
+			while (lo <= hi)
+			{
+				strip.push_back(uint16_t(nFirst + int(bLow ? lo++ : hi--)));
+				bLow = !bLow;
+			}
+			if (!out.empty())
+			{
+				// Join with degenerate triangles; the new strip must start on an even triangle.
+				if (out.size() % 2)
+					out.push_back(out.back());
+				out.push_back(out.back());
+				out.push_back(strip.front());
+			}
+			out.insert(out.end(), strip.begin(), strip.end());
+		}
+	}
+
+	size_t nBlockOffset = 0;
+	for (const MeshBuild& build : meshes)
+	{
+		const SceneMaterial& material = scene.materials[size_t(build.nMaterial)];
+		ParkMaterialData record;
+		record.textures = materialTextures[size_t(build.nMaterial)];
+		park.materials.push_back(record);
+		ParkMeshData mesh;
+		mesh.nVertexOffset = int32_t(nBlockOffset);
+		mesh.indices = build.indices;
+		if (material.bAlpha)
+		{
+			mesh.nFlags = k_nMeshFlagTriangleList;
+			mesh.nTexCoordSets = 1;
+			mesh.nColourSets = 0;
+		}
+		else if (material.textures.size() == 2)
+		{
+			mesh.nTexCoordSets = 2;
+			mesh.nColourSets = 1;
+		}
+		park.meshes.push_back(mesh);
+		park.vertexBlock.insert(park.vertexBlock.end(), build.vertices.begin(), build.vertices.end());
+		park.nVertexCount += build.nVertices;
+		nBlockOffset += build.vertices.size();
+	}
+
+	park.edges = scene.edges;
+	for (const SceneVolume& volume : scene.volumes)
+	{
+		ParkVolumeData record;
+		record.sName = volume.sName;
+		record.v3Position = volume.v3Centre;
+		for (int a = 0; a < 3; ++a)
+			record.pv3Axes[a] = volume.pv3Axes[a];
+		park.volumes.push_back(record);
+	}
+	return park;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ParkWriter.h"
+#include "engine/common/Vec3.h"
+
+// A park described as a scene: materials and primitives in park units (1 unit is about 0.1 m,
+// y up), the light, and a witness jump for every gap. ParkScene_Load reads it from JSON;
+// ParkScene_Build turns it into the park file's data.
+
+struct SceneMaterial
+{
+	std::string sName;
+	std::vector<std::string> textures;   // one or two (the second: painted markings)
+	float fUvTile = 8.0f;                 // park units per texture repeat
+	bool bAlpha = false;                  // sorted, with a fade value per vertex
+};
+
+// One convex face: points counter-clockwise seen from outside (the side the normal points to).
+struct SceneFace
+{
+	std::vector<VL::Vec3> points;
+	int nMaterial = -1;                   // -1: not drawn
+	uint32_t nAttribute = 0;
+	bool bCollide = true;
+	float fFadeBottom = 1.0f;             // alpha faces: fade value at the lowest and highest points
+	float fFadeTop = 1.0f;
+};
+
+struct SceneVolume
+{
+	std::string sName;
+	VL::Vec3 v3Centre;
+	VL::Vec3 pv3Axes[3];                  // half axes
+};
+
+// A jump that shows a gap can be made: take-off point, the heading (degrees about y, 0 along +z,
+// 90 along +x) and climb (degrees above the take-off surface's horizontal) of the tangent, the speed
+// along it and the pop along the surface normal.
+struct SceneWitness
+{
+	int nGapId = 0;
+	VL::Vec3 v3From;
+	float fHeading = 0.0f;
+	float fClimb = 0.0f;
+	float fSpeed = 0.0f;
+	float fPop = 0.0f;
+};
+
+struct ParkScene
+{
+	int nTechnique = 1;
+	uint32_t nVersion = 1003;
+	int nParkIndex = 0;
+	std::string sParkFile;
+	std::string sOctreeFile;
+	float pfBoundsMin[2] = {0.0f, 0.0f};  // x, z
+	float pfBoundsMax[2] = {0.0f, 0.0f};
+	VL::Vec3 v3SkyColour;                 // 0 to 1
+	VL::Vec3 v3SunColour;
+	VL::Vec3 v3SunDirection;              // towards the sun
+	// Octree cells near geometry split at least this deep, whatever their light, so that the light
+	// follows the park's shapes where the board rides; elsewhere only changes of light split them.
+	uint32_t nLightNearDepth = 6;
+	std::vector<SceneMaterial> materials;
+	std::vector<SceneFace> faces;
+	std::vector<ParkEdgeData> edges;
+	std::vector<SceneVolume> volumes;
+	std::vector<SceneWitness> witnesses;
+};
+
+// Reads a scene; false with a message on the first error.
+bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError);
+
+// The park file's data: collision polygons (clockwise seen from the front), one render mesh per
+// material and vertex range, edges and volumes.
+ParkFileData ParkScene_Build(const ParkScene& scene);

@@ -1,0 +1,3 @@
+#include "world/RewindEffect.h"
+
+float g_fRewindSpecialFx = 0.0f;

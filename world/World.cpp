@@ -1,0 +1,1102 @@
+#include "world/World.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/AABBTree.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/DynamicObject.h"
+#include "engine/Physics.h"
+#include "engine/StaticObject.h"
+#include "media/FilePaths.h"
+#include "world/ParkFormat.h"
+#include "world/ShaderWorld.h"
+#include "world/WorldInfo.h"
+#include "world/WorldQueries.h"
+
+World* g_pWorld = nullptr;
+int World::s_nPerformanceClass = 4;
+void (*World::s_pfnSignageTextureFailed)() = nullptr;
+
+namespace
+{
+
+bool EndsWith(const char* szText, const char* szEnd)
+{
+	const size_t nText = strlen(szText);
+	const size_t nEnd = strlen(szEnd);
+	return nText >= nEnd && strcmp(szText + nText - nEnd, szEnd) == 0;
+}
+
+// "_c" names mark a second, compressed-only version of a picture; the rule asks for at least one
+// character before the suffix.
+bool EndsWithC(const char* szName)
+{
+	return strlen(szName) >= 3 && EndsWith(szName, "_c");
+}
+
+bool ContainsAlpha(const char* szName)
+{
+	return strstr(szName, "Alpha") || strstr(szName, "alpha");
+}
+
+bool ContainsSignage(const char* szName)
+{
+	return strstr(szName, "signage") || strstr(szName, "Signage");
+}
+
+void Append(char* szTarget, const char* szText)
+{
+	const size_t nUsed = strlen(szTarget);
+	snprintf(szTarget + nUsed, WorldTextureChoice::k_nNameSize - nUsed, "%s", szText);
+}
+
+// A name of the park file: at most k_nParkNameMax characters, no NUL inside, within the bytes left.
+// Null when it breaks any of that.
+char* ReadName(File& file, long nBytesLeft)
+{
+	const int32_t nLength = file.ReadS32();
+	if (file.HasFailed() || nLength < 0 || nLength > k_nParkNameMax || nLength > nBytesLeft - 4)
+		return nullptr;
+	char* szName = new char[size_t(nLength) + 1];
+	file.Read(szName, nLength);
+	szName[nLength] = '\0';
+	uint8_t pnPadding[4];
+	if (nLength % 4)
+		file.Read(pnPadding, 4 - nLength % 4);
+	if (file.HasFailed() || memchr(szName, '\0', size_t(nLength)))
+	{
+		delete[] szName;
+		return nullptr;
+	}
+	return szName;
+}
+
+VL::Vec3 ReadVec3(File& file, float fScale)
+{
+	const float x = file.ReadFloat();
+	const float y = file.ReadFloat();
+	const float z = file.ReadFloat();
+	return VL::Vec3(x, y, z) * fScale;
+}
+
+// Class-1 devices cap the mip chain of some parks' largest textures, named by a digit at a fixed
+// place of the texture name.
+bool HasLargeTextureDigit(const char* szName, int nParkIndex)
+{
+	struct Rule { int nPark; int nPosition; char cLow; };
+	static constexpr Rule k_pRules[] = {
+		{6, 18, '6'}, {7, 14, '6'}, {8, 12, '5'}, {13, 12, '5'}, {9, 13, '5'}, {10, 16, '5'}, {14, 19, '5'},
+	};
+	for (const Rule& rule : k_pRules)
+	{
+		if (rule.nPark != nParkIndex)
+			continue;
+		if (strlen(szName) <= size_t(rule.nPosition))
+			return false;
+		const char c = szName[rule.nPosition];
+		return c >= rule.cLow && c <= '8';
+	}
+	return false;
+}
+
+float DeviceMaxAnisotropy()
+{
+	GLfloat fMax = 1.0f;
+	// Asking without the extension is a GL error.
+	if (isExtensionSupported("GL_EXT_texture_filter_anisotropic"))
+		glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+	return fMax;
+}
+
+} // namespace
+
+World::World(int nIndex) : nParkIndex(nIndex)
+{
+	if (nIndex >= 0 && nIndex < k_nNumWorlds)
+		szParkFileName = g_pWorldInfo[nIndex].szParkFile;
+	const char* szName = szParkFileName ? szParkFileName : "";
+	eFileLocation = strcmp(szName, "skatepark.bin") == 0 ? File::eLocationOverride : File::eLocationSupport;
+	if (strcmp(szName, "skatepark.bin") == 0)
+		nParkQuirk = 1;
+	else if (strcmp(szName, "skatepark02.bin") == 0)
+		nParkQuirk = 2;
+	else if (strcmp(szName, "skatepark08.bin") == 0)
+		nParkQuirk = 3;
+	bFullMipAlphaTextures = strcmp(szName, "skatepark05.bin") == 0;
+	nCopingPolygon = strcmp(szName, "skatepark03.bin") == 0 ? 2137 : -1;
+}
+
+World::~World()
+{
+	nGrindEdgeCount = 0;
+	delete pGrindEdgeTree;
+	pGrindEdgeTree = nullptr;
+	delete[] pGrindEdges;
+	pGrindEdges = nullptr;
+
+	for (int i = 0; i < nVolumeCount; ++i)
+		delete[] pVolumes[i].szName;
+	delete pVolumeTree;
+	pVolumeTree = nullptr;
+	delete[] pVolumes;
+	pVolumes = nullptr;
+	nVolumeCount = 0;
+
+	if (pCollisionObject && VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->RemoveStaticObject(pCollisionObject);
+	if (pCollisionMesh)
+		pCollisionMesh->Release();
+	if (pCollisionObject)
+		pCollisionObject->Release();
+	pCollisionMesh = nullptr;
+	pCollisionObject = nullptr;
+
+	auto freeMeshes = [](Mesh*& pList, int& nCount) {
+		for (int i = 0; i < nCount && pList; ++i)
+		{
+			Mesh& mesh = pList[i];
+			delete[] mesh.pnIndexCopy;
+			delete[] mesh.pfTriangleCentroids;
+			delete[] mesh.pfSortKeys;
+			delete[] mesh.pfLargestFade;
+			delete[] mesh.pnTriangleOrder;
+			delete[] mesh.pnSortedIndices;
+			if (mesh.nIndexBuffer != 0xFFFFFFFF)
+				glDeleteBuffers(1, &mesh.nIndexBuffer);
+		}
+		delete[] pList;
+		pList = nullptr;
+		nCount = 0;
+	};
+	freeMeshes(pMeshes, nMeshCount);
+	freeMeshes(pSignageMeshes, nSignageMeshCount);
+
+	// Texture's own destructor deletes the GL texture and keeps the live count.
+	delete[] pTextures;
+	delete[] pPartnerTextures;
+	pTextures = nullptr;
+	pPartnerTextures = nullptr;
+	nTextureCount = 0;
+	delete pSignageTexture;
+	pSignageTexture = nullptr;
+
+	delete[] pMaterials;
+	pMaterials = nullptr;
+	nMaterialCount = 0;
+	if (nVertexBuffer != 0xFFFFFFFF)
+		glDeleteBuffers(1, &nVertexBuffer);
+	if (nSignageVertexBlockSize != 0 && nSignageVertexBuffer != 0xFFFFFFFF)
+		glDeleteBuffers(1, &nSignageVertexBuffer);
+	nVertexBuffer = nSignageVertexBuffer = 0xFFFFFFFF;
+
+	DeleteOctree(pOctreeRoot);
+	pOctreeRoot = nullptr;
+
+	for (ShaderWorld*& pVariant : pShaderVariants)
+	{
+		if (!pVariant)
+			continue;
+		if (!pVariant->pCachedFrom)
+			pVariant->Release();
+		delete pVariant;
+		pVariant = nullptr;
+	}
+
+	// A failed load leaves these behind.
+	delete[] pnTextureAlphaFlags;
+	delete[] pnTextureSignageFlags;
+	pnTextureAlphaFlags = pnTextureSignageFlags = nullptr;
+	CloseParkFile();
+}
+
+bool World::IsTechnique2() const
+{
+	return (nParkFlags & k_nParkFlagTechnique2) != 0;
+}
+
+int World::GetDetailLevel() const
+{
+	int nClass = s_nPerformanceClass < 1 ? 1 : s_nPerformanceClass > 4 ? 4 : s_nPerformanceClass;
+	if (nClass == 3 && IsTechnique2())
+		nClass = 2;
+	return (nClass < 3 ? nClass : 3) - 1;
+}
+
+void World::CloseParkFile()
+{
+	if (!pParkFile)
+		return;
+	pParkFile->Close();
+	delete pParkFile;
+	pParkFile = nullptr;
+}
+
+long World::BytesLeft()
+{
+	const long nPosition = pParkFile ? pParkFile->Tell() : -1;
+	return nPosition < 0 || nPosition > nParkFileSize ? 0 : nParkFileSize - nPosition;
+}
+
+bool World::CheckChunckHeader(File& file, const char* szTag)
+{
+	file.ReadU32();
+	char pTag[4];
+	file.Read(pTag, 4);
+	for (int i = 0; i < 4 && szTag[i]; ++i)
+	{
+		if (pTag[i] != szTag[i])
+		{
+			file.Seek(-k_nParkChunkHeaderSize, SEEK_CUR);
+			return false;
+		}
+	}
+	return true;
+}
+
+int World::KeepLoading()
+{
+	// A failed step has left the park file somewhere inside a chunk: reading on would misread it.
+	if (nErrorCode != 0 || bStopped)
+		return 1;
+	const int nResult = LoadStep();
+	bStopped = nResult != 0 && nLoadState != k_nLoadStateLoaded;
+	return nResult;
+}
+
+int World::LoadStep()
+{
+	switch (nLoadState)
+	{
+	case 0:
+		if (!LoadHeader())
+			return 1;
+		nLoadState = 1;
+		return 0;
+	case 1:
+	case 2:
+		if (!bNoTextures)
+		{
+			// State 1 builds the opaque variants, state 2 the decal and transparent ones.
+			const int nFirstKind = nLoadState == 1 ? 0 : 1;
+			const int nLastKind = nLoadState == 1 ? 0 : 2;
+			for (int nKind = nFirstKind; nKind <= nLastKind; ++nKind)
+				for (int nRewind = 0; nRewind < 2; ++nRewind)
+					for (int nDetail = 0; nDetail < 3; ++nDetail)
+						pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = LoadShader(nKind, nRewind, nDetail);
+		}
+		++nLoadState;
+		return 0;
+	case 3:
+		if (nTextureCursor >= nTextureCount)
+		{
+			nLoadState = 4;
+			return 0;
+		}
+		return LoadNextTexture() ? 0 : 1;
+	case 4:
+		if (!LoadMaterialsAndMeshes())
+			return 1;
+		delete[] pnTextureAlphaFlags;
+		delete[] pnTextureSignageFlags;
+		pnTextureAlphaFlags = pnTextureSignageFlags = nullptr;
+		nLoadState = 5;
+		return 0;
+	case 5:
+		if (!LoadRenderData())
+			return 1;
+		nLoadState = 6;
+		return 0;
+	case 6:
+		if (!LoadCollision())
+			return 1;
+		nLoadState = 7;
+		return 0;
+	case 7:
+		if (!LoadGrindEdges())
+			return 1;
+		nLoadState = 8;
+		return 0;
+	case 8:
+		if (!LoadVolumes())
+			return 1;
+		CloseParkFile();
+		nLoadState = k_nLoadStateLoaded;
+		return 1;
+	default:
+		return 1;
+	}
+}
+
+bool World::LoadHeader()
+{
+	if (!pOctreeRoot || !szParkFileName)
+		return false;
+	if (!pParkFile)
+		pParkFile = new File();
+	File& file = *pParkFile;
+	if (!file.Load(szParkFileName, File::eModeRead, eFileLocation))
+		return false;
+	nParkFileSize = file.GetSize();
+
+	file.ReadU32();
+	nVersion = file.ReadU32();
+	if (file.HasFailed() || nVersion < k_nParkVersionOldest || nVersion > k_nParkVersionNewest)
+		return false;
+	if (!CheckChunckHeader(file, k_szParkTagVisual))
+		return false;
+	nParkFlags = file.ReadU32();
+	const int32_t nCount = file.ReadS32();
+	// Every name takes at least its length word.
+	if (file.HasFailed() || nCount < 0 || nCount > BytesLeft() / 4)
+		return false;
+
+	if (nCount != 0)
+	{
+		nTextureCount = nCount;
+		pTextures = new Texture[nCount];
+		if (!IsTechnique2())
+			pPartnerTextures = new Texture[nCount];
+		pnTextureAlphaFlags = new uint8_t[nCount]();
+		pnTextureSignageFlags = new uint8_t[nCount]();
+		nTextureCursor = 0;
+		return true;
+	}
+
+	// A park without textures still draws: with the one plain picture every device has.
+	bNoTextures = 1;
+	nTextureCount = 1;
+	pTextures = new Texture[1];
+	pTextures[0].Load("concrete.jpg", Texture::Properties());
+	pnTextureAlphaFlags = new uint8_t[1]();
+	pnTextureSignageFlags = new uint8_t[1]();
+	nTextureCursor = 1;
+	return true;
+}
+
+void World::ChooseTexture(const char* szName, int nParkIndex, bool bTechnique2, int nParkQuirk, bool bFullMipAlpha,
+	int nPerformanceClass, float fMaxAnisotropy, WorldTextureChoice& choice)
+{
+	choice = WorldTextureChoice();
+	if (!szName || !*szName)
+		return;
+	if (bTechnique2 && nPerformanceClass >= 1 && nPerformanceClass <= 3 && EndsWithC(szName))
+		return;
+
+	const bool bSignage = ContainsSignage(szName);
+	char* szMain = choice.szFile;
+	char* szPartner = choice.szPartnerFile;
+	Append(szMain, szName);
+	if (bSignage)
+	{
+		if (EndsWithC(szName))
+		{
+			choice.eKind = WorldTextureChoice::eDefaultSignage;
+			snprintf(szMain, WorldTextureChoice::k_nNameSize, "%s", "singage_default_c.png");
+			return;
+		}
+	}
+	else if (!bTechnique2)
+	{
+		Append(szMain, "sd");
+		Append(szPartner, szName);
+		const size_t nLast = strlen(szPartner) - 1;
+		if (szPartner[nLast] == 'D')
+			szPartner[nLast] = 'S';
+		else if (szPartner[nLast] == 'd')
+			szPartner[nLast] = 'a';
+		else
+			Append(szPartner, "a");
+	}
+
+	const bool bJpeg = strcmp(szName, "quillan_signage") == 0 || strcmp(szName, "sls_signage_universal_tech2") == 0 ||
+		strcmp(szName, "signage_universal") == 0;
+	const char* szExtension = bJpeg ? ".jpg" : ".pvr";
+	Append(szMain, szExtension);
+	if (szPartner[0])
+		Append(szPartner, szExtension);
+
+	Texture::Properties& p = choice.properties;
+	p.nMinFilter = GL_LINEAR_MIPMAP_LINEAR;
+	p.nMagFilter = GL_LINEAR;
+	p.nMaxLevel = 1;
+	p.nLargestLevelWidth = -1;
+	p.nFlags = 0;
+	p.fMaxAnisotropy = 1.0f;
+	const uint32_t nWrap = nParkIndex == 0 || bTechnique2 ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+	p.nWrapS = p.nWrapT = nWrap;
+	const bool bAlpha = ContainsAlpha(szMain);
+	if (!bTechnique2)
+	{
+		if (bAlpha)
+		{
+			p.nWrapS = p.nWrapT = GL_REPEAT;
+			if (bFullMipAlpha)
+				p.nMaxLevel = 1000;
+		}
+		else if (bSignage)
+		{
+			p.nWrapS = p.nWrapT = GL_REPEAT;
+		}
+	}
+	else
+	{
+		p.nMaxLevel = 1000;
+		p.nWrapS = p.nWrapT = GL_REPEAT;
+	}
+	if (fMaxAnisotropy <= 4.0f || nParkQuirk == 2)
+	{
+		p.fMaxAnisotropy = fMaxAnisotropy;
+	}
+	else
+	{
+		p.fMaxAnisotropy = 16.0f;
+		p.nMaxLevel = 1000;
+	}
+
+	if (bSignage)
+	{
+		choice.eKind = WorldTextureChoice::eSignage;
+		p.nFlags |= Texture::k_nFlagPacked;
+		if (bJpeg)
+			snprintf(choice.szAlphaFile, WorldTextureChoice::k_nNameSize, "%s_alpha.jpg", szName);
+		return;
+	}
+	if (bAlpha)
+	{
+		choice.eKind = WorldTextureChoice::eAlpha;
+		szPartner[0] = '\0';
+		if (strcmp(szName, "Duror_Alpha_01") == 0)
+			snprintf(szMain, WorldTextureChoice::k_nNameSize, "%s", "duror_alpha_01.png");
+		else
+			snprintf(szMain, WorldTextureChoice::k_nNameSize, "%s%s", szName, EndsWithC(szName) ? ".pvr" : ".png");
+		return;
+	}
+	choice.eKind = WorldTextureChoice::eOrdinary;
+	if (nPerformanceClass == 1)
+	{
+		if (HasLargeTextureDigit(szName, nParkIndex))
+			p.nLargestLevelWidth = 1024;
+		if (bTechnique2)
+			p.nFlags |= Texture::k_nFlagHalve;
+	}
+}
+
+bool World::LoadNextTexture()
+{
+	const int i = nTextureCursor++;
+	char* szName = ReadName(*pParkFile, BytesLeft());
+	// Names become paths: one that could leave its folder fails the load like a damaged chunk.
+	if (!szName || (szName[0] && !FilePaths_IsSafeName(szName)))
+	{
+		delete[] szName;
+		return false;
+	}
+	pnTextureSignageFlags[i] = 0;
+
+	WorldTextureChoice* pChoice = new WorldTextureChoice();
+	WorldTextureChoice& choice = *pChoice;
+	ChooseTexture(szName, nParkIndex, IsTechnique2(), nParkQuirk, bFullMipAlphaTextures, s_nPerformanceClass,
+		DeviceMaxAnisotropy(), choice);
+	delete[] szName;
+
+	bool bOk = true;
+	Texture& texture = pTextures[i];
+	switch (choice.eKind)
+	{
+	case WorldTextureChoice::eSkip:
+		break;
+	case WorldTextureChoice::eDefaultSignage:
+	{
+		const int nSaved = PathOverRideWithLocation;
+		PathOverRideWithLocation = File::eLocationDocuments;
+		texture.Load(choice.szFile, choice.properties);
+		PathOverRideWithLocation = nSaved;
+		break;
+	}
+	case WorldTextureChoice::eSignage:
+	{
+		nSignageTextureIndex = i;
+		pnTextureSignageFlags[i] = 1;
+		pnTextureAlphaFlags[i] = 0;
+		PathOverRideWithLocation = eFileLocation;
+		Texture::Properties& p = choice.properties;
+		for (int nTry = 0; nTry < 2 && texture.nId == Texture::k_nNoTexture; ++nTry)
+		{
+			// First as a packed file, then plain.
+			if (nTry == 1)
+				p.nFlags &= uint8_t(~Texture::k_nFlagPacked);
+			if (choice.szAlphaFile[0])
+				texture.LoadFromJpgWithAlpha(choice.szFile, choice.szAlphaFile, p);
+			else
+				texture.Load(choice.szFile, p);
+		}
+		if (texture.nId == Texture::k_nNoTexture)
+		{
+			if (s_pfnSignageTextureFailed)
+				s_pfnSignageTextureFailed();
+		}
+		else
+		{
+			fSignageLevel = 0.95f;
+		}
+		break;
+	}
+	case WorldTextureChoice::eAlpha:
+		pnTextureAlphaFlags[i] = 1;
+		PathOverRideWithLocation = eFileLocation;
+		texture.Load(choice.szFile, choice.properties);
+		if (texture.nId == Texture::k_nNoTexture)
+		{
+			nErrorCode = k_nErrorAlphaTexture;
+			bOk = false;
+		}
+		break;
+	case WorldTextureChoice::eOrdinary:
+		pnTextureAlphaFlags[i] = 0;
+		PathOverRideWithLocation = eFileLocation;
+		texture.Load(choice.szFile, choice.properties);
+		if (pPartnerTextures && choice.szPartnerFile[0])
+		{
+			Texture::Properties partner = choice.properties;
+			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
+				partner.nLargestLevelWidth = texture.nWidth / 2;
+			pPartnerTextures[i].Load(choice.szPartnerFile, partner);
+		}
+		if (texture.nId == Texture::k_nNoTexture)
+		{
+			nErrorCode = k_nErrorTexture;
+			bOk = false;
+		}
+		else if (pPartnerTextures && choice.szPartnerFile[0] && pPartnerTextures[i].nId == Texture::k_nNoTexture)
+		{
+			nErrorCode = k_nErrorPartnerTexture;
+			bOk = false;
+		}
+		break;
+	}
+	if (choice.eKind != WorldTextureChoice::eSkip && choice.eKind != WorldTextureChoice::eDefaultSignage)
+		PathOverRideWithLocation = 0;
+	delete pChoice;
+	return bOk;
+}
+
+bool World::LoadMaterial(Material& material)
+{
+	File& file = *pParkFile;
+	int32_t nCount;
+	if (IsTechnique2() && nVersion >= k_nParkVersionNewest)
+	{
+		material.nType = file.ReadU32();
+		const bool bColoured = material.nType == k_nMaterialTypeComposite || material.nType == k_nMaterialTypeTransparent;
+		if (bColoured)
+		{
+			material.nColour = file.ReadU32();
+			material.fShine = file.ReadFloat();
+		}
+		if (material.nType == k_nMaterialTypeComposite)
+		{
+			material.fGreenBlendMult = file.ReadFloat();
+			material.fGreenBlendOffset = file.ReadFloat();
+			material.fGreenBlendMode = file.ReadFloat();
+			material.nGreenShadowColour = file.ReadU32();
+			material.nGreenHighlightColour = file.ReadU32();
+			material.fGreenIgnoreBaseColour = file.ReadFloat();
+			material.fGreenSpecular = file.ReadFloat();
+			material.fBlueBlendMult = file.ReadFloat();
+			material.fBlueBlendOffset = file.ReadFloat();
+			material.fBlueBlendMode = file.ReadFloat();
+			material.nBlueShadowColour = file.ReadU32();
+			material.nBlueHighlightColour = file.ReadU32();
+			material.fBlueIgnoreBaseColour = file.ReadFloat();
+			material.fBlueSpecular = file.ReadFloat();
+		}
+		nCount = file.ReadS32();
+		if (bColoured && nCount != 3)
+			return false;
+		if (material.nType == k_nMaterialTypeDecal)
+		{
+			if (nParkIndex == 21 || nParkIndex == 24)
+				material.fShine *= 0.5f;
+			else if (nParkIndex == 22 || nParkIndex == 23)
+				material.fShine *= 0.25f;
+		}
+	}
+	else
+	{
+		nCount = file.ReadS32();
+		if (nCount != 1 && nCount != 2)
+			return false;
+	}
+	if (file.HasFailed() || nCount < 1 || nCount > k_nMaterialMaxTextures)
+		return false;
+	material.nTextureCount = nCount;
+	for (int i = 0; i < nCount; ++i)
+	{
+		const uint32_t nIndex = file.ReadU32();
+		if (nIndex >= uint32_t(nTextureCount))
+			return false;
+		material.pnTextureIndices[i] = int(nIndex);
+	}
+	return !file.HasFailed();
+}
+
+bool World::LoadMaterialsAndMeshes()
+{
+	File& file = *pParkFile;
+	if (nVersion >= k_nParkVersionMaterials)
+	{
+		const int32_t nCount = file.ReadS32();
+		// The smallest record is a texture count and one index.
+		if (file.HasFailed() || nCount < 0 || nCount > BytesLeft() / 8)
+			return false;
+		pMaterials = new Material[nCount];
+		nMaterialCount = nCount;
+		for (int i = 0; i < nCount; ++i)
+		{
+			if (!LoadMaterial(pMaterials[i]))
+				return false;
+		}
+	}
+	else
+	{
+		// Old files have one material per texture.
+		pMaterials = new Material[nTextureCount];
+		nMaterialCount = nTextureCount;
+		for (int i = 0; i < nTextureCount; ++i)
+		{
+			pMaterials[i].nTextureCount = 1;
+			pMaterials[i].pnTextureIndices[0] = i;
+		}
+	}
+
+	nVertexCount = file.ReadS32();
+	const int32_t nCount = file.ReadS32();
+	// Every vertex takes at least its position and first texture coordinates.
+	if (file.HasFailed() || nVertexCount < 0 || nVertexCount > BytesLeft() / k_nParkVertexBaseSize || nCount < 0 ||
+		nCount > nMaterialCount || nCount > BytesLeft() / ParkFormat_MeshRecordSize(nVersion))
+		return false;
+	pMeshes = new Mesh[nCount];
+	nMeshCount = nCount;
+	int64_t nAllIndices = 0;
+	for (int i = 0; i < nCount; ++i)
+	{
+		Mesh& mesh = pMeshes[i];
+		const Material& material = pMaterials[i];
+		mesh.nIndexCount = file.ReadS32();
+		if (nVersion >= k_nParkVersionMeshFlags)
+		{
+			mesh.nVertexOffset = file.ReadS32();
+			mesh.nFlags = file.ReadU32();
+			if (nVersion >= k_nParkVersionNewest)
+			{
+				mesh.nColourSets = file.ReadU8();
+				mesh.nTexCoordSets = file.ReadU8();
+				if (mesh.nFlags & k_nMeshFlagTriangleList)
+				{
+					mesh.nPrimitive = GL_TRIANGLES;
+					mesh.nFlags |= k_nMeshFlagSorted;
+				}
+			}
+			else
+			{
+				mesh.nTexCoordSets = file.ReadU8();
+				mesh.nColourSets = (mesh.nFlags & k_nMeshFlagOneColourSet) ? 1 : 0;
+			}
+		}
+		else if (nVersion >= k_nParkVersionMaterials)
+		{
+			mesh.nVertexOffset = file.ReadS32();
+			mesh.nFlags = 1;
+			mesh.nTexCoordSets = material.nTextureCount < 2 ? 1 : 2;
+			mesh.nColourSets = material.nTextureCount < 2 ? 0 : 1;
+		}
+		else
+		{
+			mesh.nVertexOffset = 0;
+			mesh.nFlags = nParkFlags;
+			mesh.nTexCoordSets = 1;
+			mesh.nColourSets = 0;
+		}
+		if (file.HasFailed() || mesh.nIndexCount < 0 || mesh.nVertexOffset < 0)
+			return false;
+		mesh.bAlpha = pnTextureAlphaFlags[material.pnTextureIndices[0]];
+		nAllIndices += mesh.nIndexCount;
+	}
+	if (nAllIndices * 2 > BytesLeft())
+		return false;
+	for (int i = 0; i < nCount; ++i)
+	{
+		if (pMeshes[i].nIndexCount != 0)
+			pMeshes[i].pnIndexCopy = new uint16_t[size_t(pMeshes[i].nIndexCount)];
+	}
+	return true;
+}
+
+bool World::LoadRenderData()
+{
+	File& file = *pParkFile;
+	const float fScale = Scale();
+	uint8_t* pBlock = nullptr;
+	int32_t nSize;
+	if (nVersion >= k_nParkVersionMaterials)
+	{
+		nSize = file.ReadS32();
+		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
+			return false;
+		pBlock = new uint8_t[size_t(nSize)];
+		file.Read(pBlock, nSize);
+	}
+	else
+	{
+		const bool bWord = (nParkFlags & k_nParkFlagOldVertex) != 0;
+		const int nFileSize = bWord ? k_nParkOldVertexFileSizeWithWord : k_nParkOldVertexSize;
+		if (nVertexCount > BytesLeft() / nFileSize)
+			return false;
+		nSize = k_nParkOldVertexSize * nVertexCount;
+		pBlock = new uint8_t[size_t(nSize)];
+		for (int i = 0; i < nVertexCount; ++i)
+		{
+			float pfVertex[8];
+			const VL::Vec3 v3Position = ReadVec3(file, fScale);
+			pfVertex[0] = v3Position.x;
+			pfVertex[1] = v3Position.y;
+			pfVertex[2] = v3Position.z;
+			if (bWord)
+				file.ReadU32();
+			for (int k = 3; k < 8; ++k)
+				pfVertex[k] = file.ReadFloat();
+			memcpy(pBlock + size_t(i) * k_nParkOldVertexSize, pfVertex, sizeof(pfVertex));
+		}
+	}
+
+	// Every index must name a whole vertex inside the block, and a sorted mesh's triangles must be
+	// countable by its 16-bit order.
+	bool bOk = !file.HasFailed();
+	for (int m = 0; m < nMeshCount && bOk; ++m)
+	{
+		Mesh& mesh = pMeshes[m];
+		if (!mesh.pnIndexCopy)
+			continue;
+		file.Read(mesh.pnIndexCopy, mesh.nIndexCount * 2);
+		const bool bSorted = (mesh.nFlags & k_nMeshFlagSorted) != 0;
+		const int64_t nVertexSize = ParkFormat_VertexSize(int(mesh.nTexCoordSets), int(mesh.nColourSets), bSorted);
+		for (int i = 0; i < mesh.nIndexCount && bOk; ++i)
+			bOk = mesh.nVertexOffset + (int64_t(mesh.pnIndexCopy[i]) + 1) * nVertexSize <= nSize;
+		if (bSorted && mesh.nIndexCount / 3 > 65535)
+			bOk = false;
+	}
+	if (!bOk || file.HasFailed())
+	{
+		delete[] pBlock;
+		return false;
+	}
+
+	nVertexBlockSize = nSize;
+	glGenBuffers(1, &nVertexBuffer);
+	glBindBuffer(GL_ARRAY_BUFFER, nVertexBuffer);
+	glBufferData(GL_ARRAY_BUFFER, nSize, pBlock, GL_STATIC_DRAW);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+	for (int m = 0; m < nMeshCount; ++m)
+	{
+		Mesh& mesh = pMeshes[m];
+		if (!mesh.pnIndexCopy)
+			continue;
+		glGenBuffers(1, &mesh.nIndexBuffer);
+		glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.nIndexBuffer);
+		glBufferData(GL_ELEMENT_ARRAY_BUFFER, mesh.nIndexCount * 2, mesh.pnIndexCopy, GL_STATIC_DRAW);
+
+		if (!(mesh.nFlags & k_nMeshFlagSorted) || mesh.nIndexCount < 3)
+		{
+			delete[] mesh.pnIndexCopy;
+			mesh.pnIndexCopy = nullptr;
+			continue;
+		}
+		const int nTriangles = mesh.nIndexCount / 3;
+		const int nVertexSize = ParkFormat_VertexSize(int(mesh.nTexCoordSets), int(mesh.nColourSets), true);
+		mesh.pfTriangleCentroids = new float[size_t(nTriangles) * 3];
+		mesh.pfSortKeys = new float[size_t(nTriangles)]();
+		mesh.pfLargestFade = new float[size_t(nTriangles)];
+		mesh.pnTriangleOrder = new uint16_t[size_t(nTriangles)];
+		mesh.pnSortedIndices = new uint16_t[size_t(mesh.nIndexCount)]();
+		for (int t = 0; t < nTriangles; ++t)
+		{
+			float pfSum[3] = {0.0f, 0.0f, 0.0f};
+			float fLargestFade = 0.0f;
+			for (int k = 0; k < 3; ++k)
+			{
+				const uint8_t* pVertex = pBlock + mesh.nVertexOffset + size_t(mesh.pnIndexCopy[3 * t + k]) * nVertexSize;
+				float pfPosition[3];
+				float fFade;
+				memcpy(pfPosition, pVertex, sizeof(pfPosition));
+				memcpy(&fFade, pVertex + nVertexSize - 4, sizeof(fFade));
+				for (int c = 0; c < 3; ++c)
+					pfSum[c] += pfPosition[c];
+				if (k == 0 || fFade > fLargestFade)
+					fLargestFade = fFade;
+			}
+			for (int c = 0; c < 3; ++c)
+				mesh.pfTriangleCentroids[3 * t + c] = pfSum[c] * 0.33333334f;
+			mesh.pfLargestFade[t] = fLargestFade;
+			mesh.pnTriangleOrder[t] = uint16_t(t);
+		}
+	}
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	delete[] pBlock;
+	return true;
+}
+
+bool World::LoadCollision()
+{
+	File& file = *pParkFile;
+	if (!CheckChunckHeader(file, k_szParkTagCollision))
+		return false;
+	const int32_t nVertices = file.ReadS32();
+	const int32_t nPolygons = file.ReadS32();
+	const int32_t nIndices = file.ReadS32();
+	if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
+		nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
+		return false;
+
+	pCollisionObject = new VL::StaticObject();
+	pCollisionMesh = new VL::CollisionObjectAABBMesh();
+	if (!pCollisionMesh->Initialise(nVertices, nPolygons, nIndices))
+		return false;
+	VL::Vec3* pVertices = new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)];
+	for (int i = 0; i < nVertices; ++i)
+	{
+		pVertices[i] = ReadVec3(file, Scale());
+		pCollisionMesh->AddVertex(pVertices[i]);
+	}
+
+	bool bOk = !file.HasFailed();
+	int32_t pnIndices[256];
+	for (int k = 0; k < nPolygons && bOk; ++k)
+	{
+		const int n = file.ReadU8();
+		const uint32_t nAttribute = file.ReadU32();
+		for (int i = 0; i < n; ++i)
+		{
+			pnIndices[i] = file.ReadU16();
+			bOk = bOk && pnIndices[i] < nVertices;
+		}
+		if (!bOk || file.HasFailed())
+		{
+			bOk = false;
+			break;
+		}
+		if (k == nCopingPolygon)
+		{
+			// The one polygon that stands for a coping edge; without a fourth vertex there is none.
+			if (n >= 4)
+			{
+				v3CopingEdgeStart = pVertices[pnIndices[3]];
+				v3CopingEdgeEnd = pVertices[pnIndices[0]];
+				bCopingEdgeFound = true;
+			}
+			continue;
+		}
+		if (n <= 2)
+			continue;
+		if (n <= k_nParkPolygonMaxVertices)
+		{
+			pCollisionMesh->AddPolygon(n, pnIndices, nAttribute);
+			continue;
+		}
+		// Longer polygons become a fan of pieces that share the first vertex, each a polygon of its own.
+		int32_t pnPiece[k_nParkPolygonMaxVertices];
+		pnPiece[0] = pnIndices[0];
+		for (int nStart = 1; nStart < n - 1;)
+		{
+			const int nCount = n - nStart < k_nParkPolygonMaxVertices - 1 ? n - nStart : k_nParkPolygonMaxVertices - 1;
+			memcpy(pnPiece + 1, pnIndices + nStart, sizeof(int32_t) * size_t(nCount));
+			pCollisionMesh->AddPolygon(nCount + 1, pnPiece, nAttribute);
+			nStart += nCount - 1;
+		}
+	}
+	delete[] pVertices;
+	if (!bOk)
+		return false;
+	pCollisionMesh->BuildTree();
+
+	VL::DynamicObject* pBody = new VL::DynamicObject();
+	pBody->Initialise(pCollisionMesh);
+	pCollisionObject->SetDynamicObject(pBody);
+	pBody->Release();
+	if (VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->AddStaticObject(pCollisionObject);
+	return true;
+}
+
+bool World::LoadGrindEdges()
+{
+	File& file = *pParkFile;
+	if (!CheckChunckHeader(file, k_szParkTagEdges))
+		return false;
+	const uint32_t nCount = file.ReadU32();
+	if (file.HasFailed() || nCount > uint32_t(BytesLeft() / k_nParkEdgeRecordSize))
+		return false;
+	const int nAll = int(nCount) + (bCopingEdgeFound ? 1 : 0);
+	pGrindEdges = new GrindEdge[size_t(nAll > 0 ? nAll : 1)];
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		pGrindEdges[i].nType = file.ReadU32();
+		pGrindEdges[i].v3Start = ReadVec3(file, Scale());
+		pGrindEdges[i].v3End = ReadVec3(file, Scale());
+	}
+	if (file.HasFailed())
+		return false;
+	if (bCopingEdgeFound)
+	{
+		pGrindEdges[nCount].nType = 0;
+		pGrindEdges[nCount].v3Start = v3CopingEdgeStart;
+		pGrindEdges[nCount].v3End = v3CopingEdgeEnd;
+	}
+	nGrindEdgeCount = nAll;
+
+	pGrindEdgeTree = new VL::AABBTree();
+	pGrindEdgeTree->Initialise(nAll);
+	for (int i = 0; i < nAll; ++i)
+	{
+		const GrindEdge& edge = pGrindEdges[i];
+		pGrindEdgeTree->AddItem(&pGrindEdges[i],
+			VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
+	}
+	pGrindEdgeTree->BuildTree();
+	return true;
+}
+
+bool World::LoadVolumes()
+{
+	File& file = *pParkFile;
+	if (!CheckChunckHeader(file, k_szParkTagVolumes))
+		return false;
+	const uint32_t nCount = file.ReadU32();
+	if (file.HasFailed() || nCount > uint32_t(BytesLeft() / k_nParkVolumeRecordMinSize))
+		return false;
+	pVolumes = new Volume[size_t(nCount > 0 ? nCount : 1)];
+	nVolumeCount = int(nCount);
+	VL::AABB* pBoxes = new VL::AABB[size_t(nCount > 0 ? nCount : 1)];
+	bool bOk = true;
+	for (uint32_t i = 0; i < nCount && bOk; ++i)
+	{
+		Volume& volume = pVolumes[i];
+		volume.szName = ReadName(file, BytesLeft());
+		if (!volume.szName)
+		{
+			bOk = false;
+			break;
+		}
+		if (nParkIndex == 3 && strcmp(volume.szName, "_BoxARail") == 0)
+		{
+			delete[] volume.szName;
+			volume.szName = new char[sizeof("G_BoxARail")];
+			memcpy(volume.szName, "G_BoxARail", sizeof("G_BoxARail"));
+		}
+		if (volume.szName[0] == 'g' && volume.szName[1] == '_')
+			volume.szName[0] = 'G';
+
+		const VL::Vec3 v3Position = ReadVec3(file, Scale());
+		VL::Mat33 m33Axes;
+		for (int a = 0; a < 3; ++a)
+			m33Axes[a] = ReadVec3(file, Scale());
+		pBoxes[i] = VL::AABB(v3Position, VL::Abs(m33Axes[0]) + VL::Abs(m33Axes[1]) + VL::Abs(m33Axes[2]));
+		World_SetVolumeFrame(volume, v3Position, m33Axes);
+		bOk = !file.HasFailed();
+	}
+	if (bOk)
+	{
+		pVolumeTree = new VL::AABBTree();
+		pVolumeTree->Initialise(int(nCount));
+		for (uint32_t i = 0; i < nCount; ++i)
+			pVolumeTree->AddItem(&pVolumes[i], pBoxes[i]);
+		pVolumeTree->BuildTree();
+	}
+	delete[] pBoxes;
+	return bOk;
+}
+
+bool World::ReadOctreeFile(File& file)
+{
+	DeleteOctree(pOctreeRoot);
+	pOctreeRoot = nullptr;
+	const int nSize = file.GetSize();
+	file.ReadU32();
+	file.ReadU32();
+	const uint32_t nDepth = file.ReadU32();
+	const VL::Vec3 v3Min = ReadVec3(file, 1.0f);
+	const VL::Vec3 v3Max = ReadVec3(file, 1.0f);
+	const long nPosition = file.Tell();
+	if (file.HasFailed() || nDepth > k_nOctreeMaxDepth || nSize < 0 || nPosition < 0 || nPosition > nSize)
+		return false;
+
+	// Every node needs its light byte (and its mask above depth 0), so the file bounds the nodes.
+	nOctreeNodeBudget = int(nSize - nPosition);
+	OctreeNode* pRoot = ReadOctreeLayoutRecursive(file, nDepth);
+	if (!pRoot)
+		return false;
+	ReadOctreeDataRecursive(file, pRoot);
+	if (file.HasFailed())
+	{
+		DeleteOctree(pRoot);
+		return false;
+	}
+	pOctreeRoot = pRoot;
+	nOctreeDepth = nDepth;
+	v3OctreeMin = v3Min;
+	v3OctreeMax = v3Max;
+	return true;
+}
+
+World::OctreeNode* World::ReadOctreeLayoutRecursive(File& file, uint32_t nDepth)
+{
+	const int nCost = nDepth >= 1 ? 2 : 1;
+	if (nOctreeNodeBudget < nCost)
+		return nullptr;
+	nOctreeNodeBudget -= nCost;
+	OctreeNode* pNode = new OctreeNode();
+	if (nDepth == 0)
+		return pNode;
+	const uint8_t nMask = file.ReadU8();
+	if (file.HasFailed())
+	{
+		delete pNode;
+		return nullptr;
+	}
+	for (int k = 0; k < 8; ++k)
+	{
+		if (!(nMask & (1 << k)))
+			continue;
+		pNode->pChildren[k] = ReadOctreeLayoutRecursive(file, nDepth - 1);
+		if (!pNode->pChildren[k])
+		{
+			DeleteOctree(pNode);
+			return nullptr;
+		}
+	}
+	return pNode;
+}
+
+void World::ReadOctreeDataRecursive(File& file, OctreeNode* pNode)
+{
+	pNode->nLight = file.ReadU8();
+	for (OctreeNode* pChild : pNode->pChildren)
+	{
+		if (pChild)
+			ReadOctreeDataRecursive(file, pChild);
+	}
+}
+
+void World::DeleteOctree(OctreeNode* pNode)
+{
+	if (!pNode)
+		return;
+	for (OctreeNode* pChild : pNode->pChildren)
+		DeleteOctree(pChild);
+	delete pNode;
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec3.h"
+#include "media/File.h"
+#include "media/Texture.h"
+
+namespace VL
+{
+class AABBTree;
+class CollisionObjectAABBMesh;
+class StaticObject;
+}
+
+struct ShaderWorld;
+
+// What the texture step does with one name of the park's texture list: a pure function of the name,
+// the park and the device, so that every rule can be checked without GL.
+struct WorldTextureChoice
+{
+	enum Kind
+	{
+		eSkip = 0,          // the slot keeps id -1
+		eDefaultSignage,    // a signage picture of another version: the default from the documents folder
+		eSignage,           // the park's signage texture
+		eAlpha,             // a transparent texture, no partner
+		eOrdinary,          // the main texture and, in technique-1 parks, its specular partner
+	};
+	static constexpr int k_nNameSize = 1024;
+
+	Kind eKind = eSkip;
+	char szFile[k_nNameSize] = {};          // what is loaded into the slot
+	char szPartnerFile[k_nNameSize] = {};   // eOrdinary of technique-1 parks; empty otherwise
+	char szAlphaFile[k_nNameSize] = {};     // eSignage from a JPEG pair: the alpha picture
+	Texture::Properties properties;
+};
+
+// The loaded park: textures, materials, render meshes and shader variants, the collision mesh in the
+// physics world, grind edges and named volumes with their box trees, and the radiance octree. At
+// most one exists, in g_pWorld. Made for one row of the park table, given its octree, then read from
+// its park file one bounded step per KeepLoading call so that the load screen keeps moving.
+class World
+{
+public:
+	struct Material
+	{
+		int nTextureCount = 0;
+		int pnTextureIndices[3] = {0, 0, 0};
+		uint32_t nType = 0xFFFFFFFF;        // ParkFormat's material types; technique 1 and old files: none
+		uint32_t nColour = 0xFFFFFFFF;      // red in the low byte, then green, blue
+		float fShine = 0.5f;
+		// Per channel (green, blue): blend multiplier, blend offset, blend mode, shadow colour and
+		// highlight colour (packed like nColour), ignore-base-colour, specular.
+		float fGreenBlendMult = 0.0f, fGreenBlendOffset = 0.0f, fGreenBlendMode = 0.0f;
+		uint32_t nGreenShadowColour = 0, nGreenHighlightColour = 0;
+		float fGreenIgnoreBaseColour = 0.0f, fGreenSpecular = 0.0f;
+		float fBlueBlendMult = 0.0f, fBlueBlendOffset = 0.0f, fBlueBlendMode = 0.0f;
+		uint32_t nBlueShadowColour = 0, nBlueHighlightColour = 0;
+		float fBlueIgnoreBaseColour = 0.0f, fBlueSpecular = 0.0f;
+	};
+
+	// A render mesh, drawn with the material of the same index. Sorted (transparent) meshes keep
+	// their indices and per-triangle data for the back-to-front sort.
+	struct Mesh
+	{
+		int nIndexCount = 0;
+		int nVertexOffset = 0;                 // bytes into the vertex block
+		uint16_t* pnIndexCopy = nullptr;
+		float* pfTriangleCentroids = nullptr;  // 3 per triangle
+		float* pfSortKeys = nullptr;           // 1 per triangle, filled per frame
+		float* pfLargestFade = nullptr;        // 1 per triangle
+		uint16_t* pnTriangleOrder = nullptr;   // 1 per triangle
+		uint16_t* pnSortedIndices = nullptr;   // nIndexCount
+		uint32_t nPrimitive = 0x0005;          // GL_TRIANGLE_STRIP, or GL_TRIANGLES for lists
+		uint32_t nIndexBuffer = 0xFFFFFFFF;
+		uint8_t bAlpha = 0;
+		uint8_t bHidden = 0;
+		uint32_t nFlags = 0;
+		uint32_t nTexCoordSets = 1;
+		uint32_t nColourSets = 0;
+	};
+
+	struct GrindEdge
+	{
+		uint32_t nType = 0;
+		VL::Vec3 v3Start;
+		VL::Vec3 v3End;
+	};
+
+	// A named box of the park: a point p lies inside when every coordinate of
+	// p x m33Rotation + v3Translation of the inverse frame is within [-1, 1].
+	struct Volume
+	{
+		char* szName = nullptr;
+		VL::MFrame inverseFrame;
+	};
+
+	// Child k covers the octant above the box centre in x when bit 0 of k is set, in y for bit 1, in
+	// z for bit 2.
+	struct OctreeNode
+	{
+		uint8_t nLight = 0;
+		OctreeNode* pChildren[8] = {};
+	};
+
+	static constexpr int k_nNumShaderVariants = 18;
+	static constexpr int k_nLoadStateLoaded = 9;
+	static constexpr int k_nErrorAlphaTexture = 3;
+	static constexpr int k_nErrorTexture = 4;
+	static constexpr int k_nErrorPartnerTexture = 5;
+
+	// Defaults for the row nParkIndex of the park table, with the quirks of its park file name.
+	explicit World(int nParkIndex);
+	~World();
+	World(const World&) = delete;
+	World& operator=(const World&) = delete;
+
+	// One step of loading: 0 while there is more to do, 1 once stopped (load state 9: loaded; any
+	// other state: failed).
+	int KeepLoading();
+
+	// Reads a chunk header; true when its tag matches, else the file is put back to the header.
+	static bool CheckChunckHeader(File& file, const char* szTag);
+
+	// The park shader variant of one kind (0 opaque, 1 decals and signage, 2 transparent) and
+	// rewind look; null for every detail but the device's.
+	ShaderWorld* LoadShader(int nKind, int nRewind, int nDetail);
+	// 0 low, 1 medium, 2 high, from the performance class and the park's technique.
+	int GetDetailLevel() const;
+	bool IsTechnique2() const;
+
+	// Reads a whole radiance octree file (header and both passes) from an open file into the record;
+	// false, with no octree kept, when the file is damaged.
+	bool ReadOctreeFile(File& file);
+	// The two passes over the node bytes, and the teardown of a tree. Null from the first pass when
+	// the masks run past the end of the file or past what it could hold.
+	OctreeNode* ReadOctreeLayoutRecursive(File& file, uint32_t nDepth);
+	void ReadOctreeDataRecursive(File& file, OctreeNode* pNode);
+	static void DeleteOctree(OctreeNode* pNode);
+
+	// Light at a park point from the radiance octree, red in the low byte; 0xFFCCCCCC without one.
+	uint32_t GetOctreeRadianceAt(const VL::Vec3& v3Point) const;
+
+	// The texture step's rules for one name (fMaxAnisotropy: the device's GL maximum, 1 without the
+	// extension).
+	static void ChooseTexture(const char* szName, int nParkIndex, bool bTechnique2, int nParkQuirk,
+		bool bFullMipAlpha, int nPerformanceClass, float fMaxAnisotropy, WorldTextureChoice& choice);
+
+	// The device's performance class (1 to 4), copied from the game before a record is made.
+	static int s_nPerformanceClass;
+	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
+	static void (*s_pfnSignageTextureFailed)();
+
+	const char* szParkFileName = nullptr;   // the row's; not owned
+	int nParkIndex = 0;
+	int nLoadState = 0;
+	File* pParkFile = nullptr;
+	File::FileLocation eFileLocation = File::eLocationSupport;
+	int nTextureCursor = 0;
+	uint8_t* pnTextureAlphaFlags = nullptr;     // states 0 to 4 only
+	uint8_t* pnTextureSignageFlags = nullptr;   // states 0 to 4 only
+	int nVertexCount = 0;
+	uint32_t nVersion = 0;
+	int nTextureCount = 0;
+	Texture* pTextures = nullptr;
+	Texture* pPartnerTextures = nullptr;        // technique-1 parks
+	Texture* pSignageTexture = nullptr;
+	int nMaterialCount = 0;
+	Material* pMaterials = nullptr;
+	int nSignageTextureIndex = -1;
+	char szPendingSignageColourFile[64] = {};
+	char szPendingSignageAlphaFile[64] = {};
+	ShaderWorld* pShaderVariants[k_nNumShaderVariants] = {};
+	int nVertexBlockSize = 0;
+	uint32_t nVertexBuffer = 0xFFFFFFFF;
+	int nMeshCount = 0;
+	Mesh* pMeshes = nullptr;
+	int nSignageMeshCount = 0;
+	Mesh* pSignageMeshes = nullptr;
+	int nSignageVertexBlockSize = 0;
+	uint32_t nSignageVertexBuffer = 0xFFFFFFFF;
+	float fSignageLevel = 0.0f;
+	uint32_t nParkFlags = 0;
+	int nGrindEdgeCount = 0;
+	GrindEdge* pGrindEdges = nullptr;
+	VL::AABBTree* pGrindEdgeTree = nullptr;
+	int nVolumeCount = 0;
+	Volume* pVolumes = nullptr;
+	VL::AABBTree* pVolumeTree = nullptr;
+	OctreeNode* pOctreeRoot = nullptr;
+	uint32_t nOctreeDepth = 0;
+	VL::Vec3 v3OctreeMin;
+	VL::Vec3 v3OctreeMax;
+	VL::CollisionObjectAABBMesh* pCollisionMesh = nullptr;
+	VL::StaticObject* pCollisionObject = nullptr;
+	uint8_t bNoTextures = 0;
+	int nParkQuirk = 0;                     // 1 "skatepark.bin", 2 "skatepark02.bin", 3 "skatepark08.bin"
+	uint8_t bFullMipAlphaTextures = 0;      // "skatepark05.bin"
+	int nCopingPolygon = -1;                // "skatepark03.bin": 2137
+	VL::Vec3 v3CopingEdgeStart;
+	VL::Vec3 v3CopingEdgeEnd;
+	int nErrorCode = 0;
+	float pfSpecularRotation[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+
+private:
+	int LoadStep();
+	bool LoadHeader();
+	bool LoadNextTexture();
+	bool LoadMaterialsAndMeshes();
+	bool LoadMaterial(Material& material);
+	bool LoadRenderData();
+	bool LoadCollision();
+	bool LoadGrindEdges();
+	bool LoadVolumes();
+	void CloseParkFile();
+	// Bytes between the park file's position and its end.
+	long BytesLeft();
+	float Scale() const { return nVersion < 1001 ? 0.1f : 1.0f; }
+
+	bool bCopingEdgeFound = false;
+	bool bStopped = false;                  // a step failed: the load never goes on
+	int nParkFileSize = 0;
+	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
+};
+
+extern World* g_pWorld;
