@@ -1,0 +1,42 @@
+#include "FuzzFiles.h"
+
+#include "platform/Folders.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+const std::string& FuzzFiles_Documents()
+{
+	static const std::string s_sDocuments = [] {
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra_fuzz_XXXXXX").string();
+		if (mkdtemp(sTemplate.data()) == nullptr)
+			std::abort();
+		const std::string sDocuments = sTemplate + "/documents";
+		const std::string sCaches = sTemplate + "/caches";
+		std::filesystem::create_directories(sDocuments);
+		std::filesystem::create_directories(sCaches);
+		std::filesystem::create_directories(sTemplate + "/bundle/res");
+		Folders_Set(sDocuments.c_str(), sCaches.c_str(), (sTemplate + "/bundle").c_str());
+		// The folder goes when the process ends, whichever way it ends normally.
+		static const std::string s_sRoot = sTemplate;
+		std::atexit([] {
+			std::error_code error;
+			std::filesystem::remove_all(s_sRoot, error);
+		});
+		return sDocuments;
+	}();
+	return s_sDocuments;
+}
+
+std::string FuzzFiles_Write(const char* szName, const uint8_t* pData, size_t nSize)
+{
+	const std::string sPath = FuzzFiles_Documents() + "/" + szName;
+	FILE* pFile = std::fopen(sPath.c_str(), "wb");
+	if (pFile == nullptr)
+		std::abort();
+	if (nSize > 0)
+		std::fwrite(pData, 1, nSize, pFile);
+	std::fclose(pFile);
+	return sPath;
+}

@@ -1,0 +1,237 @@
+// Writes the fuzz targets' seed corpora, made with the game's own code: FuzzSeeds <folder> makes
+// <folder>/<target>/ for every target, with good files and the reproducers of faults found
+// before (files that once cost far too much or were trusted too far).
+#include "FuzzFiles.h"
+
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/CollisionObjectCapsule.h"
+#include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectSphere.h"
+#include "engine/Serialiser.h"
+#include "media/File.h"
+#include "media/LanguageFileFormat.h"
+#include "media/MemorySerialiser.h"
+#include "platform/SecureStore.h"
+
+#include <lodepng.h>
+#include <turbojpeg.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+std::string s_sRoot;
+
+void Put(const char* szTarget, const char* szName, const Bytes& bytes)
+{
+	const std::string sFolder = s_sRoot + "/" + szTarget;
+	std::filesystem::create_directories(sFolder);
+	std::ofstream out(sFolder + "/" + szName, std::ios::binary);
+	out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Bytes Prefixed(uint8_t nFirst, const Bytes& bytes)
+{
+	Bytes out{nFirst};
+	out.insert(out.end(), bytes.begin(), bytes.end());
+	return out;
+}
+
+void PutLe32(Bytes& bytes, size_t nAt, uint32_t n)
+{
+	for (int i = 0; i < 4; ++i)
+		bytes[nAt + size_t(i)] = uint8_t(n >> (8 * i));
+}
+
+void AppendLe(Bytes& bytes, uint32_t n, int nBytes)
+{
+	for (int i = 0; i < nBytes; ++i)
+		bytes.push_back(uint8_t(n >> (8 * i)));
+}
+
+Bytes Save(VL::CollisionObject& shape)
+{
+	MemorySerialiser serialiser;
+	shape.Serialise(serialiser, VL::Version{VL::k_nShapeStreamVersion});
+	return serialiser.GetBytes();
+}
+
+void ShapeStreams()
+{
+	auto* pCombo = new VL::CollisionObjectCombo();
+	auto* pSphere = new VL::CollisionObjectSphere();
+	pSphere->Set(VL::Vec3(0.0f, 0.5f, 0.0f), 0.5f);
+	auto* pCapsule = new VL::CollisionObjectCapsule();
+	pCapsule->Set(VL::Vec3(-1.0f, 0.0f, 0.0f), VL::Vec3(1.0f, 0.5f, 0.0f), 0.25f);
+	pCombo->AddCollisionObject(pSphere);
+	pCombo->AddCollisionObject(pCapsule);
+	pSphere->Release();
+	pCapsule->Release();
+	Bytes combo = Save(*pCombo);
+	pCombo->Release();
+	Put("shape_stream", "combo", Prefixed(0, combo));
+	// Reproducer: the compound's stored box moved 50 m up.
+	PutLe32(combo, 4, std::bit_cast<uint32_t>(std::bit_cast<float>(uint32_t(combo[4] | combo[5] << 8 | combo[6] << 16 | uint32_t(combo[7]) << 24)) + 50.0f));
+	Put("shape_stream", "combo_box_moved", Prefixed(0, combo));
+
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(9, 4, 16);
+	for (int z = 0; z < 3; ++z)
+		for (int x = 0; x < 3; ++x)
+			pMesh->AddVertex(VL::Vec3(float(x), 0.1f * float(x * z), float(z)));
+	for (int z = 0; z < 2; ++z)
+		for (int x = 0; x < 2; ++x)
+		{
+			const int n = z * 3 + x;
+			const int quad[4] = {n, n + 1, n + 4, n + 3};
+			pMesh->AddPolygon(4, quad, uint32_t(n));
+		}
+	pMesh->BuildTree();
+	Bytes mesh = Save(*pMesh);
+	pMesh->Release();
+	Put("shape_stream", "mesh", Prefixed(1, mesh));
+}
+
+void Pictures()
+{
+	std::vector<unsigned char> rgba(8 * 8 * 4);
+	for (size_t i = 0; i < rgba.size(); ++i)
+		rgba[i] = uint8_t(i * 37);
+	std::vector<unsigned char> png;
+	lodepng::encode(png, rgba, 8, 8);
+	Put("image", "png", Prefixed(0, Bytes(png.begin(), png.end())));
+
+	std::vector<unsigned char> rgb(16 * 16 * 3);
+	for (size_t i = 0; i < rgb.size(); ++i)
+		rgb[i] = uint8_t(i * 5);
+	for (int nFlags : {0, TJFLAG_PROGRESSIVE})
+	{
+		tjhandle handle = tjInitCompress();
+		unsigned char* pJpeg = nullptr;
+		unsigned long nSize = 0;
+		if (tjCompress2(handle, rgb.data(), 16, 0, 16, TJPF_RGB, &pJpeg, &nSize, TJSAMP_420, 80, nFlags) == 0)
+			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(pJpeg, pJpeg + nSize)));
+		tjFree(pJpeg);
+		tjDestroy(handle);
+	}
+
+	// Reproducer: a grey 512 x 512 progressive picture of 1,000 empty DC refinement scans.
+	Bytes scans = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+	scans.insert(scans.end(), 64, 1);
+	const uint8_t frame[] = {0xFF, 0xC2, 0, 11, 8, 2, 0, 2, 0, 1, 1, 0x11, 0};
+	const uint8_t table[] = {0xFF, 0xC4, 0, 20, 0x00, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	const uint8_t first[] = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0x01};
+	const uint8_t refinement[] = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 0, 0x10};
+	scans.insert(scans.end(), std::begin(frame), std::end(frame));
+	scans.insert(scans.end(), std::begin(table), std::end(table));
+	scans.insert(scans.end(), std::begin(first), std::end(first));
+	scans.insert(scans.end(), 64 * 64 / 8 + 1, 0);
+	for (int i = 0; i < 1000; ++i)
+		scans.insert(scans.end(), std::begin(refinement), std::end(refinement));
+	scans.push_back(0xFF);
+	scans.push_back(0xD9);
+	Put("image", "jpeg_many_scans", Prefixed(1, scans));
+
+	Bytes tex;
+	AppendLe(tex, 0x1907, 4);
+	AppendLe(tex, 3, 4);
+	AppendLe(tex, 2, 4);
+	for (int i = 0; i < 18; ++i)
+		tex.push_back(uint8_t(10 * i));
+	tex.push_back(0);
+	tex.push_back(0);
+	Put("tex", "rgb_3x2", Prefixed(0, tex));
+}
+
+Bytes Wav(uint32_t nDataBytes, size_t nFrames)
+{
+	Bytes out = {'R', 'I', 'F', 'F'};
+	AppendLe(out, uint32_t(36 + nFrames * 2), 4);
+	out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+	AppendLe(out, 16, 4);
+	AppendLe(out, 1, 2);
+	AppendLe(out, 1, 2);
+	AppendLe(out, 22050, 4);
+	AppendLe(out, 44100, 4);
+	AppendLe(out, 2, 2);
+	AppendLe(out, 16, 2);
+	out.insert(out.end(), {'d', 'a', 't', 'a'});
+	AppendLe(out, nDataBytes, 4);
+	for (size_t i = 0; i < nFrames; ++i)
+		AppendLe(out, uint32_t(int16_t(i * 1000)), 2);
+	return out;
+}
+
+void Texts()
+{
+	Put("sample_file", "mono16", Wav(16, 8));
+	// Reproducer: 44 bytes announcing 4 GiB of frames.
+	Put("sample_file", "data_4gib", Wav(0xFFFE0000u, 0));
+
+	const std::string sLists = "bad\r\nugly\nx\x80y\n\xFF" "badge\nxlol\n";
+	Put("word_list", "lists", Bytes(sLists.begin(), sLists.end()));
+	const std::string sStraddle = "lol\n\xFFxlol\n";
+	Put("word_list", "straddling", Bytes(sStraddle.begin(), sStraddle.end()));
+
+	// Three texts, each unit added to a running sum from the start value.
+	Bytes table;
+	AppendLe(table, uint32_t(3 + k_nLanguageFileStartValue), 4);
+	uint16_t nSum = k_nLanguageFileStartValue;
+	for (const char* szText : {"Go", "", "Stop"})
+		for (const char* p = szText;; ++p)
+		{
+			nSum = uint16_t(nSum + uint8_t(*p));
+			AppendLe(table, nSum, 2);
+			if (*p == 0)
+				break;
+		}
+	Put("language_table", "three_texts", table);
+
+	SecureStore_Add("app_uuid", "any", reinterpret_cast<const uint8_t*>("0123456789abcdef"), 16);
+	SecureStore_Add("login", "player", reinterpret_cast<const uint8_t*>("secret"), 6);
+	std::ifstream store(SecureStore_GetPath(), std::ios::binary);
+	Put("keychain", "two_items", Bytes(std::istreambuf_iterator<char>(store), {}));
+
+	const std::string sPacked = FuzzFiles_Documents() + "/fuzz.dat";
+	File file;
+	if (file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
+	{
+		file.WriteU32(1);
+		file.WriteS32(9);
+		file.Write("fuzz.dat", 9);
+		file.bCheckSum = true;
+		file.bScramble = true;
+		file.Write("packed payload", 14);
+		file.WriteCheckSum();
+		file.Close();
+	}
+	std::ifstream packed(sPacked, std::ios::binary);
+	Put("packed_file", "payload", Bytes(std::istreambuf_iterator<char>(packed), {}));
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 2)
+	{
+		std::fprintf(stderr, "usage: FuzzSeeds <folder>\n");
+		return 1;
+	}
+	s_sRoot = argv[1];
+	FuzzFiles_Documents();
+	ShapeStreams();
+	Pictures();
+	Texts();
+	return 0;
+}

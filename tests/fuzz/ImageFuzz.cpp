@@ -1,0 +1,18 @@
+// Pictures as the texture loaders and the downloaded-picture cache decode them: the first byte
+// picks PNG or JPEG and the JPEG flags.
+#include "media/Image.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+	if (nSize < 1)
+		return 0;
+	const uint8_t nChoice = pData[0];
+	if (nChoice & 1)
+		Image_Free(Image_DecodeJpg(pData + 1, nSize - 1, (nChoice >> 1) & (k_nImageFlagAlphaFromColour | k_nImageFlagKeepSize)));
+	else
+		Image_Free(Image_DecodePng(pData + 1, nSize - 1));
+	return 0;
+}

@@ -1,0 +1,21 @@
+// Raw ".tex" textures, plain or packed (first byte).
+#include "FuzzFiles.h"
+
+#include "media/File.h"
+#include "media/TexFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+	if (nSize < 1)
+		return 0;
+	const bool bPacked = pData[0] & 1;
+	FuzzFiles_Write("fuzz.tex", pData + 1, nSize - 1);
+	File file;
+	if (!file.Load("fuzz.tex", File::eModeRead, File::eLocationDocuments))
+		return 0;
+	TexFileImage image;
+	if (TexFile_Read(file, "fuzz.tex", bPacked, &image))
+		delete[] image.pPixels;
+	file.Close();
+	return 0;
+}
