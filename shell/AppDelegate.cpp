@@ -42,7 +42,7 @@ void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn)
 	g_textBox.nAlignment = TextField::eAlign_Centre;
 	g_textBox.bBorder = true;
 	g_textBox.background = {1.0f, 1.0f, 1.0f, 1.0f};
-	g_textBox.placeholder = U"Search Friends\n";
+	g_textBox.hint = U"Search Friends\n";
 }
 
 void AppDelegate::SetCloudSynchronise(void (*pfnSynchronise)(void*), void* pUser)

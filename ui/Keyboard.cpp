@@ -74,7 +74,7 @@ void Keyboard_Start()
 {
 	g_eKeyboardType = 0;
 	g_textBox.text.clear();
-	g_textBox.placeholder.clear();
+	g_textBox.hint.clear();
 	g_textBox.nAlignment = TextField::eAlign_Left;
 	g_textBox.bInView = true;
 	g_textBox.background = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -114,7 +114,7 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 
 	UiFont* pFont = g_pUiManagerBase ? g_pUiManagerBase->GetDefaultFont() : nullptr;
 	drawText.clear();
-	const std::u32string& shown = text.empty() ? placeholder : text;
+	const std::u32string& shown = text.empty() ? hint : text;
 	for (char32_t nCode : shown)
 		if (nCode >= 32)
 			drawText.push_back(wchar_t(nCode));

@@ -32,7 +32,7 @@ public:
 
 	// Draws the field over the finished picture of a view of fViewWidth x fViewHeight points: its
 	// box (background and border), then, when a UI manager serves a default font, its text or
-	// grey placeholder and, while editing, the caret. Nothing while it is in no view.
+	// grey hint and, while editing, the caret. Nothing while it is in no view.
 	void Draw(float fViewWidth, float fViewHeight);
 
 	float fX = 0.0f;              // frame, view points
@@ -44,7 +44,7 @@ public:
 	float fRotation = 0.0f;       // radians
 	float fFontSize = 17.0f;      // points
 	std::u32string text;
-	std::u32string placeholder;
+	std::u32string hint;
 	int nAlignment = eAlign_Left;
 	UiColour background = {1.0f, 1.0f, 1.0f, 0.0f};
 	bool bBorder = false;

@@ -215,7 +215,7 @@ TEST_F(ShellRunTest, TheTextFieldTakesItsOwnTouchesAndAPressElsewhereEndsEditing
 	EXPECT_EQ(g_textBox.nAlignment, TextField::eAlign_Centre);
 	EXPECT_TRUE(g_textBox.bBorder);
 	EXPECT_EQ(g_textBox.background, UiColour::WHITE);
-	EXPECT_EQ(g_textBox.placeholder, U"Search Friends\n");
+	EXPECT_EQ(g_textBox.hint, U"Search Friends\n");
 	EXPECT_FALSE(g_textBox.bInView);
 	game.Take();
 

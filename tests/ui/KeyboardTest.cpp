@@ -90,7 +90,7 @@ protected:
 TEST_F(KeyboardTest, StartPutsAnEmptyFieldAtTheDefaultPlace)
 {
 	g_textBox.text = U"old";
-	g_textBox.placeholder = U"hint";
+	g_textBox.hint = U"hint";
 	g_textBox.nAlignment = TextField::eAlign_Centre;
 	g_textBox.fAlpha = 0.3f;
 	g_bKeyboardAutoClose = 1;
@@ -103,7 +103,7 @@ TEST_F(KeyboardTest, StartPutsAnEmptyFieldAtTheDefaultPlace)
 	EXPECT_EQ(g_textBox.fTranslateY, 0.0f);
 	EXPECT_TRUE(g_textBox.bInView);
 	EXPECT_TRUE(g_textBox.text.empty());
-	EXPECT_TRUE(g_textBox.placeholder.empty());
+	EXPECT_TRUE(g_textBox.hint.empty());
 	EXPECT_EQ(g_textBox.nAlignment, TextField::eAlign_Left);
 	EXPECT_EQ(g_textBox.background, UiColour::WHITE);
 	EXPECT_TRUE(g_textBox.bBorder);
