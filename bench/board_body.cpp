@@ -7,11 +7,11 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Allocation.h"
-#include "engine/CollisionObjectAABBMesh.h"
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
 #include "game/BoardContactCallback.h"
 #include "platform/HeadlessGLContext.h"
+#include "support/GameWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,26 +44,6 @@ VL::DynamicObjectSkateboard* MakeBoard()
 	VL::Vec3 points[18];
 	BoardCollisionShape_ReadPoints(nullptr, points);
 	return DynamicObjectSkateboard_Create(centres, radii, points, 1.0f);
-}
-
-VL::StaticObject* MakeFlatGround(float fHalf)
-{
-	auto* pMesh = new VL::CollisionObjectAABBMesh();
-	pMesh->Initialise(4, 1, 4);
-	pMesh->AddVertex(VL::Vec3(-fHalf, 0.0f, -fHalf));
-	pMesh->AddVertex(VL::Vec3(fHalf, 0.0f, -fHalf));
-	pMesh->AddVertex(VL::Vec3(fHalf, 0.0f, fHalf));
-	pMesh->AddVertex(VL::Vec3(-fHalf, 0.0f, fHalf));
-	int anIndices[4] = {0, 1, 2, 3};
-	pMesh->AddPolygon(4, anIndices, 0);
-	pMesh->BuildTree();
-	auto* pBody = new VL::DynamicObject();
-	pBody->Initialise(pMesh);
-	pMesh->Release();
-	auto* pStatic = new VL::StaticObject();
-	pStatic->SetDynamicObject(pBody);
-	pBody->Release();
-	return pStatic;
 }
 
 }
@@ -113,14 +93,8 @@ BENCHMARK(BM_BoardUpdateFourRays);
 
 static void BM_PlayStepRollingOnFlatGround(benchmark::State& state)
 {
-	auto* pWorld = new VL::Physics();
-	pWorld->SetGravity(VL::Vec3(0.0f, -70.35487f, 0.0f));
-	pWorld->settings.v3WorldHalfExtent = VL::Vec3(1500.0f, 1500.0f, 1500.0f);
-	pWorld->SetupSimulation();
-	pWorld->settings.nMaxMatrixCollisions = 8;
-	pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
-	pWorld->pfnPreCollisionCallBack = Game_PreProcessCollisionCallBack;
-	VL::StaticObject* pGround = MakeFlatGround(1400.0f);
+	VL::Physics* pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
+	VL::StaticObject* pGround = GameWorld_MakeGround(1400.0f, 1);
 	pWorld->AddStaticObject(pGround);
 	g_pDynamicObjectSkateboard = MakeBoard();
 	VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
@@ -164,8 +138,7 @@ static void BM_PlayStepRollingOnFlatGround(benchmark::State& state)
 	g_pDynamicObjectSkateboard = nullptr;
 	pWorld->RemoveStaticObject(pGround);
 	pGround->Release();
-	pWorld->Finalise();
-	delete pWorld;
+	GameWorld_Destroy();
 }
 BENCHMARK(BM_PlayStepRollingOnFlatGround);
 
