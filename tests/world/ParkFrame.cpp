@@ -8,6 +8,7 @@
 #include "media/MatrixStack.h"
 #include "media/SkyBox.h"
 #include "world/World.h"
+#include "world/WorldInfo.h"
 
 VL::MFrame ParkFrame_LookAt(const VL::Vec3& v3Eye, const VL::Vec3& v3Target)
 {
@@ -15,6 +16,14 @@ VL::MFrame ParkFrame_LookAt(const VL::Vec3& v3Eye, const VL::Vec3& v3Target)
 	const VL::Vec3 v3Right = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(v3Back).GetNormalised();
 	const VL::Vec3 v3Up = v3Back.Cross(v3Right);
 	return VL::MFrame(VL::Mat33(v3Right, v3Up, v3Back), v3Eye);
+}
+
+VL::MFrame ParkFrame_StartCamera(int nParkIndex, int nStart)
+{
+	const StartPosition& start = g_pWorldInfo[nParkIndex].pStartPositions[nStart];
+	VL::Vec3 v3Ahead = start.v3Position - start.v3CameraPosition;
+	v3Ahead.y = 0.0f;
+	return ParkFrame_LookAt(start.v3CameraPosition, start.v3Position + v3Ahead.GetNormalised() * 40.0f);
 }
 
 void ParkFrame_View(const VL::MFrame& camera, float* pfView)

@@ -11,6 +11,9 @@ class World;
 
 // A camera at v3Eye looking at v3Target, the world's y up; rows right, up, back as the game keeps them.
 VL::MFrame ParkFrame_LookAt(const VL::Vec3& v3Eye, const VL::Vec3& v3Target);
+// The camera at a start place of a park row: over the board at the start's camera position, looking
+// ahead the way the board faces.
+VL::MFrame ParkFrame_StartCamera(int nParkIndex, int nStart);
 // The view matrix (16 floats, GL order) of a camera transform.
 void ParkFrame_View(const VL::MFrame& camera, float* pfView);
 // A perspective projection (GL order).

@@ -220,11 +220,7 @@ TEST_F(ParkZeroAsBuilt, LoadsWithItsOwnTexturesAndDrawsParkBelowAndSkyAbove)
 	SkyBox sky;
 	const auto& pszSky = g_pWorldInfo[0].pszSkyImages;
 	sky.LoadHemiCube(pszSky[0], pszSky[1], pszSky[2], pszSky[3], pszSky[4]);
-	const StartPosition& start = g_pWorldInfo[0].pStartPositions[0];
-	// From the start's camera place over the board, looking ahead the way the board faces.
-	VL::Vec3 v3Ahead = start.v3Position - start.v3CameraPosition;
-	v3Ahead.y = 0.0f;
-	const VL::MFrame camera = ParkFrame_LookAt(start.v3CameraPosition, start.v3Position + v3Ahead.GetNormalised() * 40.0f);
+	const VL::MFrame camera = ParkFrame_StartCamera(0, 0);
 	g_worldView.pCameraTransform = &camera;
 	float pfView[16], pfProjection[16];
 	ParkFrame_View(camera, pfView);
