@@ -128,23 +128,16 @@ TEST_F(ParkZero, EdgesOfTheLoadedParkAnswerTheClosestEdgeQuery)
 }
 
 // Park 0 with the textures the build made, drawn as the game draws it.
-class ParkZeroAsBuilt : public ParkLoadTest
+class ParkZeroAsBuilt : public ParkDrawTest
 {
 protected:
 	static constexpr int k_nWidth = 160, k_nHeight = 240;
 
-	static void SetUpTestSuite()
-	{
-		ParkLoadTest::SetUpTestSuite();
-		Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
-	}
+	ParkZeroAsBuilt() : ParkDrawTest(k_nWidth, k_nHeight) {}
 
 	void SetUp() override
 	{
-		ParkLoadTest::SetUp();
-		target.Finalise();
-		ASSERT_TRUE(target.Initialise(k_nWidth, k_nHeight));
-		target.Bind();
+		ParkDrawTest::SetUp();
 		const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
 		std::vector<std::string> files = {"skatepark.bin", "octtree.bin", "skatepark01_alpha.png"};
 		for (int i = 1; i <= 6; ++i)
@@ -164,12 +157,6 @@ protected:
 		}
 		pWorld = park.MakeWorld(0);
 		ParkFolders::LoadToEnd(*pWorld);
-	}
-
-	void TearDown() override
-	{
-		g_worldView = WorldView();
-		ParkLoadTest::TearDown();
 	}
 
 	static uint32_t U32At(const std::string& sBytes, int nOffset)

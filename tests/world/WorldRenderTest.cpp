@@ -26,24 +26,14 @@ const Rgba k_sky = {90, 150, 230, 255};
 
 // Draws a park frame as the game's frame does, into a small target, and tells where park points
 // land on it.
-class ParkFrame : public ParkLoadTest
+class ParkFrame : public ParkDrawTest
 {
-public:
-	ParkFrame() : ParkLoadTest() {}
-
 protected:
-	static void SetUpTestSuite()
-	{
-		ParkLoadTest::SetUpTestSuite();
-		Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
-	}
+	ParkFrame() : ParkDrawTest(k_nSide, k_nSide) {}
 
 	void SetUp() override
 	{
-		ParkLoadTest::SetUp();
-		target.Finalise();
-		ASSERT_TRUE(target.Initialise(k_nSide, k_nSide));
-		target.Bind();
+		ParkDrawTest::SetUp();
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		for (int i = 0; i < 5; ++i)
 			ASSERT_TRUE(park.folders.WriteBundle("res/sky_" + std::to_string(i) + ".png",
@@ -59,9 +49,8 @@ protected:
 	{
 		for (Texture& face : sky.faces)
 			face.Release();
-		g_worldView = WorldView();
 		g_fDurorBoardBrightness = 1.0f;
-		ParkLoadTest::TearDown();
+		ParkDrawTest::TearDown();
 	}
 
 	void SetCamera(const VL::MFrame& camera)

@@ -273,6 +273,15 @@ Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, u
 namespace
 {
 
+// Calls fnTexel(x, y, u, v) for every texel, u and v running from 0 to fPeriod across the picture.
+template <typename Fn>
+void ForEachTexel(const Picture& picture, float fPeriod, Fn fnTexel)
+{
+	for (int y = 0; y < picture.nHeight; ++y)
+		for (int x = 0; x < picture.nWidth; ++x)
+			fnTexel(x, y, static_cast<float>(x) / picture.nWidth * fPeriod, static_cast<float>(y) / picture.nHeight * fPeriod);
+}
+
 void PutAlpha(Picture& picture, int x, int y, float a)
 {
 	picture.pixels[(static_cast<size_t>(y) * picture.nWidth + x) * 4 + 3] = ToByte(a);
@@ -292,24 +301,18 @@ Picture Picture_Asphalt(int nWidth, int nHeight, uint32_t nSeed)
 	Picture picture = MakePicture(nWidth, nHeight, 3);
 	const Noise noise(nSeed);
 	const int nPeriod = 8;
-	for (int y = 0; y < nHeight; ++y)
-	{
-		for (int x = 0; x < nWidth; ++x)
-		{
-			const float u = static_cast<float>(x) / nWidth * nPeriod;
-			const float v = static_cast<float>(y) / nHeight * nPeriod;
-			const float fBase = noise.Fractal(u, v, 0.0f, 5, nPeriod);
-			// Stones: bright grains where the fine lattice hash is high, darker tar between.
-			const float fGrain = noise.Lattice(x, y, 11);
-			const float fStone = noise.At(u * 4.0f, v * 4.0f, 3.0f, nPeriod * 4);
-			float f = 52.0f + 30.0f * fBase + 14.0f * (fGrain - 0.5f);
-			if (fStone > 0.72f)
-				f += 40.0f * (fStone - 0.72f) * 3.5f;
-			if (fGrain > 0.992f)
-				f += 60.0f;
-			Put(picture, x, y, f, f * 0.99f, f * 1.02f);
-		}
-	}
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		const float fBase = noise.Fractal(u, v, 0.0f, 5, nPeriod);
+		// Stones: bright grains where the fine lattice hash is high, darker tar between.
+		const float fGrain = noise.Lattice(x, y, 11);
+		const float fStone = noise.At(u * 4.0f, v * 4.0f, 3.0f, nPeriod * 4);
+		float f = 52.0f + 30.0f * fBase + 14.0f * (fGrain - 0.5f);
+		if (fStone > 0.72f)
+			f += 40.0f * (fStone - 0.72f) * 3.5f;
+		if (fGrain > 0.992f)
+			f += 60.0f;
+		Put(picture, x, y, f, f * 0.99f, f * 1.02f);
+	});
 	return picture;
 }
 
@@ -318,19 +321,13 @@ Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed)
 	Picture picture = MakePicture(nWidth, nHeight, 3);
 	const Noise noise(nSeed);
 	const int nPeriod = 4;
-	for (int y = 0; y < nHeight; ++y)
-	{
-		for (int x = 0; x < nWidth; ++x)
-		{
-			const float u = static_cast<float>(x) / nWidth * nPeriod;
-			const float v = static_cast<float>(y) / nHeight * nPeriod;
-			// Brushing runs along x: noise stretched 64 times across.
-			const float fBrush = noise.Fractal(u * 0.25f, v * 32.0f, 0.0f, 3, nPeriod * 8);
-			const float fSmudge = noise.Fractal(u, v, 5.0f, 3, nPeriod);
-			const float f = 150.0f + 50.0f * fBrush - 30.0f * fSmudge;
-			Put(picture, x, y, f * 0.97f, f, f * 1.04f);
-		}
-	}
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Brushing runs along x: noise stretched 64 times across.
+		const float fBrush = noise.Fractal(u * 0.25f, v * 32.0f, 0.0f, 3, nPeriod * 8);
+		const float fSmudge = noise.Fractal(u, v, 5.0f, 3, nPeriod);
+		const float f = 150.0f + 50.0f * fBrush - 30.0f * fSmudge;
+		Put(picture, x, y, f * 0.97f, f, f * 1.04f);
+	});
 	return picture;
 }
 
@@ -339,20 +336,14 @@ Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed)
 	Picture picture = Picture_Concrete(nWidth, nHeight, nSeed);
 	const Noise noise(nSeed + 101);
 	const int nPeriod = 4;
-	for (int y = 0; y < nHeight; ++y)
-	{
-		for (int x = 0; x < nWidth; ++x)
-		{
-			const float u = static_cast<float>(x) / nWidth * nPeriod;
-			const float v = static_cast<float>(y) / nHeight * nPeriod;
-			// Paint worn through where the noise is low, so the concrete shows in patches.
-			const float fWear = noise.Fractal(u, v, 0.0f, 5, nPeriod);
-			const float fPaint = std::clamp((fWear - 0.35f) * 6.0f, 0.0f, 1.0f);
-			unsigned char* p = picture.pixels.data() + (static_cast<size_t>(y) * nWidth + x) * 3;
-			const float fShade = p[0] / 160.0f;
-			Put(picture, x, y, Mix(p[0], 60.0f * fShade, fPaint), Mix(p[1], 120.0f * fShade, fPaint), Mix(p[2], 150.0f * fShade, fPaint));
-		}
-	}
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Paint worn through where the noise is low, so the concrete shows in patches.
+		const float fWear = noise.Fractal(u, v, 0.0f, 5, nPeriod);
+		const float fPaint = std::clamp((fWear - 0.35f) * 6.0f, 0.0f, 1.0f);
+		const unsigned char* p = picture.pixels.data() + (static_cast<size_t>(y) * nWidth + x) * 3;
+		const float fShade = p[0] / 160.0f;
+		Put(picture, x, y, Mix(p[0], 60.0f * fShade, fPaint), Mix(p[1], 120.0f * fShade, fPaint), Mix(p[2], 150.0f * fShade, fPaint));
+	});
 	return picture;
 }
 
@@ -361,42 +352,29 @@ Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed)
 	Picture picture = MakePicture(nWidth, nHeight, 4);
 	const Noise noise(nSeed);
 	const int nPeriod = 8;
-	for (int y = 0; y < nHeight; ++y)
-	{
-		for (int x = 0; x < nWidth; ++x)
+	ForEachTexel(picture, 1.0f, [&](int x, int y, float u, float v) {
+		// A yellow stripe along each edge of the tile (so two tiles meet in one double line) and a
+		// white dashed line down the middle.
+		const bool bYellow = ToNearest(v, 1.0f) < 0.035f;
+		const bool bWhite = std::fabs(v - 0.5f) < 0.02f && std::fmod(u * 4.0f, 1.0f) < 0.6f;
+		const float fWear = noise.Fractal(u * nPeriod, v * nPeriod, 0.0f, 4, nPeriod);
+		// Clear texels keep a paint colour, so that filtering does not darken the edges.
+		float r = 235.0f, g = 220.0f, b = 180.0f, a = 0.0f;
+		if (bYellow)
 		{
-			const float u = static_cast<float>(x) / nWidth;
-			const float v = static_cast<float>(y) / nHeight;
-			// A yellow stripe along each edge of the tile (so two tiles meet in one double line)
-			// and a white dashed line down the middle.
-			const bool bYellow = ToNearest(v, 1.0f) < 0.035f;
-			const bool bWhite = std::fabs(v - 0.5f) < 0.02f && std::fmod(u * 4.0f, 1.0f) < 0.6f;
-			const float fWear = noise.Fractal(u * nPeriod, v * nPeriod, 0.0f, 4, nPeriod);
-			float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;
-			if (bYellow)
-			{
-				r = 235.0f;
-				g = 190.0f;
-				b = 40.0f;
-				a = 255.0f;
-			}
-			else if (bWhite)
-			{
-				r = g = b = 235.0f;
-				a = 255.0f;
-			}
-			// Clear texels keep the paint's colour, so that filtering does not darken the edges.
-			if (a == 0.0f)
-			{
-				r = 235.0f;
-				g = 220.0f;
-				b = 180.0f;
-			}
-			a *= std::clamp((fWear - 0.25f) * 4.0f, 0.0f, 1.0f);
-			Put(picture, x, y, r, g, b);
-			PutAlpha(picture, x, y, a);
+			g = 190.0f;
+			b = 40.0f;
+			a = 255.0f;
 		}
-	}
+		else if (bWhite)
+		{
+			g = b = 235.0f;
+			a = 255.0f;
+		}
+		a *= std::clamp((fWear - 0.25f) * 4.0f, 0.0f, 1.0f);
+		Put(picture, x, y, r, g, b);
+		PutAlpha(picture, x, y, a);
+	});
 	return picture;
 }
 
