@@ -79,6 +79,10 @@ VL::Vec3 Camera_RotateAbout(const VL::Vec3& v, const VL::Vec3& v3Axis, float fAn
 // direction is zero or the hint is parallel to it.
 VL::Mat33 Camera_LookRows(const VL::Vec3& v3Back, const VL::Vec3& v3UpHint);
 
+// The crash view's end rows for a ground normal n and a level unit back row f: lying on the ground,
+// looking along f. A normal along f leaves no side to lie on: the identity rows then.
+VL::Mat33 Camera_CrashEndRows(const VL::Vec3& n, const VL::Vec3& f);
+
 // A segment from v3Start fLength straight down through the park's static meshes; true on a hit, whose
 // point and surface normal are then in hit. No physics world: no hit.
 bool Camera_TestLineDown(const VL::Vec3& v3Start, float fLength, VL::Collision& hit);

@@ -54,11 +54,23 @@ void Camera::PullAnchor(float fWeight, const VL::Vec3& Z, const VL::Vec3& v3UpLi
 	v3Anchor += (transform.v3Translation + t * 10.0f - v3Anchor) * fWeight;
 }
 
+VL::Mat33 Camera_CrashEndRows(const VL::Vec3& n, const VL::Vec3& f)
+{
+	const VL::Vec3 a = n.Cross(f);
+	if (a.Length() < 1e-6f)
+		return VL::k_m33Identity;
+	const VL::Vec3 r = a.GetNormalised().Cross(f);
+	if (r.Length() < 1e-6f)
+		return VL::k_m33Identity;
+	const VL::Vec3 right = r.GetNormalised();
+	return VL::Mat33(right, f.Cross(right), f);
+}
+
 void Camera::CaptureCrashView(float dt, VL::DynamicObject* pBoard)
 {
 	if (fCrashViewTime == 0.0f && bCrashCapture)
 	{
-		// The previous dip has been taken back already: this is the frame the last update showed.
+		// Step 5 has taken the previous dip back: the last update's frame as placed, before its dip.
 		transformCrashStart = transform;
 		const VL::Vec3 v3StartEye = transformCrashStart.v3Translation;
 		VL::Collision hit;
@@ -70,26 +82,16 @@ void Camera::CaptureCrashView(float dt, VL::DynamicObject* pBoard)
 		f.y = 0.0f;
 		f = f.Length() > 1e-5f ? f.GetNormalised() : VL::k_v3UnitZ;
 		const float fLift = nView <= 3 ? 2.0f : 3.5f;
-		transformCrashEnd.m33Rotation = VL::k_m33Identity;
 		if (hit.nFlags & VL::k_nCollisionLineHit)
 		{
-			// Lying on the ground, looking along the old level back row. A normal along that row
-			// leaves no side to lie on: the world axes stand in.
-			const VL::Vec3 n = hit.v3Normal;
-			const VL::Vec3 a = n.Cross(f);
-			if (a.Length() >= 1e-6f)
-			{
-				const VL::Vec3 r = a.GetNormalised().Cross(f);
-				if (r.Length() >= 1e-6f)
-				{
-					const VL::Vec3 right = r.GetNormalised();
-					transformCrashEnd.m33Rotation = VL::Mat33(right, f.Cross(right), f);
-				}
-			}
-			transformCrashEnd.v3Translation = hit.v3Position + n * fLift;
+			transformCrashEnd.m33Rotation = Camera_CrashEndRows(hit.v3Normal, f);
+			transformCrashEnd.v3Translation = hit.v3Position + hit.v3Normal * fLift;
 		}
 		else
+		{
+			transformCrashEnd.m33Rotation = VL::k_m33Identity;
 			transformCrashEnd.v3Translation.y = pBoard->frame.v3Translation.y + fLift;
+		}
 	}
 	fCrashViewTime += dt;
 }
