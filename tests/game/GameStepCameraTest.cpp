@@ -8,6 +8,7 @@
 #include "board/BoardMeshFiles.h"
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "board/BoardTestSupport.h"
 #include "engine/AABBTree.h"
@@ -16,7 +17,14 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
+#include "game/BoardContactCallback.h"
+#include "game/LoadScreen.h"
+#include "media/Texture.h"
+#include "platform/Folders.h"
+#include "support/GLTest.h"
 #include "support/GameWorld.h"
+#include "support/HeapCounter.h"
+#include "support/TempFolders.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -482,6 +490,129 @@ TEST_F(StepCamera, AVertHitMovesTheAnchorAndAPausedReplayHoldsTheCamera)
 	g_bPauseReplay = 0;
 	GameStepCamera_Update(*pBody);
 	EXPECT_FALSE(g_pCamera->transform == frame);
+}
+
+// The game's own board in the game's world over flat ground, stepped by the play step.
+class StepCameraInPlay : public GLTest
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		g_eGameMode = eGameModePlay;
+		g_eGameType = eGameTypeFreeSkate;
+		g_eCurrentWorld = 0;
+		g_game.nPlayTick = 0;
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 1;
+		g_fReadySetGoTime = 0.0f;
+		g_cameraStatics.Reset();
+		for (float& f : g_fCrashLinearVelocityY)
+			f = 0.0f;
+		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
+		ASSERT_NE(pWorld, nullptr);
+		pGround = GameWorld_MakeGround(200.0f);
+		pWorld->AddStaticObject(pGround);
+		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+		pBody = g_pDynamicObjectSkateboard;
+		g_pCamera = new Camera;
+		g_pCamera->fSwingTime = 100.0f;
+	}
+	void TearDown() override
+	{
+		delete g_pCamera;
+		g_pCamera = nullptr;
+		pWorld->RemoveStaticObject(pGround);
+		pGround->Release();
+		pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
+		g_pDynamicObjectSkateboard->Release();
+		g_pDynamicObjectSkateboard = nullptr;
+		delete g_pSkateboard;
+		g_pSkateboard = nullptr;
+		GameWorld_Destroy();
+		g_cameraStatics.Reset();
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 0;
+		g_game.nPlayTick = 0;
+		g_eCurrentWorld = -1;
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	void PlaceBoard(const Vec3& v3Position)
+	{
+		VL::MFrame frame;
+		frame.v3Translation = v3Position;
+		pBody->SetFrame(frame);
+		pBody->v3Velocity = Vec3();
+		pBody->v3AngularVelocity = Vec3();
+	}
+
+	// One play step after the board control, as the frame runs it.
+	void Step()
+	{
+		++g_game.nPlayTick;
+		g_game.StepAfterBoardControl(0.0f);
+	}
+
+	TempFolders temp;
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+	VL::DynamicObjectSkateboard* pBody = nullptr;
+};
+
+TEST_F(StepCameraInPlay, ALongDropCrashesOnLandingAndTheCameraLiesDown)
+{
+	PlaceBoard(Vec3(0.0f, 60.0f, 0.0f));
+	int nSteps = 0;
+	while (!g_game.bCrashed && nSteps < 200)
+	{
+		Step();
+		++nSteps;
+	}
+	ASSERT_TRUE(g_game.bCrashed) << "landed at " << pBody->v3Velocity.y;
+	EXPECT_LT(pBody->frame.v3Translation.y, 3.0f) << "on landing, not in the fall";
+	EXPECT_EQ(g_pCamera->nUpdateCount, nSteps);
+	EXPECT_TRUE(g_pCamera->bCrashView);
+	for (int i = 0; i < 40; ++i)
+		Step();
+	EXPECT_EQ(g_pCamera->fCrashViewTime, 0.5f);
+	// 2.0 above the flat ground, lowered by what is left of the landing's dip.
+	EXPECT_GT(g_pCamera->fDip, 0.0f);
+	EXPECT_NEAR(g_pCamera->transform.v3Translation.y, 2.0f - g_pCamera->fDip, 0.01f);
+	EXPECT_NEAR(g_pCamera->transform.m33Rotation.row[0].y, -1.0f, 1e-4f);
+}
+
+TEST_F(StepCameraInPlay, AThousandStepsOfCameraCrashAndVertAssistAllocateNothing)
+{
+	PlaceBoard(Vec3(0.0f, 1.5f, 0.0f));
+	pBody->v3Velocity = Vec3(0.0f, 0.0f, 6.0f);
+	g_game.bShowSpinCamButton = 1;
+	g_bGrabMode = true;
+	g_pCamera->fSpinSpeed = 1.0f;
+	g_pCamera->bCrashView = 1;
+	g_bVertHit = true;
+	Step();
+	const int nEngineBefore = VL::s_nNumAllocationsUnFreed;
+	HeapCounter_Start();
+	for (int n = 0; n < 1000; ++n)
+	{
+		// A fresh crash view now and then captures its frames with its two rays again.
+		if (n % 100 == 0)
+			g_pCamera->fCrashViewTime = 0.0f;
+		g_bVertHit = true;
+		Step();
+	}
+	const int nHeap = HeapCounter_Stop();
+	g_game.bShowSpinCamButton = 0;
+	g_bGrabMode = false;
+	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineBefore);
+	EXPECT_EQ(g_pCamera->nUpdateCount, 1001);
+	if (HeapCounter_Available())
+	{
+		EXPECT_EQ(nHeap, 0) << "largest " << HeapCounter_Largest() << " bytes";
+	}
 }
 
 }
