@@ -11,7 +11,7 @@
 #include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "board/BoardTestSupport.h"
-#include "engine/AABBTree.h"
+#include "support/GrindEdgePark.h"
 #include "engine/StaticObject.h"
 #include "game/Camera.h"
 #include "game/Game.h"
@@ -43,6 +43,18 @@ using VL::Vec3;
 		<< ", " << b.z << ")";
 }
 
+// The records the vert assist and the crash detection keep, at their program-start values.
+void ResetStepCameraState()
+{
+	g_bVertHit = g_bVertHitCancelled = false;
+	g_v3VertNormal = Vec3(1.0f, 0.0f, 0.0f);
+	g_v3VertPosition = VL::k_v3Zero;
+	g_bFoundLandingAhead = false;
+	for (float& f : g_fCrashLinearVelocityY)
+		f = 0.0f;
+	g_cameraStatics.Reset();
+}
+
 // The shipped board's body, set by frame and velocity, with the step's records at a plain start:
 // play tick 100, no contact, no wheel down, the crash option on and a camera.
 class StepCamera : public ::testing::Test
@@ -66,13 +78,7 @@ protected:
 		ASSERT_EQ(pBody->wheels.GetCount(), 4);
 		Place(Vec3(0.0f, 1.0f, 0.0f), VL::k_m33Identity, VL::k_v3Zero);
 
-		g_bVertHit = g_bVertHitCancelled = false;
-		g_v3VertNormal = Vec3(1.0f, 0.0f, 0.0f);
-		g_v3VertPosition = VL::k_v3Zero;
-		g_bFoundLandingAhead = false;
-		for (float& f : g_fCrashLinearVelocityY)
-			f = 0.0f;
-		g_cameraStatics.Reset();
+		ResetStepCameraState();
 		g_nNumWheelsOnGround = 0;
 		g_bCollisionOccured = false;
 		g_fOllieUpBoostApplied = 0.0f;
@@ -99,7 +105,7 @@ protected:
 			pGround->Release();
 		GameWorld_Destroy();
 		pBody->Release();
-		g_cameraStatics.Reset();
+		ResetStepCameraState();
 		g_eCurrentWorld = -1;
 		g_game.nPlayTick = 0;
 		g_game.bCrashCam = 0;
@@ -133,17 +139,7 @@ protected:
 	// A park whose only content is its grind edges.
 	void MakeEdges(const std::vector<World::GrindEdge>& edges)
 	{
-		park.nGrindEdgeCount = int(edges.size());
-		park.pGrindEdges = new World::GrindEdge[edges.size()];
-		park.pGrindEdgeTree = new VL::AABBTree();
-		park.pGrindEdgeTree->Initialise(int32_t(edges.size()));
-		for (size_t i = 0; i < edges.size(); ++i)
-		{
-			park.pGrindEdges[i] = edges[i];
-			park.pGrindEdgeTree->AddItem(&park.pGrindEdges[i], VL::AABB((edges[i].v3Start + edges[i].v3End) * 0.5f,
-				VL::Abs(edges[i].v3End - edges[i].v3Start) * 0.5f));
-		}
-		park.pGrindEdgeTree->BuildTree();
+		GrindEdgePark_Set(park, edges);
 		g_pWorld = &park;
 	}
 
@@ -507,9 +503,7 @@ protected:
 		g_game.bCrashed = 0;
 		g_game.bCrashCam = 1;
 		g_fReadySetGoTime = 0.0f;
-		g_cameraStatics.Reset();
-		for (float& f : g_fCrashLinearVelocityY)
-			f = 0.0f;
+		ResetStepCameraState();
 		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
 		ASSERT_NE(pWorld, nullptr);
 		pGround = GameWorld_MakeGround(200.0f);
@@ -531,7 +525,7 @@ protected:
 		delete g_pSkateboard;
 		g_pSkateboard = nullptr;
 		GameWorld_Destroy();
-		g_cameraStatics.Reset();
+		ResetStepCameraState();
 		g_game.bCrashed = 0;
 		g_game.bCrashCam = 0;
 		g_game.nPlayTick = 0;
