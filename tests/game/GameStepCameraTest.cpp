@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/BoardCollisionShape.h"
+#include "board/BoardContactRecords.h"
 #include "board/BoardMeshFiles.h"
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -25,6 +26,9 @@
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "ParkGeometry.h"
+#include "ParkScene.h"
+#include "engine/CollisionObjectAABBMesh.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -607,6 +611,95 @@ TEST_F(StepCameraInPlay, AThousandStepsOfCameraCrashAndVertAssistAllocateNothing
 	{
 		EXPECT_EQ(nHeap, 0) << "largest " << HeapCounter_Largest() << " bytes";
 	}
+}
+
+// A quarter pipe made by the park generator's library: a wall facing +x whose coping runs along z
+// at x = 0, height 12, with a deck 6 wide behind it; the flat ground of the fixture in front.
+class QuarterPipe : public StepCameraInPlay
+{
+protected:
+	void SetUp() override
+	{
+		StepCameraInPlay::SetUp();
+		const char* szScene = R"({
+			"parkIndex": 0, "parkFile": "q.bin", "octreeFile": "o.bin", "bounds": [-20, -30, 20, 30],
+			"light": {"sky": [0.5, 0.5, 0.5], "sun": [0.6, 0.6, 0.6], "sunDirection": [0, 1, 0]},
+			"materials": [{"name": "wood", "textures": ["t"]}, {"name": "steel", "textures": ["t"]}],
+			"primitives": [{"type": "quarter", "coping": [[0, 12, -20], [0, 12, 20]], "facing": [1, 0, 0],
+				"radius": 9, "deck": 6, "ground": 0, "material": "wood", "copingMaterial": "steel"}],
+			"volumes": []
+		})";
+		ParkScene scene;
+		std::string sError;
+		ASSERT_TRUE(ParkScene_Load(szScene, scene, sError)) << sError;
+		geometry.Initialise(ParkScene_Build(scene), false);
+		ASSERT_FALSE(geometry.edges.empty());
+		GrindEdgePark_Set(park, geometry.edges);
+		g_pWorld = &park;
+		auto* pMeshBody = new VL::DynamicObject();
+		pMeshBody->Initialise(geometry.pMesh);
+		pQuarter = new VL::StaticObject();
+		pQuarter->SetDynamicObject(pMeshBody);
+		pMeshBody->Release();
+		pWorld->AddStaticObject(pQuarter);
+	}
+	void TearDown() override
+	{
+		g_durorTouchPosFirst.Reset();
+		g_pWorld = nullptr;
+		pWorld->RemoveStaticObject(pQuarter);
+		pQuarter->Release();
+		StepCameraInPlay::TearDown();
+	}
+
+	// Up the vert part of the wall, nose up, wheels on the wall, rising fast; as it leaves the lip it
+	// is given 3 units/s of drift over the coping. Then flown until the board comes down onto
+	// something on its wheels again (3 s at most).
+	Vec3 RideOffTheLip()
+	{
+		VL::MFrame frame;
+		frame.m33Rotation = VL::Mat33(Vec3(0.0f, 0.0f, -1.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
+		frame.v3Translation = Vec3(1.0f, 9.5f, 0.0f);
+		pBody->SetFrame(frame);
+		pBody->v3Velocity = Vec3(0.0f, 35.0f, 0.0f);
+		pBody->v3AngularVelocity = Vec3();
+		bool bLeft = false;
+		for (int n = 0; n < 190; ++n)
+		{
+			Step();
+			if (!bLeft && g_nNumWheelsOnGround == 0 && pBody->frame.v3Translation.y > 12.0f)
+			{
+				bLeft = true;
+				EXPECT_TRUE(g_bVertHit) << "from the wall";
+				pBody->v3Velocity.x -= 3.0f;
+			}
+			else if (bLeft && g_nNumWheelsOnGround > 0 && pBody->v3Velocity.y <= 0.0f)
+				break;
+		}
+		EXPECT_TRUE(bLeft) << "the board flew off the lip";
+		return pBody->frame.v3Translation;
+	}
+
+	ParkGeometry geometry;
+	World park{-1};
+	VL::StaticObject* pQuarter = nullptr;
+};
+
+TEST_F(QuarterPipe, TheAssistBringsTheBoardBackDownOnTheWall)
+{
+	const Vec3 v3Landed = RideOffTheLip();
+	EXPECT_FALSE(g_bVertHitCancelled);
+	EXPECT_GT(v3Landed.x, 0.0f) << "in front of the coping, on the ramp";
+}
+
+TEST_F(QuarterPipe, HoldingTheTailFromTheWallLandsOnTheDeck)
+{
+	g_durorTouchPosFirst.nTouch = 0;
+	g_durorTouchPosFirst.eKind = 5;
+	const Vec3 v3Landed = RideOffTheLip();
+	EXPECT_TRUE(g_bVertHitCancelled);
+	EXPECT_LT(v3Landed.x, -0.5f) << "behind the coping";
+	EXPECT_GT(v3Landed.y, 11.0f) << "up on the deck";
 }
 
 }
