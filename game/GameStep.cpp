@@ -1,5 +1,4 @@
 #include "game/GameStep.h"
-#include "game/GameStepCamera.h"
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -8,6 +7,7 @@
 #include "engine/Physics.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
 #include <algorithm>
