@@ -7,6 +7,7 @@
 #include "engine/Physics.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
 #include <algorithm>
@@ -190,6 +191,8 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	g_bDurorBoardBodyCollided = g_pbCollided[k_nBoardPartDeck] || g_pbCollided[k_nBoardPartTruck0]
 		|| g_pbCollided[k_nBoardPartTruck1] || g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
 
+	GameStepCamera_VertAssist(body);
+
 	// The run's clock starts when the countdown has run out.
 	if (g_eGameMode == eGameModePlay)
 	{
@@ -227,4 +230,6 @@ void Game::StepAfterBoardControl(float fSteer)
 	GameFrameTimes& times = g_gameFrameTimes;
 	if (!times.bVlServerPromptFirstRun && !nServerLoginState)
 		times.bVlServerPromptFirstRun = true;
+
+	GameStepCamera_Update(*pBody);
 }
