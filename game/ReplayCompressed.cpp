@@ -724,7 +724,8 @@ int32_t ChooseRun(const Window& window, const PassState& pass, int32_t s, RunFit
 			chosen = previousFit;
 			return nPrevious;
 		}
-		if (bLast || n > k_nMaxRunFrames - 1)
+		// The window's first record starts the decoder from position 0: one frame places it.
+		if (bLast || n > k_nMaxRunFrames - 1 || !pass.bHasPrevious)
 		{
 			chosen = fit;
 			return n;

@@ -60,8 +60,8 @@ void ReplayScenes_Record(const ReplayScene& scene)
 		switch (scene.ePath)
 		{
 		case ReplayScenePath::Straight:
-			v3Position = VL::Vec3(0.25f * float(i), 0.0f, 0.0f);
-			fHeading = 0.0f;
+			fHeading = 0.3f;
+			v3Position = VL::Vec3(1.3f + 0.25f * std::cos(fHeading) * float(i), 0.0f, -2.1f + 0.25f * std::sin(fHeading) * float(i));
 			break;
 		case ReplayScenePath::Circle:
 			fHeading = 0.01f * float(i);
@@ -124,6 +124,8 @@ void ReplayScenes_Record(const ReplayScene& scene)
 
 		values.v3Position = v3Position;
 		values.eaAngles = VL::EulerAngles(0.3f * std::sin(fFlip), fHeading + fSpin, 0.1f * std::sin(float(i) * 0.02f));
+		if (scene.ePath == ReplayScenePath::Still)
+			values.eaAngles = VL::EulerAngles(0.2f, 1.0f, 0.0f);
 		values.v3CameraPosition = v3Position + VL::Vec3(-4.0f * std::cos(fHeading), 2.0f, -4.0f * std::sin(fHeading));
 		values.fCameraHeading = fHeading;
 
@@ -136,9 +138,11 @@ void ReplayScenes_Record(const ReplayScene& scene)
 		}
 		else if (scene.bTouches)
 		{
-			const float f = float(i);
-			SetTouch(touch0, i % 150 < 110, int32_t(320.0f + 200.0f * std::sin(f * 0.05f)), int32_t(700.0f + 100.0f * std::cos(f * 0.03f)));
-			SetTouch(touch1, i % 230 > 40, int32_t(200.0f + 150.0f * std::cos(f * 0.02f)), int32_t(300.0f + 250.0f * std::sin(f * 0.07f)));
+			// Fingers rest, then slide for a few frames, as on the deck.
+			const int32_t nSlide0 = i % 30 < 6 ? i % 30 : 6;
+			const int32_t nSlide1 = i % 45 < 9 ? i % 45 : 9;
+			SetTouch(touch0, i % 150 < 110, 200 + 7 * nSlide0 + 40 * ((i / 30) % 5), 700 - 11 * nSlide0);
+			SetTouch(touch1, i % 230 > 40, 100 + 13 * nSlide1, 300 + 17 * nSlide1 + 20 * ((i / 45) % 7));
 		}
 		else
 		{
@@ -148,6 +152,8 @@ void ReplayScenes_Record(const ReplayScene& scene)
 
 		Replay::AddNode(values);
 
+		if (scene.nTrickEvery > 0 && i % scene.nTrickEvery == 0)
+			Replay::AddTrick(i % 360, 100);
 		if (scene.bEvents || scene.bLargest)
 		{
 			if (i % 3 == 0)

@@ -6,7 +6,7 @@
 // and benchmarks compress what play would record.
 enum class ReplayScenePath
 {
-	Straight,   // 0.25 along x per step, level, no turn
+	Straight,   // 0.25 per step at a heading of 0.3, level, no turn
 	Circle,     // radius 50 at 0.5 per step
 	Still,      // one key frame, then the board never moves
 	Riding,     // a curved ride with jumps, flips, spins, grabs and respawns
@@ -22,7 +22,8 @@ struct ReplayScene
 	// Bit 7 toggles every frame, both fingers go up and down every frame and a grab starts every
 	// 100 frames: every frame its own record and key.
 	bool bLargest = false;
-	int32_t nGrabEvery = 0;         // a grab of 30 frames starts every this many frames; 0 none
+	int32_t nGrabEvery = 0;
+	int32_t nTrickEvery = 0;        // a trick (id: frame modulo 360) every this many frames; 0 none         // a grab of 30 frames starts every this many frames; 0 none
 	uint32_t nSeed = 1;
 };
 
