@@ -317,6 +317,11 @@ struct RunCase
 	int32_t nRespawns;
 };
 
+void PrintTo(const RunCase& c, std::ostream* pOut)
+{
+	*pOut << c.fLevelTime << " s, " << c.nRespawns << " respawns";
+}
+
 class ReplayBlockRun : public ReplayBlock, public ::testing::WithParamInterface<RunCase>
 {
 };
@@ -343,6 +348,11 @@ struct DamageCase
 	std::function<void(Bytes&)> damage;
 	size_t nHeldLess = 0;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class ReplayDamagedBlock : public ReplayBlock, public ::testing::WithParamInterface<DamageCase>
 {
@@ -759,6 +769,11 @@ struct BoundCase
 	ReplayScene scene;
 	float fLargestPositionError;    // what the fit gives, with a margin of a quarter
 };
+
+void PrintTo(const BoundCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class ReplayRoundTripBounds : public ReplayRoundTrip, public ::testing::WithParamInterface<BoundCase>
 {

@@ -15,6 +15,11 @@ struct AnglesCase
 	float fA, fB, fC;
 };
 
+void PrintTo(const AnglesCase& c, std::ostream* pOut)
+{
+	*pOut << c.fA << ", " << c.fB << ", " << c.fC;
+}
+
 class ReplayPoseAngles : public ::testing::TestWithParam<AnglesCase>
 {
 };
@@ -66,6 +71,11 @@ struct UnitsCase
 	float fUnits;
 	int16_t nStored;
 };
+
+void PrintTo(const UnitsCase& c, std::ostream* pOut)
+{
+	*pOut << c.fUnits;
+}
 
 class ReplayPoseUnits : public ::testing::TestWithParam<UnitsCase>
 {

@@ -75,6 +75,11 @@ struct GateCase
 	bool bRecorded;
 };
 
+void PrintTo(const GateCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
 class ReplayGate : public ReplayRings, public ::testing::WithParamInterface<GateCase>
 {
 };
@@ -162,6 +167,11 @@ struct TouchCase
 	int32_t nX, nY;
 	uint8_t nByteX, nByteY;
 };
+
+void PrintTo(const TouchCase& c, std::ostream* pOut)
+{
+	*pOut << c.nX << ", " << c.nY;
+}
 
 class ReplayTouchBytes : public ReplayRings, public ::testing::WithParamInterface<TouchCase>
 {
@@ -315,6 +325,11 @@ struct CodeCase
 	uint32_t nQuality;
 	int nMoved;
 };
+
+void PrintTo(const CodeCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
 
 class ReplayEventCodes : public ::testing::TestWithParam<CodeCase>
 {
