@@ -90,3 +90,5 @@ void Decompress(benchmark::State& state)
 
 BENCHMARK(Compress)->ArgName("Riding0Jitter1Largest2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decompress)->ArgName("Riding0Jitter1Largest2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

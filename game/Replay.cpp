@@ -191,14 +191,8 @@ bool Replay_InitialiseBuffers()
 	g_ghost.pFrames = AllocateFrames(g_ghost.pFrames);
 	if (!ReplayCompressed_InitialiseBuffers())
 		return false;
-	ClearRing(g_buffer);
 	ClearRing(g_ghost);
-	TakeStartFrame();
-	ClearOffsets(g_buffer);
-	ClearOffsets(g_ghost);
-	s_nOffsetIndex = 0;
-	s_bNewTrickRepresentation = false;
-	g_bHasRotation = true;
+	Replay::Reset();
 	return true;
 }
 

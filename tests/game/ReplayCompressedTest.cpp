@@ -20,6 +20,15 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 
+ReplayScene Scene(ReplayScenePath ePath, int32_t nFrames, float fJitter = 0.0f)
+{
+	ReplayScene scene;
+	scene.ePath = ePath;
+	scene.nFrames = nFrames;
+	scene.fJitter = fJitter;
+	return scene;
+}
+
 // ---- a block written byte by byte, as the format's tables lay it out ----------------------------
 
 void Put(Bytes& bytes, size_t nAt, uint32_t n, int nBytes)
@@ -378,9 +387,7 @@ std::vector<uint8_t> Snapshot()
 
 TEST_P(ReplayDamagedBlock, IsRefusedAndChangesNothing)
 {
-	ReplayScene scene;
-	scene.ePath = ReplayScenePath::Circle;
-	scene.nFrames = 50;
+	ReplayScene scene = Scene(ReplayScenePath::Circle, 50);
 	scene.bEvents = true;
 	ReplayScenes_Record(scene);
 	ASSERT_NE(Replay::Compress(0, 0), nullptr);
@@ -632,9 +639,7 @@ TEST_F(ReplayRoundTrip, PositionsAreTheRunningSumsOfTheIncrements)
 
 TEST_F(ReplayRoundTrip, AStillBoardRunsInLongestRunsAndStaysExact)
 {
-	ReplayScene scene;
-	scene.ePath = ReplayScenePath::Still;
-	scene.nFrames = 1000;
+	ReplayScene scene = Scene(ReplayScenePath::Still, 1000);
 	Run(scene);
 	ASSERT_GE(records.size(), 4u);
 	EXPECT_TRUE(records[0].bKey);
@@ -650,9 +655,7 @@ TEST_F(ReplayRoundTrip, AStillBoardRunsInLongestRunsAndStaysExact)
 
 TEST_F(ReplayRoundTrip, GrabStartsBeginRecordsAndStateChangesUpToSixtyFour)
 {
-	ReplayScene scene;
-	scene.ePath = ReplayScenePath::Straight;
-	scene.nFrames = 7200;
+	ReplayScene scene = Scene(ReplayScenePath::Straight, 7200);
 	scene.nGrabEvery = 100;
 	Run(scene);
 	const int32_t nChanges = block[136];
@@ -701,9 +704,7 @@ std::vector<std::pair<int32_t, int32_t>> BlockEvents(const Bytes& block)
 
 TEST_F(ReplayRoundTrip, AFullRingWindowKeepsItsFrameIndices)
 {
-	ReplayScene scene;
-	scene.ePath = ReplayScenePath::Straight;
-	scene.nFrames = 7300;
+	ReplayScene scene = Scene(ReplayScenePath::Straight, 7300);
 	scene.nTrickEvery = 100;
 	Run(scene);
 	const auto events = BlockEvents(block);
@@ -721,9 +722,7 @@ TEST_F(ReplayRoundTrip, AFullRingWindowKeepsItsFrameIndices)
 
 TEST_F(ReplayRoundTrip, APartialWindowStartsFromZeroAndRebasesItsEvents)
 {
-	ReplayScene scene;
-	scene.ePath = ReplayScenePath::Straight;
-	scene.nFrames = 1000;
+	ReplayScene scene = Scene(ReplayScenePath::Straight, 1000);
 	scene.nTrickEvery = 100;
 	Run(scene, 600);
 	EXPECT_EQ(s_nOffsetIndex, 600);
@@ -795,15 +794,6 @@ TEST_P(ReplayRoundTripBounds, KeepOrientationsWithinTheLastPassAndPositionsNearT
 	EXPECT_LE(fLargest, fLimit);
 	const float fPosition = LargestPositionError();
 	EXPECT_LE(fPosition, c.fLargestPositionError);
-}
-
-ReplayScene Scene(ReplayScenePath ePath, int32_t nFrames, float fJitter = 0.0f)
-{
-	ReplayScene scene;
-	scene.ePath = ePath;
-	scene.nFrames = nFrames;
-	scene.fJitter = fJitter;
-	return scene;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayRoundTripBounds,
