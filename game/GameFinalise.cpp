@@ -3,6 +3,7 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
+#include "game/Camera.h"
 #include "game/LoadScreen.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
@@ -45,6 +46,8 @@ void Game::Finalise()
 
 	delete g_pSkyBox;
 	g_pSkyBox = nullptr;
+	delete g_pCamera;
+	g_pCamera = nullptr;
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
 

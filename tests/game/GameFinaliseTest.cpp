@@ -1,6 +1,7 @@
 #include "GameStartUpFixture.h"
 
 #include "engine/Physics.h"
+#include "game/Camera.h"
 #include "game/LoadScreen.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
@@ -39,6 +40,7 @@ protected:
 		EXPECT_EQ(g_game.pSkyCubeMap, nullptr);
 		EXPECT_EQ(g_game.pReflectionCubeMap, nullptr);
 		EXPECT_EQ(g_pSkyBox, nullptr);
+		EXPECT_EQ(g_pCamera, nullptr);
 		EXPECT_EQ(g_pUiManagerBase, nullptr);
 		EXPECT_EQ(VL::Physics::s_pPhysics, nullptr);
 		EXPECT_EQ(player, nullptr);
@@ -91,6 +93,7 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	ASSERT_NE(g_pSkyBox->faces[0].nId, Texture::k_nNoTexture);
 	g_game.pSkyCubeMap = NewCubeTexture();
 	g_game.pReflectionCubeMap = NewCubeTexture();
+	g_pCamera = new Camera;
 	WatchingManager* pManager = new WatchingManager;
 	pManager->nWatchedProgram = nCachedProgram;
 	UiRenderer::GetInstance().pCurrentTexture = g_game.pSkyCubeMap;

@@ -10,6 +10,8 @@
 #include "game/GlobalStats.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
+#include "game/Camera.h"
+#include "game/GameStepCamera.h"
 #include "game/OptionsFile.h"
 #include "game/Tips.h"
 #include "game/TouchPanel.h"
@@ -161,6 +163,21 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_bResumeTutorial, false),
 	START_VALUE(g_bTutorialCompleteThisRun, false),
 	START_VALUE(g_nNextTutorial, 0),
+	START_VALUE(g_pCamera == nullptr, true),
+	START_VALUE(g_cameraStatics.fAmmount3, 0.0f),
+	START_VALUE(g_cameraStatics.fForwardNudgeAmount, 0.0f),
+	START_VALUE(g_cameraStatics.fSideNudgeAmount, 0.0f),
+	START_VALUE(g_cameraStatics.s_nCurrentCrashVelocity, 0),
+	START_VALUE(g_cameraStatics.s_nCrashCollisionLastTick, 0),
+	START_VALUE(g_cameraStatics.s_nNumWheelsOnGroundLastFrame, 0),
+	START_VALUE(g_bVertHit, false),
+	START_VALUE(g_bVertHitCancelled, false),
+	START_VALUE(g_v3VertNormal.x, 1.0f),
+	START_VALUE(g_v3VertNormal.y, 0.0f),
+	START_VALUE(g_v3VertNormal.z, 0.0f),
+	START_VALUE(IsZero(g_v3VertPosition), true),
+	START_VALUE(g_bFoundLandingAhead, false),
+	START_VALUE(AllZero(g_fCrashLinearVelocityY, k_nCrashVelocityHistory), true),
 
 	START_VALUE(g_touchPanel.nWidth, 320),
 	START_VALUE(g_touchPanel.nHeight, 480),

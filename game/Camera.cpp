@@ -1,0 +1,4 @@
+#include "game/Camera.h"
+
+Camera* g_pCamera = nullptr;
+CameraStatics g_cameraStatics;

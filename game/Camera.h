@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec3.h"
+
+namespace VL
+{
+class DynamicObject;
+}
+
+// The player camera: trails an anchor behind the board and looks at it from the chosen view's
+// distance and height, with the grab, spin and crash views layered on top. One instance
+// (g_pCamera), updated once per 0.016 s step after the physics world has moved the board.
+class Camera
+{
+public:
+	// One follow step. v3TargetUp is the up the camera settles to; only x and z of v3GroundNormal
+	// are read (they shift the anchor downhill). bNoContact: nothing touched the board this step.
+	void Update(float dt, VL::DynamicObject* pBoard, const VL::Vec3& v3TargetUp, const VL::Vec3& v3GroundNormal,
+		bool bNoContact);
+	// The crash view's blend, or when none runs the roll of the view. The board is not read.
+	void UpdateSpecialCameraModes(float dt, VL::DynamicObject* pBoard);
+
+	VL::MFrame transform;             // rows right, up, back (eye side), then the eye
+	VL::MFrame transformPrevious;     // drawing interpolates from it between two steps
+	VL::Vec3 v3Up = VL::Vec3(0.0f, 1.0f, 0.0f);
+	VL::Vec3 v3Anchor = VL::Vec3(0.0f, 0.0f, 1.0f);
+	VL::Vec3 v3AnchorLast = VL::Vec3(0.0f, 0.0f, 1.0f);     // as the last update left it
+	VL::Vec3 v3AnchorOffset = VL::Vec3(0.0f, 0.0f, 1.0f);   // anchor minus the board's centre of mass
+	VL::Vec3 v3Heading;               // level back direction, unit
+	float fGrabBlend = 0.0f;          // 0..1: weight of the top-down grab view
+	float fGrabAlign = 0.0f;          // 0..1: screen-up turned to the board's axis
+	float fGrabPull = 0.0f;           // 0..1: anchor pull towards the board's axis
+	float fGrabSide = 0.0f;           // its sign picks the board end the view aligns with
+	uint8_t bGrabView = 0;
+	uint8_t bGrabStarted = 0;         // the side and spin direction of this grab are decided
+	float fGrabSpinSide = 0.0f;
+	int32_t eGrabState = 0;           // 0..4
+	float fSpinSpeed = 0.0f;          // rad/s about v3Up
+	uint8_t bSpinView = 0;            // forces the full spin pull-in
+	uint8_t bContactAfterAir = 0;     // also picks the faster spin decay
+	uint32_t nContactTick = 0;        // nPlayTick of the latest step with a contact
+	float fSwingTime = 0.0f;          // the swing behind the board runs while below 2
+	float fTime = 0.0f;               // seconds
+	int32_t nUpdateCount = 0;         // below 2 no interpolation from transformPrevious
+	float fPrevVelocityY = 0.0f;
+	float fDipAccum = 0.0f;
+	float fDipRise = 0.0f;
+	float fDip = 0.0f;                // how far the eye is lowered
+	float fRoll = 0.0f;               // radians
+	float fRollTarget = 0.0f;
+	uint8_t bAllViews = 1;            // the camera button visits every view 0..8
+	int32_t nView = 0;                // 0 the editable view, 1..8 the presets
+	int32_t nViewPending = 9;         // 9: no blend
+	float fViewBlendTime = 0.0f;      // seconds left of the blend to nViewPending
+	uint8_t bCrashView = 0;
+	uint8_t bCrashCapture = 1;        // the crash view captures its frames on its first update
+	float fCrashViewTime = 0.0f;      // seconds
+	VL::MFrame transformCrashStart;
+	VL::MFrame transformCrashEnd;
+};
+
+extern Camera* g_pCamera;
+
+// What the camera and the step's crash detection keep from one step to the next outside any
+// object, in one place so that a run (or a test) can start them afresh.
+struct CameraStatics
+{
+	float fAmmount3 = 0.0f;              // spin pull-in, 0..1
+	float fForwardNudgeAmount = 0.0f;
+	float fSideNudgeAmount = 0.0f;
+	int32_t s_nCurrentCrashVelocity = 0;         // next write index of g_fCrashLinearVelocityY
+	int32_t s_nCrashCollisionLastTick = 0;       // nPlayTick of the last impulse while not on four wheels
+	int32_t s_nNumWheelsOnGroundLastFrame = 0;
+
+	void Reset() { *this = CameraStatics(); }
+};
+
+extern CameraStatics g_cameraStatics;

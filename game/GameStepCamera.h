@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/common/Vec3.h"
+
+// The step's watch over a board in the air: the vert assist that keeps a board leaving a vert wall
+// over the ramp, the crash detection, and the reference vectors the step hands the camera.
+
+extern bool g_bVertHit;                 // the board is in the air over a vert wall
+extern bool g_bVertHitCancelled;        // the player cancelled the assist for this vert hit
+extern VL::Vec3 g_v3VertNormal;         // the wall's outward level normal (y always 0)
+extern VL::Vec3 g_v3VertPosition;       // where the board left the wall's coping, or the board position
+// Set when the landing ground ahead of the board was found; the board control clears it each step.
+extern bool g_bFoundLandingAhead;
+
+constexpr int k_nCrashVelocityHistory = 10;
+// Ring of the last ten vertical speeds; respawn and rewind clear it.
+extern float g_fCrashLinearVelocityY[k_nCrashVelocityHistory];
