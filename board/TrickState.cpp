@@ -11,3 +11,4 @@ FlipTrickTracker g_flipTrickTracker;
 int32_t g_nDroppingIn = 0;
 VL::Vec3 g_v3DroppingInAngle;
 int32_t g_nPrimo = 0;
+bool g_bCoapingGrindHackTail = false;

@@ -71,3 +71,5 @@ extern VL::Vec3 g_v3DroppingInAngle;
 // The board stands on its side on a rail: -1 on its -x side (its x axis up), +1 on its +x side,
 // 0 otherwise. Every press clears it.
 extern int32_t g_nPrimo;
+// The back truck is held on a coping edge this step.
+extern bool g_bCoapingGrindHackTail;

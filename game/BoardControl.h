@@ -54,7 +54,7 @@ void BoardControlAir_Cancelled(DurorTouch& First, const FingerMotion& motion);
 void BoardControlGrab();
 
 // The finger's motion of this step from its touch-table entry.
-FingerMotion BoardControl_Measure(const DurorTouch& A);
+FingerMotion BoardControl_Measure(DurorTouch& A);
 // The finger's axial position on the board: where along the axis between the points at +fHalf and
 // -fHalf along the board (projected to the screen, y scaled by h/w) the finger lies, in board units;
 // 0 when the axis is too short on the screen. fDistance gets the finger's distance off the axis.
