@@ -12,3 +12,4 @@ int32_t g_nDroppingIn = 0;
 VL::Vec3 g_v3DroppingInAngle;
 int32_t g_nPrimo = 0;
 bool g_bCoapingGrindHackTail = false;
+VL::Vec3 g_v3LastLinearVelocity;

@@ -73,3 +73,5 @@ extern VL::Vec3 g_v3DroppingInAngle;
 extern int32_t g_nPrimo;
 // The back truck is held on a coping edge this step.
 extern bool g_bCoapingGrindHackTail;
+// The board's linear velocity as the last play step left it for the physics world.
+extern VL::Vec3 g_v3LastLinearVelocity;
