@@ -434,6 +434,11 @@ void Physics::SetDynamicObjectAtRest(DynamicObject* pBody)
 	if (!pBody || !pBody->bInWorld || !pBody->pMovingListEntry)
 		return;
 	pBody->ClearCollisions();
+	StopMovingBody(pBody);
+}
+
+void Physics::StopMovingBody(DynamicObject* pBody)
+{
 	pBody->v3Velocity = Vec3(0.0f, 0.0f, 0.0f);
 	pBody->v3AngularVelocity = Vec3(0.0f, 0.0f, 0.0f);
 	pBody->frameNext = pBody->frame;

@@ -252,6 +252,9 @@ public:
 private:
 	void FindCollisions(float fDt, int nUnused);
 	void PutToRestInStep(DynamicObject* pBody);
+	// Takes a moving body off the moving list and stops it, leaving its line-intersection slots as
+	// they are.
+	void StopMovingBody(DynamicObject* pBody);
 	void GroupActivePairs();
 	void PrepareGroups();
 	void MoveOnUngroupedBodies(float fDt, int nPass);

@@ -149,10 +149,14 @@ void Physics::Update(float fDt)
 	CarryOutDeferredRemovals();
 }
 
+// A rest request carried out between the passes keeps the wheel-ray hits the first pass found:
+// the host reads them after the step to know which wheels touch, and a body asked to rest while
+// it stands on its wheels still stands on them.
 void Physics::PutToRestInStep(DynamicObject* pBody)
 {
 	pBody->fActivity = 0.0f;
-	SetDynamicObjectAtRest(pBody);
+	if (pBody->bInWorld && pBody->pMovingListEntry)
+		StopMovingBody(pBody);
 }
 
 void Physics::FindCollisions(float fDt, int)

@@ -32,7 +32,7 @@ int32_t g_nNextTutorial = 0;
 namespace
 {
 
-// The physics world runs two half steps per step: the board's contacts stay stable at speed.
+// Two half steps of the physics world make one play step.
 constexpr float k_fHalfStepSeconds = 0.008f;
 
 // The steering filter keeps this much of the change each step.
@@ -52,7 +52,7 @@ constexpr float k_fOllieBoostMaxUpSpeed = 5.0f;
 constexpr float k_fOllieBoostPerStep = 2.0f;
 constexpr float k_fOllieBoostApplied = 0.5f;
 constexpr float k_fRealisticOllieBoostApplied = 2.0f;
-// With the realistic option the boost's steps pull the board down instead.
+// With the realistic option each boost step slows the rise instead.
 constexpr float k_fRealisticOllieUpSpeedChange = -1.5f;
 
 // Steps after the last holding step at which the hand lets go.

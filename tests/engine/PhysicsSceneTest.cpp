@@ -30,6 +30,8 @@ struct SceneLog
 	bool bMatchSeen = false;
 	std::vector<VL::Vec3> seenPositions;
 	int nReportedUnseen = 0;
+	// Set: the first wheel-ray hit asks this body to rest, as a host may from its callback.
+	VL::DynamicObject* pRestOnRayHit = nullptr;
 };
 
 SceneLog* s_pSceneLog = nullptr;
@@ -37,7 +39,14 @@ SceneLog* s_pSceneLog = nullptr;
 bool OnPreCollision(VL::PreCollision& c)
 {
 	if ((c.nFlags & VL::k_nCollisionKindMask) == VL::k_nCollisionKindLineListHit)
+	{
 		++s_pSceneLog->nRayHitsSeen;
+		if (VL::DynamicObject* pBody = s_pSceneLog->pRestOnRayHit)
+		{
+			pBody->nFlags |= VL::DynamicObject::k_nAtRest;
+			s_pSceneLog->pRestOnRayHit = nullptr;
+		}
+	}
 	else
 	{
 		++s_pSceneLog->nContactsSeen;
@@ -208,6 +217,29 @@ TEST_F(SceneTest, ABoardComesToRestOnItsWheelsWithEveryRayHitting)
 		}
 	}
 	EXPECT_GT(pBody->frame.m33Rotation[1].y, 0.999f) << "upright";
+}
+
+TEST_F(SceneTest, ABoardAskedToRestDuringAStepKeepsTheWheelHitsThatStepFound)
+{
+	Add(MakeBoardShape(), Placed(VL::Vec3(0.0f, 0.25f, 0.0f)));
+	for (int i = 0; i < 10 && Moving(); ++i)
+		pWorld->Update(k_fDt);
+	ASSERT_TRUE(Moving());
+	log.pRestOnRayHit = pBody;
+	pWorld->Update(k_fDt);
+	ASSERT_EQ(log.pRestOnRayHit, nullptr) << "no wheel ray met the ground";
+	EXPECT_FALSE(Moving());
+	EXPECT_EQ(log.nAtRest, 1);
+	for (int i = 0; i < 4; ++i)
+	{
+		EXPECT_GE(pBody->GetLineIntersection(i).fDistance, 0.0f) << "ray " << i;
+		EXPECT_EQ(pBody->GetLineIntersection(i).pDynamicObject, pGround->pDynamicObject) << "ray " << i;
+	}
+
+	// Asked from outside a step, the body lets go of its hits as it always did.
+	pWorld->AddDynamicObjectToMovingList(pBody, 0);
+	pWorld->SetDynamicObjectAtRest(pBody);
+	EXPECT_EQ(pBody->GetLineIntersection(0).fDistance, -1.0f);
 }
 
 TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
