@@ -5,6 +5,7 @@
 #include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
+#include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStepCamera.h"
@@ -160,7 +161,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	ExpireHandHold(game);
 
 	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
-	const bool bContactImpulse = false;
+	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
 
 	CountTowardsRespawn(game, body, bContactImpulse);
 	g_bCollisionOccured = bContactImpulse;
