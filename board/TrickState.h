@@ -34,3 +34,5 @@ extern GrindState g_grindState;
 extern bool g_bPumpBoost;
 // Set while the board's inertia is the tripled one of a held, popped or stabilised board.
 extern bool g_bInertialMult;
+// The board's linear velocity as the last play step left it for the physics world.
+extern VL::Vec3 g_v3LastLinearVelocity;

@@ -68,6 +68,11 @@ public:
 	void CreateDynamicObjectSkateboard();
 	// Hands the board control's pump flag and the glitch cheat to the body before a physics step.
 	void HandBoardFlagsToBody();
+	// The play step's second half, after the board control: hands the board control's steering
+	// (fSteer, any value; the body takes -1..1) to the board body, keeps it awake, advances the
+	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
+	// a board body.
+	void StepAfterBoardControl(float fSteer);
 
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn

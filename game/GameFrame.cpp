@@ -1,5 +1,7 @@
 #include "game/GameFrame.h"
 
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "game/Game.h"
 #include "game/LoadScreen.h"
 #include "game/TouchEffect.h"
@@ -30,17 +32,10 @@ uint8_t g_bPauseReplay = 0;
 GameFrameTimes g_gameFrameTimes;
 StartUpStates g_startUpStates;
 
-namespace
-{
+// How far the board fades per step.
+static constexpr float k_fRenderHackStep = 0.064f;
 
-// How far the menus' board preview fades per step.
-constexpr float k_fRenderHackStep = 0.064f;
-// How fast the load screen fades once play can start, per second of game time (faster with its
-// flag set).
-constexpr float k_fLoadScreenFadeRate = 2.0f;
-constexpr float k_fLoadScreenFastFadeRate = 3.0f;
-
-void StepSkateboardRenderHack()
+void Game_StepSkateboardRenderHack()
 {
 	if (g_bSkateboardRenderHack)
 	{
@@ -55,6 +50,14 @@ void StepSkateboardRenderHack()
 			g_fSkateboardRenderHackAmount = 0.0f;
 	}
 }
+
+namespace
+{
+
+// How fast the load screen fades once play can start, per second of game time (faster with its
+// flag set).
+constexpr float k_fLoadScreenFadeRate = 2.0f;
+constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 
 // A fade of the screen fader is under way.
 bool IsFaderRunning(const UiManagerBase* pManager)
@@ -75,7 +78,7 @@ void RunMenuLoop(Game& game)
 	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
 	{
 		++game.nTick;
-		StepSkateboardRenderHack();
+		Game_StepSkateboardRenderHack();
 		if (g_pUiManagerBase)
 			g_pUiManagerBase->Update(k_fStepSeconds);
 		if (game.pTouchEffect)
@@ -87,6 +90,10 @@ void RunMenuLoop(Game& game)
 // One fixed simulation step of play, in its stage order.
 void RunFixedStep(Game& game)
 {
+	// The renderer blends the board from where the last step left it.
+	if (g_pSkateboard && g_pDynamicObjectSkateboard)
+		g_pSkateboard->previousFrame = g_pDynamicObjectSkateboard->frame;
+
 	++game.nPlayTick;
 	++game.nTick;
 
@@ -96,6 +103,10 @@ void RunFixedStep(Game& game)
 
 	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
 		game.pTouchEffect->Update(g_touchPanel);
+
+	// No two fingers steer the board: the board control's steering is 0.
+	if (g_pDynamicObjectSkateboard)
+		game.StepAfterBoardControl(0.0f);
 }
 
 void RunPlayFrame(Game& game)
