@@ -1,6 +1,8 @@
 #include "game/GameFrame.h"
 
 #include "game/Game.h"
+#include "game/BoardControl.h"
+#include "game/GameStep.h"
 #include "game/LoadScreen.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
@@ -14,6 +16,7 @@ int32_t g_nFpsTimeCounter = 0;
 int32_t g_nFpsFrameCounter = 0;
 float g_fSlowMoTime = 0.0f;
 bool g_bIsSlowMo = false;
+bool g_bUserSlowMo = false;
 bool g_bTrickWasSlowMo = false;
 bool g_bDisableRewind = false;
 bool g_bRewind = false;
@@ -84,9 +87,11 @@ void RunMenuLoop(Game& game)
 	}
 }
 
-// One fixed simulation step of play, in its stage order.
-void RunFixedStep(Game& game)
+// One fixed simulation step of play, in its stage order. False when the step ended early and the
+// frame must leave its step loop with the step's time kept.
+bool RunFixedStep(Game& game)
 {
+	BoardControl_CountFingerFrames();
 	++game.nPlayTick;
 	++game.nTick;
 
@@ -96,6 +101,13 @@ void RunFixedStep(Game& game)
 
 	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
 		game.pTouchEffect->Update(g_touchPanel);
+
+	BoardControl_RestorePendingInertia();
+
+	// Two fingers in the air that land together end the step here.
+	if (g_fReadySetGoTime <= 0.0f && !BoardControl())
+		return false;
+	return true;
 }
 
 void RunPlayFrame(Game& game)
@@ -106,7 +118,8 @@ void RunPlayFrame(Game& game)
 
 	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
 	{
-		RunFixedStep(game);
+		if (!RunFixedStep(game))
+			break;
 		// The steps that follow see this step's touches as the previous ones.
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
