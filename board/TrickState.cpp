@@ -34,6 +34,7 @@ int32_t g_nDroppingIn = 0;
 VL::Vec3 g_v3DroppingInAngle;
 int32_t g_nPrimo = 0;
 bool g_bCoapingGrindHackTail = false;
+VL::Vec3 g_v3LastLinearVelocity;
 
 void TrickState_Reset()
 {

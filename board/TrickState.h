@@ -174,6 +174,8 @@ extern VL::Vec3 g_v3DroppingInAngle;
 extern int32_t g_nPrimo;
 // The back truck is held on a coping edge this step.
 extern bool g_bCoapingGrindHackTail;
+// The board's linear velocity as the last play step left it for the physics world.
+extern VL::Vec3 g_v3LastLinearVelocity;
 
 // Puts the trick records, the detector's counters, measurements and statics and the recent tricks
 // back to their program-start values: a new run starts with no trick and no combo. The flow run

@@ -73,6 +73,11 @@ public:
 	void CreateDynamicObjectSkateboard();
 	// Hands the board control's pump flag and the glitch cheat to the body before a physics step.
 	void HandBoardFlagsToBody();
+	// The play step's second half, after the board control: hands the board control's steering
+	// (fSteer, any value; the body takes -1..1) to the board body, keeps it awake, advances the
+	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
+	// a board body.
+	void StepAfterBoardControl(float fSteer);
 
 	// Fills the frame's view and projection from the camera and the view's perspective
 	// (GameView.h); until the renderer keeps its own copies, rendering and the scenario runs call it.

@@ -1,5 +1,7 @@
 #include "game/GameFrame.h"
 
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "game/Game.h"
 #include "game/BoardControl.h"
 #include "game/GameStep.h"
@@ -33,17 +35,10 @@ uint8_t g_bPauseReplay = 0;
 GameFrameTimes g_gameFrameTimes;
 StartUpStates g_startUpStates;
 
-namespace
-{
+// How far the board fades per step.
+static constexpr float k_fRenderHackStep = 0.064f;
 
-// How far the menus' board preview fades per step.
-constexpr float k_fRenderHackStep = 0.064f;
-// How fast the load screen fades once play can start, per second of game time (faster with its
-// flag set).
-constexpr float k_fLoadScreenFadeRate = 2.0f;
-constexpr float k_fLoadScreenFastFadeRate = 3.0f;
-
-void StepSkateboardRenderHack()
+void Game_StepSkateboardRenderHack()
 {
 	if (g_bSkateboardRenderHack)
 	{
@@ -58,6 +53,14 @@ void StepSkateboardRenderHack()
 			g_fSkateboardRenderHackAmount = 0.0f;
 	}
 }
+
+namespace
+{
+
+// How fast the load screen fades once play can start, per second of game time (faster with its
+// flag set).
+constexpr float k_fLoadScreenFadeRate = 2.0f;
+constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 
 // A fade of the screen fader is under way.
 bool IsFaderRunning(const UiManagerBase* pManager)
@@ -78,7 +81,7 @@ void RunMenuLoop(Game& game)
 	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
 	{
 		++game.nTick;
-		StepSkateboardRenderHack();
+		Game_StepSkateboardRenderHack();
 		if (g_pUiManagerBase)
 			g_pUiManagerBase->Update(k_fStepSeconds);
 		if (game.pTouchEffect)
@@ -91,7 +94,11 @@ void RunMenuLoop(Game& game)
 // frame must leave its step loop with the step's time kept.
 bool RunFixedStep(Game& game)
 {
+	// The renderer blends the board from where the last step left it.
+	if (g_pSkateboard && g_pDynamicObjectSkateboard)
+		g_pSkateboard->previousFrame = g_pDynamicObjectSkateboard->frame;
 	BoardControl_CountFingerFrames();
+
 	++game.nPlayTick;
 	++game.nTick;
 
@@ -105,8 +112,11 @@ bool RunFixedStep(Game& game)
 	BoardControl_RestorePendingInertia();
 
 	// Two fingers in the air that land together end the step here.
+	g_fTwoFingerSteering = 0.0f;
 	if (g_fReadySetGoTime <= 0.0f && !BoardControl())
 		return false;
+	if (g_pDynamicObjectSkateboard)
+		game.StepAfterBoardControl(g_fTwoFingerSteering);
 	return true;
 }
 

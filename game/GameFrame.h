@@ -32,6 +32,9 @@ extern bool g_bUpdateDeckImages;      // reload the deck and grip pictures at th
 extern bool g_bSkateboardRenderHack;  // the board is faded in for the menus' board preview
 extern float g_fSkateboardRenderHackAmount;   // 0..1, moving 0.064 a step towards the request
 
+// Moves the board fade one step towards its request (in the menu steps and the board's play steps).
+void Game_StepSkateboardRenderHack();
+
 // The running score of the trick detector; the run report reads it.
 extern int32_t g_nScore;
 

@@ -1,5 +1,19 @@
 #include "game/GameStep.h"
 
+#include "board/BoardContactRecords.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
+#include "board/TrickState.h"
+#include "engine/Physics.h"
+#include "game/ContactScan.h"
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/Realism.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 uint32_t g_nWhichWheelsOnGround = 0;
 int32_t g_nNumWheelsOnGround = 0;
 bool g_bCollisionOccured = false;
@@ -14,3 +28,204 @@ bool g_bGoIntoTutorialWhenCameraSettles = false;
 bool g_bResumeTutorial = false;
 bool g_bTutorialCompleteThisRun = false;
 int32_t g_nNextTutorial = 0;
+
+namespace
+{
+
+// Two half steps of the physics world make one play step.
+constexpr float k_fHalfStepSeconds = 0.008f;
+
+// The steering filter keeps this much of the change each step.
+constexpr float k_fSteerChangeKeep = 0.9f;
+
+// Seconds counted towards an automatic respawn: a crashed board counts slowly whatever it does
+// (2.0 / 0.0048, about 417 steps), a board lying still off its wheels counts real time (125 steps).
+constexpr float k_fCrashedRespawnRate = 0.0048f;
+constexpr float k_fAutoRespawnAfter = 2.0f;
+// Squared speeds (linear and angular) below which a board lying off its wheels counts as still.
+constexpr float k_fStillSquared = 0.1f;
+
+// The pop's extra upward push starts this many steps after the pop, while the board rises slower
+// than the cap.
+constexpr int32_t k_nOllieBoostDelaySteps = 16;
+constexpr float k_fOllieBoostMaxUpSpeed = 5.0f;
+constexpr float k_fOllieBoostPerStep = 2.0f;
+constexpr float k_fOllieBoostApplied = 0.5f;
+constexpr float k_fRealisticOllieBoostApplied = 2.0f;
+// With the realistic option each boost step slows the rise instead.
+constexpr float k_fRealisticOllieUpSpeedChange = -1.5f;
+
+// Steps after the last holding step at which the hand lets go.
+constexpr uint32_t k_nHandHoldSteps = 3;
+
+// Wheels whose flags say they touch, as a mask of wheel numbers; their count goes to nCount.
+uint32_t WheelsOnGround(const VL::DynamicObjectSkateboard& body, int32_t& nCount)
+{
+	uint32_t nMask = 0;
+	nCount = 0;
+	const int32_t nWheels = std::min<int32_t>(body.wheels.GetCount(), 32);
+	for (int32_t i = 0; i < nWheels; ++i)
+		if (body.wheels[i].nFlags & VL::DynamicObjectSkateboard::k_nWheelOnGround)
+		{
+			nMask |= 1u << i;
+			++nCount;
+		}
+	return nMask;
+}
+
+// The board control's steering S, limited to what the body steers, and the filtered change of
+// steering that the body's step reads. The drive words the body inherits from the car carry no
+// drive.
+void HandSteeringToBody(VL::DynamicObjectSkateboard& body, float fSteer)
+{
+	body.fSteerInput = std::clamp(fSteer, -1.0f, 1.0f);
+	std::fill(std::begin(body.pfDriveInput), std::end(body.pfDriveInput), 0.0f);
+	body.nControlMode = -1;
+	body.fSteerInputChange = (body.fLastSteerInput - body.fSteerInput + body.fSteerInputChange) * k_fSteerChangeKeep;
+	body.fLastSteerInput = body.fSteerInput;
+}
+
+// The engine would put a board that stands still to sleep; the player's board must answer every
+// finger at once, so it is woken every step. A body the world cannot take on its moving list stays
+// as it is.
+void KeepAwake(VL::DynamicObjectSkateboard& body)
+{
+	if ((body.nFlags & VL::DynamicObject::k_nStatic) || !body.bInWorld)
+		return;
+	if (body.pMovingListEntry == nullptr && VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->AddDynamicObjectToMovingList(&body, 0);
+	if (body.pMovingListEntry)
+	{
+		body.fRestTime = 0.0f;
+		body.nFlags &= ~VL::DynamicObject::k_nResting;
+	}
+}
+
+void CountTowardsRespawn(const Game& game, const VL::DynamicObjectSkateboard& body, bool bContactImpulse)
+{
+	if (game.bCrashed)
+		g_fAutoRespawnTime += k_fCrashedRespawnRate;
+	else if (bContactImpulse && g_nNumWheelsOnGround < 2 && g_eGameMode == eGameModePlay
+		&& body.v3Velocity.Dot(body.v3Velocity) < k_fStillSquared
+		&& body.v3AngularVelocity.Dot(body.v3AngularVelocity) < k_fStillSquared)
+		g_fAutoRespawnTime += k_fStepSeconds;
+	else
+		g_fAutoRespawnTime = 0.0f;
+
+	if (g_fAutoRespawnTime > k_fAutoRespawnAfter)
+		g_fAutoRespawnTime = 0.0f;
+}
+
+// The rest of the pop's upward boost, given while the board flies free; any touch ends it.
+void ApplyOllieUpBoost(const Game& game, VL::DynamicObjectSkateboard& body, bool bContactImpulse)
+{
+	if (int64_t(game.nPlayTick) - g_nTimeOfLastOllieUpBoost <= k_nOllieBoostDelaySteps)
+		return;
+	float fUpSpeed = body.v3Velocity.y;
+	if (g_nNumWheelsOnGround > 0 || bContactImpulse)
+	{
+		g_fOllieUpBoost = 0.0f;
+		g_fOllieUpBoostApplied = 0.0f;
+	}
+	else if (g_fOllieUpBoost > 0.0f && fUpSpeed < k_fOllieBoostMaxUpSpeed)
+	{
+		g_fOllieUpBoost -= k_fOllieBoostPerStep;
+		if (g_realism.bRealistic)
+		{
+			g_fOllieUpBoostApplied += k_fRealisticOllieBoostApplied;
+			fUpSpeed += k_fRealisticOllieUpSpeedChange;
+		}
+		else
+		{
+			g_fOllieUpBoostApplied += k_fOllieBoostApplied;
+		}
+	}
+	body.v3Velocity.y = fUpSpeed;
+}
+
+// The hand lets go once no step has held the board for three steps.
+void ExpireHandHold(const Game& game)
+{
+	Hand* pHand = game.pHand;
+	if (pHand && pHand->bHolding && uint32_t(game.nPlayTick) - uint32_t(pHand->nHoldTick) >= k_nHandHoldSteps)
+		pHand->bHolding = 0;
+}
+
+// The step's play path around the physics world: the board's bookkeeping, the contact records
+// made ready for the callback, the two half steps, and the run's clocks.
+void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
+{
+	Game_StepSkateboardRenderHack();
+	ExpireHandHold(game);
+
+	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
+	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
+
+	CountTowardsRespawn(game, body, bContactImpulse);
+	g_bCollisionOccured = bContactImpulse;
+
+	// The start countdown holds the board where it stands.
+	if (g_fReadySetGoTime > 0.0f)
+	{
+		body.v3Velocity.SetZero();
+		body.v3AngularVelocity.SetZero();
+	}
+	g_v3LastLinearVelocity = body.v3Velocity;
+
+	body.UpdateForcePhysicsTo2D();
+	// A board on its bottom slides sideways freely.
+	if (g_bBottomOfBoardCollision)
+		body.fSideGrip = 0.01f;
+
+	BoardContactRecords_Clear();
+	ApplyOllieUpBoost(game, body, bContactImpulse);
+
+	if (VL::Physics* pWorld = VL::Physics::s_pPhysics)
+	{
+		pWorld->Update(k_fHalfStepSeconds);
+		pWorld->Update(k_fHalfStepSeconds);
+	}
+
+	g_bDurorBoardWheelsCollided = g_pbCollided[k_nBoardPartRays] || g_pbCollided[k_nBoardPartWheel0]
+		|| g_pbCollided[k_nBoardPartWheel0 + 1] || g_pbCollided[k_nBoardPartWheel0 + 2] || g_pbCollided[k_nBoardPartWheel0 + 3];
+	g_bDurorBoardBodyCollided = g_pbCollided[k_nBoardPartDeck] || g_pbCollided[k_nBoardPartTruck0]
+		|| g_pbCollided[k_nBoardPartTruck1] || g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
+
+	// The run's clock starts when the countdown has run out.
+	if (g_eGameMode == eGameModePlay)
+	{
+		g_fReadySetGoTime -= k_fStepSeconds;
+		if (g_fReadySetGoTime <= 0.0f)
+		{
+			g_fReadySetGoTime = 0.0f;
+			g_fLevelTime += k_fStepSeconds;
+		}
+	}
+}
+
+}
+
+void Game::StepAfterBoardControl(float fSteer)
+{
+	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	if (pBody == nullptr)
+		return;
+
+	int32_t nWheels = 0;
+	g_nWhichWheelsOnGround = WheelsOnGround(*pBody, nWheels);
+	g_nNumWheelsOnGround = nWheels;
+
+	// Replay viewing moves the board from the recording, not through the physics world.
+	if (g_eGameType != eGameTypeReplay)
+	{
+		HandSteeringToBody(*pBody, fSteer);
+		HandBoardFlagsToBody();
+		KeepAwake(*pBody);
+		StepBoardInPlay(*this, *pBody);
+	}
+
+	// The first-run server-login prompt is looked at once per run of the program.
+	GameFrameTimes& times = g_gameFrameTimes;
+	if (!times.bVlServerPromptFirstRun && !nServerLoginState)
+		times.bVlServerPromptFirstRun = true;
+}

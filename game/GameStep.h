@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
-// The state of the play step after the board controls: what the step counts of the board's
-// contacts, the countdown and run clocks, the pop's upward boost, and the tutorial requests. The
-// per-part contact records live with the board (board/BoardContactRecords.h).
+// The second half of a play step, after the board control (Game::StepAfterBoardControl), and the
+// state it keeps: what it counts of the board's contacts, the countdown and run clocks, the pop's
+// upward boost, and the tutorial requests. The per-part contact records live with the board
+// (board/BoardContactRecords.h), the board's last velocity with the trick state
+// (board/TrickState.h).
 
 extern uint32_t g_nWhichWheelsOnGround;   // bit i: wheel i of the board body touches something
 extern int32_t g_nNumWheelsOnGround;      // 0..4

@@ -1,9 +1,11 @@
 #include "shell/RunReport.h"
 
+#include "board/DynamicObjectSkateboard.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "world/WorldInfo.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -16,6 +18,26 @@ void AddField(std::string& sJson, const char* szName, const std::string& sValue)
 	sJson += "\": ";
 	sJson += sValue;
 }
+
+// A coordinate as a JSON number; JSON has none for a position gone non-finite.
+std::string Coordinate(float f)
+{
+	if (!std::isfinite(f))
+		return "null";
+	char szText[32];
+	std::snprintf(szText, sizeof(szText), "%.9g", double(f));
+	return szText;
+}
+
+// Where the board body is, or null before the board exists.
+std::string BoardPosition()
+{
+	const VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	if (pBody == nullptr)
+		return "null";
+	const VL::Vec3& v3 = pBody->frame.v3Translation;
+	return "[" + Coordinate(v3.x) + ", " + Coordinate(v3.y) + ", " + Coordinate(v3.z) + "]";
+}
 }
 
 std::string RunReport_Build(int nFramesRun)
@@ -27,7 +49,7 @@ std::string RunReport_Build(int nFramesRun)
 	AddField(sJson, "gameType", std::to_string(int(g_eGameType)));
 	AddField(sJson, "park", std::to_string(g_eCurrentWorld));
 	AddField(sJson, "score", std::to_string(g_nScore));
-	AddField(sJson, "board", "null");
+	AddField(sJson, "board", BoardPosition());
 	sJson += "}\n";
 	return sJson;
 }
