@@ -15,7 +15,7 @@
 #include "game/GameStep.h"
 #include "game/MissionState.h"
 #include "game/Realism.h"
-#include "game/TrickEvents.h"
+#include "game/Replay.h"
 #include "online/ChallengeInfo.h"
 
 #include <cmath>
@@ -204,13 +204,13 @@ void SetNextTrickStart(const VL::DynamicObjectSkateboard& body)
 	{
 		g_eTrickStart = k_eStartFromGrind;
 		g_eTrickStartFromGrind = nGrind;
-		TrickEvents_AddGrindStart();
+		Replay::AddGrindStart();
 		return;
 	}
 	if (nGrind == 1)
 	{
 		g_eTrickStart = k_eStartLate;
-		TrickEvents_AddLateTrickStart();
+		Replay::AddLateTrickStart();
 		return;
 	}
 	if (g_nInAirTime < 2)
@@ -220,7 +220,7 @@ void SetNextTrickStart(const VL::DynamicObjectSkateboard& body)
 	}
 	const int32_t ePrevious = g_eTrickStart;
 	g_eTrickStart = k_eStartLate;
-	TrickEvents_AddLateTrickStart();
+	Replay::AddLateTrickStart();
 	if (ePrevious >= 0 && ePrevious <= k_eStartNollie && g_pCamera)
 		g_bTrickStartBoardReversed = g_pCamera->transformPrevious.m33Rotation[2].Dot(body.frame.m33Rotation[2]) >= 0.0f;
 }
@@ -240,7 +240,7 @@ int32_t TrackAirStep(Game& game, const VL::DynamicObjectSkateboard& body, int32_
 			{
 				g_eTrickStartFromGrind = nGrind;
 				g_eTrickStart = k_eStartFromGrind;
-				TrickEvents_AddGrindStart();
+				Replay::AddGrindStart();
 			}
 		}
 		const VL::Mat33 m33Camera = CameraRotation();

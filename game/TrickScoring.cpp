@@ -8,7 +8,7 @@
 #include "game/GameStep.h"
 #include "game/Hud.h"
 #include "game/OptionsFile.h"
-#include "game/TrickEvents.h"
+#include "game/Replay.h"
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 
@@ -103,7 +103,7 @@ void Game::AddTrick(int nTrick)
 		AddToCombo(nPoints);
 		LandedTrickLog_AddPending(nTrick, Trick_GetNameId(nTrick, g_bIsGoofy), nPoints);
 		const uint32_t nQuality = nReference > 0 ? uint32_t(g_pnTrickScores[k_nTrickLate] * 255) / uint32_t(nReference) : 0;
-		TrickEvents_AddTrick(nTrick, QualityByte(nQuality));
+		Replay::AddTrick(nTrick, QualityByte(nQuality));
 		Buffer(static_cast<uint32_t>(nTrick) * 2);
 		return;
 	}
@@ -137,7 +137,7 @@ void Game::AddTrick(int nTrick)
 	{
 		nPoints = 0;
 	}
-	TrickEvents_AddTrick(nTrick, QualityByte(nQuality));
+	Replay::AddTrick(nTrick, QualityByte(nQuality));
 	Buffer(static_cast<uint32_t>(nTrick) * 2);
 	AddToCombo(nPoints);
 	LandedTrickLog_AddPending(nTrick, Trick_GetNameId(nTrick, g_bIsGoofy), nPoints);
@@ -156,7 +156,7 @@ void Game::CheckForGrindFinished(int nMinimumSteps)
 		if (grind.nSteps < 17)
 			ShowName(Grind_GetNameId(nKind));
 		const int32_t nQuality = static_cast<int32_t>(grind.fPoints * 256.0f / static_cast<float>(nUnit));
-		TrickEvents_AddGrind(nKind, static_cast<uint16_t>(nQuality & 0xFFFF));
+		Replay::AddGrind(nKind, static_cast<uint16_t>(nQuality & 0xFFFF));
 		Buffer(static_cast<uint32_t>(nKind) * 2 + 1);
 	}
 	grind.eGrind = 0;

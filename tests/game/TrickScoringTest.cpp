@@ -9,7 +9,7 @@
 #include "game/Hud.h"
 #include "game/OptionsFile.h"
 #include "game/TrickDetector.h"
-#include "game/TrickEvents.h"
+#include "game/Replay.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
@@ -22,16 +22,25 @@
 
 namespace
 {
+// One replay event as scoring reported it.
+struct ScoredEvent
+{
+	uint8_t nKind = 0;
+	int32_t nId = 0;
+	uint32_t nQuality = 0;
+};
+
 // What scoring reported: the replay's events and the HUD's texts.
 struct ScoringLog
 {
-	std::vector<TrickEvent> events;
+	std::vector<ScoredEvent> events;
 	std::vector<std::wstring> texts;
 };
 
-void OnEvent(const TrickEvent& event, void* pUser)
+void OnEvent(uint64_t nEvent, void* pUser)
 {
-	static_cast<ScoringLog*>(pUser)->events.push_back(event);
+	static_cast<ScoringLog*>(pUser)->events.push_back(
+		{ReplayEvent_Kind(nEvent), ReplayEvent_Id(nEvent), ReplayEvent_Quality(nEvent)});
 }
 
 void OnMessage(const wchar_t* szText, int, void* pUser)
@@ -62,12 +71,12 @@ protected:
 		g_game.CreateDynamicObjectSkateboard();
 		ASSERT_NE(g_pDynamicObjectSkateboard, nullptr);
 		Travel(VL::Vec3(0.0f, 0.0f, 20.0f));
-		TrickEvents_SetListener(OnEvent, &log);
+		Replay_SetEventListener(OnEvent, &log);
 		Hud_SetMessageListener(OnMessage, &log);
 	}
 	void TearDown() override
 	{
-		TrickEvents_SetListener(nullptr, nullptr);
+		Replay_SetEventListener(nullptr, nullptr);
 		Hud_SetMessageListener(nullptr, nullptr);
 		g_pDynamicObjectSkateboard->Release();
 		g_pDynamicObjectSkateboard = nullptr;
@@ -283,7 +292,7 @@ TEST_P(GrindEnd, ScoresOnlyALongEnoughGrind)
 	if (c.bScored)
 	{
 		EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, uint32_t(c.nKind * 2 + 1));
-		EXPECT_EQ(log.events[0].eKind, eTrickEventGrind);
+		EXPECT_EQ(log.events[0].nKind, k_nReplayEventGrind);
 		EXPECT_EQ(log.events[0].nId, c.nKind);
 		EXPECT_EQ(log.events[0].nQuality, c.nQuality);
 	}
