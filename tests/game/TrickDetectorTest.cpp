@@ -17,6 +17,7 @@
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/GameWorld.h"
+#include "support/HeapCounter.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,95 @@ INSTANTIATE_TEST_SUITE_P(Spins, TrickDetectorFlip, ::testing::Values(
 	FlipCase{VL::Vec3(0, 50.0f, 0), 10},
 	FlipCase{VL::Vec3(12.0f, 0, 0), 18},
 	FlipCase{VL::Vec3(0, -22.4f, -9.5f), 19}));
+
+TEST_F(TrickDetector, AllocatesNothingInAStep)
+{
+	if (!HeapCounter_Available())
+		GTEST_SKIP() << "no sanitizer runtime to count allocations";
+	// Take-off, air tracking, the classification, scoring and the landing: every kind of step. The
+	// test's own listeners would allocate.
+	Replay_SetEventListener(nullptr, nullptr);
+	Hud_SetMessageListener(nullptr, nullptr);
+	Pop(2, 30.0f, VL::Vec3(0, 0, -10.8f));
+	int nMost = 0;
+	for (int i = 0; i < 90; ++i)
+	{
+		++g_game.nPlayTick;
+		HeapCounter_Start();
+		g_game.UpdateDurorBoardTrickDetector();
+		nMost = std::max(nMost, HeapCounter_Stop());
+		g_game.StepAfterBoardControl(0.0f);
+	}
+	ASSERT_EQ(g_landedTrickLog.nLanded, 2);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nTrick, 17);
+	EXPECT_EQ(g_landedTrickLog.aLanded[1].nTrick, 0);
+	EXPECT_EQ(nMost, 0);
+}
+
+TEST_F(TrickDetector, AFlickKeepsFifteenStepsInTrackingWithWheelsDown)
+{
+	g_durorTouchPosFirst.nTouch = 0;
+	g_eTrickStart = 1;
+	g_bFlickOccured = true;
+	for (int i = 1; i <= 15; ++i)
+	{
+		Step();
+		ASSERT_EQ(g_nNumWheelsOnGround, 4);
+		EXPECT_EQ(g_nInAirStuntCounter, i);
+		EXPECT_TRUE(g_trickDetectorStatics.bFirst);
+	}
+	Step();   // past 14 the wheels on the ground evaluate: too short to classify
+	EXPECT_EQ(g_nInAirStuntCounter, 0);
+	EXPECT_TRUE(TrickIds().empty());
+	EXPECT_EQ(g_eTrickStart, 1);        // nor long enough to end a combo
+}
+
+TEST_F(TrickDetector, ABounceAfterALongAirTimeEvaluatesAtTheBounce)
+{
+	Pop(1, 30.0f, VL::Vec3(0, 0, -10.8f));
+	int nSteps = 0;
+	while (!g_bLandingPending && nSteps++ < 200)
+		Step();
+	ASSERT_TRUE(g_bLandingPending);
+	EXPECT_TRUE(TrickIds().empty());
+	// Thrown up again by the touch: the trick is classified in the air.
+	pBody->v3Velocity.y = 12.0f;
+	while (TrickIds().empty() && nSteps++ < 200)
+		Step();
+	EXPECT_EQ(TrickIds(), std::vector<int32_t>{0});
+	EXPECT_GT(g_nInAirTime, 1);
+	EXPECT_FALSE(g_bLandingPending);   // the combo ended with its landing
+	EXPECT_EQ(g_eTrickStart, 0);
+}
+
+struct LongComboCase
+{
+	int32_t nTricks;      // in the combo's buffer
+	int32_t nSinceStart;  // steps since nRunStartTick
+	bool bEnds;
+};
+
+class TrickDetectorLongCombo : public TrickDetector, public ::testing::WithParamInterface<LongComboCase>
+{
+};
+
+// A grind that never ends keeps the combo going.
+TEST_P(TrickDetectorLongCombo, EndsAcrossAGrindAfter1801StepsOr16Tricks)
+{
+	g_grindState.eGrind = 1;
+	g_eTrickStart = 1;
+	s_nTrickTime = 20;
+	g_nTrickBufferSize = GetParam().nTricks;
+	g_game.nRunStartTick = g_game.nPlayTick + 1 - GetParam().nSinceStart;
+	Step();
+	EXPECT_EQ(s_nTrickTime == 0, GetParam().bEnds);
+	EXPECT_EQ(g_nTrickBufferSize == 0, GetParam().bEnds);
+	g_grindState = GrindState();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TrickDetectorLongCombo, ::testing::Values(
+	LongComboCase{3, 1800, false}, LongComboCase{3, 1801, true}, LongComboCase{15, 10, false},
+	LongComboCase{16, 10, true}));
 
 TEST_F(TrickDetector, AHopWithoutAPopLeavesNoTrickAndNoCombo)
 {
