@@ -18,7 +18,9 @@
 #include "platform/Folders.h"
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
+#include "support/EnglishTexts.h"
 #include "support/TempFolders.h"
+#include "support/TrickLog.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +35,6 @@ namespace
 {
 constexpr float k_fPi = 3.14159265f;
 
-struct DetectorLog
-{
-	std::vector<uint64_t> events;
-	std::vector<std::wstring> texts;
-};
-
-void OnEvent(uint64_t nEvent, void* pUser)
-{
-	static_cast<DetectorLog*>(pUser)->events.push_back(nEvent);
-}
-
-void OnMessage(const wchar_t* szText, int, void* pUser)
-{
-	static_cast<DetectorLog*>(pUser)->texts.push_back(szText);
-}
-
 // The detector on the real engine: the game's world with level ground, the board's body of the
 // built-in shape, and each step the detector followed by the play step after the board control
 // (no fingers, no camera). Bodies are only placed between steps.
@@ -57,10 +43,7 @@ class TrickDetector : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
-		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+		EnglishTexts_Load(temp);
 		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
 		ASSERT_NE(pWorld, nullptr);
 		pGround = GameWorld_MakeGround(400.0f, 16);
@@ -87,18 +70,16 @@ protected:
 		g_bIsGoofy = false;
 		g_nScore = 0;
 		Reset();
-		Replay_SetEventListener(OnEvent, &log);
-		Hud_SetMessageListener(OnMessage, &log);
+		log.Install();
 
 		// Rolling nose first along -z on four wheels, away from the (absent) camera's eye.
 		Place(VL::Vec3(0.0f, 1.02f, 0.0f), VL::Vec3(0.0f, 0.0f, -20.0f));
 		Step(20);
-		log = DetectorLog();
+		log.Clear();
 	}
 	void TearDown() override
 	{
-		Replay_SetEventListener(nullptr, nullptr);
-		Hud_SetMessageListener(nullptr, nullptr);
+		TrickLog::Remove();
 		g_pDynamicObjectSkateboard = nullptr;
 		pWorld->RemoveDynamicObject(pBody);
 		pBody->Release();
@@ -169,20 +150,13 @@ protected:
 		return nSteps;
 	}
 
-	std::vector<int32_t> TrickIds() const
-	{
-		std::vector<int32_t> ids;
-		for (uint64_t nEvent : log.events)
-			if (ReplayEvent_Kind(nEvent) == k_nReplayEventTrick)
-				ids.push_back(ReplayEvent_Id(nEvent));
-		return ids;
-	}
+	std::vector<int32_t> TrickIds() const { return log.TrickIds(); }
 
 	TempFolders temp;
 	VL::Physics* pWorld = nullptr;
 	VL::StaticObject* pGround = nullptr;
 	VL::DynamicObjectSkateboard* pBody = nullptr;
-	DetectorLog log;
+	TrickLog log;
 };
 
 // Markers of the replay's start events.
@@ -229,8 +203,7 @@ TEST_F(TrickDetector, AllocatesNothingInAStep)
 		GTEST_SKIP() << "no sanitizer runtime to count allocations";
 	// Take-off, air tracking, the classification, scoring and the landing: every kind of step. The
 	// test's own listeners would allocate.
-	Replay_SetEventListener(nullptr, nullptr);
-	Hud_SetMessageListener(nullptr, nullptr);
+	TrickLog::Remove();
 	Pop(2, 30.0f, VL::Vec3(0, 0, -10.8f));
 	int nMost = 0;
 	for (int i = 0; i < 90; ++i)

@@ -12,7 +12,9 @@
 #include "game/Replay.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
+#include "support/EnglishTexts.h"
 #include "support/TempFolders.h"
+#include "support/TrickLog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,42 +24,13 @@
 
 namespace
 {
-// One replay event as scoring reported it.
-struct ScoredEvent
-{
-	uint8_t nKind = 0;
-	int32_t nId = 0;
-	uint32_t nQuality = 0;
-};
-
-// What scoring reported: the replay's events and the HUD's texts.
-struct ScoringLog
-{
-	std::vector<ScoredEvent> events;
-	std::vector<std::wstring> texts;
-};
-
-void OnEvent(uint64_t nEvent, void* pUser)
-{
-	static_cast<ScoringLog*>(pUser)->events.push_back(
-		{ReplayEvent_Kind(nEvent), ReplayEvent_Id(nEvent), ReplayEvent_Quality(nEvent)});
-}
-
-void OnMessage(const wchar_t* szText, int, void* pUser)
-{
-	static_cast<ScoringLog*>(pUser)->texts.push_back(szText);
-}
-
 // A board body of its own (no world) rolling along its long axis at the origin; the English texts.
 class TrickScoring : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
-		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+		EnglishTexts_Load(temp);
 		TrickState_Reset();
 		g_trickPath = TrickPath();
 		g_slsScoring = StreetLeagueScoring();
@@ -71,13 +44,11 @@ protected:
 		g_game.CreateDynamicObjectSkateboard();
 		ASSERT_NE(g_pDynamicObjectSkateboard, nullptr);
 		Travel(VL::Vec3(0.0f, 0.0f, 20.0f));
-		Replay_SetEventListener(OnEvent, &log);
-		Hud_SetMessageListener(OnMessage, &log);
+		log.Install();
 	}
 	void TearDown() override
 	{
-		Replay_SetEventListener(nullptr, nullptr);
-		Hud_SetMessageListener(nullptr, nullptr);
+		TrickLog::Remove();
 		g_pDynamicObjectSkateboard->Release();
 		g_pDynamicObjectSkateboard = nullptr;
 		TrickState_Reset();
@@ -99,7 +70,7 @@ protected:
 	}
 
 	TempFolders temp;
-	ScoringLog log;
+	TrickLog log;
 };
 
 TEST_F(TrickScoring, RepeatsScoreAQuarterThenASixteenthThenInFullAfterThirtySeconds)
@@ -111,8 +82,8 @@ TEST_F(TrickScoring, RepeatsScoreAQuarterThenASixteenthThenInFullAfterThirtySeco
 		Tricks_AgeRecentBuffer();
 	EXPECT_EQ(Score(0), 100);
 	ASSERT_EQ(log.events.size(), 4u);
-	EXPECT_EQ(log.events[0].nQuality, 255u);
-	EXPECT_EQ(log.events[1].nQuality, 64u);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), 255u);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[1]), 64u);
 	EXPECT_EQ(g_nTrickBufferSize, 4);
 	EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, 0u);
 	EXPECT_EQ(g_grindState.nBaseScore, 231);
@@ -138,7 +109,7 @@ TEST_F(TrickScoring, ASidewaysLandingKeepsHalf)
 	Travel(VL::Vec3(20.0f, 0.0f, 0.0f));
 	EXPECT_EQ(Score(0), 49);    // 127 x 100 / 255, then quantised
 	ASSERT_EQ(log.events.size(), 1u);
-	EXPECT_EQ(log.events[0].nQuality, 125u);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), 125u);
 	Travel(VL::Vec3(0.0f, 0.0f, -20.0f));   // backwards along the board is aligned
 	EXPECT_EQ(Score(1), 200);
 	Travel(VL::Vec3(0.0f, 9.0f, 0.0f));     // no travel in the board's plane: aligned
@@ -150,7 +121,7 @@ TEST_F(TrickScoring, StreetLeagueGradesAgainstSixHundredMore)
 	g_slsScoring.bEnabled = 1;
 	EXPECT_EQ(Score(0), 101);   // q 37 of a reference of 700
 	ASSERT_EQ(log.events.size(), 1u);
-	EXPECT_EQ(log.events[0].nQuality, 37u);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), 37u);
 }
 
 TEST_F(TrickScoring, StreetLeagueHeightBonusOnlyWithTheBoardDown)
@@ -182,8 +153,8 @@ TEST_F(TrickScoring, TheQualityByteStopsAt255AndThePointsStay)
 	g_fLastTrickHeightDiff = 30.0f;
 	EXPECT_EQ(Score(126), 855);   // a manual's reference is its own 255
 	ASSERT_EQ(log.events.size(), 1u);
-	EXPECT_EQ(log.events[0].nId, 126);
-	EXPECT_EQ(log.events[0].nQuality, 255u);
+	EXPECT_EQ(ReplayEvent_Id(log.events[0]), 126);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), 255u);
 }
 
 struct MarkerCase
@@ -203,7 +174,7 @@ TEST_P(TrickScoringMarker, GradesAgainstItsReference)
 	g_slsScoring.bEnabled = GetParam().bStreetLeague;
 	EXPECT_EQ(Score(GetParam().nTrick), GetParam().nPoints);
 	ASSERT_EQ(log.events.size(), 1u);
-	EXPECT_EQ(log.events[0].nQuality, GetParam().nQuality);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), GetParam().nQuality);
 	ASSERT_EQ(g_nTrickBufferSize, 1);
 	EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, uint32_t(GetParam().nTrick) * 2);
 }
@@ -234,7 +205,7 @@ TEST_F(TrickScoring, SlowMotionScoresNothingButRecords)
 	EXPECT_EQ(Score(0), 0);
 	EXPECT_EQ(Score(43), 0);
 	ASSERT_EQ(log.events.size(), 2u);
-	EXPECT_EQ(log.events[0].nQuality, 0u);
+	EXPECT_EQ(ReplayEvent_Quality(log.events[0]), 0u);
 	EXPECT_EQ(g_nTrickBufferSize, 2);
 	EXPECT_EQ(Tricks_GetRecentMultiplier(0), 0.25f);
 }
@@ -292,9 +263,9 @@ TEST_P(GrindEnd, ScoresOnlyALongEnoughGrind)
 	if (c.bScored)
 	{
 		EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, uint32_t(c.nKind * 2 + 1));
-		EXPECT_EQ(log.events[0].nKind, k_nReplayEventGrind);
-		EXPECT_EQ(log.events[0].nId, c.nKind);
-		EXPECT_EQ(log.events[0].nQuality, c.nQuality);
+		EXPECT_EQ(ReplayEvent_Kind(log.events[0]), k_nReplayEventGrind);
+		EXPECT_EQ(ReplayEvent_Id(log.events[0]), c.nKind);
+		EXPECT_EQ(ReplayEvent_Quality(log.events[0]), c.nQuality);
 	}
 }
 

@@ -11,6 +11,7 @@
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
+#include "support/EnglishTexts.h"
 #include "support/TempFolders.h"
 
 #include <filesystem>
@@ -78,10 +79,7 @@ class RunReportTricks : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
-		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+		EnglishTexts_Load(temp);
 		LandedTrickLog_Clear();
 	}
 	void TearDown() override
