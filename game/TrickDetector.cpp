@@ -25,12 +25,6 @@ LandedTrickLog g_landedTrickLog;
 
 namespace
 {
-// Trick starts.
-constexpr int32_t k_eStartNone = 0;
-constexpr int32_t k_eStartNollie = 2;
-constexpr int32_t k_eStartLate = 3;
-constexpr int32_t k_eStartFromGrind = 4;
-
 // A classification needs more air-tracking steps than this.
 constexpr int32_t k_nStuntStepsToClassify = 16;
 // A combo that runs across grinds or mid-air tricks ends after this many steps unless it holds
@@ -54,7 +48,7 @@ bool DetectorRuns(const Game& game)
 {
 	if (g_eGameType == eGameTypeReplay)
 		return false;
-	if (g_eTrickStart == k_eStartNone && game.bCrashed)
+	if (g_eTrickStart == k_eTrickStartNone && game.bCrashed)
 		return false;
 	if (g_eGameType == eGameTypeChallenge &&
 		(g_challenge.eState == eChallengeRecorded || g_challenge.eState == eChallengeFetched))
@@ -202,26 +196,26 @@ void SetNextTrickStart(const VL::DynamicObjectSkateboard& body)
 	const int32_t nGrind = g_grindState.eGrind;
 	if (nGrind >= 2)
 	{
-		g_eTrickStart = k_eStartFromGrind;
+		g_eTrickStart = k_eTrickStartFromGrind;
 		g_eTrickStartFromGrind = nGrind;
 		Replay::AddGrindStart();
 		return;
 	}
 	if (nGrind == 1)
 	{
-		g_eTrickStart = k_eStartLate;
+		g_eTrickStart = k_eTrickStartLate;
 		Replay::AddLateTrickStart();
 		return;
 	}
 	if (g_nInAirTime < 2)
 	{
-		g_eTrickStart = k_eStartNone;
+		g_eTrickStart = k_eTrickStartNone;
 		return;
 	}
 	const int32_t ePrevious = g_eTrickStart;
-	g_eTrickStart = k_eStartLate;
+	g_eTrickStart = k_eTrickStartLate;
 	Replay::AddLateTrickStart();
-	if (ePrevious >= 0 && ePrevious <= k_eStartNollie && g_pCamera)
+	if (ePrevious >= 0 && ePrevious <= k_eTrickStartNollie && g_pCamera)
 		g_bTrickStartBoardReversed = g_pCamera->transformPrevious.m33Rotation[2].Dot(body.frame.m33Rotation[2]) >= 0.0f;
 }
 
@@ -239,7 +233,7 @@ int32_t TrackAirStep(Game& game, const VL::DynamicObjectSkateboard& body, int32_
 			if (nGrind > 1)
 			{
 				g_eTrickStartFromGrind = nGrind;
-				g_eTrickStart = k_eStartFromGrind;
+				g_eTrickStart = k_eTrickStartFromGrind;
 				Replay::AddGrindStart();
 			}
 		}
@@ -273,7 +267,7 @@ int32_t Evaluate(Game& game, const VL::DynamicObjectSkateboard& body, int32_t nG
 {
 	TrickDetectorStatics& statics = g_trickDetectorStatics;
 	const bool bContact = g_bCollisionOccured;
-	if (statics.bFirst && g_nNumWheelsOnGround == 4 && g_nInAirTime == 0 && g_eTrickStart == k_eStartNone &&
+	if (statics.bFirst && g_nNumWheelsOnGround == 4 && g_nInAirTime == 0 && g_eTrickStart == k_eTrickStartNone &&
 		!g_bLandingPending && !bContact)
 	{
 		// A hop that left no trick.
@@ -434,14 +428,14 @@ void Game::UpdateTrickResult(int nResult, int)
 	if (nCorrected != 0)
 	{
 		s_nTrickTime = 0;
-		g_eTrickStart = k_eStartNone;
+		g_eTrickStart = k_eTrickStartNone;
 		g_bTrickWasSlowMo = false;
 		nReplayFloorTick = nPlayTick;
 		g_bLandingPending = false;
 		nRunStartTick = nPlayTick;
 	}
 	const bool bFlying = g_nNumWheelsOnGround == 0 && !g_bCollisionOccured;
-	const bool bUnderWay = (nCorrected == 0 && g_eTrickStart != k_eStartNone) || bFlying || g_grindState.eGrind != 0;
+	const bool bUnderWay = (nCorrected == 0 && g_eTrickStart != k_eTrickStartNone) || bFlying || g_grindState.eGrind != 0;
 	if (!bUnderWay)
 	{
 		g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround = false;
