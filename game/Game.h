@@ -79,6 +79,17 @@ public:
 	// a board body.
 	void StepAfterBoardControl(float fSteer);
 
+	// One step of the trick detector (TrickDetector.cpp), before the board control: what the
+	// board did in the last physics step becomes tricks, grinds and the combo's result.
+	void UpdateDurorBoardTrickDetector();
+	// Ends the step of the detector with the combo's result r (-1 failed, 0 goes on, 1 landed);
+	// nScoreBefore is the combo score at the start of the step.
+	void UpdateTrickResult(int nResult, int nScoreBefore);
+	// Scores a classified trick into the running combo (TrickScoring.cpp).
+	void AddTrick(int nTrick);
+	// Closes the running grind: it scores once it has lasted nMinimumSteps.
+	void CheckForGrindFinished(int nMinimumSteps);
+
 	// Fills the frame's view and projection from the camera and the view's perspective
 	// (GameView.h); until the renderer keeps its own copies, rendering and the scenario runs call it.
 	void UpdateViewAndProjection();
@@ -109,6 +120,8 @@ public:
 	FrameBufferObject* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
 	Hand* pHand = nullptr;
 	int32_t nPlayTick = 0;              // play steps of the current run
+	int32_t nRunStartTick = 0;          // nPlayTick where the current combo's replay may begin
+	int32_t nReplayFloorTick = 0;       // nPlayTick of the last combo end
 	Replay* pReplay = nullptr;
 	float fSoundFxVolume = 0.0f;        // 0 to 1 (fEffectsVolume)
 	float fAmbientVolume = 0.0f;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class Sound;
+
 // Message flag bits.
 constexpr uint32_t k_nHudMessageSticky = 0x1;      // held half way across until its group is closed
 constexpr uint32_t k_nHudMessageHighlight = 0x2;   // drawn red
@@ -27,6 +29,10 @@ public:
 	// The HUD-messages option applied: on enables messages; off closes the group and disables them,
 	// so that nothing already queued stays pinned and nothing new is added.
 	void ApplyMessagesOption(bool bShowMessages);
+	// Queues a message of at most 64 characters, after fDelay seconds, playing pSound when shown;
+	// its line number, or -1 when the HUD is off or already holds 8 messages. The messages are
+	// not drawn yet: the HUD answers as one that is off.
+	int AddMessage(const wchar_t* szText, int nFlags, Sound* pSound, float fDelay);
 
 	int32_t nMessageCount = 0;              // live messages, oldest first
 	HudMessage messages[k_nMaxMessages];
@@ -35,3 +41,7 @@ public:
 };
 
 extern Hud g_hud;
+
+// Told of every message asked for, shown or not (a test aid). Null (the default) tells no one.
+using HudMessageListener = void (*)(const wchar_t* szText, int nFlags, void* pUser);
+void Hud_SetMessageListener(HudMessageListener pfnListener, void* pUser);
