@@ -1,6 +1,7 @@
 #include "GameStartUpFixture.h"
 
 #include "game/GSensor.h"
+#include "game/GameCenterStats.h"
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
@@ -13,11 +14,14 @@
 #include "media/Shader.h"
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
+#include "online/GameCenterManager.h"
+#include "platform/GameService.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -54,6 +58,17 @@ void ExpectFilter(const FilterAverage& filter, float fWindow, float fReciprocal,
 	EXPECT_FLOAT_EQ(filter.fWindow, fWindow) << szName;
 	EXPECT_FLOAT_EQ(filter.fReciprocal, fReciprocal) << szName;
 	EXPECT_EQ(filter.fSum, 0.0f) << szName;
+}
+
+// Both load-screen pictures are padded into a 1024 x 1024 texture, the picture at the top left: the
+// phone picture is 640 wide, the tablet picture 768, so column 700 tells them apart.
+bool LoadScreenIsTabletPicture()
+{
+	const std::vector<Rgba> pixels = GLTest_ReadTexture(g_loadScreen.texture.nId, 1024, 1024);
+	if (pixels.size() != 1024u * 1024u)
+		return false;
+	const Rgba& pixel = pixels[100 * 1024 + 700];
+	return pixel.r + pixel.g + pixel.b > 30;
 }
 
 // A park after the first whose row has, or lacks, the tablet layout.
@@ -128,8 +143,70 @@ TEST_F(GameStartUp, WithoutFilesEveryOptionHasItsStartValue)
 	EXPECT_NE(g_game.pShaderTextured->nColourLocation, -1) << "the load screen's colour";
 
 	EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
-	EXPECT_EQ(g_loadScreen.texture.nWidth, 512) << "loadscreen.jpg";
+	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreen.jpg";
+	EXPECT_FALSE(LoadScreenIsTabletPicture());
 	EXPECT_EQ(g_loadScreen.bShown, 1);
+}
+
+// The service's stand-in and its manager as a fresh process has them, before and after a test.
+struct FreshGameService
+{
+	FreshGameService()
+	{
+		GameCenterManager_Release();
+		GameService_Reset();
+	}
+	~FreshGameService()
+	{
+		GameCenterManager_Release();
+		GameService_Reset();
+	}
+};
+
+TEST_F(GameStartUp, TheGameServiceMirrorStartsEmpty)
+{
+	FreshGameService service;
+	g_gameCenterStats.bClearOnSync = 0;
+	g_gameCenterStats.aWorld[3].aLeaderboard[1].anBest[0] = 77;
+	g_gameCenterStats.aWorld[0].aLeaderboard[0].anBest[1] = 5;
+	g_game.Initialise();
+	EXPECT_EQ(g_gameCenterStats.bClearOnSync, 1);
+	for (int w = 0; w < k_nNumWorlds; ++w)
+	{
+		const Stats::WorldRecord& world = g_gameCenterStats.aWorld[w];
+		for (const Stats::LeaderboardRecord& leaderboard : world.aLeaderboard)
+			for (int32_t nBest : leaderboard.anBest)
+				EXPECT_EQ(nBest, 0) << "park " << w;
+		if (g_pWorldInfo[w].nNumMissions > 0)
+		{
+			ASSERT_NE(world.pMissions, nullptr) << "park " << w;
+			for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
+				EXPECT_EQ(world.pMissions[m].nScore, 0) << "park " << w << " mission " << m;
+		}
+	}
+	// Without a sign-in there is no manager to ask, and start-up makes none.
+	EXPECT_EQ(GameCenterManager_GetManager(), nullptr);
+}
+
+// With the manager signed in, start-up has the service cache the player's bests: the first park's
+// first leaderboard reads back from the cache, and the reload took it into the mirror.
+TEST_F(GameStartUp, TheSignedInServiceIsAskedForThePlayersBests)
+{
+	FreshGameService service;
+	const char* const* pszIds = g_pWorldInfo[0].pszLeaderboardIds;
+	ASSERT_NE(pszIds[eLeaderboardBestTrick], nullptr);
+	const char* szFirst = pszIds[eLeaderboardBestTrick];
+	GameCenterManager_Login();
+	GameCenterManager* pManager = GameCenterManager_GetManager();
+	ASSERT_NE(pManager, nullptr);
+	ASSERT_TRUE(GameService_ReportScore(szFirst, 500));
+	pManager->setIsUserEnabled(true);
+
+	g_game.Initialise();
+	int64_t nCached = 0;
+	EXPECT_TRUE(pManager->getLocalHighScore(szFirst, &nCached));
+	EXPECT_EQ(nCached, 500);
+	EXPECT_EQ(g_gameCenterStats.aWorld[0].aLeaderboard[0].anBest[0], 500);
 }
 
 TEST_F(GameStartUp, ATabletShowsItsOwnDefaultPicture)
@@ -138,6 +215,7 @@ TEST_F(GameStartUp, ATabletShowsItsOwnDefaultPicture)
 	g_game.Initialise();
 	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreenipadretina.jpg";
 	EXPECT_EQ(g_loadScreen.texture.nHeight, 1024);
+	EXPECT_TRUE(LoadScreenIsTabletPicture());
 }
 
 TEST_F(GameStartUp, TheTouchTableKeepsTheFramebuffersShape)
@@ -161,10 +239,10 @@ TEST_F(GameStartUp, AParkPictureIsTheParksOwnOrFromTheSupportFolder)
 	{
 		bool bTabletLayout;
 		int nDeviceKind;
-		int nExpectedWidth;
+		bool bExpectTabletPicture;
 		uint8_t nExpectedLayout;
 	};
-	for (const Case& c : {Case{true, 0, 512, 1}, Case{true, k_nDeviceKindTablet, 1024, 1}, Case{false, 0, 512, 0}})
+	for (const Case& c : {Case{true, 0, false, 1}, Case{true, k_nDeviceKindTablet, true, 1}, Case{false, 0, false, 0}})
 	{
 		const int nPark = FindPark(c.bTabletLayout);
 		ASSERT_GE(nPark, 1);
@@ -184,7 +262,8 @@ TEST_F(GameStartUp, AParkPictureIsTheParksOwnOrFromTheSupportFolder)
 		g_game.nDeviceKind = c.nDeviceKind;
 		g_game.Initialise();
 		EXPECT_EQ(g_game.nLastWorld, nPark);
-		EXPECT_EQ(g_loadScreen.texture.nWidth, c.nExpectedWidth) << "park " << nPark;
+		EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture) << "park " << nPark;
+		EXPECT_EQ(LoadScreenIsTabletPicture(), c.bExpectTabletPicture) << "park " << nPark;
 		EXPECT_EQ(g_loadScreen.bShown, c.nExpectedLayout) << "park " << nPark;
 		EXPECT_EQ(PathOverRideWithLocation, 0);
 		g_game.Finalise();
@@ -202,7 +281,8 @@ TEST_F(GameStartUp, AParkWithoutAPictureStartsInTheFirstPark)
 		ASSERT_TRUE(OptionsFile_Write());
 		g_game.Initialise();
 		EXPECT_EQ(g_game.nLastWorld, 0) << "stored " << nStored;
-		EXPECT_EQ(g_loadScreen.texture.nWidth, 512) << "the default picture";
+		EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture) << "the default picture";
+		EXPECT_FALSE(LoadScreenIsTabletPicture());
 		EXPECT_EQ(g_loadScreen.bShown, 1);
 		g_game.SaveOptions();
 		EXPECT_EQ(ReadOptionsHeader(OptionsPath()).nLastWorld, 0u) << "the next save stores the first park";
