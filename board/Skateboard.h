@@ -101,6 +101,30 @@ public:
 
 	void AddWear(float fX0, float fZ0, float fX1, float fZ1, bool bBottom, int nAttributes, int nIntensity);
 
+	// Clears one half of the wear map (the bottom half together with the wheel wear); queued
+	// strokes stay.
+	void ResetWear(bool bBottom);
+	// The wear file of a player (low 32 bits of the server user id) and board slot; slots outside
+	// 0..9 count as 0. Saving a file that cannot be created does nothing; loading a missing or
+	// damaged one leaves a board without wear.
+	void SaveWear(int nUser, int nSlot);
+	void LoadWear(int nUser, int nSlot);
+	// The wear file's name in the documents folder.
+	static void WearFileName(int nUser, int nSlot, char (&szName)[k_nFileNameSize]);
+	// Once per frame after the simulation steps: the wheels wear by one step, with odds of 1 in 64
+	// taken from nRandom (0..2^31 - 1), while two or more roll fast enough.
+	void UpdateWheelWear(int nWheelsDown, float fSpeedSquared, int nRandom);
+	// The wear pass, first thing in a drawn frame: refreshes one reduction level and paints the
+	// queued strokes into the wear map, giving them back to the pool. Culling, depth test and
+	// viewport are left as they were.
+	void RenderWear();
+
+	static constexpr int k_nWearStrokesPerBatch = k_nWearVertexBytes / 48;
+	// Frames the wear pass has counted, and (diagnostics) its uploads and draws so far.
+	static int32_t s_nWearTime;
+	int32_t nWearUploads = 0;
+	int32_t nWearDraws = 0;
+
 	VL::AABB deckBounds;                 // half extent z is half the wheel base
 	VL::MFrame wheelFrame[4];
 	float pfWheelRadius[4] = {};

@@ -1,13 +1,20 @@
-// A wear stroke adds wear (red) that fades out across the stroke; blending adds it to the map.
+// A wear stroke adds its strength times the colour (one step of wear per unit) into the map; the
+// blend adds it to what is there. A half that is already worn wears more slowly: the stroke is
+// weighted by how little wear the smallest reduction holds for that half.
 precision mediump float;
 
+uniform sampler2D tex;
 uniform vec4 u_v4Color;
 
 varying vec2 v_v2TexCoord;
 varying float v_fStrength;
 
+// Steps of wear a stroke of full strength adds.
+const float k_fStepsPerStroke = 64.0;
+
 void main()
 {
-	float fAcross = 1.0 - abs(v_v2TexCoord.y * 2.0 - 1.0);
-	gl_FragColor = vec4(fAcross * v_fStrength, 0.0, 0.0, 0.0) * u_v4Color;
+	float fWorn = texture2D(tex, v_v2TexCoord).r;
+	float fWeight = 1.0 - 0.75 * fWorn;
+	gl_FragColor = vec4(u_v4Color.rgb * (v_fStrength * k_fStepsPerStroke * fWeight), 0.0);
 }
