@@ -76,6 +76,9 @@ public:
 	// nothing, for the current park; false for an index outside the table, and for a downloaded park
 	// whose load screen or sky is missing (the record then carries the error and fails its load).
 	bool LoadWorld(int nPark, bool bKeepLoadScreen);
+	// Moves the player to another park: LoadWorld, then a fresh run in free skate and the options
+	// saved with the park as the last one. Nothing more when the load fails.
+	void ChangeWorld(int nPark);
 	// Sets the board down on the park surface within 10 units below it, unless that is steeper than
 	// 60 degrees.
 	void MoveCarToGround();

@@ -8,6 +8,12 @@
 #include "game/Camera.h"
 #include "game/CheckPoint.h"
 #include "game/GameStep.h"
+#include "game/GameStepCamera.h"
+#include "game/Hud.h"
+#include "game/MissionState.h"
+#include "game/Replay.h"
+#include "game/RewindNode.h"
+#include "game/SessionMarker.h"
 #include "game/LoadScreen.h"
 #include "game/StartPlacement.h"
 #include "game/Tips.h"
@@ -29,6 +35,8 @@ constexpr unsigned k_nLineTestStaticMeshes = 0x2;
 
 // The placement's two camera steps are one display frame long.
 constexpr float k_fPlacementStep = 1.0f / 60.0f;
+// The park change's last camera step: long enough to settle the camera wherever it was.
+constexpr float k_fSettleStep = 33.0f;
 // Between them the swing behind the board is pushed far past its end, so the second step puts the
 // camera straight behind the board instead of swinging it round.
 constexpr float k_fSwingFinished = 100.0f;
@@ -179,6 +187,36 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 	g_tips.Reset();
 	g_tips.StartRandomTip();
 	return true;
+}
+
+void Game::ChangeWorld(int nPark)
+{
+	if (!LoadWorld(nPark, false))
+		return;
+	const GameType ePreviousType = g_eGameType;
+	g_eGameType = eGameTypeFreeSkate;
+	g_missionState.nMission = 0;
+	// A respawn marker belongs to the park it was set in.
+	g_bCustomSessionMarker = false;
+	if (bCrashed)
+	{
+		bCrashed = 0;
+		fCrashTime = 0.0f;
+		if (g_pCamera)
+			g_pCamera->bCrashView = 0;
+		memset(g_fCrashLinearVelocityY, 0, sizeof(g_fCrashLinearVelocityY));
+	}
+	ClearVariablesOnStartOrRestartOrRespawn();
+	g_hud.ApplyMessagesOption(bHudMessages != 0);
+	for (RewindNode& node : g_pRewindNodes)
+		node.bValid = 0;
+	// The challenge screens still need the challenge run's recording.
+	if (ePreviousType != eGameTypeChallenge)
+		Replay::Reset();
+	if (g_pCamera && g_pDynamicObjectSkateboard)
+		g_pCamera->Update(k_fSettleStep, g_pDynamicObjectSkateboard, VL::k_v3UnitY, VL::k_v3UnitY, false);
+	nLastWorld = nPark;
+	SaveOptions();
 }
 
 void Game::MoveCarToGround()
