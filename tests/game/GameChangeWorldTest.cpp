@@ -25,8 +25,9 @@ protected:
 	{
 		GameWorldLoad::SetUp();
 		// The rings are blocks of the process, made once and kept, as start-up makes them.
+		const int32_t nBeforeRings = VL::s_nNumAllocationsUnFreed;
 		ASSERT_TRUE(Replay_InitialiseBuffers());
-		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
+		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nBeforeRings;
 		g_buffer.nFrames = 40;
 		g_buffer.nWriteIndex = 40;
 		for (RewindNode& node : g_pRewindNodes)
@@ -237,15 +238,19 @@ TEST_F(ParkSwitchScenario, TheBoardStartsOnTheTowerAndComesToRestOnItsWheels)
 	EXPECT_EQ(g_checkPointTransfrom.v3Translation, pBoard->frame.v3Translation);
 	Ride(120);
 	EXPECT_EQ(pBoard->nWheelsOnGround, 4);
-	EXPECT_NEAR(HeightAboveGround(), 1.0f, 0.02f);
+	// Standing on its wheels the board sinks as deep as the engine lets contacts overlap: 2 % of
+	// the body's size.
+	EXPECT_NEAR(HeightAboveGround(), 1.0f - 0.02f * pBoard->fScale, 0.02f);
 }
 
 TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind)
 {
 	StartUp();
-	Ride(120);
-	const int nTextures = Texture::s_nTextureCount;
-	const int32_t nEngine = VL::s_nNumAllocationsUnFreed;
+	// The physics world frees the pair records of a moved body at its next step: count after one.
+	Ride(1);
+	const int nTexturesLoaded = Texture::s_nTextureCount;
+	const int32_t nEngineLoaded = VL::s_nNumAllocationsUnFreed;
+	Ride(119);
 	ASSERT_EQ(StaticObjects(*pPhysics), 1);
 
 	g_game.ChangeWorld(1);
@@ -260,8 +265,9 @@ TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind
 	LoadToTheEnd();
 	EXPECT_EQ(g_pWorld->nLoadState, World::k_nLoadStateLoaded);
 	EXPECT_EQ(StaticObjects(*pPhysics), 1);
-	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngine);
-	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	Ride(1);
+	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineLoaded);
+	EXPECT_EQ(Texture::s_nTextureCount, nTexturesLoaded);
 	EXPECT_EQ(StoredLastPark(), 0);
 }
 

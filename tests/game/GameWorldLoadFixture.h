@@ -66,9 +66,16 @@ protected:
 		g_game.nDeviceKind = 0;
 		g_game.nPerformanceClass = 4;
 		ResetGlobals();
-		// The shader cache keeps its programs for the whole process: a first board and a first sky
-		// fill it before anything is counted.
+		// The shader cache keeps its programs for the whole process: a first board, the first park's
+		// variants and a first sky fill it before anything is counted.
 		delete new Skateboard(nullptr, 4);
+		{
+			World park(0);
+			for (int nKind = 0; nKind < 3; ++nKind)
+				for (int nRewind = 0; nRewind < 2; ++nRewind)
+					for (int nDetail = 0; nDetail < 3; ++nDetail)
+						park.pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = park.LoadShader(nKind, nRewind, nDetail);
+		}
 		{
 			SkyBox sky;
 			const char* const* pszFaces = g_pWorldInfo[0].pszSkyImages;

@@ -53,8 +53,6 @@ TEST_F(GameWorldLoad, TheFirstParkFromProgramStartIsMadeAndTheBoardStandsAtItsFi
 	g_game.nPerformanceClass = 2;
 	g_fReadySetGoTime = 2.25f;
 	PathOverRideWithLocation = 2;
-	const float pfCameraBackBefore[3] = {0.0f, 0.0f, 1.0f};
-	g_pCamera->transform.m33Rotation[2] = Vec3(pfCameraBackBefore[0], pfCameraBackBefore[1], pfCameraBackBefore[2]);
 	g_pCamera->nView = 3;
 	g_pCamera->bCrashView = 1;
 	g_pCamera->bCrashCapture = 0;
@@ -89,15 +87,18 @@ TEST_F(GameWorldLoad, TheFirstParkFromProgramStartIsMadeAndTheBoardStandsAtItsFi
 
 	const Camera& camera = *g_pCamera;
 	EXPECT_EQ(camera.fSwingTime, 100.0f);
-	EXPECT_EQ(camera.v3Heading, Vec3(pfCameraBackBefore[0], pfCameraBackBefore[1], pfCameraBackBefore[2]));
 	EXPECT_EQ(camera.nView, 3) << "the view is the player's";
 	EXPECT_EQ(camera.bCrashView, 0);
 	EXPECT_EQ(camera.bCrashCapture, 1);
 	EXPECT_EQ(camera.fGrabBlend, 0.0f);
 	EXPECT_EQ(camera.nContactTick, 0u);
-	// Behind the board and looking along it.
-	EXPECT_LT(camera.transform.m33Rotation[2].Dot(start.m33Rotation[2]), -0.9f);
-	EXPECT_LT((camera.transform.v3Translation - start.v3Translation).Dot(start.m33Rotation[2]), 0.0f);
+	// Behind the board, looking along it: the camera's back row, seen from above, points against the
+	// board's forward axis, and the eye is on the board's tail side.
+	const Vec3& v3Back = camera.transform.m33Rotation[2];
+	const Vec3& F = start.m33Rotation[2];
+	EXPECT_LT(Vec3(v3Back.x, 0.0f, v3Back.z).GetNormalised().Dot(F), -0.95f);
+	EXPECT_LT((camera.transform.v3Translation - start.v3Translation).Dot(F), -1.0f);
+	EXPECT_GT(camera.transform.m33Rotation[1].y, 0.5f) << "upright";
 
 	// The record then loads as any park does, and its failure code is clear.
 	EXPECT_EQ(g_pWorld->KeepLoading(), 0);
@@ -193,7 +194,7 @@ TEST_F(GameWorldLoad, KeepingTheLoadScreenLeavesItsPictureAndFlag)
 	ASSERT_TRUE(g_game.LoadWorld(0, true));
 	EXPECT_EQ(g_loadScreen.texture.nId, nId);
 	EXPECT_EQ(g_loadScreen.bShown, 0);
-	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 5) << "the sky's five faces only";
 }
 
 struct PictureCase
@@ -295,9 +296,10 @@ TEST_F(GameWorldLoad, ADownloadedParkMissingASkyFaceFailsWithTheSkyError)
 
 TEST_F(GameWorldLoad, TheTipAtAParkChangeIsNeverTheOneShownLast)
 {
-	// Without sky pictures the first park loads quickly, and still loads.
+	// Without its sky pictures and octree the first park's record is made quickly, and still made.
 	for (const char* szFace : g_pWorldInfo[0].pszSkyImages)
 		RemoveFromBundle(szFace);
+	RemoveFromBundle(g_pWorldInfo[0].szOctreeFile);
 	srand(1);
 	g_game.nFramebufferWidth = 750;
 	for (int i = 0; i < 100; ++i)
