@@ -379,8 +379,7 @@ protected:
 TEST_F(MoveCarToGround, FlatGroundLevelsTheBoardOneUnitAboveIt)
 {
 	MakeGround(0.0f);
-	VL::MFrame tilted(StartPlacement_Rotation(VL::EulerAngles(0.0f, -0.822685f, -0.07f)), Vec3(2.0f, 4.0f, -3.0f));
-	pBoard->SetFrame(tilted);
+	pBoard->SetFrame(StartPlacement_StartFrame(StartPosition{Vec3(2.0f, 4.0f, -3.0f), VL::EulerAngles(0.0f, -0.822685f, -0.07f), Vec3()}));
 	const Vec3 F = pBoard->frame.m33Rotation[2];
 	ASSERT_EQ(F.y, 0.0f);
 	g_game.MoveCarToGround();
