@@ -10,11 +10,11 @@
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
+#include "game/LoadScreen.h"
 #include "game/MissionState.h"
 #include "game/Replay.h"
 #include "game/RewindNode.h"
 #include "game/SessionMarker.h"
-#include "game/LoadScreen.h"
 #include "game/StartPlacement.h"
 #include "game/Tips.h"
 #include "media/File.h"
@@ -35,11 +35,12 @@ constexpr unsigned k_nLineTestStaticMeshes = 0x2;
 
 // The placement's two camera steps are one display frame long.
 constexpr float k_fPlacementStep = 1.0f / 60.0f;
-// The park change's last camera step: long enough to settle the camera wherever it was.
-constexpr float k_fSettleStep = 33.0f;
 // Between them the swing behind the board is pushed far past its end, so the second step puts the
 // camera straight behind the board instead of swinging it round.
 constexpr float k_fSwingFinished = 100.0f;
+
+// The park change's last camera step: long enough to settle the camera wherever it was.
+constexpr float k_fSettleStep = 33.0f;
 
 constexpr int k_nErrorLoadScreen = 1;
 constexpr int k_nErrorSkyBox = 2;
