@@ -12,6 +12,7 @@ class Hand;
 class Replay;
 class WorldOverlay;
 class TextureCache;
+class World;
 struct DurorTouch;
 namespace VL
 {
@@ -73,6 +74,27 @@ public:
 	void CreateDynamicObjectSkateboard();
 	// Hands the board control's pump flag and the glitch cheat to the body before a physics step.
 	void HandBoardFlagsToBody();
+
+	// Replaces the park with row nPark of the park table (GameWorldLoad.cpp): the park record at load
+	// state 0, its sky, gap list and clear colour, the board, camera and checkpoint at the park's
+	// first start, the load-screen picture unless bKeepLoadScreen, and a fresh tip. True, changing
+	// nothing, for the current park; false for an index outside the table, and for a downloaded park
+	// whose load screen or sky is missing (the record then carries the error and fails its load).
+	bool LoadWorld(int nPark, bool bKeepLoadScreen);
+	// Moves the player to another park: LoadWorld, then a fresh run in free skate and the options
+	// saved with the park as the last one. Nothing more when the load fails.
+	void ChangeWorld(int nPark);
+	// Sets the board down on the park surface within 10 units below it, unless that is steeper than
+	// 60 degrees.
+	void MoveCarToGround();
+	// The board's frame, levelled, becomes the respawn checkpoint.
+	void CreateRespawnPointAtStart();
+	// Resets what one run keeps: shared by a run's start, restart and respawn.
+	void ClearVariablesOnStartOrRestartOrRespawn();
+
+	// Reads a park's signage into its record when the row names a signage mesh; null until the
+	// signage download is built, and then the park shows no signage.
+	static void (*s_pfnLoadWorldSignage)(World& world, int nPark);
 	// The play step's second half, after the board control: hands the board control's steering
 	// (fSteer, any value; the body takes -1..1) to the board body, keeps it awake, advances the
 	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without

@@ -28,9 +28,6 @@ namespace
 constexpr const char* k_szLoadScreen = "loadscreen.jpg";
 constexpr const char* k_szTabletLoadScreen = "loadscreenipadretina.jpg";
 
-// Where a park's downloaded pictures are kept.
-constexpr int k_nPathSupportFolder = 2;
-
 void SetFilterWindows(FilterAverage& stage0, FilterAverage& stage1, FilterAverage& stage2)
 {
 	stage0.SetWindow(4.0f);
@@ -46,14 +43,11 @@ Shader* NewCachedShaderRecord(const char* szVertexFile, const char* szFragmentFi
 	return pShader;
 }
 
-// The load-screen picture of a name; false when there is no name or it cannot be loaded.
-bool LoadLoadScreen(const char* szName)
+// The default load-screen picture in place of the one shown.
+void LoadDefaultLoadScreen(const char* szName)
 {
 	g_loadScreen.texture.Release();
-	if (!szName)
-		return false;
 	g_loadScreen.texture.Load(szName, Texture::Properties());
-	return g_loadScreen.texture.nId != Texture::k_nNoTexture;
 }
 
 // The text language: the stored choice, or the device's when the player has made none, which is
@@ -98,27 +92,11 @@ void InitialiseLoadScreen(Game& game)
 {
 	const bool bTablet = game.nDeviceKind == k_nDeviceKindTablet;
 	// A park outside the table has no picture: the same road as a missing one.
-	if (game.nLastWorld > 0 && game.nLastWorld < k_nNumWorlds)
-	{
-		const WorldInfo& world = g_pWorldInfo[game.nLastWorld];
-		const bool bTabletLayout = (world.nFlags & k_nWorldFlagTabletLoadScreen) != 0;
-		const char* szName = bTabletLayout && bTablet ? world.szTabletLoadScreen : world.szLoadScreen;
-		g_loadScreen.bShown = bTabletLayout ? 1 : 0;
-		bool bLoaded = LoadLoadScreen(szName);
-		if (!bLoaded)
-		{
-			// Downloaded parks keep their pictures in the support folder.
-			const int nSavedLocation = PathOverRideWithLocation;
-			PathOverRideWithLocation = k_nPathSupportFolder;
-			bLoaded = LoadLoadScreen(szName);
-			PathOverRideWithLocation = nSavedLocation;
-		}
-		if (bLoaded)
-			return;
-	}
+	if (game.nLastWorld > 0 && game.nLastWorld < k_nNumWorlds && LoadScreen_LoadParkPicture(g_pWorldInfo[game.nLastWorld], bTablet))
+		return;
 	game.nLastWorld = 0;
 	g_loadScreen.bShown = 1;
-	LoadLoadScreen(bTablet ? k_szTabletLoadScreen : k_szLoadScreen);
+	LoadDefaultLoadScreen(bTablet ? k_szTabletLoadScreen : k_szLoadScreen);
 }
 
 }

@@ -1,22 +1,11 @@
 #include "game/StartPlacement.h"
 
-#include <cmath>
-
+#include "game/ReplayPose.h"
 #include "world/WorldInfo.h"
-
-VL::Mat33 StartPlacement_Rotation(const VL::EulerAngles& angles)
-{
-	const float sx = std::sin(angles.x), cx = std::cos(angles.x);
-	const float sy = std::sin(angles.y), cy = std::cos(angles.y);
-	const float sz = std::sin(angles.z), cz = std::cos(angles.z);
-	return VL::Mat33(VL::Vec3(cz * cy - sz * sx * sy, sz * cx, cz * sy + sz * sx * cy),
-		VL::Vec3(-cz * sx * sy - cy * sz, cz * cx, cz * sx * cy - sz * sy),
-		VL::Vec3(-cx * sy, -sx, cx * cy));
-}
 
 VL::MFrame StartPlacement_StartFrame(const StartPosition& start)
 {
-	return VL::MFrame(StartPlacement_Rotation(start.angles), start.v3Position);
+	return VL::MFrame(ReplayPose_Rotation(start.angles.x, start.angles.y, start.angles.z), start.v3Position);
 }
 
 VL::MFrame StartPlacement_GroundFrame(const VL::Vec3& v3Forward, const VL::Vec3& v3Hit, const VL::Vec3& v3Normal)

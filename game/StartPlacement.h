@@ -11,11 +11,8 @@ struct StartPosition;
 // Below this length a cross product counts as zero and the rule's fixed rows apply.
 constexpr float k_fStartPlacementEpsilon = 0.000001f;
 
-// The rotation of three Euler angles in radians, the inverse of VL::EulerAngles::Initialise: it
-// turns by z, then x, then y, in the row-vector convention of VL::Mat33.
-VL::Mat33 StartPlacement_Rotation(const VL::EulerAngles& angles);
-
-// A start position's frame: its angles' rotation at its position.
+// A start position's frame: its angles' rotation (the inverse of VL::EulerAngles::Initialise, the
+// rule replays decode their angles by) at its position.
 VL::MFrame StartPlacement_StartFrame(const StartPosition& start);
 
 // The board set down on a surface below it with normal v3Normal hit at v3Hit: the forward axis

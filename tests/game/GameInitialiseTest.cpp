@@ -1,4 +1,5 @@
 #include "GameStartUpFixture.h"
+#include "LoadScreenPicture.h"
 
 #include "game/GSensor.h"
 #include "game/GameCenterStats.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -58,17 +58,6 @@ void ExpectFilter(const FilterAverage& filter, float fWindow, float fReciprocal,
 	EXPECT_FLOAT_EQ(filter.fWindow, fWindow) << szName;
 	EXPECT_FLOAT_EQ(filter.fReciprocal, fReciprocal) << szName;
 	EXPECT_EQ(filter.fSum, 0.0f) << szName;
-}
-
-// Both load-screen pictures are padded into a 1024 x 1024 texture, the picture at the top left: the
-// phone picture is 640 wide, the tablet picture 768, so column 700 tells them apart.
-bool LoadScreenIsTabletPicture()
-{
-	const std::vector<Rgba> pixels = GLTest_ReadTexture(g_loadScreen.texture.nId, 1024, 1024);
-	if (pixels.size() != 1024u * 1024u)
-		return false;
-	const Rgba& pixel = pixels[100 * 1024 + 700];
-	return pixel.r + pixel.g + pixel.b > 30;
 }
 
 // A park after the first whose row has, or lacks, the tablet layout.

@@ -45,7 +45,7 @@ class StartPlacementAngles : public ::testing::TestWithParam<VL::EulerAngles>
 TEST_P(StartPlacementAngles, TurnBackIntoTheSameAngles)
 {
 	const VL::EulerAngles angles = GetParam();
-	const VL::Mat33 m33 = StartPlacement_Rotation(angles);
+	const VL::Mat33 m33 = StartPlacement_StartFrame(StartPosition{VL::Vec3(), angles, VL::Vec3()}).m33Rotation;
 	ExpectOrthonormal(m33);
 	VL::EulerAngles back;
 	back.Initialise(m33);

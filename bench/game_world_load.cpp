@@ -1,0 +1,175 @@
+// The park switch as the menus run it: Game::LoadWorld of the first park with a new load-screen
+// picture, alternating with park 1, whose files are not installed and which fails fast. Reported
+// apart: the first park's octree read, its five sky pictures and its load-screen picture. The call
+// runs inside one frame while the load screen shows: target below 50 ms for the first park.
+//
+// Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
+#include "engine/Physics.h"
+#include "game/BoardContactCallback.h"
+#include "game/Camera.h"
+#include "game/Game.h"
+#include "game/LoadScreen.h"
+#include "media/File.h"
+#include "media/SkyBox.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessGLContext.h"
+#include "support/GameWorld.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+// The game as a park change meets it: the physics world, the built-in board, the camera, GL.
+class ParkSwitch
+{
+public:
+	bool Initialise(benchmark::State& state)
+	{
+		static HeadlessGLContext s_context;
+		static const bool s_bContext = s_context.Initialise();
+		if (!s_bContext)
+		{
+			state.SkipWithError("no headless GL context");
+			return false;
+		}
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
+		if (mkdtemp(sTemplate.data()))
+			sRoot = sTemplate;
+		std::filesystem::create_directories(sRoot + "/documents");
+		const std::string sBundle = std::filesystem::current_path().string();
+		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), sBundle.c_str());
+		if (!std::filesystem::exists("res/octtree.bin"))
+		{
+			state.SkipWithError("run from the build folder: res/octtree.bin not found");
+			return false;
+		}
+		GameWorld_Create(Game_PreProcessCollisionCallBack);
+		if (!g_game.ReCreateSkateboard(""))
+		{
+			state.SkipWithError("the built-in board did not load");
+			return false;
+		}
+		g_pCamera = new Camera;
+		g_game.nFramebufferWidth = 750;
+		g_game.nFramebufferHeight = 1334;
+		g_eCurrentWorld = -1;
+		return true;
+	}
+
+	~ParkSwitch()
+	{
+		delete g_pWorld;
+		g_pWorld = nullptr;
+		delete g_pSkyBox;
+		g_pSkyBox = nullptr;
+		g_loadScreen.texture.Release();
+		delete g_pCamera;
+		g_pCamera = nullptr;
+		if (VL::Physics* pWorld = VL::Physics::s_pPhysics)
+		{
+			if (g_pDynamicObjectSkateboard)
+			{
+				pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
+				g_pDynamicObjectSkateboard->Release();
+				g_pDynamicObjectSkateboard = nullptr;
+			}
+		}
+		delete g_pSkateboard;
+		g_pSkateboard = nullptr;
+		GameWorld_Destroy();
+		g_eCurrentWorld = -1;
+		Folders_Reset();
+		std::error_code error;
+		if (!sRoot.empty())
+			std::filesystem::remove_all(sRoot, error);
+	}
+
+	std::string sRoot;
+};
+
+void BM_LoadWorldFirstPark(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state))
+		return;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(g_game.LoadWorld(0, false));
+		state.PauseTiming();
+		g_game.LoadWorld(1, false);
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_LoadWorldFirstPark)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWorldMissingPark(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state))
+		return;
+	for (auto _ : state)
+	{
+		benchmark::DoNotOptimize(g_game.LoadWorld(1, false));
+		state.PauseTiming();
+		g_game.LoadWorld(0, false);
+		state.ResumeTiming();
+	}
+}
+BENCHMARK(BM_LoadWorldMissingPark)->Unit(benchmark::kMillisecond);
+
+void BM_FirstParkOctree(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state))
+		return;
+	for (auto _ : state)
+	{
+		World world(0);
+		File file;
+		if (file.Load(g_pWorldInfo[0].szOctreeFile, File::eModeRead, world.eFileLocation))
+		{
+			benchmark::DoNotOptimize(world.ReadOctreeFile(file));
+			file.Close();
+		}
+	}
+}
+BENCHMARK(BM_FirstParkOctree)->Unit(benchmark::kMillisecond);
+
+void BM_FirstParkSky(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state))
+		return;
+	const char* const* pszFaces = g_pWorldInfo[0].pszSkyImages;
+	for (auto _ : state)
+	{
+		SkyBox sky;
+		sky.LoadHemiCube(pszFaces[0], pszFaces[1], pszFaces[2], pszFaces[3], pszFaces[4]);
+	}
+}
+BENCHMARK(BM_FirstParkSky)->Unit(benchmark::kMillisecond);
+
+void BM_FirstParkLoadScreen(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state))
+		return;
+	for (auto _ : state)
+		benchmark::DoNotOptimize(LoadScreen_LoadParkPicture(g_pWorldInfo[0], false));
+	g_loadScreen.texture.Release();
+}
+BENCHMARK(BM_FirstParkLoadScreen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
