@@ -243,3 +243,59 @@ TEST_F(EndFinger, AFingerBackInsideTheTruckIsOnTheDeck)
 }
 
 }
+
+namespace
+{
+
+struct DeckCase
+{
+	const char* szName;
+	float z;             // where on the board the finger is
+	int nMoveY;          // pixels down the screen this step (towards the tail)
+	int nWheels;
+	int32_t eKind;
+};
+
+void PrintTo(const DeckCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class DeckFinger : public EndFinger, public ::testing::WithParamInterface<DeckCase>
+{
+};
+
+TEST_P(DeckFinger, HoldsAnEndOrPopsOrLetsTheBoardFly)
+{
+	const DeckCase& c = GetParam();
+	DurorTouch& touch = Tail(3, 0, 0, 4);
+	const VL::Vec2 p = scenario.Pixel(ScenarioTarget::Board(VL::Vec3(0.0f, 0.1f, c.z)));
+	TouchPanelEntry& entry = g_touchPanel.entries[0];
+	entry.nPreviousX = entry.nX = int(p.x);
+	entry.nPreviousY = int(p.y);
+	entry.nY = entry.nPreviousY + c.nMoveY;
+	entry.nPressY = 10;
+	g_nNumWheelsOnGround = c.nWheels;
+	BoardControl();
+	EXPECT_EQ(touch.eKind, c.eKind);
+	if (c.eKind == 5 || c.eKind == 6)
+	{
+		EXPECT_EQ(entry.nPressY, entry.nY) << "the hold's reference starts where the finger is";
+		EXPECT_NEAR(std::fabs(touch.fPressZ), BoardControl_EndZone(), 1e-5f);
+	}
+	if (c.eKind == 1 || c.eKind == 2)
+	{
+		EXPECT_EQ(touch.nFrames, 0);
+		EXPECT_TRUE(g_bInertialMult);
+		EXPECT_EQ(touch.mFramePress, scenario.Body().frame);
+	}
+}
+
+// The end zone starts 2.3639 from the middle; 70 pixels a step is a swipe.
+INSTANTIATE_TEST_SUITE_P(Deck, DeckFinger,
+	::testing::Values(DeckCase{"CalmInTheMiddle", 0.0f, 0, 4, 3}, DeckCase{"CalmBeyondTheTail", -3.0f, 0, 4, 5},
+		DeckCase{"CalmBeyondTheNose", 3.0f, 0, 4, 6}, DeckCase{"SwipedTowardsTheTail", -3.0f, 70, 4, 1},
+		DeckCase{"SwipedTowardsTheNose", 3.0f, -70, 4, 2}, DeckCase{"SwipedAwayFromTheTail", -3.0f, -70, 4, 3},
+		DeckCase{"MovingOnOneWheel", 0.0f, 40, 1, 4}, DeckCase{"NoWheelDown", 0.0f, 0, 0, 4}));
+
+}
