@@ -59,3 +59,21 @@ function(zembra_benchmark name)
 	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
 endfunction()
+
+# zembra_scenario_library(): the tests' headless scenario harness (tests/support/scenario) as the
+# library target `scenario`, made once for whichever of the tests and the benchmarks asks first.
+# Its helpers from tests/support come with the test_support library, or as sources of a benchmark.
+function(zembra_scenario_library)
+	if(TARGET scenario)
+		return()
+	endif()
+	file(GLOB scenario_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/scenario/*.cpp)
+	add_library(scenario STATIC ${scenario_sources})
+	target_include_directories(scenario PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+	target_link_libraries(scenario PUBLIC game parkgen_lib world board media platform engine)
+	target_compile_definitions(scenario PRIVATE ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	# The runs play the game's own sounds.
+	if(TARGET sounds)
+		add_dependencies(scenario sounds)
+	endif()
+endfunction()

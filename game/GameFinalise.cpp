@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/Camera.h"
@@ -12,6 +13,7 @@
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
 #include "media/Texture.h"
+#include "media/VertexBuffer.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
@@ -25,6 +27,26 @@ void DeleteTexture(Texture*& pTexture)
 	pTexture->Release();
 	delete pTexture;
 	pTexture = nullptr;
+}
+
+// The hand with its mesh, maps and shader records; pShader is one of the two records.
+void DeleteHand(Hand*& pHand)
+{
+	if (!pHand)
+		return;
+	delete pHand->pVertexBuffer;
+	delete pHand->pNormalMap;
+	delete pHand->pDiffuseMap;
+	delete pHand->pWearSpecAoMap;
+	for (ShaderObject* pRecord : {pHand->pShaderFull, pHand->pShaderFast})
+	{
+		Shader* pShader = pRecord;
+		Shader_DeleteRecord(pShader);
+	}
+	delete[] pHand->pIndices;
+	delete[] pHand->pfVertexPositions;
+	delete pHand;
+	pHand = nullptr;
 }
 
 }
@@ -49,6 +71,7 @@ void Game::Finalise()
 	g_pSkyBox = nullptr;
 	delete g_pCamera;
 	g_pCamera = nullptr;
+	DeleteHand(pHand);
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
 

@@ -38,6 +38,14 @@ ScreenLens CurrentLens()
 	return lens;
 }
 
+// The line through a point normalised across each axis of the screen (x right, y up).
+bool LineThroughNormalised(float fX, float fY, VL::Vec3& v3Start, VL::Vec3& v3End)
+{
+	const ScreenLens lens = CurrentLens();
+	const float fLensYScale = lens.fTargetWidth > 0.0f ? lens.fTargetHeight / lens.fTargetWidth : 0.0f;
+	return ScreenRays_Line(s_pfViewMatrix, s_pfProjectionMatrix, lens, fLensYScale, fX, fY, v3Start, v3End);
+}
+
 float FieldOfView()
 {
 	if (!g_pCamera)
@@ -85,11 +93,8 @@ bool Game::GetWorldSpaceMouseClickCollisionTestLineTouchPannelCoords(float x, fl
 		v3Start = v3End = VL::Vec3();
 		return false;
 	}
-	const float fX = (x - float(nWidth / 2)) * 2.0f / float(nWidth);
-	const float fY = (float(nHeight / 2) - y) * 2.0f / float(nHeight);
-	const ScreenLens lens = CurrentLens();
-	const float fLensYScale = lens.fTargetWidth > 0.0f ? lens.fTargetHeight / lens.fTargetWidth : 0.0f;
-	return ScreenRays_Line(s_pfViewMatrix, s_pfProjectionMatrix, lens, fLensYScale, fX, fY, v3Start, v3End);
+	return LineThroughNormalised((x - float(nWidth / 2)) * 2.0f / float(nWidth),
+		(float(nHeight / 2) - y) * 2.0f / float(nHeight), v3Start, v3End);
 }
 
 bool Game::GetWorldSpaceMouseClickCollisionTestLine2(float nx, float ny, VL::Vec3& v3Start, VL::Vec3& v3End) const
@@ -108,9 +113,6 @@ bool Game::GetWorldSpaceTouchLine(int x, int y, VL::Vec3& v3Start, VL::Vec3& v3E
 		v3Start = v3End = VL::Vec3();
 		return false;
 	}
-	const float fX = 2.0f * float(x - nFramebufferWidth / 2) / float(nFramebufferWidth);
-	const float fY = 2.0f * float(nFramebufferHeight / 2 - y) / float(nFramebufferHeight);
-	const ScreenLens lens = CurrentLens();
-	const float fLensYScale = lens.fTargetWidth > 0.0f ? lens.fTargetHeight / lens.fTargetWidth : 0.0f;
-	return ScreenRays_Line(s_pfViewMatrix, s_pfProjectionMatrix, lens, fLensYScale, fX, fY, v3Start, v3End);
+	return LineThroughNormalised(2.0f * float(x - nFramebufferWidth / 2) / float(nFramebufferWidth),
+		2.0f * float(nFramebufferHeight / 2 - y) / float(nFramebufferHeight), v3Start, v3End);
 }

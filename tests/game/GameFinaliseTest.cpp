@@ -1,5 +1,6 @@
 #include "GameStartUpFixture.h"
 
+#include "board/Hand.h"
 #include "engine/Physics.h"
 #include "game/Camera.h"
 #include "game/LoadScreen.h"
@@ -94,6 +95,10 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	g_game.pSkyCubeMap = NewCubeTexture();
 	g_game.pReflectionCubeMap = NewCubeTexture();
 	g_pCamera = new Camera;
+	g_game.pHand = new Hand;
+	g_game.pHand->pNormalMap = NewCubeTexture();
+	g_game.pHand->pIndices = new uint16_t[6]();
+	g_game.pHand->pfVertexPositions = new float[9]();
 	WatchingManager* pManager = new WatchingManager;
 	pManager->nWatchedProgram = nCachedProgram;
 	UiRenderer::GetInstance().pCurrentTexture = g_game.pSkyCubeMap;
@@ -101,6 +106,7 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 
 	g_game.Finalise();
 	ExpectEverythingReleased();
+	EXPECT_EQ(g_game.pHand, nullptr);
 	EXPECT_TRUE(WatchingManager::bProgramAliveAtDeletion)
 		<< "a record copied from the cache leaves its program to the cache's release";
 	EXPECT_FALSE(glIsProgram(nCachedProgram)) << "which comes last";

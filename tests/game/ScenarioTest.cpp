@@ -147,6 +147,36 @@ TEST_F(Scenarios, ASidewaysSwipeSpinsThePoppedBoardOneWayOrTheOther)
 	EXPECT_LT(afSpin[0] * afSpin[1], 0.0f);
 }
 
+TEST_F(Scenarios, AFingerBesideTheBoardPushesWhenSwipedAndBrakesWhenStill)
+{
+	// Beside the board, swiped down the screen (towards the camera) three times, then held still.
+	const Touches script = {{10, 0, k_press, ScenarioTarget::Hud(560.0f, 700.0f)},
+		{12, 0, k_move, ScenarioTarget::Hud(560.0f, 900.0f)}, {13, 0, k_release, ScenarioTarget::Here()},
+		{20, 0, k_press, ScenarioTarget::Hud(560.0f, 700.0f)}, {22, 0, k_move, ScenarioTarget::Hud(560.0f, 900.0f)}};
+	scenario.Run(script, 24);
+	const std::vector<ScenarioStep>& steps = scenario.Steps();
+	const float fBefore = -steps[9].v3Velocity.z;
+	const float fPushed = -steps[23].v3Velocity.z;
+	EXPECT_EQ(steps[11].first.eKind, 0);
+	EXPECT_GT(fPushed, fBefore + 5.0f);
+	scenario.Run(script, 200);
+	EXPECT_LT(scenario.Body().v3Velocity.Length(), 0.5f) << "held still, the finger brakes the board to a stop";
+}
+
+TEST_F(Scenarios, TwoFingersOnTheDeckTurnTheBoard)
+{
+	const Touches script = {{10, 0, k_press, ScenarioTarget::Board(VL::Vec3(0.0f, -0.4f, 0.8f))},
+		{10, 1, k_press, ScenarioTarget::Board(VL::Vec3(0.0f, -0.4f, -0.8f))},
+		{18, 1, k_move, ScenarioTarget::Board(VL::Vec3(0.0f, -0.4f, -0.8f), VL::Vec2(-150.0f, 0.0f))}};
+	scenario.Run(script, 50);
+	const std::vector<ScenarioStep>& steps = scenario.Steps();
+	EXPECT_EQ(steps[12].first.eKind, 3);
+	EXPECT_EQ(steps[12].second.eKind, 3);
+	const VL::Vec3 z0 = steps[9].frame.m33Rotation[2];
+	const VL::Vec3 z1 = steps.back().frame.m33Rotation[2];
+	EXPECT_GT(std::fabs(z0.Cross(z1).y), 0.1f) << "the heading turned";
+}
+
 TEST_F(Scenarios, TheSameScriptGivesTheSameTraceAndAllocatesNothingPerStep)
 {
 	const Touches script = Ollie(k_v3Tail, 300.0f, 60.0f);

@@ -240,12 +240,7 @@ bool Scenario::Start(unsigned nSeed)
 	g_game.pHand = new Hand();
 
 	PlaceBoard(Standing());
-	VL::DynamicObjectSkateboard& body = Body();
-	// A park load places the camera with two updates, the swing finished in between.
-	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
-	g_pCamera->fSwingTime = 100.0f;
-	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
-	g_game.UpdateViewAndProjection();
+	PlaceCamera();
 
 	s_saved = g_boardHooks;
 	g_boardHooks = k_recorders;
@@ -308,6 +303,16 @@ void Scenario::PlaceBoard(const VL::MFrame& frame, const VL::Vec3& v3Velocity, c
 	body.v3AngularVelocity = v3AngularVelocity;
 }
 
+void Scenario::PlaceCamera()
+{
+	VL::DynamicObjectSkateboard& body = Body();
+	// A park load places the camera with two updates, the swing finished in between.
+	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
+	g_pCamera->fSwingTime = 100.0f;
+	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
+	g_game.UpdateViewAndProjection();
+}
+
 VL::DynamicObjectSkateboard& Scenario::Body() const
 {
 	return *g_pDynamicObjectSkateboard;
@@ -365,10 +370,17 @@ void Scenario::Frame(const std::vector<ScenarioTouch>& script)
 	g_game.UpdateViewAndProjection();
 	++nFrame;
 
+	ScenarioStep step = Now();
+	step.nStepsInFrame = g_game.nPlayTick - nTickBefore;
+	steps.push_back(step);
+}
+
+ScenarioStep Scenario::Now() const
+{
+	const Impl& impl = *pImpl;
 	ScenarioStep step;
 	const VL::DynamicObjectSkateboard& body = Body();
 	step.nPlayTick = g_game.nPlayTick;
-	step.nStepsInFrame = g_game.nPlayTick - nTickBefore;
 	step.frame = body.frame;
 	step.v3Velocity = body.v3Velocity;
 	step.v3AngularVelocity = body.v3AngularVelocity;
@@ -385,11 +397,12 @@ void Scenario::Frame(const std::vector<ScenarioTouch>& script)
 	step.bWheelsCollided = g_bDurorBoardWheelsCollided;
 	step.bBodyCollided = g_bDurorBoardBodyCollided;
 	step.v3MostUpFacingNormal = g_v3MostUpFacingNormal;
+	step.nOllieVoices = impl.CountVoices(impl.anOllieSlots, 3);
+	for (int i = 0; i < 3; ++i)
+		step.anFootstepVoices[i] = impl.CountVoices(impl.anFootstepSlots + 3 * i, 3);
 	for (int i = 0; i < eHookCount; ++i)
 		step.anHookCalls[i] = s_anHookCalls[i];
-	step.nOllieVoices = impl.CountVoices(impl.anOllieSlots, 3);
-	step.nFootstepVoices = impl.CountVoices(impl.anFootstepSlots, 9);
-	steps.push_back(step);
+	return step;
 }
 
 void Scenario::Run(const std::vector<ScenarioTouch>& script, int nFrames)

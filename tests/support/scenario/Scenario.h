@@ -12,6 +12,9 @@
 //   const std::vector<ScenarioStep>& steps = scenario.Steps();
 //   scenario.Stop();                                // everything released (the destructor too)
 //
+// Touches may also go straight to g_game.OnScreenPressed and the others, at Pixel(target), with
+// Now() for the state they left.
+//
 // - Every frame is exactly 16 ms and runs one fixed step; StepCount tells when a frame ran another
 //   number (two fingers landing together defer theirs to the next frame).
 // - Touches are sent between frames through the game's touch operations, in framebuffer pixels of
@@ -119,7 +122,7 @@ struct ScenarioStep
 	VL::Vec3 v3MostUpFacingNormal;
 	int32_t anHookCalls[eHookCount] = {};
 	int32_t nOllieVoices = 0;      // voices holding an ollie sound after the step
-	int32_t nFootstepVoices = 0;
+	int32_t anFootstepVoices[3] = {};   // concrete, wood, grass
 	int32_t nStepsInFrame = 1;     // fixed steps the frame ran
 };
 
@@ -141,6 +144,8 @@ public:
 	static VL::Vec3 Rolling(float fSpeed);
 	void PlaceBoard(const VL::MFrame& frame, const VL::Vec3& v3Velocity = VL::Vec3(),
 		const VL::Vec3& v3AngularVelocity = VL::Vec3());
+	// Places the camera behind the board as a park load does (Start does it once).
+	void PlaceCamera();
 	VL::DynamicObjectSkateboard& Body() const;
 
 	// Runs nFrames frames, sending each entry of the script before the frame it names.
@@ -152,6 +157,9 @@ public:
 	VL::Vec2 Pixel(const ScenarioTarget& target, int nSlot = 0) const;
 
 	const std::vector<ScenarioStep>& Steps() const { return steps; }
+	// The record of the state now, as a step's record would hold it (for touches sent outside Frame);
+	// its hook calls count from the start of the last frame.
+	ScenarioStep Now() const;
 	int FrameCount() const { return nFrame; }
 
 private:
