@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
 
 // State shared by the board control, the trick detector and the contact callback, at its
@@ -29,6 +30,112 @@ struct GrindState
 };
 
 extern GrindState g_grindState;
+
+// The wall ride: steps on the wall, steps off it (held at 10 once there), quality 0 to 250.
+struct WallRideState
+{
+	int32_t nWallSteps = 0;
+	int32_t nWallOffSteps = 0;
+	int32_t nWallQuality = 0;
+};
+
+extern WallRideState g_wallRideState;
+
+// A step count no manual reaches: none registers before the detector sets a real threshold.
+constexpr int32_t k_nManualThresholdNone = 2147483647;
+
+// The manual being held (or tried) in the running combo.
+struct ManualState
+{
+	int32_t nManualSteps = 0;     // steps of the current attempt
+	int32_t nOffSteps = 0;        // steps without the manual condition since the attempt began
+	int32_t nManualsInCombo = 0;  // manuals already recorded in the combo
+	int32_t nThreshold = k_nManualThresholdNone;   // steps needed to register
+	int32_t nManualPoints = 0;
+	float fManualFraction = 0.0f; // fraction of a point not yet earned
+	int32_t eManualPhase = 0;     // 0 not registered, 1 registered on this step, 2 earlier
+	bool bNoseManual = true;
+	int32_t nPrevManualSteps = 0; // nManualSteps and eManualPhase at the start of the step
+	int32_t ePrevManualPhase = 0;
+};
+
+extern ManualState g_manualState;
+
+// Points of the running combo.
+extern int32_t g_nCurrentTrickScore;
+
+// One trick or grind of a combo: the code is the trick id x 2, or the grind kind x 2 + 1.
+struct TrickBufferElement
+{
+	uint32_t nCode = 0;
+	VL::Vec3 v3Position;          // where the board was
+};
+
+constexpr int32_t k_nCurrentTrickBufferSize = 128;
+// What the running combo holds, in order.
+extern TrickBufferElement g_pCurrentTrickBuffer[k_nCurrentTrickBufferSize];
+extern int32_t g_nTrickBufferSize;
+
+// Street-league scoring: on or off, and the best line scores of the run, best first.
+struct StreetLeagueScoring
+{
+	uint8_t bEnabled = 0;
+	int32_t nLines = 0;           // lines kept, at most 4
+	int32_t pnLineScores[4] = {};
+};
+
+extern StreetLeagueScoring g_slsScoring;
+
+// A flow run: lines landed one after another without stalling.
+struct TrickFlow
+{
+	float fMultiplier = 0.0f;
+	float fStallTime = 0.0f;      // seconds
+	float fFlowTime = 0.0f;       // seconds the run has lasted, 0 to 30
+	int32_t nFlowScore = 0;
+	int32_t nComboScore = 0;      // copy of the running combo score
+	int32_t nComboCount = 0;      // scored lines of the run
+	uint8_t bActive = 0;
+	int32_t nStartTick = 0;       // the run's replay starts here
+	int32_t nFloorTick = 0;       // and never at or before this
+	int32_t nLineState = 0;       // 0 to 3
+	float fStateTimer = 0.0f;
+};
+
+extern TrickFlow g_trickFlow;
+
+// The trick detector's own counters and measurements between its steps.
+extern int32_t g_eTrickStartFromGrind;      // the grind kind a trick left (trick start 4)
+extern int32_t g_nInAirStuntCounter;        // air-tracking steps since the last evaluation
+extern int32_t s_nTrickTime;                // steps of the combo that counted as trick time
+extern float g_fCurrentTrickStartHeight;    // board height when it last touched
+extern float g_fCurrentTrickMaxHeight;      // highest rise above it in this air time
+extern float g_fLastTrickHeightDiff;        // of the last air time of 6 steps or more:
+extern float g_fLastTrickMaxHeight;         //   height change and highest rise
+extern int32_t g_nWheelsOrTailOnGroundTime; // steps with a wheel or a board part touching
+extern int32_t g_nWheelsOffTailOnGroundTime;// and steps without
+extern int32_t g_nSupressOllieTime;         // ground-contact steps, read by the board control
+extern VL::MFrame g_transformTrickLaunchPos;// board frame at the last step on two wheels or more
+// A failed combo had trick time; nothing is credited until the board is safely down again.
+extern bool g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround;
+
+// What the detector keeps from one of its steps to the next.
+struct TrickDetectorStatics
+{
+	bool bFirst = false;          // a take-off was initialised and not yet evaluated
+	VL::Mat33 m33Last;            // board rotation of the previous air step, relative to take-off
+	VL::Mat33 m33LastCam;         // the same for the camera
+	VL::Vec3 v3FirstVelocity;     // board velocity at take-off
+	int32_t nFailTime = 0;        // steps upside down or on a contact in the air
+	bool bFlickOccuredLast = false;
+};
+
+extern TrickDetectorStatics g_trickDetectorStatics;
+
+// Puts the trick records and counters above, the detector's and the recent tricks', back to
+// their program-start values: a new run starts with no trick and no combo. The flow run and the
+// street-league lines are left to their owners, which pay out or keep them.
+void TrickState_Reset();
 
 // Set by the board control while a pump may push the board (copied into the body every step).
 extern bool g_bPumpBoost;

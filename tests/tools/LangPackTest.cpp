@@ -1,10 +1,13 @@
+#include "board/TrickTables.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace
@@ -17,13 +20,20 @@ std::wstring Text(const WString& s)
 class LangPack : public ::testing::Test
 {
 protected:
-	// Runs the tool on a source text; its exit status.
-	int Pack(const std::string& sSource)
+	// Runs the tool on a source text (and trick-name rules when given); its exit status.
+	int Pack(const std::string& sSource, const char* szRules = nullptr)
 	{
 		const std::string sSourcePath = folders.sRoot + "/english.txt";
 		EXPECT_TRUE(TempFolders::WriteFile(sSourcePath, sSource));
-		const std::string sCommand = std::string("'") + ZEMBRA_LANGPACK + "' '" + sSourcePath + "' '" + sOutput +
-			"' 2>/dev/null";
+		const std::string sRulesPath = folders.sRoot + "/tricknames.rules";
+		std::string sTricks;
+		if (szRules)
+		{
+			EXPECT_TRUE(TempFolders::WriteFile(sRulesPath, szRules));
+			sTricks = " --tricks '" + sRulesPath + "'";
+		}
+		const std::string sCommand = std::string("'") + ZEMBRA_LANGPACK + "'" + sTricks + " '" + sSourcePath + "' '" +
+			sOutput + "' 2>/dev/null";
 		return std::system(sCommand.c_str());
 	}
 
@@ -89,6 +99,159 @@ TEST_F(LangPack, RefusesBrokenSourcesAndWritesNothing)
 		EXPECT_NE(Pack(szSource), 0) << szSource;
 		EXPECT_FALSE(Folders_Exists(sOutput.c_str())) << szSource;
 	}
+}
+
+const char k_szTrickRules[] =
+	"flip+\tK\nflip-\tH\ncount2\tD\ncount3\tT\ncount4\tQ\nturn1\t1\nturn2\t2\nturn3\t3\nturn4\t4\n"
+	"spin\tS\nspin1\tP\nvarial\tV\nreverse\tR\nbody+\tB\nbody-\tF\nvertical\tU\nflipsonly\tI\n";
+
+TEST_F(LangPack, TrickRulesNameEveryRotationInBothStances)
+{
+	ASSERT_EQ(Pack("1\tPlay\n552\tOllie\n", k_szTrickRules), 0);
+	manager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	EXPECT_EQ(manager.nCount, 896 + 357 + 1);   // 358 and 359 are the source's to name
+	EXPECT_EQ(Text(manager.GetText(1)), L"Play");
+	EXPECT_EQ(Text(manager.GetText(552)), L"Ollie");
+	EXPECT_EQ(Text(manager.GetText(912)), L"");            // the source gives no goofy ollie
+	EXPECT_EQ(Text(manager.GetText(536 + 0)), L"K");
+	EXPECT_EQ(Text(manager.GetText(896 + 0)), L"H");
+	EXPECT_EQ(Text(manager.GetText(536 + 5)), L"D H");
+	EXPECT_EQ(Text(manager.GetText(536 + 9)), L"R P");
+	EXPECT_EQ(Text(manager.GetText(536 + 44)), L"3 S");
+	EXPECT_EQ(Text(manager.GetText(536 + 33)), L"V T K");
+	EXPECT_EQ(Text(manager.GetText(536 + 42)), L"R 2 V T H");
+	EXPECT_EQ(Text(manager.GetText(536 + 15)), L"F 2");
+	EXPECT_EQ(Text(manager.GetText(536 + 128)), L"B 1 2 S");
+	EXPECT_EQ(Text(manager.GetText(536 + 198)), L"B 1 2 V K");
+	EXPECT_EQ(Text(manager.GetText(536 + 94)), L"U V K");
+	EXPECT_EQ(Text(manager.GetText(896 + 94)), L"U R V H");
+	EXPECT_EQ(Text(manager.GetText(536 + 52)), L"D I");
+	EXPECT_EQ(Text(manager.GetText(896 + 18)), L"I");
+	EXPECT_EQ(Text(manager.GetText(536 + 43)), L"");       // no rotation: the source names it
+}
+
+TEST_F(LangPack, RefusesBrokenTrickRules)
+{
+	std::string sMissing = k_szTrickRules;
+	sMissing.erase(sMissing.find("varial"), 9);
+	const std::string aBroken[] = {
+		sMissing,
+		std::string(k_szTrickRules) + "spin\tagain\n",
+		std::string(k_szTrickRules) + "no tab\n",
+		std::string(k_szTrickRules) + "empty\t\n",
+	};
+	for (const std::string& sRules : aBroken)
+	{
+		EXPECT_NE(Pack("1\tPlay\n", sRules.c_str()), 0) << sRules;
+		EXPECT_FALSE(Folders_Exists(sOutput.c_str())) << sRules;
+	}
+	// A source may not give a name the rules make.
+	EXPECT_NE(Pack("536\tKickflip\n", k_szTrickRules), 0);
+	const std::string sCommand = std::string("'") + ZEMBRA_LANGPACK + "' --tricks '" + folders.sRoot +
+		"/none.rules' '" + folders.sRoot + "/english.txt' '" + sOutput + "' 2>/dev/null";
+	EXPECT_NE(std::system(sCommand.c_str()), 0);
+}
+
+class ShippedNames : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+		manager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	}
+	std::wstring Name(int32_t nTrick, bool bGoofy) const { return Text(manager.GetText(Trick_GetNameId(nTrick, bGoofy))); }
+
+	TempFolders folders;
+	LocalisationManager manager;
+};
+
+TEST_F(ShippedNames, EveryTrickAndGrindHasANameOfItsOwn)
+{
+	for (const bool bGoofy : {false, true})
+	{
+		std::set<std::wstring> names;
+		for (int32_t nTrick = 0; nTrick < k_nNumTricks; ++nTrick)
+		{
+			const std::wstring sName = Name(nTrick, bGoofy);
+			EXPECT_FALSE(sName.empty()) << nTrick << (bGoofy ? " goofy" : "");
+			EXPECT_TRUE(names.insert(sName).second) << nTrick << (bGoofy ? " goofy" : "") << " repeats a name";
+		}
+	}
+	std::set<std::wstring> grinds;
+	for (int32_t nId = 1256; nId <= 1281; ++nId)
+	{
+		EXPECT_FALSE(Text(manager.GetText(nId)).empty()) << nId;
+		EXPECT_TRUE(grinds.insert(Text(manager.GetText(nId))).second) << nId;
+	}
+}
+
+struct NameCase
+{
+	int32_t nTrick;
+	const wchar_t* szRegular;
+	const wchar_t* szGoofy;
+};
+
+class ShippedTrickName : public ShippedNames, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(ShippedTrickName, MirrorsForGoofyRiders)
+{
+	EXPECT_EQ(Name(GetParam().nTrick, false), GetParam().szRegular);
+	EXPECT_EQ(Name(GetParam().nTrick, true), GetParam().szGoofy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tricks, ShippedTrickName, ::testing::Values(
+	NameCase{16, L"Ollie", L"Ollie"},
+	NameCase{17, L"Nollie", L"Nollie"},
+	NameCase{43, L"Late", L"Late"},
+	NameCase{93, L"Wall Ride", L"Wall Ride"},
+	NameCase{126, L"Manual", L"Manual"},
+	NameCase{127, L"Nose Manual", L"Nose Manual"},
+	NameCase{0, L"Kickflip", L"Heelflip"},
+	NameCase{4, L"Heelflip", L"Kickflip"},
+	NameCase{1, L"Double Kickflip", L"Double Heelflip"},
+	NameCase{8, L"Pop Shove-it", L"Frontside Pop Shove-it"},
+	NameCase{9, L"Frontside Pop Shove-it", L"Pop Shove-it"},
+	NameCase{31, L"Varial Kickflip", L"Frontside Varial Heelflip"},
+	NameCase{37, L"Frontside Varial Heelflip", L"Varial Kickflip"},
+	NameCase{18, L"Impossible", L"Impossible"},
+	NameCase{12, L"Backside 180", L"Frontside 180"}));
+
+// The park table's trick missions accept a trick and its mirror: the regular name of the first is
+// the goofy name of the second, and the mission's title names it.
+TEST_F(ShippedNames, TrickMissionsAcceptTheTrickInBothStances)
+{
+	int32_t nChecked = 0;
+	for (const WorldInfo& world : g_pWorldInfo)
+	{
+		for (int32_t i = 0; i < world.nNumMissions; ++i)
+		{
+			const MissionInfo& mission = world.pMissionList[i];
+			if (mission.eType < eMissionOllie || mission.eType > eMissionTrickCount)
+				continue;
+			EXPECT_EQ(Name(mission.nTrickA, false), Name(mission.nTrickB, true)) << mission.nId;
+			++nChecked;
+		}
+	}
+	EXPECT_GE(nChecked, 5);
+	EXPECT_EQ(Name(16, false), L"Ollie");
+	EXPECT_EQ(Name(31, false), L"Varial Kickflip");
+}
+
+TEST_F(ShippedNames, GrindMissionKindsAreNamedAsTheirTitles)
+{
+	const struct
+	{
+		int32_t nKind;
+		const wchar_t* szName;
+	} aKinds[] = {{1, L"50-50"}, {3, L"Board Slide"}, {4, L"Board Slide"}, {5, L"Tailslide"}, {6, L"Noseslide"},
+		{10, L"Smith"}, {13, L"Nosegrind"}, {15, L"Salad"}};
+	for (const auto& kind : aKinds)
+		EXPECT_EQ(Text(manager.GetText(Grind_GetNameId(kind.nKind))), kind.szName) << kind.nKind;
 }
 
 TEST(ShippedTexts, EnglishFileOfTheBuildLoads)

@@ -1,11 +1,15 @@
 // langpack: turns a language's text source into the game's language file.
 //
-//   langpack <source.txt> <output.bin>
+//   langpack [--tricks <rules>] <source.txt> <output.bin>
 //
 // Source: UTF-8, one text a line as "<id><TAB><text>"; empty lines and lines starting with '#' are
 // skipped. In a text, "\n" is a line break, "\t" a tab, "\\" a backslash and "\uXXXX" the 16-bit
 // unit XXXX (the in-text colour codes, for example). Ids missing between others become empty texts.
+//
+// --tricks adds the names of the rotation tricks, made from the trick table and the words of the
+// rules file (TrickNames.h); the source then gives only the names of the other tricks.
 
+#include "TrickNames.h"
 #include "media/File.h"
 #include "media/LanguageFileFormat.h"
 
@@ -200,6 +204,37 @@ bool ReadSource(const char* szSource, std::map<long, std::vector<uint16_t>>& tex
 	return true;
 }
 
+// Both stances' names of every trick with a rotation, at their text ids.
+bool AddTrickNames(const char* szRules, std::map<long, std::vector<uint16_t>>& texts)
+{
+	TrickNameWords words;
+	if (!TrickNames_ReadRules(szRules, words))
+	{
+		return false;
+	}
+	for (int32_t nTrick = 0; nTrick < k_nNumTricks; nTrick++)
+	{
+		const TrickDesc* pDesc = Trick_FindDesc(nTrick);
+		if (!pDesc)
+		{
+			continue;
+		}
+		for (const bool bGoofy : {false, true})
+		{
+			const long nId = Trick_GetNameId(nTrick, bGoofy);
+			if (texts.count(nId) != 0)
+			{
+				return Fail(szRules, 0, "the source gives a trick name that the rules make");
+			}
+			if (!ParseText(TrickNames_Build(*pDesc, bGoofy, words), texts[nId], szRules, 0))
+			{
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 bool WriteLanguageFile(const char* szOutput, const std::map<long, std::vector<uint16_t>>& texts)
 {
 	const long nCount = texts.empty() ? 0 : texts.rbegin()->first + 1;
@@ -237,13 +272,21 @@ bool WriteLanguageFile(const char* szOutput, const std::map<long, std::vector<ui
 
 int main(int argc, char** argv)
 {
+	const char* szRules = nullptr;
+	if (argc == 5 && std::string(argv[1]) == "--tricks")
+	{
+		szRules = argv[2];
+		argv += 2;
+		argc -= 2;
+	}
 	if (argc != 3)
 	{
-		std::fprintf(stderr, "usage: langpack <source.txt> <output.bin>\n");
+		std::fprintf(stderr, "usage: langpack [--tricks <rules>] <source.txt> <output.bin>\n");
 		return 2;
 	}
 	std::map<long, std::vector<uint16_t>> texts;
-	if (!ReadSource(argv[1], texts) || !WriteLanguageFile(argv[2], texts))
+	if (!ReadSource(argv[1], texts) || (szRules && !AddTrickNames(szRules, texts)) ||
+		!WriteLanguageFile(argv[2], texts))
 	{
 		return 1;
 	}
