@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -54,6 +55,17 @@ void ExpectFilter(const FilterAverage& filter, float fWindow, float fReciprocal,
 	EXPECT_FLOAT_EQ(filter.fWindow, fWindow) << szName;
 	EXPECT_FLOAT_EQ(filter.fReciprocal, fReciprocal) << szName;
 	EXPECT_EQ(filter.fSum, 0.0f) << szName;
+}
+
+// Both load-screen pictures are padded into a 1024 x 1024 texture, the picture at the top left: the
+// phone picture is 640 wide, the tablet picture 768, so column 700 tells them apart.
+bool LoadScreenIsTabletPicture()
+{
+	const std::vector<Rgba> pixels = GLTest_ReadTexture(g_loadScreen.texture.nId, 1024, 1024);
+	if (pixels.size() != 1024u * 1024u)
+		return false;
+	const Rgba& pixel = pixels[100 * 1024 + 700];
+	return pixel.r + pixel.g + pixel.b > 30;
 }
 
 // A park after the first whose row has, or lacks, the tablet layout.
@@ -128,7 +140,8 @@ TEST_F(GameStartUp, WithoutFilesEveryOptionHasItsStartValue)
 	EXPECT_NE(g_game.pShaderTextured->nColourLocation, -1) << "the load screen's colour";
 
 	EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
-	EXPECT_EQ(g_loadScreen.texture.nWidth, 512) << "loadscreen.jpg";
+	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreen.jpg";
+	EXPECT_FALSE(LoadScreenIsTabletPicture());
 	EXPECT_EQ(g_loadScreen.bShown, 1);
 }
 
@@ -138,6 +151,7 @@ TEST_F(GameStartUp, ATabletShowsItsOwnDefaultPicture)
 	g_game.Initialise();
 	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreenipadretina.jpg";
 	EXPECT_EQ(g_loadScreen.texture.nHeight, 1024);
+	EXPECT_TRUE(LoadScreenIsTabletPicture());
 }
 
 TEST_F(GameStartUp, TheTouchTableKeepsTheFramebuffersShape)
@@ -161,10 +175,10 @@ TEST_F(GameStartUp, AParkPictureIsTheParksOwnOrFromTheSupportFolder)
 	{
 		bool bTabletLayout;
 		int nDeviceKind;
-		int nExpectedWidth;
+		bool bExpectTabletPicture;
 		uint8_t nExpectedLayout;
 	};
-	for (const Case& c : {Case{true, 0, 512, 1}, Case{true, k_nDeviceKindTablet, 1024, 1}, Case{false, 0, 512, 0}})
+	for (const Case& c : {Case{true, 0, false, 1}, Case{true, k_nDeviceKindTablet, true, 1}, Case{false, 0, false, 0}})
 	{
 		const int nPark = FindPark(c.bTabletLayout);
 		ASSERT_GE(nPark, 1);
@@ -184,7 +198,8 @@ TEST_F(GameStartUp, AParkPictureIsTheParksOwnOrFromTheSupportFolder)
 		g_game.nDeviceKind = c.nDeviceKind;
 		g_game.Initialise();
 		EXPECT_EQ(g_game.nLastWorld, nPark);
-		EXPECT_EQ(g_loadScreen.texture.nWidth, c.nExpectedWidth) << "park " << nPark;
+		EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture) << "park " << nPark;
+		EXPECT_EQ(LoadScreenIsTabletPicture(), c.bExpectTabletPicture) << "park " << nPark;
 		EXPECT_EQ(g_loadScreen.bShown, c.nExpectedLayout) << "park " << nPark;
 		EXPECT_EQ(PathOverRideWithLocation, 0);
 		g_game.Finalise();
@@ -202,7 +217,8 @@ TEST_F(GameStartUp, AParkWithoutAPictureStartsInTheFirstPark)
 		ASSERT_TRUE(OptionsFile_Write());
 		g_game.Initialise();
 		EXPECT_EQ(g_game.nLastWorld, 0) << "stored " << nStored;
-		EXPECT_EQ(g_loadScreen.texture.nWidth, 512) << "the default picture";
+		EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture) << "the default picture";
+		EXPECT_FALSE(LoadScreenIsTabletPicture());
 		EXPECT_EQ(g_loadScreen.bShown, 1);
 		g_game.SaveOptions();
 		EXPECT_EQ(ReadOptionsHeader(OptionsPath()).nLastWorld, 0u) << "the next save stores the first park";

@@ -14,6 +14,11 @@
 #include "game/GameStepCamera.h"
 #include "game/OptionsFile.h"
 #include "game/Tips.h"
+#include "game/Hud.h"
+#include "game/CheckPoint.h"
+#include "game/MissionState.h"
+#include "game/RewindNode.h"
+#include "game/SessionMarker.h"
 #include "game/TouchPanel.h"
 #include "world/RewindEffect.h"
 #include "world/WorldInfo.h"
@@ -58,6 +63,19 @@ bool AllZero(const float* pf, int nCount)
 	for (int i = 0; i < nCount; ++i)
 		if (pf[i] != 0.0f)
 			return false;
+	return true;
+}
+
+bool RewindNodesAtDefaults()
+{
+	for (const RewindNode& node : g_pRewindNodes)
+	{
+		if (!IsIdentityAtOrigin(node.boardFrame) || !IsIdentityAtOrigin(node.cameraFrame) || !IsZero(node.v3LinearVelocity)
+			|| !IsZero(node.v3AngularVelocity) || !(node.v3GroundNormal == VL::k_v3UnitY) || node.fOllieUpBoost != 0.0f
+			|| node.fOllieUpBoostApplied != 0.0f || node.fCameraSpin != 0.0f || node.bValid != 0 || node.nWheelsOnGround != 0
+			|| node.nStateFlags != 0)
+			return false;
+	}
 	return true;
 }
 
@@ -209,6 +227,22 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_bRespawnCollisionPolygonHit, false),
 	START_VALUE(g_pfnAchievementAchieved != nullptr, true),
 	START_VALUE(g_tips.bEnabled, 1),
+	START_VALUE(g_tips.fSpeed, 2.0),
+	START_VALUE(g_tips.fX, 0.0),
+	START_VALUE(g_tips.fStepTime, 0.016f),
+	START_VALUE(g_tips.nUpdates, 0),
+	START_VALUE(g_tips.nTip, 24),
+	START_VALUE(g_tips.nLastTip, 24),
+	START_VALUE(g_hud.nMessageCount, 0),
+	START_VALUE(g_hud.nMessageGroup, 0),
+	START_VALUE(g_hud.bMessagesEnabled, 1),
+	START_VALUE(g_missionState.nMission, 0),
+	START_VALUE(g_missionState.nState, 0),
+	START_VALUE(g_missionState.bHasStart, 0),
+	START_VALUE(g_bCustomSessionMarker, false),
+	START_VALUE(IsIdentityAtOrigin(g_checkPointTransfrom), true),
+	START_VALUE(IsIdentityAtOrigin(g_firstCheckPointTransfrom), true),
+	START_VALUE(RewindNodesAtDefaults(), true),
 	START_VALUE(g_tiltControls.bOllieOnRampTiltControl, 1),
 	START_VALUE(g_tiltControls.bSidewaysTiltControl, 1),
 	START_VALUE(g_gSensorFilterAverageX0.fWindow, 0.0f),

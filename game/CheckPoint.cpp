@@ -1,0 +1,4 @@
+#include "game/CheckPoint.h"
+
+VL::MFrame g_checkPointTransfrom;
+VL::MFrame g_firstCheckPointTransfrom;

@@ -1,0 +1,3 @@
+#include "game/MissionState.h"
+
+MissionState g_missionState;

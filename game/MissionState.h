@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec3.h"
+
+// The running mission of the current park.
+struct MissionState
+{
+	int32_t nMission = 0;           // index into the park's mission list; 0 also when none runs
+	int32_t nState = 0;             // 1 demonstration, 2 running, 3 gold, 4 silver, 5 bronze, 6 below bronze
+	float fMissionTime = 0.0f;      // seconds of the run
+	float fFollowError = 0.0f;      // follow missions: the share of the run off the ghost's path
+	float fMatchedTricks = 0.0f;
+	float fFollowRadius = 0.0f;
+	int32_t nObjectiveCount = 0;
+	int32_t nGhostTricks = 0;       // tricks counted in the demonstration
+	uint8_t bFromTutorial = 0;      // the intro was opened by the tutorial
+	uint8_t bFromPlay = 0;          // the intro was opened from play: Back returns there
+	uint8_t bFollowStarted = 0;
+	uint8_t bGhostFinished = 0;
+	uint8_t bFinished = 0;
+	uint8_t bHasStart = 0;          // the three start fields are valid
+	VL::Vec3 v3StartPosition;
+	VL::EulerAngles eaStartAngles;
+	VL::Vec3 v3StartCameraPosition;
+	VL::Vec3 v3RunStartPosition;
+};
+
+extern MissionState g_missionState;

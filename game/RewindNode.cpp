@@ -1,0 +1,3 @@
+#include "game/RewindNode.h"
+
+RewindNode g_pRewindNodes[k_nNumRewindNodes];

@@ -1,0 +1,3 @@
+#include "game/SessionMarker.h"
+
+bool g_bCustomSessionMarker = false;
