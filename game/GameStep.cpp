@@ -18,6 +18,7 @@ bool g_bCollisionOccured = false;
 float g_fAutoRespawnTime = 0.0f;
 float g_fReadySetGoTime = 0.0f;
 float g_fLevelTime = 0.0f;
+int32_t g_nNumRespawns = 0;
 float g_fOllieUpBoost = 0.0f;
 float g_fOllieUpBoostApplied = 0.0f;
 int32_t g_nTimeOfLastOllieUpBoost = 0;

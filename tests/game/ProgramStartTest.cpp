@@ -173,6 +173,7 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_fAutoRespawnTime, 0.0f),
 	START_VALUE(g_fReadySetGoTime, 0.0f),
 	START_VALUE(g_fLevelTime, 0.0f),
+	START_VALUE(g_nNumRespawns, 0),
 	START_VALUE(g_fOllieUpBoost, 0.0f),
 	START_VALUE(g_fOllieUpBoostApplied, 0.0f),
 	START_VALUE(g_nTimeOfLastOllieUpBoost, 0),
