@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "game/GSensor.h"
+#include "game/GameCenterStats.h"
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
@@ -14,6 +15,7 @@
 #include "media/Shader.h"
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
+#include "online/GameCenterManager.h"
 #include "world/WorldInfo.h"
 
 #include <GLES2/gl2.h>
@@ -75,6 +77,22 @@ void InitialiseLanguage(Game& game)
 	}
 }
 
+// Has the game service cache the player's bests of every park's leaderboards; the answers come
+// back through the service's reload callback, not here.
+void AskForLocalHighScores()
+{
+	GameCenterManager* pManager = GameCenterManager_GetManager();
+	if (pManager == nullptr)
+		return;
+	for (int w = 0; w < k_nNumWorlds; ++w)
+		for (const char* szId : g_pWorldInfo[w].pszLeaderboardIds)
+			if (szId && szId[0])
+			{
+				int64_t nScore = 0;
+				pManager->getLocalHighScore(szId, &nScore);
+			}
+}
+
 // The picture of the park that starts, or the default one.
 void InitialiseLoadScreen(Game& game)
 {
@@ -109,6 +127,9 @@ void Game::Initialise()
 {
 	// The statistics come first: everything after may read them.
 	g_stats.Initialise();
+	// The game service's mirror starts empty; a sign-in fills it.
+	g_gameCenterStats.Initialise();
+	g_gameCenterStats.ClearMirroredValues();
 
 	pSkyCubeMap = nullptr;
 	pReflectionCubeMap = nullptr;
@@ -129,6 +150,7 @@ void Game::Initialise()
 	g_bGrabMode = false;
 	g_nSessionStartTime = uint32_t(time(nullptr));
 
+	AskForLocalHighScores();
 
 	// Sound: the mixer, played by the sound engine, which owns it. An earlier start-up's are
 	// replaced.

@@ -2,8 +2,10 @@
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
+#include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/Realism.h"
@@ -31,7 +33,7 @@ int32_t g_nNextTutorial = 0;
 namespace
 {
 
-// The physics world runs two half steps per step: the board's contacts stay stable at speed.
+// Two half steps of the physics world make one play step.
 constexpr float k_fHalfStepSeconds = 0.008f;
 
 // The steering filter keeps this much of the change each step.
@@ -51,8 +53,11 @@ constexpr float k_fOllieBoostMaxUpSpeed = 5.0f;
 constexpr float k_fOllieBoostPerStep = 2.0f;
 constexpr float k_fOllieBoostApplied = 0.5f;
 constexpr float k_fRealisticOllieBoostApplied = 2.0f;
-// With the realistic option the boost's steps pull the board down instead.
+// With the realistic option each boost step slows the rise instead.
 constexpr float k_fRealisticOllieUpSpeedChange = -1.5f;
+
+// Steps after the last holding step at which the hand lets go.
+constexpr uint32_t k_nHandHoldSteps = 3;
 
 // Wheels whose flags say they touch, as a mask of wheel numbers; their count goes to nCount.
 uint32_t WheelsOnGround(const VL::DynamicObjectSkateboard& body, int32_t& nCount)
@@ -139,14 +144,23 @@ void ApplyOllieUpBoost(const Game& game, VL::DynamicObjectSkateboard& body, bool
 	body.v3Velocity.y = fUpSpeed;
 }
 
+// The hand lets go once no step has held the board for three steps.
+void ExpireHandHold(const Game& game)
+{
+	Hand* pHand = game.pHand;
+	if (pHand && pHand->bHolding && uint32_t(game.nPlayTick) - uint32_t(pHand->nHoldTick) >= k_nHandHoldSteps)
+		pHand->bHolding = 0;
+}
+
 // The step's play path around the physics world: the board's bookkeeping, the contact records
 // made ready for the callback, the two half steps, and the run's clocks.
 void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 {
 	Game_StepSkateboardRenderHack();
+	ExpireHandHold(game);
 
 	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
-	const bool bContactImpulse = false;
+	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
 
 	CountTowardsRespawn(game, body, bContactImpulse);
 	g_bCollisionOccured = bContactImpulse;

@@ -1,6 +1,7 @@
 #include "GameStartUpFixture.h"
 
 #include "game/GSensor.h"
+#include "game/GameCenterStats.h"
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
@@ -13,6 +14,8 @@
 #include "media/Shader.h"
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
+#include "online/GameCenterManager.h"
+#include "platform/GameService.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,67 @@ TEST_F(GameStartUp, WithoutFilesEveryOptionHasItsStartValue)
 	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreen.jpg";
 	EXPECT_FALSE(LoadScreenIsTabletPicture());
 	EXPECT_EQ(g_loadScreen.bShown, 1);
+}
+
+// The service's stand-in and its manager as a fresh process has them, before and after a test.
+struct FreshGameService
+{
+	FreshGameService()
+	{
+		GameCenterManager_Release();
+		GameService_Reset();
+	}
+	~FreshGameService()
+	{
+		GameCenterManager_Release();
+		GameService_Reset();
+	}
+};
+
+TEST_F(GameStartUp, TheGameServiceMirrorStartsEmpty)
+{
+	FreshGameService service;
+	g_gameCenterStats.bClearOnSync = 0;
+	g_gameCenterStats.aWorld[3].aLeaderboard[1].anBest[0] = 77;
+	g_gameCenterStats.aWorld[0].aLeaderboard[0].anBest[1] = 5;
+	g_game.Initialise();
+	EXPECT_EQ(g_gameCenterStats.bClearOnSync, 1);
+	for (int w = 0; w < k_nNumWorlds; ++w)
+	{
+		const Stats::WorldRecord& world = g_gameCenterStats.aWorld[w];
+		for (const Stats::LeaderboardRecord& leaderboard : world.aLeaderboard)
+			for (int32_t nBest : leaderboard.anBest)
+				EXPECT_EQ(nBest, 0) << "park " << w;
+		if (g_pWorldInfo[w].nNumMissions > 0)
+		{
+			ASSERT_NE(world.pMissions, nullptr) << "park " << w;
+			for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
+				EXPECT_EQ(world.pMissions[m].nScore, 0) << "park " << w << " mission " << m;
+		}
+	}
+	// Without a sign-in there is no manager to ask, and start-up makes none.
+	EXPECT_EQ(GameCenterManager_GetManager(), nullptr);
+}
+
+// With the manager signed in, start-up has the service cache the player's bests: the first park's
+// first leaderboard reads back from the cache, and the reload took it into the mirror.
+TEST_F(GameStartUp, TheSignedInServiceIsAskedForThePlayersBests)
+{
+	FreshGameService service;
+	const char* const* pszIds = g_pWorldInfo[0].pszLeaderboardIds;
+	ASSERT_NE(pszIds[eLeaderboardBestTrick], nullptr);
+	const char* szFirst = pszIds[eLeaderboardBestTrick];
+	GameCenterManager_Login();
+	GameCenterManager* pManager = GameCenterManager_GetManager();
+	ASSERT_NE(pManager, nullptr);
+	ASSERT_TRUE(GameService_ReportScore(szFirst, 500));
+	pManager->setIsUserEnabled(true);
+
+	g_game.Initialise();
+	int64_t nCached = 0;
+	EXPECT_TRUE(pManager->getLocalHighScore(szFirst, &nCached));
+	EXPECT_EQ(nCached, 500);
+	EXPECT_EQ(g_gameCenterStats.aWorld[0].aLeaderboard[0].anBest[0], 500);
 }
 
 TEST_F(GameStartUp, ATabletShowsItsOwnDefaultPicture)

@@ -7,6 +7,7 @@
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
 #include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "engine/Allocation.h"
@@ -43,6 +44,7 @@ void ResetStepState()
 	g_game.bCrashed = 0;
 	g_game.nServerLoginState = 0;
 	g_game.pTouchEffect = nullptr;
+	g_game.pHand = nullptr;
 	g_fReadySetGoTime = 0.0f;
 	g_fLevelTime = 0.0f;
 	g_fAutoRespawnTime = 0.0f;
@@ -453,6 +455,41 @@ TEST_F(GameStep, TheBoardFadeMovesTowardsItsRequest)
 	g_game.StepAfterBoardControl(0.0f);
 	EXPECT_FLOAT_EQ(g_fSkateboardRenderHackAmount, 0.936f);
 }
+
+struct HoldCase
+{
+	const char* szName;
+	int32_t nPlayTick;
+	int32_t nHoldTick;
+	uint8_t bHolding;
+	uint8_t bHoldingAfter;
+};
+
+class GameStepHand : public GameStep, public ::testing::WithParamInterface<HoldCase>
+{
+};
+
+// A hold that no step has renewed for three steps ends.
+TEST_P(GameStepHand, LetsGoThreeStepsAfterTheLastHold)
+{
+	const HoldCase& c = GetParam();
+	FlyHigh();
+	Hand hand;
+	hand.bHolding = c.bHolding;
+	hand.nHoldTick = c.nHoldTick;
+	g_game.pHand = &hand;
+	g_game.nPlayTick = c.nPlayTick;
+	g_game.StepAfterBoardControl(0.0f);
+	EXPECT_EQ(hand.bHolding, c.bHoldingAfter);
+	EXPECT_EQ(hand.nHoldTick, c.nHoldTick);
+	g_game.pHand = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GameStepHand,
+	::testing::Values(HoldCase{"TwoStepsAfter", 102, 100, 1, 1}, HoldCase{"ThreeStepsAfter", 103, 100, 1, 0},
+		HoldCase{"LongAfter", 5000, 100, 1, 0}, HoldCase{"NotHolding", 103, 100, 0, 0},
+		HoldCase{"AcrossTheTickWrap", INT32_MIN + 1, INT32_MAX - 1, 1, 0}),
+	[](const ::testing::TestParamInfo<HoldCase>& info) { return std::string(info.param.szName); });
 
 // Replay viewing moves the board from its recording: the step only counts the wheels.
 TEST_F(GameStep, ReplayViewingLeavesTheBoardToThePlayback)
