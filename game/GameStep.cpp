@@ -1,4 +1,5 @@
 #include "game/GameStep.h"
+#include "game/GameStepCamera.h"
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -192,6 +193,8 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	g_bDurorBoardBodyCollided = g_pbCollided[k_nBoardPartDeck] || g_pbCollided[k_nBoardPartTruck0]
 		|| g_pbCollided[k_nBoardPartTruck1] || g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
 
+	GameStepCamera_VertAssist(body);
+
 	// The run's clock starts when the countdown has run out.
 	if (g_eGameMode == eGameModePlay)
 	{
@@ -229,4 +232,6 @@ void Game::StepAfterBoardControl(float fSteer)
 	GameFrameTimes& times = g_gameFrameTimes;
 	if (!times.bVlServerPromptFirstRun && !nServerLoginState)
 		times.bVlServerPromptFirstRun = true;
+
+	GameStepCamera_Update(*pBody);
 }

@@ -12,6 +12,7 @@
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
 #include "world/World.h"
+#include "world/SurfaceAttributes.h"
 #include "world/WorldInfo.h"
 
 bool g_bVertHit = false;
@@ -23,6 +24,11 @@ float g_fCrashLinearVelocityY[k_nCrashVelocityHistory] = {};
 
 namespace
 {
+
+// Under a wheel, with the vert bit: not ordinary ground, so no end to a vert hit.
+constexpr uint32_t k_nAttributeNotGround = 0x20000 | 0x40000000;
+// Bank, vert, transition and coping surfaces: the camera takes the ground's normal for its up.
+constexpr uint32_t k_nAttributeCameraFollowsGround = 0x1F00;
 
 // How far behind the wall the coping is looked for, and how high above and below the board.
 constexpr float k_fCopingSearchDepth = 10.0f;
@@ -61,7 +67,7 @@ void GameStepCamera_VertAssist(VL::DynamicObjectSkateboard& body)
 		const VL::BoardWheel& wheel = body.wheels[i];
 		if (!IsWheelDown(wheel))
 			continue;
-		if (wheel.nGroundAttribute & k_nAttributeVertWall)
+		if (wheel.nGroundAttribute & k_nSurfaceVert)
 			bVertWheel = true;
 		else if (!(wheel.nGroundAttribute & k_nAttributeNotGround) && body.v3Velocity.y < 0.0f)
 			bDescendingWheel = true;

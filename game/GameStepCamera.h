@@ -23,11 +23,6 @@ constexpr int k_nCrashVelocityHistory = 10;
 // Ring of the last ten vertical speeds; respawn and rewind clear it.
 extern float g_fCrashLinearVelocityY[k_nCrashVelocityHistory];
 
-// Polygon attribute bits the step reads under the wheels.
-constexpr uint32_t k_nAttributeVertWall = 0x400;
-constexpr uint32_t k_nAttributeNotGround = 0x20000 | 0x40000000;   // with the vert bit: not ordinary ground
-constexpr uint32_t k_nAttributeCameraFollowsGround = 0x1F00;
-
 // The vert assist of a play step, after the physics world has moved the board.
 void GameStepCamera_VertAssist(VL::DynamicObjectSkateboard& body);
 

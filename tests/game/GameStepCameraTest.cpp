@@ -5,18 +5,30 @@
 #include <vector>
 
 #include "board/BoardCollisionShape.h"
+#include "board/BoardContactRecords.h"
 #include "board/BoardMeshFiles.h"
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "board/BoardTestSupport.h"
-#include "engine/AABBTree.h"
+#include "support/GrindEdgePark.h"
 #include "engine/StaticObject.h"
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
+#include "game/BoardContactCallback.h"
+#include "game/LoadScreen.h"
+#include "media/Texture.h"
+#include "platform/Folders.h"
+#include "support/GLTest.h"
 #include "support/GameWorld.h"
+#include "support/HeapCounter.h"
+#include "support/TempFolders.h"
+#include "ParkGeometry.h"
+#include "ParkScene.h"
+#include "engine/CollisionObjectAABBMesh.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -33,6 +45,18 @@ using VL::Vec3;
 		return ::testing::AssertionSuccess();
 	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
 		<< ", " << b.z << ")";
+}
+
+// The records the vert assist and the crash detection keep, at their program-start values.
+void ResetStepCameraState()
+{
+	g_bVertHit = g_bVertHitCancelled = false;
+	g_v3VertNormal = Vec3(1.0f, 0.0f, 0.0f);
+	g_v3VertPosition = VL::k_v3Zero;
+	g_bFoundLandingAhead = false;
+	for (float& f : g_fCrashLinearVelocityY)
+		f = 0.0f;
+	g_cameraStatics.Reset();
 }
 
 // The shipped board's body, set by frame and velocity, with the step's records at a plain start:
@@ -58,13 +82,7 @@ protected:
 		ASSERT_EQ(pBody->wheels.GetCount(), 4);
 		Place(Vec3(0.0f, 1.0f, 0.0f), VL::k_m33Identity, VL::k_v3Zero);
 
-		g_bVertHit = g_bVertHitCancelled = false;
-		g_v3VertNormal = Vec3(1.0f, 0.0f, 0.0f);
-		g_v3VertPosition = VL::k_v3Zero;
-		g_bFoundLandingAhead = false;
-		for (float& f : g_fCrashLinearVelocityY)
-			f = 0.0f;
-		g_cameraStatics.Reset();
+		ResetStepCameraState();
 		g_nNumWheelsOnGround = 0;
 		g_bCollisionOccured = false;
 		g_fOllieUpBoostApplied = 0.0f;
@@ -91,7 +109,7 @@ protected:
 			pGround->Release();
 		GameWorld_Destroy();
 		pBody->Release();
-		g_cameraStatics.Reset();
+		ResetStepCameraState();
 		g_eCurrentWorld = -1;
 		g_game.nPlayTick = 0;
 		g_game.bCrashCam = 0;
@@ -125,17 +143,7 @@ protected:
 	// A park whose only content is its grind edges.
 	void MakeEdges(const std::vector<World::GrindEdge>& edges)
 	{
-		park.nGrindEdgeCount = int(edges.size());
-		park.pGrindEdges = new World::GrindEdge[edges.size()];
-		park.pGrindEdgeTree = new VL::AABBTree();
-		park.pGrindEdgeTree->Initialise(int32_t(edges.size()));
-		for (size_t i = 0; i < edges.size(); ++i)
-		{
-			park.pGrindEdges[i] = edges[i];
-			park.pGrindEdgeTree->AddItem(&park.pGrindEdges[i], VL::AABB((edges[i].v3Start + edges[i].v3End) * 0.5f,
-				VL::Abs(edges[i].v3End - edges[i].v3Start) * 0.5f));
-		}
-		park.pGrindEdgeTree->BuildTree();
+		GrindEdgePark_Set(park, edges);
 		g_pWorld = &park;
 	}
 
@@ -482,6 +490,216 @@ TEST_F(StepCamera, AVertHitMovesTheAnchorAndAPausedReplayHoldsTheCamera)
 	g_bPauseReplay = 0;
 	GameStepCamera_Update(*pBody);
 	EXPECT_FALSE(g_pCamera->transform == frame);
+}
+
+// The game's own board in the game's world over flat ground, stepped by the play step.
+class StepCameraInPlay : public GLTest
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		g_eGameMode = eGameModePlay;
+		g_eGameType = eGameTypeFreeSkate;
+		g_eCurrentWorld = 0;
+		g_game.nPlayTick = 0;
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 1;
+		g_fReadySetGoTime = 0.0f;
+		ResetStepCameraState();
+		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
+		ASSERT_NE(pWorld, nullptr);
+		pGround = GameWorld_MakeGround(200.0f);
+		pWorld->AddStaticObject(pGround);
+		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+		pBody = g_pDynamicObjectSkateboard;
+		g_pCamera = new Camera;
+		g_pCamera->fSwingTime = 100.0f;
+	}
+	void TearDown() override
+	{
+		delete g_pCamera;
+		g_pCamera = nullptr;
+		pWorld->RemoveStaticObject(pGround);
+		pGround->Release();
+		pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
+		g_pDynamicObjectSkateboard->Release();
+		g_pDynamicObjectSkateboard = nullptr;
+		delete g_pSkateboard;
+		g_pSkateboard = nullptr;
+		GameWorld_Destroy();
+		ResetStepCameraState();
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 0;
+		g_game.nPlayTick = 0;
+		g_eCurrentWorld = -1;
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	void PlaceBoard(const Vec3& v3Position)
+	{
+		VL::MFrame frame;
+		frame.v3Translation = v3Position;
+		pBody->SetFrame(frame);
+		pBody->v3Velocity = Vec3();
+		pBody->v3AngularVelocity = Vec3();
+	}
+
+	// One play step after the board control, as the frame runs it.
+	void Step()
+	{
+		++g_game.nPlayTick;
+		g_game.StepAfterBoardControl(0.0f);
+	}
+
+	TempFolders temp;
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+	VL::DynamicObjectSkateboard* pBody = nullptr;
+};
+
+TEST_F(StepCameraInPlay, ALongDropCrashesOnLandingAndTheCameraLiesDown)
+{
+	PlaceBoard(Vec3(0.0f, 60.0f, 0.0f));
+	int nSteps = 0;
+	while (!g_game.bCrashed && nSteps < 200)
+	{
+		Step();
+		++nSteps;
+	}
+	ASSERT_TRUE(g_game.bCrashed) << "landed at " << pBody->v3Velocity.y;
+	EXPECT_LT(pBody->frame.v3Translation.y, 3.0f) << "on landing, not in the fall";
+	EXPECT_EQ(g_pCamera->nUpdateCount, nSteps);
+	EXPECT_TRUE(g_pCamera->bCrashView);
+	for (int i = 0; i < 40; ++i)
+		Step();
+	EXPECT_EQ(g_pCamera->fCrashViewTime, 0.5f);
+	// 2.0 above the flat ground, lowered by what is left of the landing's dip.
+	EXPECT_GT(g_pCamera->fDip, 0.0f);
+	EXPECT_NEAR(g_pCamera->transform.v3Translation.y, 2.0f - g_pCamera->fDip, 0.01f);
+	EXPECT_NEAR(g_pCamera->transform.m33Rotation.row[0].y, -1.0f, 1e-4f);
+}
+
+TEST_F(StepCameraInPlay, AThousandStepsOfCameraCrashAndVertAssistAllocateNothing)
+{
+	PlaceBoard(Vec3(0.0f, 1.5f, 0.0f));
+	pBody->v3Velocity = Vec3(0.0f, 0.0f, 6.0f);
+	g_game.bShowSpinCamButton = 1;
+	g_bGrabMode = true;
+	g_pCamera->fSpinSpeed = 1.0f;
+	g_pCamera->bCrashView = 1;
+	g_bVertHit = true;
+	Step();
+	const int nEngineBefore = VL::s_nNumAllocationsUnFreed;
+	HeapCounter_Start();
+	for (int n = 0; n < 1000; ++n)
+	{
+		// A fresh crash view now and then captures its frames with its two rays again.
+		if (n % 100 == 0)
+			g_pCamera->fCrashViewTime = 0.0f;
+		g_bVertHit = true;
+		Step();
+	}
+	const int nHeap = HeapCounter_Stop();
+	g_game.bShowSpinCamButton = 0;
+	g_bGrabMode = false;
+	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineBefore);
+	EXPECT_EQ(g_pCamera->nUpdateCount, 1001);
+	if (HeapCounter_Available())
+	{
+		EXPECT_EQ(nHeap, 0) << "largest " << HeapCounter_Largest() << " bytes";
+	}
+}
+
+// A quarter pipe made by the park generator's library: a wall facing +x whose coping runs along z
+// at x = 0, height 12, with a deck 6 wide behind it; the flat ground of the fixture in front.
+class QuarterPipe : public StepCameraInPlay
+{
+protected:
+	void SetUp() override
+	{
+		StepCameraInPlay::SetUp();
+		const char* szScene = R"({
+			"parkIndex": 0, "parkFile": "q.bin", "octreeFile": "o.bin", "bounds": [-20, -30, 20, 30],
+			"light": {"sky": [0.5, 0.5, 0.5], "sun": [0.6, 0.6, 0.6], "sunDirection": [0, 1, 0]},
+			"materials": [{"name": "wood", "textures": ["t"]}, {"name": "steel", "textures": ["t"]}],
+			"primitives": [{"type": "quarter", "coping": [[0, 12, -20], [0, 12, 20]], "facing": [1, 0, 0],
+				"radius": 9, "deck": 6, "ground": 0, "material": "wood", "copingMaterial": "steel"}],
+			"volumes": []
+		})";
+		ParkScene scene;
+		std::string sError;
+		ASSERT_TRUE(ParkScene_Load(szScene, scene, sError)) << sError;
+		geometry.Initialise(ParkScene_Build(scene), false);
+		ASSERT_FALSE(geometry.edges.empty());
+		GrindEdgePark_Set(park, geometry.edges);
+		g_pWorld = &park;
+		auto* pMeshBody = new VL::DynamicObject();
+		pMeshBody->Initialise(geometry.pMesh);
+		pQuarter = new VL::StaticObject();
+		pQuarter->SetDynamicObject(pMeshBody);
+		pMeshBody->Release();
+		pWorld->AddStaticObject(pQuarter);
+	}
+	void TearDown() override
+	{
+		g_durorTouchPosFirst.Reset();
+		g_pWorld = nullptr;
+		pWorld->RemoveStaticObject(pQuarter);
+		pQuarter->Release();
+		StepCameraInPlay::TearDown();
+	}
+
+	// Up the vert part of the wall, nose up, wheels on the wall, rising fast; as it leaves the lip it
+	// is given 3 units/s of drift over the coping. Then flown until the board comes down onto
+	// something on its wheels again (3 s at most).
+	Vec3 RideOffTheLip()
+	{
+		VL::MFrame frame;
+		frame.m33Rotation = VL::Mat33(Vec3(0.0f, 0.0f, -1.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f));
+		frame.v3Translation = Vec3(1.0f, 9.5f, 0.0f);
+		pBody->SetFrame(frame);
+		pBody->v3Velocity = Vec3(0.0f, 35.0f, 0.0f);
+		pBody->v3AngularVelocity = Vec3();
+		bool bLeft = false;
+		for (int n = 0; n < 190; ++n)
+		{
+			Step();
+			if (!bLeft && g_nNumWheelsOnGround == 0 && pBody->frame.v3Translation.y > 12.0f)
+			{
+				bLeft = true;
+				EXPECT_TRUE(g_bVertHit) << "from the wall";
+				pBody->v3Velocity.x -= 3.0f;
+			}
+			else if (bLeft && g_nNumWheelsOnGround > 0 && pBody->v3Velocity.y <= 0.0f)
+				break;
+		}
+		EXPECT_TRUE(bLeft) << "the board flew off the lip";
+		return pBody->frame.v3Translation;
+	}
+
+	ParkGeometry geometry;
+	World park{-1};
+	VL::StaticObject* pQuarter = nullptr;
+};
+
+TEST_F(QuarterPipe, TheAssistBringsTheBoardBackDownOnTheWall)
+{
+	const Vec3 v3Landed = RideOffTheLip();
+	EXPECT_FALSE(g_bVertHitCancelled);
+	EXPECT_GT(v3Landed.x, 0.0f) << "in front of the coping, on the ramp";
+}
+
+TEST_F(QuarterPipe, HoldingTheTailFromTheWallLandsOnTheDeck)
+{
+	g_durorTouchPosFirst.nTouch = 0;
+	g_durorTouchPosFirst.eKind = 5;
+	const Vec3 v3Landed = RideOffTheLip();
+	EXPECT_TRUE(g_bVertHitCancelled);
+	EXPECT_LT(v3Landed.x, -0.5f) << "behind the coping";
+	EXPECT_GT(v3Landed.y, 11.0f) << "up on the deck";
 }
 
 }
