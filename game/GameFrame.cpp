@@ -14,6 +14,7 @@
 #include "ui/UiAnimator.h"
 #include "ui/UiManagerBase.h"
 #include "world/RewindEffect.h"
+#include "world/World.h"
 
 int32_t g_nFirstUpdate = 3;
 int32_t g_nFpsTimeCounter = 0;
@@ -88,6 +89,8 @@ void RunMenuLoop(Game& game)
 			g_pUiManagerBase->Update(k_fStepSeconds);
 		if (game.pTouchEffect)
 			game.pTouchEffect->Update(g_touchPanel);
+		if (g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded)
+			g_pWorld->Update(k_fStepSeconds);
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
 }
@@ -129,6 +132,9 @@ bool RunFixedStep(Game& game)
 void RunPlayFrame(Game& game)
 {
 	g_fRewindSpecialFx = 0.0f;
+	// The park's signage fades in real time, slow motion or not.
+	if (g_pWorld)
+		g_pWorld->Update(g_gameFrameTimes.fRealDt);
 	while (g_gameFrameTimes.fRealDt >= k_fStepSeconds)
 		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
 

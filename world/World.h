@@ -133,6 +133,15 @@ public:
 	// The board brightness of a park quirk for a camera at v3Eye whose third axis is v3Axis.
 	static float GetBoardBrightness(int nParkQuirk, const VL::Vec3& v3Eye, const VL::Vec3& v3Axis);
 
+	// Once a frame, dt in seconds: the signage fades out while a downloaded picture is pending, the
+	// picture is swapped in, and the signage fades in again.
+	void Update(float fDt);
+	// The opaque pass (surfaces grouped by texture, decals, the signage mesh) and, after the sky,
+	// the transparent pass with its triangles sorted back to front a little more each frame. Both
+	// draw nothing until the park has loaded.
+	void Render();
+	void RenderAlpha();
+
 	// 0 low, 1 medium, 2 high, from the performance class and the park's technique.
 	int GetDetailLevel() const;
 	bool IsTechnique2() const;
@@ -158,6 +167,10 @@ public:
 	static int s_nPerformanceClass;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
+	// Draw calls the passes have made; whoever counts clears it.
+	static int s_nDrawCalls;
+	// Bumped once for every sorted mesh drawn; its value decides which entries the sort places.
+	static uint32_t s_nSortCounter;
 
 	const char* szParkFileName = nullptr;   // the row's; not owned
 	int nParkIndex = 0;
@@ -221,6 +234,8 @@ private:
 	bool LoadGrindEdges();
 	bool LoadVolumes();
 	void CloseParkFile();
+	void SwapSignage();
+	void DrawSignage(int nRewind);
 	// Bytes between the park file's position and its end.
 	long BytesLeft();
 	float Scale() const { return nVersion < 1001 ? 0.1f : 1.0f; }

@@ -1,8 +1,9 @@
-// Decals and signage of first-technique parks. Without a signage level (u_fAlphaLevel 0, as the
-// material draws leave it) this is a two-texture material: the decal of unit 3 over the base by its
-// alpha, lit, opaque. With a level the signage picture of unit 0 is drawn alone, its alpha scaled by
-// the level, for blending. The reflection of the partner texture follows the park surfaces; the
-// signage keeps it off through u_fSpecular 0.
+// Decals and signage of first-technique parks. A two-texture material (v_fDecal 1): the decal of
+// unit 3 over the base by its alpha, lit by the vertex light, opaque, with the reflection weighted by
+// the specular partner like the park surfaces. The signage mesh (v_fDecal 0): the signage picture of
+// unit 0 alone, its alpha scaled by the signage level u_fAlphaLevel for blending, with a reflection
+// of strength u_fSpecular. Both uniforms keep their values after the signage draw, so the decals
+// never read them.
 precision mediump float;
 
 uniform sampler2D tex;
@@ -19,6 +20,7 @@ uniform float u_fRewindEffect;
 varying vec2 v_v2TexCoord;
 varying vec2 v_v2TexCoord2;
 varying vec4 v_v4Light;
+varying float v_fDecal;
 #ifndef DETAIL_LOW
 varying vec3 v_v3Reflect;
 #endif
@@ -27,7 +29,7 @@ void main()
 {
 	vec4 v4Base = texture2D(tex, v_v2TexCoord);
 	vec4 v4Colour;
-	if (u_fAlphaLevel > 0.0)
+	if (v_fDecal < 0.5)
 	{
 		v4Colour = vec4(v4Base.rgb * u_fBrightness, v4Base.a * u_fAlphaLevel);
 #ifndef DETAIL_LOW

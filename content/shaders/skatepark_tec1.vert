@@ -1,11 +1,12 @@
-// Park surfaces of the first technique. The vertex colour carries the baked light (bytes, x 1/255);
-// the eye direction, in the space of the specular rotation, drives the reflection in the fragment
-// stage. Decal materials (DECAL) also pass their second texture coordinates.
+// Park surfaces of the first technique. Decal materials (DECAL) pass their second texture
+// coordinates and the vertex colour, which carries their baked light (bytes, x 1/255); plain
+// surfaces have no colour in their vertices and are lit fully. The eye direction, in the space of
+// the specular rotation, drives the reflection in the fragment stage.
 attribute vec4 a_v4Position;
-attribute vec4 a_v4Color;
 attribute vec2 a_v2TexCoord;
 attribute vec3 a_v3Normal;
 #ifdef DECAL
+attribute vec4 a_v4Color;
 attribute vec2 a_v2TexCoord2;
 #endif
 
@@ -26,9 +27,11 @@ void main()
 {
 	gl_Position = u_m44ModelViewProjection * a_v4Position;
 	v_v2TexCoord = a_v2TexCoord;
-	v_v4Light = a_v4Color * (1.0 / 255.0);
 #ifdef DECAL
+	v_v4Light = a_v4Color * (1.0 / 255.0);
 	v_v2TexCoord2 = a_v2TexCoord2;
+#else
+	v_v4Light = vec4(1.0);
 #endif
 #ifndef DETAIL_LOW
 	// The rotation arrives row by row, so GLSL holds its transpose: v * R rotates like R x v.

@@ -11,6 +11,7 @@
 #include "ui/UiForm.h"
 #include "ui/UiTestManager.h"
 #include "world/RewindEffect.h"
+#include "world/World.h"
 
 #include <gtest/gtest.h>
 
@@ -434,4 +435,41 @@ TEST_F(GameFrameScreens, TheLoadScreenIsCleanedUpOnlyOnceItsFadeHasEnded)
 	EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
 	EXPECT_EQ(Texture::s_nTextureCount, nTextures - 1);
 	EXPECT_FALSE(g_bCleanupWorldLoad);
+}
+
+namespace
+{
+
+struct ParkUpdateCase
+{
+	const char* szName;
+	GameMode eMode;
+	int nLoadState;
+	int nMilliseconds;
+	float fExpectedLevel;
+};
+
+class GameFrameParkUpdate : public GameFrameTest, public ::testing::WithParamInterface<ParkUpdateCase> {};
+
+// The park's signage rises at 0.8 a second from 0: by the real time of a play frame, by one game
+// step per menu step, and in the menus only once the park has loaded.
+TEST_P(GameFrameParkUpdate, FadesTheSignageByTheFramesTime)
+{
+	const ParkUpdateCase& c = GetParam();
+	World world(0);
+	world.nLoadState = c.nLoadState;
+	g_pWorld = &world;
+	g_eGameMode = c.eMode;
+	g_game.Update(c.nMilliseconds);
+	g_pWorld = nullptr;
+	EXPECT_NEAR(world.fSignageLevel, c.fExpectedLevel, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GameFrameParkUpdate, ::testing::Values(
+	ParkUpdateCase{"PlayByRealTime", eGameModePlay, World::k_nLoadStateLoaded, 40, 0.8f * 0.04f},
+	ParkUpdateCase{"MenusByStep", eGameModeMenus, World::k_nLoadStateLoaded, 48, 2 * 0.8f * 0.016f},
+	ParkUpdateCase{"MenusNotBeforeLoaded", eGameModeMenus, 8, 48, 0.0f},
+	ParkUpdateCase{"PlayNotBeforeLoaded", eGameModePlay, 8, 40, 0.0f}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
 }

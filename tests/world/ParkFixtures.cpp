@@ -1,9 +1,12 @@
 #include "ParkFixtures.h"
 
+#include "PvrtcEncoder.h"
+
 #include <lodepng.h>
 #include <turbojpeg.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "engine/StaticObject.h"
 #include "engine/WorldTestSupport.h"
@@ -66,6 +69,35 @@ std::string ParkFixture_Jpeg(int nWidth, int nHeight)
 	tjFree(pJpeg);
 	tjDestroy(handle);
 	return result;
+}
+
+namespace
+{
+
+std::vector<unsigned char> FlatPixels(int nSide, uint32_t nRgba)
+{
+	std::vector<unsigned char> rgba;
+	rgba.reserve(size_t(nSide * nSide) * 4);
+	for (int i = 0; i < nSide * nSide; ++i)
+		rgba.insert(rgba.end(), {uint8_t(nRgba >> 24), uint8_t(nRgba >> 16), uint8_t(nRgba >> 8), uint8_t(nRgba)});
+	return rgba;
+}
+
+} // namespace
+
+std::string ParkFixture_FlatPng(int nSide, uint32_t nRgba)
+{
+	std::vector<unsigned char> png;
+	lodepng::encode(png, FlatPixels(nSide, nRgba), unsigned(nSide), unsigned(nSide));
+	return std::string(png.begin(), png.end());
+}
+
+bool ParkFixture_WriteFlatPvr(const std::string& sPath, int nSide, uint32_t nRgba)
+{
+	const std::vector<unsigned char> rgba = FlatPixels(nSide, nRgba);
+	std::error_code error;
+	std::filesystem::create_directories(std::filesystem::path(sPath).parent_path(), error);
+	return PvrtcEncoder_WriteFile(sPath, rgba.data(), nSide, nSide, false, true, (nRgba & 0xFF) != 0xFF);
 }
 
 OctreeData ParkFixture_FlatOctree(uint8_t nLight)

@@ -17,6 +17,11 @@ std::string ParkFixture_Pvr(int nSide, bool bMipMaps);
 std::string ParkFixture_Png(int nWidth, int nHeight);
 std::string ParkFixture_Jpeg(int nWidth, int nHeight);
 
+// Flat-coloured pictures, 0xRRGGBBAA: a PVRTC 4-bit file with its full chain (made by our encoder)
+// and a PNG.
+std::string ParkFixture_FlatPng(int nSide, uint32_t nRgba);
+bool ParkFixture_WriteFlatPvr(const std::string& sPath, int nSide, uint32_t nRgba);
+
 // A one-cell octree (depth 0) over a box, light byte nLight.
 OctreeData ParkFixture_FlatOctree(uint8_t nLight = 0xFF);
 

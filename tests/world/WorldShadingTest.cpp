@@ -252,8 +252,10 @@ TEST_F(ParkShaderUniforms, PerMaterialSignageLevel)
 {
 	World::Material material;
 	pWorld->fSignageLevel = 0.5f;
+	// The program is the cache's, shared with every other user: start from a value of our own.
+	glUniform1f(pShader->pnUniformLocations[ShaderWorld::eAlphaLevel], 0.25f);
 	pWorld->UpdatePerMaterialShaderSettigns(pShader, nullptr);
-	EXPECT_FLOAT_EQ(Uniform(ShaderWorld::eAlphaLevel, 1)[0], 0.0f);
+	EXPECT_FLOAT_EQ(Uniform(ShaderWorld::eAlphaLevel, 1)[0], 0.25f);
 	pWorld->UpdatePerMaterialShaderSettigns(pShader, &material);
 	EXPECT_FLOAT_EQ(Uniform(ShaderWorld::eAlphaLevel, 1)[0], 0.5f);
 }
