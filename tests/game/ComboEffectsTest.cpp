@@ -61,6 +61,14 @@ class ComboEffects : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		savedGhostFrames = g_ghost.pFrames;
+		savedGhostCount = g_ghost.nFrames;
+		Reset();
+	}
+
+	// Everything back to a landed combo outside any mission, with a still ghost of 64 frames.
+	void Reset()
+	{
 		s_achieved.clear();
 		s_messages.clear();
 		std::fill(std::begin(s_afProgress), std::end(s_afProgress), 0.0f);
@@ -78,8 +86,6 @@ protected:
 		frames.assign(64, ReplayFrame{});
 		for (ReplayFrame& frame : frames)
 			frame.nTrickOffset = -1;
-		savedGhostFrames = g_ghost.pFrames;
-		savedGhostCount = g_ghost.nFrames;
 		g_ghost.pFrames = frames.data();
 		g_ghost.nFrames = int32_t(frames.size());
 		g_ghost.nTrickStart = 0;
@@ -189,7 +195,7 @@ TEST_F(ComboEffects, CountingMissionsCountTheirTricks)
 	};
 	for (const Case& c : cases)
 	{
-		SetUp();
+		Reset();
 		g_eGameType = eGameTypeMission;
 		g_missionState.nState = 2;
 		g_missionState.nMission = c.eType == eMissionKickflip ? nKickflip : nGrinds;
@@ -282,7 +288,7 @@ TEST_F(ComboEffects, RepeatGhostTrickMatchesByDistanceAndOnlyOnce)
 	struct Case { float fDistance; float fMatch; bool bMarked; };
 	for (const Case& c : {Case{4.0f, 1.0f, true}, Case{10.0f, 0.4f, true}, Case{40.0f, 0.1f, true}, Case{41.0f, 0.0f, false}})
 	{
-		SetUp();
+		Reset();
 		PlaceGhostFrame(5, VL::Vec3(0.0f, 0.0f, c.fDistance));
 		const int32_t nCode = AddGhostTrick(5, 3);
 		SetCombo({Entry(TrickCode(3))});
@@ -307,7 +313,7 @@ TEST_F(ComboEffects, FollowTheLeaderCountsGrindsOnly)
 	EXPECT_NEAR(g_missionState.fMatchedTricks, 0.4f * 1.33f, 1e-5f);
 	EXPECT_EQ(g_pnGhostTricksForFindMatchingTrick[nGrind], 0xF7);
 
-	SetUp();
+	Reset();
 	PlaceGhostFrame(3, VL::Vec3(0.0f, 0.0f, 1.0f));
 	AddGhostGrind(3, 9);
 	SetCombo({Entry(GrindCode(1))});
@@ -330,7 +336,7 @@ TEST_F(ComboEffects, EquivalentKindsMatch)
 	};
 	for (const Case& c : cases)
 	{
-		SetUp();
+		Reset();
 		PlaceGhostFrame(2, VL::Vec3());
 		const int32_t nCode = c.bGrindEvent ? AddGhostGrind(2, c.nGhostId) : AddGhostTrick(2, c.nGhostId);
 		SetCombo(c.combo);
@@ -354,7 +360,7 @@ TEST_F(ComboEffects, ModifiersListTricksAndGiveAMatchDistance)
 	};
 	for (const Case& c : cases)
 	{
-		SetUp();
+		Reset();
 		PlaceGhostFrame(2, c.v3Ghost);
 		AddGhostTrick(2, 3);
 		SetCombo({Entry(TrickCode(3))});
@@ -395,7 +401,7 @@ TEST_F(ComboEffects, GhostTravelTakesTheAlongOffsetOff)
 	EXPECT_FLOAT_EQ(g_missionState.fMatchedTricks, 4.0f / 6.0f);
 
 	// A key frame (a jump in the recording) gives no travel: 20 away.
-	SetUp();
+	Reset();
 	PlaceGhostFrame(5, VL::Vec3(19.0f, 0.0f, 0.0f));
 	PlaceGhostFrame(6, VL::Vec3(20.0f, 0.0f, 0.0f), true);
 	AddGhostTrick(6, 3);
@@ -416,7 +422,7 @@ TEST_F(ComboEffects, DamagedGhostEventsAreWalkedWithinTheRing)
 	};
 	for (const Case& c : cases)
 	{
-		SetUp();
+		Reset();
 		// Every byte a trick event of frame 0x0303, beyond the ghost's frames.
 		std::memset(g_pnGhostTricksForFindMatchingTrick, 3, sizeof(g_pnGhostTricksForFindMatchingTrick));
 		// One good event, trick 3 of frame 2, that wraps over the ring's end.

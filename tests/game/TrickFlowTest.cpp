@@ -30,6 +30,11 @@ protected:
 	void SetUp() override
 	{
 		g_stats.Initialise();
+		Reset();
+	}
+
+	void Reset()
+	{
 		g_game.nQueuedHighScores = 0;
 		g_game.nQueuedHighScoreFirst = 0;
 		g_game.nQueuedHighScoreCapacity = Game::k_nQueuedHighScoreCapacity;
@@ -90,7 +95,7 @@ TEST_F(TrickFlowTest, ReplayStartsAfterTheFloorAndTheDueTickIsCappedOnRequest)
 	for (const Case& c : {Case{1000, 500, false, 880, 2060}, Case{1000, 950, false, 951, 2060},
 			 Case{1000, 950, true, 951, 1000}, Case{2100, 0, true, 1980, 2060}})
 	{
-		SetUp();
+		Reset();
 		g_game.nRunStartTick = c.nRunStart;
 		g_game.nReplayFloorTick = c.nFloor;
 		StartRun(100, 1.0f);
@@ -108,7 +113,7 @@ TEST_F(TrickFlowTest, PaysWithoutQueueingWhenScoresAreNotKept)
 	for (const Case& c : {Case{"crash option off", 0, false, 0}, Case{"glitches on", 1, true, 0},
 			 Case{"ring full", 1, false, Game::k_nQueuedHighScoreCapacity}})
 	{
-		SetUp();
+		Reset();
 		g_game.bCrashCam = c.bCrashCam;
 		g_bCheatGlitches = c.bGlitches;
 		g_game.nQueuedHighScores = c.nFull;
