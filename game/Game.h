@@ -124,6 +124,31 @@ public:
 	bool GetWorldSpaceMouseClickCollisionTestLine2(float nx, float ny, VL::Vec3& v3Start, VL::Vec3& v3End) const;
 	bool GetWorldSpaceTouchLine(int x, int y, VL::Vec3& v3Start, VL::Vec3& v3End) const;
 
+	// A score waiting to be judged against the player's bests: a landed line (leaderboard 0) or a
+	// flow run (leaderboard 1), with the tick its replay starts at and the tick it is due.
+	struct QueuedHighScoreAndReplay
+	{
+		int32_t nScore = 0;
+		int32_t nStartTick = 0;
+		int32_t nDueTick = 0;
+		int32_t eLeaderboard = 0;       // a LeaderboardId
+		int32_t eMode = 0;              // a LeaderboardMode: the realistic option at the time
+		int32_t nMultiplier = 0;
+	};
+	static constexpr int32_t k_nQueuedHighScoreCapacity = 16;
+
+	// Appends an entry to the ring; false (nothing queued) when it is full.
+	bool QueueHighScore(const QueuedHighScoreAndReplay& entry);
+	// Judges every queued entry at once, oldest first, and empties the ring.
+	void FlushQueuedHighScores();
+	// Judges one queued entry against the stored bests (through s_pfnProcessQueuedHighScore,
+	// which the saved-scores code installs; nothing is judged while it is null).
+	void ProccessQueuedHIghScoreAndReplay(QueuedHighScoreAndReplay& entry);
+	static void (*s_pfnProcessQueuedHighScore)(QueuedHighScoreAndReplay& entry);
+
+	// The landed combo's effects on the running mission and the trick achievements.
+	void OnTrickSucceeded();
+
 	// Puts the rider back after a bail or on request.
 	void ReSpawn();
 	// Presses the board down onto a grind edge below the finger.
@@ -166,6 +191,10 @@ public:
 	int32_t nPendingLanguage = 0;       // a LocalisationManager::Language
 
 	uint32_t nTick = 0;                 // every 0.016 s step of any kind: play, menus, intro, rewind
+	int32_t nQueuedHighScores = 0;
+	int32_t nQueuedHighScoreCapacity = k_nQueuedHighScoreCapacity;
+	int32_t nQueuedHighScoreFirst = 0;
+	QueuedHighScoreAndReplay pQueuedHighScores[k_nQueuedHighScoreCapacity];
 	// Start-up's records of two cached programs: the texture tinted by one colour (the load
 	// screen) and the texture tinted by the vertex colour.
 	Shader* pShaderTextured = nullptr;

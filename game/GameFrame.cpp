@@ -1,5 +1,6 @@
 #include "game/GameFrame.h"
 
+#include "board/RecentTricks.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "game/Game.h"
@@ -8,6 +9,7 @@
 #include "game/LoadScreen.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
+#include "game/TrickFlow.h"
 #include "media/LoopingSound.h"
 #include "ui/UiAnimator.h"
 #include "ui/UiManagerBase.h"
@@ -108,6 +110,10 @@ bool RunFixedStep(Game& game)
 	// In the menus the screens always run; over play only while the fader fades.
 	if (g_pUiManagerBase && (g_eGameMode == eGameModeMenus || IsFaderRunning(g_pUiManagerBase)))
 		g_pUiManagerBase->Update(k_fStepSeconds);
+
+	// Landed tricks age out of the recent list and the flow run moves on before the detector looks.
+	Tricks_AgeRecentBuffer();
+	TrickFlow_Update(k_fStepSeconds);
 
 	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
 		game.pTouchEffect->Update(g_touchPanel);

@@ -1,5 +1,7 @@
 #include "game/Game.h"
 
+#include "board/TrickState.h"
+
 #include "game/GSensor.h"
 #include "game/GameCenterStats.h"
 #include "game/GameFrame.h"
@@ -7,6 +9,7 @@
 #include "game/OptionsFile.h"
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
+#include "game/TrickFlow.h"
 #include "media/FilePaths.h"
 #include "media/InAudioMixer.h"
 #include "media/LanguageFilter.h"
@@ -158,6 +161,13 @@ void Game::Initialise()
 	g_touchPanel.nWidth = 640;
 	g_touchPanel.nHeight = nFramebufferWidth > 0 ? int32_t(int64_t(nFramebufferHeight) * 640 / nFramebufferWidth) : 0;
 	nSignageVersion = 0;
+
+	// No flow run, no street-league lines, no recent tricks, no queued scores.
+	TrickFlow_Reset();
+	g_slsScoring = StreetLeagueScoring();
+	nQueuedHighScores = 0;
+	nQueuedHighScoreCapacity = k_nQueuedHighScoreCapacity;
+	nQueuedHighScoreFirst = 0;
 
 	nLanguage = -1;
 

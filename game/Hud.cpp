@@ -1,5 +1,9 @@
 #include "game/Hud.h"
 
+#include "ui/UiFont.h"
+
+#include <cwchar>
+
 Hud g_hud;
 
 void Hud::NewMessageGroup()
@@ -21,4 +25,29 @@ void Hud::ApplyMessagesOption(bool bShowMessages)
 	}
 	NewMessageGroup();
 	bMessagesEnabled = 0;
+}
+
+bool Hud::ReplaceNewestMessageText(int32_t nGroup, const wchar_t* szText)
+{
+	if (nMessageCount < 1 || nMessageCount > k_nMaxMessages || !szText)
+		return false;
+	HudMessage& message = messages[nMessageCount - 1];
+	if (message.nGroup != nGroup)
+		return false;
+	const size_t nCapacity = sizeof(message.szText) / sizeof(message.szText[0]);
+	wcsncpy(message.szText, szText, nCapacity - 1);
+	message.szText[nCapacity - 1] = 0;
+	int32_t nWidth = 0;
+	if (pMessageFont)
+	{
+		const float fScaleX = pMessageFont->fScaleX;
+		const float fScaleY = pMessageFont->fScaleY;
+		pMessageFont->fScaleX = fMessageFontScale;
+		pMessageFont->fScaleY = fMessageFontScale;
+		nWidth = pMessageFont->GetTextWidth(message.szText);
+		pMessageFont->fScaleX = fScaleX;
+		pMessageFont->fScaleY = fScaleY;
+	}
+	message.nOffsetX = -nWidth >> 1;
+	return true;
 }

@@ -14,7 +14,11 @@ struct HudMessage
 {
 	uint32_t nFlags = 0;
 	int32_t nGroup = 0;     // the message group current when it was added
+	int32_t nOffsetX = 0;   // -(text width) / 2, to centre it
+	wchar_t szText[65] = {};   // at most 64 characters
 };
+
+class UiFont;
 
 // The in-game overlay's message stack. Messages belong to groups: a run, a park or a mission opens
 // a new group, and what the old group pinned or held lets go.
@@ -38,6 +42,13 @@ public:
 	HudMessage messages[k_nMaxMessages];
 	int32_t nMessageGroup = 0;
 	uint8_t bMessagesEnabled = 1;
+	UiFont* pMessageFont = nullptr;         // null until the fonts are made
+	float fMessageFontScale = 1.0f;
+
+	// Replaces the text of the newest live message when it belongs to group nGroup (a running
+	// message such as a combo's score), cut to 64 characters and centred again with the message
+	// font at its scale; false, nothing changed, otherwise.
+	bool ReplaceNewestMessageText(int32_t nGroup, const wchar_t* szText);
 };
 
 extern Hud g_hud;

@@ -151,3 +151,10 @@ extern bool g_bGhostNextTrickStartSet;
 extern int32_t s_nOffsetIndex;              // frames the last Compress took
 extern bool s_bNewTrickRepresentation;      // events read as blocks of versions 0 and 1 wrote them
 extern bool g_bHasRotation;                 // frames carry a camera heading
+
+// The colour of the ghost's next-trick marker, four bytes in memory order.
+extern uint32_t g_nGhostNextTrickColour;
+// The trick matcher's copy of the ghost's event ring, filled when a follow mission starts; a
+// matched event's code byte is overwritten here so that it never matches again.
+constexpr int32_t k_nGhostTricksForMatchBytes = k_nReplayTrickRingBytes;
+extern uint8_t g_pnGhostTricksForFindMatchingTrick[k_nGhostTricksForMatchBytes];

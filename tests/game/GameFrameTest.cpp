@@ -1,3 +1,4 @@
+#include "board/RecentTricks.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
@@ -287,6 +288,19 @@ TEST_F(GameFrameTest, EveryStepHandsTheTouchTableOver)
 	g_game.Update(16);
 	EXPECT_EQ(effect.nRingIndex, 3);
 	g_touchPanel = TouchPanel();
+}
+
+TEST_F(GameFrameTest, EveryPlayStepAgesTheRecentTricks)
+{
+	Tricks_ClearRecentBuffer();
+	TrickBufferElement element;
+	element.nCode = 2;
+	Tricks_AddTrickToRecentBuffer(element);
+	const float fTimer = g_pRecentTrickBuffer[0].fTimer;
+	g_game.Update(50);
+	ASSERT_EQ(g_game.nPlayTick, 3);
+	EXPECT_NEAR(g_pRecentTrickBuffer[0].fTimer, fTimer - 3 * 0.016f, 1e-5f);
+	Tricks_ClearRecentBuffer();
 }
 
 TEST_F(GameFrameTest, AThousandStepsAllocateNothing)

@@ -1,6 +1,8 @@
 #include "GameStartUpFixture.h"
 #include "LoadScreenPicture.h"
 
+#include "board/RecentTricks.h"
+#include "board/TrickState.h"
 #include "game/GSensor.h"
 #include "game/GameCenterStats.h"
 #include "game/GameFrame.h"
@@ -348,4 +350,29 @@ TEST_F(GameStartUp, ASecondStartUpLeaksNothing)
 	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAllocations);
 	EXPECT_EQ(Shader_GetCacheCounts().nPrograms, shaders.nPrograms);
 	EXPECT_NE(player, nullptr);
+}
+
+TEST_F(GameStartUp, NoFlowRunStreetLeagueLineRecentTrickOrQueuedScoreSurvives)
+{
+	g_trickFlow.bActive = 1;
+	g_trickFlow.fMultiplier = 4.0f;
+	g_slsScoring.bEnabled = 1;
+	g_slsScoring.nLines = 2;
+	g_slsScoring.pnLineScores[0] = 300;
+	TrickBufferElement element;
+	Tricks_AddTrickToRecentBuffer(element);
+	g_game.nQueuedHighScores = 3;
+	g_game.nQueuedHighScoreFirst = 5;
+
+	g_game.Initialise();
+
+	EXPECT_EQ(g_trickFlow.bActive, 0);
+	EXPECT_FLOAT_EQ(g_trickFlow.fMultiplier, 1.0f);
+	EXPECT_EQ(g_slsScoring.bEnabled, 0);
+	EXPECT_EQ(g_slsScoring.nLines, 0);
+	EXPECT_EQ(g_slsScoring.pnLineScores[0], 0);
+	EXPECT_EQ(g_pRecentTrickBuffer[0].nCode, k_nRecentTrickEmpty);
+	EXPECT_EQ(g_game.nQueuedHighScores, 0);
+	EXPECT_EQ(g_game.nQueuedHighScoreFirst, 0);
+	EXPECT_EQ(g_game.nQueuedHighScoreCapacity, Game::k_nQueuedHighScoreCapacity);
 }

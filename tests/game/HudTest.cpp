@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "game/Hud.h"
+#include "support/GameUiFont.h"
+
+#include <string>
 
 namespace
 {
@@ -56,6 +59,43 @@ TEST_F(HudMessages, TheOptionOffClosesTheGroupAndDisablesMessages)
 	EXPECT_EQ(hud.nMessageGroup, 6);
 	for (int i = 0; i < 3; ++i)
 		EXPECT_EQ(hud.messages[i].nFlags, k_nHudMessageSticky) << i;
+}
+
+TEST_F(HudMessages, RunningTextReplacesOnlyTheNewestMessageOfItsGroup)
+{
+	// The newest live message is of group 5.
+	EXPECT_FALSE(hud.ReplaceNewestMessageText(4, L"Score: 10"));
+	EXPECT_EQ(hud.messages[2].szText[0], 0);
+	EXPECT_TRUE(hud.ReplaceNewestMessageText(5, L"Score: 10"));
+	EXPECT_EQ(std::wstring(hud.messages[2].szText), L"Score: 10");
+	EXPECT_EQ(hud.messages[1].szText[0], 0);
+	// No font yet: nothing to measure.
+	EXPECT_EQ(hud.messages[2].nOffsetX, 0);
+
+	const std::wstring sLong(80, L'x');
+	EXPECT_TRUE(hud.ReplaceNewestMessageText(5, sLong.c_str()));
+	EXPECT_EQ(std::wstring(hud.messages[2].szText), sLong.substr(0, 64));
+
+	hud.nMessageCount = 0;
+	EXPECT_FALSE(hud.ReplaceNewestMessageText(5, L"Score: 10"));
+}
+
+TEST_F(HudMessages, RunningTextIsCentredAtTheMessageScale)
+{
+	TempFolders temp;
+	std::unique_ptr<UiFont> pFont = GameUiFont_Make(temp);
+	ASSERT_TRUE(pFont);
+	const int32_t nFullWidth = pFont->GetTextWidth(L"Score: 150");
+	ASSERT_GT(nFullWidth, 20);
+	hud.pMessageFont = pFont.get();
+	hud.fMessageFontScale = 0.5f;
+	EXPECT_TRUE(hud.ReplaceNewestMessageText(5, L"Score: 150"));
+	EXPECT_NEAR(hud.messages[2].nOffsetX, -nFullWidth / 4, 2);
+	// The font keeps its own scale.
+	EXPECT_EQ(pFont->GetTextWidth(L"Score: 150"), nFullWidth);
+	hud.pMessageFont = nullptr;
+	pFont.reset();
+	Font::DeinitialiseFreeType();
 }
 
 } // namespace

@@ -1,0 +1,3 @@
+#include "game/AchievementState.h"
+
+AchievementState g_achievementState;

@@ -1,0 +1,3 @@
+#include "game/Notifications.h"
+
+FlowNotification g_notificationFlow;
