@@ -242,3 +242,156 @@ TEST_P(GrabHold, TurnsTheBoardTowardsTheHandSoftlyAtFirst)
 INSTANTIATE_TEST_SUITE_P(Steps, GrabHold, ::testing::Values(0, 1, 10, 19, 20, 50));
 
 }
+
+#include "game/GameStepCamera.h"
+#include "game/Realism.h"
+
+namespace
+{
+
+// One air step of a finger moved nMoveY pixels down the screen, the board flying.
+class AirFinger : public Airborne
+{
+protected:
+	void SetUp() override
+	{
+		Airborne::SetUp();
+		Fly(0.0f, 0.0f, 30.0f);
+		g_nNumWheelsOnGround = 0;
+		g_nWhichWheelsOnGround = 0;
+		g_bCollisionOccured = false;
+		scenario.Body().v3Velocity = VL::Vec3(0.0f, 5.0f, 0.0f);
+	}
+
+	void TearDown() override
+	{
+		g_realism = Realism();
+		g_bVertHit = false;
+		g_bVertHitCancelled = false;
+		g_game.nDeviceKind = 0;
+	}
+
+	FingerMotion Move(int32_t eKind, int nMoveY)
+	{
+		DurorTouch& touch = g_durorTouchPosFirst;
+		touch = DurorTouch();
+		touch.nTouch = 0;
+		touch.eKind = eKind;
+		touch.nFrames = 12;
+		TouchPanelEntry& entry = g_touchPanel.entries[0];
+		entry = TouchPanelEntry();
+		entry.nPreviousX = entry.nX = entry.nPressX = 320;
+		entry.nPreviousY = entry.nPressY = 500;
+		entry.nY = 500 + nMoveY;
+		entry.nPressed = 1;
+		return BoardControl_Measure(touch);
+	}
+};
+
+struct BoostCase
+{
+	const char* szName;
+	float fTotalBefore;
+	int nInAir;
+	float fAdded;
+};
+
+void PrintTo(const BoostCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class RealismBoost : public AirFinger, public ::testing::WithParamInterface<BoostCase>
+{
+};
+
+TEST_P(RealismBoost, AddsAnUpwardSwipeUpToTwelveInOneAirTime)
+{
+	const BoostCase& c = GetParam();
+	g_realism.bRealistic = 1;
+	g_realism.fBoostTotal = c.fTotalBefore;
+	g_eTrickStart = 1;
+	g_nInAirTime = c.nInAir;
+	// 32 pixels up: dy 0.1, calm enough not to be a flick.
+	const FingerMotion motion = Move(4, -32);
+	BoardControlAir_Finger(g_durorTouchPosFirst, motion);
+	EXPECT_NEAR(scenario.Body().v3Velocity.y, 5.0f + c.fAdded, 1e-4f);
+	EXPECT_NEAR(g_realism.fBoostTotal, c.fTotalBefore + c.fAdded, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Realistic, RealismBoost,
+	::testing::Values(BoostCase{"Fresh", 0.0f, 5, 2.0f}, BoostCase{"NearlySpent", 11.0f, 5, 1.0f},
+		BoostCase{"Spent", 12.0f, 5, 0.0f}, BoostCase{"TooLongInTheAir", 0.0f, 20, 0.0f}));
+
+TEST_F(AirFinger, AVertHitPushesAlongTheWallUntilTheBoardPassesTheCoping)
+{
+	g_bVertHit = true;
+	g_v3VertNormal = VL::Vec3(1.0f, 0.0f, 0.0f);
+	g_v3VertPosition = scenario.Body().frame.v3Translation - VL::Vec3(1.0f, 0.0f, 0.0f);
+	BoardControlAir_Finger(g_durorTouchPosFirst, Move(4, -32));
+	EXPECT_NEAR(scenario.Body().v3Velocity.x, -20.0f * 0.1f, 1e-4f);
+	EXPECT_FALSE(g_bVertHitCancelled);
+
+	g_v3VertPosition = scenario.Body().frame.v3Translation + VL::Vec3(1.0f, 0.0f, 0.0f);
+	BoardControlAir_Finger(g_durorTouchPosFirst, Move(4, 0));
+	EXPECT_TRUE(g_bVertHitCancelled);
+}
+
+TEST_F(AirFinger, OnATabletALongSwipeFadesOnceItHasTravelledOneAndAHalf)
+{
+	g_game.nDeviceKind = k_nDeviceKindTablet;
+	// 64 pixels a step: dy 0.2, times 3, travels 0.6 a step.
+	float afDy[6] = {};
+	DurorTouch& touch = g_durorTouchPosFirst;
+	afDy[0] = -Move(0, 64).dy;
+	for (int i = 1; i < 6; ++i)
+		afDy[i] = -BoardControl_Measure(touch).dy;
+	EXPECT_FLOAT_EQ(afDy[0], 0.6f);
+	EXPECT_FLOAT_EQ(afDy[1], 0.6f);
+	EXPECT_LT(afDy[2], 0.6f);
+	EXPECT_LT(afDy[5], 0.01f);
+
+	// A deck finger keeps its motion.
+	Move(3, 64);
+	for (int i = 0; i < 6; ++i)
+		EXPECT_FLOAT_EQ(-BoardControl_Measure(touch).dy, 0.6f);
+	EXPECT_EQ(touch.fTravel, 0.0f);
+}
+
+}
+
+namespace
+{
+
+TEST_F(AirFinger, ACancelledGestureIsCaughtLateByAnUpwardDrag)
+{
+	// Nose steeply up after a pop from the tail, the gesture cancelled, the finger drawn up.
+	VL::MFrame frame = scenario.Body().frame;
+	VL::Mat33 pitch;
+	pitch.SetRotation(frame.m33Rotation[0], 1.1f);
+	VL::Mat33::MulInPlace(frame.m33Rotation, pitch);
+	if (frame.m33Rotation[2].y < 0.0f)
+	{
+		pitch.SetRotation(frame.m33Rotation[0], -2.2f);
+		VL::Mat33::MulInPlace(frame.m33Rotation, pitch);
+	}
+	scenario.PlaceBoard(frame);
+	ASSERT_GT(scenario.Body().frame.m33Rotation[2].y, 0.75f);
+	g_eTrickStart = 1;
+	g_bTouchesCancelled = true;
+	Move(4, -32);
+	BoardControl();
+	const VL::Vec3 x = scenario.Body().frame.m33Rotation[0];
+	EXPECT_NEAR(scenario.Body().v3AngularVelocity.Dot(x), -3.0f * 0.1f, 1e-4f);
+	EXPECT_NEAR((scenario.Body().v3AngularVelocity - x * scenario.Body().v3AngularVelocity.Dot(x)).Length(), 0.0f, 1e-4f);
+
+	// Too early in the gesture: the edge assist's stabilising instead.
+	scenario.Body().v3AngularVelocity = VL::Vec3();
+	g_bTouchesCancelled = true;
+	Move(4, -32);
+	g_durorTouchPosFirst.nFrames = 11;
+	BoardControl();
+	EXPECT_GT(std::fabs(scenario.Body().v3AngularVelocity.Dot(x) + 0.3f), 0.1f);
+}
+
+}
