@@ -6,6 +6,7 @@
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
 #include "board/TrickState.h"
+#include "engine/Collision.h"
 #include "game/BoardControlShared.h"
 #include "game/BoardHooks.h"
 #include "game/Game.h"
@@ -461,6 +462,14 @@ FingerMotion BoardControl_Measure(DurorTouch& A)
 	}
 	m.m2 = m.dx * m.dx + m.dy * m.dy;
 	return m;
+}
+
+void BoardControl_ClearLineResult(VL::Collision& result, float fLength)
+{
+	result = VL::Collision();
+	result.fFriction = 1.0f;
+	result.fFraction = 1.0f;
+	result.fDistance = fLength;
 }
 
 void BoardControl_ApplyInertiaMultiplier()

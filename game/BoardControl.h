@@ -7,6 +7,11 @@
 
 struct DurorTouch;
 
+namespace VL
+{
+struct Collision;
+}
+
 // The board control from the fingers: once per play step, after the trick detector, it turns the
 // three finger records into changes of the board body's velocities, friction, grip, steering,
 // ground normal and inertia. It never moves the body itself: the physics step does.
@@ -59,6 +64,9 @@ FingerMotion BoardControl_Measure(DurorTouch& A);
 // -fHalf along the board (projected to the screen, y scaled by h/w) the finger lies, in board units;
 // 0 when the axis is too short on the screen. fDistance gets the finger's distance off the axis.
 float BoardControl_AxialPosition(float fHalf, const FingerMotion& motion, float* pfDistance = nullptr);
+
+// A line test's record before the test: no hit yet along a line of fLength.
+void BoardControl_ClearLineResult(VL::Collision& result, float fLength);
 
 // The steering value of the step, for the physics step (0 without two-finger steering).
 extern float g_fTwoFingerSteering;

@@ -4,6 +4,7 @@
 
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
+#include "board/GrindEdgeCrossing.h"
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "game/BoardControl.h"
@@ -18,6 +19,7 @@
 #include "game/TouchPanel.h"
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
+#include "world/World.h"
 
 // The ends of the deck: a finger holding an end down balances and steers the board, and a swipe or
 // a harder press of it pops the board for ten steps.
@@ -29,6 +31,8 @@ constexpr int32_t k_nPopWindow = 10;
 // A finger further than this from its reference height holds the end as if it were this far.
 constexpr float k_fHoldReach = 0.25f;
 constexpr int k_nScratchAttribute = 0x2000;
+// The edges the pop's ramp help looks for.
+constexpr uint32_t k_nLipEdge = 0x20000;
 
 void PlayOllieSound()
 {
@@ -53,7 +57,19 @@ void RampHelp(VL::DynamicObjectSkateboard& body, VL::Vec3& v)
 {
 	const VL::Vec3& gn = body.v3GroundNormal;
 	const float hn = std::sqrt(gn.x * gn.x + gn.z * gn.z);
-	const float fr = std::clamp(g_tiltControls.fRampTilt * 4.0f * hn, 0.0f, 1.0f);
+	float fr = std::clamp(g_tiltControls.fRampTilt * 4.0f * hn, 0.0f, 1.0f);
+	// A lip the next two seconds of flight cross, well above the board, pulls harder.
+	const VL::Vec3 c = body.frame.v3Translation;
+	GrindEdgeCrossing crossing;
+	if (GrindEdgeCrossing_Find(g_pWorld, c, c + v * 2.0f, 100.0f, crossing) && (crossing.pEdge->nType & k_nLipEdge))
+	{
+		VL::Vec3 d = crossing.v3EdgePoint - c;
+		if (d.Normalise() > 1.0f && d.y * d.y > d.x * d.x + d.z * d.z)
+		{
+			const float kk = std::min(d.y - std::sqrt(d.x * d.x + d.z * d.z), g_realism.bRealistic ? 0.4f : 0.3f);
+			fr = std::max(fr, kk);
+		}
+	}
 	if (!(hn > 0.01f))
 		return;
 	const float j = (gn.x * v.x + gn.z * v.z) / hn - 3.0f;

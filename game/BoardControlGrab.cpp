@@ -95,7 +95,7 @@ void Swipe(VL::DynamicObjectSkateboard& body, DurorTouch& A, Hand& hand)
 		if (!(fLength > 0.001f))
 			continue;
 		VL::Collision result;
-		result.fDistance = fLength;
+		BoardControl_ClearLineResult(result, fLength);
 		if (body.TestLineForCollision(v3Start, v3Direction, fLength, result))
 		{
 			Catch(body, A, hand, result.v3Position, entry);

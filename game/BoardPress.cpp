@@ -94,7 +94,7 @@ bool HitBoard(const VL::DynamicObjectSkateboard& body, const VL::Vec3& v3Start, 
 	if (!(fLength > 0.0f))
 		return false;
 	VL::Collision result;
-	result.fDistance = fLength;
+	BoardControl_ClearLineResult(result, fLength);
 	if (body.TestLineForCollision(v3Start, v3Direction, fLength, result))
 	{
 		v3Hit = result.v3Position;
@@ -114,8 +114,7 @@ bool HitBoard(const VL::DynamicObjectSkateboard& body, const VL::Vec3& v3Start, 
 	const VL::Vec3 offsets[4] = {e1 * k_fNearMiss, e2 * k_fNearMiss, e1 * -k_fNearMiss, e2 * -k_fNearMiss};
 	for (const VL::Vec3& v3Offset : offsets)
 	{
-		result = VL::Collision();
-		result.fDistance = fLength;
+		BoardControl_ClearLineResult(result, fLength);
 		if (body.TestLineForCollision(v3Start + v3Offset, v3Direction, fLength, result))
 		{
 			v3Hit = result.v3Position - v3Offset;
