@@ -73,6 +73,13 @@ public:
 	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
 	// a board body.
 	void StepAfterBoardControl(float fSteer);
+	// Once per simulation step while the loops are on (g_bSoundLoopsOff 1): the levels and
+	// pitches of the board's rolling and skid loops and the park's ambience (BoardSounds.h). The
+	// three values are not read.
+	void UpdateSkateboardSounds(float, float, float);
+	// Silences every board and ambience loop and every looping voice of the mixer, and turns the
+	// loops off (g_bSoundLoopsOff 0); their levels are kept for when play resumes.
+	void StopSoundLoops();
 
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn

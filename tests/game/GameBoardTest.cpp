@@ -19,6 +19,8 @@
 #include "game/BoardContactCallback.h"
 #include "game/GameConfig.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
+#include "online/VlServer.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
@@ -291,3 +293,50 @@ TEST_F(GameBoard, RestsOnItsWheelsAndRollsWithoutAllocating)
 }
 
 }
+
+namespace
+{
+
+struct SleepCase
+{
+	int64_t nUserId;
+	int32_t nSlot;
+	int nFileUser;
+	int nFileSlot;
+};
+
+class PutToSleep : public GameBoard, public ::testing::WithParamInterface<SleepCase>
+{
+};
+
+TEST_P(PutToSleep, SavesTheWearOfTheAccountAndSlot)
+{
+	const SleepCase& c = GetParam();
+	const int64_t nUserBefore = VlServer_nUserId;
+	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
+	VlServer_nUserId = c.nUserId;
+	g_stats.nCurrentBoardSlot = c.nSlot;
+	g_pSkateboard = new Skateboard(nullptr, 4);
+	g_pSkateboard->nWheelWear = 17;
+	g_game.OnPutToSleep();
+	VlServer_nUserId = nUserBefore;
+	g_stats.nCurrentBoardSlot = nSlotBefore;
+
+	char szName[Skateboard::k_nFileNameSize];
+	Skateboard::WearFileName(c.nFileUser, c.nFileSlot, szName);
+	ASSERT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szName)) << szName;
+	int nFiles = 0;
+	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.sDocuments))
+		++nFiles;
+	EXPECT_EQ(nFiles, 1);
+	g_pSkateboard->nWheelWear = 0;
+	g_pSkateboard->LoadWear(c.nFileUser, c.nFileSlot);
+	EXPECT_EQ(g_pSkateboard->nWheelWear, 17);
+}
+
+// 123456789012 is 0x1CBE991A14: its low 32 bits are 0xBE991A14.
+INSTANTIATE_TEST_SUITE_P(Cases, PutToSleep,
+	::testing::Values(SleepCase{-1, 3, -1, 3}, SleepCase{123456789012, 12, static_cast<int>(0xBE991A14u), 0},
+		SleepCase{42, 9, 42, 9}));
+
+} // namespace
