@@ -104,6 +104,19 @@ Texture* PictureTexture(const Image& image)
 	return pTexture;
 }
 
+// The picture's side along the deck is K; the grip is seen from the other face (fSide -1), so its
+// portrait pictures and its rows run the other way.
+void PictureProjection(int nWidth, int nHeight, float fSide, float (&pfOut)[9])
+{
+	const float w = static_cast<float>(nWidth);
+	const float h = static_cast<float>(nHeight);
+	const float K = k_fPictureScale;
+	const float pfLandscape[9] = {0.0f, -K, 0.0f, -K * h / w, 0.0f, 0.0f, 0.5f, 0.5f * fSide, 0.0f};
+	const float pfPortrait[9] = {fSide * K, 0.0f, 0.0f, 0.0f, -fSide * K * w / h, 0.0f, 0.5f, 0.5f * fSide, 0.0f};
+	const float* pf = nHeight <= nWidth ? pfLandscape : pfPortrait;
+	std::copy(pf, pf + 9, pfOut);
+}
+
 // Whether a documents file's two last bytes are the save-file checksum of all before them.
 bool PackedFileTrailerMatches(const char* szFile)
 {
@@ -418,34 +431,12 @@ void Skateboard::ReplaceTexture(Texture*& pSlot, Texture* pNew)
 
 void Skateboard::DeckProjection(int nWidth, int nHeight, float (&pfOut)[9])
 {
-	const float w = static_cast<float>(nWidth);
-	const float h = static_cast<float>(nHeight);
-	if (nHeight <= nWidth)
-	{
-		const float pf[9] = {0.0f, -k_fPictureScale, 0.0f, -k_fPictureScale * h / w, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f};
-		std::copy(pf, pf + 9, pfOut);
-	}
-	else
-	{
-		const float pf[9] = {k_fPictureScale, 0.0f, 0.0f, 0.0f, -k_fPictureScale * w / h, 0.0f, 0.5f, 0.5f, 0.0f};
-		std::copy(pf, pf + 9, pfOut);
-	}
+	PictureProjection(nWidth, nHeight, 1.0f, pfOut);
 }
 
 void Skateboard::GripProjection(int nWidth, int nHeight, float (&pfOut)[9])
 {
-	const float w = static_cast<float>(nWidth);
-	const float h = static_cast<float>(nHeight);
-	if (nHeight <= nWidth)
-	{
-		const float pf[9] = {0.0f, -k_fPictureScale, 0.0f, -k_fPictureScale * h / w, 0.0f, 0.0f, 0.5f, -0.5f, 0.0f};
-		std::copy(pf, pf + 9, pfOut);
-	}
-	else
-	{
-		const float pf[9] = {-k_fPictureScale, 0.0f, 0.0f, 0.0f, k_fPictureScale * w / h, 0.0f, 0.5f, -0.5f, 0.0f};
-		std::copy(pf, pf + 9, pfOut);
-	}
+	PictureProjection(nWidth, nHeight, -1.0f, pfOut);
 }
 
 bool Skateboard::ReplaceDeckImage(const Image* pImage)
