@@ -12,6 +12,7 @@ class Hand;
 class Replay;
 class WorldOverlay;
 class TextureCache;
+struct Image;
 
 // What the frame is doing. The update chooses its loop by it.
 enum GameMode : int32_t
@@ -80,6 +81,11 @@ public:
 	// Silences every board and ambience loop and every looping voice of the mixer, and turns the
 	// loops off (g_bSoundLoopsOff 0); their levels are kept for when play resumes.
 	void StopSoundLoops();
+	// Writes the player's own deck or grip picture for the account and board slot in use, saves the
+	// board's wear and marks the slot's picture as custom (even when the file cannot be written: the
+	// next load then falls back and clears the mark). True when the file was written.
+	bool SaveDeckImage(Image* pImage);
+	bool SaveGripImage(Image* pImage);
 
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn
