@@ -86,6 +86,10 @@ public:
 	// next load then falls back and clears the mark). True when the file was written.
 	bool SaveDeckImage(Image* pImage);
 	bool SaveGripImage(Image* pImage);
+	// Puts the board slot's own grip picture on the board, or the board's own grip when the slot
+	// has none or its file is missing or damaged (the slot's mark is then cleared), and loads the
+	// slot's wear. True when a picture was put on.
+	bool LoadGripImage();
 
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "media/File.h"
+#include "media/FilePaths.h"
 #include "media/Image.h"
 
 namespace
@@ -40,6 +43,22 @@ void PictureFile_Name(PictureKind eKind, int64_t nUserId, int nSlot, char (&szNa
 const char* PictureFile_SharedName(PictureKind eKind)
 {
 	return k_pszShared[eKind];
+}
+
+void PictureFile_NameForReading(PictureKind eKind, int64_t nUserId, int nSlot, char (&szName)[k_nPictureFileNameSize])
+{
+	PictureFile_Name(eKind, nUserId, nSlot, szName);
+	if (nUserId == -1)
+		return;
+	const char* szPath = GetDocumentsPath(szName);
+	const char* szSharedPath = GetDocumentsPath(k_pszShared[eKind]);
+	if (szPath == nullptr || szSharedPath == nullptr)
+		return;
+	const std::string sPath = szPath;
+	const std::string sSharedPath = szSharedPath;
+	std::error_code error;
+	if (!std::filesystem::exists(sPath, error) && std::filesystem::is_regular_file(sSharedPath, error))
+		std::filesystem::copy_file(sSharedPath, sPath, error);
 }
 
 bool PictureFile_Write(const char* szName, PictureKind eKind, const Image& image)

@@ -24,6 +24,10 @@ void PictureFile_Name(PictureKind eKind, int64_t nUserId, int nSlot, char (&szNa
 // The file of the account without a slot, which a missing slot file is first copied from.
 const char* PictureFile_SharedName(PictureKind eKind);
 
+// The file of the account and slot to read; with an account, a missing slot file is first copied
+// from the shared one when that exists.
+void PictureFile_NameForReading(PictureKind eKind, int64_t nUserId, int nSlot, char (&szName)[k_nPictureFileNameSize]);
+
 // Writes the picture (24 or 32 bits per pixel); false when the file cannot be written.
 bool PictureFile_Write(const char* szName, PictureKind eKind, const Image& image);
 // Reads a picture the caller frees with Image_Free; null for a missing file, one whose check byte
