@@ -14,6 +14,11 @@ struct ShaderObject;
 class Hand
 {
 public:
+	// Takes hold of the rim at the point nearest to v3Point (board space; x and z are read): sets the
+	// grip point and the hand's rotation there, the side flag (bit 0 of nFlags, the other bits kept),
+	// the identity held frame and no spin. The holding state is the caller's.
+	void GrabBoard(const VL::Vec3& v3Point, bool bSide);
+
 	VL::MFrame mFrameHeld = VL::k_mFrameIdentity;   // the frame the board is held in this step
 	VL::MFrame mFrameSpin = VL::k_mFrameIdentity;   // the spinning base frame of the hold
 	VL::Mat33 m33CameraRelative;    // base rotation relative to the camera at the catch

@@ -9,7 +9,15 @@
 #include "game/Game.h"
 #include "game/GameStep.h"
 #include "media/MixerState.h"
+#include "media/Sound.h"
 #include "world/World.h"
+
+Sound* g_pSoundOllie1 = Sound_FromSlot(-1);
+Sound* g_pSoundOllie2 = Sound_FromSlot(-1);
+Sound* g_pSoundOllie3 = Sound_FromSlot(-1);
+Sound* g_ppSoundFootStepsConcrete[3] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1)};
+Sound* g_ppSoundFootStepsWood[3] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1)};
+Sound* g_ppSoundFootStepsGrass[3] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1)};
 
 Sound* g_ppSoundRollingList[k_nRollingSounds] = {};
 Sound* g_pSkid = nullptr;

@@ -4,10 +4,19 @@
 
 struct Sound;
 
+// The sounds of the fingers on the board, loaded by start-up; until then they hold the handle of a
+// failed load and nothing plays.
+extern Sound* g_pSoundOllie1;
+extern Sound* g_pSoundOllie2;
+extern Sound* g_pSoundOllie3;
+extern Sound* g_ppSoundFootStepsConcrete[3];
+extern Sound* g_ppSoundFootStepsWood[3];
+extern Sound* g_ppSoundFootStepsGrass[3];
+
 // The board's looping sounds: one rolling loop per ground kind (concrete, wood, grass), the two
 // skid loops, the park's two ambience loops and the seven grind and slide scrapes, each with the
-// sample it plays. Game::UpdateSkateboardSounds sets their levels once per play step;
-// Game::StopSoundLoops silences them all.
+// sample it plays (null until loaded: the loop stays silent). Game::UpdateSkateboardSounds sets
+// their levels once per play step; Game::StopSoundLoops silences them all.
 constexpr int k_nRollingSounds = 3;
 constexpr int k_nScrapeSounds = 7;
 

@@ -8,6 +8,7 @@
 namespace VL
 {
 class DynamicObject;
+struct Collision;
 }
 
 // The player camera: trails an anchor behind the board and looks at it from the chosen view's
@@ -60,7 +61,36 @@ public:
 	float fCrashViewTime = 0.0f;      // seconds
 	VL::MFrame transformCrashStart;
 	VL::MFrame transformCrashEnd;
+
+private:
+	// Takes the crash view's two frames on its first update; counts its time.
+	void CaptureCrashView(float dt, VL::DynamicObject* pBoard);
+	// The grab view's rise, the anchor's pull towards the board's axis and the spin camera.
+	void UpdateGrabView(float dt, VL::DynamicObject* pBoard, bool bNoContact);
+	// Moves the anchor towards the eye's side of the board axis Z, weight fWeight.
+	void PullAnchor(float fWeight, const VL::Vec3& Z, const VL::Vec3& v3UpLifted, const VL::Vec3& com);
 };
+
+// v turned by fAngle radians about the unit axis (right-handed).
+VL::Vec3 Camera_RotateAbout(const VL::Vec3& v, const VL::Vec3& v3Axis, float fAngle);
+
+// Camera rows right, up, back for a back direction (need not be unit) and an up hint: back is the
+// unit direction, right = unit(up hint x back), up = back x right. The identity rows when the back
+// direction is zero or the hint is parallel to it.
+VL::Mat33 Camera_LookRows(const VL::Vec3& v3Back, const VL::Vec3& v3UpHint);
+
+// The crash view's end rows for a ground normal n and a level unit back row f: lying on the ground,
+// looking along f. A normal along f leaves no side to lie on: the identity rows then.
+VL::Mat33 Camera_CrashEndRows(const VL::Vec3& n, const VL::Vec3& f);
+
+// A segment from v3Start fLength straight down through the park's static meshes; true on a hit, whose
+// point and surface normal are then in hit. No physics world: no hit.
+bool Camera_TestLineDown(const VL::Vec3& v3Start, float fLength, VL::Collision& hit);
+
+// Where the grab view's pull steers the anchor, as a unit direction from the eye: the board axis
+// Z made level to v3Axis, reached from the anchor's offset o by at most 0.3 rad per update. False
+// (nothing to steer by) when either is nearly along v3Axis.
+bool Camera_AnchorPullDirection(const VL::Vec3& o, const VL::Vec3& Z, const VL::Vec3& v3Axis, VL::Vec3& v3Direction);
 
 extern Camera* g_pCamera;
 

@@ -13,6 +13,11 @@ class Replay;
 class WorldOverlay;
 class TextureCache;
 struct Image;
+struct DurorTouch;
+namespace VL
+{
+struct Vec3;
+}
 
 // What the frame is doing. The update chooses its loop by it.
 enum GameMode : int32_t
@@ -90,6 +95,23 @@ public:
 	// has none or its file is missing or damaged (the slot's mark is then cleared), and loads the
 	// slot's wear. True when a picture was put on.
 	bool LoadGripImage();
+
+	// Fills the frame's view and projection from the camera and the view's perspective
+	// (GameView.h); until the renderer keeps its own copies, rendering and the scenario runs call it.
+	void UpdateViewAndProjection();
+	// The world line under a point: in touch-panel units from the top left; through the negated
+	// x-normalised screen point (nx, ny) = (-X, -Y) of the board control; through a framebuffer
+	// pixel (the press). Each runs from depth 1 to 200; false with an empty line while no projection
+	// is set.
+	bool GetWorldSpaceMouseClickCollisionTestLineTouchPannelCoords(float x, float y, VL::Vec3& v3Start,
+		VL::Vec3& v3End) const;
+	bool GetWorldSpaceMouseClickCollisionTestLine2(float nx, float ny, VL::Vec3& v3Start, VL::Vec3& v3End) const;
+	bool GetWorldSpaceTouchLine(int x, int y, VL::Vec3& v3Start, VL::Vec3& v3End) const;
+
+	// Puts the rider back after a bail or on request.
+	void ReSpawn();
+	// Presses the board down onto a grind edge below the finger.
+	void DoStompDown(DurorTouch* pTouch);
 
 	uint8_t bCrashCam = 0;              // crash-camera option (bCrashOption)
 	uint8_t bCrashed = 0;               // the rider has bailed and waits for the respawn

@@ -10,6 +10,7 @@ struct GameConfig
 	float fCameraValue3 = 6.0f;
 	float fFieldOfView = 105.0f;      // degrees, in the normal camera view
 	float fBoardUpdateScale = 1.0f;   // the board body's pump factor
+	float fPopScale = 1.0f;           // the pop's upward speed
 };
 
 extern GameConfig g_config;

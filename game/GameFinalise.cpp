@@ -5,6 +5,7 @@
 #include "engine/Physics.h"
 #include "game/Camera.h"
 #include "game/LoadScreen.h"
+#include "game/Replay.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
@@ -56,6 +57,8 @@ void Game::Finalise()
 
 	// The manager deletes its screens, and forgets itself as the current one.
 	delete g_pUiManagerBase;
+
+	Replay_FinaliseBuffers();
 
 	// The world keeps its own reference until it is finalised below.
 	if (g_pDynamicObjectSkateboard)

@@ -3,6 +3,8 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "game/Game.h"
+#include "game/BoardControl.h"
+#include "game/GameStep.h"
 #include "game/LoadScreen.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
@@ -17,6 +19,7 @@ int32_t g_nFpsTimeCounter = 0;
 int32_t g_nFpsFrameCounter = 0;
 float g_fSlowMoTime = 0.0f;
 bool g_bIsSlowMo = false;
+bool g_bUserSlowMo = false;
 bool g_bTrickWasSlowMo = false;
 bool g_bDisableRewind = false;
 bool g_bRewind = false;
@@ -90,12 +93,14 @@ void RunMenuLoop(Game& game)
 	}
 }
 
-// One fixed simulation step of play, in its stage order.
-void RunFixedStep(Game& game)
+// One fixed simulation step of play, in its stage order. False when the step ended early and the
+// frame must leave its step loop with the step's time kept.
+bool RunFixedStep(Game& game)
 {
 	// The renderer blends the board from where the last step left it.
 	if (g_pSkateboard && g_pDynamicObjectSkateboard)
 		g_pSkateboard->previousFrame = g_pDynamicObjectSkateboard->frame;
+	BoardControl_CountFingerFrames();
 
 	++game.nPlayTick;
 	++game.nTick;
@@ -107,9 +112,15 @@ void RunFixedStep(Game& game)
 	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
 		game.pTouchEffect->Update(g_touchPanel);
 
-	// No two fingers steer the board: the board control's steering is 0.
+	BoardControl_RestorePendingInertia();
+
+	// Two fingers in the air that land together end the step here.
+	g_fTwoFingerSteering = 0.0f;
+	if (g_fReadySetGoTime <= 0.0f && !BoardControl())
+		return false;
 	if (g_pDynamicObjectSkateboard)
-		game.StepAfterBoardControl(0.0f);
+		game.StepAfterBoardControl(g_fTwoFingerSteering);
+	return true;
 }
 
 void RunPlayFrame(Game& game)
@@ -123,7 +134,8 @@ void RunPlayFrame(Game& game)
 
 	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
 	{
-		RunFixedStep(game);
+		if (!RunFixedStep(game))
+			break;
 		// The steps that follow see this step's touches as the previous ones.
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;

@@ -22,6 +22,7 @@ extern int32_t g_nFpsTimeCounter;     // milliseconds since the counters were la
 extern int32_t g_nFpsFrameCounter;
 extern float g_fSlowMoTime;           // in slow motion, the fraction of a step already played
 extern bool g_bIsSlowMo;              // this frame runs in slow motion
+extern bool g_bUserSlowMo;            // the player holds the slow-motion button
 extern bool g_bTrickWasSlowMo;        // a frame ran in slow motion since the trick detector asked
 extern bool g_bDisableRewind;         // the rewind button is ignored in this frame
 extern bool g_bRewind;                // the board is being rewound

@@ -5,8 +5,10 @@
 #include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
+#include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
 #include <algorithm>
@@ -19,6 +21,7 @@ bool g_bCollisionOccured = false;
 float g_fAutoRespawnTime = 0.0f;
 float g_fReadySetGoTime = 0.0f;
 float g_fLevelTime = 0.0f;
+int32_t g_nNumRespawns = 0;
 float g_fOllieUpBoost = 0.0f;
 float g_fOllieUpBoostApplied = 0.0f;
 int32_t g_nTimeOfLastOllieUpBoost = 0;
@@ -158,7 +161,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	ExpireHandHold(game);
 
 	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
-	const bool bContactImpulse = false;
+	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
 
 	CountTowardsRespawn(game, body, bContactImpulse);
 	g_bCollisionOccured = bContactImpulse;
@@ -189,6 +192,8 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		|| g_pbCollided[k_nBoardPartWheel0 + 1] || g_pbCollided[k_nBoardPartWheel0 + 2] || g_pbCollided[k_nBoardPartWheel0 + 3];
 	g_bDurorBoardBodyCollided = g_pbCollided[k_nBoardPartDeck] || g_pbCollided[k_nBoardPartTruck0]
 		|| g_pbCollided[k_nBoardPartTruck1] || g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
+
+	GameStepCamera_VertAssist(body);
 
 	// The run's clock starts when the countdown has run out.
 	if (g_eGameMode == eGameModePlay)
@@ -227,4 +232,6 @@ void Game::StepAfterBoardControl(float fSteer)
 	GameFrameTimes& times = g_gameFrameTimes;
 	if (!times.bVlServerPromptFirstRun && !nServerLoginState)
 		times.bVlServerPromptFirstRun = true;
+
+	GameStepCamera_Update(*pBody);
 }

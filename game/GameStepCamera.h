@@ -4,6 +4,11 @@
 
 #include "engine/common/Vec3.h"
 
+namespace VL
+{
+class DynamicObjectSkateboard;
+}
+
 // The step's watch over a board in the air: the vert assist that keeps a board leaving a vert wall
 // over the ramp, the crash detection, and the reference vectors the step hands the camera.
 
@@ -17,3 +22,14 @@ extern bool g_bFoundLandingAhead;
 constexpr int k_nCrashVelocityHistory = 10;
 // Ring of the last ten vertical speeds; respawn and rewind clear it.
 extern float g_fCrashLinearVelocityY[k_nCrashVelocityHistory];
+
+// The vert assist of a play step, after the physics world has moved the board.
+void GameStepCamera_VertAssist(VL::DynamicObjectSkateboard& body);
+
+// Whether the board's vertical speed history says the rider crashed; starts the crash view, or a
+// roll of the view for a near crash. Nothing in park 2.
+void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body);
+
+// The step's camera: chooses the camera's up and ground vectors, runs the crash detection and
+// updates the camera (unless a replay is paused).
+void GameStepCamera_Update(VL::DynamicObjectSkateboard& body);

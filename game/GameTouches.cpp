@@ -1,5 +1,6 @@
 #include "game/Game.h"
 
+#include "game/BoardPress.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "ui/UiManagerBase.h"
@@ -55,6 +56,7 @@ void Game::OnScreenPressed(int x, int y, int nTouch, float fForce)
 	WritePosition(*this, *pEntry, x, y, 1, fForce);
 	pEntry->nPreviousX = pEntry->nPressX = pEntry->nX;
 	pEntry->nPreviousY = pEntry->nPressY = pEntry->nY;
+	BoardPress_OnPressed(*this, x, y, nTouch, fForce);
 }
 
 void Game::OnScreenMoved(int x, int y, int nTouch, float fForce)
@@ -78,13 +80,17 @@ void Game::OnScreenReleased(int x, int y, int nTouch, float fForce)
 			ToUnits(y, renderer.nUiHeight, nFramebufferHeight));
 	}
 	if (TouchPanelEntry* pEntry = Entry(nTouch))
+	{
 		WritePosition(*this, *pEntry, x, y, 0, fForce);
+		BoardPress_OnReleased(nTouch);
+	}
 }
 
 void Game::ClearScreenPresses()
 {
 	for (TouchPanelEntry& entry : g_touchPanel.entries)
 		entry = TouchPanelEntry();
+	BoardPress_Clear();
 	// The trails record the cleared table at once.
 	if (pTouchEffect)
 		pTouchEffect->Update(g_touchPanel);

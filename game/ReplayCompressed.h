@@ -60,3 +60,29 @@ struct ReplayCompressedBuffer
 };
 
 extern ReplayCompressedBuffer g_compressed;
+
+constexpr size_t k_nReplayBlockBytes = 191636;       // the largest block: header and capacity
+constexpr size_t k_nReplayTouchKeyBytes = 21603;     // 7201 three-byte keys
+constexpr int32_t k_nReplayMaxStateChanges = 64;
+
+// Sizes in bytes of the items after the header.
+constexpr int32_t k_nReplayRecordBytes = 20;         // 18 in versions 0 to 2, without the heading
+constexpr int32_t k_nReplayTouchKeySize = 3;
+constexpr int32_t k_nReplayStateChangeSize = 6;
+
+// Passes the last Replay::Compress made over the motion records.
+extern int32_t s_nCompressPasses;
+
+// The bytes that files, posts and challenges carry for a block: its length L, and in version 4 the
+// 3 x G state-change bytes that L leaves out. 0 for a header whose counts cannot be a block.
+uint64_t Replay_GetStoredLength(const ReplayCompressedHeader* pHeader);
+
+// Half floats of the motion records: no denormals, no infinities, mantissas truncated and
+// exponents beyond the range wrapped.
+uint16_t Replay_FloatToHalf(float f);
+float Replay_HalfToFloat(uint16_t nHalf);
+
+// The fixed blocks of g_compressed and the compressor's scratch, through the engine's counted
+// allocation; Replay_InitialiseBuffers and Replay_FinaliseBuffers call these.
+bool ReplayCompressed_InitialiseBuffers();
+void ReplayCompressed_FinaliseBuffers();

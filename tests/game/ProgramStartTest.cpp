@@ -1,7 +1,13 @@
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
+#include "game/BoardControl.h"
+#include "game/BoardSounds.h"
+#include "game/ContactScan.h"
+#include "game/GameView.h"
+#include "media/Sound.h"
 #include "game/Achievements.h"
 #include "game/GSensor.h"
 #include "game/GameConfig.h"
@@ -25,6 +31,8 @@
 #include "game/LoadScreen.h"
 #include "game/PlayerPositionBackup.h"
 #include "game/Realism.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +181,16 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_fAutoRespawnTime, 0.0f),
 	START_VALUE(g_fReadySetGoTime, 0.0f),
 	START_VALUE(g_fLevelTime, 0.0f),
+	START_VALUE(g_nNumRespawns, 0),
+	START_VALUE(g_buffer.pFrames != nullptr, false),
+	START_VALUE(g_ghost.pFrames != nullptr, false),
+	START_VALUE(g_buffer.nFrames, 0),
+	START_VALUE(g_compressed.pBlock != nullptr, false),
+	START_VALUE(g_compressed.nCapacity, 191492u),
+	START_VALUE(g_bReplayJustRespawned, false),
+	START_VALUE(s_nOffsetIndex, 0),
+	START_VALUE(s_bNewTrickRepresentation, false),
+	START_VALUE(g_bHasRotation, true),
 	START_VALUE(g_fOllieUpBoost, 0.0f),
 	START_VALUE(g_fOllieUpBoostApplied, 0.0f),
 	START_VALUE(g_nTimeOfLastOllieUpBoost, 0),
@@ -267,6 +285,32 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_globalStats.nLastNewsId, -1),
 	START_VALUE(g_globalStats.nVersion, -1),
 	START_VALUE(g_globalStats.nEntryCount, 0),
+
+	START_VALUE(g_eTrickStart, 0),
+	START_VALUE(g_bTrickStartBoardReversed, false),
+	START_VALUE(g_bLandingPending, false),
+	START_VALUE(g_nInAirTime, 0),
+	START_VALUE(g_flipTrickTracker.fImpossibleAngle, 0.0f),
+	START_VALUE(g_nDroppingIn, 0),
+	START_VALUE(IsZero(g_v3DroppingInAngle), true),
+	START_VALUE(g_nPrimo, 0),
+	START_VALUE(g_bCoapingGrindHackTail, false),
+	START_VALUE(g_trickPath.nCount + g_trickPath.nKeyCount + g_trickPath.nState + g_trickPath.nNext, 0),
+	START_VALUE(g_bTouchesCancelled, false),
+	START_VALUE(g_bFlickOccured, false),
+	START_VALUE(g_bCancelStabalizeBoard, false),
+	START_VALUE(g_bPressedBoardTop, false),
+	START_VALUE(IsZero(g_v3SabalizeAngleAdjust), true),
+	START_VALUE(g_bKickFlipFromGrind, false),
+	START_VALUE(g_fStartUpVelocity, 0.0f),
+	START_VALUE(g_fTotalAmmountDeckRoatedWithFeetWhileInAir, 0.0f),
+	START_VALUE(g_fTwoFingerSteering, 0.0f),
+	START_VALUE(g_v3MostUpFacingNormal.y, -1.0f),
+	START_VALUE(g_fIntroFovInterpolate, 1.0f),
+	START_VALUE(AllZero(s_pfViewMatrix, 16) && AllZero(s_pfProjectionMatrix, 16), true),
+	START_VALUE(g_bUserSlowMo, false),
+	START_VALUE(g_config.fPopScale, 1.0f),
+	START_VALUE(Sound_IsLoaded(g_pSoundOllie1) || Sound_IsLoaded(g_ppSoundFootStepsGrass[2]), false),
 };
 
 #undef START_VALUE

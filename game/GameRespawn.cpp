@@ -1,0 +1,7 @@
+#include "game/Game.h"
+
+void Game::ReSpawn()
+{
+	bCrashed = 0;
+	fCrashTime = 0.0f;
+}

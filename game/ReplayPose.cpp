@@ -1,0 +1,35 @@
+#include "game/ReplayPose.h"
+
+#include <cmath>
+
+#include "game/Replay.h"
+
+VL::Mat33 ReplayPose_Rotation(float fA, float fB, float fC)
+{
+	const float sa = std::sin(fA), ca = std::cos(fA);
+	const float sb = std::sin(fB), cb = std::cos(fB);
+	const float sc = std::sin(fC), cc = std::cos(fC);
+	return VL::Mat33(VL::Vec3(cc * cb - sc * sa * sb, sc * ca, sc * sa * cb + cc * sb),
+		VL::Vec3(-cc * sa * sb - cb * sc, cc * ca, cc * sa * cb - sc * sb),
+		VL::Vec3(-ca * sb, -sa, cb * ca));
+}
+
+VL::Mat33 ReplayPose_RotationOfAngles(int16_t nA, int16_t nB, int16_t nC)
+{
+	return ReplayPose_Rotation(float(uint16_t(nA)) * k_fReplayAngleUnit, float(uint16_t(nB)) * k_fReplayAngleUnit,
+		float(uint16_t(nC)) * k_fReplayAngleUnit);
+}
+
+VL::MFrame ReplayPose_Get(const ReplayFrame& frame)
+{
+	const VL::Vec3 v3Position(frame.v3Position[0], frame.v3Position[1], frame.v3Position[2]);
+	return VL::MFrame(ReplayPose_RotationOfAngles(frame.anAngles[0], frame.anAngles[1], frame.anAngles[2]), v3Position);
+}
+
+int16_t ReplayPose_WrapUnits(float fUnits)
+{
+	if (!std::isfinite(fUnits))
+		return 0;
+	const double fWrapped = std::fmod(std::trunc(double(fUnits)), 65536.0);
+	return int16_t(uint16_t(int32_t(fWrapped)));
+}

@@ -1,0 +1,174 @@
+#include "support/scenario/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "board/DynamicObjectSkateboard.h"
+#include "support/GLTest.h"
+#include "support/HeapCounter.h"
+
+// Whole runs of the game in play on the real physics, the board rolling on level ground: what the
+// fingers do to it, and the harness's own promises (repeatable traces, no allocation per step).
+namespace
+{
+
+using Touches = std::vector<ScenarioTouch>;
+
+constexpr ScenarioAction k_press = ScenarioAction::ePress;
+constexpr ScenarioAction k_move = ScenarioAction::eMove;
+constexpr ScenarioAction k_release = ScenarioAction::eRelease;
+
+// Press an end, hold it three frames, swipe 300 pixels towards that end (down the screen for the
+// tail, which is nearer the camera; up for the nose).
+Touches Ollie(const VL::Vec3& v3End, float fSwipe, float fSideways = 0.0f)
+{
+	return {{10, 0, k_press, ScenarioTarget::Board(v3End)},
+		{13, 0, k_move, ScenarioTarget::Here()},
+		{15, 0, k_move, ScenarioTarget::Board(v3End, VL::Vec2(fSideways, fSwipe))},
+		{70, 0, k_release, ScenarioTarget::Here()}};
+}
+
+class Scenarios : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start());
+		scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	}
+
+	// Kinds of the first finger as they changed, from the press on.
+	std::vector<int32_t> KindChanges() const
+	{
+		std::vector<int32_t> kinds;
+		for (const ScenarioStep& step : scenario.Steps())
+			if (step.first.nTouch >= 0 && (kinds.empty() || kinds.back() != step.first.eKind))
+				kinds.push_back(step.first.eKind);
+		return kinds;
+	}
+
+	int Sum(ScenarioHook eHook) const
+	{
+		int n = 0;
+		for (const ScenarioStep& step : scenario.Steps())
+			n += step.anHookCalls[eHook];
+		return n;
+	}
+
+	Scenario scenario;
+};
+
+struct OllieCase
+{
+	const char* szName;
+	bool bFakie;   // rolling tail first, the nose nearer the camera
+	VL::Vec3 v3End;
+	float fSwipe;
+	int32_t eHold;
+	int32_t ePop;
+	int32_t eTrickStart;
+};
+
+void PrintTo(const OllieCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class Ollies : public Scenarios, public ::testing::WithParamInterface<OllieCase>
+{
+};
+
+TEST_P(Ollies, PopTheBoardOffTheGroundAndLandItOnFourWheels)
+{
+	const OllieCase& c = GetParam();
+	VL::MFrame frame = Scenario::Standing();
+	if (c.bFakie)
+		frame.m33Rotation = VL::Mat33(VL::Vec3(1.0f, 0.0f, 0.0f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.0f, 0.0f, 1.0f));
+	scenario.PlaceBoard(frame, Scenario::Rolling(20.0f));
+	scenario.Run(Ollie(c.v3End, c.fSwipe), 120);
+	const std::vector<ScenarioStep>& steps = scenario.Steps();
+
+	EXPECT_EQ(KindChanges(), (std::vector<int32_t>{c.eHold, c.ePop, c.eHold, 4}));
+	// The end hold pops in the very step the swipe arrives.
+	int nPop = -1;
+	for (size_t i = 0; i < steps.size() && nPop < 0; ++i)
+		if (steps[i].first.eKind == c.ePop)
+			nPop = int(i);
+	ASSERT_GE(nPop, 0);
+	EXPECT_EQ(steps[size_t(nPop)].first.nFrames, 0);
+	EXPECT_EQ(steps.back().eTrickStart, c.eTrickStart);
+	EXPECT_EQ(Sum(eHookAddTrickStart), 1);
+	EXPECT_EQ(steps.back().nOllieVoices, 1);
+
+	int nTakeOff = -1;
+	int nLanding = -1;
+	for (size_t i = size_t(nPop); i < steps.size(); ++i)
+	{
+		if (nTakeOff < 0 && steps[i].nWheels == 0)
+			nTakeOff = int(i);
+		if (nTakeOff >= 0 && nLanding < 0 && steps[i].nWheels > 0)
+			nLanding = int(i);
+	}
+	ASSERT_GE(nTakeOff, 0);
+	EXPECT_LE(nTakeOff - nPop, 3);
+	ASSERT_GT(nLanding, 0) << "the board never came down";
+	EXPECT_GT(nLanding - nTakeOff, 16);
+	const ScenarioStep& rest = steps.back();
+	EXPECT_EQ(rest.nWheels, 4);
+	EXPECT_GT(rest.frame.m33Rotation[1].y, 0.95f);
+	for (const ScenarioStep& step : scenario.Steps())
+		EXPECT_EQ(step.nStepsInFrame, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, Ollies,
+	::testing::Values(OllieCase{"Tail", false, k_v3Tail, 300.0f, 5, 1, 1}, OllieCase{"Nose", true, k_v3Nose, 300.0f, 6, 2, 1}));
+
+TEST_F(Scenarios, ASidewaysSwipeSpinsThePoppedBoardOneWayOrTheOther)
+{
+	float afSpin[2] = {};
+	for (int nSide = 0; nSide < 2; ++nSide)
+	{
+		ASSERT_TRUE(scenario.Start());
+		scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+		scenario.Run(Ollie(k_v3Tail, 300.0f, nSide == 0 ? 200.0f : -200.0f), 30);
+		for (const ScenarioStep& step : scenario.Steps())
+			if (step.first.eKind == 1)
+			{
+				const float wy = step.v3AngularVelocity.Dot(step.frame.m33Rotation[1]);
+				if (std::fabs(wy) > std::fabs(afSpin[nSide]))
+					afSpin[nSide] = wy;
+			}
+	}
+	EXPECT_GE(std::fabs(afSpin[0]), 3.0f);
+	EXPECT_GE(std::fabs(afSpin[1]), 3.0f);
+	EXPECT_LT(afSpin[0] * afSpin[1], 0.0f);
+}
+
+TEST_F(Scenarios, TheSameScriptGivesTheSameTraceAndAllocatesNothingPerStep)
+{
+	const Touches script = Ollie(k_v3Tail, 300.0f, 60.0f);
+	scenario.Run(script, 5);
+	HeapCounter_Start();
+	scenario.Run(script, 75);
+	const int nAllocations = HeapCounter_Stop();
+	if (HeapCounter_Available())
+		EXPECT_EQ(nAllocations, 0);
+	const std::vector<ScenarioStep> first = scenario.Steps();
+
+	ASSERT_TRUE(scenario.Start());
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	scenario.Run(script, 80);
+	const std::vector<ScenarioStep>& second = scenario.Steps();
+	ASSERT_EQ(first.size(), second.size());
+	for (size_t i = 0; i < first.size(); ++i)
+	{
+		EXPECT_EQ(std::memcmp(&first[i].frame, &second[i].frame, sizeof(VL::MFrame)), 0) << "step " << i;
+		EXPECT_EQ(std::memcmp(&first[i].v3AngularVelocity, &second[i].v3AngularVelocity, sizeof(VL::Vec3)), 0);
+		EXPECT_EQ(first[i].first.eKind, second[i].first.eKind);
+	}
+}
+
+}

@@ -1,0 +1,399 @@
+#include "support/scenario/Scenario.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "board/BoardContactRecords.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
+#include "board/Skateboard.h"
+#include "board/TrickPath.h"
+#include "board/TrickState.h"
+#include "engine/Physics.h"
+#include "game/BoardContactCallback.h"
+#include "game/BoardControl.h"
+#include "game/BoardHooks.h"
+#include "game/BoardPress.h"
+#include "game/BoardSounds.h"
+#include "game/Camera.h"
+#include "game/ContactScan.h"
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/GameStep.h"
+#include "game/GameStepCamera.h"
+#include "game/GameView.h"
+#include "game/LoadScreen.h"
+#include "game/Realism.h"
+#include "game/TouchPanel.h"
+#include "media/File.h"
+#include "media/InAudioMixer.h"
+#include "media/MixerState.h"
+#include "media/Sound.h"
+#include "media/SoundMgr.h"
+#include "platform/Folders.h"
+#include "support/GameWorld.h"
+#include "support/TempFolders.h"
+#include "support/scenario/ScenarioPark.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
+
+namespace
+{
+
+constexpr int k_nWidth = 640;
+constexpr int k_nHeight = 960;
+// A downloaded park row without quirks: its files are looked for in the documents folder.
+constexpr int k_nParkRow = 3;
+constexpr int k_nStepRoom = 4096;
+// The board's wheels touch the ground with its centre this high.
+constexpr float k_fRideHeight = 1.0f;
+
+int32_t s_anHookCalls[eHookCount];
+BoardHooks s_saved;
+
+void Count(ScenarioHook eHook)
+{
+	++s_anHookCalls[eHook];
+}
+
+const BoardHooks k_recorders = {
+	[](DurorTouch* p, float f) { Count(eHookLipGrindLockOn); s_saved.pfnLipGrindLockOn(p, f); },
+	[](DurorTouch* p) { Count(eHookCopingPull); s_saved.pfnCopingPull(p); },
+	[](DurorTouch& t, float dx, float dy, VL::Vec3& w, VL::Vec3& T) {
+		Count(eHookGrindEdgeHold);
+		return s_saved.pfnGrindEdgeHold(t, dx, dy, w, T);
+	},
+	[](DurorTouch& t, float a0, float a2, float k, float u) {
+		Count(eHookKickOutOfGrind);
+		s_saved.pfnKickOutOfGrind(t, a0, a2, k, u);
+	},
+	[](DurorTouch* p) { Count(eHookStompDown); s_saved.pfnStompDown(p); },
+	[](DurorTouch& t, VL::Vec3& T) { Count(eHookPrimo); s_saved.pfnPrimo(t, T); },
+	[] { Count(eHookAddTrickStart); s_saved.pfnAddTrickStart(); },
+	[](int n) { return s_saved.pfnHudButtonTouchMask(n); },
+	[] { Count(eHookReSpawn); s_saved.pfnReSpawn(); },
+};
+
+const char* const k_aszOllies[3] = {"sb_ollie_hit_v1", "sb_ollie_hit_v2", "sb_ollie_hit_v3"};
+const char* const k_aszFootsteps[9] = {"sb_footsteps_conc_v1", "sb_footsteps_conc_v4", "sb_footsteps_conc_v6",
+	"sb_footsteps_wood_v1", "sb_footsteps_wood_v2", "sb_footsteps_wood_v3", "sb_footsteps_grass_v1",
+	"sb_footsteps_grass_v2", "sb_footsteps_grass_v3"};
+
+// Everything the play step and the fingers keep between steps, as a run starts it.
+void ResetPlay()
+{
+	Game& game = g_game;
+	g_nFirstUpdate = 0;
+	g_gameFrameTimes = GameFrameTimes();
+	g_gameFrameTimes.bVlServerPromptFirstRun = true;
+	g_eGameMode = eGameModePlay;
+	g_eGameType = eGameTypeFreeSkate;
+	g_loadScreen.fAlpha = 0.0f;
+	g_bRewind = false;
+	g_bUserSlowMo = false;
+	g_fSlowMoTime = 0.0f;
+	game.nPlayTick = 0;
+	game.nTick = 0;
+	game.bCrashed = 0;
+	game.fCrashTime = 0.0f;
+	game.bCrashCam = 0;
+	game.pTouchEffect = nullptr;
+	game.nFramebufferWidth = k_nWidth;
+	game.nFramebufferHeight = k_nHeight;
+	game.nDeviceKind = 0;
+	game.fSwipePower = 1.5f;
+	game.fSoundFxVolume = 1.0f;
+	game.bShowSpinCamButton = 0;
+	g_bGrabMode = false;
+	g_touchPanel = TouchPanel();
+	g_touchPanel.nWidth = k_nWidth;
+	g_touchPanel.nHeight = k_nHeight;
+	g_fReadySetGoTime = 0.0f;
+	g_fLevelTime = 0.0f;
+	g_fAutoRespawnTime = 0.0f;
+	g_fOllieUpBoost = 0.0f;
+	g_fOllieUpBoostApplied = 0.0f;
+	g_nTimeOfLastOllieUpBoost = 0;
+	g_bGoIntoTutorialWhenCameraSettles = false;
+	g_fIntroFovInterpolate = 0.0f;
+	g_bSoundLoopsOff = true;
+	g_realism = Realism();
+	g_eTrickStart = 0;
+	g_bTrickStartBoardReversed = false;
+	g_bLandingPending = false;
+	g_nInAirTime = 0;
+	g_flipTrickTracker = FlipTrickTracker();
+	g_nDroppingIn = 0;
+	g_nPrimo = 0;
+	g_trickPath = TrickPath();
+	g_grindState = GrindState();
+	g_bInertialMult = false;
+	g_bPumpBoost = false;
+	g_v3LastLinearVelocity = VL::Vec3();
+	g_bVertHit = false;
+	g_bVertHitCancelled = false;
+	g_cameraStatics.Reset();
+	for (float& f : g_fCrashLinearVelocityY)
+		f = 0.0f;
+	BoardContactRecords_Clear();
+	BoardControl_Reset();
+	BoardPress_Clear();
+}
+
+}
+
+struct Scenario::Impl
+{
+	TempFolders folders;
+	InAudioMixer mixer;
+	SoundMgr soundMgr;
+	int anOllieSlots[3] = {-1, -1, -1};
+	int anFootstepSlots[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VL::Vec2 av2LastPixel[TouchPanel::k_nEntries];
+
+	int LoadSound(const char* szName)
+	{
+		const std::string sPath = std::string(ZEMBRA_BINARY_DIR) + "/res/sound/" + szName + ".wav";
+		return mixer.LoadSample(sPath.c_str(), 220, 2);
+	}
+
+	int CountVoices(const int* pnSlots, int nCount) const
+	{
+		int n = 0;
+		for (const MixerVoice& voice : mix.voices)
+			for (int i = 0; i < nCount; ++i)
+				if (pnSlots[i] >= 0 && voice.pSample.load() == &mix.samples[pnSlots[i]])
+					++n;
+		return n;
+	}
+};
+
+Scenario::Scenario() = default;
+
+Scenario::~Scenario()
+{
+	Stop();
+}
+
+bool Scenario::Start(unsigned nSeed)
+{
+	Stop();
+	pImpl = std::make_unique<Impl>();
+	Impl& impl = *pImpl;
+	std::filesystem::create_directories(impl.folders.sDocuments);
+	Folders_Set(impl.folders.sDocuments.c_str(), impl.folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	std::srand(nSeed);
+	ResetPlay();
+	bStarted = true;
+
+	if (!impl.mixer.Initialise())
+	{
+		std::fprintf(stderr, "scenario: no mixer\n");
+		return false;
+	}
+	mix.nMasterVolume = k_nMixerUnityVolume;
+	g_pSoundMgr = &impl.soundMgr;
+	for (int i = 0; i < 3; ++i)
+		impl.anOllieSlots[i] = impl.LoadSound(k_aszOllies[i]);
+	for (int i = 0; i < 9; ++i)
+		impl.anFootstepSlots[i] = impl.LoadSound(k_aszFootsteps[i]);
+	g_pSoundOllie1 = Sound_FromSlot(impl.anOllieSlots[0]);
+	g_pSoundOllie2 = Sound_FromSlot(impl.anOllieSlots[1]);
+	g_pSoundOllie3 = Sound_FromSlot(impl.anOllieSlots[2]);
+	for (int i = 0; i < 3; ++i)
+	{
+		g_ppSoundFootStepsConcrete[i] = Sound_FromSlot(impl.anFootstepSlots[i]);
+		g_ppSoundFootStepsWood[i] = Sound_FromSlot(impl.anFootstepSlots[3 + i]);
+		g_ppSoundFootStepsGrass[i] = Sound_FromSlot(impl.anFootstepSlots[6 + i]);
+	}
+
+	if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
+		return false;
+	if (!ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
+	{
+		std::fprintf(stderr, "scenario: cannot write the park\n");
+		return false;
+	}
+	World* pWorld = new World(k_nParkRow);
+	File file;
+	if (file.Load(g_pWorldInfo[k_nParkRow].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
+		pWorld->ReadOctreeFile(file);
+	file.Close();
+	g_pWorld = pWorld;
+	g_eCurrentWorld = k_nParkRow;
+	while (pWorld->KeepLoading() == 0)
+	{
+	}
+	if (pWorld->nLoadState != World::k_nLoadStateLoaded)
+	{
+		std::fprintf(stderr, "scenario: the park did not load (state %d)\n", pWorld->nLoadState);
+		return false;
+	}
+
+	g_game.ReCreateSkateboard(nullptr);
+	if (!g_pSkateboard || !g_pDynamicObjectSkateboard)
+		return false;
+	g_pCamera = new Camera();
+	g_game.pHand = new Hand();
+
+	PlaceBoard(Standing());
+	VL::DynamicObjectSkateboard& body = Body();
+	// A park load places the camera with two updates, the swing finished in between.
+	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
+	g_pCamera->fSwingTime = 100.0f;
+	g_pCamera->Update(1.0f / 60.0f, &body, body.v3GroundNormal, body.v3GroundNormal, false);
+	g_game.UpdateViewAndProjection();
+
+	s_saved = g_boardHooks;
+	g_boardHooks = k_recorders;
+	steps.clear();
+	steps.reserve(k_nStepRoom);
+	nFrame = 0;
+	return true;
+}
+
+void Scenario::Stop()
+{
+	if (!bStarted)
+		return;
+	bStarted = false;
+	if (pImpl && g_boardHooks.pfnAddTrickStart == k_recorders.pfnAddTrickStart)
+		g_boardHooks = s_saved;
+	BoardPress_Clear();
+	delete g_game.pHand;
+	g_game.pHand = nullptr;
+	delete g_pCamera;
+	g_pCamera = nullptr;
+	delete g_pSkateboard;
+	g_pSkateboard = nullptr;
+	delete g_pWorld;
+	g_pWorld = nullptr;
+	g_eCurrentWorld = -1;
+	if (g_pDynamicObjectSkateboard)
+	{
+		g_pDynamicObjectSkateboard->Release();
+		g_pDynamicObjectSkateboard = nullptr;
+	}
+	GameWorld_Destroy();
+	g_pSoundMgr = nullptr;
+	Sound* const pNone = Sound_FromSlot(-1);
+	g_pSoundOllie1 = g_pSoundOllie2 = g_pSoundOllie3 = pNone;
+	for (int i = 0; i < 3; ++i)
+		g_ppSoundFootStepsConcrete[i] = g_ppSoundFootStepsWood[i] = g_ppSoundFootStepsGrass[i] = pNone;
+	if (pImpl)
+		pImpl->mixer.Finalise();
+	pImpl.reset();
+}
+
+VL::MFrame Scenario::Standing()
+{
+	// Nose towards -z: the placed camera looks along -z from behind the tail.
+	const VL::Mat33 m33(VL::Vec3(-1.0f, 0.0f, 0.0f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.0f, 0.0f, -1.0f));
+	return VL::MFrame(m33, VL::Vec3(0.0f, k_fRideHeight, 0.0f));
+}
+
+VL::Vec3 Scenario::Rolling(float fSpeed)
+{
+	return VL::Vec3(0.0f, 0.0f, -fSpeed);
+}
+
+void Scenario::PlaceBoard(const VL::MFrame& frame, const VL::Vec3& v3Velocity, const VL::Vec3& v3AngularVelocity)
+{
+	VL::DynamicObjectSkateboard& body = Body();
+	body.SetFrame(frame);
+	body.v3Velocity = v3Velocity;
+	body.v3AngularVelocity = v3AngularVelocity;
+}
+
+VL::DynamicObjectSkateboard& Scenario::Body() const
+{
+	return *g_pDynamicObjectSkateboard;
+}
+
+VL::Vec2 Scenario::Pixel(const ScenarioTarget& target, int nSlot) const
+{
+	if (target.eKind == ScenarioTarget::eHere)
+		return pImpl->av2LastPixel[nSlot];
+	if (target.eKind == ScenarioTarget::eHud)
+		return VL::Vec2(target.v3Point.x * float(k_nWidth) / float(g_touchPanel.nWidth),
+			target.v3Point.y * float(k_nHeight) / float(g_touchPanel.nHeight));
+	const VL::Vec2 s = ProjectPointToScreen(Body().frame.Transform(target.v3Point));
+	return VL::Vec2((s.x + 1.0f) * 0.5f * float(k_nWidth), (1.0f - s.y) * 0.5f * float(k_nHeight)) + target.v2Pixels;
+}
+
+void Scenario::Frame(const std::vector<ScenarioTouch>& script)
+{
+	Impl& impl = *pImpl;
+	for (int nSlot = 0; nSlot < TouchPanel::k_nEntries; ++nSlot)
+	{
+		// The slot's next entry at or after this frame, and whether one came before it.
+		const ScenarioTouch* pNext = nullptr;
+		for (const ScenarioTouch& touch : script)
+			if (touch.nSlot == nSlot && touch.nFrame >= nFrame && (!pNext || touch.nFrame < pNext->nFrame))
+				pNext = &touch;
+		if (!pNext)
+			continue;
+		const VL::Vec2 v2Target = Pixel(pNext->target, nSlot);
+		VL::Vec2& v2Last = impl.av2LastPixel[nSlot];
+		if (pNext->eAction == ScenarioAction::eMove)
+		{
+			if (!g_touchPanel.entries[nSlot].nPressed)
+				continue;
+			// Spread over the frames left until the entry's own.
+			v2Last = v2Last + (v2Target - v2Last) / float(pNext->nFrame - nFrame + 1);
+			g_game.OnScreenMoved(int(std::lround(v2Last.x)), int(std::lround(v2Last.y)), nSlot, pNext->fForce);
+			continue;
+		}
+		if (pNext->nFrame != nFrame)
+			continue;
+		v2Last = v2Target;
+		const int x = int(std::lround(v2Target.x));
+		const int y = int(std::lround(v2Target.y));
+		if (pNext->eAction == ScenarioAction::ePress)
+			g_game.OnScreenPressed(x, y, nSlot, pNext->fForce);
+		else
+			g_game.OnScreenReleased(x, y, nSlot, pNext->fForce);
+	}
+
+	for (int32_t& n : s_anHookCalls)
+		n = 0;
+	const int32_t nTickBefore = g_game.nPlayTick;
+	g_game.Update(16);
+	g_game.UpdateViewAndProjection();
+	++nFrame;
+
+	ScenarioStep step;
+	const VL::DynamicObjectSkateboard& body = Body();
+	step.nPlayTick = g_game.nPlayTick;
+	step.nStepsInFrame = g_game.nPlayTick - nTickBefore;
+	step.frame = body.frame;
+	step.v3Velocity = body.v3Velocity;
+	step.v3AngularVelocity = body.v3AngularVelocity;
+	step.nWheelMask = g_nWhichWheelsOnGround;
+	step.nWheels = g_nNumWheelsOnGround;
+	step.first = g_durorTouchPosFirst;
+	step.second = g_durorTouchPosSecond;
+	step.inAir = g_durorTouchPosInAir;
+	step.eTrickStart = g_eTrickStart;
+	step.bTouchesCancelled = g_bTouchesCancelled;
+	step.bFlickOccured = g_bFlickOccured;
+	step.bCancelStabalizeBoard = g_bCancelStabalizeBoard;
+	step.bCollisionOccured = g_bCollisionOccured;
+	step.bWheelsCollided = g_bDurorBoardWheelsCollided;
+	step.bBodyCollided = g_bDurorBoardBodyCollided;
+	step.v3MostUpFacingNormal = g_v3MostUpFacingNormal;
+	for (int i = 0; i < eHookCount; ++i)
+		step.anHookCalls[i] = s_anHookCalls[i];
+	step.nOllieVoices = impl.CountVoices(impl.anOllieSlots, 3);
+	step.nFootstepVoices = impl.CountVoices(impl.anFootstepSlots, 9);
+	steps.push_back(step);
+}
+
+void Scenario::Run(const std::vector<ScenarioTouch>& script, int nFrames)
+{
+	for (int i = 0; i < nFrames; ++i)
+		Frame(script);
+}

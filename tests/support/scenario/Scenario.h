@@ -1,0 +1,163 @@
+#pragma once
+
+// The headless scenario harness: the game in play on a generated park with the built-in board, a
+// follow camera and the hand, driven frame by frame through g_game.Update(16) with scripted
+// touches, and recorded step by step.
+//
+//   Scenario scenario;
+//   ASSERT_TRUE(scenario.Start());                  // a fresh game, park, board, camera and hand
+//   scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));  // frame and velocities between steps
+//   scenario.Run({{0, 0, ScenarioAction::ePress, ScenarioTarget::Board(k_v3Tail)},
+//                 {3, 0, ScenarioAction::eMove, ScenarioTarget::Board(k_v3Tail + ...)}}, 60);
+//   const std::vector<ScenarioStep>& steps = scenario.Steps();
+//   scenario.Stop();                                // everything released (the destructor too)
+//
+// - Every frame is exactly 16 ms and runs one fixed step; StepCount tells when a frame ran another
+//   number (two fingers landing together defer theirs to the next frame).
+// - Touches are sent between frames through the game's touch operations, in framebuffer pixels of
+//   a 640 x 960 phone. A board target is projected with the frame's own view at that frame; a move
+//   is spread over the frames since the slot's previous entry.
+// - The board control's hooks are replaced by recorders for the run (each still calls the
+//   function it replaced); their calls are counted per step.
+// - The park: level ground at y = 0 over x -100..100 and z -100..300, a 20 x 20 grass patch
+//   (surface 0x300000) over x 30..50, z -10..10, and a 65 degree bank (normal y 0.42) rising
+//   towards -x from x = -100.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "board/DurorTouch.h"
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec2.h"
+#include "engine/common/Vec3.h"
+
+namespace VL
+{
+class DynamicObjectSkateboard;
+}
+
+// Board-space points fingers aim at.
+inline const VL::Vec3 k_v3Tail(0.0f, 0.1f, -2.6f);
+inline const VL::Vec3 k_v3Nose(0.0f, 0.1f, 2.6f);
+inline const VL::Vec3 k_v3DeckCentre(0.0f, 0.1f, 0.0f);
+inline const VL::Vec3 k_v3DeckSide(0.9f, 0.1f, 0.0f);
+
+// Where a touch is: a HUD point (HUD units from the top left, 640 wide); a board-space point where
+// it is on the screen at that frame, moved by a number of pixels (x right, y down); or where the
+// slot's finger already is (a move there holds the finger still until that frame).
+struct ScenarioTarget
+{
+	enum Kind
+	{
+		eHud,
+		eBoard,
+		eHere,
+	};
+
+	static ScenarioTarget Hud(float x, float y) { return ScenarioTarget{eHud, VL::Vec3(x, y, 0.0f), VL::Vec2()}; }
+	static ScenarioTarget Board(const VL::Vec3& v3Point, const VL::Vec2& v2Pixels = VL::Vec2())
+	{
+		return ScenarioTarget{eBoard, v3Point, v2Pixels};
+	}
+	static ScenarioTarget Here() { return ScenarioTarget{eHere, VL::Vec3(), VL::Vec2()}; }
+
+	Kind eKind = eHud;
+	VL::Vec3 v3Point;
+	VL::Vec2 v2Pixels;
+};
+
+enum class ScenarioAction
+{
+	ePress,
+	eMove,
+	eRelease,
+};
+
+struct ScenarioTouch
+{
+	int nFrame = 0;
+	int nSlot = 0;
+	ScenarioAction eAction = ScenarioAction::ePress;
+	ScenarioTarget target;
+	float fForce = -1.0f;
+};
+
+// The board control's hooks the recorders count.
+enum ScenarioHook
+{
+	eHookLipGrindLockOn,
+	eHookCopingPull,
+	eHookGrindEdgeHold,
+	eHookKickOutOfGrind,
+	eHookStompDown,
+	eHookPrimo,
+	eHookAddTrickStart,
+	eHookReSpawn,
+	eHookCount,
+};
+
+// What one step left.
+struct ScenarioStep
+{
+	int32_t nPlayTick = 0;
+	VL::MFrame frame;
+	VL::Vec3 v3Velocity;
+	VL::Vec3 v3AngularVelocity;
+	uint32_t nWheelMask = 0;
+	int32_t nWheels = 0;
+	DurorTouch first;
+	DurorTouch second;
+	DurorTouch inAir;
+	int32_t eTrickStart = 0;
+	bool bTouchesCancelled = false;
+	bool bFlickOccured = false;
+	bool bCancelStabalizeBoard = false;
+	bool bCollisionOccured = false;
+	bool bWheelsCollided = false;
+	bool bBodyCollided = false;
+	VL::Vec3 v3MostUpFacingNormal;
+	int32_t anHookCalls[eHookCount] = {};
+	int32_t nOllieVoices = 0;      // voices holding an ollie sound after the step
+	int32_t nFootstepVoices = 0;
+	int32_t nStepsInFrame = 1;     // fixed steps the frame ran
+};
+
+class Scenario
+{
+public:
+	Scenario();
+	~Scenario();
+	Scenario(const Scenario&) = delete;
+	Scenario& operator=(const Scenario&) = delete;
+
+	// Brings the game into play from scratch; false (with a message on stderr) when a part fails.
+	bool Start(unsigned nSeed = 1);
+	void Stop();
+
+	// A board standing upright at the origin with its nose towards -z, away from the placed camera,
+	// and the velocity of rolling nose first at fSpeed.
+	static VL::MFrame Standing();
+	static VL::Vec3 Rolling(float fSpeed);
+	void PlaceBoard(const VL::MFrame& frame, const VL::Vec3& v3Velocity = VL::Vec3(),
+		const VL::Vec3& v3AngularVelocity = VL::Vec3());
+	VL::DynamicObjectSkateboard& Body() const;
+
+	// Runs nFrames frames, sending each entry of the script before the frame it names.
+	void Run(const std::vector<ScenarioTouch>& script, int nFrames);
+	// One frame: the touches due now, then g_game.Update(16), then its record.
+	void Frame(const std::vector<ScenarioTouch>& script);
+
+	// The pixel a target is at now (640 x 960, from the top left); for Here, the slot's finger.
+	VL::Vec2 Pixel(const ScenarioTarget& target, int nSlot = 0) const;
+
+	const std::vector<ScenarioStep>& Steps() const { return steps; }
+	int FrameCount() const { return nFrame; }
+
+private:
+	struct Impl;
+	std::unique_ptr<Impl> pImpl;
+	std::vector<ScenarioStep> steps;
+	int nFrame = 0;
+	bool bStarted = false;
+};
