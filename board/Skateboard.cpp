@@ -9,8 +9,10 @@
 #include "board/BoardFileBytes.h"
 #include "board/BoardMeshFiles.h"
 #include "board/BoardTextureDigest.h"
+#include "media/File.h"
 #include "media/FilePaths.h"
 #include "media/FrameBufferObject.h"
+#include "media/Image.h"
 #include "media/ObjectMesh.h"
 #include "media/Texture.h"
 #include "media/VertexBuffer.h"
@@ -42,6 +44,9 @@ const char* const k_pszNamedTextures[Skateboard::k_nSurfaceTextures] = {"%s_Deck
 	"%s_TrucksOutDiffuse", "%s_TrucksWearSpecAoMap", "%s_WheelNormalMap", "%s_WheelOutDiffuse",
 	"%s_WheelWearSpecAoMap"};
 constexpr int k_nDeckDiffuseSlot = 1;
+constexpr const char* k_szBlankImage = "blankImage.png";
+// Board units to picture units: a picture spans 5.35 units of the deck.
+constexpr float k_fPictureScale = 0.18691589f;
 
 constexpr int k_nWearMapWidth = 16;
 constexpr int k_nWearMapHeight = 64;
@@ -80,6 +85,52 @@ Texture* LoadTexture(const char* szName)
 	auto* pTexture = new Texture();
 	pTexture->Load(szName, p);
 	return pTexture;
+}
+
+// A picture as a texture: linear, clamped to its edges.
+Texture* PictureTexture(const Image& image)
+{
+	Texture::Properties p;
+	p.nWrapS = GL_CLAMP_TO_EDGE;
+	p.nWrapT = GL_CLAMP_TO_EDGE;
+	auto* pTexture = new Texture();
+	const int nBytes = image.nBitsPerPixel / 8;
+	if (image.pPixels == nullptr || image.nWidth < 1 || image.nHeight < 1 || (nBytes != 3 && nBytes != 4))
+		return pTexture;
+	// The upload works in place: the caller's picture stays as it was.
+	std::vector<unsigned char> pixels(image.pPixels,
+		image.pPixels + static_cast<size_t>(image.nWidth) * static_cast<size_t>(image.nHeight) * nBytes);
+	pTexture->CreateTexture(p, nBytes == 3 ? GL_RGB : GL_RGBA, image.nWidth, image.nHeight, pixels.data());
+	return pTexture;
+}
+
+// The picture's side along the deck is K; the grip is seen from the other face (fSide -1), so its
+// portrait pictures and its rows run the other way.
+void PictureProjection(int nWidth, int nHeight, float fSide, float (&pfOut)[9])
+{
+	const float w = static_cast<float>(nWidth);
+	const float h = static_cast<float>(nHeight);
+	const float K = k_fPictureScale;
+	const float pfLandscape[9] = {0.0f, -K, 0.0f, -K * h / w, 0.0f, 0.0f, 0.5f, 0.5f * fSide, 0.0f};
+	const float pfPortrait[9] = {fSide * K, 0.0f, 0.0f, 0.0f, -fSide * K * w / h, 0.0f, 0.5f, 0.5f * fSide, 0.0f};
+	const float* pf = nHeight <= nWidth ? pfLandscape : pfPortrait;
+	std::copy(pf, pf + 9, pfOut);
+}
+
+// Whether a documents file's two last bytes are the save-file checksum of all before them.
+bool PackedFileTrailerMatches(const char* szFile)
+{
+	File file;
+	if (!file.Load(szFile, File::eModeRead, File::eLocationDocuments))
+		return false;
+	const int nSize = file.GetSize();
+	if (nSize < 2)
+		return false;
+	file.bScramble = true;
+	file.bCheckSum = true;
+	std::vector<uint8_t> bytes(static_cast<size_t>(nSize - 2));
+	file.Read(bytes.data(), nSize - 2);
+	return file.ReadCheckSum() && !file.HasFailed();
 }
 
 template <class T> T* CachedRecord(const char* szVertex, const char* szFragment)
@@ -230,8 +281,8 @@ Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerforma
 
 	// 9. The custom pictures start blank.
 	PathOverRideWithLocation = nSavedOverride;
-	pCustomDeckImage = LoadTexture("blankImage.png");
-	pCustomGripImage = LoadTexture("blankImage.png");
+	pCustomDeckImage = LoadTexture(k_szBlankImage);
+	pCustomGripImage = LoadTexture(k_szBlankImage);
 	eDeckImage = 0;
 	bDefaultGrip = true;
 
@@ -315,6 +366,7 @@ void Skateboard::LoadTextures()
 
 void Skateboard::UpdateDefaultBoardIsValid()
 {
+	ShowHiddenTextures();
 	bTexturesValid = true;
 	const uint8_t(*pExpected)[2] = g_pBoardValidationPvr;
 	for (int i = 0; i < k_nSurfaceTextures; ++i)
@@ -337,6 +389,11 @@ void Skateboard::UpdateDefaultBoardIsValid()
 	}
 	if (bTexturesValid || eDeckImage == 2)
 		return;
+	HideSurfaceTextures();
+}
+
+void Skateboard::HideSurfaceTextures()
+{
 	// Hidden, not deleted: the GL textures stay alive until the board goes.
 	for (int i = 0; i < k_nSurfaceTextures; ++i)
 	{
@@ -346,6 +403,116 @@ void Skateboard::UpdateDefaultBoardIsValid()
 		pnHiddenTextureIds[i] = pTexture->nId;
 		pTexture->nId = Texture::k_nNoTexture;
 	}
+}
+
+void Skateboard::ShowHiddenTextures()
+{
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+	{
+		Texture* pTexture = *SurfaceTexture(i);
+		if (pTexture != nullptr && pnHiddenTextureIds[i] != Texture::k_nNoTexture)
+			pTexture->nId = pnHiddenTextureIds[i];
+		pnHiddenTextureIds[i] = Texture::k_nNoTexture;
+	}
+}
+
+void Skateboard::ReplaceTexture(Texture*& pSlot, Texture* pNew)
+{
+	for (int i = 0; i < k_nSurfaceTextures; ++i)
+		if (SurfaceTexture(i) == &pSlot && pnHiddenTextureIds[i] != Texture::k_nNoTexture)
+		{
+			if (pSlot != nullptr)
+				pSlot->nId = pnHiddenTextureIds[i];
+			pnHiddenTextureIds[i] = Texture::k_nNoTexture;
+		}
+	delete pSlot;
+	pSlot = pNew;
+}
+
+void Skateboard::DeckProjection(int nWidth, int nHeight, float (&pfOut)[9])
+{
+	PictureProjection(nWidth, nHeight, 1.0f, pfOut);
+}
+
+void Skateboard::GripProjection(int nWidth, int nHeight, float (&pfOut)[9])
+{
+	PictureProjection(nWidth, nHeight, -1.0f, pfOut);
+}
+
+bool Skateboard::ReplaceDeckImage(const Image* pImage)
+{
+	if (pImage == nullptr)
+		return false;
+	ReplaceTexture(pCustomDeckImage, PictureTexture(*pImage));
+	if (pCustomDeckImage->nId == Texture::k_nNoTexture)
+	{
+		SetDefaultDeck();
+		return false;
+	}
+	ReplaceTexture(pDeckOutDiffuse, LoadTexture(szPlainDeckDiffuse));
+	eDeckImage = 2;
+	// A custom picture shows even on a board whose textures failed their test.
+	ShowHiddenTextures();
+	if (pDeckNormalMap == nullptr)
+		SetDefaultDeck();
+	DeckProjection(pImage->nWidth, pImage->nHeight, m33DeckProjection);
+	return true;
+}
+
+bool Skateboard::ReplaceGripImage(const Image* pImage)
+{
+	if (pImage == nullptr)
+		return false;
+	ReplaceTexture(pCustomGripImage, PictureTexture(*pImage));
+	bDefaultGrip = false;
+	if (pCustomGripImage->nId != Texture::k_nNoTexture)
+	{
+		GripProjection(pImage->nWidth, pImage->nHeight, m33GripProjection);
+		return true;
+	}
+	ReplaceTexture(pCustomGripImage, LoadTexture(k_szBlankImage));
+	bDefaultGrip = true;
+	return false;
+}
+
+void Skateboard::SetDefaultDeck()
+{
+	if (eDeckImage == 0)
+		return;
+	ReplaceTexture(pDeckOutDiffuse, LoadTexture(szTextureFile[k_nDeckDiffuseSlot]));
+	ReplaceTexture(pCustomDeckImage, LoadTexture(k_szBlankImage));
+	eDeckImage = 0;
+	UpdateDefaultBoardIsValid();
+}
+
+void Skateboard::SetDefaultGrip()
+{
+	if (bDefaultGrip)
+		return;
+	ReplaceTexture(pCustomGripImage, LoadTexture(k_szBlankImage));
+	bDefaultGrip = true;
+}
+
+void Skateboard::SetBrandedDeckImage(const char* szFile)
+{
+	if (szFile == nullptr)
+		return;
+	Texture::Properties p;
+	p.nFlags = Texture::k_nFlagPacked;
+	auto* pTexture = new Texture();
+	pTexture->Load(szFile, p);
+	if (pTexture->nId == Texture::k_nNoTexture)
+	{
+		delete pTexture;
+		return;
+	}
+	ShowHiddenTextures();
+	ReplaceTexture(pDeckOutDiffuse, pTexture);
+	ReplaceTexture(pCustomDeckImage, LoadTexture(k_szBlankImage));
+	eDeckImage = 1;
+	bTexturesValid = PackedFileTrailerMatches(szFile);
+	if (!bTexturesValid)
+		HideSurfaceTextures();
 }
 
 void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)

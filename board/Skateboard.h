@@ -10,6 +10,7 @@
 #include "media/Shader.h"
 
 class FrameBufferObject;
+struct Image;
 class Texture;
 class VertexBuffer;
 
@@ -119,6 +120,21 @@ public:
 	// viewport are left as they were.
 	void RenderWear();
 
+	// Puts a decoded picture (24 or 32 bits per pixel) on the deck, over the plain deck, or on the
+	// grip; false, with the board's own deck or grip back, when there is none or it cannot become
+	// a texture.
+	bool ReplaceDeckImage(const Image* pImage);
+	bool ReplaceGripImage(const Image* pImage);
+	// The board's own deck (the texture test runs again) or grip; nothing when it already shows.
+	void SetDefaultDeck();
+	void SetDefaultGrip();
+	// Puts a branded deck (a packed picture file) in place of the deck; a file that fails its
+	// trailer check leaves bTexturesValid false and the other surface textures hidden.
+	void SetBrandedDeckImage(const char* szFile);
+	// The picture projections of a picture of this size (landscape for a square).
+	static void DeckProjection(int nWidth, int nHeight, float (&pfOut)[9]);
+	static void GripProjection(int nWidth, int nHeight, float (&pfOut)[9]);
+
 	static constexpr int k_nWearStrokesPerBatch = k_nWearVertexBytes / 48;
 	// Frames the wear pass has counted, and (diagnostics) its uploads and draws so far.
 	static int32_t s_nWearTime;
@@ -212,6 +228,11 @@ private:
 	void LoadTextures();
 	void CreateWearBuffers();
 	Texture** SurfaceTexture(int n);
+	// Gives hidden surface textures their ids back.
+	void ShowHiddenTextures();
+	void HideSurfaceTextures();
+	// Replaces a texture record of the board, deleting the old one with its real id.
+	void ReplaceTexture(Texture*& pSlot, Texture* pNew);
 };
 
 // The one board; null until the game makes it.

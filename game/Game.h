@@ -13,6 +13,7 @@ class Replay;
 class WorldOverlay;
 class TextureCache;
 class World;
+struct Image;
 struct DurorTouch;
 namespace VL
 {
@@ -100,6 +101,22 @@ public:
 	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
 	// a board body.
 	void StepAfterBoardControl(float fSteer);
+	// Once per simulation step while the loops are on (g_bSoundLoopsOff 1): the levels and
+	// pitches of the board's rolling and skid loops and the park's ambience (BoardSounds.h). The
+	// three values are not read.
+	void UpdateSkateboardSounds(float, float, float);
+	// Silences every board and ambience loop and every looping voice of the mixer, and turns the
+	// loops off (g_bSoundLoopsOff 0); their levels are kept for when play resumes.
+	void StopSoundLoops();
+	// Writes the player's own deck or grip picture for the account and board slot in use, saves the
+	// board's wear and marks the slot's picture as custom (even when the file cannot be written: the
+	// next load then falls back and clears the mark). True when the file was written.
+	bool SaveDeckImage(Image* pImage);
+	bool SaveGripImage(Image* pImage);
+	// Puts the board slot's own grip picture on the board, or the board's own grip when the slot
+	// has none or its file is missing or damaged (the slot's mark is then cleared), and loads the
+	// slot's wear. True when a picture was put on.
+	bool LoadGripImage();
 
 	// One step of the trick detector (TrickDetector.cpp), before the board control: what the
 	// board did in the last physics step becomes tricks, grinds and the combo's result.

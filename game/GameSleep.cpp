@@ -1,11 +1,20 @@
 #include "game/Game.h"
 
+#include "board/Skateboard.h"
 #include "game/GameFrame.h"
+#include "game/Stats.h"
+#include "online/VlServer.h"
 
 #include <ctime>
 
 void Game::OnPutToSleep()
 {
+	// The board's wear is kept for the player's account and board slot (slots above 9 count as 0).
+	if (g_pSkateboard != nullptr)
+	{
+		const int nSlot = g_stats.nCurrentBoardSlot > 9 ? 0 : g_stats.nCurrentBoardSlot;
+		g_pSkateboard->SaveWear(static_cast<int>(static_cast<uint32_t>(VlServer_nUserId)), nSlot);
+	}
 }
 
 void Game::OnWakeUp()

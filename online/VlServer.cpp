@@ -15,6 +15,7 @@ struct SlotTypes
 }
 
 VlServerPost g_postStateDataArray[eVlServerPost_Count];
+int64_t VlServer_nUserId = -1;
 
 // After the array above in this file, so its slots exist when their types are written.
 static SlotTypes s_slotTypes;

@@ -50,3 +50,6 @@ struct VlServerPost
 };
 
 extern VlServerPost g_postStateDataArray[eVlServerPost_Count];
+
+// The player's user id on the game's server; -1 without an account.
+extern int64_t VlServer_nUserId;

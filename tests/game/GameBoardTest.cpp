@@ -19,6 +19,10 @@
 #include "game/BoardContactCallback.h"
 #include "game/GameConfig.h"
 #include "game/OptionsFile.h"
+#include "game/PictureFile.h"
+#include "media/Image.h"
+#include "game/Stats.h"
+#include "online/VlServer.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
@@ -291,3 +295,126 @@ TEST_F(GameBoard, RestsOnItsWheelsAndRollsWithoutAllocating)
 }
 
 }
+
+namespace
+{
+
+struct SleepCase
+{
+	int64_t nUserId;
+	int32_t nSlot;
+	int nFileUser;
+	int nFileSlot;
+};
+
+class PutToSleep : public GameBoard, public ::testing::WithParamInterface<SleepCase>
+{
+};
+
+TEST_P(PutToSleep, SavesTheWearOfTheAccountAndSlot)
+{
+	const SleepCase& c = GetParam();
+	const int64_t nUserBefore = VlServer_nUserId;
+	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
+	VlServer_nUserId = c.nUserId;
+	g_stats.nCurrentBoardSlot = c.nSlot;
+	g_pSkateboard = new Skateboard(nullptr, 4);
+	g_pSkateboard->nWheelWear = 17;
+	g_game.OnPutToSleep();
+	VlServer_nUserId = nUserBefore;
+	g_stats.nCurrentBoardSlot = nSlotBefore;
+
+	char szName[Skateboard::k_nFileNameSize];
+	Skateboard::WearFileName(c.nFileUser, c.nFileSlot, szName);
+	ASSERT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szName)) << szName;
+	int nFiles = 0;
+	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.sDocuments))
+		++nFiles;
+	EXPECT_EQ(nFiles, 1);
+	g_pSkateboard->nWheelWear = 0;
+	g_pSkateboard->LoadWear(c.nFileUser, c.nFileSlot);
+	EXPECT_EQ(g_pSkateboard->nWheelWear, 17);
+}
+
+// 123456789012 is 0x1CBE991A14: its low 32 bits are 0xBE991A14.
+INSTANTIATE_TEST_SUITE_P(Cases, PutToSleep,
+	::testing::Values(SleepCase{-1, 3, -1, 3}, SleepCase{123456789012, 12, static_cast<int>(0xBE991A14u), 0},
+		SleepCase{42, 9, 42, 9}));
+
+} // namespace
+
+namespace
+{
+
+struct GripLoadCase
+{
+	const char* szName;
+	int64_t nUserId;
+	const char* szText;        // the statistics' grip picture text
+	const char* szFileWritten; // null: none
+	bool bDamaged;
+	bool bShown;
+	const char* szFileAfter;   // a file that must exist afterwards
+};
+
+class LoadGrip : public GameBoard, public ::testing::WithParamInterface<GripLoadCase>
+{
+};
+
+TEST_P(LoadGrip, TheSlotsGripOrTheBoardsOwn)
+{
+	const GripLoadCase& c = GetParam();
+	const int64_t nUserBefore = VlServer_nUserId;
+	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
+	VlServer_nUserId = c.nUserId;
+	g_stats.nCurrentBoardSlot = 3;
+	snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", c.szText);
+	g_stats.aBoardSlot[3].nCustomGrip = 1;
+	g_pSkateboard = new Skateboard(nullptr, 4);
+	if (c.szFileWritten)
+	{
+		std::vector<unsigned char> pixels(8 * 4 * 3, 90);
+		Image image;
+		image.nWidth = 8;
+		image.nHeight = 4;
+		image.nBitsPerPixel = 24;
+		image.pPixels = pixels.data();
+		ASSERT_TRUE(PictureFile_Write(c.szFileWritten, ePictureGrip, image));
+		if (c.bDamaged)
+		{
+			const std::string sPath = temp.sDocuments + "/" + c.szFileWritten;
+			std::string sBytes = TempFolders::ReadFile(sPath);
+			sBytes.back() = static_cast<char>(sBytes.back() ^ 1);
+			ASSERT_TRUE(TempFolders::WriteFile(sPath, sBytes));
+		}
+	}
+	// The slot's wear comes with its grip.
+	g_pSkateboard->nWheelWear = 9;
+	g_pSkateboard->SaveWear(static_cast<int>(static_cast<uint32_t>(c.nUserId)), 3);
+	g_pSkateboard->nWheelWear = 0;
+
+	EXPECT_EQ(g_game.LoadGripImage(), c.bShown);
+	EXPECT_EQ(g_pSkateboard->bDefaultGrip, !c.bShown);
+	EXPECT_EQ(g_stats.aBoardSlot[3].nCustomGrip, c.bShown ? 1u : 0u);
+	EXPECT_EQ(g_pSkateboard->nWheelWear, c.szText[0] ? 9 : 0);
+	if (c.szFileAfter)
+	{
+		EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + c.szFileAfter)) << c.szFileAfter;
+	}
+
+	g_stats.szGripImage[0] = '\0';
+	g_stats.aBoardSlot[3].nCustomGrip = 0;
+	VlServer_nUserId = nUserBefore;
+	g_stats.nCurrentBoardSlot = nSlotBefore;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadGrip,
+	::testing::Values(GripLoadCase{"NoPicture", 77, "", "gripimg_77_3.bin", false, false, nullptr},
+		GripLoadCase{"SlotFile", 77, "3", "gripimg_77_3.bin", false, true, nullptr},
+		GripLoadCase{"CopiedFromTheSharedFile", 77, "3", "gripimg.bin", false, true, "gripimg_77_3.bin"},
+		GripLoadCase{"WithoutAnAccount", -1, "3", "gripimg.bin", false, true, nullptr},
+		GripLoadCase{"DamagedFile", 77, "3", "gripimg_77_3.bin", true, false, nullptr},
+		GripLoadCase{"MissingFile", 77, "3", nullptr, false, false, nullptr}),
+	[](const ::testing::TestParamInfo<GripLoadCase>& info) { return std::string(info.param.szName); });
+
+} // namespace

@@ -33,6 +33,7 @@
 #include "game/Realism.h"
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
+#include "online/VlServer.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +312,16 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_bUserSlowMo, false),
 	START_VALUE(g_config.fPopScale, 1.0f),
 	START_VALUE(Sound_IsLoaded(g_pSoundOllie1) || Sound_IsLoaded(g_ppSoundFootStepsGrass[2]), false),
+	START_VALUE(g_ppSoundRollingList[0] == nullptr && g_pSkid == nullptr && g_pSkidWood == nullptr
+		&& g_pSoundScrapeList[6] == nullptr && g_pSoundEnvironmental1 == nullptr && g_pSoundEnvironmental2 == nullptr,
+		true),
+	START_VALUE(g_pLoopingSoundRollingList[2].fLevel + g_loopingSoundSkid.fLevel + g_loopingSoundSkidWood.fLevel
+		+ g_loopingSoundEnvironmental1.fLevel + g_loopingSoundEnvironmental2.fLevel + g_pLoopingSoundScrapeList[6].fLevel,
+		0.0f),
+	START_VALUE(g_pLoopingSoundRollingList[0].nHandle + g_loopingSoundSkid.nHandle + g_pLoopingSoundScrapeList[0].nHandle,
+		0),
+	START_VALUE(VlServer_nUserId, -1),
+	START_VALUE(Skateboard::s_nWearTime, 0),
 };
 
 #undef START_VALUE
