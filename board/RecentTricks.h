@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
 
-// The tricks and grinds landed in the last 30 seconds of game time: each repeat of one within
-// that time scores a quarter of the one before.
+// The two memories that keep scoring from rewarding repetition: the tricks and grinds landed in
+// the last 30 seconds of game time (each repeat within that time scores a quarter of the one
+// before), and the path of the line (a trick near an earlier stretch of it scores half).
 
 // Codes that mark an empty entry: trick 360 and grind 27, one past each table.
 constexpr uint32_t k_nRecentTrickEmpty = 720;
@@ -33,3 +35,11 @@ void Tricks_AgeRecentBuffer();
 void Tricks_ClearRecentBuffer();
 // The multiplier the next landing of a code scores with: 1 when it is not held.
 float Tricks_GetRecentMultiplier(uint32_t nCode);
+
+// Whether a point lies within 8 units of the path's segments, taken in storage order. While a
+// line is recorded and its first trick has not closed, the line's own stretch from its start
+// point to its next closing point is left out, so a trick on the approach is not halved.
+bool Tricks_IsPointCloseToPath(const TrickPath& path, const VL::Vec3& v3Point);
+// The same for the board body's position against g_trickPath; false without a body. The value
+// is not used.
+bool Tricks_IsCloseToPath(float fUnused);

@@ -7,12 +7,6 @@
 
 namespace
 {
-// Trick starts as the board control and the detector set them.
-constexpr int32_t k_eStartOllie = 1;
-constexpr int32_t k_eStartNollie = 2;
-constexpr int32_t k_eStartLate = 3;
-constexpr int32_t k_eStartFromGrind = 4;
-
 // Below this upright part the spin did not happen about an upright axis (sine of 22.5 degrees).
 constexpr float k_fUprightSpinAxis = 0.38268313f;
 
@@ -92,7 +86,7 @@ int32_t WithBodyRotation(int32_t nBase, float S, float D)
 float Trick_GetSpinBandOffset(int32_t eGrind, int32_t eTrickStart, int32_t eTrickStartFromGrind)
 {
 	const auto IsSlide = [](int32_t nKind) { return nKind == 3 || nKind == 5 || nKind == 6; };
-	if (IsSlide(eGrind) || (eTrickStart == k_eStartFromGrind && IsSlide(eTrickStartFromGrind)))
+	if (IsSlide(eGrind) || (eTrickStart == k_eTrickStartFromGrind && IsSlide(eTrickStartFromGrind)))
 		return 0.075f;
 	return -0.05f;
 }
@@ -111,7 +105,7 @@ int32_t Trick_Classify(const TrickTurns& turns, const TrickReading& reading)
 	}
 	if (turns.fSpinAxisY < k_fUprightSpinAxis)
 		S = F > 0.0f ? std::fabs(S) : -std::fabs(S);
-	if (reading.eTrickStart == k_eStartNollie)
+	if (reading.eTrickStart == k_eTrickStartNollie)
 	{
 		i = -i;
 		S = -S;
@@ -137,7 +131,7 @@ int32_t Trick_Classify(const TrickTurns& turns, const TrickReading& reading)
 		return WithBodyRotation(Trick_FindByRotation(k_nTrickFamilyPlain, f, bSpinPositive ? n : -n, 0), S, D);
 
 	int32_t nSign = bSpinPositive ? 1 : -1;
-	if (reading.eTrickStart == k_eStartNollie)
+	if (reading.eTrickStart == k_eTrickStartNollie)
 		nSign = -nSign;
 	if (!reading.bSpinCamButton && reading.fTravelDot < -0.1f)
 		return Trick_FindByRotation(k_nTrickFamilyPlain, 0, nSign * n, nSign * n);
@@ -148,15 +142,15 @@ int32_t Trick_GetRecordedIds(int32_t nTrick, int32_t eTrickStart, bool bRidingBa
 	bool bBufferEmpty, int32_t pnIds[k_nMaxRecordedIds])
 {
 	int32_t nCount = 0;
-	if (!bRidingBackward && nTrick != k_nTrickOllie && eTrickStart == k_eStartNollie)
+	if (!bRidingBackward && nTrick != k_nTrickOllie && eTrickStart == k_eTrickStartNollie)
 		pnIds[nCount++] = k_nTrickNollie;
-	if (nTrick != k_nTrickOllie && eTrickStart == k_eStartLate)
+	if (nTrick != k_nTrickOllie && eTrickStart == k_eTrickStartLate)
 		pnIds[nCount++] = k_nTrickLate;
 	if (!bMidAirTrigger && bRidingBackward && bBufferEmpty && nCount == 0)
-		pnIds[nCount++] = eTrickStart == k_eStartNollie ? k_nTrickBackwardsNollieStart : k_nTrickBackwardsStart;
+		pnIds[nCount++] = eTrickStart == k_eTrickStartNollie ? k_nTrickBackwardsNollieStart : k_nTrickBackwardsStart;
 	if (nTrick != k_nTrickOllie)
 		pnIds[nCount++] = nTrick;
-	else if (!bMidAirTrigger && (eTrickStart == k_eStartOllie || eTrickStart == k_eStartNollie))
-		pnIds[nCount++] = (eTrickStart == k_eStartNollie && !bRidingBackward) ? k_nTrickNollie : k_nTrickOllie;
+	else if (!bMidAirTrigger && (eTrickStart == k_eTrickStartOllie || eTrickStart == k_eTrickStartNollie))
+		pnIds[nCount++] = (eTrickStart == k_eTrickStartNollie && !bRidingBackward) ? k_nTrickNollie : k_nTrickOllie;
 	return nCount;
 }

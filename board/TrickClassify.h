@@ -5,6 +5,14 @@
 // Turning the rotation the detector measured during a trick into one trick id, and the marker
 // tricks recorded with it.
 
+// How a trick began (g_eTrickStart): none, the pop from the tail or the nose, late in the air, out
+// of a grind or slide.
+constexpr int32_t k_eTrickStartNone = 0;
+constexpr int32_t k_eTrickStartOllie = 1;
+constexpr int32_t k_eTrickStartNollie = 2;
+constexpr int32_t k_eTrickStartLate = 3;
+constexpr int32_t k_eTrickStartFromGrind = 4;
+
 // Radians to turns.
 constexpr float k_fRadiansToTurns = 0.15915507f;
 

@@ -56,5 +56,12 @@ void TrickState_Reset()
 	g_transformTrickLaunchPos = VL::MFrame();
 	g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround = false;
 	g_trickDetectorStatics = TrickDetectorStatics();
+	g_eTrickStart = 0;
+	g_bTrickStartBoardReversed = false;
+	g_bLandingPending = false;
+	g_nInAirTime = 0;
+	g_flipTrickTracker = FlipTrickTracker();
+	g_nDroppingIn = 0;
+	g_v3DroppingInAngle = VL::Vec3();
 	Tricks_ClearRecentBuffer();
 }

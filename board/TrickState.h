@@ -132,11 +132,6 @@ struct TrickDetectorStatics
 
 extern TrickDetectorStatics g_trickDetectorStatics;
 
-// Puts the trick records and counters above, the detector's and the recent tricks', back to
-// their program-start values: a new run starts with no trick and no combo. The flow run and the
-// street-league lines are left to their owners, which pay out or keep them.
-void TrickState_Reset();
-
 // Set by the board control while a pump may push the board (copied into the body every step).
 extern bool g_bPumpBoost;
 // Set while the board's inertia is the tripled one of a held, popped or stabilised board.
@@ -181,3 +176,9 @@ extern int32_t g_nPrimo;
 extern bool g_bCoapingGrindHackTail;
 // The board's linear velocity as the last play step left it for the physics world.
 extern VL::Vec3 g_v3LastLinearVelocity;
+
+// Puts the trick records, the detector's counters, measurements and statics and the recent tricks
+// back to their program-start values: a new run starts with no trick and no combo. The flow run
+// and the street-league lines are left to their owners, which pay out or keep them; the board
+// control's own flags are the control's.
+void TrickState_Reset();

@@ -1,14 +1,10 @@
 #include "game/BoardHooks.h"
 
 #include "game/Game.h"
+#include "game/Replay.h"
 
 namespace
 {
-
-// No replay records yet: the event has no frame to belong to.
-void DropTrickStart()
-{
-}
 
 uint32_t NoButtonTouches(int)
 {
@@ -24,7 +20,7 @@ BoardHooks g_boardHooks = {
 	BoardControl_KickOutOfGrind,
 	[](DurorTouch* pTouch) { g_game.DoStompDown(pTouch); },
 	BoardControl_Primo,
-	DropTrickStart,
+	Replay::AddTrickStart,
 	NoButtonTouches,
 	[] { g_game.ReSpawn(); },
 };

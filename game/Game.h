@@ -79,6 +79,17 @@ public:
 	// a board body.
 	void StepAfterBoardControl(float fSteer);
 
+	// One step of the trick detector (TrickDetector.cpp), before the board control: what the
+	// board did in the last physics step becomes tricks, grinds and the combo's result.
+	void UpdateDurorBoardTrickDetector();
+	// Ends the step of the detector with the combo's result r (-1 failed, 0 goes on, 1 landed);
+	// nScoreBefore is the combo score at the start of the step.
+	void UpdateTrickResult(int nResult, int nScoreBefore);
+	// Scores a classified trick into the running combo (TrickScoring.cpp).
+	void AddTrick(int nTrick);
+	// Closes the running grind: it scores once it has lasted nMinimumSteps.
+	void CheckForGrindFinished(int nMinimumSteps);
+
 	// Fills the frame's view and projection from the camera and the view's perspective
 	// (GameView.h); until the renderer keeps its own copies, rendering and the scenario runs call it.
 	void UpdateViewAndProjection();

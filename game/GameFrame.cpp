@@ -120,10 +120,15 @@ bool RunFixedStep(Game& game)
 
 	BoardControl_RestorePendingInertia();
 
-	// Two fingers in the air that land together end the step here.
+	// The detector sees what the last physics step did before the fingers act again. Two fingers
+	// in the air that land together end the step after it.
 	g_fTwoFingerSteering = 0.0f;
-	if (g_fReadySetGoTime <= 0.0f && !BoardControl())
-		return false;
+	if (g_fReadySetGoTime <= 0.0f)
+	{
+		game.UpdateDurorBoardTrickDetector();
+		if (!BoardControl())
+			return false;
+	}
 	if (g_pDynamicObjectSkateboard)
 		game.StepAfterBoardControl(g_fTwoFingerSteering);
 	return true;

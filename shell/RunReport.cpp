@@ -3,6 +3,8 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/TrickDetector.h"
+#include "media/LocalisationManager.h"
 #include "world/WorldInfo.h"
 
 #include <cmath>
@@ -38,6 +40,46 @@ std::string BoardPosition()
 	const VL::Vec3& v3 = pBody->frame.v3Translation;
 	return "[" + Coordinate(v3.x) + ", " + Coordinate(v3.y) + ", " + Coordinate(v3.z) + "]";
 }
+
+// A text as a JSON string: quotes, backslashes and everything outside printable ASCII escaped.
+std::string JsonString(const WString& sText)
+{
+	std::string sJson = "\"";
+	for (uint32_t i = 0; i < sText.GetLength(); ++i)
+	{
+		const uint32_t c = static_cast<uint32_t>(sText.GetChars()[i]) & 0xFFFF;
+		if (c == '"' || c == '\\')
+		{
+			sJson += '\\';
+			sJson += static_cast<char>(c);
+		}
+		else if (c >= 0x20 && c < 0x7F)
+		{
+			sJson += static_cast<char>(c);
+		}
+		else
+		{
+			char szEscape[8];
+			std::snprintf(szEscape, sizeof(szEscape), "\\u%04x", static_cast<unsigned>(c));
+			sJson += szEscape;
+		}
+	}
+	return sJson + "\"";
+}
+
+// Every trick of the run's landed combos, with the name it showed and its points.
+std::string LandedTricks()
+{
+	std::string sJson = "[";
+	for (int32_t i = 0; i < g_landedTrickLog.nLanded; ++i)
+	{
+		const LandedTrick& trick = g_landedTrickLog.aLanded[i];
+		sJson += i > 0 ? ", {\"name\": " : "{\"name\": ";
+		sJson += JsonString(g_localisationManager.GetText(trick.nNameId));
+		sJson += ", \"points\": " + std::to_string(trick.nPoints) + "}";
+	}
+	return sJson + "]";
+}
 }
 
 std::string RunReport_Build(int nFramesRun)
@@ -49,6 +91,7 @@ std::string RunReport_Build(int nFramesRun)
 	AddField(sJson, "gameType", std::to_string(int(g_eGameType)));
 	AddField(sJson, "park", std::to_string(g_eCurrentWorld));
 	AddField(sJson, "score", std::to_string(g_nScore));
+	AddField(sJson, "tricks", LandedTricks());
 	AddField(sJson, "board", BoardPosition());
 	sJson += "}\n";
 	return sJson;

@@ -134,3 +134,79 @@ TEST_F(RecentTricks, AgeingPassesOverEmptyEntries)
 	EXPECT_EQ(g_pRecentTrickBuffer[3].nCode, 720u);   // at 0 it empties
 }
 }   // namespace
+
+namespace
+{
+class TrickPathCloseness : public ::testing::Test
+{
+protected:
+	void SetUp() override { g_trickPath = TrickPath(); }
+	void TearDown() override { g_trickPath = TrickPath(); }
+
+	static void Add(float x, float z, TrickPath::NodeType eType)
+	{
+		Tricks_AddPathPoint(VL::Vec3(x, 0.0f, z), eType);
+	}
+	static bool Close(float x, float y, float z) { return Tricks_IsPointCloseToPath(g_trickPath, VL::Vec3(x, y, z)); }
+};
+
+TEST_F(TrickPathCloseness, NeedsTwoPoints)
+{
+	EXPECT_FALSE(Close(0, 0, 0));
+	Add(0, 0, TrickPath::eNodeLineStart);
+	EXPECT_FALSE(Close(0, 0, 0));
+	EXPECT_FALSE(Tricks_IsCloseToPath(0.0f));   // no board body
+}
+
+TEST_F(TrickPathCloseness, AClosedLineCountsEverySegmentWithinEightUnits)
+{
+	Add(0, 0, TrickPath::eNodeLineStart);
+	Add(100, 0, TrickPath::eNodeOrdinary);
+	Add(200, 0, TrickPath::eNodeTrickClose);
+	ASSERT_EQ(g_trickPath.nState, 2);
+	EXPECT_TRUE(Close(50, 5, 0));
+	EXPECT_TRUE(Close(150, 0, 7.9f));
+	EXPECT_FALSE(Close(150, 0, 8.0f));
+	EXPECT_TRUE(Close(-5, 6, 0));            // beyond an end: the distance to the end point
+	EXPECT_FALSE(Close(-8, 0, 0));
+	EXPECT_TRUE(Close(207.9f, 0, 0));
+}
+
+TEST_F(TrickPathCloseness, TheRunningLineSkipsItsOwnApproachButNotEarlierLines)
+{
+	Add(0, 0, TrickPath::eNodeLineStart);
+	Add(100, 0, TrickPath::eNodeOrdinary);
+	Add(200, 0, TrickPath::eNodeTrickClose);
+	Add(0, 300, TrickPath::eNodeLineStart);
+	Add(100, 300, TrickPath::eNodeOrdinary);
+	ASSERT_EQ(g_trickPath.nState, 1);
+	EXPECT_FALSE(Close(0, 0, 300));          // where the current line started
+	EXPECT_FALSE(Close(50, 0, 305));
+	EXPECT_TRUE(Close(50, 0, 5));            // the earlier line
+	EXPECT_TRUE(Close(150, 0, -5));
+	EXPECT_FALSE(Close(100, 0, 150));        // the jump from a closing point to the next start
+
+	// Once the line's first trick closes, its approach counts too.
+	Add(200, 300, TrickPath::eNodeTrickClose);
+	EXPECT_TRUE(Close(50, 0, 305));
+	EXPECT_TRUE(Close(0, 0, 300));
+}
+
+TEST_F(TrickPathCloseness, AfterTheRingWrapsTheLinesNewestPointsAreStillItsOwn)
+{
+	Add(-1000, 0, TrickPath::eNodeLineStart);
+	for (int i = 1; i < 29; ++i)
+		Add(-1000.0f + i, 500, TrickPath::eNodeOrdinary);
+	Add(-1000, 600, TrickPath::eNodeTrickClose);
+	Add(0, 0, TrickPath::eNodeLineStart);      // index 30
+	for (int i = 1; i <= 4; ++i)
+		Add(100.0f * i, 0, TrickPath::eNodeOrdinary);   // 31, then 0 to 2
+	ASSERT_EQ(g_trickPath.nNext, 3);
+	ASSERT_EQ(g_trickPath.nCount, 32);
+	EXPECT_FALSE(Close(250, 0, 5));          // points 0 and 1 of the running line
+	EXPECT_FALSE(Close(50, 0, 5));
+	// A line start at the ring's first point begins a line of its own.
+	g_trickPath.points[0].eType = TrickPath::eNodeLineStart;
+	EXPECT_TRUE(Close(250, 0, 5));
+}
+}   // namespace

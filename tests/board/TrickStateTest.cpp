@@ -35,6 +35,14 @@ void Dirty()
 	g_trickDetectorStatics.v3FirstVelocity = VL::Vec3(0.0f, 0.0f, 20.0f);
 	g_trickDetectorStatics.nFailTime = 4;
 	g_trickDetectorStatics.bFlickOccuredLast = true;
+	g_eTrickStart = 2;
+	g_bTrickStartBoardReversed = true;
+	g_bLandingPending = true;
+	g_nInAirTime = 9;
+	g_flipTrickTracker.fFlipAngle = 6.0f;
+	g_flipTrickTracker.bRidingBackward = true;
+	g_nDroppingIn = 30;
+	g_v3DroppingInAngle = VL::Vec3(0.0f, 0.5f, 0.5f);
 	TrickBufferElement element;
 	element.nCode = 8;
 	Tricks_AddTrickToRecentBuffer(element);
@@ -72,6 +80,14 @@ void ExpectStartValues()
 	EXPECT_EQ(g_trickDetectorStatics.v3FirstVelocity, VL::Vec3(0.0f, 0.0f, 0.0f));
 	EXPECT_EQ(g_trickDetectorStatics.nFailTime, 0);
 	EXPECT_FALSE(g_trickDetectorStatics.bFlickOccuredLast);
+	EXPECT_EQ(g_eTrickStart, 0);
+	EXPECT_FALSE(g_bTrickStartBoardReversed);
+	EXPECT_FALSE(g_bLandingPending);
+	EXPECT_EQ(g_nInAirTime, 0);
+	EXPECT_EQ(g_flipTrickTracker.fFlipAngle, 0.0f);
+	EXPECT_FALSE(g_flipTrickTracker.bRidingBackward);
+	EXPECT_EQ(g_nDroppingIn, 0);
+	EXPECT_EQ(g_v3DroppingInAngle, VL::Vec3(0.0f, 0.0f, 0.0f));
 	for (const RecentTrickEntry& entry : g_pRecentTrickBuffer)
 	{
 		EXPECT_EQ(entry.nCode, 720u);

@@ -99,7 +99,9 @@ TEST_P(Ollies, PopTheBoardOffTheGroundAndLandItOnFourWheels)
 			nPop = int(i);
 	ASSERT_GE(nPop, 0);
 	EXPECT_EQ(steps[size_t(nPop)].first.nFrames, 0);
-	EXPECT_EQ(steps.back().eTrickStart, c.eTrickStart);
+	// The pop starts the trick; the trick detector ends it with the landing.
+	EXPECT_EQ(steps[size_t(nPop)].eTrickStart, c.eTrickStart);
+	EXPECT_EQ(steps.back().eTrickStart, 0);
 	EXPECT_EQ(Sum(eHookAddTrickStart), 1);
 	EXPECT_EQ(steps.back().nOllieVoices, 1);
 

@@ -8,6 +8,13 @@
 #include "board/BoardCollisionShape.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "engine/Allocation.h"
+#include "game/TrickDetector.h"
+#include "media/LocalisationManager.h"
+#include "platform/Folders.h"
+#include "support/EnglishTexts.h"
+#include "support/TempFolders.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -64,6 +71,68 @@ TEST_F(RunReportBoard, GivesWhereTheBodyIs)
 	// JSON has no number for a position gone wrong.
 	pBody->frame.v3Translation = VL::Vec3(std::nanf(""), INFINITY, 2.0f);
 	EXPECT_EQ(BoardField(), "[null, null, 2]");
+}
+
+// The landed tricks with the names they showed, in English.
+class RunReportTricks : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		EnglishTexts_Load(temp);
+		LandedTrickLog_Clear();
+	}
+	void TearDown() override
+	{
+		LandedTrickLog_Clear();
+		Folders_Reset();
+	}
+
+	static std::string TricksField()
+	{
+		const std::string sJson = RunReport_Build(120);
+		const size_t nAt = sJson.find("\"tricks\": ");
+		if (nAt == std::string::npos)
+			return "(no tricks field in " + sJson + ")";
+		return sJson.substr(nAt + 10, sJson.find(']', nAt) - nAt - 9);
+	}
+
+	TempFolders temp;
+};
+
+TEST_F(RunReportTricks, ListsTheLandedCombosTricksOnly)
+{
+	EXPECT_EQ(TricksField(), "[]");
+	LandedTrickLog_AddPending(17, 536 + 17, 50);
+	LandedTrickLog_AddPending(0, 536 + 0, 100);
+	EXPECT_EQ(TricksField(), "[]");   // the combo has not landed
+	LandedTrickLog_Land();
+	LandedTrickLog_AddPending(8, 536 + 8, 80);
+	LandedTrickLog_Drop();            // a failed combo
+	LandedTrickLog_AddPending(0, 896 + 0, 25);
+	LandedTrickLog_Land();
+	EXPECT_EQ(TricksField(),
+		"[{\"name\": \"Nollie\", \"points\": 50}, {\"name\": \"Kickflip\", \"points\": 100}, "
+		"{\"name\": \"Heelflip\", \"points\": 25}]");
+}
+
+TEST_F(RunReportTricks, KeepsTheNewestTricks)
+{
+	for (int i = 0; i < k_nLandedTricksKept + 3; ++i)
+	{
+		LandedTrickLog_AddPending(i % 360, 536 + i % 360, i);
+		if (i % 10 == 9)
+			LandedTrickLog_Land();
+	}
+	LandedTrickLog_Land();
+	ASSERT_EQ(g_landedTrickLog.nLanded, k_nLandedTricksKept);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nPoints, 3);
+	EXPECT_EQ(g_landedTrickLog.aLanded[k_nLandedTricksKept - 1].nPoints, k_nLandedTricksKept + 2);
+	// A text id without a text gives an empty name.
+	LandedTrickLog_Clear();
+	LandedTrickLog_AddPending(0, 100000, 1);
+	LandedTrickLog_Land();
+	EXPECT_EQ(TricksField(), "[{\"name\": \"\", \"points\": 1}]");
 }
 
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// The places in the trick detector's step where the held tricks, the grinds and the gaps are
+// recognised. Each is run when set; the systems that recognise them set them.
+struct TrickDetectorHooks
+{
+	void (*pfnWallRide)() = nullptr;    // after the launch frame
+	void (*pfnManual)() = nullptr;
+	void (*pfnGrind)() = nullptr;       // leaves the grind state of the step
+	void (*pfnGap)() = nullptr;
+};
+
+extern TrickDetectorHooks g_trickDetectorHooks;
+
+// Every trick of the landed combos of the run, with the name it showed and its points, oldest
+// first (a test aid: the run report lists them). The tricks of the running combo wait until it
+// lands and are dropped when it fails.
+struct LandedTrick
+{
+	int32_t nTrick = 0;
+	int32_t nNameId = 0;    // text id of the name as shown (the rider's stance at the time)
+	int32_t nPoints = 0;
+};
+
+constexpr int32_t k_nLandedTricksKept = 256;
+
+struct LandedTrickLog
+{
+	LandedTrick aLanded[k_nLandedTricksKept];
+	int32_t nLanded = 0;                // the newest k_nLandedTricksKept are kept
+	LandedTrick aPending[k_nLandedTricksKept];
+	int32_t nPending = 0;
+};
+
+extern LandedTrickLog g_landedTrickLog;
+
+// The running combo scored a trick; it lands with the combo, or is dropped.
+void LandedTrickLog_AddPending(int32_t nTrick, int32_t nNameId, int32_t nPoints);
+void LandedTrickLog_Land();
+void LandedTrickLog_Drop();
+// Empties the log.
+void LandedTrickLog_Clear();

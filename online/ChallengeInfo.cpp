@@ -1,0 +1,3 @@
+#include "online/ChallengeInfo.h"
+
+ChallengeInfo g_challenge;
