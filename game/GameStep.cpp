@@ -1,5 +1,4 @@
 #include "game/GameStep.h"
-#include "game/GameStepCamera.h"
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -9,6 +8,7 @@
 #include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "engine/Allocation.h"
+#include "game/Camera.h"
 #include "game/ReplayCompressed.h"
 #include "game/ReplayPose.h"
 
@@ -135,6 +136,8 @@ void TakeStartFrame()
 	const VL::MFrame& frame = g_pDynamicObjectSkateboard->frame;
 	g_v3ReplayStartPos = frame.v3Translation;
 	g_eaReplayStartAngles.Initialise(frame.m33Rotation);
+	if (g_pCamera)
+		g_v3ReplayStartCamPos = g_pCamera->transform.v3Translation;
 }
 
 void ClearOffsets(Replay& replay)

@@ -858,7 +858,8 @@ int32_t CompressTouches(const Window& window, int t, TouchKey* pKeys)
 	return nKeys;
 }
 
-// The events of the window's frames, their frame indices rebased on the window's first frame.
+// The events of the window's frames, their frame indices rebased on the window's first frame and
+// written the way this version reads them (a decoded older block holds the older trick form).
 int32_t CompressEvents(const Window& window, uint8_t* pOut)
 {
 	const Replay& replay = *window.pReplay;
@@ -872,25 +873,44 @@ int32_t CompressEvents(const Window& window, uint8_t* pOut)
 	if (((nStart - replay.nTrickStart) & nMask) >= replay.nTrickBytes)
 		return 0;
 	const int32_t nBase = replay.nWriteIndex - window.nFrames;
-	int32_t nOut = 0;
-	while (nOut < nAvailable)
+	int32_t nIn = 0, nOut = 0;
+	while (nIn < nAvailable)
 	{
-		const int32_t nAt = (nStart + nOut) & nMask;
+		const int32_t nAt = (nStart + nIn) & nMask;
 		const int32_t nOld = replay.trickRing[nAt] | (replay.trickRing[(nAt + 1) & nMask] << 8);
 		if (nOld >= replay.nFrames)
 			break;
 		int nCode = (nAt + 2) & nMask;
-		Replay::GetTrickDataFromBuffer(replay.trickRing, nCode);
+		const uint64_t nEvent = Replay::GetTrickDataFromBuffer(replay.trickRing, nCode);
 		const int32_t nSize = (nCode - nAt) & nMask;
-		if (nOut + nSize > nAvailable)
+		if (nIn + nSize > nAvailable)
+			break;
+		uint8_t anCode[3] = {ReplayEvent_Code(nEvent)};
+		int32_t nCodeBytes = 1;
+		const uint32_t nQuality = ReplayEvent_Quality(nEvent);
+		if (ReplayEvent_Kind(nEvent) == k_nReplayEventTrick)
+		{
+			const int32_t nId = ReplayEvent_Id(nEvent);
+			anCode[0] = uint8_t(nId & 63);
+			anCode[1] = uint8_t(nId >> 6);
+			anCode[2] = uint8_t(nQuality);
+			nCodeBytes = 3;
+		}
+		else if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
+		{
+			anCode[1] = uint8_t(nQuality);
+			anCode[2] = uint8_t(nQuality >> 8);
+			nCodeBytes = 3;
+		}
+		if (nOut + 2 + nCodeBytes > k_nReplayTrickRingHeld)
 			break;
 		int32_t nNew = (nOld - nBase) % k_nReplayFrames;
 		if (nNew < 0)
 			nNew += k_nReplayFrames;
 		Put16(pOut + nOut, uint32_t(nNew));
-		for (int32_t b = 2; b < nSize; ++b)
-			pOut[nOut + b] = replay.trickRing[(nAt + b) & nMask];
-		nOut += nSize;
+		std::memcpy(pOut + nOut + 2, anCode, size_t(nCodeBytes));
+		nOut += 2 + nCodeBytes;
+		nIn += nSize;
 	}
 	return nOut;
 }

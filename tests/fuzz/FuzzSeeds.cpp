@@ -12,6 +12,9 @@
 #include "media/LanguageFileFormat.h"
 #include "media/MemorySerialiser.h"
 #include "platform/SecureStore.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
+#include "support/ReplayScenes.h"
 
 #include <lodepng.h>
 #include <turbojpeg.h>
@@ -219,6 +222,43 @@ void Texts()
 	Put("packed_file", "payload", Bytes(std::istreambuf_iterator<char>(packed), {}));
 }
 
+// Blocks the game writes: a ride with touches, events and grabs, a still board, and the largest
+// recording's first frames; each as files and posts carry it (its stored length).
+void ReplayBlocks()
+{
+	Replay_InitialiseBuffers();
+	struct Seed
+	{
+		const char* szName;
+		ReplayScene scene;
+	};
+	Seed seeds[3];
+	seeds[0] = {"ride", ReplayScene{}};
+	seeds[0].scene.nFrames = 400;
+	seeds[0].scene.bTouches = true;
+	seeds[0].scene.bEvents = true;
+	seeds[0].scene.nGrabEvery = 90;
+	seeds[1] = {"still", ReplayScene{}};
+	seeds[1].scene.ePath = ReplayScenePath::Still;
+	seeds[1].scene.nFrames = 600;
+	seeds[2] = {"largest", ReplayScene{}};
+	seeds[2].scene.nFrames = 120;
+	seeds[2].scene.bLargest = true;
+	for (const Seed& seed : seeds)
+	{
+		ReplayScenes_Record(seed.scene);
+		const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+		if (!pHeader)
+			continue;
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		// A run the decoder accepts whole.
+		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
+		Put("replay_block", seed.szName, block);
+	}
+	Replay_FinaliseBuffers();
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -233,5 +273,6 @@ int main(int argc, char** argv)
 	ShapeStreams();
 	Pictures();
 	Texts();
+	ReplayBlocks();
 	return 0;
 }

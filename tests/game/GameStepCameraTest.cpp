@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "CameraTestSupport.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardContactRecords.h"
 #include "board/BoardMeshFiles.h"
@@ -38,14 +39,6 @@ namespace
 {
 
 using VL::Vec3;
-
-::testing::AssertionResult VecNear(const Vec3& a, const Vec3& b, float fTolerance)
-{
-	if (std::fabs(a.x - b.x) <= fTolerance && std::fabs(a.y - b.y) <= fTolerance && std::fabs(a.z - b.z) <= fTolerance)
-		return ::testing::AssertionSuccess();
-	return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
-		<< ", " << b.z << ")";
-}
 
 // The records the vert assist and the crash detection keep, at their program-start values.
 void ResetStepCameraState()

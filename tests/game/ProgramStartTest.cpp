@@ -31,6 +31,8 @@
 #include "game/LoadScreen.h"
 #include "game/PlayerPositionBackup.h"
 #include "game/Realism.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,15 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_fReadySetGoTime, 0.0f),
 	START_VALUE(g_fLevelTime, 0.0f),
 	START_VALUE(g_nNumRespawns, 0),
+	START_VALUE(g_buffer.pFrames != nullptr, false),
+	START_VALUE(g_ghost.pFrames != nullptr, false),
+	START_VALUE(g_buffer.nFrames, 0),
+	START_VALUE(g_compressed.pBlock != nullptr, false),
+	START_VALUE(g_compressed.nCapacity, 191492u),
+	START_VALUE(g_bReplayJustRespawned, false),
+	START_VALUE(s_nOffsetIndex, 0),
+	START_VALUE(s_bNewTrickRepresentation, false),
+	START_VALUE(g_bHasRotation, true),
 	START_VALUE(g_fOllieUpBoost, 0.0f),
 	START_VALUE(g_fOllieUpBoostApplied, 0.0f),
 	START_VALUE(g_nTimeOfLastOllieUpBoost, 0),

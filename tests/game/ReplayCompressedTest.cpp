@@ -286,6 +286,26 @@ TEST_F(ReplayBlock, VersionZeroCopyDecodesWithItsOwnRules)
 	EXPECT_EQ(nPosition, 10);
 }
 
+// Compressing what an older block decoded writes its events the way this version reads them.
+TEST_F(ReplayBlock, AnOlderBlockCompressesAgainInTheNewestForm)
+{
+	Bytes bytes = FixtureBlock(1);
+	ASSERT_EQ(Decode(bytes, 205), 1u);
+	g_fLevelTime = 10.0f;
+	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	ASSERT_NE(pHeader, nullptr);
+	Bytes again(reinterpret_cast<uint8_t*>(pHeader), reinterpret_cast<uint8_t*>(pHeader) + Replay_GetStoredLength(pHeader));
+	ASSERT_EQ(Get(again, 52, 4), 10u);
+	ASSERT_EQ(Decode(again), 1u);
+	EXPECT_FALSE(s_bNewTrickRepresentation);
+	int nPosition = 2;
+	const uint64_t nTrick = Replay::GetTrickDataFromBuffer(g_buffer.trickRing, nPosition);
+	EXPECT_EQ(ReplayEvent_Id(nTrick), 200);
+	EXPECT_EQ(ReplayEvent_Quality(nTrick), 200u);
+	EXPECT_EQ(+Frame(1).nTrickOffset, 0);
+	EXPECT_EQ(+Frame(3).nTrickOffset, 5);
+}
+
 // A negative frame count is its size: 300 frames in a key record and runs of 254 and 45.
 TEST_F(ReplayBlock, NegativeFrameCountIsNegatedInTheCallersBlock)
 {

@@ -1,6 +1,9 @@
 #include "game/Replay.h"
 
+#include "board/DynamicObjectSkateboard.h"
 #include "engine/Allocation.h"
+#include "game/Camera.h"
+#include "game/ReplayPose.h"
 #include "game/TouchPanel.h"
 
 #include <gtest/gtest.h>
@@ -422,6 +425,27 @@ TEST_F(ReplayRings, ResetEmptiesTheRecordingAndKeepsTheGhostsFrames)
 	EXPECT_EQ(s_nOffsetIndex, 0);
 	EXPECT_FALSE(s_bNewTrickRepresentation);
 	EXPECT_TRUE(g_bHasRotation);
+}
+
+TEST_F(ReplayRings, ResetTakesTheStartFrameOfTheBoardAndCamera)
+{
+	Replay::Reset();
+	EXPECT_EQ(g_v3ReplayStartPos, VL::Vec3(0.0f, 0.0f, 0.0f)) << "no board: nothing taken";
+	VL::DynamicObjectSkateboard body;
+	body.frame = VL::MFrame(ReplayPose_Rotation(0.3f, 1.0f, -0.5f), VL::Vec3(1.0f, 2.0f, 3.0f));
+	Camera camera;
+	camera.transform.v3Translation = VL::Vec3(-4.0f, 5.0f, 6.0f);
+	g_pDynamicObjectSkateboard = &body;
+	g_pCamera = &camera;
+	Replay::Reset();
+	g_pDynamicObjectSkateboard = nullptr;
+	g_pCamera = nullptr;
+	EXPECT_EQ(g_v3ReplayStartPos, VL::Vec3(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(g_v3ReplayStartCamPos, VL::Vec3(-4.0f, 5.0f, 6.0f));
+	EXPECT_NEAR(g_eaReplayStartAngles.x, 0.3f, 1e-5f);
+	EXPECT_NEAR(g_eaReplayStartAngles.y, 1.0f, 1e-5f);
+	EXPECT_NEAR(g_eaReplayStartAngles.z, -0.5f, 1e-5f);
+	g_v3ReplayStartPos = g_v3ReplayStartCamPos = VL::Vec3(0.0f, 0.0f, 0.0f);
 }
 
 TEST(ReplayBuffers, AreCountedEngineAllocationsReleasedAtFinalise)

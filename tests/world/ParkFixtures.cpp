@@ -15,6 +15,7 @@
 #include "support/GLTest.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
+#include "world/WorldView.h"
 
 namespace
 {
@@ -315,4 +316,24 @@ int ParkLoadTest::LoadBytes(const std::vector<uint8_t>& bytes, int nParkIndex)
 	delete pWorld;
 	pWorld = park.MakeWorld(nParkIndex);
 	return ParkFolders::LoadToEnd(*pWorld);
+}
+
+void ParkDrawTest::SetUpTestSuite()
+{
+	ParkLoadTest::SetUpTestSuite();
+	Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
+}
+
+void ParkDrawTest::SetUp()
+{
+	ParkLoadTest::SetUp();
+	target.Finalise();
+	ASSERT_TRUE(target.Initialise(nTargetWidth, nTargetHeight));
+	target.Bind();
+}
+
+void ParkDrawTest::TearDown()
+{
+	g_worldView = WorldView();
+	ParkLoadTest::TearDown();
 }

@@ -87,3 +87,17 @@ protected:
 	World* pWorld = nullptr;
 	int nTexturesAtStart = 0;
 };
+
+// Loads fixture parks like ParkLoadTest and draws them into a target of the test's size, with the
+// sky's shader in the cache as well; the camera the park reads is cleared after each test.
+class ParkDrawTest : public ParkLoadTest
+{
+protected:
+	ParkDrawTest(int nWidth, int nHeight) : nTargetWidth(nWidth), nTargetHeight(nHeight) {}
+	static void SetUpTestSuite();
+	void SetUp() override;
+	void TearDown() override;
+
+	int nTargetWidth;
+	int nTargetHeight;
+};

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ParkFixtures.h"
+#include "ParkFrame.h"
 #include "engine/AABBTree.h"
 #include "engine/Collision.h"
+#include "media/PvrFormat.h"
+#include "media/SkyBox.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
+#include "world/WorldView.h"
 
 namespace
 {
@@ -119,6 +125,108 @@ TEST_F(ParkZero, EdgesOfTheLoadedParkAnswerTheClosestEdgeQuery)
 	EXPECT_FLOAT_EQ(query.pBestEdge->v3Start.y, 2.0f);
 	EXPECT_FLOAT_EQ(query.pBestEdge->v3Start.z, -20.0f);
 	EXPECT_NEAR(query.fBestDistance, 0.25f + 0.04f, 1e-4f);
+}
+
+// Park 0 with the textures the build made, drawn as the game draws it.
+class ParkZeroAsBuilt : public ParkDrawTest
+{
+protected:
+	static constexpr int k_nWidth = 160, k_nHeight = 240;
+
+	ParkZeroAsBuilt() : ParkDrawTest(k_nWidth, k_nHeight) {}
+
+	void SetUp() override
+	{
+		ParkDrawTest::SetUp();
+		const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		std::vector<std::string> files = {"skatepark.bin", "octtree.bin", "skatepark01_alpha.png"};
+		for (int i = 1; i <= 6; ++i)
+		{
+			files.push_back("skatepark01_0" + std::to_string(i) + "sd.pvr");
+			files.push_back("skatepark01_0" + std::to_string(i) + "a.pvr");
+		}
+		for (const char* szSky : g_pWorldInfo[0].pszSkyImages)
+			files.push_back(szSky);
+		for (const std::string& sFile : files)
+		{
+			const std::string sBytes = TempFolders::ReadFile(sRes + sFile);
+			ASSERT_FALSE(sBytes.empty()) << sFile << " was not built";
+			ASSERT_TRUE(park.WriteFile(0, sFile, sBytes)) << sFile;
+			if (sFile.ends_with(".pvr"))
+				ExpectSquareWithFullChain(sFile, sBytes);
+		}
+		pWorld = park.MakeWorld(0);
+		ParkFolders::LoadToEnd(*pWorld);
+	}
+
+	static uint32_t U32At(const std::string& sBytes, int nOffset)
+	{
+		uint32_t n = 0;
+		memcpy(&n, sBytes.data() + nOffset, 4);
+		return n;
+	}
+
+	static void ExpectSquareWithFullChain(const std::string& sFile, const std::string& sBytes)
+	{
+		ASSERT_GE(sBytes.size(), size_t(k_nPvrHeaderSize)) << sFile;
+		const uint32_t nWidth = U32At(sBytes, k_nPvrOffsetWidth), nHeight = U32At(sBytes, k_nPvrOffsetHeight);
+		EXPECT_EQ(nWidth, 256u) << sFile;
+		EXPECT_EQ(nHeight, nWidth) << sFile;
+		EXPECT_EQ(nWidth & (nWidth - 1), 0u) << sFile;
+		const uint32_t nFlags = U32At(sBytes, k_nPvrOffsetFlags);
+		EXPECT_EQ(nFlags & k_nPvrFormatMask, k_nPvrFormatPvrtc4) << sFile;
+		EXPECT_TRUE(nFlags & k_nPvrFlagMipMaps) << sFile;
+		EXPECT_EQ(U32At(sBytes, k_nPvrOffsetMipCount), 8u) << sFile << ": levels below 256 down to 1";
+	}
+
+	// The share of pixels in rows [nFirstRow, nEndRow) (from the bottom) that are not the clear colour.
+	double Covered(const std::vector<Rgba>& pixels, int nFirstRow, int nEndRow) const
+	{
+		int nCovered = 0;
+		for (int y = nFirstRow; y < nEndRow; ++y)
+			for (int x = 0; x < k_nWidth; ++x)
+				nCovered += !PixelNear(pixels[size_t(y * k_nWidth + x)], k_clear, 2);
+		return double(nCovered) / double((nEndRow - nFirstRow) * k_nWidth);
+	}
+
+	const Rgba k_clear = {255, 0, 255, 255};
+};
+
+TEST_F(ParkZeroAsBuilt, LoadsWithItsOwnTexturesAndDrawsParkBelowAndSkyAbove)
+{
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_EQ(pWorld->nErrorCode, 0);
+	for (int i = 0; i < pWorld->nTextureCount; ++i)
+	{
+		const Texture& texture = pWorld->pTextures[i];
+		EXPECT_NE(texture.nId, Texture::k_nNoTexture) << i;
+		EXPECT_EQ(texture.nWidth, 256) << i;
+		EXPECT_EQ(texture.nHeight, 256) << i;
+	}
+
+	SkyBox sky;
+	const auto& pszSky = g_pWorldInfo[0].pszSkyImages;
+	sky.LoadHemiCube(pszSky[0], pszSky[1], pszSky[2], pszSky[3], pszSky[4]);
+	const VL::MFrame camera = ParkFrame_StartCamera(0, 0);
+	g_worldView.pCameraTransform = &camera;
+	float pfView[16], pfProjection[16];
+	ParkFrame_View(camera, pfView);
+	ParkFrame_Perspective(60.0f, float(k_nWidth) / float(k_nHeight), 1.0f, 5000.0f, pfProjection);
+	const float pfClear[3] = {1.0f, 0.0f, 1.0f};
+
+	World::s_nDrawCalls = 0;
+	ParkFrame_Draw(*pWorld, nullptr, pfView, pfProjection, pfClear);
+	const std::vector<Rgba> park = target.ReadPixels();
+	EXPECT_GE(World::s_nDrawCalls, 1);
+	EXPECT_LE(World::s_nDrawCalls, pWorld->nMeshCount) << "one draw per material mesh at most";
+	ParkFrame_Draw(*pWorld, &sky, pfView, pfProjection, pfClear);
+	const std::vector<Rgba> frame = target.ReadPixels();
+	for (Texture& face : sky.faces)
+		face.Release();
+
+	EXPECT_GT(Covered(park, 0, k_nHeight / 2), 0.98) << "the park fills the lower half";
+	EXPECT_LT(Covered(park, k_nHeight * 3 / 4, k_nHeight), 0.2) << "little of the park reaches the top";
+	EXPECT_GT(Covered(frame, k_nHeight * 3 / 4, k_nHeight), 0.98) << "the sky fills what the park leaves";
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace
 
 constexpr int k_nRow = 3;   // a technique-1 row with a signage mesh file and no quirks
 
-struct MeshSpec
+struct MeshRecipe
 {
 	std::vector<int> textures;
 	uint32_t nType = k_nMaterialTypeNone;
@@ -31,7 +31,7 @@ struct MeshSpec
 class HandMadePark
 {
 public:
-	HandMadePark(bool bTechnique2, int nTextures, const std::vector<MeshSpec>& meshes) : world(k_nRow)
+	HandMadePark(bool bTechnique2, int nTextures, const std::vector<MeshRecipe>& meshes) : world(k_nRow)
 	{
 		world.nLoadState = World::k_nLoadStateLoaded;
 		world.nParkFlags = bTechnique2 ? k_nParkFlagTechnique2 : 0;
@@ -44,19 +44,19 @@ public:
 		world.pMeshes = new World::Mesh[meshes.size()];
 		for (size_t i = 0; i < meshes.size(); ++i)
 		{
-			const MeshSpec& spec = meshes[i];
+			const MeshRecipe& recipe = meshes[i];
 			World::Material& material = world.pMaterials[i];
-			material.nTextureCount = int(spec.textures.size());
-			std::copy(spec.textures.begin(), spec.textures.end(), material.pnTextureIndices);
-			material.nType = spec.nType;
+			material.nTextureCount = int(recipe.textures.size());
+			std::copy(recipe.textures.begin(), recipe.textures.end(), material.pnTextureIndices);
+			material.nType = recipe.nType;
 			World::Mesh& mesh = world.pMeshes[i];
-			mesh.bAlpha = spec.bAlpha;
-			mesh.bHidden = spec.bHidden;
-			mesh.nIndexCount = spec.nIndexCount;
+			mesh.bAlpha = recipe.bAlpha;
+			mesh.bHidden = recipe.bHidden;
+			mesh.nIndexCount = recipe.nIndexCount;
 			mesh.nVertexOffset = 1000 * int(i);
-			mesh.nColourSets = spec.nColourSets;
-			mesh.nTexCoordSets = spec.nTexCoordSets;
-			mesh.nFlags = spec.bSorted ? k_nMeshFlagSorted : 0;
+			mesh.nColourSets = recipe.nColourSets;
+			mesh.nTexCoordSets = recipe.nTexCoordSets;
+			mesh.nFlags = recipe.bSorted ? k_nMeshFlagSorted : 0;
 		}
 		for (int i = 0; i < World::k_nNumShaderVariants; ++i)
 		{
@@ -109,18 +109,18 @@ void ExpectSteps(const std::vector<WorldDrawStep>& steps, const std::vector<Expe
 	}
 }
 
-std::vector<MeshSpec> Technique1Meshes()
+std::vector<MeshRecipe> Technique1Meshes()
 {
-	MeshSpec plain2{{2}};
-	MeshSpec decal{{0, 3}};
+	MeshRecipe plain2{{2}};
+	MeshRecipe decal{{0, 3}};
 	decal.nTexCoordSets = 2;
 	decal.nColourSets = 1;
-	MeshSpec plain0{{0}};
-	MeshSpec alpha{{1}};
+	MeshRecipe plain0{{0}};
+	MeshRecipe alpha{{1}};
 	alpha.bAlpha = true;
-	MeshSpec hidden{{1}};
+	MeshRecipe hidden{{1}};
 	hidden.bHidden = true;
-	MeshSpec empty{{0}};
+	MeshRecipe empty{{0}};
 	empty.nIndexCount = 0;
 	return {plain2, decal, plain0, alpha, hidden, empty, plain2};
 }
@@ -168,22 +168,22 @@ TEST(WorldDrawSelection, AMissingOrUnlinkedVariantDrawsNothingThatNeedsIt)
 	EXPECT_FALSE(WorldDraw_SelectSignage(park.world, 0, signage));
 }
 
-std::vector<MeshSpec> Technique2Meshes()
+std::vector<MeshRecipe> Technique2Meshes()
 {
-	MeshSpec composite{{1, 2, 3}, k_nMaterialTypeComposite};
+	MeshRecipe composite{{1, 2, 3}, k_nMaterialTypeComposite};
 	composite.nTexCoordSets = 2;
 	composite.nColourSets = 2;
 	// Decals are drawn whatever their alpha and hidden flags say.
-	MeshSpec decal{{1, 4}, k_nMaterialTypeDecal, true, true};
+	MeshRecipe decal{{1, 4}, k_nMaterialTypeDecal, true, true};
 	decal.nTexCoordSets = 2;
-	MeshSpec noLightmap{{0, 2, 0}, k_nMaterialTypeComposite};
+	MeshRecipe noLightmap{{0, 2, 0}, k_nMaterialTypeComposite};
 	noLightmap.nTexCoordSets = 2;
-	MeshSpec clearWithoutFlag{{0, 1, 2}, k_nMaterialTypeTransparent};
+	MeshRecipe clearWithoutFlag{{0, 1, 2}, k_nMaterialTypeTransparent};
 	clearWithoutFlag.nTexCoordSets = 2;
-	MeshSpec clear{{0, 1, 2}, k_nMaterialTypeTransparent, true};
+	MeshRecipe clear{{0, 1, 2}, k_nMaterialTypeTransparent, true};
 	clear.nTexCoordSets = 2;
 	clear.bSorted = true;
-	MeshSpec compositeAlpha{{0, 1, 4}, k_nMaterialTypeComposite, true};
+	MeshRecipe compositeAlpha{{0, 1, 4}, k_nMaterialTypeComposite, true};
 	compositeAlpha.nTexCoordSets = 2;
 	return {composite, decal, noLightmap, clearWithoutFlag, clear, compositeAlpha};
 }
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Classes, WorldDrawTechnique2, ::testing::Values(
 TEST(WorldDrawSelection, Technique1TransparentPassAndTheFirstSignageMeshOnly)
 {
 	World::s_nPerformanceClass = 4;
-	std::vector<MeshSpec> meshes = Technique1Meshes();
+	std::vector<MeshRecipe> meshes = Technique1Meshes();
 	meshes[3].bSorted = true;
 	HandMadePark park(false, 4, meshes);
 	std::vector<WorldDrawStep> steps;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ParkFixtures.h"
+#include "ParkFrame.h"
 #include "ParkScene.h"
 #include "media/FilePaths.h"
-#include "media/MatrixStack.h"
 #include "media/SkyBox.h"
 #include "world/RewindEffect.h"
 #include "world/WorldDraw.h"
@@ -24,44 +24,23 @@ constexpr int k_nSide = 96;
 const Rgba k_clear = {20, 20, 20, 255};
 const Rgba k_sky = {90, 150, 230, 255};
 
-// A camera at v3Eye turned by fYaw degrees about the vertical (0 looks along -z) and pitched down
-// by fPitch degrees; rows right, up, back as the game keeps them.
-VL::MFrame Camera(const VL::Vec3& v3Eye, float fYaw, float fPitch)
-{
-	const float y = fYaw * 3.14159265f / 180.0f, p = fPitch * 3.14159265f / 180.0f;
-	const VL::Vec3 v3Forward(-std::sin(y) * std::cos(p), -std::sin(p), -std::cos(y) * std::cos(p));
-	const VL::Vec3 v3Right(std::cos(y), 0.0f, -std::sin(y));
-	const VL::Vec3 v3Back = v3Forward * -1.0f;
-	const VL::Vec3 v3Up = v3Back.Cross(v3Right);
-	return VL::MFrame(VL::Mat33(v3Right, v3Up, v3Back), v3Eye);
-}
-
 // Draws a park frame as the game's frame does, into a small target, and tells where park points
 // land on it.
-class ParkFrame : public ParkLoadTest
+class ParkFrame : public ParkDrawTest
 {
-public:
-	ParkFrame() : ParkLoadTest() {}
-
 protected:
-	static void SetUpTestSuite()
-	{
-		ParkLoadTest::SetUpTestSuite();
-		Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
-	}
+	ParkFrame() : ParkDrawTest(k_nSide, k_nSide) {}
 
 	void SetUp() override
 	{
-		ParkLoadTest::SetUp();
-		target.Finalise();
-		ASSERT_TRUE(target.Initialise(k_nSide, k_nSide));
-		target.Bind();
+		ParkDrawTest::SetUp();
 		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 		for (int i = 0; i < 5; ++i)
 			ASSERT_TRUE(park.folders.WriteBundle("res/sky_" + std::to_string(i) + ".png",
 				ParkFixture_FlatPng(8, uint32_t(k_sky.r) << 24 | uint32_t(k_sky.g) << 16 | uint32_t(k_sky.b) << 8 | 0xFF)));
 		sky.LoadHemiCube("sky_0.png", "sky_1.png", "sky_2.png", "sky_3.png", "sky_4.png");
-		SetCamera(Camera(VL::Vec3(0.0f, 12.0f, 30.0f), 0.0f, 20.0f));
+		// Looking along -z, 20 degrees down.
+		SetCamera(ParkFrame_LookAt(VL::Vec3(0.0f, 12.0f, 30.0f), VL::Vec3(0.0f, 12.0f - 30.0f * std::tan(0.34906585f), 0.0f)));
 		g_fRewindSpecialFx = 0.0f;
 		World::s_nDrawCalls = 0;
 	}
@@ -70,42 +49,24 @@ protected:
 	{
 		for (Texture& face : sky.faces)
 			face.Release();
-		g_worldView = WorldView();
 		g_fDurorBoardBrightness = 1.0f;
-		ParkLoadTest::TearDown();
+		ParkDrawTest::TearDown();
 	}
 
 	void SetCamera(const VL::MFrame& camera)
 	{
 		frame = camera;
 		g_worldView.pCameraTransform = &frame;
-		const VL::Vec3& r = camera.m33Rotation.row[0];
-		const VL::Vec3& u = camera.m33Rotation.row[1];
-		const VL::Vec3& b = camera.m33Rotation.row[2];
-		const VL::Vec3& e = camera.v3Translation;
-		const float pfView[16] = {r.x, u.x, b.x, 0, r.y, u.y, b.y, 0, r.z, u.z, b.z, 0,
-			-r.Dot(e), -u.Dot(e), -b.Dot(e), 1};
-		memcpy(pfViewMatrix, pfView, sizeof(pfView));
+		ParkFrame_View(camera, pfViewMatrix);
 	}
 
-	// Clear, projection, view, the opaque pass, the sky, the transparent pass.
+	// 90 degrees both ways, so that At can project by hand.
 	void DrawFrame()
 	{
-		glClearColor(k_clear.r / 255.0f, k_clear.g / 255.0f, k_clear.b / 255.0f, 1.0f);
-		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-		MatrixStack_Reset();
-		const float fNear = 1.0f, fFar = 1000.0f;
-		const float pfProjection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, (fFar + fNear) / (fNear - fFar), -1,
-			0, 0, 2 * fFar * fNear / (fNear - fFar), 0};
-		memcpy(MatrixStack_GetTop(eMatrixStack_Projection), pfProjection, sizeof(pfProjection));
-		memcpy(MatrixStack_GetTop(eMatrixStack_ModelView), pfViewMatrix, sizeof(pfViewMatrix));
-		glEnable(GL_DEPTH_TEST);
-		glEnable(GL_CULL_FACE);
-		pWorld->Render();
-		sky.Render(pfViewMatrix, 0.0f);
-		pWorld->RenderAlpha();
-		glDisable(GL_DEPTH_TEST);
-		glDisable(GL_CULL_FACE);
+		float pfProjection[16];
+		ParkFrame_Perspective(90.0f, 1.0f, 1.0f, 1000.0f, pfProjection);
+		const float pfClear[3] = {k_clear.r / 255.0f, k_clear.g / 255.0f, k_clear.b / 255.0f};
+		ParkFrame_Draw(*pWorld, &sky, pfViewMatrix, pfProjection, pfClear);
 		pixels = target.ReadPixels();
 	}
 

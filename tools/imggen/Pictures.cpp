@@ -269,3 +269,135 @@ Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, u
 		}
 	return picture;
 }
+
+namespace
+{
+
+// Calls fnTexel(x, y, u, v) for every texel, u and v running from 0 to fPeriod across the picture.
+template <typename Fn>
+void ForEachTexel(const Picture& picture, float fPeriod, Fn fnTexel)
+{
+	for (int y = 0; y < picture.nHeight; ++y)
+		for (int x = 0; x < picture.nWidth; ++x)
+			fnTexel(x, y, static_cast<float>(x) / picture.nWidth * fPeriod, static_cast<float>(y) / picture.nHeight * fPeriod);
+}
+
+void PutAlpha(Picture& picture, int x, int y, float a)
+{
+	picture.pixels[(static_cast<size_t>(y) * picture.nWidth + x) * 4 + 3] = ToByte(a);
+}
+
+// Distance from v to the nearest multiple of fPeriod.
+float ToNearest(float v, float fPeriod)
+{
+	const float f = v - fPeriod * std::floor(v / fPeriod + 0.5f);
+	return std::fabs(f);
+}
+
+}
+
+Picture Picture_Asphalt(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 8;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		const float fBase = noise.Fractal(u, v, 0.0f, 5, nPeriod);
+		// Stones: bright grains where the fine lattice hash is high, darker tar between.
+		const float fGrain = noise.Lattice(x, y, 11);
+		const float fStone = noise.At(u * 4.0f, v * 4.0f, 3.0f, nPeriod * 4);
+		float f = 52.0f + 30.0f * fBase + 14.0f * (fGrain - 0.5f);
+		if (fStone > 0.72f)
+			f += 40.0f * (fStone - 0.72f) * 3.5f;
+		if (fGrain > 0.992f)
+			f += 60.0f;
+		Put(picture, x, y, f, f * 0.99f, f * 1.02f);
+	});
+	return picture;
+}
+
+Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 4;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Brushing runs along x: noise stretched 64 times across.
+		const float fBrush = noise.Fractal(u * 0.25f, v * 32.0f, 0.0f, 3, nPeriod * 8);
+		const float fSmudge = noise.Fractal(u, v, 5.0f, 3, nPeriod);
+		const float f = 150.0f + 50.0f * fBrush - 30.0f * fSmudge;
+		Put(picture, x, y, f * 0.97f, f, f * 1.04f);
+	});
+	return picture;
+}
+
+Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = Picture_Concrete(nWidth, nHeight, nSeed);
+	const Noise noise(nSeed + 101);
+	const int nPeriod = 4;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Paint worn through where the noise is low, so the concrete shows in patches.
+		const float fWear = noise.Fractal(u, v, 0.0f, 5, nPeriod);
+		const float fPaint = std::clamp((fWear - 0.35f) * 6.0f, 0.0f, 1.0f);
+		const unsigned char* p = picture.pixels.data() + (static_cast<size_t>(y) * nWidth + x) * 3;
+		const float fShade = p[0] / 160.0f;
+		Put(picture, x, y, Mix(p[0], 60.0f * fShade, fPaint), Mix(p[1], 120.0f * fShade, fPaint), Mix(p[2], 150.0f * fShade, fPaint));
+	});
+	return picture;
+}
+
+Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 4);
+	const Noise noise(nSeed);
+	const int nPeriod = 8;
+	ForEachTexel(picture, 1.0f, [&](int x, int y, float u, float v) {
+		// A yellow stripe along each edge of the tile (so two tiles meet in one double line) and a
+		// white dashed line down the middle.
+		const bool bYellow = ToNearest(v, 1.0f) < 0.035f;
+		const bool bWhite = std::fabs(v - 0.5f) < 0.02f && std::fmod(u * 4.0f, 1.0f) < 0.6f;
+		const float fWear = noise.Fractal(u * nPeriod, v * nPeriod, 0.0f, 4, nPeriod);
+		// Clear texels keep a paint colour, so that filtering does not darken the edges.
+		float r = 235.0f, g = 220.0f, b = 180.0f, a = 0.0f;
+		if (bYellow)
+		{
+			g = 190.0f;
+			b = 40.0f;
+			a = 255.0f;
+		}
+		else if (bWhite)
+		{
+			g = b = 235.0f;
+			a = 255.0f;
+		}
+		a *= std::clamp((fWear - 0.25f) * 4.0f, 0.0f, 1.0f);
+		Put(picture, x, y, r, g, b);
+		PutAlpha(picture, x, y, a);
+	});
+	return picture;
+}
+
+Picture Picture_Fence(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 4);
+	const Noise noise(nSeed);
+	// Eight diamonds across: two families of diagonal wires, a little rust on the metal.
+	const float fCells = 8.0f;
+	const float fWire = 0.07f;
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float u = (x + 0.5f) / nWidth * fCells;
+			const float v = (y + 0.5f) / nHeight * fCells;
+			const float d = std::min(ToNearest(u + v, 1.0f), ToNearest(u - v, 1.0f));
+			const float fCover = std::clamp((fWire - d) / 0.03f + 0.5f, 0.0f, 1.0f);
+			const float fRust = noise.Fractal(u, v, 2.0f, 3, int(fCells));
+			const float f = 150.0f + 60.0f * (1.0f - std::fabs(d / fWire));
+			Put(picture, x, y, f + 30.0f * fRust, f + 10.0f * fRust, f - 10.0f * fRust);
+			PutAlpha(picture, x, y, 255.0f * fCover);
+		}
+	}
+	return picture;
+}

@@ -27,5 +27,13 @@ Picture Picture_CubeFace(int nWidth, int nHeight, uint32_t nSeed, int nFace);
 Picture Picture_LoadScreen(int nWidth, int nHeight, uint32_t nSeed);
 // A soft round spot, white in the middle and black at the edges (shadows, alpha masks).
 Picture Picture_Spot(int nWidth, int nHeight);
+// Park surfaces, all tiling: dark asphalt with light stones, brushed steel, concrete under worn
+// paint, and (RGBA) yellow and white paint markings on clear ground and a chain-link fence whose
+// holes are clear.
+Picture Picture_Asphalt(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_Fence(int nWidth, int nHeight, uint32_t nSeed);
 // One colour, 0xRRGGBB, with alpha nAlpha when nChannels is 4.
 Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, uint8_t nAlpha = 255);

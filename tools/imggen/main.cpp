@@ -4,8 +4,9 @@
 //   imggen --recipe <recipe.txt> <output folder>
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
-// Kinds: pattern, concrete, wood, sky (face 0-4), cube (face 0-5), loadscreen, spot, fontatlas, flat (the
-// seed is the colour, hexadecimal RRGGBB, or RRGGBBAA for a PNG with that alpha). A recipe holds one
+// Kinds: pattern, concrete, wood, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
+// (face 0-5), loadscreen, spot, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
+// RRGGBBAA for a PNG with that alpha). A recipe holds one
 // picture a line with the same fields, the file name first; '#' starts a comment. The same
 // arguments always give the same bytes.
 #include "FontPictures.h"
@@ -113,6 +114,16 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_Concrete(w, h, nSeed32);
 	else if (kind == "wood")
 		picture = Picture_Wood(w, h, nSeed32);
+	else if (kind == "asphalt")
+		picture = Picture_Asphalt(w, h, nSeed32);
+	else if (kind == "steel")
+		picture = Picture_Steel(w, h, nSeed32);
+	else if (kind == "painted")
+		picture = Picture_PaintedConcrete(w, h, nSeed32);
+	else if (kind == "markings")
+		picture = Picture_Markings(w, h, nSeed32);
+	else if (kind == "fence")
+		picture = Picture_Fence(w, h, nSeed32);
 	else if (kind == "sky")
 		picture = Picture_Sky(w, h, nSeed32, static_cast<int>(nFace));
 	else if (kind == "cube")
