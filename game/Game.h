@@ -165,6 +165,11 @@ public:
 
 	// The landed combo's effects on the running mission and the trick achievements.
 	void OnTrickSucceeded();
+	// The trick detector's steps for the held tricks and the gaps (HeldTrickSteps.cpp): the wall
+	// ride, the manual, and the search for a gap between the take-off and the landing.
+	void UpdateWallRide();
+	void UpdateManual();
+	void UpdateGapSearch();
 
 	// Puts the rider back after a bail or on request.
 	void ReSpawn();

@@ -361,10 +361,10 @@ void Game::UpdateDurorBoardTrickDetector()
 	DroppingIn(body);
 	AirTimeAndHeights(body);
 	GroundTimers(body);
-	RunHook(g_trickDetectorHooks.pfnWallRide);
-	RunHook(g_trickDetectorHooks.pfnManual);
+	UpdateWallRide();
+	UpdateManual();
 	RunHook(g_trickDetectorHooks.pfnGrind);
-	RunHook(g_trickDetectorHooks.pfnGap);
+	UpdateGapSearch();
 	const int32_t nGrind = g_grindState.eGrind;
 	if (nGrind != 0)
 		++s_nTrickTime;
@@ -391,54 +391,4 @@ void Game::UpdateDurorBoardTrickDetector()
 		g_realism.bBoostAdded = 0;
 	}
 	g_trickDetectorStatics.bFlickOccuredLast = g_bFlickOccured;
-}
-
-void Game::UpdateTrickResult(int nResult, int)
-{
-	const int32_t nCorrected = bCrashed ? -1 : nResult;
-	if (nCorrected == -1)
-	{
-		g_nInAirStuntCounter = 0;
-		if (g_eGameMode == eGameModePlay && g_eGameType == eGameTypeFreeSkate)
-		{
-			g_trickPath.nLast = 0;
-			g_trickPath.nCount = 0;
-			g_trickPath.nKeyCount = 0;
-			g_trickPath.nState = 0;
-		}
-		if (g_nCurrentTrickScore != 0)
-		{
-			g_nCurrentTrickScore = 0;
-			g_nTrickBufferSize = 0;
-		}
-		LandedTrickLog_Drop();
-	}
-	else if (nCorrected == 1)
-	{
-		g_nInAirStuntCounter = 0;
-		if (g_pDynamicObjectSkateboard)
-			Tricks_AddPathPoint(g_pDynamicObjectSkateboard->frame.v3Translation, TrickPath::eNodeTrickClose);
-		if (!g_slsScoring.bEnabled)
-			g_nScore += g_nCurrentTrickScore;
-		LandedTrickLog_Land();
-		g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround = false;
-		g_nTrickBufferSize = 0;
-		g_nCurrentTrickScore = 0;
-	}
-	if (nCorrected != 0)
-	{
-		s_nTrickTime = 0;
-		g_eTrickStart = k_eTrickStartNone;
-		g_bTrickWasSlowMo = false;
-		nReplayFloorTick = nPlayTick;
-		g_bLandingPending = false;
-		nRunStartTick = nPlayTick;
-	}
-	const bool bFlying = g_nNumWheelsOnGround == 0 && !g_bCollisionOccured;
-	const bool bUnderWay = (nCorrected == 0 && g_eTrickStart != k_eTrickStartNone) || bFlying || g_grindState.eGrind != 0;
-	if (!bUnderWay)
-	{
-		g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround = false;
-		nRunStartTick = nPlayTick;
-	}
 }

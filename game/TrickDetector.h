@@ -2,14 +2,11 @@
 
 #include <cstdint>
 
-// The places in the trick detector's step where the held tricks, the grinds and the gaps are
-// recognised. Each is run when set; the systems that recognise them set them.
+// The place in the trick detector's step, after the manual and before the gap search, where the
+// grinds are recognised. Run when set; the grind code sets it.
 struct TrickDetectorHooks
 {
-	void (*pfnWallRide)() = nullptr;    // after the launch frame
-	void (*pfnManual)() = nullptr;
 	void (*pfnGrind)() = nullptr;       // leaves the grind state of the step
-	void (*pfnGap)() = nullptr;
 };
 
 extern TrickDetectorHooks g_trickDetectorHooks;

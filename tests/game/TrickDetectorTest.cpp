@@ -5,6 +5,7 @@
 #include "board/RecentTricks.h"
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
+#include "game/Stats.h"
 #include "game/BoardContactCallback.h"
 #include "game/BoardControl.h"
 #include "game/Game.h"
@@ -202,8 +203,11 @@ TEST_F(TrickDetector, AllocatesNothingInAStep)
 	if (!HeapCounter_Available())
 		GTEST_SKIP() << "no sanitizer runtime to count allocations";
 	// Take-off, air tracking, the classification, scoring and the landing: every kind of step. The
-	// test's own listeners would allocate.
+	// test's own listeners would allocate, and so would saving the statistics for a first landing
+	// of the two tricks.
 	TrickLog::Remove();
+	g_stats.abTrickLanded[0] = 1;
+	g_stats.abTrickLanded[17] = 1;
 	Pop(2, 30.0f, VL::Vec3(0, 0, -10.8f));
 	int nMost = 0;
 	for (int i = 0; i < 90; ++i)
@@ -252,8 +256,13 @@ TEST_F(TrickDetector, ABounceAfterALongAirTimeEvaluatesAtTheBounce)
 		Step();
 	EXPECT_EQ(TrickIds(), std::vector<int32_t>{0});
 	EXPECT_GT(g_nInAirTime, 1);
-	EXPECT_FALSE(g_bLandingPending);   // the combo ended with its landing
+	// The touch on two wheels began a manual attempt, which holds the combo open until the board
+	// is down again.
+	while (g_eTrickStart != 0 && nSteps++ < 400)
+		Step();
+	EXPECT_FALSE(g_bLandingPending);
 	EXPECT_EQ(g_eTrickStart, 0);
+	EXPECT_EQ(g_nTrickBufferSize, 0);
 }
 
 struct LongComboCase
@@ -390,10 +399,12 @@ TEST_F(TrickDetector, UpsideDownWithAContactFailsAtTheFifthStep)
 		g_eTrickStart = 1;
 		s_nTrickTime = 30;
 		g_nCurrentTrickScore = 100;
+		g_wallRideState = WallRideState();
 		g_wallRideState.nWallSteps = bWallRide ? 1 : 0;
 		bool bContact = false;
 		int nSteps = 0;
-		while (g_trickDetectorStatics.nFailTime < 4 && nSteps < 20)
+		// Ten steps off the wall keep a wall ride counting; the eleventh would end it.
+		while (g_trickDetectorStatics.nFailTime < 4 && nSteps < (bWallRide ? 9 : 20))
 		{
 			Step();
 			++nSteps;
