@@ -299,6 +299,28 @@ TEST_F(GameBoard, RestsOnItsWheelsAndRollsWithoutAllocating)
 namespace
 {
 
+// The server account and board slot for one test, put back afterwards.
+class AccountAndSlot
+{
+public:
+	AccountAndSlot(int64_t nUserId, int32_t nSlot)
+	{
+		VlServer_nUserId = nUserId;
+		g_stats.nCurrentBoardSlot = nSlot;
+	}
+	~AccountAndSlot()
+	{
+		VlServer_nUserId = nUserBefore;
+		g_stats.nCurrentBoardSlot = nSlotBefore;
+	}
+	AccountAndSlot(const AccountAndSlot&) = delete;
+	AccountAndSlot& operator=(const AccountAndSlot&) = delete;
+
+private:
+	const int64_t nUserBefore = VlServer_nUserId;
+	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
+};
+
 struct SleepCase
 {
 	int64_t nUserId;
@@ -314,15 +336,12 @@ class PutToSleep : public GameBoard, public ::testing::WithParamInterface<SleepC
 TEST_P(PutToSleep, SavesTheWearOfTheAccountAndSlot)
 {
 	const SleepCase& c = GetParam();
-	const int64_t nUserBefore = VlServer_nUserId;
-	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
-	VlServer_nUserId = c.nUserId;
-	g_stats.nCurrentBoardSlot = c.nSlot;
-	g_pSkateboard = new Skateboard(nullptr, 4);
-	g_pSkateboard->nWheelWear = 17;
-	g_game.OnPutToSleep();
-	VlServer_nUserId = nUserBefore;
-	g_stats.nCurrentBoardSlot = nSlotBefore;
+	{
+		const AccountAndSlot account(c.nUserId, c.nSlot);
+		g_pSkateboard = new Skateboard(nullptr, 4);
+		g_pSkateboard->nWheelWear = 17;
+		g_game.OnPutToSleep();
+	}
 
 	char szName[Skateboard::k_nFileNameSize];
 	Skateboard::WearFileName(c.nFileUser, c.nFileSlot, szName);
@@ -364,10 +383,7 @@ class LoadGrip : public GameBoard, public ::testing::WithParamInterface<GripLoad
 TEST_P(LoadGrip, TheSlotsGripOrTheBoardsOwn)
 {
 	const GripLoadCase& c = GetParam();
-	const int64_t nUserBefore = VlServer_nUserId;
-	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
-	VlServer_nUserId = c.nUserId;
-	g_stats.nCurrentBoardSlot = 3;
+	const AccountAndSlot account(c.nUserId, 3);
 	snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", c.szText);
 	g_stats.aBoardSlot[3].nCustomGrip = 1;
 	g_pSkateboard = new Skateboard(nullptr, 4);
@@ -404,8 +420,6 @@ TEST_P(LoadGrip, TheSlotsGripOrTheBoardsOwn)
 
 	g_stats.szGripImage[0] = '\0';
 	g_stats.aBoardSlot[3].nCustomGrip = 0;
-	VlServer_nUserId = nUserBefore;
-	g_stats.nCurrentBoardSlot = nSlotBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadGrip,
