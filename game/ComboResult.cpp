@@ -82,7 +82,8 @@ void FormatComboMessage(wchar_t (&szText)[k_nMessageChars], int32_t nResult, int
 	}
 	else
 	{
-		kwprintf(szText, k_nMessageChars, L"%ls: ", szScore);
+		// Room is kept for the colour escape, a number and the closing code after a long label.
+		kwprintf(szText, k_nMessageChars - 16, L"%ls: ", szScore);
 		n = AppendColour(szText, int32_t(wcslen(szText)), 255, 128, 255, 128);
 		kwprintf(szText + n, static_cast<unsigned long>(k_nMessageChars - n - 1), L"%ls", szNumber);
 	}

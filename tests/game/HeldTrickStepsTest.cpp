@@ -12,8 +12,10 @@
 #include "game/OptionsFile.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
+#include "game/TrickFlow.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
+#include "support/HeapCounter.h"
 #include "support/TempFolders.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
@@ -372,4 +374,32 @@ TEST_F(GapSearch, AParkWithoutVolumesReportsNothing)
 	g_pWorld = nullptr;
 	Jump(10.0f);
 	EXPECT_TRUE(s_messages.empty());
+}
+
+TEST_F(HeldTrickSteps, TenThousandSteadyStepsAllocateNothing)
+{
+	if (!HeapCounter_Available())
+		GTEST_SKIP() << "no sanitizer runtime to count allocations";
+	// A manual held for the whole run: registered, earning and shown, the wall-ride and gap steps
+	// looking on, the flow stepping; no trick lands and nothing is saved.
+	Hud_SetMessageListener(nullptr, nullptr);
+	Replay_SetEventListener(nullptr, nullptr);
+	g_eGameType = eGameTypeFreeSkate;
+	g_game.bCrashed = 0;
+	pBody->v3Velocity = VL::Vec3(0.0f, 0.0f, 4.0f);
+	int nAllocations = 0;
+	for (int i = 0; i < 10000; ++i)
+	{
+		g_nNumWheelsOnGround = 2;
+		g_nWhichWheelsOnGround = 0x3;
+		++g_game.nPlayTick;
+		HeapCounter_Start();
+		g_game.UpdateDurorBoardTrickDetector();
+		TrickFlow_Update(0.016f);
+		nAllocations += HeapCounter_Stop();
+	}
+	EXPECT_EQ(g_manualState.eManualPhase, 2);
+	// The harmonic series: about 50 ln(10000 / 32) points.
+	EXPECT_NEAR(g_manualState.nManualPoints, 287, 2);
+	EXPECT_EQ(nAllocations, 0);
 }

@@ -84,8 +84,10 @@ TEST_P(NamedTrick, IsRecognisedFromTheGesture)
 	ASSERT_FALSE(log.events.empty());
 	EXPECT_EQ(ReplayEvent_Code(log.events[0]), k_nTrickStartCode);
 	EXPECT_EQ(log.TrickIds(), std::vector<int32_t>{c.nTrick});
-	ASSERT_EQ(log.texts.size(), 1u);
+	// The trick's name, then the combo's running score.
+	ASSERT_EQ(log.texts.size(), 2u);
 	EXPECT_EQ(log.texts[0], c.szShown);
+	EXPECT_EQ(log.texts[1].rfind(L"Score: ", 0), 0u) << "the combo's score";
 	ASSERT_EQ(g_landedTrickLog.nLanded, 1);
 	EXPECT_EQ(g_nScore, g_landedTrickLog.aLanded[0].nPoints);
 	// Near the table value: the board lands close to its line of travel.
