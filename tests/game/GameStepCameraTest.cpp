@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardOnGround.h"
 #include "CameraTestSupport.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardContactRecords.h"
@@ -501,12 +502,7 @@ protected:
 		g_game.bCrashCam = 1;
 		g_fReadySetGoTime = 0.0f;
 		ResetStepCameraState();
-		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
-		ASSERT_NE(pWorld, nullptr);
-		pGround = GameWorld_MakeGround(200.0f);
-		pWorld->AddStaticObject(pGround);
-		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
-		pBody = g_pDynamicObjectSkateboard;
+		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
 		g_pCamera = new Camera;
 		g_pCamera->fSwingTime = 100.0f;
 	}
@@ -514,14 +510,7 @@ protected:
 	{
 		delete g_pCamera;
 		g_pCamera = nullptr;
-		pWorld->RemoveStaticObject(pGround);
-		pGround->Release();
-		pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
-		g_pDynamicObjectSkateboard->Release();
-		g_pDynamicObjectSkateboard = nullptr;
-		delete g_pSkateboard;
-		g_pSkateboard = nullptr;
-		GameWorld_Destroy();
+		BoardOnGround_Destroy(pWorld, pGround, pBody);
 		ResetStepCameraState();
 		g_game.bCrashed = 0;
 		g_game.bCrashCam = 0;
@@ -533,11 +522,7 @@ protected:
 
 	void PlaceBoard(const Vec3& v3Position)
 	{
-		VL::MFrame frame;
-		frame.v3Translation = v3Position;
-		pBody->SetFrame(frame);
-		pBody->v3Velocity = Vec3();
-		pBody->v3AngularVelocity = Vec3();
+		BoardOnGround_Place(*pBody, v3Position);
 	}
 
 	// One play step after the board control, as the frame runs it.

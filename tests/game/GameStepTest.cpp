@@ -21,6 +21,7 @@
 #include "game/TouchPanel.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
+#include "BoardOnGround.h"
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
@@ -76,23 +77,11 @@ protected:
 		nTexturesAtStart = Texture::s_nTextureCount;
 		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
 		ResetStepState();
-		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
-		ASSERT_NE(pWorld, nullptr);
-		pGround = GameWorld_MakeGround(200.0f);
-		pWorld->AddStaticObject(pGround);
-		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
-		pBody = g_pDynamicObjectSkateboard;
+		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
 	}
 	void TearDown() override
 	{
-		pWorld->RemoveStaticObject(pGround);
-		pGround->Release();
-		pWorld->RemoveDynamicObject(g_pDynamicObjectSkateboard);
-		g_pDynamicObjectSkateboard->Release();
-		g_pDynamicObjectSkateboard = nullptr;
-		delete g_pSkateboard;
-		g_pSkateboard = nullptr;
-		GameWorld_Destroy();
+		BoardOnGround_Destroy(pWorld, pGround, pBody);
 		ResetStepState();
 		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
 		EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAtStart);
@@ -102,11 +91,7 @@ protected:
 
 	void PlaceBoard(const Vec3& v3Position, const Vec3& v3Velocity = Vec3())
 	{
-		VL::MFrame frame;
-		frame.v3Translation = v3Position;
-		pBody->SetFrame(frame);
-		pBody->v3Velocity = v3Velocity;
-		pBody->v3AngularVelocity = Vec3();
+		BoardOnGround_Place(*pBody, v3Position, v3Velocity);
 	}
 
 	// Dropped from just above the ground, the board settles on its four wheels; the run's clocks
