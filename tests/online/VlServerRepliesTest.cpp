@@ -429,7 +429,7 @@ TEST_F(VlServerRepliesTest, NewsKeepsFiveArticlesAndCutsTheirTexts)
 	EXPECT_EQ(g_newsBox.nCount, 0);
 }
 
-struct GiftSpec
+struct GiftEntry
 {
 	int32_t nKind;
 	int32_t nPayloadLength;    // as written in the reply
@@ -437,14 +437,14 @@ struct GiftSpec
 };
 
 std::vector<uint8_t> GiftReply(int32_t nVersion, int32_t nCount, const std::string& sResponse,
-	const std::vector<GiftSpec>& gifts)
+	const std::vector<GiftEntry>& gifts)
 {
 	WireWriter w;
 	w.WriteI32(nVersion);
 	w.WriteI32(nCount);
 	w.WriteTerminatedText(sResponse);
 	int32_t nId = 100;
-	for (const GiftSpec& g : gifts)
+	for (const GiftEntry& g : gifts)
 	{
 		w.WriteI32(nId++);
 		w.WriteI32(1);
@@ -464,8 +464,8 @@ std::vector<uint8_t> Amount(int32_t n)
 
 TEST_F(VlServerRepliesTest, GiftsKeepFiveWithTheirPayloads)
 {
-	std::vector<GiftSpec> gifts(7, GiftSpec{0, 4, Amount(250)});
-	gifts[1] = GiftSpec{3, 0, {}};
+	std::vector<GiftEntry> gifts(7, GiftEntry{0, 4, Amount(250)});
+	gifts[1] = GiftEntry{3, 0, {}};
 	ASSERT_EQ(Process(eVlServerPost_GetAllGifts, GiftReply(1, 7, std::string(40, 'r'), gifts)), eVlServerPostState_Done);
 	ASSERT_EQ(g_vlServerGiftList.nCount, 5);
 	EXPECT_EQ(std::string(g_vlServerGiftList.szResponse), std::string(31, 'r'));
@@ -496,7 +496,7 @@ class BadGiftReplies : public VlServerFixture, public ::testing::WithParamInterf
 
 TEST_P(BadGiftReplies, FailWithAnEmptyList)
 {
-	ASSERT_EQ(Process(eVlServerPost_GetAllGifts, GiftReply(1, 1, "ok", {GiftSpec{0, 4, Amount(5)}})),
+	ASSERT_EQ(Process(eVlServerPost_GetAllGifts, GiftReply(1, 1, "ok", {GiftEntry{0, 4, Amount(5)}})),
 		eVlServerPostState_Done);
 	ASSERT_EQ(g_vlServerGiftList.nCount, 1);
 	EXPECT_EQ(Process(eVlServerPost_GetAllGifts, GetParam().reply), eVlServerPostState_Failed);
@@ -507,11 +507,11 @@ TEST_P(BadGiftReplies, FailWithAnEmptyList)
 INSTANTIATE_TEST_SUITE_P(Cases, BadGiftReplies, ::testing::Values(
 	GiftCase{"version 2", GiftReply(2, 0, "ok", {})},
 	GiftCase{"fewer than 12 bytes", {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
-	GiftCase{"a currency gift with 2 payload bytes", GiftReply(1, 1, "ok", {GiftSpec{0, 2, {5, 0}}})},
-	GiftCase{"a payload length of -1", GiftReply(1, 1, "ok", {GiftSpec{1, -1, {}}})},
-	GiftCase{"a payload passing the end", GiftReply(1, 1, "ok", {GiftSpec{1, 16, {1, 2, 3, 4}}})},
-	GiftCase{"a payload over 64 bytes", GiftReply(1, 1, "ok", {GiftSpec{1, 65, std::vector<uint8_t>(65, 1)}})},
-	GiftCase{"an amount of -100", GiftReply(1, 2, "ok", {GiftSpec{0, 4, Amount(5)}, GiftSpec{0, 4, Amount(-100)}})}));
+	GiftCase{"a currency gift with 2 payload bytes", GiftReply(1, 1, "ok", {GiftEntry{0, 2, {5, 0}}})},
+	GiftCase{"a payload length of -1", GiftReply(1, 1, "ok", {GiftEntry{1, -1, {}}})},
+	GiftCase{"a payload passing the end", GiftReply(1, 1, "ok", {GiftEntry{1, 16, {1, 2, 3, 4}}})},
+	GiftCase{"a payload over 64 bytes", GiftReply(1, 1, "ok", {GiftEntry{1, 65, std::vector<uint8_t>(65, 1)}})},
+	GiftCase{"an amount of -100", GiftReply(1, 2, "ok", {GiftEntry{0, 4, Amount(5)}, GiftEntry{0, 4, Amount(-100)}})}));
 
 struct AssetCall
 {
