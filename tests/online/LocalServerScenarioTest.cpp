@@ -400,3 +400,54 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LocalServerJsonReplies, ::testing::Values(
 	JsonReplyCase{"changeFacebook", "changeFacebook", "facebookAT=" + k_sTokenC + "&gameId=0&userId=1&userSuh=CRED&platform=0",
 		{"success"}}), [](const ::testing::TestParamInfo<JsonReplyCase>& info) { return std::string(info.param.szName); });
 }
+
+namespace
+{
+struct ClientFaultCase
+{
+	const char* szName;
+	InProcessFault eFault;
+	int32_t eState;
+	int32_t eLoginStatus;
+};
+
+int s_nLoginFailures = 0;
+void CountLoginFailure()
+{
+	++s_nLoginFailures;
+}
+
+class LocalServerFaults : public LocalServer, public ::testing::WithParamInterface<ClientFaultCase> {};
+
+TEST_P(LocalServerFaults, GiveTheClientStateItMust)
+{
+	const ClientFaultCase& c = GetParam();
+	const Account a = NewAccount();
+	Use(a);
+	s_nLoginFailures = 0;
+	g_pfnServerLoginFailCallback = CountLoginFailure;
+	transport.SetFault("login", c.eFault);
+	ASSERT_TRUE(VlServer_PostLogin());
+	const int32_t eState = Await(eVlServerPost_Login);
+	if (c.eFault == InProcessFault::Delay)
+	{
+		EXPECT_EQ(eState, eVlServerPostState_InProgress);
+		transport.ReleaseDelayed();
+	}
+	EXPECT_EQ(Await(eVlServerPost_Login), c.eState);
+	EXPECT_EQ(g_eVlServerLoginStatus, c.eLoginStatus);
+	EXPECT_EQ(s_nLoginFailures, c.eLoginStatus == eVlServerLogin_Failed ? 1 : 0);
+	g_pfnServerLoginFailCallback = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LocalServerFaults, ::testing::Values(
+	ClientFaultCase{"none", InProcessFault::None, eVlServerPostState_Done, eVlServerLogin_LoggedIn},
+	ClientFaultCase{"delay", InProcessFault::Delay, eVlServerPostState_Done, eVlServerLogin_LoggedIn},
+	ClientFaultCase{"dropped", InProcessFault::DroppedConnection, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"http500", InProcessFault::Http500, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"wrong_type", InProcessFault::WrongContentType, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"html_page", InProcessFault::HtmlPage, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"truncated", InProcessFault::TruncatedBody, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"malformed", InProcessFault::MalformedBody, eVlServerPostState_Failed, eVlServerLogin_Failed}),
+	[](const ::testing::TestParamInfo<ClientFaultCase>& info) { return std::string(info.param.szName); });
+}
