@@ -82,6 +82,9 @@ bool HttpsListener::Initialise(const std::string& sCertificatePem, const std::st
 	pServer->set_write_timeout(options.nTimeoutSeconds, 0);
 	pServer->set_keep_alive_timeout(options.nTimeoutSeconds);
 	pServer->set_keep_alive_max_count(static_cast<size_t>(options.nMaxRequestsPerConnection));
+	// An answer's header and body go out as separate writes: without this, the second waits for
+	// the client's delayed acknowledgement, some 40 ms on every keep-alive request.
+	pServer->set_tcp_nodelay(true);
 
 	auto handle = [this](const httplib::Request& req, httplib::Response& res)
 	{

@@ -35,31 +35,46 @@ InProcessTransport::~InProcessTransport()
 	Finalise();
 }
 
-bool InProcessTransport::ToServerRequest(const HttpRequest& request, ServerRequest* pOut, std::string* pScript)
+bool InProcessTransport::ParseAddress(const std::string& sUrl, std::string* pPath, std::string* pQuery,
+	std::string* pScript)
 {
-	std::string sRest;
 	std::string sPath;
-	if (request.sUrl.rfind(k_szStoragePrefix, 0) == 0)
-		sPath = "/storage/" + request.sUrl.substr(sizeof k_szStoragePrefix - 1);
-	else if (request.sUrl.rfind(k_szGamePrefix, 0) == 0 && request.sUrl.size() > sizeof k_szGamePrefix - 1 &&
-		request.sUrl[sizeof k_szGamePrefix - 1] == '/')
-		sPath = request.sUrl.substr(sizeof k_szGamePrefix - 1);
+	if (sUrl.rfind(k_szStoragePrefix, 0) == 0)
+		sPath = "/storage/" + sUrl.substr(sizeof k_szStoragePrefix - 1);
+	else if (sUrl.rfind(k_szGamePrefix, 0) == 0 && sUrl.size() > sizeof k_szGamePrefix - 1 &&
+		sUrl[sizeof k_szGamePrefix - 1] == '/')
+		sPath = sUrl.substr(sizeof k_szGamePrefix - 1);
 	else
 		return false;
-	*pOut = ServerRequest();
 	const size_t nQuery = sPath.find('?');
-	pOut->sPath = sPath.substr(0, nQuery);
-	if (nQuery != std::string::npos)
-		pOut->sQuery = sPath.substr(nQuery + 1);
+	*pPath = sPath.substr(0, nQuery);
+	*pQuery = nQuery != std::string::npos ? sPath.substr(nQuery + 1) : std::string();
+	// The script's name without the leading "/" and the ".php", for the fault table.
+	const size_t nDot = pPath->rfind(".php");
+	*pScript = nDot != std::string::npos && nDot > 1 ? pPath->substr(1, nDot - 1) : *pPath;
+	return true;
+}
+
+bool InProcessTransport::ToServerRequest(const HttpRequest& request, ServerRequest* pOut, std::string* pScript)
+{
+	*pOut = ServerRequest();
+	if (!ParseAddress(request.sUrl, &pOut->sPath, &pOut->sQuery, pScript))
+		return false;
 	pOut->sMethod = request.sMethod;
 	for (const HttpHeader& header : request.headers)
 		pOut->headers.emplace_back(header.sName, header.sValue);
-	pOut->sBody.assign(request.body.begin(), request.body.end());
+	pOut->sBody.assign(reinterpret_cast<const char*>(request.body.data()), request.body.size());
 	pOut->sPeer = "local";
-	// The script's name without the leading "/" and the ".php", for the fault table.
-	const size_t nDot = pOut->sPath.rfind(".php");
-	*pScript = nDot != std::string::npos && nDot > 1 ? pOut->sPath.substr(1, nDot - 1) : pOut->sPath;
 	return true;
+}
+
+// Makes the server's request from the one started, on the thread that handles it: a replay of
+// 190 KB is copied there, not in the frame that posted it.
+void InProcessTransport::Prepare(Pending& pending)
+{
+	std::string sScript;
+	ToServerRequest(pending.http, &pending.request, &sScript);
+	pending.http = HttpRequest();
 }
 
 bool InProcessTransport::InitialiseThreaded(const ServerCoreSetup& setup, InProcessPostFn pfnPost)
@@ -120,6 +135,7 @@ void InProcessTransport::WorkerLoop(std::shared_ptr<Inbox> inbox, ServerCoreSetu
 			pending = std::move(inbox->requests.front());
 			inbox->requests.pop_front();
 		}
+		Prepare(pending);
 		if (bReady)
 			core.Handle(pending.request, &pending.response);
 		else
@@ -153,7 +169,9 @@ HttpRequestId InProcessTransport::Start(HttpRequest request)
 	pending.id = nNextId++;
 	if (nNextId == 0)
 		nNextId = 1;
-	pending.bStartable = (inbox || pSteppedCore) && ToServerRequest(request, &pending.request, &pending.sScript);
+	std::string sPath, sQuery;
+	pending.bStartable = (inbox || pSteppedCore) && ParseAddress(request.sUrl, &sPath, &sQuery, &pending.sScript);
+	pending.http = std::move(request);
 	pending.nPollsLeft = nPollsBeforeEvents;
 	if (!pending.bStartable || pSteppedCore)
 	{
@@ -289,6 +307,7 @@ void InProcessTransport::Poll(HttpEventSink& sink)
 		{
 			if (pending.bStartable && !pending.bHandled)
 			{
+				Prepare(pending);
 				pSteppedCore->Handle(pending.request, &pending.response);
 				pending.bHandled = true;
 				ApplyFault(pending);

@@ -59,6 +59,8 @@ public:
 
 	// "local://game/x.php?q" → "/x.php" and "q"; "local://storage/b/k" → "/storage/b/k".
 	static bool ToServerRequest(const HttpRequest& request, ServerRequest* pOut, std::string* pScript);
+	// The address part of that, without touching the body; false for an address not served here.
+	static bool ParseAddress(const std::string& sUrl, std::string* pPath, std::string* pQuery, std::string* pScript);
 
 private:
 	struct Pending
@@ -66,6 +68,7 @@ private:
 		HttpRequestId id = 0;
 		bool bStartable = true;
 		std::string sScript;
+		HttpRequest http;        // as started; made into the server's request where it is handled
 		ServerRequest request;
 		ServerResponse response;
 		bool bHandled = false;
@@ -77,6 +80,7 @@ private:
 
 	static void WorkerLoop(std::shared_ptr<Inbox> inbox, ServerCoreSetup setup);
 	static void Deliver(void* pCompletion);
+	static void Prepare(Pending& pending);
 	void Emit(HttpEventSink& sink, Pending& pending, HttpRequestId id);
 	void ApplyFault(Pending& pending);
 

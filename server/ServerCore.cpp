@@ -436,14 +436,13 @@ void PostHighScore(Context& ctx)
 	}
 	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
 	const std::string sReplay(reinterpret_cast<const char*>(pReplay), static_cast<size_t>(nReplayLength));
-	StoreLeaderboard board;
-	if (!ctx.store.AddScore(nUserId, key, nScore, ctx.nNow, sReplay) ||
-		!ctx.store.GetLeaderboard(key, nUserId, 0, {}, 0, &board))
+	StoreRankedScore ranked;
+	if (!ctx.store.AddScore(nUserId, key, nScore, ctx.nNow, sReplay) || !ctx.store.GetRank(key, nUserId, &ranked))
 	{
 		Error(ctx, 500);
 		return;
 	}
-	Json(ctx, JsonWriter().Int("rank", board.own.nRank));
+	Json(ctx, JsonWriter().Int("rank", ranked.nRank));
 }
 
 void CanPostHighScore(Context& ctx)

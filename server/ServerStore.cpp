@@ -13,6 +13,7 @@ enum ServerStore::Statement : int
 	eAddSocialUser, eSocialByIdentity, eSocialById, eAddSocialToken, eTrimSocialTokens, eSocialByToken,
 	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
+	eUpsertBest, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
@@ -59,6 +60,17 @@ const char* const k_aszStatements[] = {
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE " AND user_id <> ?6 AND "
 		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND id < ?9))))",
 	"SELECT replay FROM scores WHERE id = ?1",
+	// The all-time table keeps each user's best as it is posted, so the table most asked for is read
+	// from an index instead of being ranked from every score.
+	"INSERT INTO bests(leaderboard, level_id, mode, user_id, score, posted, score_id) VALUES(?1, ?2, ?3, ?6, ?7, ?8, ?9) "
+		"ON CONFLICT(leaderboard, level_id, mode, user_id) DO UPDATE SET score = excluded.score, "
+		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > bests.score",
+	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3",
+	"SELECT b.score_id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
+		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
+	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
+		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9))))",
+	"SELECT score_id, score, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
 	"INSERT INTO challenge_recipients(challenge_id, user_id) VALUES(?1, ?2)",
 	"SELECT * FROM ("
@@ -111,6 +123,11 @@ const char* const k_szSchemaVersion1 =
 	" posted INTEGER NOT NULL, replay BLOB NOT NULL);"
 	"CREATE INDEX scores_board_time ON scores(leaderboard, level_id, mode, posted);"
 	"CREATE INDEX scores_board_user ON scores(leaderboard, level_id, mode, user_id, score DESC, posted);"
+	"CREATE TABLE bests(leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL, mode INTEGER NOT NULL,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, score INTEGER NOT NULL, posted INTEGER NOT NULL,"
+	" score_id INTEGER NOT NULL REFERENCES scores(id) ON DELETE CASCADE,"
+	" PRIMARY KEY(leaderboard, level_id, mode, user_id)) WITHOUT ROWID;"
+	"CREATE INDEX bests_rank ON bests(leaderboard, level_id, mode, score DESC, posted, score_id);"
 	"CREATE TABLE challenges(id INTEGER PRIMARY KEY, sender_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
 	" title BLOB NOT NULL, message BLOB NOT NULL, park INTEGER NOT NULL, created INTEGER NOT NULL, replay BLOB NOT NULL);"
 	"CREATE INDEX challenges_sender ON challenges(sender_id);"
@@ -187,6 +204,11 @@ public:
 private:
 	sqlite3_stmt* p;
 };
+
+bool IsAllTime(const StoreBoardKey& key)
+{
+	return key.nFrom <= 0 && key.nTo == INT64_MAX;
+}
 
 void BindBoard(Query& query, const StoreBoardKey& key)
 {
@@ -436,10 +458,26 @@ std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId
 int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
 	const std::string& sReplay)
 {
-	Query query(Prepared(eAddScore));
-	BindBoard(query, key);
-	query.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Blob(9, sReplay);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	if (sqlite3_exec(pDb, "SAVEPOINT score", nullptr, nullptr, nullptr) != SQLITE_OK)
+		return 0;
+	int64_t nScoreId = 0;
+	{
+		Query query(Prepared(eAddScore));
+		BindBoard(query, key);
+		query.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Blob(9, sReplay);
+		if (query.Run())
+			nScoreId = sqlite3_last_insert_rowid(pDb);
+	}
+	if (nScoreId)
+	{
+		Query best(Prepared(eUpsertBest));
+		BindBoard(best, key);
+		best.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+		if (!best.Run())
+			nScoreId = 0;
+	}
+	sqlite3_exec(pDb, nScoreId ? "RELEASE score" : "ROLLBACK TO score; RELEASE score", nullptr, nullptr, nullptr);
+	return nScoreId;
 }
 
 bool ServerStore::GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted)
@@ -464,11 +502,12 @@ bool ServerStore::GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t
 	return true;
 }
 
-bool ServerStore::RankOf(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut)
+bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut)
 {
+	const bool bAllTime = IsAllTime(key);
 	int64_t nScoreId, nScore, nPosted;
 	{
-		Query best(Prepared(eBestScore));
+		Query best(Prepared(bAllTime ? eBestsOwn : eBestScore));
 		BindBoard(best, key);
 		best.Int(6, nUserId);
 		if (!best.Row())
@@ -477,7 +516,7 @@ bool ServerStore::RankOf(const StoreBoardKey& key, int64_t nUserId, StoreRankedS
 		nScore = best.ColumnInt(1);
 		nPosted = best.ColumnInt(2);
 	}
-	Query ahead(Prepared(eUsersAhead));
+	Query ahead(Prepared(bAllTime ? eBestsAhead : eUsersAhead));
 	BindBoard(ahead, key);
 	ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
 	if (!ahead.Row())
@@ -495,15 +534,15 @@ bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int 
 {
 	*pOut = StoreLeaderboard();
 	{
-		Query total(Prepared(eBoardTotal));
+		Query total(Prepared(IsAllTime(key) ? eBestsTotal : eBoardTotal));
 		BindBoard(total, key);
 		if (!total.Row())
 			return false;
 		pOut->nTotal = static_cast<int>(total.ColumnInt(0));
 	}
-	RankOf(key, nUserId, &pOut->own);
+	GetRank(key, nUserId, &pOut->own);
 	{
-		Query top(Prepared(eBoardTop));
+		Query top(Prepared(IsAllTime(key) ? eBestsTop : eBoardTop));
 		BindBoard(top, key);
 		top.Int(6, nTopCount);
 		int nRank = 0;
@@ -521,7 +560,7 @@ bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int 
 	for (int64_t nFriend : friendUserIds)
 	{
 		StoreRankedScore entry;
-		if (nFriend != nUserId && RankOf(key, nFriend, &entry))
+		if (nFriend != nUserId && GetRank(key, nFriend, &entry))
 			pOut->friends.push_back(std::move(entry));
 	}
 	std::sort(pOut->friends.begin(), pOut->friends.end(),
@@ -747,7 +786,7 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
 	std::vector<std::string> lines;
-	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore})
+	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn})
 	{
 		const std::string sSql = std::string("EXPLAIN QUERY PLAN ") + k_aszStatements[eStatement];
 		sqlite3_stmt* pPlan = nullptr;

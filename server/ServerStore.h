@@ -139,6 +139,8 @@ public:
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
 	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
 		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
+	// The user's best in the key's period with its rank; false when the user has none there.
+	bool GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut);
 	bool GetScoreReplay(int64_t nScoreId, std::string* pReplay);
 
 	// Challenges.
@@ -174,7 +176,6 @@ private:
 	enum Statement : int;
 	sqlite3_stmt* Prepared(Statement eStatement);
 	bool Migrate();
-	bool RankOf(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut);
 
 	sqlite3* pDb = nullptr;
 	std::vector<sqlite3_stmt*> statements;

@@ -16,6 +16,9 @@
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
 #include "support/ReplayScenes.h"
+#include "server/ServerRequestBodies.h"
+#include "protocol/StorageSignature.h"
+#include "ServerFuzzRoutes.h"
 
 #include <lodepng.h>
 #include <turbojpeg.h>
@@ -260,6 +263,65 @@ void ReplayBlocks()
 	Replay_FinaliseBuffers();
 }
 
+// The requests of the server's handler tests, each behind the byte that picks its route.
+void ServerRequests()
+{
+	using namespace ServerTest;
+	const std::string sA = "userId=1&userSuh=" + k_sCredentialA;
+	const std::string sB = "userId=2&userSuh=" + k_sCredentialB;
+	const std::string sWrong = "userId=1&userSuh=" + k_sCredentialB;
+	const std::string sReplay = ReplayBlobBytes(2);
+	const std::string sBoard = "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0";
+	const struct { const char* szRoute; const char* szName; std::string sBody; } requests[] = {
+		{"addUser", "new", "gameId=0"},
+		{"addUser", "token", "facebookAT=" + k_sTokenB + "&gameId=0"},
+		{"login", "good", sA + "&gameId=0"},
+		{"login", "wrong", sWrong + "&gameId=0"},
+		{"updateUser", "name", sA + "&gameId=0&displayName=Zo%EB%20%80"},
+		{"updateUser", "token", sA + "&gameId=0&facebookAT=" + k_sTokenB},
+		{"getUserInfo", "id", "userId=2&gameId=0"},
+		{"getUserInfo", "token", "facebookAT=" + k_sTokenA + "&gameId=0"},
+		{"changeFacebook", "good", "facebookAT=" + k_sTokenB + "&gameId=0&" + sA + "&platform=0"},
+		{"getServerStatus", "empty", ""},
+		{"postHighScore", "good", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800, sReplay)},
+		{"postHighScore", "cut", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800, "").substr(0, 30)},
+		{"canPostHighScore", "good", "gameId=0&levelId=3074&mode=0&" + sA + "&leaderboard=LEADERBOARD_5&score=650"},
+		{"getLeaderboardData", "good", sA + sBoard + "&facebookAT=" + k_sTokenA + "&levelId=3074&mode=0&timeperiod=0"},
+		{"getLeaderboardData", "today", sA + sBoard + "&mode=0&timeperiod=3"},
+		{"getLeaderboardUserData", "good", "leaderboard=LEADERBOARD_5&gameId=0&scoreId=1"},
+		{"sendChallenge", "good", ChallengeBody("1", k_sCredentialA, {{1, "100000002"}, {0, "2"}}, 2, sReplay)},
+		{"getChallenges", "good", sB + "&maxNumChallenges=15&gameId=0"},
+		{"getChallenge", "good", sB + "&challengeId=1&gameId=0"},
+		{"setChallengeResult", "good", sB + "&challengeId=1&challengeResult=-1&gameId=0&unlimitedAttempts=1"},
+		{"getNews", "good", sA + "&gameId=0&maxNews=5&skipId=0&platformId=0"},
+		{"getAllGifts", "good", "gameId=0&platformId=0&" + sA},
+		{"revokeGift", "good", "gameId=0&platformId=0&" + sA + "&response=0123456789abcdef&giftId=1&global=1"},
+		{"getAssetInfo", "good", "gameId=0&platformId=0&" + sA + "&asset=signage_texture"},
+		{"getVideoChallenges", "good", "gameId=0&level=2&platformId=0"},
+		{"postSessionTimes", "good", "userId=1&gameId=0&platform=0&sessionCount=3&sessionTime=600&date=2023-11-14"},
+		{"dau", "good", "userId=1&gameId=0&platform=0"},
+		{"videoViewed", "good", "gameId=0&platformId=0&" + sA + "&videoId=vid123"},
+		{"storage", "signed", StorageSignature_Url("", k_sStorageKeyId, k_sStorageSecret,
+			"zembra-raw-files/signage/signage_universal.jpg", k_nNow + 7).substr(1)},
+		{"storage", "climb", "zembra-raw-files/a%2F..%2Fb?Expires=1"},
+		{"social/login", "good", "identity=dana&name=Dana&secret=" + k_sSocialSecret},
+		{"social/friends", "good", "access_token=" + k_sTokenA},
+	};
+	for (const auto& request : requests)
+	{
+		uint8_t nRoute = 0;
+		while (nRoute < k_nServerFuzzRoutes && std::string(k_aszServerFuzzRoutes[nRoute]) != request.szRoute)
+			++nRoute;
+		Bytes bytes(1, nRoute);
+		bytes.insert(bytes.end(), request.sBody.begin(), request.sBody.end());
+		const std::string sName = std::string(request.szRoute) + "_" + request.szName;
+		std::string sFile;
+		for (char c : sName)
+			sFile += c == '/' ? '_' : c;
+		Put("server_core", sFile.c_str(), bytes);
+	}
+}
+
 }   // namespace
 
 // Server replies: the first byte picks the reply type in the target's table, the rest is the reply.
@@ -368,5 +430,6 @@ int main(int argc, char** argv)
 	Texts();
 	ReplayBlocks();
 	ServerReplies();
+	ServerRequests();
 	return 0;
 }

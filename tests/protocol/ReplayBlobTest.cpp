@@ -2,6 +2,8 @@
 
 #include "support/ReplayBlobBytes.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -58,5 +60,5 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ReplayBlobWhole, ::testing::Values(
 	WholeCase{"version 5", WithVersion(5), 0, false},
 	WholeCase{"version 3 counts headings", WithVersion(3), 0, true},
 	WholeCase{"header only", std::string(144, '\0'), 0, false},
-	WholeCase{"shorter than a header", ReplayBlobBytes(1), 100, false}));
+	WholeCase{"shorter than a header", ReplayBlobBytes(1), 100, false}), CaseName());
 }

@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Leaves, HttpsListenerTrust, ::testing::Values(
 	ListenerCase{"system store", LocalCaLeafSpec(), false, true, false},
 	ListenerCase{"a second local CA", LocalCaLeafSpec(), true, false, false},
 	ListenerCase{"expired leaf", Leaf(-40L * 86400, "localhost"), false, false, false},
-	ListenerCase{"leaf for another name", Leaf(0, "example.org"), false, false, false}));
+	ListenerCase{"leaf for another name", Leaf(0, "example.org"), false, false, false}), CaseName());
 
 class HttpsListenerLimits : public ::testing::Test
 {

@@ -4,6 +4,8 @@
 
 #include "protocol/StorageSignature.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,6 +118,7 @@ TEST_F(SteppedTransport, DeliversEventsTheChosenNumberOfPollsLater)
 
 struct FaultCase
 {
+	const char* szName;
 	InProcessFault eFault;
 	const char* szEvents;
 };
@@ -138,14 +141,14 @@ TEST_P(SteppedFaults, ShapeTheEvents)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SteppedFaults, ::testing::Values(
-	FaultCase{InProcessFault::None, "R200 application/json 12|D12|F"},
-	FaultCase{InProcessFault::Delay, ""},
-	FaultCase{InProcessFault::DroppedConnection, "X transfer"},
-	FaultCase{InProcessFault::Http500, "R500 application/json 12|D12|F"},
-	FaultCase{InProcessFault::WrongContentType, "R200 text/plain 12|D12|F"},
-	FaultCase{InProcessFault::HtmlPage, "R200 text/html 65|D65|F"},
-	FaultCase{InProcessFault::TruncatedBody, "R200 application/json 12|D6|F"},
-	FaultCase{InProcessFault::MalformedBody, "R200 application/json 17|D17|F"}));
+	FaultCase{"None", InProcessFault::None, "R200 application/json 12|D12|F"},
+	FaultCase{"Delay", InProcessFault::Delay, ""},
+	FaultCase{"DroppedConnection", InProcessFault::DroppedConnection, "X transfer"},
+	FaultCase{"Http500", InProcessFault::Http500, "R500 application/json 12|D12|F"},
+	FaultCase{"WrongContentType", InProcessFault::WrongContentType, "R200 text/plain 12|D12|F"},
+	FaultCase{"HtmlPage", InProcessFault::HtmlPage, "R200 text/html 65|D65|F"},
+	FaultCase{"TruncatedBody", InProcessFault::TruncatedBody, "R200 application/json 12|D6|F"},
+	FaultCase{"MalformedBody", InProcessFault::MalformedBody, "R200 application/json 17|D17|F"}), CaseName());
 
 class SteppedStorage : public SteppedTransport
 {

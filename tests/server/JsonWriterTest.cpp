@@ -1,5 +1,7 @@
 #include "server/JsonWriter.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -31,5 +33,5 @@ INSTANTIATE_TEST_SUITE_P(Texts, JsonWriterRefuses, ::testing::Values(
 	RefusedCase{"quote", "An\"na"},
 	RefusedCase{"line feed", "An\nna"},
 	RefusedCase{"zero byte", std::string("An\0na", 5)},
-	RefusedCase{"unit separator", "An\x1Fna"}));
+	RefusedCase{"unit separator", "An\x1Fna"}), CaseName());
 }

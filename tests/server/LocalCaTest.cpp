@@ -1,5 +1,7 @@
 #include "server/LocalCa.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Leaves, LocalCaVerify, ::testing::Values(
 	VerifyCase{"good", Leaf(30, 0, "localhost"), false, X509_V_OK},
 	VerifyCase{"another CA", Leaf(30, 0, "localhost"), true, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
 	VerifyCase{"expired", Leaf(30, -40L * 86400, "localhost"), false, X509_V_ERR_CERT_HAS_EXPIRED},
-	VerifyCase{"outside the constraint", Leaf(30, 0, "example.org"), false, X509_V_ERR_PERMITTED_VIOLATION}));
+	VerifyCase{"outside the constraint", Leaf(30, 0, "example.org"), false, X509_V_ERR_PERMITTED_VIOLATION}), CaseName());
 
 TEST(LocalCa, CertificatesCarryTheirRoles)
 {

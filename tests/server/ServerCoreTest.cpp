@@ -1,5 +1,7 @@
 #include "server/ServerCoreFixture.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -94,7 +96,7 @@ WireWriter& Entry(WireWriter& writer, int32_t nRank, int32_t nScore, int32_t nSc
 #define SCRIPT_TABLE(Name, Script, ...) \
 	class Name : public ScriptTable {}; \
 	TEST_P(Name, Answers) { Check(Script); } \
-	INSTANTIATE_TEST_SUITE_P(Rows, Name, ::testing::Values(__VA_ARGS__))
+	INSTANTIATE_TEST_SUITE_P(Rows, Name, ::testing::Values(__VA_ARGS__), CaseName())
 
 SCRIPT_TABLE(AddUserScript, "addUser",
 	HandlerCase{"new", "gameId=0", 200, k_szJson,

@@ -3,6 +3,8 @@
 
 #include "protocol/StorageSignature.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageRefusal, ::testing::Values(
 	RefusalCase{"bucket alone", SignedRaw("zembra-raw-files"), 403},
 	RefusalCase{"no query", "/storage/" + k_sSignage, 403},
 	RefusalCase{"missing object", SignedRaw("zembra-raw-files/signage/none.jpg"), 404},
-	RefusalCase{"pack our tools did not write", SignedRaw("zembra-packs/skatepark09.zip"), 404}));
+	RefusalCase{"pack our tools did not write", SignedRaw("zembra-packs/skatepark09.zip"), 404}), CaseName());
 
 TEST_F(StorageTest, RefusesEveryMethodButGet)
 {

@@ -1,0 +1,187 @@
+// The server core's request handling on a store file seeded with 1,000 users and 20,000 scores:
+// each script on its own, then the mix a busy server sees (login 20 %, leaderboards 30 %, news
+// 20 %, high scores with a 20 KB replay 10 %, challenge lists 10 %, 100 KB storage objects 10 %),
+// its leaderboards all-time; the shorter periods are measured on their own.
+// Reports requests per second and the p50 and p99 latencies. Target: the mix at 10,000/s or more.
+#include "server/ServerCore.h"
+#include "server/ServerRequestBodies.h"
+
+#include "protocol/StorageSignature.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace
+{
+using namespace ServerTest;
+
+const int k_nUsers = 1000;
+const int k_nScores = 20000;
+const int k_nLevels = 10;
+
+struct BenchServer
+{
+	std::string sFolder;
+	ServerCore core;
+	std::vector<std::string> credentials;
+
+	BenchServer()
+	{
+		char szTemplate[] = "/tmp/zembra-bench-XXXXXX";
+		sFolder = mkdtemp(szTemplate);
+		std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
+		std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+		ServerCoreSetup setup;
+		setup.sStorePath = sFolder + "/zembra.sqlite";
+		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
+		setup.storageRoots = {sFolder + "/storage"};
+		if (!core.Initialise(setup))
+			std::abort();
+		core.SetTimeForTests(k_nNow);
+		ServerStore& store = core.StoreForTests();
+		std::mt19937 random(7);
+		for (int i = 0; i < k_nUsers; ++i)
+		{
+			char szCredential[33];
+			std::snprintf(szCredential, sizeof szCredential, "%032x", i + 1);
+			credentials.push_back(szCredential);
+			AddUserWithCredential(store, "Player " + std::to_string(i + 1), szCredential);
+		}
+		const std::string sReplay = ReplayBlobBytes(1);
+		for (int i = 0; i < k_nScores; ++i)
+		{
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 3072 + i % k_nLevels;
+			store.AddScore(1 + static_cast<int64_t>(random() % k_nUsers), key, static_cast<int32_t>(random() % 100000),
+				k_nNow - static_cast<int64_t>(random() % (60 * 86400)), sReplay);
+		}
+		for (int i = 0; i < 200; ++i)
+			store.AddChallengeRecipient(store.AddChallenge(1 + i % k_nUsers, "Ten Second Challenge", "Try to beat this!", 0,
+				k_nNow - i, sReplay), 1 + (i * 7) % k_nUsers);
+		for (int i = 0; i < 20; ++i)
+			store.AddNews("News " + std::to_string(i), "2023-11-14", std::string(400, 'n'));
+	}
+	~BenchServer()
+	{
+		core.Finalise();
+		std::error_code error;
+		std::filesystem::remove_all(sFolder, error);
+	}
+};
+
+BenchServer& Server()
+{
+	static BenchServer s_server;
+	return s_server;
+}
+
+enum class Kind { Login, Board, BoardToday, BoardMonth, News, HighScore, Challenges, Storage };
+
+ServerRequest MakeRequest(Kind eKind, int nUser)
+{
+	BenchServer& server = Server();
+	const std::string sUser = "userId=" + std::to_string(nUser) + "&userSuh=" + server.credentials[nUser - 1];
+	static const std::string s_sReplay = ReplayBlobBytes(760);   // about 20 KB
+	ServerRequest request;
+	request.sMethod = "POST";
+	switch (eKind)
+	{
+	case Kind::Login:
+		request.sPath = "/login.php";
+		request.sBody = sUser + "&gameId=0";
+		break;
+	case Kind::Board:
+	case Kind::BoardToday:
+	case Kind::BoardMonth:
+		request.sPath = "/getLeaderboardData.php";
+		request.sBody = sUser + "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0&levelId=" +
+			std::to_string(3072 + nUser % k_nLevels) + "&mode=0&timeperiod=" +
+			(eKind == Kind::Board ? "0" : eKind == Kind::BoardToday ? "3" : "1");
+		break;
+	case Kind::News:
+		request.sPath = "/getNews.php";
+		request.sBody = sUser + "&gameId=0&maxNews=5&skipId=0&platformId=0";
+		break;
+	case Kind::HighScore:
+		request.sPath = "/postHighScore.php";
+		request.sBody = HighScoreBody(std::to_string(nUser), server.credentials[nUser - 1], "LEADERBOARD_5",
+			3072 + nUser % k_nLevels, 0, nUser * 13, s_sReplay);
+		break;
+	case Kind::Challenges:
+		request.sPath = "/getChallenges.php";
+		request.sBody = sUser + "&maxNumChallenges=15&gameId=0";
+		break;
+	case Kind::Storage:
+	{
+		request.sMethod = "GET";
+		const std::string sUrl = StorageSignature_Url("/storage", k_sStorageKeyId, k_sStorageSecret,
+			"zembra-raw-files/bench/object.png", k_nNow + 600);
+		request.sPath = sUrl.substr(0, sUrl.find('?'));
+		request.sQuery = sUrl.substr(sUrl.find('?') + 1);
+		break;
+	}
+	}
+	return request;
+}
+
+void Run(benchmark::State& state, const std::vector<Kind>& kinds)
+{
+	BenchServer& server = Server();
+	std::vector<ServerRequest> requests;
+	std::mt19937 random(11);
+	for (int i = 0; i < 512; ++i)
+		requests.push_back(MakeRequest(kinds[random() % kinds.size()], 1 + static_cast<int>(random() % k_nUsers)));
+	std::vector<double> latencies;
+	size_t nAt = 0;
+	ServerResponse response;
+	for (auto _ : state)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		server.core.Handle(requests[nAt++ % requests.size()], &response);
+		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+		if (response.nStatus != 200)
+			state.SkipWithError("a request failed");
+	}
+	std::sort(latencies.begin(), latencies.end());
+	if (!latencies.empty())
+	{
+		state.counters["p50_us"] = latencies[latencies.size() / 2];
+		state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+	}
+	state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Login(benchmark::State& state) { Run(state, {Kind::Login}); }
+void BM_LeaderboardData(benchmark::State& state) { Run(state, {Kind::Board}); }
+void BM_LeaderboardDataToday(benchmark::State& state) { Run(state, {Kind::BoardToday}); }
+void BM_LeaderboardDataMonth(benchmark::State& state) { Run(state, {Kind::BoardMonth}); }
+void BM_News(benchmark::State& state) { Run(state, {Kind::News}); }
+void BM_PostHighScore20KB(benchmark::State& state) { Run(state, {Kind::HighScore}); }
+void BM_Challenges(benchmark::State& state) { Run(state, {Kind::Challenges}); }
+void BM_Storage100KB(benchmark::State& state) { Run(state, {Kind::Storage}); }
+void BM_Mix(benchmark::State& state)
+{
+	// Ten slots in the shares of the mix.
+	Run(state, {Kind::Login, Kind::Login, Kind::Board, Kind::Board, Kind::Board, Kind::News, Kind::News,
+		Kind::HighScore, Kind::Challenges, Kind::Storage});
+}
+
+BENCHMARK(BM_Login);
+BENCHMARK(BM_LeaderboardData);
+BENCHMARK(BM_LeaderboardDataToday);
+BENCHMARK(BM_LeaderboardDataMonth);
+BENCHMARK(BM_News);
+BENCHMARK(BM_PostHighScore20KB)->Iterations(2000);
+BENCHMARK(BM_Challenges);
+BENCHMARK(BM_Storage100KB);
+BENCHMARK(BM_Mix);
+}
+
+BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+#include "online/EmbeddedServer.h"
+
+#include "online/VlServer.h"
+#include "platform/Folders.h"
+#include "platform/MainQueue.h"
+#include "server/InProcessTransport.h"
+#include "server/ServerCore.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+InProcessTransport s_transport;
+ServerKeys s_keys;
+bool s_bInstalled = false;
+
+// Adds <data>/seed.txt on the main thread before the worker opens the store, then sets the file
+// aside so a restart does not add the same content again.
+void ApplySeedFile(const std::string& sDataFolder, const ServerCoreSetup& setup)
+{
+	const std::string sSeed = sDataFolder + "/seed.txt";
+	std::ifstream file(sSeed, std::ios::binary);
+	if (!file)
+		return;
+	std::ostringstream text;
+	text << file.rdbuf();
+	ServerCore core;
+	std::string sError;
+	if (!core.Initialise(setup))
+		return;
+	if (!core.Seed(text.str(), &sError))
+		std::fprintf(stderr, "zembra: seed.txt stops at a line it cannot add; the lines before it were added\n");
+	core.Finalise();
+	std::rename(sSeed.c_str(), (sSeed + ".done").c_str());
+}
+}
+
+bool EmbeddedServer_Install(const std::string& sDataFolderIn)
+{
+	EmbeddedServer_Uninstall();
+	const std::string sDataFolder = sDataFolderIn.empty() ? ServerConfig_DefaultDataFolder() : sDataFolderIn;
+	if (sDataFolder.empty() || !ServerConfig_MakePrivateFolder(sDataFolder) ||
+		!ServerConfig_LoadOrMakeKeys(sDataFolder, &s_keys))
+	{
+		std::fprintf(stderr, "zembra: the embedded server cannot prepare its data folder\n");
+		return false;
+	}
+	ServerCoreSetup setup;
+	setup.sStorePath = sDataFolder + "/zembra.sqlite";
+	setup.keys = s_keys;
+	setup.storageRoots.push_back(sDataFolder + "/storage");
+	const std::string sBundle = Folders_GetBundle();
+	if (!sBundle.empty())
+		setup.storageRoots.push_back(sBundle + "/res/storage");
+	ApplySeedFile(sDataFolder, setup);
+	if (!s_transport.InitialiseThreaded(setup, MainQueue_Post))
+		return false;
+	VlServer_SetBaseAddress("local://game");
+	VlServer_SetTransport(&s_transport);
+	s_bInstalled = true;
+	return true;
+}
+
+void EmbeddedServer_Uninstall()
+{
+	if (VlServer_GetTransport() == &s_transport)
+		VlServer_SetTransport(nullptr);
+	s_transport.Finalise();
+	s_bInstalled = false;
+}
+
+bool EmbeddedServer_IsInstalled()
+{
+	return s_bInstalled;
+}
+
+const ServerKeys& EmbeddedServer_GetKeys()
+{
+	return s_keys;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The game's own server inside the game: its store and keys in $XDG_DATA_HOME/zembra-server/,
+// its core on a worker thread behind the in-process transport, under the server client at
+// "local://game". The storage keys stay in memory for the game's own signed downloads.
+#include "server/ServerConfig.h"
+
+#include <string>
+
+// Starts the worker and installs the transport; sDataFolder "" means the default folder. False
+// (and the client left without a transport) when the folder or its keys cannot be made. Operator
+// content in <data>/seed.txt is added once, and the file is renamed seed.txt.done.
+bool EmbeddedServer_Install(const std::string& sDataFolder = std::string());
+
+// Takes the transport away from the client, stops the worker and joins it.
+void EmbeddedServer_Uninstall();
+
+bool EmbeddedServer_IsInstalled();
+
+// The storage key pair and social secret of the running embedded server.
+const ServerKeys& EmbeddedServer_GetKeys();
