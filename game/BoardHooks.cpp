@@ -1,17 +1,8 @@
 #include "game/BoardHooks.h"
 
 #include "game/Game.h"
+#include "game/Hud.h"
 #include "game/Replay.h"
-
-namespace
-{
-
-uint32_t NoButtonTouches(int)
-{
-	return 0;
-}
-
-}
 
 BoardHooks g_boardHooks = {
 	DoLipGrindLockOn,
@@ -21,6 +12,6 @@ BoardHooks g_boardHooks = {
 	[](DurorTouch* pTouch) { g_game.DoStompDown(pTouch); },
 	BoardControl_Primo,
 	Replay::AddTrickStart,
-	NoButtonTouches,
+	Hud_GetButtonTouchMask,
 	[] { g_game.ReSpawn(); },
 };

@@ -183,6 +183,18 @@ public:
 	void UpdateManual();
 	void UpdateGapSearch();
 
+	// The HUD's start-up: the button atlas, the HUD's size and start values, its drawing
+	// resources, the eleven buttons in their places and the touch trails on (GameHud.cpp). False
+	// when the buttons or the drawing resources could not be made.
+	bool InitialiseHud();
+	// Shows and hides the buttons for the game type and the button options.
+	void SetButtonVisibility();
+	// Places the spin-camera and slow-motion buttons and the joint area between them by the grab
+	// layout option, on the UI's size.
+	void SetGrabAndSpinButtonPos();
+	// The scene's perspective on the projection stack's top (GameView.cpp).
+	void SetPerspective();
+
 	// Puts the rider back after a bail or on request.
 	void ReSpawn();
 	// Presses the board down onto a grind edge below the finger.

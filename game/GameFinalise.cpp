@@ -5,6 +5,7 @@
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/Camera.h"
+#include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/Replay.h"
 #include "media/LanguageFilter.h"
@@ -66,6 +67,8 @@ void Game::Finalise()
 	renderer.pCurrentMask = nullptr;
 
 	g_loadScreen.texture.Release();
+	g_hud.FinaliseDrawing();
+	g_textureHud.Release();
 
 	delete g_pSkyBox;
 	g_pSkyBox = nullptr;

@@ -6,7 +6,10 @@
 #include "game/Game.h"
 #include "game/BoardControl.h"
 #include "game/GameStep.h"
+#include "game/Hud.h"
 #include "game/LoadScreen.h"
+#include "game/Notifications.h"
+#include "game/Tips.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "game/TrickFlow.h"
@@ -77,6 +80,14 @@ bool TouchEffectFollowsTheFingers()
 	return g_eGameType != eGameTypeReplay;
 }
 
+// The messages, the tips line and the notices move in real time, slow motion or not.
+void StepHudInRealTime()
+{
+	g_hud.Update(k_fStepSeconds);
+	g_tips.Update(k_fStepSeconds);
+	Notifications_Update(k_fStepSeconds);
+}
+
 // Outside play: the screens, the trails and the board preview step on game time; real time is
 // left for play.
 void RunMenuLoop(Game& game)
@@ -87,6 +98,7 @@ void RunMenuLoop(Game& game)
 		Game_StepSkateboardRenderHack();
 		if (g_pUiManagerBase)
 			g_pUiManagerBase->Update(k_fStepSeconds);
+		StepHudInRealTime();
 		if (game.pTouchEffect)
 			game.pTouchEffect->Update(g_touchPanel);
 		if (g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded)
@@ -141,7 +153,10 @@ void RunPlayFrame(Game& game)
 	if (g_pWorld)
 		g_pWorld->Update(g_gameFrameTimes.fRealDt);
 	while (g_gameFrameTimes.fRealDt >= k_fStepSeconds)
+	{
+		StepHudInRealTime();
 		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
+	}
 
 	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
 	{

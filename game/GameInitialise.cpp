@@ -172,6 +172,7 @@ void Game::Initialise()
 	nLanguage = -1;
 
 	glViewport(0, 0, nFramebufferWidth, nFramebufferHeight);
+	SetPerspective();
 	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
 	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 

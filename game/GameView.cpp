@@ -7,6 +7,7 @@
 #include "game/GameFrame.h"
 #include "game/TouchPanel.h"
 #include "media/FrameBufferObject.h"
+#include "media/MatrixStack.h"
 #include "world/WorldInfo.h"
 
 float s_pfViewMatrix[16] = {};
@@ -61,6 +62,16 @@ float FarPlane()
 	return bPark && (g_pWorldInfo[g_eCurrentWorld].nFlags & k_nWorldFlagFarView) ? k_fFarFar : k_fNearFar;
 }
 
+// The one projection of the scene: the camera's view angle, the intro zoom, the park's far plane
+// and the device's shape.
+void ScenePerspective(const Game& game, float (&pfProjection)[16])
+{
+	const float fAspect = game.nFramebufferWidth != 0
+		? float(game.nFramebufferHeight) / float(game.nFramebufferWidth) : 0.0f;
+	ScreenRays_Perspective(FieldOfView(), g_fIntroFovInterpolate, game.nDeviceKind == k_nDeviceKindTablet, fAspect,
+		FarPlane(), pfProjection);
+}
+
 }
 
 VL::Vec2 ProjectPointToScreen(const VL::Vec3& v3Point)
@@ -78,9 +89,18 @@ void Game::UpdateViewAndProjection()
 		else
 			ScreenRays_ViewMatrix(g_pCamera->transform, s_pfViewMatrix);
 	}
-	const float fAspect = nFramebufferWidth != 0 ? float(nFramebufferHeight) / float(nFramebufferWidth) : 0.0f;
-	ScreenRays_Perspective(FieldOfView(), g_fIntroFovInterpolate, nDeviceKind == k_nDeviceKindTablet, fAspect,
-		FarPlane(), s_pfProjectionMatrix);
+	ScenePerspective(*this, s_pfProjectionMatrix);
+}
+
+void Game::SetPerspective()
+{
+	float afProjection[16];
+	ScenePerspective(*this, afProjection);
+	MatrixStack_MatrixMode(k_nMatrixModeProjection);
+	float* pfTop = MatrixStack_GetCurrentTop();
+	for (int i = 0; i < 16; ++i)
+		pfTop[i] = afProjection[i];
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
 }
 
 bool Game::GetWorldSpaceMouseClickCollisionTestLineTouchPannelCoords(float x, float y, VL::Vec3& v3Start,

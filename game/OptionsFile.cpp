@@ -146,6 +146,8 @@ void Apply(const Fields& f)
 	g_game.nGrabMode = f.nGrab > k_nMaxGrabMode ? k_nMaxGrabMode : f.nGrab;
 	g_bCheatGlitches = f.nGlitches == 1;
 	g_tips.bEnabled = f.nTips == 1 ? 1 : 0;
+	if (!g_tips.bEnabled)
+		g_tips.Reset();
 	g_game.nCameraMode = f.nCamera > k_nMaxCameraMode ? 0 : f.nCamera;
 	g_game.nLastWorld = int32_t(f.nLastWorld);
 	g_game.nSignageVersion = int32_t(f.nSignage);

@@ -1,6 +1,7 @@
 #include "game/Stats.h"
 
 #include "game/GameCenterStats.h"
+#include "game/Notifications.h"
 #include "game/StatsFile.h"
 #include "media/File.h"
 #include "media/FilePaths.h"
@@ -13,7 +14,7 @@
 
 Stats g_stats;
 
-void (*Stats::s_pfnStarCreditsNotice)(int nAmount) = nullptr;
+void (*Stats::s_pfnStarCreditsNotice)(int nAmount) = StarCreditsNotification_AddCredit;
 void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = nullptr;
 int Stats::s_nLastSaveAttempts = 0;
 

@@ -15,6 +15,9 @@ struct Tips
 	// Draws a tip other than the last one shown; while tips are on and none is showing, it enters
 	// from just beyond the right edge of the framebuffer.
 	void StartRandomTip();
+	// One 0.016 s step (the argument is not read): the first 9 measure the step time and the scroll
+	// step; after that a showing tip moves left and ends once it has left the screen.
+	void Update(float = 0.016f);
 
 	float fSpeed = 2.0f;        // framebuffer pixels per update
 	float fX = 0.0f;            // framebuffer pixels

@@ -15,12 +15,8 @@ namespace
 // The batch mark a UI font carries while the UI may queue text into it.
 void MarkInBatch(UiFont* pFont)
 {
-	for (; pFont; pFont = pFont->pFallback)
-	{
-		pFont->bInBatch = 1;
-		if (pFont->pQuadBuffer)
-			pFont->pQuadBuffer->nFlags |= eVertexBufferFlag_Owner;
-	}
+	if (pFont)
+		pFont->Begin();
 }
 
 }

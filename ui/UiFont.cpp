@@ -58,6 +58,16 @@ void UiFont::SetAtlasMargins(int nLeft, int nTop, int nRight, int nBottom)
 		pFallback->SetAtlasMargins(nLeft, nTop, nRight, nBottom);
 }
 
+void UiFont::Begin()
+{
+	for (UiFont* pFont = this; pFont; pFont = pFont->pFallback)
+	{
+		pFont->bInBatch = 1;
+		if (pFont->pQuadBuffer)
+			pFont->pQuadBuffer->nFlags |= eVertexBufferFlag_Owner;
+	}
+}
+
 void UiFont::End()
 {
 	// This font first: its batch holds the line bands, which must lie under the fallback's glyphs.

@@ -42,6 +42,8 @@ public:
 	Font::Rect GetTextRectangle(const wchar_t* szText, int nWrapWidth);
 	int GetTextWidth(const wchar_t* szText);
 
+	// Opens the batch of this font and its fallback: texts queue until End draws them together.
+	void Begin();
 	// Ends the batch: this font's glyphs and bands, then the fallback's glyphs over them.
 	void End();
 

@@ -14,7 +14,9 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
+#include "game/Hud.h"
 #include "game/TouchPanel.h"
+#include "ui/UiRenderer.h"
 #include "support/GLTest.h"
 #include "support/scenario/Scenario.h"
 
@@ -263,6 +265,118 @@ TEST_F(BoardPress, AReleaseFreesOnlyItsOwnSlotAndTheClearResetsAll)
 		EXPECT_EQ(pTouch->fLastForce, -1.0f);
 		EXPECT_EQ(pTouch->mFramePress, VL::k_mFrameIdentity);
 	}
+}
+
+// The game's buttons on the HUD, as play has them: the spin-camera group on the left, the
+// slow-motion and spin-camera buttons in the hit test.
+class BoardPressHud : public BoardPress
+{
+protected:
+	void SetUp() override
+	{
+		BoardPress::SetUp();
+		UiRenderer& renderer = UiRenderer::GetInstance();
+		nOldUiWidth = renderer.nUiWidth;
+		nOldUiHeight = renderer.nUiHeight;
+		renderer.nUiWidth = g_touchPanel.nWidth;
+		renderer.nUiHeight = g_touchPanel.nHeight;
+		g_hud = Hud();
+		g_hud.fWidth = float(g_touchPanel.nWidth);
+		g_hud.fHeight = float(g_touchPanel.nHeight);
+		ASSERT_TRUE(Hud_CreateGameButtons(g_hud, false));
+		g_game.nGrabMode = 1;
+		g_game.bShowSpinCamButton = 1;
+		g_game.bShowSlowMoButton = 1;
+		g_game.SetGrabAndSpinButtonPos();
+		g_ppHudButtons[eHudButtonSlowMo]->nFlags &= ~k_nHudButtonNoHitTest;
+		g_ppHudButtons[eHudButtonSpinCam]->nFlags &= ~k_nHudButtonNoHitTest;
+	}
+	void TearDown() override
+	{
+		g_hud = Hud();
+		for (HudButton*& pButton : g_ppHudButtons)
+			pButton = nullptr;
+		UiRenderer& renderer = UiRenderer::GetInstance();
+		renderer.nUiWidth = nOldUiWidth;
+		renderer.nUiHeight = nOldUiHeight;
+	}
+	// The buttons' part of one fixed step, then the step's end.
+	static void Step()
+	{
+		g_hud.UpdateButtons(g_touchPanel);
+		g_touchPanel.HandOver();
+	}
+	// The centre of a game button in HUD units.
+	static ScenarioTarget On(int eButton)
+	{
+		const HudButton& button = *g_ppHudButtons[eButton];
+		return ScenarioTarget::Hud(button.GetCentreX(1.0f), button.GetCentreY(1.0f));
+	}
+
+	int32_t nOldUiWidth = 0;
+	int32_t nOldUiHeight = 0;
+};
+
+struct ThirdFingerCase
+{
+	const char* szName;
+	int eFirstButton;    // -1: the first finger is on the board
+	int eSecondButton;
+	int nFirstAfter;     // touch slots of the two fingers after the third press
+	int nSecondAfter;
+};
+
+void PrintTo(const ThirdFingerCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class BoardPressThirdFinger : public BoardPressHud, public ::testing::WithParamInterface<ThirdFingerCase>
+{
+};
+
+TEST_P(BoardPressThirdFinger, TakesTheFingerThatHoldsAButton)
+{
+	const ThirdFingerCase& c = GetParam();
+	Press(c.eFirstButton < 0 ? ScenarioTarget::Board(k_v3DeckCentre) : On(c.eFirstButton), 0);
+	Press(c.eSecondButton < 0 ? ScenarioTarget::Board(k_v3Tail) : On(c.eSecondButton), 1);
+	ASSERT_EQ(g_durorTouchPosFirst.nTouch, 0);
+	ASSERT_EQ(g_durorTouchPosSecond.nTouch, 1);
+	// The masks come from the buttons' hit test of the step.
+	Step();
+	for (int eButton : {c.eFirstButton, c.eSecondButton})
+		if (eButton >= 0)
+			ASSERT_NE(Hud_GetButtonTouchMask(eButton), 0u) << eButton;
+
+	Press(ScenarioTarget::Board(k_v3Tail), 2);
+	EXPECT_EQ(g_durorTouchPosFirst.nTouch, c.nFirstAfter);
+	EXPECT_EQ(g_durorTouchPosSecond.nTouch, c.nSecondAfter);
+	EXPECT_EQ(g_touchPanel.entries[2].nPressed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, BoardPressThirdFinger,
+	::testing::Values(ThirdFingerCase{"FirstOnSpinCamera", eHudButtonSpinCam, -1, 2, 1},
+		ThirdFingerCase{"SecondOnSlowMotion", -1, eHudButtonSlowMo, 0, 2},
+		ThirdFingerCase{"SecondOnTheJointArea", -1, eHudButtonJoint, 0, 2},
+		ThirdFingerCase{"BothOnButtonsTheFirstGoes", eHudButtonSpinCam, eHudButtonSlowMo, 2, 1},
+		ThirdFingerCase{"OnAnotherButton", eHudButtonPause, -1, 0, 1},
+		ThirdFingerCase{"BothOnTheBoard", -1, -1, 0, 1}));
+
+TEST_F(BoardPressHud, APressBetweenStepsPressesItsButtonAtTheNextStepAndItsReleaseClicksIt)
+{
+	HudButton& pause = *g_ppHudButtons[eHudButtonPause];
+	Press(On(eHudButtonPause), 3);
+	EXPECT_EQ(pause.nFlags & (k_nHudButtonPressedDown | k_nHudButtonHeld), 0u);
+	Step();
+	EXPECT_EQ(pause.nFlags & (k_nHudButtonPressedDown | k_nHudButtonHeld), k_nHudButtonPressedDown | k_nHudButtonHeld);
+	EXPECT_EQ(pause.nTouchMask, 0x8u);
+	Step();
+	EXPECT_NE(pause.nFlags & k_nHudButtonPressedDown, 0u) << "kept while held";
+	const VL::Vec2 p = scenario.Pixel(On(eHudButtonPause));
+	g_game.OnScreenReleased(int(std::lround(p.x)), int(std::lround(p.y)), 3, -1.0f);
+	Step();
+	EXPECT_NE(pause.nFlags & k_nHudButtonClicked, 0u);
+	EXPECT_EQ(pause.nTouchMask, 0u);
 }
 
 }

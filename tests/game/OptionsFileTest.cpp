@@ -317,7 +317,25 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsFileBytes,
 				return g_realism.bRealistic == 0 && g_realism.fPopScale == 1.0f && g_realism.fGrindPopScale == 1.0f &&
 					g_realism.fSpinScale == 1.35f;
 			}},
-		ByteCase{"TipsOff", [](Stored& s) { s.nTips = 0; }, [] { return g_tips.bEnabled == 0; }},
+		// Tips off also ends a tip on screen; tips on leave it.
+		ByteCase{"TipsOff",
+			[](Stored& s) {
+				s.nTips = 0;
+				g_tips.nTip = 5;
+				g_tips.fX = 100.0f;
+			},
+			[] { return g_tips.bEnabled == 0 && g_tips.nTip == Tips::k_nNoTip && g_tips.fX == 0.0f; }},
+		ByteCase{"TipsOnKeepTheTip",
+			[](Stored& s) {
+				s.nTips = 1;
+				g_tips.nTip = 5;
+				g_tips.fX = 100.0f;
+			},
+			[] {
+				const bool bKept = g_tips.bEnabled == 1 && g_tips.nTip == 5 && g_tips.fX == 100.0f;
+				g_tips.Reset();
+				return bKept;
+			}},
 		ByteCase{"CrashOnlyWhenOne", [](Stored& s) { s.nCrash = 2; }, [] { return g_game.bCrashCam == 0; }},
 		ByteCase{"CameraAboveEightIsZero", [](Stored& s) { s.nCamera = 9; }, [] { return g_game.nCameraMode == 0; }},
 		ByteCase{"CameraEightStays", [](Stored& s) { s.nCamera = 8; }, [] { return g_game.nCameraMode == 8; }},

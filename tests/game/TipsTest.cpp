@@ -96,4 +96,59 @@ TEST_F(TipsBoxWithUi, ResetScrollsInProportionToTheFramebuffer)
 	}
 }
 
+TEST_F(TipsBox, NineUpdatesMeasureTheStepThenATipScrollsOffTheLeftEdge)
+{
+	g_game.nFramebufferWidth = 640;
+	tips.fSpeed = 7.0f;
+	for (int i = 0; i < 8; ++i)
+		tips.Update();
+	EXPECT_EQ(tips.fSpeed, 7.0f);
+	tips.Update();
+	EXPECT_EQ(tips.nUpdates, 9);
+	EXPECT_NEAR(tips.fStepTime, 0.016f, 1e-6f);
+	EXPECT_EQ(tips.fSpeed, 2.0f);
+
+	srand(3);
+	tips.StartRandomTip();
+	ASSERT_NE(tips.nTip, Tips::k_nNoTip);
+	EXPECT_EQ(tips.fX, 670.0f);
+	tips.nTextWidth = 300;
+	tips.Update();
+	EXPECT_EQ(tips.fX, 668.0f);
+	// 670 to -310 is 490 steps of 2; the step that goes below -310 ends it.
+	int nSteps = 1;
+	while (tips.nTip != Tips::k_nNoTip && nSteps < 1000)
+	{
+		tips.Update();
+		++nSteps;
+	}
+	EXPECT_EQ(nSteps, 491);
+	EXPECT_EQ(tips.fX, 0.0f);
+	EXPECT_EQ(tips.fSpeed, 2.0f);
+
+	// Tips off: a tip on screen stands still.
+	tips.StartRandomTip();
+	tips.bEnabled = 0;
+	const float fX = tips.fX;
+	tips.Update();
+	EXPECT_EQ(tips.fX, fX);
+}
+
+TEST_F(TipsBoxWithUi, TheMeasuredStepScrollsExactlyTwoPixelsOnAFramebufferAsWideAsTheUi)
+{
+	UiTestManager manager;
+	struct Case { int nWidth; float fSpeed; };
+	for (const Case& c : {Case{640, 2.0f}, Case{1280, 4.0f}, Case{1536, 4.0f}})
+	{
+		Tips tips;
+		g_game.nFramebufferWidth = c.nWidth;
+		for (int i = 0; i < 9; ++i)
+			tips.Update();
+		EXPECT_EQ(tips.fSpeed, c.fSpeed) << c.nWidth;
+		// Further updates leave the measure alone.
+		tips.Update();
+		EXPECT_EQ(tips.nUpdates, 9);
+	}
+}
+
 } // namespace
