@@ -10,9 +10,30 @@
 #include "media/Shader.h"
 
 class FrameBufferObject;
+class Hand;
 struct Image;
 class Texture;
 class VertexBuffer;
+namespace VL
+{
+class DynamicObjectSkateboard;
+}
+
+// What the board's drawing steps read of the game's frame; the game fills one per frame.
+struct BoardDrawInputs
+{
+	const VL::DynamicObjectSkateboard* pBody = nullptr;   // the board's body; nothing is drawn without one
+	VL::MFrame cameraTransform;        // rows right, up, back; translation the eye
+	VL::Vec3 v3LightDir;               // the park's light direction
+	VL::Vec3 v3AmbientColour;          // the park's ambient colour
+	float fBrightness = 1.0f;          // the park shaders' brightness for the board, ghost and hand
+	float fSlowMoTime = 0.0f;          // in slow motion, the fraction of the step already played
+	float fShowAmount = 0.0f;          // the board preview's fade, 0..1
+	bool bShowRequested = false;       // the board preview is asked for: the board is drawn without lean
+	const VL::MFrame* pGhostFrame = nullptr;   // the follow mission's ghost board; null: no ghost
+	const Texture* pSkyCubeMap = nullptr;
+	const Texture* pReflectionCubeMap = nullptr;   // null: the sky's stands in
+};
 
 // One queued wear stroke: cells of the wear map (x 0..15; y 0..31 bottom half, 32..63 top half).
 struct WearStroke
@@ -120,6 +141,25 @@ public:
 	// viewport are left as they were.
 	void RenderWear();
 
+	// The drawing steps of a frame, in the frame's order: shadow, ghost, board, hand. Each leaves GL
+	// as it found it by the drawing convention (blend off, depth writes on, back faces culled, LESS,
+	// depth range 0..1, unit 0, no program, no buffers).
+	// The shadow under the wheels, on ground the four wheels see within 7.5 units below them.
+	void RenderShadow(const BoardDrawInputs& inputs);
+	// The ghost board (deck and grip) at the inputs' ghost frame, when there is one.
+	void RenderGhost(const BoardDrawInputs& inputs);
+	// The board; sets renderFrame, which the hand follows.
+	void Render(const BoardDrawInputs& inputs);
+	// The hand while it holds the board, placed by renderFrame; its hold tick is cleared after.
+	void RenderHand(Hand* pHand, const BoardDrawInputs& inputs);
+	// The board's frame for this drawn frame: the body's, blended from previousFrame in slow motion.
+	VL::MFrame InterpolatedFrame(const BoardDrawInputs& inputs) const;
+	// The drawn frame (lean and the preview's move toward the camera added) and the far end of
+	// the depth range the board is drawn with. Moves the preview's angle on by one drawn frame.
+	VL::MFrame DrawnFrame(const BoardDrawInputs& inputs, float& fDepthFar) const;
+	// The wear-map offset of a truck mounted at z (board space) along the deck.
+	static void TruckWearOffset(float fZ, float (&pfOut)[2]);
+
 	// Puts a decoded picture (24 or 32 bits per pixel) on the deck, over the plain deck, or on the
 	// grip; false, with the board's own deck or grip back, when there is none or it cannot become
 	// a texture.
@@ -140,6 +180,9 @@ public:
 	static int32_t s_nWearTime;
 	int32_t nWearUploads = 0;
 	int32_t nWearDraws = 0;
+	// Diagnostics of the drawing steps: draws so far, and the program the last board drew its deck with.
+	int32_t nDrawCalls = 0;
+	GLuint nDeckProgram = 0;
 
 	VL::AABB deckBounds;                 // half extent z is half the wheel base
 	VL::MFrame wheelFrame[4];
@@ -242,6 +285,11 @@ extern Skateboard* g_pSkateboard;
 // wear map scale (0.5 / half width, 0.25 / half length) of the board built last.
 extern VL::Vec3 s_v3SkateboardWearExtents;
 extern float s_pfSkateboardWearScale[2];
+
+// The board preview: the angle it is turned by (moved a tenth of the way toward the target every
+// drawn frame) and the angle the board screens ask for, in half turns.
+extern float g_fSkateboardRenderHackAngle;
+extern float g_fSkateboardRenderHackTargetAngle;
 
 // Whether a board name may be used: null, empty and one-character names (the built-in board), or
 // 2 to 20 characters of [A-Za-z0-9_-].

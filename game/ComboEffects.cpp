@@ -33,16 +33,6 @@ constexpr uint8_t k_nMatchedGrind = 0xF7;
 constexpr uint8_t k_nMatchedTrick = 0xFB;
 constexpr int32_t k_nMaxModifiers = 30;
 
-const MissionInfo* RunningMission()
-{
-	if (g_eCurrentWorld < 0 || g_eCurrentWorld >= k_nNumWorlds)
-		return nullptr;
-	const WorldInfo& world = g_pWorldInfo[g_eCurrentWorld];
-	if (!world.pMissionList || g_missionState.nMission < 0 || g_missionState.nMission >= world.nNumMissions)
-		return nullptr;
-	return &world.pMissionList[g_missionState.nMission];
-}
-
 // The combo is exactly this one trick.
 bool ComboIsOnly(int32_t nTrick)
 {
@@ -304,7 +294,7 @@ void Game::OnTrickSucceeded()
 	{
 		if (g_missionState.nState != k_nMissionRunning)
 			return;
-		if (const MissionInfo* pMission = RunningMission())
+		if (const MissionInfo* pMission = MissionState_RunningMission())
 		{
 			Mission_CountCombo(*pMission);
 			FollowTheLeader_MatchCombo(*pMission);

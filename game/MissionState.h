@@ -29,3 +29,8 @@ struct MissionState
 };
 
 extern MissionState g_missionState;
+
+struct MissionInfo;
+// The running mission's entry in the current park's list; null when the park or the index is not
+// one of the list's.
+const MissionInfo* MissionState_RunningMission();

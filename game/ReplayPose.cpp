@@ -6,12 +6,7 @@
 
 VL::Mat33 ReplayPose_Rotation(float fA, float fB, float fC)
 {
-	const float sa = std::sin(fA), ca = std::cos(fA);
-	const float sb = std::sin(fB), cb = std::cos(fB);
-	const float sc = std::sin(fC), cc = std::cos(fC);
-	return VL::Mat33(VL::Vec3(cc * cb - sc * sa * sb, sc * ca, sc * sa * cb + cc * sb),
-		VL::Vec3(-cc * sa * sb - cb * sc, cc * ca, cc * sa * cb - sc * sb),
-		VL::Vec3(-ca * sb, -sa, cb * ca));
+	return VL::EulerAngles(fA, fB, fC).GetRotation();
 }
 
 VL::Mat33 ReplayPose_RotationOfAngles(int16_t nA, int16_t nB, int16_t nC)

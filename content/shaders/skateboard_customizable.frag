@@ -1,11 +1,14 @@
-// Textures: tex1 normal map (RGB), tex2 diffuse albedo, tex3 wear map (R wear mask, G specular,
-// B occlusion), tex4 the deck picture, tex5 the grip picture (both with alpha over the albedo),
-// tex7 the board's wear map (R: wear). u_fMode: 0 the deck (bottom), 1 the grip (top).
+// The deck, grip and trucks with the player's pictures. Look: as skateboard_wear.frag, with the
+// picture laid over the part's albedo by its alpha (u_fMode 0 the grip, 1 the deck, 2 the trucks,
+// which carry no picture) a white highlight added to the reflection.
+// Units: tex1 (0) normal map, board-space normals in RGB; tex2 (1) albedo; tex3 (2) the park's
+// reflection cube map; tex4 (3) the board's wear map (R: wear); tex5 (4) the picture of the part
+// drawn; tex7 (6) the part's surface map (R wear mask, G specular, B occlusion).
 precision mediump float;
 
 uniform sampler2D tex1;
 uniform sampler2D tex2;
-uniform sampler2D tex3;
+uniform samplerCube tex3;
 uniform sampler2D tex4;
 uniform sampler2D tex5;
 uniform sampler2D tex7;
@@ -17,8 +20,7 @@ uniform float u_fMode;
 uniform vec4 u_v4Color;
 
 varying vec2 v_v2TexCoord;
-varying vec2 v_v2DeckCoord;
-varying vec2 v_v2GripCoord;
+varying vec2 v_v2PictureCoord;
 varying vec2 v_v2WearCoord;
 varying vec3 v_v3ToEye;
 
@@ -26,12 +28,14 @@ void main()
 {
 	vec3 v3Normal = normalize(u_m33NormalTransform * (texture2D(tex1, v_v2TexCoord).rgb * 2.0 - 1.0));
 	vec4 v4Albedo = texture2D(tex2, v_v2TexCoord);
-	vec3 v3Surface = texture2D(tex3, v_v2TexCoord).rgb;
-	vec4 v4Picture = mix(texture2D(tex4, v_v2DeckCoord), texture2D(tex5, v_v2GripCoord), clamp(u_fMode, 0.0, 1.0));
+	vec3 v3Surface = texture2D(tex7, v_v2TexCoord).rgb;
+	vec4 v4Picture = u_fMode < 1.5 ? texture2D(tex5, v_v2PictureCoord) : vec4(0.0);
 	vec3 v3Base = mix(v4Albedo.rgb, v4Picture.rgb, v4Picture.a);
-	float fWear = texture2D(tex7, v_v2WearCoord).r * v3Surface.r;
+	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v3Surface.r, 0.0, 1.0);
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
-	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 16.0) * v3Surface.g;
+	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 16.0) * v3Surface.g * (1.0 - fWear);
+	vec3 v3Reflected = textureCube(tex3, reflect(-normalize(v_v3ToEye), v3Normal)).rgb;
 	vec3 v3Colour = mix(v3Base, u_v3WearColour, fWear) * fLight * v3Surface.b + vec3(fShine);
+	v3Colour += v3Reflected * v3Surface.g * (1.0 - fWear);
 	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
 }

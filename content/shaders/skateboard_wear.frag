@@ -1,11 +1,16 @@
-// Textures: tex1 normal map (RGB: board-space normal), tex2 diffuse albedo, tex3 wear map (R wear
-// mask, G specular, B occlusion), tex4 reflection cube map, tex7 the board's wear map (R: wear).
+// The deck, grip and trucks. Look: the part's albedo lit by the park's light (70% direct, 30% fill)
+// and darkened by its occlusion; where the board is worn (the board's wear map times the part's
+// wear mask) the albedo gives way to the worn colour and the reflection fades; the shiny parts
+// reflect the park's cube map.
+// Units: tex1 (0) normal map, board-space normals in RGB; tex2 (1) albedo; tex3 (2) the park's
+// reflection cube map; tex4 (3) the board's wear map (R: wear); tex7 (6) the part's surface map
+// (R wear mask, G specular, B occlusion).
 precision mediump float;
 
 uniform sampler2D tex1;
 uniform sampler2D tex2;
-uniform sampler2D tex3;
-uniform samplerCube tex4;
+uniform samplerCube tex3;
+uniform sampler2D tex4;
 uniform sampler2D tex7;
 uniform mat3 u_m33NormalTransform;
 uniform vec3 u_v3LightDir;
@@ -21,12 +26,12 @@ void main()
 {
 	vec3 v3Normal = normalize(u_m33NormalTransform * (texture2D(tex1, v_v2TexCoord).rgb * 2.0 - 1.0));
 	vec4 v4Albedo = texture2D(tex2, v_v2TexCoord);
-	vec3 v3Surface = texture2D(tex3, v_v2TexCoord).rgb;
-	float fWear = texture2D(tex7, v_v2WearCoord).r * v3Surface.r;
+	vec3 v3Surface = texture2D(tex7, v_v2TexCoord).rgb;
+	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v3Surface.r, 0.0, 1.0);
 	vec3 v3Eye = normalize(v_v3ToEye);
-	float fDiffuse = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
-	vec3 v3Reflected = textureCube(tex4, reflect(-v3Eye, v3Normal)).rgb;
-	vec3 v3Colour = mix(v4Albedo.rgb, u_v3WearColour, fWear) * fDiffuse * v3Surface.b;
+	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
+	vec3 v3Reflected = textureCube(tex3, reflect(-v3Eye, v3Normal)).rgb;
+	vec3 v3Colour = mix(v4Albedo.rgb, u_v3WearColour, fWear) * fLight * v3Surface.b;
 	v3Colour += v3Reflected * v3Surface.g * (1.0 - fWear);
 	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
 }

@@ -1,11 +1,13 @@
-// The slower devices' wheel. Textures: tex1 normal map (RGB), tex2 diffuse albedo, tex3 wear map
-// (R wear mask, G specular, B occlusion), tex7 reflection cube map (its colour along the normal).
+// A wheel on slower devices: the same look as wheel.frag, the reflection replaced by the cube
+// map's colour along the normal.
+// Units: tex1 (0) normal map, wheel-space normals in RGB; tex2 (1) albedo; tex3 (2) the park's
+// reflection cube map; tex7 (6) the wheel's surface map (R wear mask, G specular, B occlusion).
 precision mediump float;
 
 uniform sampler2D tex1;
 uniform sampler2D tex2;
-uniform sampler2D tex3;
-uniform samplerCube tex7;
+uniform samplerCube tex3;
+uniform sampler2D tex7;
 uniform mat3 u_m33NormalTransform;
 uniform vec3 u_v3LightDir;
 uniform float u_fBrightness;
@@ -21,11 +23,11 @@ void main()
 {
 	vec3 v3Normal = normalize(u_m33NormalTransform * (texture2D(tex1, v_v2TexCoord).rgb * 2.0 - 1.0));
 	vec4 v4Albedo = texture2D(tex2, v_v2TexCoord);
-	vec3 v3Surface = texture2D(tex3, v_v2TexCoord).rgb;
+	vec3 v3Surface = texture2D(tex7, v_v2TexCoord).rgb;
 	float fWear = clamp(u_fWearAmount, 0.0, 1.0) * v3Surface.r;
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
 	float fShine = max(dot(v3Normal, normalize(v_v3ToEye)), 0.0) * v3Surface.g;
 	vec3 v3Colour = mix(v4Albedo.rgb * u_v3WheelColour, u_v3WearColour, fWear) * fLight * v3Surface.b;
-	v3Colour += textureCube(tex7, v3Normal).rgb * fShine * 0.25;
+	v3Colour += textureCube(tex3, v3Normal).rgb * fShine * 0.25;
 	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
 }

@@ -5,6 +5,15 @@
 namespace VL
 {
 
+Mat33 EulerAngles::GetRotation() const
+{
+	const float sx = std::sin(x), cx = std::cos(x);
+	const float sy = std::sin(y), cy = std::cos(y);
+	const float sz = std::sin(z), cz = std::cos(z);
+	return Mat33(Vec3(cz * cy - sz * sx * sy, sz * cx, cz * sy + sz * sx * cy),
+		Vec3(-sz * cy - cz * sx * sy, cz * cx, cz * sx * cy - sz * sy), Vec3(-cx * sy, -sx, cx * cy));
+}
+
 namespace
 {
 

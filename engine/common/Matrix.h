@@ -127,6 +127,8 @@ struct EulerAngles
 
 	// The three angles of a rotation.
 	void Initialise(Mat33 const& m33);
+	// The rotation of these angles: Initialise of it gives them back (within its range).
+	Mat33 GetRotation() const;
 	// Moves this to the form of target nearest to the current angles, so that a tracked angle never
 	// jumps by a full turn.
 	void UpdateTo(EulerAngles const& target);

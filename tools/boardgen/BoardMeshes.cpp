@@ -39,9 +39,11 @@ public:
 			const uint16_t nFirst = static_cast<uint16_t>(nBase + r * nCols);
 			if (!strip.empty())
 			{
+				// The band must start at an even position of the strip (its first vertex comes
+				// once more after the join), or all its triangles turn inside out.
 				const uint16_t nLast = strip.back();
 				strip.push_back(nLast);
-				if (strip.size() % 2 == 1)
+				if (strip.size() % 2 == 0)
 					strip.push_back(nLast);
 				strip.push_back(nFirst);
 			}
@@ -82,10 +84,11 @@ public:
 			const float a = k_fTurn * static_cast<float>(c) / static_cast<float>(nSides);
 			v3 = VL::Vec3(fX, fY + fR * std::cos(a), fZ + fR * std::sin(a));
 		};
+		// The tube's rows run from fX1 to fX0 so that its faces point away from the axis.
 		AddGrid(strip, 2, nSides + 1, [&](int r, int c, VL::Vec3& v3, float& u, float& v) {
-			ring(c, fRadius, r == 0 ? fX0 : fX1, v3);
+			ring(c, fRadius, r == 0 ? fX1 : fX0, v3);
 			u = static_cast<float>(c) / static_cast<float>(nSides);
-			v = static_cast<float>(r);
+			v = static_cast<float>(1 - r);
 		});
 		for (float fX : {fX0, fX1})
 		{
@@ -169,7 +172,8 @@ BoardDeckFile BoardMeshes_MakeDeck(DeckOutline eOutline)
 	builder.AddGrid(deck.gripStrip, k_nStations, k_nAcross, surface(true));
 	builder.AddGrid(deck.deckStrip, k_nStations, k_nAcross, surface(false));
 
-	// The rim: round the outline (right edge forwards, left edge back), top and bottom rows.
+	// The rim: round the outline (right edge forwards, left edge back), bottom and top rows, so
+	// that its faces point outwards.
 	const int nLoop = 2 * k_nStations;
 	builder.AddGrid(deck.deckStrip, 2, nLoop + 1, [&](int r, int c, VL::Vec3& v3, float& u, float& v) {
 		const int k = c % nLoop;
@@ -177,10 +181,10 @@ BoardDeckFile BoardMeshes_MakeDeck(DeckOutline eOutline)
 		const float z = StationZ(bRight ? k : nLoop - 1 - k);
 		const float w = HalfWidthAt(z, eOutline);
 		const float x = bRight ? w : -w;
-		const float y = TopAt(x, z, w) - (r == 0 ? 0.0f : k_fThickness);
+		const float y = TopAt(x, z, w) - (r == 0 ? k_fThickness : 0.0f);
 		v3 = VL::Vec3(x, y, z);
 		u = static_cast<float>(c) / static_cast<float>(nLoop);
-		v = static_cast<float>(r);
+		v = static_cast<float>(1 - r);
 	});
 	return deck;
 }
