@@ -10,6 +10,7 @@
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "game/BoardControl.h"
+#include "game/BoardHooks.h"
 #include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -20,6 +21,7 @@
 #include "platform/Folders.h"
 #include "support/EnglishTexts.h"
 #include "support/GrindScene.h"
+#include "support/HeapCounter.h"
 #include "support/TempFolders.h"
 #include "support/TrickLog.h"
 
@@ -429,6 +431,116 @@ TEST_F(GrindsTest, SidewaysHelpRemovesPartOfTheSidewaysVelocity)
 		Step();
 		EXPECT_FLOAT_EQ(scene.pBody->v3Velocity.x, 2.0f);
 	}
+}
+
+}   // namespace
+
+namespace
+{
+
+// The front hanger alone on a rail 12 degrees off the board, the board moving backwards along it:
+// a truck grind of the pair 11/12, swapped to 10 when the board came from the rail's other side.
+TEST_F(GrindsTest, ComingFromTheOtherSideSwapsTheTruckKinds)
+{
+	const float a = 12.0f * 3.14159265f / 180.0f;
+	const Vec3 dir(std::sin(a), 0.0f, std::cos(a));
+	const Vec3 v3Truck(0.0f, -0.73f, 1.85f);
+	scene.Edges({{0x1020000, v3Truck - dir * 5.0f, v3Truck + dir * 5.0f}});
+	for (const float fLaunchX : {-5.0f, 5.0f})
+	{
+		g_grindState = GrindState();
+		scene.Place(Vec3(), dir * -10.0f);
+		g_v3LastLinearVelocity = dir * -10.0f;
+		g_transformTrickLaunchPos.v3Translation = Vec3(fLaunchX, 0.0f, 0.0f);
+		g_pnCollidedBottom[k_nBoardPartTruck0] = k_nPlain;
+		Step();
+		EXPECT_EQ(g_grindState.eGrindCandidate, fLaunchX < 0.0f ? 11 : 10) << fLaunchX;
+		EXPECT_EQ(g_grindState.eGrind, fLaunchX < 0.0f ? 11 : 10) << fLaunchX;
+		EXPECT_EQ(g_grindState.bAsApproached, fLaunchX < 0.0f) << fLaunchX;
+	}
+}
+
+// A 50-50 on a rail with a finger on the board, 0.3 off the rail's line.
+class RailSteering : public GrindsTest
+{
+protected:
+	void SetUp() override
+	{
+		GrindsTest::SetUp();
+		GrindScene::Press(g_durorTouchPosFirst, 0, Vec3());
+		FiftyFifty(15.0f);
+		scene.Place(Vec3(0.3f, 0.0f, 0.0f), v0);
+		// Long after the wheels last touched the ground: no early window, no sideways help.
+		g_nWheelsOrTailOnGroundTime = g_game.nPlayTick;
+	}
+
+	const Vec3 v0 = Vec3(0.0f, 0.0f, 15.0f);
+};
+
+TEST_F(RailSteering, PullsTowardsTheRailWithoutAddingSpeed)
+{
+	Step();
+	const Vec3& v = scene.pBody->v3Velocity;
+	EXPECT_LT(v.x, 0.0f) << "towards the rail";
+	EXPECT_LE(v.Length(), v0.Length() * 1.000001f);
+	EXPECT_EQ(g_grindState.nSteerTick, g_game.nPlayTick);
+	EXPECT_NEAR((g_grindState.v3SteerSide - Vec3(-1.0f, 0.0f, 0.0f)).Length(), 0.0f, 1e-6f);
+
+	g_bCheatGlitches = true;
+	scene.Place(Vec3(0.3f, 0.0f, 0.0f), v0);
+	Step();
+	EXPECT_GT(scene.pBody->v3Velocity.Length(), v0.Length()) << "the glitch cheat keeps the push's speed";
+}
+
+TEST_F(RailSteering, PushesToTheOtherSideOnlyAfterTenSteps)
+{
+	g_grindState.v3SteerSide = Vec3(1.0f, 0.0f, 0.0f);
+	g_grindState.nSteerTick = g_game.nPlayTick + 1 - 10;
+	Step();
+	EXPECT_EQ(scene.pBody->v3Velocity, v0);
+	g_grindState.nSteerTick = g_game.nPlayTick + 1 - 11;
+	Step();
+	EXPECT_NE(scene.pBody->v3Velocity, v0);
+}
+
+}   // namespace
+
+namespace
+{
+
+// A coping grind with two fingers: the grind step, both lip lock-ons, the coping assist and the
+// edge hold allocate nothing.
+TEST_F(GrindsTest, AGrindStepAllocatesNothing)
+{
+	if (!HeapCounter_Available())
+		GTEST_SKIP() << "no sanitizer runtime to count allocations";
+	GrindScene::Press(g_durorTouchPosFirst, 0, Vec3(0.0f, 0.0f, 1.0f));
+	GrindScene::Press(g_durorTouchPosSecond, 1, Vec3(0.0f, 0.0f, -1.0f));
+	FiftyFifty(15.0f, 0x80004000u);
+	scene.Edges({{0x4004000, Vec3(0.2f, -0.5f, -500.0f), Vec3(0.2f, -0.5f, 500.0f)}});
+	g_pbCollided[k_nBoardPartWheel0 + 2] = true;
+	g_pnCollided[k_nBoardPartWheel0 + 2] = 0x80001000u;
+	g_pnCollidedCount[k_nBoardPartTruck1] = 1;
+	g_pv3CollidedPos[k_nBoardPartTruck1] = Vec3(0.0f, -0.5f, -1.85f);
+	// Past the 16th step, where the name goes to the HUD once.
+	int nAllocations = 0;
+	for (int i = 0; i < 120; ++i)
+	{
+		if (i == 20)
+			nAllocations = 0;
+		HeapCounter_Start();
+		Step();
+		DoLipGrindLockOn(&g_durorTouchPosFirst, 1.0f);
+		DoLipGrindLockOn(&g_durorTouchPosSecond, 1.0f);
+		g_game.UpdateCopingGrindHack();
+		Vec3 w;
+		Vec3 T;
+		BoardControl_GrindEdgeHold(g_durorTouchPosFirst, 0.01f, 0.02f, w, T);
+		nAllocations += HeapCounter_Stop();
+	}
+	EXPECT_TRUE(g_bCoapingGrindHackTail);
+	EXPECT_EQ(g_grindState.eGrind, 2) << "the back truck held on the coping";
+	EXPECT_EQ(nAllocations, 0);
 }
 
 }   // namespace
