@@ -1,4 +1,4 @@
-#include "support/scenario/GestureRun.h"
+#include "support/scenario/TrickScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST_P(NamedTrick, IsRecognisedFromTheTouchScript)
 {
 	const NamedTrickCase& c = GetParam();
 	g_bIsGoofy = c.bGoofy;
-	GestureRun run;
+	TrickScenario run;
 	std::string sError;
 	ASSERT_TRUE(run.Play(c.szScript, 150, &sError)) << sError;
 	const TrickLog& log = run.log;
