@@ -2,6 +2,7 @@
 
 #include "board/TrickState.h"
 #include "game/GameFrame.h"
+#include "game/TrickFlow.h"
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 
@@ -16,6 +17,7 @@ bool TrickScenario::Start(std::string* pError)
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	TrickState_Reset();
+	TrickFlow_Reset();
 	LandedTrickLog_Clear();
 	g_nScore = 0;
 	log.Clear();

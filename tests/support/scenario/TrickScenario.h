@@ -6,8 +6,8 @@
 #include "support/TrickLog.h"
 #include "support/scenario/Scenario.h"
 
-// The harness for tricks: started with the trick records, the landed-trick log and the score reset,
-// English names, and the trick log listening.
+// The harness for tricks: started with the trick records, the flow, the landed-trick log and the
+// score reset, English names, and the trick log listening.
 class TrickScenario
 {
 public:
