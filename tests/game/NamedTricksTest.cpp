@@ -1,4 +1,4 @@
-#include "support/scenario/GestureRun.h"
+#include "support/scenario/TrickScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,10 @@
 #include "board/TrickTables.h"
 #include "game/GameFrame.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
 #include "game/TrickDetector.h"
 #include "support/GLTest.h"
+#include "support/HeapCounter.h"
 
 namespace
 {
@@ -64,7 +66,7 @@ TEST_P(NamedTrick, IsRecognisedFromTheTouchScript)
 {
 	const NamedTrickCase& c = GetParam();
 	g_bIsGoofy = c.bGoofy;
-	GestureRun run;
+	TrickScenario run;
 	std::string sError;
 	ASSERT_TRUE(run.Play(c.szScript, 150, &sError)) << sError;
 	const TrickLog& log = run.log;
@@ -110,6 +112,38 @@ INSTANTIATE_TEST_SUITE_P(Gestures, NamedTrick, ::testing::Values(
 	NamedTrickCase{"FlickOffTheRightEdge", "heelflip.txt", false, {4}, {L"Heelflip"}, 97},
 	NamedTrickCase{"NosePopThenFlick", "nollie-kickflip.txt", false, {17, 0}, {L"Nollie", L"Kickflip"}, 97},
 	NamedTrickCase{"FlickOffTheLeftEdgeGoofy", "kickflip.txt", true, {0}, {L"Heelflip"}, 97}));
+
+// Every play step of the gestures, fingers, detector and physics alike, allocates nothing. The
+// test's listeners would, and so would saving the statistics for a first landing of each trick.
+TEST(NamedTrickSteps, AllocateNothing)
+{
+	if (!HeapCounter_Available())
+		GTEST_SKIP() << "no sanitizer runtime to count allocations";
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	for (const char* szScript : {"ollie.txt", "nollie.txt", "pop-shove-it.txt", "frontside-pop-shove-it.txt",
+			 "kickflip.txt", "heelflip.txt", "nollie-kickflip.txt"})
+	{
+		std::vector<ScenarioTouch> touches;
+		std::string sError;
+		ASSERT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches,
+			&sError)) << sError;
+		TrickScenario run;
+		ASSERT_TRUE(run.Start(&sError)) << sError;
+		TrickLog::Remove();
+		for (uint8_t& bLanded : g_stats.abTrickLanded)
+			bLanded = 1;
+		run.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+		int nMost = 0;
+		for (int i = 0; i < 150; ++i)
+		{
+			HeapCounter_Start();
+			run.scenario.Frame(touches);
+			nMost = std::max(nMost, HeapCounter_Stop());
+		}
+		EXPECT_GE(g_landedTrickLog.nLanded, 1) << szScript;
+		EXPECT_EQ(nMost, 0) << szScript;
+	}
+}
 
 // A script the harness cannot play is refused with its reason, and plays nothing.
 TEST(GestureScript, RefusesWhatAPlayerCannotDo)

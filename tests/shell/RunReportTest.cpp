@@ -16,7 +16,7 @@
 #include "support/EnglishTexts.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
-#include "support/scenario/GestureRun.h"
+#include "support/scenario/TrickScenario.h"
 
 #include <filesystem>
 
@@ -156,7 +156,7 @@ TEST(RunReportGestures, ListTheTricksAsTheyWereShownAndScored)
 	for (const auto& c : cases)
 	{
 		g_bIsGoofy = c.bGoofy;
-		GestureRun run;
+		TrickScenario run;
 		std::string sError;
 		ASSERT_TRUE(run.Play(c.szScript, 150, &sError)) << sError;
 		g_bIsGoofy = false;

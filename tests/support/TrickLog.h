@@ -8,7 +8,8 @@
 #include "game/Replay.h"
 
 // What the trick detector reported while it was installed: every replay event (trick starts,
-// tricks with their quality, grinds, late and grind starts) and every HUD text asked for.
+// tricks with their quality, grinds, late and grind starts) and every HUD text asked for, with its
+// flags.
 class TrickLog
 {
 public:
@@ -31,6 +32,7 @@ public:
 	{
 		events.clear();
 		texts.clear();
+		flags.clear();
 	}
 
 	// The ids of the trick events, in order.
@@ -54,11 +56,13 @@ public:
 
 	std::vector<uint64_t> events;
 	std::vector<std::wstring> texts;
+	std::vector<int> flags;     // the HUD flags of each text
 
 private:
 	static void OnEvent(uint64_t nEvent, void* pUser) { static_cast<TrickLog*>(pUser)->events.push_back(nEvent); }
-	static void OnMessage(const wchar_t* szText, int, void* pUser)
+	static void OnMessage(const wchar_t* szText, int nFlags, void* pUser)
 	{
 		static_cast<TrickLog*>(pUser)->texts.push_back(szText);
+		static_cast<TrickLog*>(pUser)->flags.push_back(nFlags);
 	}
 };

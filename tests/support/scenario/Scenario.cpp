@@ -474,6 +474,7 @@ ScenarioStep Scenario::Now() const
 	step.bWheelsCollided = g_bDurorBoardWheelsCollided;
 	step.bBodyCollided = g_bDurorBoardBodyCollided;
 	step.v3MostUpFacingNormal = g_v3MostUpFacingNormal;
+	step.v3GroundNormal = body.v3GroundNormal;
 	step.nOllieVoices = impl.CountVoices(impl.anOllieSlots, 3);
 	for (int i = 0; i < 3; ++i)
 		step.anFootstepVoices[i] = impl.CountVoices(impl.anFootstepSlots + 3 * i, 3);

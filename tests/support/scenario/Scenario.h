@@ -23,8 +23,9 @@
 // - The board control's hooks are replaced by recorders for the run (each still calls the
 //   function it replaced); their calls are counted per step.
 // - The park: level ground at y = 0 over x -100..100 and z -100..300, a 20 x 20 grass patch
-//   (surface 0x300000) over x 30..50, z -10..10, and a 65 degree bank (normal y 0.42) rising
-//   towards -x from x = -100.
+//   (surface 0x300000) over x 30..50, z -10..10, a 65 degree bank (normal y 0.42) rising
+//   towards -x from x = -100, a vertical wall 30 high at x = 90 over z -40..300 facing -x, and the named volumes
+//   1_A and 1_B 12 apart along -z at x = 70 (ScenarioPark.h).
 
 #include <cstdint>
 #include <memory>
@@ -124,6 +125,7 @@ struct ScenarioStep
 	bool bWheelsCollided = false;
 	bool bBodyCollided = false;
 	VL::Vec3 v3MostUpFacingNormal;
+	VL::Vec3 v3GroundNormal;       // the body's
 	int32_t anHookCalls[eHookCount] = {};
 	int32_t nOllieVoices = 0;      // voices holding an ollie sound after the step
 	int32_t anFootstepVoices[3] = {};   // concrete, wood, grass

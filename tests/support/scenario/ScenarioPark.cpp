@@ -67,6 +67,23 @@ bool ScenarioPark_Write(const std::string& sFolder, int nParkIndex)
 	const VL::Vec3 bank[4] = {VL::Vec3(-100.0f, 0.0f, -100.0f), VL::Vec3(-100.0f, 0.0f, 300.0f),
 		VL::Vec3(-105.0f, fHeight, 300.0f), VL::Vec3(-105.0f, fHeight, -100.0f)};
 	AddQuad(park, bank, 0);
+	// The vertical wall at x = k_fScenarioWallX, facing -x.
+	const float x = k_fScenarioWallX;
+	const VL::Vec3 wall[4] = {VL::Vec3(x, 0.0f, 300.0f), VL::Vec3(x, 0.0f, -40.0f), VL::Vec3(x, 30.0f, -40.0f),
+		VL::Vec3(x, 30.0f, 300.0f)};
+	AddQuad(park, wall, 0);
+
+	// Two named volumes on the level ground: 1_A, then 1_B 12 further along -z.
+	for (const ScenarioVolume& v : k_aScenarioVolumes)
+	{
+		ParkVolumeData volume;
+		volume.sName = v.szName;
+		volume.v3Position = v.v3Centre;
+		volume.pv3Axes[0] = VL::Vec3(v.v3HalfSize.x, 0.0f, 0.0f);
+		volume.pv3Axes[1] = VL::Vec3(0.0f, v.v3HalfSize.y, 0.0f);
+		volume.pv3Axes[2] = VL::Vec3(0.0f, 0.0f, v.v3HalfSize.z);
+		park.volumes.push_back(volume);
+	}
 
 	OctreeData octree;
 	octree.v3Min = VL::Vec3(-110.0f, -10.0f, -110.0f);

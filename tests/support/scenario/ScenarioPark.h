@@ -2,9 +2,27 @@
 
 #include <string>
 
+#include "engine/common/Vec3.h"
+
 // Writes the harness's park (and a flat radiance octree) for park row nParkIndex into the folder
 // where that row's files are looked for; false when a file cannot be written.
 bool ScenarioPark_Write(const std::string& sFolder, int nParkIndex);
 
 // The park's surfaces.
 constexpr unsigned k_nScenarioGrass = 0x300000;
+
+// The vertical wall: its plane x; it faces -x and stands 30 high over z -40..300.
+constexpr float k_fScenarioWallX = 90.0f;
+
+// The named volumes of the park: 1_A over z -30..-10 and 1_B over z -62..-42, a 12 long gap
+// between them, both 10 wide about x = 70 and 6 high from the ground.
+struct ScenarioVolume
+{
+	const char* szName;
+	VL::Vec3 v3Centre;
+	VL::Vec3 v3HalfSize;
+};
+inline const ScenarioVolume k_aScenarioVolumes[2] = {
+	{"1_A", VL::Vec3(70.0f, 3.0f, -20.0f), VL::Vec3(5.0f, 3.0f, 10.0f)},
+	{"1_B", VL::Vec3(70.0f, 3.0f, -52.0f), VL::Vec3(5.0f, 3.0f, 10.0f)},
+};

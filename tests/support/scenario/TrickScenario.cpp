@@ -1,15 +1,13 @@
-#include "support/scenario/GestureRun.h"
+#include "support/scenario/TrickScenario.h"
 
 #include "board/TrickState.h"
 #include "game/GameFrame.h"
+#include "game/TrickFlow.h"
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 
-bool GestureRun::Play(const char* szScript, int nFrames, std::string* pError)
+bool TrickScenario::Start(std::string* pError)
 {
-	std::vector<ScenarioTouch> touches;
-	if (!Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches, pError))
-		return false;
 	if (!scenario.Start())
 	{
 		*pError = "the harness did not start";
@@ -19,14 +17,29 @@ bool GestureRun::Play(const char* szScript, int nFrames, std::string* pError)
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	TrickState_Reset();
+	TrickFlow_Reset();
 	LandedTrickLog_Clear();
 	g_nScore = 0;
 	log.Clear();
 	log.Install();
 	evaluated.clear();
-	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	return true;
+}
 
-	size_t nTricks = 0;
+bool TrickScenario::Play(const char* szScript, int nFrames, std::string* pError)
+{
+	std::vector<ScenarioTouch> touches;
+	if (!Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches, pError) ||
+		!Start(pError))
+		return false;
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	Run(touches, nFrames);
+	return true;
+}
+
+void TrickScenario::Run(const std::vector<ScenarioTouch>& touches, int nFrames)
+{
+	size_t nTricks = log.TrickIds().size();
 	ScenarioStep before = scenario.Now();
 	for (int i = 0; i < nFrames; ++i)
 	{
@@ -36,5 +49,4 @@ bool GestureRun::Play(const char* szScript, int nFrames, std::string* pError)
 			evaluated.push_back(before);
 		before = scenario.Steps().back();
 	}
-	return true;
 }
