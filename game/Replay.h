@@ -88,6 +88,15 @@ public:
 	// Empties the recording and the ghost's events (its frames stay), and takes the start frame.
 	static void Reset();
 
+	// Starts playback of g_buffer at its oldest frame. In a mission with a start, and when watching
+	// the last run, the board and the camera go back to where that run began.
+	static void Restart();
+	// Puts the camera where the frame being played recorded it, looking at the board, unless the
+	// frame was filmed by the crash view.
+	static void ForceCameraPosition();
+	// Shows the name of every grind the recording holds as a HUD message.
+	static void CalculateScoreFromReplay();
+
 	// Records one step into g_buffer.
 	static void AddNode(const ReplayNodeValues& values);
 

@@ -2,13 +2,22 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "engine/Allocation.h"
+#include "board/TrickTables.h"
 #include "game/Camera.h"
+#include "game/Game.h"
+#include "game/Hud.h"
+#include "game/MissionState.h"
 #include "game/ReplayPose.h"
 #include "game/TouchPanel.h"
+#include "platform/Folders.h"
+#include "support/EnglishTexts.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -446,6 +455,205 @@ TEST_F(ReplayRings, ResetTakesTheStartFrameOfTheBoardAndCamera)
 	EXPECT_NEAR(g_eaReplayStartAngles.y, 1.0f, 1e-5f);
 	EXPECT_NEAR(g_eaReplayStartAngles.z, -0.5f, 1e-5f);
 	g_v3ReplayStartPos = g_v3ReplayStartCamPos = VL::Vec3(0.0f, 0.0f, 0.0f);
+}
+
+struct RestartCase
+{
+	int32_t nWriteIndex;
+	int32_t nFrames;
+	int32_t nStart;
+};
+
+class ReplayRestartIndex : public ReplayRings, public ::testing::WithParamInterface<RestartCase>
+{
+};
+
+TEST_P(ReplayRestartIndex, StartsAtTheOldestFrameHeld)
+{
+	const RestartCase& c = GetParam();
+	g_eGameType = eGameTypeFreeSkate;
+	g_buffer.nWriteIndex = c.nWriteIndex;
+	g_buffer.nFrames = c.nFrames;
+	g_buffer.nPlayIndex = -7;
+	Replay::Restart();
+	EXPECT_EQ(g_buffer.nPlayIndex, c.nStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayRestartIndex,
+	::testing::Values(RestartCase{50, 40, 10}, RestartCase{100, 100, 0}, RestartCase{7199, 7200, 0},
+		RestartCase{100, 7200, 101}, RestartCase{0, 7200, 1}));
+
+// A board and a camera in known places, and a run recorded elsewhere; each test says where the run
+// starts and checks where playback puts them.
+class ReplayPlayback : public ReplayRings
+{
+protected:
+	void SetUp() override
+	{
+		ReplayRings::SetUp();
+		body.frame = VL::MFrame(ReplayPose_Rotation(0.2f, 0.4f, 0.1f), VL::Vec3(9.0f, 9.0f, 9.0f));
+		body.v3Velocity = VL::Vec3(3.0f, 0.0f, 0.0f);
+		camera.transform.v3Translation = VL::Vec3(-9.0f, -9.0f, -9.0f);
+		g_pDynamicObjectSkateboard = &body;
+		g_pCamera = &camera;
+		g_touchPanel.entries[0].nPressed = 1;
+	}
+	void TearDown() override
+	{
+		g_pDynamicObjectSkateboard = nullptr;
+		g_pCamera = nullptr;
+		g_eGameType = eGameTypeFreeSkate;
+		g_missionState = MissionState();
+		g_v3ReplayStartPos = g_v3ReplayStartCamPos = VL::Vec3(0.0f, 0.0f, 0.0f);
+		g_eaReplayStartAngles = VL::EulerAngles();
+		ReplayRings::TearDown();
+	}
+
+	// The camera's back row points from the board to the eye, and its rows stay orthonormal.
+	void ExpectLooksAtBoard() const
+	{
+		const VL::Vec3 d = camera.transform.v3Translation - body.frame.v3Translation;
+		const VL::Vec3 back = camera.transform.m33Rotation[2];
+		EXPECT_NEAR(back.Dot(d / d.Length()), 1.0f, 1e-5f);
+		EXPECT_NEAR(camera.transform.m33Rotation[0].y, 0.0f, 1e-6f) << "the side row stays level";
+		EXPECT_NEAR(camera.transform.m33Rotation[0].Dot(back), 0.0f, 1e-5f);
+	}
+
+	VL::DynamicObjectSkateboard body;
+	Camera camera;
+};
+
+TEST_F(ReplayPlayback, AMissionWithAStartPutsBoardAndCameraThere)
+{
+	g_eGameType = eGameTypeMission;
+	g_missionState.bHasStart = 1;
+	g_missionState.v3StartPosition = VL::Vec3(1.0f, 2.0f, 3.0f);
+	g_missionState.eaStartAngles = VL::EulerAngles(0.0f, 1.0f, 0.0f);
+	g_missionState.v3StartCameraPosition = VL::Vec3(1.0f, 4.0f, 8.0f);
+	Replay::Restart();
+
+	EXPECT_EQ(body.frame.v3Translation, VL::Vec3(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(body.v3Velocity, VL::Vec3(0.0f, 0.0f, 0.0f)) << "the body is cleared of motion";
+	VL::EulerAngles angles;
+	angles.Initialise(body.frame.m33Rotation);
+	EXPECT_NEAR(angles.y, 1.0f, 1e-5f);
+	EXPECT_EQ(camera.transform.v3Translation, VL::Vec3(1.0f, 4.0f, 8.0f));
+	EXPECT_EQ(camera.v3Anchor, VL::Vec3(1.0f, 4.0f, 8.0f));
+	ExpectLooksAtBoard();
+	EXPECT_EQ(g_touchPanel.entries[0].nPressed, 0) << "the screen presses are cleared";
+}
+
+TEST_F(ReplayPlayback, WatchingTheLastRunStartsWhereItBeganAndAVerticalViewTakesThePlainAxes)
+{
+	g_eGameType = eGameTypeReplay;
+	g_v3ReplayStartPos = VL::Vec3(5.0f, 0.0f, 5.0f);
+	g_v3ReplayStartCamPos = VL::Vec3(5.0f, 6.0f, 5.0f);
+	Replay::Restart();
+	EXPECT_EQ(body.frame.v3Translation, VL::Vec3(5.0f, 0.0f, 5.0f));
+	EXPECT_EQ(camera.transform.v3Translation, VL::Vec3(5.0f, 6.0f, 5.0f));
+	for (int r = 0; r < 3; ++r)
+		EXPECT_EQ(camera.transform.m33Rotation[r], VL::k_m33Identity[r]) << "row " << r;
+
+	g_v3ReplayStartCamPos = VL::Vec3(2.0f, 3.0f, 9.0f);
+	Replay::Restart();
+	ExpectLooksAtBoard();
+}
+
+TEST_F(ReplayPlayback, OtherGameTypesMoveOnlyThePlaybackIndex)
+{
+	for (const GameType eType : {eGameTypeFreeSkate, eGameTypeChallenge, eGameTypeMission})
+	{
+		g_eGameType = eType;   // the mission here has no start
+		g_v3ReplayStartPos = VL::Vec3(1.0f, 1.0f, 1.0f);
+		Replay::Restart();
+		EXPECT_EQ(body.frame.v3Translation, VL::Vec3(9.0f, 9.0f, 9.0f)) << "game type " << eType;
+		EXPECT_EQ(camera.transform.v3Translation, VL::Vec3(-9.0f, -9.0f, -9.0f)) << "game type " << eType;
+	}
+}
+
+TEST_F(ReplayPlayback, TheForcedCameraSitsWhereTheFrameRecordedItUnlessTheCrashViewFilmedIt)
+{
+	values.v3CameraPosition = VL::Vec3(12.0f, 10.0f, 9.0f);
+	values.nFlags = k_nReplayFlagCrashCam;
+	Record(1);
+	values.nFlags = k_nReplayFlagNoCrashCam;
+	Record(1);
+	camera.bCrashView = 1;
+	camera.fCrashViewTime = 0.5f;
+	camera.fRoll = camera.fRollTarget = 0.3f;
+	camera.nViewPending = 4;
+	camera.fViewBlendTime = 0.2f;
+	camera.v3AnchorOffset = VL::Vec3(2.0f, 0.0f, 0.0f);
+
+	g_buffer.nPlayIndex = 0;
+	Replay::ForceCameraPosition();
+	EXPECT_EQ(camera.transform.v3Translation, VL::Vec3(-9.0f, -9.0f, -9.0f));
+	EXPECT_EQ(camera.bCrashView, 1);
+
+	g_buffer.nPlayIndex = 1;
+	Replay::ForceCameraPosition();
+	EXPECT_EQ(camera.transform.v3Translation, VL::Vec3(12.0f, 10.0f, 9.0f));
+	EXPECT_EQ(camera.v3Anchor, VL::Vec3(12.0f, 10.0f, 9.0f));
+	EXPECT_EQ(camera.bCrashView, 0);
+	EXPECT_EQ(camera.fCrashViewTime, 0.0f);
+	EXPECT_EQ(camera.fRoll, 0.0f);
+	EXPECT_EQ(camera.fRollTarget, 0.0f);
+	EXPECT_EQ(camera.nViewPending, 9);
+	EXPECT_EQ(camera.fViewBlendTime, 0.0f);
+	EXPECT_EQ(camera.v3AnchorOffset, VL::Vec3(0.0f, 0.0f, 1.0f));
+	ExpectLooksAtBoard();
+}
+
+void CollectMessage(const wchar_t* szText, int nFlags, void* pUser)
+{
+	auto& messages = *static_cast<std::vector<std::pair<std::wstring, int>>*>(pUser);
+	messages.emplace_back(szText, nFlags);
+}
+
+TEST_F(ReplayRings, GrindNamesAreReadFromTheOldestEventAfterTheRingWrapped)
+{
+	TempFolders temp;
+	EnglishTexts_Load(temp);
+	// Enough tricks that the ring wraps and position 0 falls inside an event.
+	for (int32_t i = 0; i < 450; ++i)
+	{
+		Record(1);
+		Replay::AddTrick(i % 300, 200);
+	}
+	Record(1);
+	Replay::AddGrind(5, 300);
+	Replay::AddGrindStart();
+	Replay::AddTrick(12, 50);
+	Replay::AddGrind(26, 120);
+	ASSERT_NE(g_buffer.nTrickStart, 0);
+
+	std::vector<std::pair<std::wstring, int>> messages;
+	Hud_SetMessageListener(CollectMessage, &messages);
+	Replay::CalculateScoreFromReplay();
+	Hud_SetMessageListener(nullptr, nullptr);
+	Folders_Reset();
+
+	ASSERT_EQ(messages.size(), 2u);
+	for (size_t m = 0; m < 2; ++m)
+	{
+		const int32_t nGrind = m == 0 ? 5 : 26;
+		EXPECT_EQ(messages[m].first, std::wstring(g_localisationManager.GetText(Grind_GetNameId(nGrind)).GetChars()));
+		EXPECT_FALSE(messages[m].first.empty());
+		EXPECT_EQ(messages[m].second, int(k_nHudMessageSticky));
+	}
+}
+
+TEST_F(ReplayRings, GrindNamesNeedAWholeEvent)
+{
+	std::vector<std::pair<std::wstring, int>> messages;
+	Hud_SetMessageListener(CollectMessage, &messages);
+	Replay::CalculateScoreFromReplay();
+	Record(1);
+	Replay::AddGrind(3, 100);
+	g_buffer.nTrickBytes = 4;   // a grind event is 5 bytes: one cut short is not read
+	Replay::CalculateScoreFromReplay();
+	Hud_SetMessageListener(nullptr, nullptr);
+	EXPECT_TRUE(messages.empty());
 }
 
 TEST(ReplayBuffers, AreCountedEngineAllocationsReleasedAtFinalise)
