@@ -1,13 +1,11 @@
 #include "support/scenario/Scenario.h"
 
-#include "board/ComboState.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickState.h"
-#include "board/BoardContactRecords.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
-#include "media/LocalisationManager.h"
 #include "game/Stats.h"
+#include "media/LocalisationManager.h"
 #include "support/GLTest.h"
 #include "support/scenario/ScenarioPark.h"
 #include "support/scenario/TrickScenario.h"
@@ -16,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace
@@ -196,17 +193,13 @@ TEST(WallRideScenario, RecordsTheStepsRiddenAlongTheWall)
 
 	// The trace as the detector judged it: each step reads the board the frame before left.
 	const std::vector<ScenarioStep>& steps = run.scenario.Steps();
-	int nOn = 0, nOffInARow = 0, nMovingAfterTenth = 0, nLastOn = -1;
+	int nOn = 0, nMovingAfterTenth = 0, nLastOn = -1;
 	for (int i = 1; i <= nRecordedFrame; ++i)
 	{
 		const ScenarioStep& read = steps[i - 1];
 		const bool bOnWall = read.nWheels >= 2 && std::fabs(read.v3GroundNormal.y) < 0.01f && !read.bCollisionOccured;
 		if (!bOnWall)
-		{
-			++nOffInARow;
 			continue;
-		}
-		nOffInARow = 0;
 		nLastOn = i;
 		const VL::Vec3& v3Up = read.frame.m33Rotation[1];
 		const VL::Vec3 v3Slide = read.v3Velocity - v3Up * read.v3Velocity.Dot(v3Up);

@@ -158,6 +158,7 @@ TEST(GestureScript, RefusesWhatAPlayerCannotDo)
 		{"0 down 1 1 1\n0 down 2 1 1\n0 down 3 1 1\n0 down 4 1 1\n0 down 5 1 1\n0 down 6 1 1\n", "more touches"},
 		{"0 cancel\n", "cancel"},
 		{"16 down 1 10\n", "bad position"},
+		{"0 down 1 10 10\n5 move 1 20 20\n", "in one frame"},
 	};
 	const std::string sPath = testing::TempDir() + "/gesture.txt";
 	for (const auto& c : cases)

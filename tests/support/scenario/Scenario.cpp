@@ -161,10 +161,14 @@ bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouc
 	else if (!TouchScript_Parse(text.str(), &events, &sError))
 		sError = sPath + ": " + sError;
 
-	// The touch id each slot holds, -1 when free.
+	// The touch id each slot holds, -1 when free, and the frame of the slot's last event.
 	int64_t anOwners[TouchPanel::k_nEntries];
-	for (int64_t& nOwner : anOwners)
-		nOwner = -1;
+	int anLastFrames[TouchPanel::k_nEntries];
+	for (int n = 0; n < TouchPanel::k_nEntries; ++n)
+	{
+		anOwners[n] = -1;
+		anLastFrames[n] = -1;
+	}
 	for (size_t i = 0; sError.empty() && i < events.size(); ++i)
 	{
 		const TouchScriptEvent& event = events[i];
@@ -201,6 +205,13 @@ bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouc
 		}
 		ScenarioTouch touch;
 		touch.nFrame = int(std::lround(event.fTimeMs / 16.0));
+		// A frame plays one event of a slot.
+		if (touch.nFrame == anLastFrames[nSlot])
+		{
+			sError = "two events of touch " + std::to_string(event.nId) + " in one frame";
+			break;
+		}
+		anLastFrames[nSlot] = touch.nFrame;
 		touch.nSlot = nSlot;
 		touch.eAction = event.eKind == TouchScriptEvent::eDown ? ScenarioAction::ePress
 			: event.eKind == TouchScriptEvent::eMove			? ScenarioAction::eMove

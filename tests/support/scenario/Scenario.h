@@ -136,7 +136,8 @@ struct ScenarioStep
 // <x> <y>", positions in pixels of the 640 x 960 view) turned into the harness's touches: each at
 // the frame of its time (16 ms frames), each touch in the lowest slot free at its press, as the
 // shell gives them. False, with the reason in *pError, for a file that cannot be read or parsed,
-// a cancel, a touch pressed twice, moved or let go without a press, or more than five at once.
+// a cancel, a touch pressed twice, moved or let go without a press, more than five at once, or two
+// events of one touch in the same frame.
 bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouch>* pTouches, std::string* pError);
 
 class Scenario
