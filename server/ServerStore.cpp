@@ -3,6 +3,9 @@
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -239,6 +242,14 @@ ServerStore::~ServerStore()
 bool ServerStore::Initialise(const std::string& sPath)
 {
 	Finalise();
+	// The store holds every player's credentials digests and replays: made private before SQLite
+	// opens it, whose journal files then take the same mode.
+	if (sPath != ":memory:")
+	{
+		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		if (nFd >= 0)
+			close(nFd);
+	}
 	if (sqlite3_open_v2(sPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
 			nullptr) != SQLITE_OK)
 	{

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -269,6 +270,9 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 		ServerStore store;
 		ASSERT_TRUE(store.Initialise(sPath));
 		ASSERT_EQ(store.AddUser("Kept", 0), 1);
+		struct stat info;
+		ASSERT_EQ(stat(sPath.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 0777, 0600u);
 	}
 	{
 		ServerStore store;
