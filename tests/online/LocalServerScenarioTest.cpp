@@ -45,12 +45,7 @@ class LocalServer : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		setenv("TZ", "UTC", 1);
-		tzset();
-		ServerCoreSetup setup;
-		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-		ASSERT_TRUE(core.Initialise(setup));
-		core.SetTimeForTests(k_nNow);
+		ASSERT_TRUE(InitialiseTestCore(core));
 		ASSERT_TRUE(transport.InitialiseStepped(&core, 1));
 		VlServer_ResetState();
 		VlServer_ResetDailyPing();

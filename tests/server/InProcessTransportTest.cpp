@@ -205,10 +205,8 @@ std::vector<std::pair<void (*)(void*), void*>> TestMainQueue::s_posted;
 
 TEST(ThreadedTransport, AnswersAThousandRequestsInOrderAndJoinsItsWorker)
 {
-	ServerCoreSetup setup;
-	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
 	InProcessTransport transport;
-	ASSERT_TRUE(transport.InitialiseThreaded(setup, TestMainQueue::Post));
+	ASSERT_TRUE(transport.InitialiseThreaded(TestCoreSetup(), TestMainQueue::Post));
 	std::vector<HttpRequestId> started;
 	for (int i = 0; i < 1000; ++i)
 		started.push_back(transport.Start(GameRequest(i % 2 ? "getServerStatus" : "getUserInfo", "userId=7")));
