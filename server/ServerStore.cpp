@@ -55,10 +55,10 @@ const char* const k_aszStatements[] = {
 	"SELECT id, score, posted FROM scores WHERE " BOARD_WHERE " AND user_id = ?6 ORDER BY " BOARD_ORDER " LIMIT 1",
 	"SELECT MAX(posted) FROM scores WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE,
-	"WITH bests AS (SELECT id, user_id, score, posted, "
+	"WITH period_bests AS (SELECT id, user_id, score, posted, "
 		"ROW_NUMBER() OVER (PARTITION BY user_id ORDER BY " BOARD_ORDER ") AS n FROM scores WHERE " BOARD_WHERE ") "
-		"SELECT b.id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
-		"WHERE b.n = 1 ORDER BY b.score DESC, b.posted, b.id LIMIT ?6",
+		"SELECT pb.id, pb.user_id, pb.score, u.name FROM period_bests pb JOIN users u ON u.id = pb.user_id "
+		"WHERE pb.n = 1 ORDER BY pb.score DESC, pb.posted, pb.id LIMIT ?6",
 	// Users with any score that beats the given one: their best beats it too.
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE " AND user_id <> ?6 AND "
 		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND id < ?9))))",

@@ -148,8 +148,13 @@ TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
 
 TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 {
-	for (const std::string& sLine : store.ExplainLeaderboard())
+	const std::vector<std::string> plan = store.ExplainLeaderboard();
+	ASSERT_FALSE(plan.empty());
+	for (const std::string& sLine : plan)
+	{
 		EXPECT_FALSE(sLine.rfind("SCAN scores", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN bests", 0) == 0) << sLine;
+	}
 }
 
 TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
