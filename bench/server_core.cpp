@@ -37,13 +37,8 @@ struct BenchServer
 		sFolder = mkdtemp(szTemplate);
 		std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 		std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
-		ServerCoreSetup setup;
-		setup.sStorePath = sFolder + "/zembra.sqlite";
-		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-		setup.storageRoots = {sFolder + "/storage"};
-		if (!core.Initialise(setup))
+		if (!InitialiseTestCore(core, {sFolder + "/storage"}, sFolder + "/zembra.sqlite"))
 			std::abort();
-		core.SetTimeForTests(k_nNow);
 		ServerStore& store = core.StoreForTests();
 		std::mt19937 random(7);
 		for (int i = 0; i < k_nUsers; ++i)

@@ -173,15 +173,11 @@ void BM_LoopbackLoad(benchmark::State& state)
 	const std::string sFolder = mkdtemp(szTemplate);
 	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
-	ServerCoreSetup setup;
-	setup.sStorePath = sFolder + "/zembra.sqlite";
-	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-	setup.storageRoots = {sFolder + "/storage"};
 	ServerCore core;
 	LocalCaPems pems;
 	HttpsListener listener;
 	Load load;
-	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
+	if (!core.Initialise(TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite")) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
 		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), ServerCore::HandleRequest, &core))
 	{
 		state.SkipWithError("the server did not start");

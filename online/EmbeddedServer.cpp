@@ -35,12 +35,23 @@ void ApplySeedFile(const std::string& sDataFolder, const ServerCoreSetup& setup)
 	core.Finalise();
 	std::rename(sSeed.c_str(), (sSeed + ".done").c_str());
 }
+
+// Beside the game's own data folder ($XDG_DATA_HOME/zembra), so a run with folders of its own
+// (tests, a second player) gets a server of its own too.
+std::string DefaultDataFolder()
+{
+	const std::string sDocuments = Folders_GetDocuments();
+	const size_t nSlash = sDocuments.find_last_of('/');
+	if (nSlash == std::string::npos || nSlash == 0)
+		return ServerConfig_DefaultDataFolder();
+	return sDocuments.substr(0, nSlash) + "/zembra-server";
+}
 }
 
 bool EmbeddedServer_Install(const std::string& sDataFolderIn)
 {
 	EmbeddedServer_Uninstall();
-	const std::string sDataFolder = sDataFolderIn.empty() ? ServerConfig_DefaultDataFolder() : sDataFolderIn;
+	const std::string sDataFolder = sDataFolderIn.empty() ? DefaultDataFolder() : sDataFolderIn;
 	if (sDataFolder.empty() || !ServerConfig_MakePrivateFolder(sDataFolder) ||
 		!ServerConfig_LoadOrMakeKeys(sDataFolder, &s_keys))
 	{

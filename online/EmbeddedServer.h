@@ -6,7 +6,8 @@
 
 #include <string>
 
-// Starts the worker and installs the transport; sDataFolder "" means the default folder. False
+// Starts the worker and installs the transport; sDataFolder "" means zembra-server beside the
+// game's data folder ($XDG_DATA_HOME/zembra-server for a player). False
 // (and the client left without a transport) when the folder or its keys cannot be made. Operator
 // content in <data>/seed.txt is added once, and the file is renamed seed.txt.done.
 bool EmbeddedServer_Install(const std::string& sDataFolder = std::string());

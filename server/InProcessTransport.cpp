@@ -251,6 +251,9 @@ void InProcessTransport::ApplyFault(Pending& pending)
 		pending.nAnnouncedLength = static_cast<int64_t>(response.sBody.size());
 		response.sBody.resize(response.sBody.size() / 2);
 		break;
+	case InProcessFault::NoContentLength:
+		response.bContentLength = false;
+		break;
 	case InProcessFault::MalformedBody:
 		response.sBody = std::string("\xFF\xFE{\"rank\" :", 10) + std::string(7, '\x7F');
 		break;

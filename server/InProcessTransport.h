@@ -30,6 +30,7 @@ enum class InProcessFault : uint8_t
 	HtmlPage,           // 200, text/html, an error page
 	TruncatedBody,      // the first half of the answer, announced at its full length
 	MalformedBody,      // the script's content type over bytes that are no answer
+	NoContentLength,    // the whole answer, its length not announced
 };
 
 class InProcessTransport : public HttpTransport

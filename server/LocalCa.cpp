@@ -59,10 +59,12 @@ CertPtr NewCertificate(EVP_PKEY* pKey, const char* szCommonName, long nStartOffs
 	return cert;
 }
 
-bool ToPem(X509* pCert, std::string* pOut)
+// What a PEM writer puts into a memory BIO, as text.
+template <class Write>
+bool PemText(Write write, std::string* pOut)
 {
 	BIO* pBio = BIO_new(BIO_s_mem());
-	bool bOk = pBio && PEM_write_bio_X509(pBio, pCert) == 1;
+	const bool bOk = pBio && write(pBio);
 	char* pData = nullptr;
 	const long nLen = bOk ? BIO_get_mem_data(pBio, &pData) : 0;
 	if (bOk && nLen > 0)
@@ -71,16 +73,16 @@ bool ToPem(X509* pCert, std::string* pOut)
 	return bOk && nLen > 0;
 }
 
+bool ToPem(X509* pCert, std::string* pOut)
+{
+	return PemText([pCert](BIO* pBio) { return PEM_write_bio_X509(pBio, pCert) == 1; }, pOut);
+}
+
 bool KeyToPem(EVP_PKEY* pKey, std::string* pOut)
 {
-	BIO* pBio = BIO_new(BIO_s_mem());
-	bool bOk = pBio && PEM_write_bio_PrivateKey(pBio, pKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-	char* pData = nullptr;
-	const long nLen = bOk ? BIO_get_mem_data(pBio, &pData) : 0;
-	if (bOk && nLen > 0)
-		pOut->assign(pData, static_cast<size_t>(nLen));
-	BIO_free(pBio);
-	return bOk && nLen > 0;
+	return PemText([pKey](BIO* pBio) {
+		return PEM_write_bio_PrivateKey(pBio, pKey, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+	}, pOut);
 }
 }
 

@@ -181,6 +181,34 @@ bool RequireUser(Context& ctx, int64_t* pUserId, bool bAnonymousAllowed = false)
 	return false;
 }
 
+// The end of a binary post: the replay's byte count and exactly that many bytes to the body's end.
+bool ReadReplayTail(WireReader& reader, const uint8_t** ppReplay, size_t* pLength)
+{
+	int32_t nLength = 0;
+	if (!reader.TryReadI32(&nLength) || nLength < 0 || static_cast<size_t>(nLength) != reader.Remaining() ||
+		!reader.ReadBytes(static_cast<size_t>(nLength), ppReplay))
+		return false;
+	*pLength = static_cast<size_t>(nLength);
+	return true;
+}
+
+// A binary post's sender and replay; false after answering when the post cannot be kept. Only
+// whole blocks of versions this game reads are kept, so no client gets one it cannot play.
+bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredential, const uint8_t* pReplay, size_t nLength)
+{
+	if (CheckUser(ctx.store, nUserId, sCredential) != Identity::User)
+	{
+		Forbidden(ctx);
+		return false;
+	}
+	if (!ReplayBlob_IsWhole(pReplay, nLength))
+	{
+		Malformed(ctx);
+		return false;
+	}
+	return true;
+}
+
 // ---- time --------------------------------------------------------------------------------------
 
 std::tm LocalTime(int64_t nTime)
@@ -408,34 +436,24 @@ void GetServerStatus(Context& ctx)
 void PostHighScore(Context& ctx)
 {
 	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
-	int32_t nMagic = 0, nGameId = 0, nLevelId = 0, nMode = 0, nScore = 0, nZero = 0, nReplayLength = 0;
+	int32_t nMagic = 0, nGameId = 0, nLevelId = 0, nMode = 0, nScore = 0, nZero = 0;
 	std::string_view sUserId, sCredential, sLeaderboard;
 	const uint8_t* pReplay = nullptr;
+	size_t nReplayLength = 0;
 	int64_t nUserId = 0;
 	if (!reader.TryReadI32(&nMagic) || nMagic != k_nPostHighScoreMagic || !reader.TryReadI32(&nGameId) ||
 		!reader.TryReadI32(&nLevelId) || !reader.TryReadI32(&nMode) || !reader.ReadText(&sUserId) ||
 		!reader.ReadText(&sCredential) || !reader.ReadText(&sLeaderboard) || !reader.TryReadI32(&nScore) ||
-		!reader.TryReadI32(&nZero) || !reader.TryReadI32(&nReplayLength) || nReplayLength < 0 ||
-		static_cast<size_t>(nReplayLength) != reader.Remaining() ||
-		!reader.ReadBytes(static_cast<size_t>(nReplayLength), &pReplay) ||
+		!reader.TryReadI32(&nZero) || !ReadReplayTail(reader, &pReplay, &nReplayLength) ||
 		!ParseInt(sUserId, INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !IsLeaderboardName(sLeaderboard))
 	{
 		Malformed(ctx);
 		return;
 	}
-	if (CheckUser(ctx.store, nUserId, sCredential) != Identity::User)
-	{
-		Forbidden(ctx);
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
 		return;
-	}
-	// Only whole blocks of versions this game reads are kept, so no client gets one it cannot play.
-	if (!ReplayBlob_IsWhole(pReplay, static_cast<size_t>(nReplayLength)))
-	{
-		Malformed(ctx);
-		return;
-	}
 	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
-	const std::string sReplay(reinterpret_cast<const char*>(pReplay), static_cast<size_t>(nReplayLength));
+	const std::string sReplay(reinterpret_cast<const char*>(pReplay), nReplayLength);
 	StoreRankedScore ranked;
 	if (!ctx.store.AddScore(nUserId, key, nScore, ctx.nNow, sReplay) || !ctx.store.GetRank(key, nUserId, &ranked))
 	{
@@ -557,7 +575,7 @@ void GetLeaderboardUserData(Context& ctx)
 void SendChallenge(Context& ctx)
 {
 	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
-	int32_t nMagic = 0, nGameId = 0, nCount = 0, nPark = 0, nReplayLength = 0;
+	int32_t nMagic = 0, nGameId = 0, nCount = 0, nPark = 0;
 	std::string_view sUserId, sCredential, sTitle, sMessage;
 	int64_t nUserId = 0;
 	if (!reader.TryReadI32(&nMagic) || nMagic != k_nChallengeMagic || !reader.TryReadI32(&nGameId) ||
@@ -582,25 +600,16 @@ void SendChallenge(Context& ctx)
 		addressees.push_back(addressee);
 	}
 	const uint8_t* pReplay = nullptr;
-	if (!reader.TryReadI32(&nPark) || !reader.TryReadI32(&nReplayLength) || nReplayLength < 0 ||
-		static_cast<size_t>(nReplayLength) != reader.Remaining() ||
-		!reader.ReadBytes(static_cast<size_t>(nReplayLength), &pReplay))
+	size_t nReplayLength = 0;
+	if (!reader.TryReadI32(&nPark) || !ReadReplayTail(reader, &pReplay, &nReplayLength))
 	{
 		Malformed(ctx);
 		return;
 	}
-	if (CheckUser(ctx.store, nUserId, sCredential) != Identity::User)
-	{
-		Forbidden(ctx);
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
 		return;
-	}
-	if (!ReplayBlob_IsWhole(pReplay, static_cast<size_t>(nReplayLength)))
-	{
-		Malformed(ctx);
-		return;
-	}
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
-		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), static_cast<size_t>(nReplayLength)));
+		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
 	if (!nChallengeId)
 	{
 		Error(ctx, 500);

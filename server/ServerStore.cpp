@@ -3,6 +3,9 @@
 #include <openssl/crypto.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -52,10 +55,10 @@ const char* const k_aszStatements[] = {
 	"SELECT id, score, posted FROM scores WHERE " BOARD_WHERE " AND user_id = ?6 ORDER BY " BOARD_ORDER " LIMIT 1",
 	"SELECT MAX(posted) FROM scores WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE,
-	"WITH bests AS (SELECT id, user_id, score, posted, "
+	"WITH period_bests AS (SELECT id, user_id, score, posted, "
 		"ROW_NUMBER() OVER (PARTITION BY user_id ORDER BY " BOARD_ORDER ") AS n FROM scores WHERE " BOARD_WHERE ") "
-		"SELECT b.id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
-		"WHERE b.n = 1 ORDER BY b.score DESC, b.posted, b.id LIMIT ?6",
+		"SELECT pb.id, pb.user_id, pb.score, u.name FROM period_bests pb JOIN users u ON u.id = pb.user_id "
+		"WHERE pb.n = 1 ORDER BY pb.score DESC, pb.posted, pb.id LIMIT ?6",
 	// Users with any score that beats the given one: their best beats it too.
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE " AND user_id <> ?6 AND "
 		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND id < ?9))))",
@@ -239,6 +242,14 @@ ServerStore::~ServerStore()
 bool ServerStore::Initialise(const std::string& sPath)
 {
 	Finalise();
+	// The store holds every player's credentials digests and replays: made private before SQLite
+	// opens it, whose journal files then take the same mode.
+	if (sPath != ":memory:")
+	{
+		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		if (nFd >= 0)
+			close(nFd);
+	}
 	if (sqlite3_open_v2(sPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
 			nullptr) != SQLITE_OK)
 	{

@@ -15,12 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	using namespace ServerTest;
 	if (nSize < 1)
 		return 0;
-	ServerCoreSetup setup;
-	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
 	ServerCore core;
-	if (!core.Initialise(setup))
+	if (!InitialiseTestCore(core))
 		std::abort();
-	core.SetTimeForTests(k_nNow);
 	ServerStore& store = core.StoreForTests();
 	const int64_t nA = AddUserWithCredential(store, "Anna", k_sCredentialA);
 	const int64_t nB = AddUserWithCredential(store, "Bob", k_sCredentialB);

@@ -2,6 +2,7 @@
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
+#include "platform/Folders.h"
 #include "platform/MainQueue.h"
 
 #include <gtest/gtest.h>
@@ -81,5 +82,14 @@ TEST_F(EmbeddedServer, AnswersTheClientFromItsWorkerAndKeepsItsKeysPrivate)
 	ASSERT_TRUE(VlServer_PostGetNews(0));
 	EXPECT_EQ(Await(eVlServerPost_GetNews), eVlServerPostState_Done);
 	EXPECT_EQ(g_newsBox.nCount, 1);
+}
+
+TEST_F(EmbeddedServer, KeepsItsDataBesideTheGamesOwn)
+{
+	Folders_Set((sRoot + "/zembra").c_str(), (sRoot + "/cache").c_str(), "");
+	ASSERT_TRUE(EmbeddedServer_Install());
+	EXPECT_TRUE(std::filesystem::exists(sRoot + "/zembra-server/keys.conf"));
+	EmbeddedServer_Uninstall();
+	Folders_Reset();
 }
 }

@@ -45,12 +45,7 @@ class LocalServer : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		setenv("TZ", "UTC", 1);
-		tzset();
-		ServerCoreSetup setup;
-		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-		ASSERT_TRUE(core.Initialise(setup));
-		core.SetTimeForTests(k_nNow);
+		ASSERT_TRUE(InitialiseTestCore(core));
 		ASSERT_TRUE(transport.InitialiseStepped(&core, 1));
 		VlServer_ResetState();
 		VlServer_ResetDailyPing();
@@ -448,6 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LocalServerFaults, ::testing::Values(
 	ClientFaultCase{"wrong_type", InProcessFault::WrongContentType, eVlServerPostState_Failed, eVlServerLogin_Failed},
 	ClientFaultCase{"html_page", InProcessFault::HtmlPage, eVlServerPostState_Failed, eVlServerLogin_Failed},
 	ClientFaultCase{"truncated", InProcessFault::TruncatedBody, eVlServerPostState_Failed, eVlServerLogin_Failed},
-	ClientFaultCase{"malformed", InProcessFault::MalformedBody, eVlServerPostState_Failed, eVlServerLogin_Failed}),
+	ClientFaultCase{"malformed", InProcessFault::MalformedBody, eVlServerPostState_Failed, eVlServerLogin_Failed},
+	ClientFaultCase{"no_length", InProcessFault::NoContentLength, eVlServerPostState_Done, eVlServerLogin_LoggedIn}),
 	[](const ::testing::TestParamInfo<ClientFaultCase>& info) { return std::string(info.param.szName); });
 }

@@ -29,9 +29,7 @@ protected:
 	{
 		char szTemplate[] = "/tmp/zembra-tls-XXXXXX";
 		sFolder = mkdtemp(szTemplate);
-		ServerCoreSetup setup;
-		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-		ASSERT_TRUE(core.Initialise(setup));
+		ASSERT_TRUE(InitialiseTestCore(core));
 		ASSERT_TRUE(curl.Initialise());
 		VlServer_ResetState();
 		VlServer_SetTransport(&curl);

@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, SteppedFaults, ::testing::Values(
 	FaultCase{"WrongContentType", InProcessFault::WrongContentType, "R200 text/plain 12|D12|F"},
 	FaultCase{"HtmlPage", InProcessFault::HtmlPage, "R200 text/html 65|D65|F"},
 	FaultCase{"TruncatedBody", InProcessFault::TruncatedBody, "R200 application/json 12|D6|F"},
-	FaultCase{"MalformedBody", InProcessFault::MalformedBody, "R200 application/json 17|D17|F"}), CaseName());
+	FaultCase{"MalformedBody", InProcessFault::MalformedBody, "R200 application/json 17|D17|F"},
+	FaultCase{"NoContentLength", InProcessFault::NoContentLength, "R200 application/json -1|D12|F"}), CaseName());
 
 class SteppedStorage : public SteppedTransport
 {
@@ -205,10 +206,8 @@ std::vector<std::pair<void (*)(void*), void*>> TestMainQueue::s_posted;
 
 TEST(ThreadedTransport, AnswersAThousandRequestsInOrderAndJoinsItsWorker)
 {
-	ServerCoreSetup setup;
-	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
 	InProcessTransport transport;
-	ASSERT_TRUE(transport.InitialiseThreaded(setup, TestMainQueue::Post));
+	ASSERT_TRUE(transport.InitialiseThreaded(TestCoreSetup(), TestMainQueue::Post));
 	std::vector<HttpRequestId> started;
 	for (int i = 0; i < 1000; ++i)
 		started.push_back(transport.Start(GameRequest(i % 2 ? "getServerStatus" : "getUserInfo", "userId=7")));

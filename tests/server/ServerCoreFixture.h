@@ -18,14 +18,7 @@ class ServerCoreFixture : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		// Dates are server-local: the tests fix the zone.
-		setenv("TZ", "UTC", 1);
-		tzset();
-		ServerCoreSetup setup;
-		setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
-		setup.storageRoots = StorageRoots();
-		ASSERT_TRUE(core.Initialise(setup));
-		core.SetTimeForTests(k_nNow);
+		ASSERT_TRUE(InitialiseTestCore(core, StorageRoots()));
 		nUserA = AddUser("Anna", k_sCredentialA);
 		nUserB = AddUser("Bob", k_sCredentialB);
 		nSocialA = AddSocial("anna", "Anna", k_sTokenA, nUserA);

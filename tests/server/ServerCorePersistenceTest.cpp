@@ -20,18 +20,13 @@ ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::s
 
 TEST(ServerCorePersistence, ANewCoreReadsWhatTheLastOneWrote)
 {
-	setenv("TZ", "UTC", 1);
-	tzset();
 	ServerTempDir temp;
-	ServerCoreSetup setup;
-	setup.sStorePath = temp.Path() + "/zembra.sqlite";
-	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
+	const std::string sStore = temp.Path() + "/zembra.sqlite";
 	const std::string sReplay = ReplayBlobBytes(4, 0, 0, 0x44);
 	std::string sCredentialA, sCredentialB;
 	{
 		ServerCore core;
-		ASSERT_TRUE(core.Initialise(setup));
-		core.SetTimeForTests(k_nNow);
+		ASSERT_TRUE(InitialiseTestCore(core, {}, sStore));
 		const std::string sA = PostTo(core, "addUser", "gameId=0").sBody;
 		const std::string sB = PostTo(core, "addUser", "gameId=0").sBody;
 		sCredentialA = sA.substr(23, 32);
@@ -40,7 +35,7 @@ TEST(ServerCorePersistence, ANewCoreReadsWhatTheLastOneWrote)
 		ASSERT_EQ(PostTo(core, "sendChallenge", ChallengeBody("1", sCredentialA, {{0, "2"}}, 4, sReplay)).nStatus, 200);
 	}
 	ServerCore core;
-	ASSERT_TRUE(core.Initialise(setup));
+	ASSERT_TRUE(InitialiseTestCore(core, {}, sStore));
 	core.SetTimeForTests(k_nNow + 10);
 	EXPECT_EQ(PostTo(core, "login", "userId=1&userSuh=" + sCredentialA + "&gameId=0").nStatus, 200);
 	const ServerResponse replay = PostTo(core, "getLeaderboardUserData", "leaderboard=LEADERBOARD_5&gameId=0&scoreId=1");

@@ -2,12 +2,15 @@
 // The requests of the server tests, shared with the fuzz seeds: users with known credentials and
 // tokens, and the binary bodies as the game builds them.
 #include "server/SecretDigest.h"
+#include "server/ServerCore.h"
 #include "server/ServerStore.h"
 
 #include "protocol/WireWriter.h"
 #include "support/ReplayBlobBytes.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -96,5 +99,26 @@ inline int64_t AddSocialWithToken(ServerStore& store, const std::string& sIdenti
 	if (!nSocial || !store.AddSocialToken(nSocial, aDigest, 0) || (nUser && !store.LinkSocialUser(nSocial, nUser)))
 		return 0;
 	return nSocial;
+}
+// The tests' setup of a core: their keys, the given roots and store, and dates in UTC (the
+// server's dates are local). The clock is fixed at k_nNow.
+inline ServerCoreSetup TestCoreSetup(const std::vector<std::string>& roots = {}, const std::string& sStorePath = ":memory:")
+{
+	setenv("TZ", "UTC", 1);
+	tzset();
+	ServerCoreSetup setup;
+	setup.sStorePath = sStorePath;
+	setup.keys = {k_sStorageKeyId, k_sStorageSecret, k_sSocialSecret};
+	setup.storageRoots = roots;
+	return setup;
+}
+
+inline bool InitialiseTestCore(ServerCore& core, const std::vector<std::string>& roots = {},
+	const std::string& sStorePath = ":memory:")
+{
+	if (!core.Initialise(TestCoreSetup(roots, sStorePath)))
+		return false;
+	core.SetTimeForTests(k_nNow);
+	return true;
 }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -147,8 +148,13 @@ TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
 
 TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 {
-	for (const std::string& sLine : store.ExplainLeaderboard())
+	const std::vector<std::string> plan = store.ExplainLeaderboard();
+	ASSERT_FALSE(plan.empty());
+	for (const std::string& sLine : plan)
+	{
 		EXPECT_FALSE(sLine.rfind("SCAN scores", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN bests", 0) == 0) << sLine;
+	}
 }
 
 TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
@@ -269,6 +275,9 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 		ServerStore store;
 		ASSERT_TRUE(store.Initialise(sPath));
 		ASSERT_EQ(store.AddUser("Kept", 0), 1);
+		struct stat info;
+		ASSERT_EQ(stat(sPath.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 0777, 0600u);
 	}
 	{
 		ServerStore store;
