@@ -14,6 +14,13 @@ find_package(Freetype REQUIRED)                             # Freetype::Freetype
 find_package(CURL REQUIRED)                                 # CURL::libcurl
 find_package(libjpeg-turbo REQUIRED CONFIG)                 # libjpeg-turbo::turbojpeg / ::jpeg
 find_package(ZLIB REQUIRED)                                 # ZLIB::ZLIB
+find_package(SQLite3 REQUIRED)                              # SQLite::SQLite3
+find_package(OpenSSL REQUIRED)                              # OpenSSL::SSL / ::Crypto
+find_package(nlohmann_json REQUIRED)                        # nlohmann_json::nlohmann_json
+# Debian's compiled cpp-httplib: its flags define CPPHTTPLIB_OPENSSL_SUPPORT (and the compression
+# switches), which every file including httplib.h must share with the library, so the header is
+# only ever reached through this target.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)   # PkgConfig::HTTPLIB
 if(ZEMBRA_TESTS)
 	find_package(GTest REQUIRED)
 	include(GoogleTest)

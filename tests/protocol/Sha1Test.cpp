@@ -1,4 +1,6 @@
-#include "media/Sha1.h"
+#include "protocol/Sha1.h"
+
+#include "HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +8,6 @@
 
 namespace
 {
-std::string Hex(const unsigned char* p, size_t n)
-{
-	static const char k_aHex[] = "0123456789abcdef";
-	std::string s;
-	for (size_t i = 0; i < n; i++)
-	{
-		s += k_aHex[p[i] >> 4];
-		s += k_aHex[p[i] & 15];
-	}
-	return s;
-}
-
 // Digest of the message fed in pieces of nStep bytes (0: in one update).
 std::string Digest(const std::string& sMessage, size_t nStep = 0)
 {
@@ -38,7 +28,7 @@ std::string Digest(const std::string& sMessage, size_t nStep = 0)
 	}
 	unsigned char aDigest[20];
 	SHA1_final(aDigest, &context);
-	return Hex(aDigest, 20);
+	return HexText(aDigest, 20);
 }
 
 struct DigestCase
@@ -88,49 +78,6 @@ INSTANTIATE_TEST_SUITE_P(Published, Sha1Vectors, ::testing::Values(
 TEST(Sha1, MillionAs)
 {
 	EXPECT_EQ(Digest(std::string(1000000, 'a'), 1000), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
-}
-
-// HMAC-SHA1 as the storage signing builds it on these operations.
-std::string HmacSha1(std::string sKey, const std::string& sMessage)
-{
-	if (sKey.size() > 64)
-	{
-		SHA1Context context;
-		SHA1_init(&context);
-		SHA1_update(&context, reinterpret_cast<const unsigned char*>(sKey.data()), static_cast<uint32_t>(sKey.size()));
-		unsigned char aKeyDigest[20];
-		SHA1_final(aKeyDigest, &context);
-		sKey.assign(reinterpret_cast<char*>(aKeyDigest), 20);
-	}
-	unsigned char aInner[64] = {};
-	unsigned char aOuter[64] = {};
-	for (size_t i = 0; i < 64; i++)
-	{
-		const unsigned char k = i < sKey.size() ? static_cast<unsigned char>(sKey[i]) : 0;
-		aInner[i] = k ^ 0x36;
-		aOuter[i] = k ^ 0x5C;
-	}
-	SHA1Context context;
-	SHA1_init(&context);
-	SHA1_update(&context, aInner, 64);
-	SHA1_update(&context, reinterpret_cast<const unsigned char*>(sMessage.data()), static_cast<uint32_t>(sMessage.size()));
-	unsigned char aInnerDigest[20];
-	SHA1_final(aInnerDigest, &context);
-	SHA1_init(&context);
-	SHA1_update(&context, aOuter, 64);
-	SHA1_update(&context, aInnerDigest, 20);
-	unsigned char aDigest[20];
-	SHA1_final(aDigest, &context);
-	return Hex(aDigest, 20);
-}
-
-TEST(Sha1, HmacReproducesRfc2202)
-{
-	EXPECT_EQ(HmacSha1(std::string(20, '\x0b'), "Hi There"), "b617318655057264e28bc0b6fb378c8ef146be00");
-	EXPECT_EQ(HmacSha1("Jefe", "what do ya want for nothing?"), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
-	EXPECT_EQ(HmacSha1(std::string(20, '\xaa'), std::string(50, '\xdd')), "125d7342b9ac11cd91a39af48aa17b4f63f175d3");
-	EXPECT_EQ(HmacSha1(std::string(80, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First"),
-		"aa4ae5e15272d00e95705637ce8a3b55ed402112");
 }
 
 TEST(Sha1, FinalClearsTheContext)

@@ -1,4 +1,4 @@
-#include "media/Sha1.h"
+#include "protocol/Sha1.h"
 
 #include <cstring>
 

@@ -1,0 +1,186 @@
+#include "server/ServerConfig.h"
+#include "server/ServerRandom.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+const char k_szKeyIdAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const char k_szBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Trim(const std::string& s)
+{
+	const size_t nStart = s.find_first_not_of(" \t\r");
+	if (nStart == std::string::npos)
+		return std::string();
+	const size_t nEnd = s.find_last_not_of(" \t\r");
+	return s.substr(nStart, nEnd - nStart + 1);
+}
+
+bool AllOf(const std::string& s, const char* szAlphabet)
+{
+	return s.find_first_not_of(szAlphabet) == std::string::npos;
+}
+}
+
+std::string ServerConfig_DefaultDataFolder()
+{
+	const char* szXdg = std::getenv("XDG_DATA_HOME");
+	if (szXdg && szXdg[0] == '/')
+		return std::string(szXdg) + "/zembra-server";
+	const char* szHome = std::getenv("HOME");
+	if (szHome && szHome[0] == '/')
+		return std::string(szHome) + "/.local/share/zembra-server";
+	return std::string();
+}
+
+bool ServerConfig_MakePrivateFolder(const std::string& sPath)
+{
+	if (sPath.empty())
+		return false;
+	for (size_t nSlash = sPath.find('/', 1); ; nSlash = sPath.find('/', nSlash + 1))
+	{
+		const std::string sPart = sPath.substr(0, nSlash);
+		if (mkdir(sPart.c_str(), 0700) != 0 && errno != EEXIST)
+			return false;
+		if (nSlash == std::string::npos)
+			break;
+	}
+	struct stat info;
+	return stat(sPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && chmod(sPath.c_str(), 0700) == 0;
+}
+
+bool ServerConfig_WritePrivateFile(const std::string& sPath, const std::string& sContent)
+{
+	const std::string sTemp = sPath + ".tmp";
+	unlink(sTemp.c_str());
+	const int nFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+	if (nFd < 0)
+		return false;
+	bool bOk = fchmod(nFd, 0600) == 0;
+	size_t nDone = 0;
+	while (bOk && nDone < sContent.size())
+	{
+		const ssize_t nWritten = write(nFd, sContent.data() + nDone, sContent.size() - nDone);
+		if (nWritten <= 0 && errno != EINTR)
+			bOk = false;
+		else if (nWritten > 0)
+			nDone += static_cast<size_t>(nWritten);
+	}
+	bOk = fsync(nFd) == 0 && bOk;
+	bOk = close(nFd) == 0 && bOk;
+	if (bOk)
+		bOk = rename(sTemp.c_str(), sPath.c_str()) == 0;
+	if (!bOk)
+		unlink(sTemp.c_str());
+	return bOk;
+}
+
+bool ServerConfig_ReadLines(const std::string& sPath, ServerConfigLines* pLines)
+{
+	pLines->clear();
+	std::ifstream file(sPath);
+	if (!file)
+		return false;
+	std::string sLine;
+	while (std::getline(file, sLine))
+	{
+		const std::string sTrimmed = Trim(sLine);
+		if (sTrimmed.empty() || sTrimmed[0] == '#')
+			continue;
+		const size_t nEquals = sTrimmed.find('=');
+		if (nEquals == std::string::npos)
+		{
+			pLines->clear();
+			return false;
+		}
+		pLines->emplace_back(Trim(sTrimmed.substr(0, nEquals)), Trim(sTrimmed.substr(nEquals + 1)));
+	}
+	return true;
+}
+
+const std::string* ServerConfig_Find(const ServerConfigLines& lines, const std::string& sKey)
+{
+	for (const auto& line : lines)
+	{
+		if (line.first == sKey)
+			return &line.second;
+	}
+	return nullptr;
+}
+
+bool ServerConfig_MakeKeys(ServerKeys* pKeys)
+{
+	return ServerRandom_FromAlphabet(k_szKeyIdAlphabet, 20, &pKeys->sStorageKeyId) &&
+		ServerRandom_FromAlphabet(k_szBase64Alphabet, 40, &pKeys->sStorageSecret) &&
+		ServerRandom_Hex(16, &pKeys->sSocialSecret);
+}
+
+bool ServerConfig_AreKeysValid(const ServerKeys& keys)
+{
+	return keys.sStorageKeyId.size() == 20 && AllOf(keys.sStorageKeyId, k_szKeyIdAlphabet) &&
+		keys.sStorageSecret.size() == 40 && AllOf(keys.sStorageSecret, k_szBase64Alphabet) &&
+		keys.sSocialSecret.size() == 32 && AllOf(keys.sSocialSecret, "0123456789abcdef");
+}
+
+bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys)
+{
+	const std::string sPath = sDataFolder + "/keys.conf";
+	struct stat info;
+	if (stat(sPath.c_str(), &info) == 0)
+	{
+		ServerConfigLines lines;
+		ServerKeys keys;
+		if (ServerConfig_ReadLines(sPath, &lines))
+		{
+			const std::string* psKeyId = ServerConfig_Find(lines, "storage_key_id");
+			const std::string* psSecret = ServerConfig_Find(lines, "storage_secret");
+			const std::string* psSocial = ServerConfig_Find(lines, "social_secret");
+			keys.sStorageKeyId = psKeyId ? *psKeyId : "";
+			keys.sStorageSecret = psSecret ? *psSecret : "";
+			keys.sSocialSecret = psSocial ? *psSocial : "";
+		}
+		if (!ServerConfig_AreKeysValid(keys))
+		{
+			std::fprintf(stderr, "zembra-server: keys.conf is damaged; move it away to make new keys\n");
+			return false;
+		}
+		if ((info.st_mode & 077) != 0)
+			std::fprintf(stderr, "zembra-server: keys.conf can be read by others; make it 0600\n");
+		*pKeys = keys;
+		return true;
+	}
+	ServerKeys keys;
+	if (!ServerConfig_MakeKeys(&keys))
+		return false;
+	const std::string sContent = "# The local server's storage key pair and social secret. Keep this file private.\n"
+		"storage_key_id = " + keys.sStorageKeyId + "\n"
+		"storage_secret = " + keys.sStorageSecret + "\n"
+		"social_secret = " + keys.sSocialSecret + "\n";
+	if (!ServerConfig_WritePrivateFile(sPath, sContent))
+		return false;
+	*pKeys = keys;
+	return true;
+}
+
+std::string ServerConfig_ClientConf(int nPort, const std::string& sCaPath, const ServerKeys& keys)
+{
+	std::ostringstream out;
+	const std::string sBase = "https://127.0.0.1:" + std::to_string(nPort);
+	out << "# Written by zembra-server --init: name this file in online.conf with \"use = <path>\".\n"
+		<< "server = " << sBase << "\n"
+		<< "server_ca = " << sCaPath << "\n"
+		<< "storage = " << sBase << "/storage\n"
+		<< "storage_key_id = " << keys.sStorageKeyId << "\n"
+		<< "storage_secret = " << keys.sStorageSecret << "\n"
+		<< "social_secret = " << keys.sSocialSecret << "\n";
+	return out.str();
+}

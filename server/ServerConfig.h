@@ -1,0 +1,40 @@
+#pragma once
+// The server's data folder and its private files: keys.conf (the storage key pair and the social
+// secret, made at first start) and client.conf (what a game needs to reach this server), both
+// 0600 in a 0700 folder. Files are "key = value" lines with "#" comments.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ServerKeys
+{
+	std::string sStorageKeyId;    // 20 upper-case letters and digits
+	std::string sStorageSecret;   // 40 characters of the Base64 alphabet
+	std::string sSocialSecret;    // 32 lower-case hex characters
+};
+
+using ServerConfigLines = std::vector<std::pair<std::string, std::string>>;
+
+// $XDG_DATA_HOME/zembra-server, or ~/.local/share/zembra-server; "" when neither is known.
+std::string ServerConfig_DefaultDataFolder();
+
+// Makes the folder (and its parents) and sets it to 0700. False when it cannot.
+bool ServerConfig_MakePrivateFolder(const std::string& sPath);
+
+// Writes the whole file under a temporary name with mode 0600 and renames it into place.
+bool ServerConfig_WritePrivateFile(const std::string& sPath, const std::string& sContent);
+
+// Reads "key = value" lines (spaces around both trimmed, blank lines and "#" lines skipped).
+// False when the file cannot be read or a line has no "=".
+bool ServerConfig_ReadLines(const std::string& sPath, ServerConfigLines* pLines);
+const std::string* ServerConfig_Find(const ServerConfigLines& lines, const std::string& sKey);
+
+bool ServerConfig_MakeKeys(ServerKeys* pKeys);
+bool ServerConfig_AreKeysValid(const ServerKeys& keys);
+
+// Reads <data>/keys.conf, or makes new keys and writes it when there is none. A file that is
+// there but damaged is left alone and refused: replacing it would cut off every configured game.
+bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys);
+
+// The client's view of this server: its address, CA file, storage address and keys.
+std::string ServerConfig_ClientConf(int nPort, const std::string& sCaPath, const ServerKeys& keys);

@@ -1,0 +1,28 @@
+#pragma once
+// One request as the server's handlers see it, and the answer they fill, the same for the HTTPS
+// listener and for the game's in-process transport.
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ServerRequest
+{
+	std::string sMethod;   // "GET" or "POST"
+	std::string sPath;     // as sent, still percent-encoded, without the query
+	std::string sQuery;    // the text after "?", still percent-encoded
+	std::vector<std::pair<std::string, std::string>> headers;
+	std::string sBody;     // raw bytes
+	std::string sPeer;     // the peer's address, "local" in-process
+};
+
+struct ServerResponse
+{
+	int nStatus = 200;
+	std::string sContentType;
+	std::string sBody;
+	// Every answer carries its length; a test can leave it out to show how a client copes.
+	bool bContentLength = true;
+};
+
+// Handles one request; called with the caller's user pointer unchanged.
+typedef void (*ServerHandlerFn)(const ServerRequest& request, ServerResponse* pResponse, void* pUser);

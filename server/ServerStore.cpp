@@ -1,0 +1,764 @@
+#include "server/ServerStore.h"
+
+#include <openssl/crypto.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+enum ServerStore::Statement : int
+{
+	eAddUser, eGetUserName, eSetUserName,
+	eAddCredential, eTrimCredentials, eListCredentials,
+	eAddSocialUser, eSocialByIdentity, eSocialById, eAddSocialToken, eTrimSocialTokens, eSocialByToken,
+	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
+	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
+	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
+	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
+	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
+	eStatementCount
+};
+
+namespace
+{
+// Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
+#define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
+#define BOARD_ORDER "score DESC, posted, id"
+
+const char* const k_aszStatements[] = {
+	// eAddUser: ids in order from 1, never past the largest the game's 32-bit fields hold.
+	"INSERT INTO users(id, name, created) SELECT COALESCE(MAX(id), 0) + 1, ?1, ?2 FROM users "
+		"HAVING COALESCE(MAX(id), 0) < ?3",
+	"SELECT name FROM users WHERE id = ?1",
+	"UPDATE users SET name = ?2 WHERE id = ?1",
+	"INSERT INTO credentials(user_id, digest, created) VALUES(?1, ?2, ?3)",
+	"DELETE FROM credentials WHERE user_id = ?1 AND id NOT IN "
+		"(SELECT id FROM credentials WHERE user_id = ?1 ORDER BY id DESC LIMIT ?2)",
+	"SELECT digest FROM credentials WHERE user_id = ?1",
+	"INSERT INTO social_users(id, identity, name) SELECT COALESCE(MAX(id), ?3 - 1) + 1, ?1, ?2 FROM social_users",
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE identity = ?1",
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE id = ?1",
+	"INSERT INTO social_tokens(social_id, digest, created) VALUES(?1, ?2, ?3)",
+	"DELETE FROM social_tokens WHERE social_id = ?1 AND id NOT IN "
+		"(SELECT id FROM social_tokens WHERE social_id = ?1 ORDER BY id DESC LIMIT ?2)",
+	"SELECT s.id, s.identity, s.name, COALESCE(s.user_id, 0), t.digest FROM social_tokens t "
+		"JOIN social_users s ON s.id = t.social_id WHERE t.digest = ?1",
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE user_id = ?1",
+	"UPDATE social_users SET user_id = NULL WHERE user_id = ?1",
+	"UPDATE social_users SET user_id = ?2 WHERE id = ?1",
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE id <> ?1 ORDER BY name, id LIMIT ?2",
+	"INSERT INTO scores(user_id, leaderboard, level_id, mode, score, posted, replay) VALUES(?6, ?1, ?2, ?3, ?7, ?8, ?9)",
+	"SELECT id, score, posted FROM scores WHERE " BOARD_WHERE " AND user_id = ?6 ORDER BY " BOARD_ORDER " LIMIT 1",
+	"SELECT MAX(posted) FROM scores WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE,
+	"WITH bests AS (SELECT id, user_id, score, posted, "
+		"ROW_NUMBER() OVER (PARTITION BY user_id ORDER BY " BOARD_ORDER ") AS n FROM scores WHERE " BOARD_WHERE ") "
+		"SELECT b.id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
+		"WHERE b.n = 1 ORDER BY b.score DESC, b.posted, b.id LIMIT ?6",
+	// Users with any score that beats the given one: their best beats it too.
+	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE " AND user_id <> ?6 AND "
+		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND id < ?9))))",
+	"SELECT replay FROM scores WHERE id = ?1",
+	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+	"INSERT INTO challenge_recipients(challenge_id, user_id) VALUES(?1, ?2)",
+	"SELECT * FROM ("
+		"SELECT 0 AS direction, c.sender_id, u.name, c.id, r.id AS rid, c.title, c.message, c.created, "
+		"r.reports, r.won, c.park FROM challenge_recipients r JOIN challenges c ON c.id = r.challenge_id "
+		"JOIN users u ON u.id = c.sender_id WHERE r.user_id = ?1 "
+		"UNION ALL "
+		"SELECT 1, r.user_id, u.name, c.id, r.id, c.title, c.message, c.created, r.reports, r.won, c.park "
+		"FROM challenges c JOIN challenge_recipients r ON r.challenge_id = c.id "
+		"JOIN users u ON u.id = r.user_id WHERE c.sender_id = ?1) "
+		"ORDER BY created DESC, rid DESC LIMIT ?2",
+	"SELECT replay FROM challenges c WHERE c.id = ?1 AND (c.sender_id = ?2 OR EXISTS "
+		"(SELECT 1 FROM challenge_recipients r WHERE r.challenge_id = c.id AND r.user_id = ?2))",
+	"UPDATE challenge_recipients SET reports = reports + 1, won = MAX(won, ?3) "
+		"WHERE challenge_id = ?1 AND user_id = ?2",
+	"SELECT reports, won FROM challenge_recipients WHERE challenge_id = ?1 AND user_id = ?2",
+	"INSERT INTO news(title, date, text) VALUES(?1, ?2, ?3)",
+	"SELECT id, title, date, text FROM news WHERE ?2 <= 0 OR id < ?2 ORDER BY id DESC LIMIT ?1",
+	"INSERT INTO gifts(user_id, kind, amount, created) VALUES(NULLIF(?1, 0), ?2, ?3, ?4)",
+	"SELECT g.id, g.user_id IS NULL, g.kind, g.amount FROM gifts g WHERE (g.user_id IS NULL OR g.user_id = ?1) "
+		"AND NOT EXISTS (SELECT 1 FROM gift_acks a WHERE a.gift_id = g.id AND a.user_id = ?1) ORDER BY g.id LIMIT ?2",
+	"INSERT INTO gift_lists(user_id, nonce) VALUES(?1, ?2) ON CONFLICT(user_id) DO UPDATE SET nonce = ?2",
+	"SELECT nonce FROM gift_lists WHERE user_id = ?1",
+	"INSERT OR IGNORE INTO gift_acks(gift_id, user_id) "
+		"SELECT id, ?2 FROM gifts WHERE id = ?1 AND (user_id IS NULL OR user_id = ?2)",
+	"INSERT INTO assets(name, id, version, file) VALUES(?1, ?2, ?3, ?4) "
+		"ON CONFLICT(name) DO UPDATE SET id = ?2, version = ?3, file = ?4",
+	"SELECT id, name, version, file FROM assets WHERE name = ?1",
+	"INSERT INTO video_challenges(level, x, y, z, angle, title, tag, video_id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+	"SELECT level, x, y, z, angle, title, tag, video_id FROM video_challenges WHERE level = ?1 ORDER BY id LIMIT ?2",
+	"INSERT INTO video_views(user_id, video_id, viewed) VALUES(?1, ?2, ?3)",
+	"INSERT INTO sessions(user_id, session_count, session_time, date, received) VALUES(?1, ?2, ?3, ?4, ?5)",
+	"INSERT INTO dau(user_id, platform, seen) VALUES(?1, ?2, ?3)",
+};
+
+// Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
+const char* const k_szSchemaVersion1 =
+	"CREATE TABLE users(id INTEGER PRIMARY KEY, name BLOB NOT NULL, created INTEGER NOT NULL);"
+	"CREATE TABLE credentials(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, digest BLOB NOT NULL, created INTEGER NOT NULL);"
+	"CREATE INDEX credentials_user ON credentials(user_id);"
+	"CREATE TABLE social_users(id INTEGER PRIMARY KEY, identity BLOB NOT NULL UNIQUE, name BLOB NOT NULL,"
+	" user_id INTEGER UNIQUE REFERENCES users(id) ON DELETE SET NULL);"
+	"CREATE TABLE social_tokens(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+	" social_id INTEGER NOT NULL REFERENCES social_users(id) ON DELETE CASCADE, digest BLOB NOT NULL UNIQUE,"
+	" created INTEGER NOT NULL);"
+	"CREATE INDEX social_tokens_user ON social_tokens(social_id);"
+	"CREATE TABLE scores(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+	" leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL, mode INTEGER NOT NULL, score INTEGER NOT NULL,"
+	" posted INTEGER NOT NULL, replay BLOB NOT NULL);"
+	"CREATE INDEX scores_board_time ON scores(leaderboard, level_id, mode, posted);"
+	"CREATE INDEX scores_board_user ON scores(leaderboard, level_id, mode, user_id, score DESC, posted);"
+	"CREATE TABLE challenges(id INTEGER PRIMARY KEY, sender_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+	" title BLOB NOT NULL, message BLOB NOT NULL, park INTEGER NOT NULL, created INTEGER NOT NULL, replay BLOB NOT NULL);"
+	"CREATE INDEX challenges_sender ON challenges(sender_id);"
+	"CREATE TABLE challenge_recipients(id INTEGER PRIMARY KEY,"
+	" challenge_id INTEGER NOT NULL REFERENCES challenges(id) ON DELETE CASCADE,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+	" reports INTEGER NOT NULL DEFAULT 0, won INTEGER NOT NULL DEFAULT 0);"
+	"CREATE INDEX challenge_recipients_user ON challenge_recipients(user_id);"
+	"CREATE INDEX challenge_recipients_challenge ON challenge_recipients(challenge_id, user_id);"
+	"CREATE TABLE news(id INTEGER PRIMARY KEY, title BLOB NOT NULL, date BLOB NOT NULL, text BLOB NOT NULL);"
+	"CREATE TABLE gifts(id INTEGER PRIMARY KEY, user_id INTEGER REFERENCES users(id) ON DELETE CASCADE,"
+	" kind INTEGER NOT NULL, amount INTEGER NOT NULL, created INTEGER NOT NULL);"
+	"CREATE TABLE gift_lists(user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, nonce TEXT NOT NULL);"
+	"CREATE TABLE gift_acks(gift_id INTEGER NOT NULL REFERENCES gifts(id) ON DELETE CASCADE,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, PRIMARY KEY(gift_id, user_id));"
+	"CREATE TABLE sessions(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, session_count INTEGER NOT NULL,"
+	" session_time INTEGER NOT NULL, date BLOB NOT NULL, received INTEGER NOT NULL);"
+	"CREATE TABLE dau(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, platform INTEGER NOT NULL, seen INTEGER NOT NULL);"
+	"CREATE TABLE assets(name BLOB PRIMARY KEY, id INTEGER NOT NULL, version INTEGER NOT NULL, file BLOB NOT NULL);"
+	"CREATE TABLE video_challenges(id INTEGER PRIMARY KEY, level INTEGER NOT NULL, x INTEGER NOT NULL,"
+	" y INTEGER NOT NULL, z INTEGER NOT NULL, angle INTEGER NOT NULL, title BLOB NOT NULL, tag BLOB NOT NULL,"
+	" video_id BLOB NOT NULL);"
+	"CREATE INDEX video_challenges_level ON video_challenges(level);"
+	"CREATE TABLE video_views(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, video_id BLOB NOT NULL,"
+	" viewed INTEGER NOT NULL);";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1};
+static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
+
+// Binds and steps one prepared statement, and resets it when it goes out of scope.
+class Query
+{
+public:
+	explicit Query(sqlite3_stmt* pStatement) : p(pStatement) {}
+	~Query()
+	{
+		if (p)
+		{
+			sqlite3_reset(p);
+			sqlite3_clear_bindings(p);
+		}
+	}
+	Query& Int(int nIndex, int64_t n)
+	{
+		if (p)
+			sqlite3_bind_int64(p, nIndex, n);
+		return *this;
+	}
+	Query& Blob(int nIndex, const void* pData, size_t nLength)
+	{
+		// A zero-length blob must still be a blob, not NULL.
+		if (p)
+			sqlite3_bind_blob64(p, nIndex, nLength ? pData : "", nLength, SQLITE_TRANSIENT);
+		return *this;
+	}
+	Query& Blob(int nIndex, const std::string& s) { return Blob(nIndex, s.data(), s.size()); }
+	Query& Text(int nIndex, const std::string& s)
+	{
+		if (p)
+			sqlite3_bind_text64(p, nIndex, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+		return *this;
+	}
+	bool Row() { return p && sqlite3_step(p) == SQLITE_ROW; }
+	bool Run() { return p && sqlite3_step(p) == SQLITE_DONE; }
+	int64_t ColumnInt(int n) const { return sqlite3_column_int64(p, n); }
+	bool ColumnIsNull(int n) const { return sqlite3_column_type(p, n) == SQLITE_NULL; }
+	std::string ColumnBytes(int n) const
+	{
+		const void* pData = sqlite3_column_blob(p, n);
+		const int nLength = sqlite3_column_bytes(p, n);
+		return pData && nLength > 0 ? std::string(static_cast<const char*>(pData), static_cast<size_t>(nLength)) : std::string();
+	}
+
+private:
+	sqlite3_stmt* p;
+};
+
+void BindBoard(Query& query, const StoreBoardKey& key)
+{
+	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, key.nFrom).Int(5, key.nTo);
+}
+
+void ReadSocialUser(const Query& query, StoreSocialUser* pOut)
+{
+	pOut->nId = query.ColumnInt(0);
+	pOut->sIdentity = query.ColumnBytes(1);
+	pOut->sName = query.ColumnBytes(2);
+	pOut->nLinkedUserId = query.ColumnInt(3);
+}
+
+int32_t ClampI32(int64_t n)
+{
+	return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+}
+
+ServerStore::ServerStore() = default;
+
+ServerStore::~ServerStore()
+{
+	Finalise();
+}
+
+bool ServerStore::Initialise(const std::string& sPath)
+{
+	Finalise();
+	if (sqlite3_open_v2(sPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+			nullptr) != SQLITE_OK)
+	{
+		std::fprintf(stderr, "zembra-server: cannot open the store\n");
+		Finalise();
+		return false;
+	}
+	sqlite3_busy_timeout(pDb, 2000);
+	sqlite3_extended_result_codes(pDb, 1);
+	if (sqlite3_exec(pDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
+			nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
+	{
+		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
+		Finalise();
+		return false;
+	}
+	static_assert(sizeof(k_aszStatements) / sizeof(k_aszStatements[0]) == eStatementCount);
+	statements.assign(eStatementCount, nullptr);
+	for (int i = 0; i < eStatementCount; ++i)
+	{
+		if (sqlite3_prepare_v3(pDb, k_aszStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &statements[i], nullptr) != SQLITE_OK)
+		{
+			std::fprintf(stderr, "zembra-server: statement %d: %s\n", i, sqlite3_errmsg(pDb));
+			Finalise();
+			return false;
+		}
+	}
+	return true;
+}
+
+bool ServerStore::Migrate()
+{
+	sqlite3_stmt* pVersion = nullptr;
+	if (sqlite3_prepare_v2(pDb, "PRAGMA user_version", -1, &pVersion, nullptr) != SQLITE_OK)
+		return false;
+	const int nVersion = sqlite3_step(pVersion) == SQLITE_ROW ? sqlite3_column_int(pVersion, 0) : -1;
+	sqlite3_finalize(pVersion);
+	if (nVersion < 0 || nVersion > k_nSchemaVersion)
+		return false;
+	for (int nStep = nVersion; nStep < k_nSchemaVersion; ++nStep)
+	{
+		char szSetVersion[64];
+		std::snprintf(szSetVersion, sizeof szSetVersion, "PRAGMA user_version=%d;", nStep + 1);
+		const std::string sStep = std::string("BEGIN IMMEDIATE;") + k_aszMigrations[nStep] + szSetVersion + "COMMIT;";
+		if (sqlite3_exec(pDb, sStep.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+		{
+			sqlite3_exec(pDb, "ROLLBACK;", nullptr, nullptr, nullptr);
+			return false;
+		}
+	}
+	return true;
+}
+
+void ServerStore::Finalise()
+{
+	for (sqlite3_stmt* p : statements)
+		sqlite3_finalize(p);
+	statements.clear();
+	if (pDb)
+		sqlite3_close_v2(pDb);
+	pDb = nullptr;
+}
+
+sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
+{
+	return static_cast<size_t>(eStatement) < statements.size() ? statements[eStatement] : nullptr;
+}
+
+int64_t ServerStore::AddUser(const std::string& sName, int64_t nNow)
+{
+	Query query(Prepared(eAddUser));
+	query.Blob(1, sName).Int(2, nNow).Int(3, k_nMaxUserId);
+	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+bool ServerStore::GetUserName(int64_t nUserId, std::string* pName)
+{
+	Query query(Prepared(eGetUserName));
+	query.Int(1, nUserId);
+	if (!query.Row())
+		return false;
+	*pName = query.ColumnBytes(0);
+	return true;
+}
+
+bool ServerStore::SetUserName(int64_t nUserId, const std::string& sName)
+{
+	Query query(Prepared(eSetUserName));
+	query.Int(1, nUserId).Blob(2, sName);
+	return query.Run() && sqlite3_changes(pDb) == 1;
+}
+
+bool ServerStore::AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow)
+{
+	{
+		Query query(Prepared(eAddCredential));
+		query.Int(1, nUserId).Blob(2, aDigest, 32).Int(3, nNow);
+		if (!query.Run())
+			return false;
+	}
+	Query trim(Prepared(eTrimCredentials));
+	trim.Int(1, nUserId).Int(2, k_nMaxCredentialsPerUser);
+	return trim.Run();
+}
+
+bool ServerStore::CheckCredential(int64_t nUserId, const uint8_t aDigest[32])
+{
+	Query query(Prepared(eListCredentials));
+	query.Int(1, nUserId);
+	bool bMatch = false;
+	while (query.Row())
+	{
+		// Every stored digest is compared in full, so the time taken tells nothing of a near match.
+		const std::string sStored = query.ColumnBytes(0);
+		if (sStored.size() == 32 && CRYPTO_memcmp(sStored.data(), aDigest, 32) == 0)
+			bMatch = true;
+	}
+	return bMatch;
+}
+
+int64_t ServerStore::AddSocialUser(const std::string& sIdentity, const std::string& sName)
+{
+	Query query(Prepared(eAddSocialUser));
+	query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
+	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+bool ServerStore::FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut)
+{
+	Query query(Prepared(eSocialByIdentity));
+	query.Blob(1, sIdentity);
+	if (!query.Row())
+		return false;
+	ReadSocialUser(query, pOut);
+	return true;
+}
+
+bool ServerStore::GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut)
+{
+	Query query(Prepared(eSocialById));
+	query.Int(1, nSocialId);
+	if (!query.Row())
+		return false;
+	ReadSocialUser(query, pOut);
+	return true;
+}
+
+bool ServerStore::AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow)
+{
+	{
+		Query query(Prepared(eAddSocialToken));
+		query.Int(1, nSocialId).Blob(2, aDigest, 32).Int(3, nNow);
+		if (!query.Run())
+			return false;
+	}
+	Query trim(Prepared(eTrimSocialTokens));
+	trim.Int(1, nSocialId).Int(2, k_nMaxCredentialsPerUser);
+	return trim.Run();
+}
+
+bool ServerStore::FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut)
+{
+	Query query(Prepared(eSocialByToken));
+	query.Blob(1, aDigest, 32);
+	if (!query.Row())
+		return false;
+	const std::string sStored = query.ColumnBytes(4);
+	if (sStored.size() != 32 || CRYPTO_memcmp(sStored.data(), aDigest, 32) != 0)
+		return false;
+	ReadSocialUser(query, pOut);
+	return true;
+}
+
+bool ServerStore::FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut)
+{
+	Query query(Prepared(eSocialOfUser));
+	query.Int(1, nUserId);
+	if (!query.Row())
+		return false;
+	ReadSocialUser(query, pOut);
+	return true;
+}
+
+bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
+{
+	if (sqlite3_exec(pDb, "SAVEPOINT link", nullptr, nullptr, nullptr) != SQLITE_OK)
+		return false;
+	bool bOk;
+	{
+		Query unlink(Prepared(eUnlinkUser));
+		unlink.Int(1, nUserId);
+		bOk = unlink.Run();
+	}
+	if (bOk)
+	{
+		Query link(Prepared(eLinkSocial));
+		link.Int(1, nSocialId).Int(2, nUserId);
+		bOk = link.Run() && sqlite3_changes(pDb) == 1;
+	}
+	sqlite3_exec(pDb, bOk ? "RELEASE link" : "ROLLBACK TO link; RELEASE link", nullptr, nullptr, nullptr);
+	return bOk;
+}
+
+std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId, int nMax)
+{
+	std::vector<StoreSocialUser> users;
+	Query query(Prepared(eOtherSocialUsers));
+	query.Int(1, nSocialId).Int(2, nMax);
+	while (query.Row())
+	{
+		users.emplace_back();
+		ReadSocialUser(query, &users.back());
+	}
+	return users;
+}
+
+int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
+	const std::string& sReplay)
+{
+	Query query(Prepared(eAddScore));
+	BindBoard(query, key);
+	query.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Blob(9, sReplay);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+bool ServerStore::GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted)
+{
+	Query query(Prepared(eBestScore));
+	BindBoard(query, key);
+	query.Int(6, nUserId);
+	if (!query.Row())
+		return false;
+	*pScore = ClampI32(query.ColumnInt(1));
+	*pPosted = query.ColumnInt(2);
+	return true;
+}
+
+bool ServerStore::GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted)
+{
+	Query query(Prepared(eLastPost));
+	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(6, nUserId);
+	if (!query.Row() || query.ColumnIsNull(0))
+		return false;
+	*pPosted = query.ColumnInt(0);
+	return true;
+}
+
+bool ServerStore::RankOf(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut)
+{
+	int64_t nScoreId, nScore, nPosted;
+	{
+		Query best(Prepared(eBestScore));
+		BindBoard(best, key);
+		best.Int(6, nUserId);
+		if (!best.Row())
+			return false;
+		nScoreId = best.ColumnInt(0);
+		nScore = best.ColumnInt(1);
+		nPosted = best.ColumnInt(2);
+	}
+	Query ahead(Prepared(eUsersAhead));
+	BindBoard(ahead, key);
+	ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+	if (!ahead.Row())
+		return false;
+	pOut->nRank = static_cast<int>(ahead.ColumnInt(0)) + 1;
+	pOut->nScoreId = nScoreId;
+	pOut->nUserId = nUserId;
+	pOut->nScore = ClampI32(nScore);
+	GetUserName(nUserId, &pOut->sName);
+	return true;
+}
+
+bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
+	const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut)
+{
+	*pOut = StoreLeaderboard();
+	{
+		Query total(Prepared(eBoardTotal));
+		BindBoard(total, key);
+		if (!total.Row())
+			return false;
+		pOut->nTotal = static_cast<int>(total.ColumnInt(0));
+	}
+	RankOf(key, nUserId, &pOut->own);
+	{
+		Query top(Prepared(eBoardTop));
+		BindBoard(top, key);
+		top.Int(6, nTopCount);
+		int nRank = 0;
+		while (top.Row())
+		{
+			StoreRankedScore entry;
+			entry.nRank = ++nRank;
+			entry.nScoreId = top.ColumnInt(0);
+			entry.nUserId = top.ColumnInt(1);
+			entry.nScore = ClampI32(top.ColumnInt(2));
+			entry.sName = top.ColumnBytes(3);
+			pOut->top.push_back(std::move(entry));
+		}
+	}
+	for (int64_t nFriend : friendUserIds)
+	{
+		StoreRankedScore entry;
+		if (nFriend != nUserId && RankOf(key, nFriend, &entry))
+			pOut->friends.push_back(std::move(entry));
+	}
+	std::sort(pOut->friends.begin(), pOut->friends.end(),
+		[](const StoreRankedScore& a, const StoreRankedScore& b) { return a.nRank < b.nRank; });
+	if (pOut->friends.size() > static_cast<size_t>(std::max(nFriendCount, 0)))
+		pOut->friends.resize(static_cast<size_t>(std::max(nFriendCount, 0)));
+	return true;
+}
+
+bool ServerStore::GetScoreReplay(int64_t nScoreId, std::string* pReplay)
+{
+	Query query(Prepared(eScoreReplay));
+	query.Int(1, nScoreId);
+	if (!query.Row())
+		return false;
+	*pReplay = query.ColumnBytes(0);
+	return true;
+}
+
+int64_t ServerStore::AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage,
+	int32_t nPark, int64_t nNow, const std::string& sReplay)
+{
+	Query query(Prepared(eAddChallenge));
+	query.Int(1, nSenderId).Blob(2, sTitle).Blob(3, sMessage).Int(4, nPark).Int(5, nNow).Blob(6, sReplay);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+int64_t ServerStore::AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId)
+{
+	Query query(Prepared(eAddRecipient));
+	query.Int(1, nChallengeId).Int(2, nUserId);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+namespace
+{
+// Attempts count down until a win, then every report counts up: a won challenge reads at least 2.
+int32_t ChallengeResult(int64_t nReports, bool bWon)
+{
+	const int32_t nCount = ClampI32(nReports);
+	return bWon ? nCount : -nCount;
+}
+}
+
+std::vector<StoreMail> ServerStore::ListMail(int64_t nUserId, int nMax)
+{
+	std::vector<StoreMail> mail;
+	Query query(Prepared(eListMail));
+	query.Int(1, nUserId).Int(2, nMax);
+	while (query.Row())
+	{
+		StoreMail item;
+		item.nDirection = static_cast<int>(query.ColumnInt(0));
+		item.nOtherUserId = query.ColumnInt(1);
+		item.sOtherName = query.ColumnBytes(2);
+		item.nChallengeId = query.ColumnInt(3);
+		item.nRecipientId = query.ColumnInt(4);
+		item.sTitle = query.ColumnBytes(5);
+		item.sMessage = query.ColumnBytes(6);
+		item.nCreated = query.ColumnInt(7);
+		item.nResult = ChallengeResult(query.ColumnInt(8), query.ColumnInt(9) != 0);
+		item.nPark = ClampI32(query.ColumnInt(10));
+		mail.push_back(std::move(item));
+	}
+	return mail;
+}
+
+bool ServerStore::GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std::string* pReplay)
+{
+	Query query(Prepared(eChallengeReplay));
+	query.Int(1, nChallengeId).Int(2, nUserId);
+	if (!query.Row())
+		return false;
+	*pReplay = query.ColumnBytes(0);
+	return true;
+}
+
+bool ServerStore::ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult)
+{
+	{
+		Query report(Prepared(eReportResult));
+		report.Int(1, nChallengeId).Int(2, nUserId).Int(3, bWon ? 1 : 0);
+		if (!report.Run() || sqlite3_changes(pDb) < 1)
+			return false;
+	}
+	Query result(Prepared(eGetResult));
+	result.Int(1, nChallengeId).Int(2, nUserId);
+	if (!result.Row())
+		return false;
+	*pResult = ChallengeResult(result.ColumnInt(0), result.ColumnInt(1) != 0);
+	return true;
+}
+
+int64_t ServerStore::AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText)
+{
+	Query query(Prepared(eAddNews));
+	query.Blob(1, sTitle).Blob(2, sDate).Blob(3, sText);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+std::vector<StoreNews> ServerStore::ListNews(int nMax, int64_t nBelowId)
+{
+	std::vector<StoreNews> news;
+	Query query(Prepared(eListNews));
+	query.Int(1, nMax).Int(2, nBelowId);
+	while (query.Row())
+		news.push_back({query.ColumnInt(0), query.ColumnBytes(1), query.ColumnBytes(2), query.ColumnBytes(3)});
+	return news;
+}
+
+int64_t ServerStore::AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow)
+{
+	Query query(Prepared(eAddGift));
+	query.Int(1, nUserId).Int(2, nKind).Int(3, nAmount).Int(4, nNow);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+std::vector<StoreGift> ServerStore::ListGifts(int64_t nUserId, int nMax)
+{
+	std::vector<StoreGift> gifts;
+	Query query(Prepared(eListGifts));
+	query.Int(1, nUserId).Int(2, nMax);
+	while (query.Row())
+		gifts.push_back({query.ColumnInt(0), query.ColumnInt(1) != 0, ClampI32(query.ColumnInt(2)),
+			ClampI32(query.ColumnInt(3))});
+	return gifts;
+}
+
+bool ServerStore::SetGiftNonce(int64_t nUserId, const std::string& sNonce)
+{
+	Query query(Prepared(eSetNonce));
+	query.Int(1, nUserId).Text(2, sNonce);
+	return query.Run();
+}
+
+bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
+{
+	Query query(Prepared(eGetNonce));
+	query.Int(1, nUserId);
+	if (!query.Row())
+		return false;
+	*pNonce = query.ColumnBytes(0);
+	return true;
+}
+
+bool ServerStore::AcknowledgeGift(int64_t nGiftId, int64_t nUserId)
+{
+	Query query(Prepared(eAckGift));
+	query.Int(1, nGiftId).Int(2, nUserId);
+	return query.Run() && sqlite3_changes(pDb) == 1;
+}
+
+bool ServerStore::SetAsset(const StoreAsset& asset)
+{
+	Query query(Prepared(eSetAsset));
+	query.Blob(1, asset.sName).Int(2, asset.nId).Int(3, asset.nVersion).Blob(4, asset.sFile);
+	return query.Run();
+}
+
+bool ServerStore::GetAsset(const std::string& sName, StoreAsset* pOut)
+{
+	Query query(Prepared(eGetAsset));
+	query.Blob(1, sName);
+	if (!query.Row())
+		return false;
+	pOut->nId = ClampI32(query.ColumnInt(0));
+	pOut->sName = query.ColumnBytes(1);
+	pOut->nVersion = ClampI32(query.ColumnInt(2));
+	pOut->sFile = query.ColumnBytes(3);
+	return true;
+}
+
+int64_t ServerStore::AddVideo(const StoreVideo& video)
+{
+	Query query(Prepared(eAddVideo));
+	query.Int(1, video.nLevel);
+	for (int i = 0; i < 4; ++i)
+		query.Int(2 + i, video.anThousandths[i]);
+	query.Blob(6, video.sTitle).Blob(7, video.sTag).Blob(8, video.sVideoId);
+	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+}
+
+std::vector<StoreVideo> ServerStore::ListVideos(int32_t nLevel, int nMax)
+{
+	std::vector<StoreVideo> videos;
+	Query query(Prepared(eListVideos));
+	query.Int(1, nLevel).Int(2, nMax);
+	while (query.Row())
+	{
+		StoreVideo video;
+		video.nLevel = ClampI32(query.ColumnInt(0));
+		for (int i = 0; i < 4; ++i)
+			video.anThousandths[i] = ClampI32(query.ColumnInt(1 + i));
+		video.sTitle = query.ColumnBytes(5);
+		video.sTag = query.ColumnBytes(6);
+		video.sVideoId = query.ColumnBytes(7);
+		videos.push_back(std::move(video));
+	}
+	return videos;
+}
+
+bool ServerStore::AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow)
+{
+	Query query(Prepared(eAddVideoView));
+	query.Int(1, nUserId).Blob(2, sVideoId).Int(3, nNow);
+	return query.Run();
+}
+
+bool ServerStore::AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow)
+{
+	Query query(Prepared(eAddSession));
+	query.Int(1, nUserId).Int(2, nCount).Int(3, nSeconds).Blob(4, sDate).Int(5, nNow);
+	return query.Run();
+}
+
+bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow)
+{
+	Query query(Prepared(eAddDau));
+	query.Int(1, nUserId).Int(2, nPlatform).Int(3, nNow);
+	return query.Run();
+}
+
+std::vector<std::string> ServerStore::ExplainLeaderboard()
+{
+	std::vector<std::string> lines;
+	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore})
+	{
+		const std::string sSql = std::string("EXPLAIN QUERY PLAN ") + k_aszStatements[eStatement];
+		sqlite3_stmt* pPlan = nullptr;
+		if (sqlite3_prepare_v2(pDb, sSql.c_str(), -1, &pPlan, nullptr) != SQLITE_OK)
+			continue;
+		while (sqlite3_step(pPlan) == SQLITE_ROW)
+		{
+			const unsigned char* szDetail = sqlite3_column_text(pPlan, 3);
+			lines.push_back(szDetail ? reinterpret_cast<const char*>(szDetail) : "");
+		}
+		sqlite3_finalize(pPlan);
+	}
+	return lines;
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The server's one SQLite file. Every statement is prepared once when the store opens and runs
+// with bound parameters only: no SQL text is ever built from what a client sends. Names and other
+// texts are stored as blobs, since the game's bytes are Latin-1 (with 0x80 as the euro sign) and
+// not UTF-8. Not thread-safe: one owner calls it at a time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One user's best in a leaderboard table, with its rank (1 = best).
+struct StoreRankedScore
+{
+	int nRank = 0;
+	int64_t nScoreId = 0;
+	int64_t nUserId = 0;
+	int32_t nScore = 0;
+	std::string sName;
+};
+
+struct StoreLeaderboard
+{
+	int nTotal = 0;                        // distinct users with a score in the period
+	StoreRankedScore own;                  // nRank 0 when the asking user has none
+	std::vector<StoreRankedScore> top;
+	std::vector<StoreRankedScore> friends;
+};
+
+// Which scores a leaderboard table counts: posted at or after nFrom and before nTo (seconds).
+struct StoreBoardKey
+{
+	std::string sLeaderboard;
+	int32_t nLevelId = 0;
+	int32_t nMode = 0;
+	int64_t nFrom = 0;
+	int64_t nTo = INT64_MAX;
+};
+
+struct StoreMail
+{
+	int nDirection = 0;   // 0 received, 1 sent
+	int64_t nOtherUserId = 0;
+	std::string sOtherName;
+	int64_t nChallengeId = 0;
+	int64_t nRecipientId = 0;
+	std::string sTitle;
+	std::string sMessage;
+	int64_t nCreated = 0;
+	int32_t nResult = 0;
+	int32_t nPark = 0;
+};
+
+struct StoreNews
+{
+	int64_t nId = 0;
+	std::string sTitle;
+	std::string sDate;
+	std::string sText;
+};
+
+struct StoreGift
+{
+	int64_t nId = 0;
+	bool bGlobal = false;
+	int32_t nKind = 0;
+	int32_t nAmount = 0;
+};
+
+struct StoreAsset
+{
+	int32_t nId = 0;
+	std::string sName;
+	int32_t nVersion = 0;
+	std::string sFile;
+};
+
+struct StoreVideo
+{
+	int32_t nLevel = 0;
+	int32_t anThousandths[4] = {};   // x, y, z and angle, in thousandths
+	std::string sTitle;
+	std::string sTag;
+	std::string sVideoId;
+};
+
+struct StoreSocialUser
+{
+	int64_t nId = 0;
+	std::string sIdentity;
+	std::string sName;
+	int64_t nLinkedUserId = 0;   // 0 when linked to no game user
+};
+
+class ServerStore
+{
+public:
+	static constexpr int k_nSchemaVersion = 1;
+	static constexpr int k_nMaxCredentialsPerUser = 20;
+	static constexpr int64_t k_nFirstSocialId = 100000001;
+	static constexpr int64_t k_nMaxUserId = 2147483647;
+
+	ServerStore();
+	~ServerStore();
+	ServerStore(const ServerStore&) = delete;
+	ServerStore& operator=(const ServerStore&) = delete;
+
+	// Opens (or makes) the file; ":memory:" keeps everything in memory. False when the file cannot
+	// be opened, is not a store, or comes from a newer server.
+	bool Initialise(const std::string& sPath);
+	void Finalise();
+
+	// Users and credentials (digests only, never a credential itself).
+	int64_t AddUser(const std::string& sName, int64_t nNow);   // 0 when full or on failure
+	bool GetUserName(int64_t nUserId, std::string* pName);
+	bool SetUserName(int64_t nUserId, const std::string& sName);
+	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
+	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
+	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
+
+	// The stand-in social network.
+	int64_t AddSocialUser(const std::string& sIdentity, const std::string& sName);
+	bool FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
+	bool GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut);
+	bool AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow);
+	bool FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut);
+	bool FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut);
+	// Links the social user to the game user; the game user's earlier link, if any, is dropped.
+	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId);
+	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax);
+
+	// Scores.
+	int64_t AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
+		const std::string& sReplay);
+	// The user's best in the key's period, with when it was posted; false when none.
+	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
+	// The user's latest post on the table, whatever the period; false when none.
+	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
+	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
+		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
+	bool GetScoreReplay(int64_t nScoreId, std::string* pReplay);
+
+	// Challenges.
+	int64_t AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage,
+		int32_t nPark, int64_t nNow, const std::string& sReplay);
+	int64_t AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId);
+	std::vector<StoreMail> ListMail(int64_t nUserId, int nMax);
+	// The replay, for the sender or a recipient only.
+	bool GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std::string* pReplay);
+	// Counts one report of the recipient; false when the user is no recipient of the challenge.
+	bool ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult);
+
+	// Operator content and what the game reports.
+	int64_t AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText);
+	std::vector<StoreNews> ListNews(int nMax, int64_t nBelowId);   // nBelowId 0: no bound
+	int64_t AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow);   // user 0: global
+	std::vector<StoreGift> ListGifts(int64_t nUserId, int nMax);   // unacknowledged, oldest first
+	bool SetGiftNonce(int64_t nUserId, const std::string& sNonce);
+	bool GetGiftNonce(int64_t nUserId, std::string* pNonce);
+	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId);
+	bool SetAsset(const StoreAsset& asset);
+	bool GetAsset(const std::string& sName, StoreAsset* pOut);
+	int64_t AddVideo(const StoreVideo& video);
+	std::vector<StoreVideo> ListVideos(int32_t nLevel, int nMax);
+	bool AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow);
+	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
+	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
+
+	// For tests: the query plan of the leaderboard statements, one detail line per step.
+	std::vector<std::string> ExplainLeaderboard();
+
+private:
+	enum Statement : int;
+	sqlite3_stmt* Prepared(Statement eStatement);
+	bool Migrate();
+	bool RankOf(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut);
+
+	sqlite3* pDb = nullptr;
+	std::vector<sqlite3_stmt*> statements;
+};

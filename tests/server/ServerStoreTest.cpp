@@ -1,0 +1,294 @@
+#include "server/ServerStore.h"
+
+#include "server/ServerTempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+namespace
+{
+struct Digest
+{
+	uint8_t a[32];
+	explicit Digest(uint8_t nFill) { std::fill(a, a + 32, nFill); }
+};
+
+class ServerStoreTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(store.Initialise(":memory:")); }
+
+	StoreBoardKey Board(int64_t nFrom = 0, int64_t nTo = INT64_MAX)
+	{
+		StoreBoardKey key;
+		key.sLeaderboard = "LEADERBOARD_5";
+		key.nLevelId = 3074;
+		key.nMode = 0;
+		key.nFrom = nFrom;
+		key.nTo = nTo;
+		return key;
+	}
+
+	ServerStore store;
+};
+
+TEST_F(ServerStoreTest, UsersGetIdsInOrderAndKeepTheirBytes)
+{
+	EXPECT_EQ(store.AddUser("Player", 10), 1);
+	// Quotes, semicolons and Latin-1 bytes are data, never SQL.
+	const std::string sOdd = std::string("x'); DROP TABLE users;--\x80\xE9", 26);
+	EXPECT_EQ(store.AddUser(sOdd, 11), 2);
+	std::string sName;
+	ASSERT_TRUE(store.GetUserName(2, &sName));
+	EXPECT_EQ(sName, sOdd);
+	EXPECT_TRUE(store.SetUserName(1, "Anna"));
+	ASSERT_TRUE(store.GetUserName(1, &sName));
+	EXPECT_EQ(sName, "Anna");
+	EXPECT_FALSE(store.GetUserName(3, &sName));
+	EXPECT_FALSE(store.SetUserName(3, "Nobody"));
+}
+
+TEST_F(ServerStoreTest, KeepsTheNewestTwentyCredentialsPerUser)
+{
+	const int64_t nUser = store.AddUser("Player", 0);
+	const int64_t nOther = store.AddUser("Player", 0);
+	for (int i = 0; i < 21; ++i)
+		ASSERT_TRUE(store.AddCredential(nUser, Digest(static_cast<uint8_t>(i)).a, i));
+	EXPECT_FALSE(store.CheckCredential(nUser, Digest(0).a));   // the oldest went
+	EXPECT_TRUE(store.CheckCredential(nUser, Digest(1).a));
+	EXPECT_TRUE(store.CheckCredential(nUser, Digest(20).a));
+	EXPECT_FALSE(store.CheckCredential(nOther, Digest(20).a));
+	EXPECT_FALSE(store.CheckCredential(nUser, Digest(99).a));
+}
+
+TEST_F(ServerStoreTest, SocialUsersNumberFromTheirOwnRangeAndLinkOneToOne)
+{
+	const int64_t nA = store.AddSocialUser("anna", "Anna");
+	const int64_t nB = store.AddSocialUser("bob", "Bob");
+	EXPECT_EQ(nA, ServerStore::k_nFirstSocialId);
+	EXPECT_EQ(nB, ServerStore::k_nFirstSocialId + 1);
+	EXPECT_EQ(store.AddSocialUser("anna", "Again"), 0);   // one row per identity
+
+	ASSERT_TRUE(store.AddSocialToken(nA, Digest(7).a, 0));
+	StoreSocialUser social;
+	ASSERT_TRUE(store.FindSocialUserByToken(Digest(7).a, &social));
+	EXPECT_EQ(social.nId, nA);
+	EXPECT_EQ(social.nLinkedUserId, 0);
+	EXPECT_FALSE(store.FindSocialUserByToken(Digest(8).a, &social));
+
+	const int64_t nUser = store.AddUser("Player", 0);
+	ASSERT_TRUE(store.LinkSocialUser(nA, nUser));
+	ASSERT_TRUE(store.LinkSocialUser(nB, nUser));   // moves the user's link from A to B
+	ASSERT_TRUE(store.GetSocialUser(nA, &social));
+	EXPECT_EQ(social.nLinkedUserId, 0);
+	ASSERT_TRUE(store.FindSocialUserOfUser(nUser, &social));
+	EXPECT_EQ(social.nId, nB);
+
+	const std::vector<StoreSocialUser> others = store.ListOtherSocialUsers(nA, 100);
+	ASSERT_EQ(others.size(), 1u);
+	EXPECT_EQ(others[0].sName, "Bob");
+}
+
+TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
+{
+	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
+	store.AddScore(nA, Board(), 500, 100, "r1");
+	const int64_t nBest = store.AddScore(nA, Board(), 700, 200, "r2");
+	store.AddScore(nB, Board(), 600, 150, "r3");
+	const int64_t nTie = store.AddScore(nC, Board(), 600, 120, "r4");   // same as B, earlier
+	StoreBoardKey other = Board();
+	other.nMode = 1;
+	store.AddScore(nB, other, 9999, 100, "elsewhere");
+
+	StoreLeaderboard board;
+	ASSERT_TRUE(store.GetLeaderboard(Board(), nA, 10, {nA, nB, nC, 42}, 10, &board));
+	EXPECT_EQ(board.nTotal, 3);
+	EXPECT_EQ(board.own.nRank, 1);
+	EXPECT_EQ(board.own.nScore, 700);
+	EXPECT_EQ(board.own.nScoreId, nBest);
+	ASSERT_EQ(board.top.size(), 3u);
+	EXPECT_EQ(board.top[0].nUserId, nA);
+	EXPECT_EQ(board.top[1].nUserId, nC);
+	EXPECT_EQ(board.top[1].nScoreId, nTie);
+	EXPECT_EQ(board.top[2].nUserId, nB);
+	EXPECT_EQ(board.top[2].nRank, 3);
+	// Friends leave the asking player out; unknown ids are skipped.
+	ASSERT_EQ(board.friends.size(), 2u);
+	EXPECT_EQ(board.friends[0].nUserId, nC);
+	EXPECT_EQ(board.friends[0].nRank, 2);
+	EXPECT_EQ(board.friends[1].nUserId, nB);
+	EXPECT_EQ(board.friends[1].nRank, 3);
+
+	ASSERT_TRUE(store.GetLeaderboard(Board(), nB, 1, {nA}, 0, &board));
+	EXPECT_EQ(board.own.nRank, 3);
+	EXPECT_EQ(board.top.size(), 1u);
+	EXPECT_TRUE(board.friends.empty());
+
+	// A period that holds only A's first post.
+	ASSERT_TRUE(store.GetLeaderboard(Board(90, 110), nB, 10, {}, 10, &board));
+	EXPECT_EQ(board.nTotal, 1);
+	EXPECT_EQ(board.own.nRank, 0);
+	ASSERT_EQ(board.top.size(), 1u);
+	EXPECT_EQ(board.top[0].nScore, 500);
+
+	std::string sReplay;
+	ASSERT_TRUE(store.GetScoreReplay(nBest, &sReplay));
+	EXPECT_EQ(sReplay, "r2");
+	int32_t nScore = 0;
+	int64_t nPosted = 0;
+	ASSERT_TRUE(store.GetBestScore(nA, Board(0, 150), &nScore, &nPosted));
+	EXPECT_EQ(nScore, 500);
+	ASSERT_TRUE(store.GetLastPost(nA, Board(0, 1), &nPosted));
+	EXPECT_EQ(nPosted, 200);
+	EXPECT_FALSE(store.GetLastPost(nA, other, &nPosted));
+}
+
+TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
+{
+	for (const std::string& sLine : store.ExplainLeaderboard())
+		EXPECT_FALSE(sLine.rfind("SCAN scores", 0) == 0) << sLine;
+}
+
+TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
+{
+	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
+	const int64_t nChallenge = store.AddChallenge(nA, "Ten Second Challenge", "Try to beat this!", 3, 1000, "blob");
+	const int64_t nRow = store.AddChallengeRecipient(nChallenge, nB);
+	ASSERT_GT(nRow, 0);
+
+	std::vector<StoreMail> mail = store.ListMail(nB, 30);
+	ASSERT_EQ(mail.size(), 1u);
+	EXPECT_EQ(mail[0].nDirection, 0);
+	EXPECT_EQ(mail[0].nOtherUserId, nA);
+	EXPECT_EQ(mail[0].sOtherName, "A");
+	EXPECT_EQ(mail[0].nRecipientId, nRow);
+	EXPECT_EQ(mail[0].nResult, 0);
+	EXPECT_EQ(mail[0].nPark, 3);
+	mail = store.ListMail(nA, 30);
+	ASSERT_EQ(mail.size(), 1u);
+	EXPECT_EQ(mail[0].nDirection, 1);
+	EXPECT_EQ(mail[0].nOtherUserId, nB);
+
+	const struct { bool bWon; int32_t nExpected; } reports[] = {{false, -1}, {false, -2}, {true, 3}, {false, 4}};
+	for (const auto& report : reports)
+	{
+		int32_t nResult = 0;
+		ASSERT_TRUE(store.ReportChallengeResult(nChallenge, nB, report.bWon, &nResult));
+		EXPECT_EQ(nResult, report.nExpected);
+	}
+	EXPECT_EQ(store.ListMail(nA, 30)[0].nResult, 4);
+	int32_t nResult = 0;
+	EXPECT_FALSE(store.ReportChallengeResult(nChallenge, nC, true, &nResult));
+
+	std::string sReplay;
+	EXPECT_TRUE(store.GetChallengeReplay(nChallenge, nA, &sReplay));
+	EXPECT_TRUE(store.GetChallengeReplay(nChallenge, nB, &sReplay));
+	EXPECT_EQ(sReplay, "blob");
+	EXPECT_FALSE(store.GetChallengeReplay(nChallenge, nC, &sReplay));
+}
+
+TEST_F(ServerStoreTest, MailIsNewestFirstAndLimited)
+{
+	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0);
+	for (int i = 0; i < 4; ++i)
+		store.AddChallengeRecipient(store.AddChallenge(nA, "t", "m", i, 100 + i, "x"), nB);
+	const std::vector<StoreMail> mail = store.ListMail(nB, 3);
+	ASSERT_EQ(mail.size(), 3u);
+	EXPECT_EQ(mail[0].nPark, 3);
+	EXPECT_EQ(mail[2].nPark, 1);
+}
+
+TEST_F(ServerStoreTest, GiftsStayListedUntilAcknowledgedByThatUser)
+{
+	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0);
+	const int64_t nGlobal = store.AddGift(0, 0, 100, 0);
+	const int64_t nForB = store.AddGift(nB, 0, 50, 0);
+	ASSERT_EQ(store.ListGifts(nA, 5).size(), 1u);
+	EXPECT_TRUE(store.ListGifts(nA, 5)[0].bGlobal);
+	EXPECT_FALSE(store.AcknowledgeGift(nForB, nA));   // not A's gift
+	EXPECT_TRUE(store.AcknowledgeGift(nGlobal, nA));
+	EXPECT_TRUE(store.ListGifts(nA, 5).empty());
+	const std::vector<StoreGift> giftsB = store.ListGifts(nB, 5);
+	ASSERT_EQ(giftsB.size(), 2u);
+	EXPECT_EQ(giftsB[0].nId, nGlobal);
+	EXPECT_EQ(giftsB[1].nAmount, 50);
+	EXPECT_FALSE(giftsB[1].bGlobal);
+
+	std::string sNonce;
+	EXPECT_FALSE(store.GetGiftNonce(nA, &sNonce));
+	ASSERT_TRUE(store.SetGiftNonce(nA, "0123456789abcdef"));
+	ASSERT_TRUE(store.SetGiftNonce(nA, "fedcba9876543210"));
+	ASSERT_TRUE(store.GetGiftNonce(nA, &sNonce));
+	EXPECT_EQ(sNonce, "fedcba9876543210");
+}
+
+TEST_F(ServerStoreTest, NewsIsNewestFirstBelowTheSkipId)
+{
+	for (int i = 1; i <= 7; ++i)
+		store.AddNews("title " + std::to_string(i), "date", "text");
+	const struct { int64_t nSkip; std::vector<int64_t> ids; } cases[] = {
+		{0, {7, 6, 5, 4, 3}}, {3, {2, 1}}, {1, {}}};
+	for (const auto& c : cases)
+	{
+		std::vector<int64_t> ids;
+		for (const StoreNews& news : store.ListNews(5, c.nSkip))
+			ids.push_back(news.nId);
+		EXPECT_EQ(ids, c.ids) << "skip " << c.nSkip;
+	}
+}
+
+TEST_F(ServerStoreTest, AssetsAndVideosRoundTrip)
+{
+	StoreAsset asset;
+	EXPECT_FALSE(store.GetAsset("signage_texture", &asset));
+	ASSERT_TRUE(store.SetAsset({1, "signage_texture", 3, "signage_3.jpg"}));
+	ASSERT_TRUE(store.SetAsset({1, "signage_texture", 4, "signage_4.jpg"}));
+	ASSERT_TRUE(store.GetAsset("signage_texture", &asset));
+	EXPECT_EQ(asset.nVersion, 4);
+	EXPECT_EQ(asset.sFile, "signage_4.jpg");
+
+	StoreVideo video;
+	video.nLevel = 2;
+	video.anThousandths[0] = 12345;
+	video.anThousandths[3] = -90000;
+	video.sVideoId = "abc";
+	for (int i = 0; i < 6; ++i)
+		store.AddVideo(video);
+	EXPECT_EQ(store.ListVideos(2, 5).size(), 5u);
+	EXPECT_EQ(store.ListVideos(2, 5)[0].anThousandths[3], -90000);
+	EXPECT_TRUE(store.ListVideos(3, 5).empty());
+}
+
+TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
+{
+	ServerTempDir folder;
+	const std::string sPath = folder.Path() + "/zembra.sqlite";
+	{
+		ServerStore store;
+		ASSERT_TRUE(store.Initialise(sPath));
+		ASSERT_EQ(store.AddUser("Kept", 0), 1);
+	}
+	{
+		ServerStore store;
+		ASSERT_TRUE(store.Initialise(sPath));
+		std::string sName;
+		ASSERT_TRUE(store.GetUserName(1, &sName));
+		EXPECT_EQ(sName, "Kept");
+	}
+	sqlite3* pDb = nullptr;
+	ASSERT_EQ(sqlite3_open(sPath.c_str(), &pDb), SQLITE_OK);
+	// The largest id the game can hold is taken: no further user can be made.
+	EXPECT_EQ(sqlite3_exec(pDb, "INSERT INTO users(id, name, created) VALUES(2147483647, 'Last', 0);", nullptr, nullptr, nullptr), SQLITE_OK);
+	{
+		ServerStore store;
+		ASSERT_TRUE(store.Initialise(sPath));
+		EXPECT_EQ(store.AddUser("Too many", 0), 0);
+	}
+	EXPECT_EQ(sqlite3_exec(pDb, "PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
+	sqlite3_close(pDb);
+	ServerStore store;
+	EXPECT_FALSE(store.Initialise(sPath));
+}
+}
