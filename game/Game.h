@@ -192,6 +192,9 @@ public:
 	// Places the spin-camera and slow-motion buttons and the joint area between them by the grab
 	// layout option, on the UI's size.
 	void SetGrabAndSpinButtonPos();
+	// The load-screen picture at its fade over what is drawn (cleared first when fully shown),
+	// opening from a band in its middle (LoadScreen.cpp).
+	void RenderLogoScreen();
 	// The scene's perspective on the projection stack's top (GameView.cpp).
 	void SetPerspective();
 

@@ -8,6 +8,7 @@
 #include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/Replay.h"
+#include "game/TouchEffect.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
@@ -69,6 +70,7 @@ void Game::Finalise()
 	g_loadScreen.texture.Release();
 	g_hud.FinaliseDrawing();
 	g_textureHud.Release();
+	TouchEffect_Release(pTouchEffect);
 
 	delete g_pSkyBox;
 	g_pSkyBox = nullptr;

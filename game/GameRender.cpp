@@ -11,6 +11,7 @@ void Game::Render()
 	if (g_nFirstUpdate != 0 || g_eGameMode == eGameModeParkLoaded || g_eGameMode == eGameModeParkLoading)
 	{
 		g_loadScreen.fAlpha = 1.0f;
+		RenderLogoScreen();
 		if (g_pFont && g_pUiFont)
 			g_pUiFont->UpdateCache();
 	}

@@ -31,6 +31,16 @@ struct HudMessage
 	float fSoundTime = 0.0f;
 };
 
+// One vertex of the HUD's quad batches: HUD units, texture coordinates and unnormalised colour
+// bytes in the order red, green, blue, alpha.
+struct HudVertex
+{
+	float x, y;
+	float u, v;
+	uint8_t anColour[4];
+};
+static_assert(sizeof(HudVertex) == VertexLayout<8497u>::nStride, "the HUD vertex is the batches' layout");
+
 // Button flag bits.
 constexpr uint32_t k_nHudButtonNoHitTest = 0x1;
 constexpr uint32_t k_nHudButtonHeld = 0x2;

@@ -25,14 +25,6 @@ constexpr uint32_t k_nHighlightColour = 0xff0000aau;
 // A highlighted message flares while it is this close to the middle.
 constexpr int32_t k_nFlareSlide = 31;
 
-struct HudVertex
-{
-	float x, y;
-	float u, v;
-	uint8_t anColour[4];
-};
-static_assert(sizeof(HudVertex) == VertexLayout<8497u>::nStride, "the HUD vertex is the batch's layout");
-
 uint8_t ClampByte(int32_t n)
 {
 	return uint8_t(n < 0 ? 0 : (n > 255 ? 255 : n));

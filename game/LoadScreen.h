@@ -13,6 +13,10 @@ struct LoadScreen
 	Texture texture;
 	uint8_t bShown = 1;         // the large-picture layout: set for every park with a tablet picture
 	float fAlpha = 1.0f;
+	// The part of the picture shown, opening from a band in its middle to its full height: picture
+	// rows 0 (top) to 1, read as the band's lower and upper edges; a park's load starts it again.
+	float fRevealTop = 0.6f;
+	float fRevealBottom = 0.4f;
 };
 
 extern LoadScreen g_loadScreen;
