@@ -39,10 +39,14 @@ const char* const k_pszBuiltInTextures[Skateboard::k_nSurfaceTextures] = {"DeckN
 	"DeckWearSpecAoMapDefault", "GripNormalMapDefault", "GripOutDiffuse", "GripWearSpecAoMapDefault",
 	"TrucksNormalMapDefault", "TrucksOutDiffuse", "TrucksWearSpecAoMapDefault", "WheelNormalMapDefault",
 	"WheelOutDiffuse", "WheelWearSpecAoMapDefault"};
-const char* const k_pszNamedTextures[Skateboard::k_nSurfaceTextures] = {"%s_DeckNormalMap", "%s_DeckOutDiffuse",
-	"%s_DeckWearSpecAoMap", "%s_GripNormalMap", "%s_GripOutDiffuse", "%s_GripWearSpecAoMap", "%s_TrucksNormalMap",
-	"%s_TrucksOutDiffuse", "%s_TrucksWearSpecAoMap", "%s_WheelNormalMap", "%s_WheelOutDiffuse",
-	"%s_WheelWearSpecAoMap"};
+// The files of a named board in the order a download fetches them: meshes, collision, then the
+// surface textures in slot order.
+const char* const k_pszNamedBoardFiles[Skateboard::k_nNamedBoardFiles] = {"%s_deck.bin", "%s_trucks.bin",
+	"%s_wheels.bin", "%s_collision.bin", "%s_DeckNormalMap.pvr", "%s_DeckOutDiffuse.pvr", "%s_DeckWearSpecAoMap.pvr",
+	"%s_GripNormalMap.pvr", "%s_GripOutDiffuse.pvr", "%s_GripWearSpecAoMap.pvr", "%s_TrucksNormalMap.pvr",
+	"%s_TrucksOutDiffuse.pvr", "%s_TrucksWearSpecAoMap.pvr", "%s_WheelNormalMap.pvr", "%s_WheelOutDiffuse.pvr",
+	"%s_WheelWearSpecAoMap.pvr"};
+constexpr int k_nFirstNamedTexture = 4;
 constexpr int k_nDeckDiffuseSlot = 1;
 constexpr const char* k_szBlankImage = "blankImage.png";
 // Board units to picture units: a picture spans 5.35 units of the deck.
@@ -208,6 +212,16 @@ int Overshoot(int n, int nHighest)
 
 }
 
+bool Skateboard::NamedBoardFile(const char* szBoard, int nFile, char (&szOut)[k_nFileNameSize])
+{
+	szOut[0] = '\0';
+	if (szBoard == nullptr || strlen(szBoard) < 2 || !Skateboard_IsValidName(szBoard) || nFile < 0
+		|| nFile >= k_nNamedBoardFiles)
+		return false;
+	FormatName(szOut, sizeof szOut, k_pszNamedBoardFiles[nFile], szBoard);
+	return szOut[0] != '\0';
+}
+
 bool Skateboard_IsValidName(const char* szName)
 {
 	if (szName == nullptr)
@@ -254,20 +268,16 @@ Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerforma
 	}
 	else
 	{
-		FormatName(szCollisionFile, sizeof szCollisionFile, "%s_collision.bin", szName);
+		NamedBoardFile(szName, 3, szCollisionFile);
 		for (int i = 0; i < k_nSurfaceTextures; ++i)
-		{
-			char szBase[k_nFileNameSize];
-			FormatName(szBase, sizeof szBase, k_pszNamedTextures[i], szName);
-			FormatName(szTextureFile[i], sizeof szTextureFile[i], "%s.pvr", szBase);
-		}
+			NamedBoardFile(szName, k_nFirstNamedTexture + i, szTextureFile[i]);
 		// A board download stores its deck diffuse map under the ".pvr" name; without one the deck
 		// shows the blank picture.
 		if (!DocumentExists(szTextureFile[k_nDeckDiffuseSlot]))
 			snprintf(szTextureFile[k_nDeckDiffuseSlot], sizeof szTextureFile[k_nDeckDiffuseSlot], "blankImage.png");
-		FormatName(szDeck, sizeof szDeck, "%s_deck.bin", szName);
-		FormatName(szTrucks, sizeof szTrucks, "%s_trucks.bin", szName);
-		FormatName(szWheels, sizeof szWheels, "%s_wheels.bin", szName);
+		FormatName(szDeck, sizeof szDeck, k_pszNamedBoardFiles[0], szName);
+		FormatName(szTrucks, sizeof szTrucks, k_pszNamedBoardFiles[1], szName);
+		FormatName(szWheels, sizeof szWheels, k_pszNamedBoardFiles[2], szName);
 	}
 	snprintf(szPlainDeckNormalMap, sizeof szPlainDeckNormalMap, "DeckNormalMapDefault.pvr");
 	snprintf(szPlainDeckDiffuse, sizeof szPlainDeckDiffuse, "DeckOutDiffusePlain.pvr");

@@ -94,6 +94,7 @@ public:
 	static constexpr int k_nWearStrokePool = 256;
 	static constexpr int k_nNameSize = 31;
 	static constexpr int k_nFileNameSize = 64;
+	static constexpr int k_nNamedBoardFiles = 16;
 	// Names of two characters or more must be at most this long and use only [A-Za-z0-9_-]: they
 	// become file names whose buffers hold 32 characters.
 	static constexpr int k_nLongestName = 20;
@@ -140,6 +141,11 @@ public:
 	// queued strokes into the wear map, giving them back to the pool. Culling, depth test and
 	// viewport are left as they were.
 	void RenderWear();
+
+	// File nFile (0 to 15: deck, trucks and wheels meshes, collision, then the twelve surface
+	// textures in slot order) of the named board in the documents folder; false, with an empty name,
+	// for the built-in board or a name that cannot be a board's.
+	static bool NamedBoardFile(const char* szBoard, int nFile, char (&szOut)[k_nFileNameSize]);
 
 	// The drawing steps of a frame, in the frame's order: shadow, ghost, board, hand. Each leaves GL
 	// as it found it by the drawing convention (blend off, depth writes on, back faces culled, LESS,

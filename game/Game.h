@@ -113,10 +113,26 @@ public:
 	// next load then falls back and clears the mark). True when the file was written.
 	bool SaveDeckImage(Image* pImage);
 	bool SaveGripImage(Image* pImage);
+	// Puts the board slot's own deck picture on the board, or else its branded deck from the deck
+	// catalogue (on the board shape the deck needs), or else the board's own deck, and loads the
+	// slot's wear. A branded deck the catalogue does not hold is reported to the player. True when
+	// a picture or a branded deck was put on.
+	bool LoadDeckImage();
 	// Puts the board slot's own grip picture on the board, or the board's own grip when the slot
 	// has none or its file is missing or damaged (the slot's mark is then cleared), and loads the
 	// slot's wear. True when a picture was put on.
 	bool LoadGripImage();
+	// The deck of the slot's choice after the choice changed: its own picture (the slot's number
+	// becomes the deck picture text), else its branded deck or the board's own; the wear stays.
+	void ApplyDeckImageFromStats();
+	// Puts a branded deck picture (a ".pvr" file of the documents folder) on the named board,
+	// replacing the board first when another one is in use. A board that does not load leaves the
+	// built-in board, loses all its files (so that the next download fetches it whole) and, outside
+	// the menus, waits as an error text. False then, and for names that are not a board's or a
+	// plain picture file's (nothing is touched).
+	bool SetBrandedDeck(const char* szFile, const char* szBoard);
+	// Removes the named board's files from the documents folder.
+	void DeleteBoard(const char* szBoard);
 
 	// One step of the trick detector (TrickDetector.cpp), before the board control: what the
 	// board did in the last physics step becomes tricks, grinds and the combo's result.

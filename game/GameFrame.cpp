@@ -236,8 +236,13 @@ void Game::Update(int nMilliseconds)
 		times.fRealDt = 0.0f;
 	}
 
+	// A slot or account change asked for the deck and grip pictures of the slot now in use.
 	if (g_bUpdateDeckImages)
+	{
 		g_bUpdateDeckImages = false;
+		LoadDeckImage();
+		LoadGripImage();
+	}
 
 	// Game time stands still while the load screen fades out.
 	if (g_loadScreen.fAlpha != 0.0f)

@@ -17,6 +17,8 @@
 #include "engine/CollisionObjectConvex.h"
 #include "engine/Physics.h"
 #include "game/BoardContactCallback.h"
+#include "game/ErrorMessage.h"
+#include "game/GameFrame.h"
 #include "game/GameConfig.h"
 #include "game/OptionsFile.h"
 #include "game/PictureFile.h"
@@ -28,6 +30,7 @@
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
+#include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
 
 namespace
@@ -430,5 +433,296 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadGrip,
 		GripLoadCase{"DamagedFile", 77, "3", "gripimg_77_3.bin", true, false, nullptr},
 		GripLoadCase{"MissingFile", 77, "3", nullptr, false, false, nullptr}),
 	[](const ::testing::TestParamInfo<GripLoadCase>& info) { return std::string(info.param.szName); });
+
+} // namespace
+
+namespace
+{
+
+// The deck catalogue with a deck for the built-in board, one for the test board and a pack.
+std::string BrandCatalogue()
+{
+	auto deck = [](const std::string& sIdentifier, const std::string& sShape) {
+		return "{\"itemName\":\"N\",\"itemDescription\":\"D\",\"itemBrand\":\"B\",\"itemFile\":\"brand\",\"itemIdentifier\":\""
+			+ sIdentifier + "\",\"itemDownload\":\"d\",\"itemThumbnailDownload\":\"t\",\"itemThumbnail\":\"t\","
+			"\"itemCost\":1,\"itemShape\":\"" + sShape + "\"}";
+	};
+	const std::string sText = "{\"decks\":[" + deck("ours.plain", "") + "," + deck("ours.wide", "testboard")
+		+ ",\"deckPack\":{\"itemName\":\"P\",\"itemDescription\":\"D\",\"itemBrand\":\"B\",\"itemIdentifier\":\"ours.pack\"}]}";
+	return SaveFileBytes().Bytes(sText).Scrambled(true);
+}
+
+constexpr const char* k_szNotInCatalogue = "Your branded deck was not found in the deck catalogue.";
+constexpr const char* k_szNoCatalogue = "Your branded deck is not available because the deck catalogue could not be loaded.";
+constexpr const char* k_szBoardFailed = "Your branded deck could not be loaded.\n\nTry applying it from the Skateboard menu again.";
+
+// The board pictures of slot 3 of account 77: the game's mode, the waiting text and the slot's
+// texts and marks are put back afterwards.
+class BoardPictures : public GameBoard
+{
+protected:
+	void SetUp() override
+	{
+		GameBoard::SetUp();
+		g_pErrorMessageToShow = nullptr;
+		g_stats.szDeckImage[0] = '\0';
+		g_stats.aBoardSlot[3] = Stats::BoardSlot();
+		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
+	}
+	void TearDown() override
+	{
+		g_pErrorMessageToShow = nullptr;
+		g_eGameMode = eModeBefore;
+		g_stats.szDeckImage[0] = '\0';
+		g_stats.szGripImage[0] = '\0';
+		g_stats.aBoardSlot[3] = Stats::BoardSlot();
+		GameBoard::TearDown();
+	}
+
+	void WriteBrandedDeck() const
+	{
+		const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+		ASSERT_FALSE(sPayload.empty());
+		ASSERT_TRUE(temp.WriteDocument("brand.pvr", temp.PackedFile("brand.pvr", sPayload)));
+	}
+
+	void WritePicture(PictureKind eKind, const char* szName) const
+	{
+		std::vector<unsigned char> pixels(8 * 4 * 3, 90);
+		Image image;
+		image.nWidth = 8;
+		image.nHeight = 4;
+		image.nBitsPerPixel = 24;
+		image.pPixels = pixels.data();
+		ASSERT_TRUE(PictureFile_Write(szName, eKind, image));
+	}
+
+	// The slot's wear, saved with a mark the loads can be seen by.
+	void SaveSlotWear() const
+	{
+		g_pSkateboard->nWheelWear = 9;
+		g_pSkateboard->SaveWear(77, 3);
+		g_pSkateboard->nWheelWear = 0;
+	}
+
+	int DocumentCount() const
+	{
+		int n = 0;
+		for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.sDocuments))
+			++n;
+		return n;
+	}
+
+	const AccountAndSlot account{77, 3};
+	const GameMode eModeBefore = g_eGameMode;
+};
+
+struct DeckLoadCase
+{
+	const char* szName;
+	const char* szText;        // the statistics' deck picture text
+	const char* szFile;        // the picture file written; null: none
+	bool bDamaged;
+	bool bShown;
+};
+
+class LoadDeck : public BoardPictures, public ::testing::WithParamInterface<DeckLoadCase>
+{
+};
+
+TEST_P(LoadDeck, TheSlotsPictureOrTheBoardsOwn)
+{
+	const DeckLoadCase& c = GetParam();
+	snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", c.szText);
+	g_stats.aBoardSlot[3].nCustomDeck = 1;
+	if (c.szFile)
+	{
+		WritePicture(ePictureDeck, c.szFile);
+		if (c.bDamaged)
+		{
+			const std::string sPath = temp.sDocuments + "/" + c.szFile;
+			std::string sBytes = TempFolders::ReadFile(sPath);
+			sBytes.back() = static_cast<char>(sBytes.back() ^ 1);
+			ASSERT_TRUE(TempFolders::WriteFile(sPath, sBytes));
+		}
+	}
+	SaveSlotWear();
+
+	EXPECT_EQ(g_game.LoadDeckImage(), c.bShown);
+	EXPECT_EQ(g_pSkateboard->eDeckImage, c.bShown ? 2 : 0);
+	EXPECT_EQ(g_stats.aBoardSlot[3].nCustomDeck, c.bShown ? 1u : 0u);
+	// Without a picture text and a branded deck nothing else is loaded.
+	EXPECT_EQ(g_pSkateboard->nWheelWear, c.szText[0] ? 9 : 0);
+	EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadDeck,
+	::testing::Values(DeckLoadCase{"NoPicture", "", "deckimg_77_3.bin", false, false},
+		DeckLoadCase{"SlotFile", "3", "deckimg_77_3.bin", false, true},
+		DeckLoadCase{"CopiedFromTheSharedFile", "3", "deckimg.bin", false, true},
+		DeckLoadCase{"DamagedFile", "3", "deckimg_77_3.bin", true, false},
+		DeckLoadCase{"MissingFile", "3", nullptr, false, false}),
+	[](const ::testing::TestParamInfo<DeckLoadCase>& info) { return std::string(info.param.szName); });
+
+struct BrandedCase
+{
+	const char* szName;
+	const char* szIdentifier;
+	bool bCatalogue;
+	bool bBoardFiles;          // the test board's files are in the documents folder
+	GameMode eMode;
+	const char* szWaitingBefore;
+	bool bApplied;
+	int32_t eDeckImage;
+	const char* szBoard;       // the board in use afterwards
+	const char* szWaiting;     // the text waiting afterwards; null: none
+};
+
+class LoadBrandedDeck : public BoardPictures, public ::testing::WithParamInterface<BrandedCase>
+{
+};
+
+TEST_P(LoadBrandedDeck, FromTheCatalogueOnItsBoard)
+{
+	const BrandedCase& c = GetParam();
+	WriteBrandedDeck();
+	if (c.bCatalogue)
+		ASSERT_TRUE(temp.WriteDocument("deck_catalogue_local.json", BrandCatalogue()));
+	if (c.bBoardFiles)
+		InstallTestBoard();
+	snprintf(g_stats.aBoardSlot[3].szBrandedDeck, sizeof g_stats.aBoardSlot[3].szBrandedDeck, "%s", c.szIdentifier);
+	g_stats.aBoardSlot[3].nCustomDeck = 1;
+	g_eGameMode = c.eMode;
+	g_pErrorMessageToShow = c.szWaitingBefore;
+	SaveSlotWear();
+
+	EXPECT_EQ(g_game.LoadDeckImage(), c.bApplied);
+	ASSERT_NE(g_pSkateboard, nullptr);
+	EXPECT_EQ(g_pSkateboard->eDeckImage, c.eDeckImage);
+	EXPECT_STREQ(g_pSkateboard->szName, c.szBoard);
+	EXPECT_EQ(g_stats.aBoardSlot[3].nCustomDeck, 0u);
+	if (c.szWaiting)
+		EXPECT_STREQ(g_pErrorMessageToShow, c.szWaiting);
+	else
+		EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+	// The wear comes with a deck the catalogue holds, whether or not its board loaded.
+	const bool bInCatalogue =
+		c.bCatalogue && (strcmp(c.szIdentifier, "ours.plain") == 0 || strcmp(c.szIdentifier, "ours.wide") == 0);
+	EXPECT_EQ(g_pSkateboard->nWheelWear, bInCatalogue ? 9 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadBrandedDeck,
+	::testing::Values(BrandedCase{"OnTheBuiltInBoard", "ours.plain", true, false, eGameModePlay, nullptr, true, 1, "", nullptr},
+		BrandedCase{"OnItsOwnBoard", "ours.wide", true, true, eGameModePlay, nullptr, true, 1, "testboard", nullptr},
+		BrandedCase{"ItsBoardDoesNotLoad", "ours.wide", true, false, eGameModeParkLoaded, nullptr, false, 0, "",
+			k_szBoardFailed},
+		BrandedCase{"NotInTheCatalogue", "ours.other", true, false, eGameModeParkLoaded, nullptr, false, 0, "",
+			k_szNotInCatalogue},
+		BrandedCase{"APackIsNoDeck", "ours.pack", true, false, eGameModeParkLoaded, nullptr, false, 0, "",
+			k_szNotInCatalogue},
+		BrandedCase{"NoCatalogue", "ours.plain", false, false, eGameModePlay, nullptr, false, 0, "", k_szNoCatalogue},
+		BrandedCase{"AWaitingTextStays", "ours.other", true, false, eGameModeParkLoaded, "Earlier.", false, 0, "",
+			"Earlier."},
+		BrandedCase{"NoBrandedDeck", "", true, false, eGameModePlay, nullptr, false, 0, "", nullptr}),
+	[](const ::testing::TestParamInfo<BrandedCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(BoardPictures, ApplyingTheSlotsChoiceKeepsTheWear)
+{
+	WritePicture(ePictureDeck, "deckimg_77_3.bin");
+	SaveSlotWear();
+	g_stats.aBoardSlot[3].nCustomDeck = 1;
+	g_game.ApplyDeckImageFromStats();
+	EXPECT_STREQ(g_stats.szDeckImage, "3");
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 2);
+
+	// Back to the branded deck: the text is emptied and the slot's wear is not loaded again.
+	WriteBrandedDeck();
+	ASSERT_TRUE(temp.WriteDocument("deck_catalogue_local.json", BrandCatalogue()));
+	snprintf(g_stats.aBoardSlot[3].szBrandedDeck, sizeof g_stats.aBoardSlot[3].szBrandedDeck, "ours.plain");
+	g_stats.aBoardSlot[3].nCustomDeck = 0;
+	g_pSkateboard->nWheelWear = 0;
+	g_game.ApplyDeckImageFromStats();
+	EXPECT_STREQ(g_stats.szDeckImage, "");
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 1);
+	EXPECT_EQ(g_pSkateboard->nWheelWear, 0);
+}
+
+TEST_F(BoardPictures, TheSameBoardOnlyChangesTheDeck)
+{
+	WriteBrandedDeck();
+	const Skateboard* pBoard = g_pSkateboard;
+	EXPECT_TRUE(g_game.SetBrandedDeck("brand.pvr", ""));
+	EXPECT_EQ(g_pSkateboard, pBoard);
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 1);
+}
+
+TEST_F(BoardPictures, ANamedBoardThatDoesNotLoadIsRemovedWhole)
+{
+	WriteBrandedDeck();
+	for (GameMode eMode : {eGameModePlay, eGameModeMenus})
+	{
+		InstallTestBoard("testboard_trucks.bin");
+		ASSERT_EQ(DocumentCount(), 16);
+		g_eGameMode = eMode;
+		g_pErrorMessageToShow = nullptr;
+		EXPECT_FALSE(g_game.SetBrandedDeck("brand.pvr", "testboard"));
+		ASSERT_NE(g_pSkateboard, nullptr);
+		EXPECT_STREQ(g_pSkateboard->szName, "");
+		EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+		// Only the branded picture is left.
+		EXPECT_EQ(DocumentCount(), 1);
+		if (eMode == eGameModeMenus)
+			EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+		else
+			EXPECT_STREQ(g_pErrorMessageToShow, k_szBoardFailed);
+	}
+}
+
+struct BadNamesCase
+{
+	const char* szFile;
+	const char* szBoard;
+};
+
+class BrandedDeckNames : public BoardPictures, public ::testing::WithParamInterface<BadNamesCase>
+{
+};
+
+TEST_P(BrandedDeckNames, ThatAreNotABoardsOrAPicturesTouchNothing)
+{
+	const BadNamesCase& c = GetParam();
+	WriteBrandedDeck();
+	InstallTestBoard();
+	const int nFiles = DocumentCount();
+	const Skateboard* pBoard = g_pSkateboard;
+	EXPECT_FALSE(g_game.SetBrandedDeck(c.szFile, c.szBoard));
+	EXPECT_EQ(g_pSkateboard, pBoard);
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_EQ(DocumentCount(), nFiles);
+	EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BrandedDeckNames,
+	::testing::Values(BadNamesCase{"../brand.pvr", ""}, BadNamesCase{"decks/brand.pvr", ""},
+		BadNamesCase{"brand.png", ""}, BadNamesCase{".pvr", ""}, BadNamesCase{"brand.pvr", "../testboard"},
+		BadNamesCase{"brand.pvr", "test board"}, BadNamesCase{"brand.pvr", "testboard_testboard_x"},
+		BadNamesCase{nullptr, ""}, BadNamesCase{"brand.pvr", nullptr}));
+
+TEST_F(BoardPictures, TheFrameLoadsTheSlotsPicturesWhenAsked)
+{
+	WritePicture(ePictureGrip, "gripimg_77_3.bin");
+	snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "3");
+	const int32_t nFirstUpdateBefore = g_nFirstUpdate;
+	g_nFirstUpdate = 0;
+	g_eGameMode = eGameModeMenus;
+	g_game.Update(0);
+	EXPECT_TRUE(g_pSkateboard->bDefaultGrip) << "not asked";
+	g_bUpdateDeckImages = true;
+	g_game.Update(0);
+	EXPECT_FALSE(g_bUpdateDeckImages);
+	EXPECT_FALSE(g_pSkateboard->bDefaultGrip);
+	EXPECT_EQ(g_stats.aBoardSlot[3].nCustomGrip, 1u);
+	g_nFirstUpdate = nFirstUpdateBefore;
+}
 
 } // namespace

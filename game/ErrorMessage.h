@@ -1,0 +1,14 @@
+#pragma once
+
+#include "media/WString.h"
+
+// A text waiting to be shown to the player (one of the game's own constant texts), null when
+// none; the after-frame tasks show it.
+extern const char* g_pErrorMessageToShow;
+
+// Shows a text to the player: in the menus as a message popup at once; otherwise, or when no
+// popup can open, it waits as g_pErrorMessageToShow unless a text waits already.
+void Game_ShowErrorMessage(const char* szText);
+
+// The popup's text: one character per byte, byte 0x80 the euro sign.
+WString Game_ErrorMessageText(const char* szText);
