@@ -14,6 +14,7 @@
 #include "game/Stats.h"
 #include "media/LocalisationManager.h"
 #include "support/GLTest.h"
+#include "support/GameWorld.h"
 #include "support/GrindEdgePark.h"
 #include "support/TrickLog.h"
 
@@ -47,14 +48,7 @@ VL::StaticObject* MakeRail(float fEnd)
 		pMesh->AddVertex(v);
 	for (int (&face)[4] : anFaces)
 		pMesh->AddPolygon(4, face, int(k_nRailSurface));
-	pMesh->BuildTree();
-	auto* pBody = new VL::DynamicObject();
-	pBody->Initialise(pMesh);
-	pMesh->Release();
-	auto* pStatic = new VL::StaticObject();
-	pStatic->SetDynamicObject(pBody);
-	pBody->Release();
-	return pStatic;
+	return GameWorld_MakeStatic(pMesh);
 }
 
 class GrindScenario : public ::testing::Test
