@@ -10,6 +10,8 @@
 #include "game/GameStepCamera.h"
 #include "game/OptionsFile.h"
 #include "game/Realism.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "support/GameWorld.h"
 #include "support/GrindScene.h"
 
 namespace
@@ -235,6 +237,73 @@ TEST_F(StompDown, TheCancelledGestureAssistPullsOnlyOntoRails)
 		else
 			EXPECT_EQ(scene.pBody->v3Velocity, v);
 	}
+}
+
+}   // namespace
+
+namespace
+{
+
+// Ground 40 across at y = 0 in the game's physics world, of one surface attribute.
+class StompProbe : public StompDown
+{
+protected:
+	void MakeGround(uint32_t nAttribute)
+	{
+		pWorld = GameWorld_Create(nullptr);
+		ASSERT_NE(pWorld, nullptr);
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		pMesh->Initialise(4, 1, 4);
+		for (const Vec3& v : {Vec3(-20.0f, 0.0f, -20.0f), Vec3(20.0f, 0.0f, -20.0f), Vec3(20.0f, 0.0f, 20.0f), Vec3(-20.0f, 0.0f, 20.0f)})
+			pMesh->AddVertex(v);
+		const int anIndices[4] = {0, 1, 2, 3};
+		pMesh->AddPolygon(4, anIndices, nAttribute);
+		pGround = GameWorld_MakeStatic(pMesh);
+		pWorld->AddStaticObject(pGround);
+	}
+	void TearDown() override
+	{
+		if (pWorld && pGround)
+			pWorld->RemoveStaticObject(pGround);
+		if (pGround)
+			pGround->Release();
+		if (pWorld)
+			GameWorld_Destroy();
+		StompDown::TearDown();
+	}
+
+	// No edge anywhere: a press above the ground probes along the board's fall.
+	void Press()
+	{
+		scene.Place(Vec3(0.0f, 5.0f, 0.0f), Vec3(5.0f, -1.0f, 0.0f));
+		scene.pBody->v3GroundNormal = Vec3(1.0f, 0.0f, 0.0f);
+		scene.pBody->v3LastGroundNormal = Vec3(1.0f, 0.0f, 0.0f);
+		GrindScene::Press(A, 0, Vec3());
+		g_bFoundLandingAhead = false;
+		g_game.DoStompDown(&A);
+	}
+
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+};
+
+TEST_F(StompProbe, ALandingSurfaceAheadTiltsTheGroundNormalTowardsIt)
+{
+	MakeGround(0x800);
+	Press();
+	EXPECT_FALSE(g_bStompDown);
+	EXPECT_TRUE(g_bFoundLandingAhead);
+	const Vec3 n = Vec3(1.0f, 0.05f, 0.0f).GetNormalised();
+	EXPECT_NEAR((scene.pBody->v3GroundNormal - n).Length(), 0.0f, 1e-5f);
+	EXPECT_EQ(scene.pBody->v3LastGroundNormal, scene.pBody->v3GroundNormal);
+}
+
+TEST_F(StompProbe, OtherGroundStopsTheProbeUnchanged)
+{
+	MakeGround(0x4000);
+	Press();
+	EXPECT_FALSE(g_bFoundLandingAhead);
+	EXPECT_EQ(scene.pBody->v3GroundNormal, Vec3(1.0f, 0.0f, 0.0f));
 }
 
 }   // namespace
