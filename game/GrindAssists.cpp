@@ -288,13 +288,12 @@ bool BoardControl_GrindEdgeHold(DurorTouch& touch, float dx, float dy, VL::Vec3&
 	return bSeen;
 }
 
-void BoardControl_KickOutOfGrind(DurorTouch& touch, float a0, float a2, float fWeight, float fTurnY)
+void BoardControl_KickOutOfGrind(DurorTouch&, float a0, float a2, float fWeight, float fTurnY)
 {
 	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
 	if (!pBody)
 		return;
 	VL::DynamicObjectSkateboard& body = *pBody;
-	(void)touch;
 	const float x = g_flipTrickTracker.fHeadingAngle / 6.2831855f;
 	const float f = std::fabs(x - std::trunc(x));
 	g_flipTrickTracker.bFlipInverted = f > 0.25f && f < 0.75f;

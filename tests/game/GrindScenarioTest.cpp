@@ -87,6 +87,7 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	VL::MFrame frame = Scenario::Standing();
 	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
 	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	const int32_t nScoreBefore = g_nScore;
 
 	// Each frame is one step: the detector grinds with the speed the frame started with.
 	std::vector<float> afSpeeds;
@@ -134,7 +135,7 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 		fPoints = Grind_AddPoints(fPoints, Grind_StepRate(1, fDistance, 1.0f), s * 0.008333334f, 12);
 	}
 	EXPECT_EQ(nQuality, uint32_t(fPoints * 256.0f / 12.0f));
-	EXPECT_EQ(g_nScore, int32_t(fPoints)) << "the landed combo is the grind";
+	EXPECT_EQ(g_nScore - nScoreBefore, int32_t(fPoints)) << "the landed combo is the grind";
 	EXPECT_EQ(g_grindState.eGrind, 0);
 	EXPECT_EQ(g_stats.abGrindLanded[1], 1);
 }

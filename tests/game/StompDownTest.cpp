@@ -307,3 +307,26 @@ TEST_F(StompProbe, OtherGroundStopsTheProbeUnchanged)
 }
 
 }   // namespace
+
+namespace
+{
+
+// Two edges across the path at x = 3 (low) and x = 5 (at height yb), the board rising at 20: the
+// later edge is taken when the board clears the first and still comes down onto it.
+TEST_F(StompDown, TakesAHigherEdgeBehindTheFirstWhenTheBoardStillMeetsIt)
+{
+	struct Case { float yb; float fDifference; };
+	for (const Case c : {Case{1.0f, 20.0f * 0.5f + 0.5f * k_fGravity * 0.25f - 1.0f},
+		Case{-2.0f, 20.0f * 0.3f + 0.5f * k_fGravity * 0.09f + 3.0f}})
+	{
+		scene.Edges({{0x4000, Vec3(3.0f, -3.0f, 5.0f), Vec3(3.0f, -3.0f, -5.0f)}, {0x4000, Vec3(5.0f, c.yb, 5.0f), Vec3(5.0f, c.yb, -5.0f)}});
+		scene.Place(Vec3(), Vec3(10.0f, 20.0f, 0.0f));
+		g_bPressedBoardTop = false;
+		GrindScene::Press(A, 0, Vec3());
+		g_game.DoStompDown(&A);
+		EXPECT_TRUE(g_bStompDown) << c.yb;
+		EXPECT_NEAR(g_fStompDownHeightDifference, c.fDifference, 1e-3f) << c.yb;
+	}
+}
+
+}   // namespace
