@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickState.h"
 #include "engine/AABBTree.h"
@@ -17,17 +18,29 @@ constexpr float k_fCos15 = 0.9659256f;
 constexpr float k_fCos10 = 0.98480755f;
 constexpr float k_fCos5 = 0.9961946f;
 
-VL::Vec3 Horizontal(const VL::Vec3& v)
-{
-	return VL::Vec3(v.x, 0.0f, v.z);
-}
-
 bool AngledTruckGrind(int32_t eGrind)
 {
 	return (eGrind >= 9 && eGrind <= 12) || (eGrind >= 14 && eGrind <= 17);
 }
 
 }   // namespace
+
+void GrindLockOn_LimitSpeed(VL::Vec3& v, float fSpeed)
+{
+	const float fNow = v.Length();
+	if (fNow > fSpeed && fNow > 0.0f)
+		v *= fSpeed / fNow;
+}
+
+bool GrindLockOn_FingerDown(const DurorTouch& touch)
+{
+	return touch.nTouch != -1 && touch.eKind != 0;
+}
+
+bool GrindLockOn_AnyFingerDown()
+{
+	return GrindLockOn_FingerDown(g_durorTouchPosFirst) || GrindLockOn_FingerDown(g_durorTouchPosSecond);
+}
 
 World::GrindEdge* GrindEdge_FindClosest(const World* pWorld, const VL::Vec3& v3Point, float fHalfSize, float fLimitSqrd)
 {
@@ -61,10 +74,10 @@ int FindFrontOrBackTruckGrind(bool bBack, VL::Vec3& v3TruckPoint)
 	const VL::Vec3& v = body.v3Velocity;
 	v3TruckPoint = position;
 
-	VL::Vec3 f = Horizontal(R[2]);
+	VL::Vec3 f = GrindLockOn_Level(R[2]);
 	if (bBack)
 		f = -f;
-	VL::Vec3 t = Horizontal(v);
+	VL::Vec3 t = GrindLockOn_Level(v);
 	if (t.LengthSqrd() <= 0.0001f || f.LengthSqrd() <= 0.01f)
 		return 2;
 	f.Normalise();
@@ -80,7 +93,7 @@ int FindFrontOrBackTruckGrind(bool bBack, VL::Vec3& v3TruckPoint)
 		VL::Vec3 e = (pEdge->v3End - pEdge->v3Start).GetNormalised();
 		if (e.Dot(u) < 0.0f)
 			e = -e;
-		const VL::Vec3 eh = Horizontal(e);
+		const VL::Vec3 eh = GrindLockOn_Level(e);
 		if (eh.LengthSqrd() > 0.0001f)
 		{
 			t = eh.GetNormalised();
@@ -97,7 +110,7 @@ int FindFrontOrBackTruckGrind(bool bBack, VL::Vec3& v3TruckPoint)
 	const float c = eGrind == 2 ? k_fCos15 : (AngledTruckGrind(eGrind) ? k_fCos5 : k_fCos10);
 	const float a = t.Dot(f);
 	const float s = t.x * f.z - t.z * f.x;
-	const VL::Vec3 Xh = Horizontal(R[0]);
+	const VL::Vec3 Xh = GrindLockOn_Level(R[0]);
 	const float fXh = Xh.Length();
 	const bool bLevel = fXh <= 0.0001f;
 	float m = bLevel ? 0.0f : R[2].Cross(u).Dot(Xh) / fXh;

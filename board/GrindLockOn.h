@@ -5,6 +5,8 @@
 #include "engine/common/Vec3.h"
 #include "world/World.h"
 
+struct DurorTouch;
+
 namespace VL
 {
 class DynamicObjectSkateboard;
@@ -20,6 +22,20 @@ inline constexpr uint32_t k_nGrindEdgeLedge = 0x1000000;     // ledge-style slid
 inline constexpr uint32_t k_nGrindEdgeNoPushOut = 0x2000000;
 inline constexpr uint32_t k_nGrindEdgeCoping = 0x4000000;    // coping-style slide lock, dropping in
 inline constexpr uint32_t k_nGrindEdgeLean = 0x5000000;      // ledge or coping: the truck leans
+
+// The level part of a vector (y 0).
+inline VL::Vec3 GrindLockOn_Level(const VL::Vec3& v)
+{
+	return VL::Vec3(v.x, 0.0f, v.z);
+}
+
+// Scales v back to fSpeed when it is faster.
+void GrindLockOn_LimitSpeed(VL::Vec3& v, float fSpeed);
+
+// A finger holds the board: its record has a slot and it did not miss the board.
+bool GrindLockOn_FingerDown(const DurorTouch& touch);
+// The first or the second finger holds the board.
+bool GrindLockOn_AnyFingerDown();
 
 // The nearest park edge to a point within a squared distance, looked for in a box of half size
 // fHalfSize around it; null when none (or the park has no edges).

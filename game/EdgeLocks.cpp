@@ -23,23 +23,11 @@ constexpr int32_t k_nSideKeepSteps = 10;
 // Steps of the dropping-in assist a coping slide starts.
 constexpr int32_t k_nDroppingInSteps = 30;
 
-VL::Vec3 Horizontal(const VL::Vec3& v)
-{
-	return VL::Vec3(v.x, 0.0f, v.z);
-}
-
-bool FingerDown(const DurorTouch& touch)
-{
-	return touch.nTouch != -1 && touch.eKind != 0;
-}
-
+// Unless the glitch cheat is on, an assist adds no speed.
 void CapSpeed(VL::Vec3& v, float fSpeed)
 {
-	if (g_bCheatGlitches)
-		return;
-	const float fNow = v.Length();
-	if (fNow > fSpeed && fNow > 0.0f)
-		v *= fSpeed / fNow;
+	if (!g_bCheatGlitches)
+		GrindLockOn_LimitSpeed(v, fSpeed);
 }
 
 // An angular impulse turned into angular velocity through the body-axis inverse inertia, applied
@@ -61,7 +49,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 	const World::GrindEdge* pEdge = GrindEdge_FindClosest(g_pWorld, v3Point, 2.0f, 4.0f);
 	if (!pEdge)
 		return 0;
-	const VL::Vec3 eh = Horizontal(pEdge->v3End - pEdge->v3Start);
+	const VL::Vec3 eh = GrindLockOn_Level(pEdge->v3End - pEdge->v3Start);
 	if (eh.LengthSqrd() <= 0.01f)
 		return 0;
 	const VL::Vec3 e = eh.GetNormalised();
@@ -75,7 +63,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 	if (std::fabs(Z.y) > 0.99f)
 		return 0;
 	const float cz = Z.Dot(p);
-	const float fCrossing = std::fabs(cz) / Horizontal(Z).Length();
+	const float fCrossing = std::fabs(cz) / GrindLockOn_Level(Z).Length();
 	if (fCrossing < k_fCos45 || (bStrict && fCrossing < k_fStrictCrossing))
 		return 0;
 	const float fSigma = cz * fSide;
@@ -84,7 +72,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 	VL::Vec3& w = body.v3AngularVelocity;
 	VL::Vec3 vNew = v;
 	const DurorTouch* apFingers[2] = {&g_durorTouchPosFirst, &g_durorTouchPosSecond};
-	const bool bFingerDown = FingerDown(*apFingers[0]) || FingerDown(*apFingers[1]);
+	const bool bFingerDown = GrindLockOn_FingerDown(*apFingers[0]) || GrindLockOn_FingerDown(*apFingers[1]);
 	const bool bCoping = pEdge->nType & k_nGrindEdgeCoping;
 	const float fBeyond = (v3Point - pEdge->v3End).Dot(p);
 	if (bCoping && fSigma <= 0.0f)
@@ -93,7 +81,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 			return 0;
 		bool bNear = false;
 		for (const DurorTouch* pTouch : apFingers)
-			if (FingerDown(*pTouch) && -(body.frame.Transform(pTouch->v3DeckPoint) - v3Point).Dot(p) < 1.5f)
+			if (GrindLockOn_FingerDown(*pTouch) && -(body.frame.Transform(pTouch->v3DeckPoint) - v3Point).Dot(p) < 1.5f)
 				bNear = true;
 		if (bFingerDown && !bNear)
 		{
@@ -120,7 +108,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 		if (bFingerDown)
 		{
 			vNew = v - p * (0.5f * dd);
-			const float q = Horizontal(R[1]).Dot(p);
+			const float q = GrindLockOn_Level(R[1]).Dot(p);
 			if (q > -0.75f)
 				w -= X * (fSide * std::min((q + 0.75f) * 20.0f, 4.0f));
 			w -= X * (0.4f * w.Dot(X));
@@ -139,7 +127,7 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 			vNew = v - p * (2.5f * dd);
 			vNew -= p * (0.4f * vNew.Dot(p));
 			w -= X * (0.5f * w.Dot(X));
-			const float q = Horizontal(R[1]).Dot(p);
+			const float q = GrindLockOn_Level(R[1]).Dot(p);
 			if (q < 0.75f)
 				w += X * (fSide * 0.7f * (q - 0.75f));
 		}
@@ -160,14 +148,14 @@ int Game::LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool b
 	}
 
 	float r = Z.z * p.x - Z.x * p.z;
-	if (Horizontal(Z).Dot(p) < 0.0f)
+	if (GrindLockOn_Level(Z).Dot(p) < 0.0f)
 		r = -r;
 	w.y = (w.y + 4.0f * r) * 0.95f;
 
 	if (bCoping)
-		return Horizontal(Z).Dot(p) > 0.0f ? -1 : 1;
+		return GrindLockOn_Level(Z).Dot(p) > 0.0f ? -1 : 1;
 	const VL::Vec3 v3Launch = g_transformTrickLaunchPos.v3Translation;
-	const VL::Vec3 dir = Horizontal(pEdge->v3Start - v3Launch).Dot(p) >= 0.0f ? p : -p;
+	const VL::Vec3 dir = GrindLockOn_Level(pEdge->v3Start - v3Launch).Dot(p) >= 0.0f ? p : -p;
 	return dir.Dot(Z) >= 0.0f ? -1 : 1;
 }
 
@@ -284,7 +272,7 @@ bool Game::UpdateCopingGrindHackCollision(const VL::Vec3& v3ContactCentre, const
 		j *= 0.002f * (500.0f - std::fabs(fPush));
 	if ((j > 0.0f && !bNear) || (j < 0.0f && bNear))
 		return true;
-	if (!FingerDown(First) && !FingerDown(Second))
+	if (!GrindLockOn_FingerDown(First) && !GrindLockOn_FingerDown(Second))
 		return false;
 
 	const float fSpeed = body.v3Velocity.Length();

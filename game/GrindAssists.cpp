@@ -29,11 +29,6 @@ constexpr uint32_t k_nCopingSurface = 0x1000;
 // Deck-end contacts that keep a ledge slide from rolling with the finger.
 constexpr uint32_t k_nSlideSurfaces = 0x26000;
 
-VL::Vec3 Horizontal(const VL::Vec3& v)
-{
-	return VL::Vec3(v.x, 0.0f, v.z);
-}
-
 bool StraightTruckGrind(int32_t eGrind)
 {
 	return eGrind == 1 || eGrind == 2 || eGrind == 13;
@@ -89,7 +84,7 @@ void DoLipGrindLockOn(DurorTouch* pTouch, float)
 	const VL::Vec3 p0 = pEdge->v3Start;
 	const VL::Vec3 p1 = pEdge->v3End;
 	const VL::Vec3 d = (p1 - p0).GetNormalised();
-	const VL::Vec3 h = Horizontal(d).GetNormalised();
+	const VL::Vec3 h = GrindLockOn_Level(d).GetNormalised();
 	if (d.IsZero() || h.IsZero())
 		return;
 	const VL::Vec3 q(-h.z, 0.0f, h.x);
@@ -128,11 +123,7 @@ void DoLipGrindLockOn(DurorTouch* pTouch, float)
 	if (nFrames < 16 || std::fabs(v.y) < 20.0f)
 		v += q * ((p0 - body.frame.v3Translation).Dot(q) + 0.4f);
 	if (!g_bCheatGlitches)
-	{
-		const float fNow = v.Length();
-		if (fNow > fSpeed && fNow > 0.0f)
-			v *= fSpeed / fNow;
-	}
+		GrindLockOn_LimitSpeed(v, fSpeed);
 	body.v3Velocity = v;
 	if (bFlightOver)
 		g_bVertHit = false;
@@ -154,15 +145,15 @@ void DoCopingPull(DurorTouch* pTouch, bool bCancelledGesture)
 		return;
 	body.v3GroundNormal = up;
 	body.v3LastGroundNormal = up;
-	const VL::Vec3 e = Horizontal(pEdge->v3End - pEdge->v3Start).GetNormalised();
+	const VL::Vec3 e = GrindLockOn_Level(pEdge->v3End - pEdge->v3Start).GetNormalised();
 	const VL::Vec3& n = g_v3VertNormal;
 	if (!(e.x * n.z - e.z * n.x < -0.8f))
 		return;
 	const VL::Vec3 q(-e.z, 0.0f, e.x);
-	const float d = Horizontal(P - pEdge->v3Start).Dot(q);
+	const float d = GrindLockOn_Level(P - pEdge->v3Start).Dot(q);
 	float c = d <= 0.0f ? -0.25f * d : -0.125f * d;
 	const VL::Vec3 vp = body.v3Velocity + body.v3AngularVelocity.Cross(P - body.v3WorldCentreOfMass);
-	c -= 0.2f * Horizontal(vp).Dot(q);
+	c -= 0.2f * GrindLockOn_Level(vp).Dot(q);
 	body.v3Velocity.x += c * q.x;
 	body.v3Velocity.z += c * q.z;
 }
@@ -192,7 +183,7 @@ bool BoardControl_GrindEdgeHold(DurorTouch& touch, float dx, float dy, VL::Vec3&
 	if (pEdge)
 	{
 		bSeen = true;
-		const VL::Vec3 eh = Horizontal(pEdge->v3End - pEdge->v3Start);
+		const VL::Vec3 eh = GrindLockOn_Level(pEdge->v3End - pEdge->v3Start);
 		float a = R.x * eh.x + R.z * eh.z;
 		float b = U.x * eh.x + U.z * eh.z;
 		const float fScreenSq = a * a + b * b;
@@ -206,10 +197,10 @@ bool BoardControl_GrindEdgeHold(DurorTouch& touch, float dx, float dy, VL::Vec3&
 		}
 		const VL::Vec3 d = pEdge->v3End - pEdge->v3Start;
 		// A vertical edge has no level direction to turn about.
-		if (d.LengthSqrd() > 0.01f && Horizontal(d).LengthSqrd() > 0.0001f)
+		if (d.LengthSqrd() > 0.01f && GrindLockOn_Level(d).LengthSqrd() > 0.0001f)
 		{
 			const VL::Vec3 e = d.GetNormalised();
-			L = e.Cross(Horizontal(e).GetNormalised()) * -0.5f;
+			L = e.Cross(GrindLockOn_Level(e).GetNormalised()) * -0.5f;
 		}
 	}
 
@@ -297,13 +288,12 @@ bool BoardControl_GrindEdgeHold(DurorTouch& touch, float dx, float dy, VL::Vec3&
 	return bSeen;
 }
 
-void BoardControl_KickOutOfGrind(DurorTouch& touch, float a0, float a2, float fWeight, float fTurnY)
+void BoardControl_KickOutOfGrind(DurorTouch&, float a0, float a2, float fWeight, float fTurnY)
 {
 	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
 	if (!pBody)
 		return;
 	VL::DynamicObjectSkateboard& body = *pBody;
-	(void)touch;
 	const float x = g_flipTrickTracker.fHeadingAngle / 6.2831855f;
 	const float f = std::fabs(x - std::trunc(x));
 	g_flipTrickTracker.bFlipInverted = f > 0.25f && f < 0.75f;
@@ -329,7 +319,7 @@ void BoardControl_KickOutOfGrind(DurorTouch& touch, float a0, float a2, float fW
 	else if (g_bPopOffCollision && (g_nNumWheelsOnGround < 3 || g_grindState.eGrindCandidate != 0 || eGrind != 0))
 	{
 		const World::GrindEdge* pEdge = GrindEdge_FindClosest(g_pWorld, g_v3PopCollisionPosition, 1.0f, 1.0f);
-		VL::Vec3 e = pEdge ? Horizontal(pEdge->v3End - pEdge->v3Start) : VL::Vec3();
+		VL::Vec3 e = pEdge ? GrindLockOn_Level(pEdge->v3End - pEdge->v3Start) : VL::Vec3();
 		if (pEdge && g_bTwoWayPopOffCollision)
 		{
 			VL::Vec3 Y = body.frame.m33Rotation[1];
@@ -372,10 +362,7 @@ void BoardControl_KickOutOfGrind(DurorTouch& touch, float a0, float a2, float fW
 		const float t = g_tiltControls.fSidewaysTilt;
 		const float fTilt = t > 0.0f ? std::min(std::max(t - 0.1f, 0.0f), 0.2f) : std::max(std::min(t + 0.1f, 0.0f), -0.2f);
 		v += BoardControl_CameraRow(0) * (fTilt * F);
-		const float fCap = std::max(fSpeedBefore, 10.0f);
-		const float fNow = v.Length();
-		if (fNow > fCap)
-			v *= fCap / fNow;
+		GrindLockOn_LimitSpeed(v, std::max(fSpeedBefore, 10.0f));
 	}
 	body.v3Velocity = v;
 }

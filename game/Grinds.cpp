@@ -35,21 +35,6 @@ constexpr uint32_t k_nSecondVariant = 0x2000;
 // Steps of a segment before its kind is fixed and its name shows.
 constexpr int32_t k_nSettleSteps = 16;
 
-VL::Vec3 Horizontal(const VL::Vec3& v)
-{
-	return VL::Vec3(v.x, 0.0f, v.z);
-}
-
-bool FingerDown(const DurorTouch& touch)
-{
-	return touch.nTouch != -1 && touch.eKind != 0;
-}
-
-bool FingerOnBoard()
-{
-	return FingerDown(g_durorTouchPosFirst) || FingerDown(g_durorTouchPosSecond);
-}
-
 // The normalised sum, or zero for a sum of no length (its comparisons then fail).
 VL::Vec3 Unit(const VL::Vec3& v)
 {
@@ -225,8 +210,8 @@ bool EndSlide(Game& game, const VL::DynamicObjectSkateboard& body, bool bBack, b
 	float g = 0.0f;
 	if (const World::GrindEdge* pEdge = GrindEdge_FindClosest(g_pWorld, out.P, 1.0f, 1.0f))
 	{
-		const VL::Vec3 e = Horizontal(pEdge->v3End - pEdge->v3Start);
-		const VL::Vec3 z = Horizontal(R[2]);
+		const VL::Vec3 e = GrindLockOn_Level(pEdge->v3End - pEdge->v3Start);
+		const VL::Vec3 z = GrindLockOn_Level(R[2]);
 		if (e.LengthSqrd() > 0.01f && z.LengthSqrd() > 0.01f)
 			g = std::fabs(e.GetNormalised().Dot(z.GetNormalised()));
 	}
@@ -417,8 +402,8 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		grind.bAsApproached = true;
 		if (pEdge)
 		{
-			VL::Vec3 e = Horizontal(pEdge->v3End - pEdge->v3Start);
-			if (e.Dot(Horizontal(g_v3LastLinearVelocity)) < 0.0f)
+			VL::Vec3 e = GrindLockOn_Level(pEdge->v3End - pEdge->v3Start);
+			if (e.Dot(GrindLockOn_Level(g_v3LastLinearVelocity)) < 0.0f)
 				e = -e;
 			const VL::Vec3& L = g_transformTrickLaunchPos.v3Translation;
 			if (e.z * (L.x - pEdge->v3Start.x) - e.x * (L.z - pEdge->v3Start.z) < 0.0f)
@@ -512,8 +497,8 @@ void SteerAlongRail(Game& game, VL::DynamicObjectSkateboard& body, int32_t G, co
 	e.Normalise();
 	VL::Vec3& v = body.v3Velocity;
 	const float fAlong = std::fabs(v.Dot(e));
-	const VL::Vec3 eh = Horizontal(e);
-	if (!(fAlong > 1.0f) || !(fAlong > 0.9f * v.Length()) || eh.LengthSqrd() <= 0.01f || !FingerOnBoard())
+	const VL::Vec3 eh = GrindLockOn_Level(e);
+	if (!(fAlong > 1.0f) || !(fAlong > 0.9f * v.Length()) || eh.LengthSqrd() <= 0.01f || !GrindLockOn_AnyFingerDown())
 		return;
 	const VL::Vec3 q = VL::Vec3(-e.z, 0.0f, e.x) / eh.Length();
 	const float w = v.Dot(q);
@@ -561,11 +546,7 @@ void SteerAlongRail(Game& game, VL::DynamicObjectSkateboard& body, int32_t G, co
 	v += q * u;
 	v += e.Cross(q) * 0.1f;
 	if (!g_bCheatGlitches)
-	{
-		const float fNow = v.Length();
-		if (fNow > fSpeed && fNow > 0.0f)
-			v *= fSpeed / fNow;
-	}
+		GrindLockOn_LimitSpeed(v, fSpeed);
 	grind.v3SteerSide = q;
 	grind.nSteerTick = t;
 }
@@ -594,9 +575,9 @@ void Game::UpdateGrind()
 		{
 			const VL::Vec3 e = d.GetNormalised();
 			s = std::fabs(v.Dot(e));
-			const VL::Vec3 eh = Horizontal(e);
+			const VL::Vec3 eh = GrindLockOn_Level(e);
 			const int32_t nGround = g_nWheelsOrTailOnGroundTime;
-			if (FingerOnBoard() && s > 1.0f && s > 0.9f * v.Length() && eh.LengthSqrd() > 0.0001f && nGround >= 1 && nGround <= 4)
+			if (GrindLockOn_AnyFingerDown() && s > 1.0f && s > 0.9f * v.Length() && eh.LengthSqrd() > 0.0001f && nGround >= 1 && nGround <= 4)
 			{
 				const VL::Vec3 q = VL::Vec3(-eh.z, 0.0f, eh.x).GetNormalised();
 				bool bTruckTouched = false;

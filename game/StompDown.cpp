@@ -296,11 +296,7 @@ void Game::DoStompDown(DurorTouch* pTouch)
 				v.y -= std::min(m, (yp - ye) / (t + 0.01f));
 			}
 			if (!bRail)
-			{
-				const float fNow = v.Length();
-				if (fNow > fSpeed && fNow > 0.0f)
-					v *= fSpeed / fNow;
-			}
+				GrindLockOn_LimitSpeed(v, fSpeed);
 			body.v3Velocity = v;
 		}
 	}

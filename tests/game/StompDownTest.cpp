@@ -10,6 +10,8 @@
 #include "game/GameStepCamera.h"
 #include "game/OptionsFile.h"
 #include "game/Realism.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "support/GameWorld.h"
 #include "support/GrindScene.h"
 
 namespace
@@ -234,6 +236,96 @@ TEST_F(StompDown, TheCancelledGestureAssistPullsOnlyOntoRails)
 			EXPECT_NEAR(scene.pBody->v3Velocity.y, (2.0f - 1.5f) * 0.9f, 1e-5f);
 		else
 			EXPECT_EQ(scene.pBody->v3Velocity, v);
+	}
+}
+
+}   // namespace
+
+namespace
+{
+
+// Ground 40 across at y = 0 in the game's physics world, of one surface attribute.
+class StompProbe : public StompDown
+{
+protected:
+	void MakeGround(uint32_t nAttribute)
+	{
+		pWorld = GameWorld_Create(nullptr);
+		ASSERT_NE(pWorld, nullptr);
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		pMesh->Initialise(4, 1, 4);
+		for (const Vec3& v : {Vec3(-20.0f, 0.0f, -20.0f), Vec3(20.0f, 0.0f, -20.0f), Vec3(20.0f, 0.0f, 20.0f), Vec3(-20.0f, 0.0f, 20.0f)})
+			pMesh->AddVertex(v);
+		const int anIndices[4] = {0, 1, 2, 3};
+		pMesh->AddPolygon(4, anIndices, nAttribute);
+		pGround = GameWorld_MakeStatic(pMesh);
+		pWorld->AddStaticObject(pGround);
+	}
+	void TearDown() override
+	{
+		if (pWorld && pGround)
+			pWorld->RemoveStaticObject(pGround);
+		if (pGround)
+			pGround->Release();
+		if (pWorld)
+			GameWorld_Destroy();
+		StompDown::TearDown();
+	}
+
+	// No edge anywhere: a press above the ground probes along the board's fall.
+	void Press()
+	{
+		scene.Place(Vec3(0.0f, 5.0f, 0.0f), Vec3(5.0f, -1.0f, 0.0f));
+		scene.pBody->v3GroundNormal = Vec3(1.0f, 0.0f, 0.0f);
+		scene.pBody->v3LastGroundNormal = Vec3(1.0f, 0.0f, 0.0f);
+		GrindScene::Press(A, 0, Vec3());
+		g_bFoundLandingAhead = false;
+		g_game.DoStompDown(&A);
+	}
+
+	VL::Physics* pWorld = nullptr;
+	VL::StaticObject* pGround = nullptr;
+};
+
+TEST_F(StompProbe, ALandingSurfaceAheadTiltsTheGroundNormalTowardsIt)
+{
+	MakeGround(0x800);
+	Press();
+	EXPECT_FALSE(g_bStompDown);
+	EXPECT_TRUE(g_bFoundLandingAhead);
+	const Vec3 n = Vec3(1.0f, 0.05f, 0.0f).GetNormalised();
+	EXPECT_NEAR((scene.pBody->v3GroundNormal - n).Length(), 0.0f, 1e-5f);
+	EXPECT_EQ(scene.pBody->v3LastGroundNormal, scene.pBody->v3GroundNormal);
+}
+
+TEST_F(StompProbe, OtherGroundStopsTheProbeUnchanged)
+{
+	MakeGround(0x4000);
+	Press();
+	EXPECT_FALSE(g_bFoundLandingAhead);
+	EXPECT_EQ(scene.pBody->v3GroundNormal, Vec3(1.0f, 0.0f, 0.0f));
+}
+
+}   // namespace
+
+namespace
+{
+
+// Two edges across the path at x = 3 (low) and x = 5 (at height yb), the board rising at 20: the
+// later edge is taken when the board clears the first and still comes down onto it.
+TEST_F(StompDown, TakesAHigherEdgeBehindTheFirstWhenTheBoardStillMeetsIt)
+{
+	struct Case { float yb; float fDifference; };
+	for (const Case c : {Case{1.0f, 20.0f * 0.5f + 0.5f * k_fGravity * 0.25f - 1.0f},
+		Case{-2.0f, 20.0f * 0.3f + 0.5f * k_fGravity * 0.09f + 3.0f}})
+	{
+		scene.Edges({{0x4000, Vec3(3.0f, -3.0f, 5.0f), Vec3(3.0f, -3.0f, -5.0f)}, {0x4000, Vec3(5.0f, c.yb, 5.0f), Vec3(5.0f, c.yb, -5.0f)}});
+		scene.Place(Vec3(), Vec3(10.0f, 20.0f, 0.0f));
+		g_bPressedBoardTop = false;
+		GrindScene::Press(A, 0, Vec3());
+		g_game.DoStompDown(&A);
+		EXPECT_TRUE(g_bStompDown) << c.yb;
+		EXPECT_NEAR(g_fStompDownHeightDifference, c.fDifference, 1e-3f) << c.yb;
 	}
 }
 

@@ -67,6 +67,11 @@ VL::StaticObject* GameWorld_MakeGround(float fHalf, int nQuadsPerSide, float fTi
 			int anIndices[4] = {n, n + 1, n + nVerts + 1, n + nVerts};
 			pMesh->AddPolygon(4, anIndices, 0);
 		}
+	return GameWorld_MakeStatic(pMesh);
+}
+
+VL::StaticObject* GameWorld_MakeStatic(VL::CollisionObjectAABBMesh* pMesh)
+{
 	pMesh->BuildTree();
 	auto* pBody = new VL::DynamicObject();
 	pBody->Initialise(pMesh);
