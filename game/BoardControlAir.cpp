@@ -12,6 +12,7 @@
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Realism.h"
+#include "game/StompDown.h"
 #include "world/World.h"
 
 // A finger on the board in the air holds it like a foot: it turns the board to the ground below,
@@ -110,10 +111,13 @@ void CalmAir(VL::DynamicObjectSkateboard& body, DurorTouch& A, const FingerMotio
 		return;
 	}
 	Damp();
+	// Balanced on a side rail the primo turn replaces the hold's own.
+	if (g_nPrimo != 0 && g_boardHooks.pfnPrimo(A, v3Added))
+	{
+		BoardControl_ApplyInertiaMultiplier();
+		return;
+	}
 	const float sP = PressSide();
-	VL::Vec3 v3Primo;
-	if (g_nPrimo != 0)
-		g_boardHooks.pfnPrimo(A, v3Primo);
 	float pz = g.Dot(R[2]);
 	if (!g_bPressedBoardTop)
 		pz = -pz;
@@ -141,7 +145,7 @@ void CalmAir(VL::DynamicObjectSkateboard& body, DurorTouch& A, const FingerMotio
 		else if (tq < 0.0f)
 			pz = std::max(pz + tq, 0.0f);
 	}
-	v3Added = R[2] * px + R[0] * pz + v3Primo;
+	v3Added = R[2] * px + R[0] * pz;
 	BoardControl_ApplyInertiaMultiplier();
 }
 
@@ -199,7 +203,7 @@ void EarlyStabilising(VL::DynamicObjectSkateboard& body, DurorTouch& A, const Fi
 	w += u * (prNew - pr);
 	w += z * (z.Dot(w) * (1.0f - vh) / vh);
 
-	if (!bCalm && (g_bKickFlipFromGrind || (g_bCollisionOccured && g_bPressedBoardTop && y.y > 0.2f)))
+	if (!bCalm && (g_bKickFlipFromGrind || (g_bDurorBoardBodyCollided && g_bPressedBoardTop && y.y > 0.2f)))
 		g_boardHooks.pfnKickOutOfGrind(A, a0, a2, k, u.y);
 }
 
@@ -344,7 +348,7 @@ bool BoardControlAir_Finger(DurorTouch& A, const FingerMotion& m)
 	g_boardHooks.pfnLipGrindLockOn(&A, 1.0f);
 	const int32_t eGrind = g_grindState.eGrind;
 	if (g_bVertHit && g_bVertHitCancelled && !g_bCollisionOccured && eGrind != 0x12 && eGrind != 0x13)
-		g_boardHooks.pfnCopingPull(&A);
+		g_boardHooks.pfnCopingPull(&A, false);
 	if (EdgeGrind() || (eGrind >= 2 && g_nNumWheelsOnGround < 4))
 	{
 		Control(body, A, m);
@@ -435,16 +439,16 @@ void BoardControlAir_Cancelled(DurorTouch& First, const FingerMotion& m)
 	{
 		body.v3GroundNormal = VL::Vec3(0.0f, 1.0f, 0.0f);
 		body.v3LastGroundNormal = VL::Vec3(0.0f, 1.0f, 0.0f);
-		g_boardHooks.pfnCopingPull(&First);
+		g_boardHooks.pfnCopingPull(&First, true);
 		AccumulateStabilising(m);
 		Stabilise(body, First, 0.2f);
 		BoardControl_ApplyInertiaMultiplier();
 	}
 	if (g_pWorld && !g_bVertHit)
 	{
-		// The edge assist of a cancelled gesture, as far as it needs no grind edge: the first
-		// finger's two-finger stabilising, firmer along the board, so that a late catch meets the turn
-		// it will meet once the edges pull too.
+		// The edge assist of a cancelled gesture: a rail below pulls the board onto it, and the first
+		// finger's two-finger stabilising, firmer along the board, turns it to meet it.
+		BoardControl_CancelledEdgeAssist(First);
 		AccumulateStabilising(m);
 		Stabilise(body, First, 0.3f);
 		BoardControl_ApplyInertiaMultiplier();

@@ -11,8 +11,9 @@ struct DurorTouch;
 struct BoardHooks
 {
 	void (*pfnLipGrindLockOn)(DurorTouch* pTouch, float fStrength);
-	// The coping pull around the finger's world point after a vert hit.
-	void (*pfnCopingPull)(DurorTouch* pTouch);
+	// The coping pull around the finger's world point after a vert hit: for a held finger, or for the
+	// first finger of a cancelled gesture (which looks nearer, at lockable edges only).
+	void (*pfnCopingPull)(DurorTouch* pTouch, bool bCancelledGesture);
 	// The hold of a finger while the board touches, grinds or is held on a coping: hands back the
 	// damped angular velocity and the added spin, and whether an edge was near.
 	bool (*pfnGrindEdgeHold)(DurorTouch& touch, float dx, float dy, VL::Vec3& v3DampedSpin, VL::Vec3& v3AddedSpin);
@@ -20,8 +21,9 @@ struct BoardHooks
 	// world y.
 	void (*pfnKickOutOfGrind)(DurorTouch& touch, float a0, float a2, float fWeight, float fTurnY);
 	void (*pfnStompDown)(DurorTouch* pTouch);
-	// The primo terms while the board stands on its side; adds to the spin it is given.
-	void (*pfnPrimo)(DurorTouch& touch, VL::Vec3& v3AddedSpin);
+	// The primo turn while the board stands on its side rail: false (and primo over, the finger a
+	// deck finger of the side now up) once the board tipped or the finger slid off the rail.
+	bool (*pfnPrimo)(DurorTouch& touch, VL::Vec3& v3Turn);
 	// A trick-start event for the replay's newest recorded frame.
 	void (*pfnAddTrickStart)();
 	// Which touch slots hold a HUD button (bit n for slot n).
@@ -33,10 +35,10 @@ extern BoardHooks g_boardHooks;
 
 // The hooks' own functions (each where its system keeps it).
 void DoLipGrindLockOn(DurorTouch* pTouch, float fStrength);
-void DoCopingPull(DurorTouch* pTouch);
+void DoCopingPull(DurorTouch* pTouch, bool bCancelledGesture);
 bool BoardControl_GrindEdgeHold(DurorTouch& touch, float dx, float dy, VL::Vec3& v3DampedSpin, VL::Vec3& v3AddedSpin);
 void BoardControl_KickOutOfGrind(DurorTouch& touch, float a0, float a2, float fWeight, float fTurnY);
-void BoardControl_Primo(DurorTouch& touch, VL::Vec3& v3AddedSpin);
+bool BoardControl_Primo(DurorTouch& touch, VL::Vec3& v3Turn);
 
 // The HUD buttons a press may take a finger from: slow motion, spin camera and the joint area.
 constexpr int k_nHudButtonSlowMo = 6;

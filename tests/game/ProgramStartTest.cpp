@@ -297,6 +297,8 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(IsZero(g_v3DroppingInAngle), true),
 	START_VALUE(g_nPrimo, 0),
 	START_VALUE(g_bCoapingGrindHackTail, false),
+	START_VALUE(g_bCoapingBoardSlideHack, false),
+	START_VALUE(g_copingAssist.nAge + g_copingAssist.nLastCorrectionTick + g_copingAssist.bStarted, 0),
 	START_VALUE(g_trickPath.nCount + g_trickPath.nKeyCount + g_trickPath.nState + g_trickPath.nNext, 0),
 	START_VALUE(g_bTouchesCancelled, false),
 	START_VALUE(g_bFlickOccured, false),

@@ -61,7 +61,7 @@ void Count(ScenarioHook eHook)
 
 const BoardHooks k_recorders = {
 	[](DurorTouch* p, float f) { Count(eHookLipGrindLockOn); s_saved.pfnLipGrindLockOn(p, f); },
-	[](DurorTouch* p) { Count(eHookCopingPull); s_saved.pfnCopingPull(p); },
+	[](DurorTouch* p, bool b) { Count(eHookCopingPull); s_saved.pfnCopingPull(p, b); },
 	[](DurorTouch& t, float dx, float dy, VL::Vec3& w, VL::Vec3& T) {
 		Count(eHookGrindEdgeHold);
 		return s_saved.pfnGrindEdgeHold(t, dx, dy, w, T);
@@ -71,7 +71,7 @@ const BoardHooks k_recorders = {
 		s_saved.pfnKickOutOfGrind(t, a0, a2, k, u);
 	},
 	[](DurorTouch* p) { Count(eHookStompDown); s_saved.pfnStompDown(p); },
-	[](DurorTouch& t, VL::Vec3& T) { Count(eHookPrimo); s_saved.pfnPrimo(t, T); },
+	[](DurorTouch& t, VL::Vec3& T) { Count(eHookPrimo); return s_saved.pfnPrimo(t, T); },
 	[] { Count(eHookAddTrickStart); s_saved.pfnAddTrickStart(); },
 	[](int n) { return s_saved.pfnHudButtonTouchMask(n); },
 	[] { Count(eHookReSpawn); s_saved.pfnReSpawn(); },
