@@ -79,6 +79,20 @@ protected:
 			pRail->Release();
 	}
 
+	// The grind events logged, each checked to be a 50-50; nQuality gets the last one's quality.
+	int FiftyFiftyEvents(uint32_t& nQuality) const
+	{
+		int nEvents = 0;
+		for (uint64_t nEvent : log.events)
+			if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
+			{
+				++nEvents;
+				EXPECT_EQ(ReplayEvent_Id(nEvent), 1);
+				nQuality = ReplayEvent_Quality(nEvent);
+			}
+		return nEvents;
+	}
+
 	Scenario scenario;
 	VL::StaticObject* pRail = nullptr;
 	TrickLog log;
@@ -118,16 +132,8 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	const std::wstring sName = g_localisationManager.GetText(Grind_GetNameId(1)).GetChars();
 	EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(), sName), 1);
 
-	int nGrindEvents = 0;
 	uint32_t nQuality = 0;
-	for (uint64_t nEvent : log.events)
-		if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
-		{
-			++nGrindEvents;
-			EXPECT_EQ(ReplayEvent_Id(nEvent), 1);
-			nQuality = ReplayEvent_Quality(nEvent);
-		}
-	EXPECT_EQ(nGrindEvents, 1);
+	EXPECT_EQ(FiftyFiftyEvents(nQuality), 1);
 
 	// The points from the speeds along the rail; its surface (0x4000) pays half the distance.
 	float fPoints = 0.0f;
@@ -230,16 +236,8 @@ TEST_F(GrindScenario, AFiftyFiftyByTouches)
 	EXPECT_EQ(g_grindState.eGrind, 0);
 
 	// One grind event, a 50-50; its quality holds the grind's points in steps of 12 / 256.
-	int nGrindEvents = 0;
 	uint32_t nQuality = 0;
-	for (uint64_t nEvent : log.events)
-		if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
-		{
-			++nGrindEvents;
-			EXPECT_EQ(ReplayEvent_Id(nEvent), 1);
-			nQuality = ReplayEvent_Quality(nEvent);
-		}
-	ASSERT_EQ(nGrindEvents, 1);
+	ASSERT_EQ(FiftyFiftyEvents(nQuality), 1);
 	EXPECT_GT(nQuality, 0u);
 	int32_t nTrickPoints = 0;
 	for (int32_t i = nLandedBefore; i < g_landedTrickLog.nLanded; ++i)
