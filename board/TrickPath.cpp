@@ -2,6 +2,16 @@
 
 TrickPath g_trickPath;
 
+void Tricks_ClearPath()
+{
+	TrickPath& path = g_trickPath;
+	path.nLast = 0;
+	path.nNext = 0;
+	path.nCount = 0;
+	path.nKeyCount = 0;
+	path.nState = 0;
+}
+
 void Tricks_AddPathPoint(const VL::Vec3& v3Position, TrickPath::NodeType eType)
 {
 	TrickPath& path = g_trickPath;

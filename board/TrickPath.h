@@ -35,6 +35,9 @@ struct TrickPath
 
 extern TrickPath g_trickPath;
 
+// Forgets the whole path: no points, no key points, no line recorded.
+void Tricks_ClearPath();
+
 // Adds a point: a line starts with a line-start point; other points are kept only while a line is
 // recorded, and a point equal to the last one is dropped.
 void Tricks_AddPathPoint(const VL::Vec3& v3Position, TrickPath::NodeType eType);

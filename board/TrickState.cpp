@@ -34,6 +34,8 @@ int32_t g_nDroppingIn = 0;
 VL::Vec3 g_v3DroppingInAngle;
 int32_t g_nPrimo = 0;
 bool g_bCoapingGrindHackTail = false;
+bool g_bCoapingBoardSlideHack = false;
+CopingAssistState g_copingAssist;
 VL::Vec3 g_v3LastLinearVelocity;
 
 void TrickState_Reset()

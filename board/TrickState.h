@@ -174,6 +174,19 @@ extern VL::Vec3 g_v3DroppingInAngle;
 extern int32_t g_nPrimo;
 // The back truck is held on a coping edge this step.
 extern bool g_bCoapingGrindHackTail;
+// The deck's middle grinds a coping edge while the back truck is not held, this step.
+extern bool g_bCoapingBoardSlideHack;
+
+// The coping assist's memory between its corrections: corrections since it last started, and the
+// play tick of the last one (a whole tick, so that no step is lost however long the run).
+struct CopingAssistState
+{
+	int32_t nAge = 0;
+	int32_t nLastCorrectionTick = 0;
+	bool bStarted = false;        // the first call takes the tick it runs at
+};
+
+extern CopingAssistState g_copingAssist;
 // The board's linear velocity as the last play step left it for the physics world.
 extern VL::Vec3 g_v3LastLinearVelocity;
 

@@ -128,6 +128,18 @@ public:
 	void AddTrick(int nTrick);
 	// Closes the running grind: it scores once it has lasted nMinimumSteps.
 	void CheckForGrindFinished(int nMinimumSteps);
+	// The detector's grind step (Grinds.cpp): which edge the board grinds or slides on, and the
+	// running grind's points, kind changes and end.
+	void UpdateGrind();
+	// Holds the end of the board at v3Point (the truck at the sliding end; fSide +1 front, -1 back)
+	// across the nearest rail or ledge for a tail or nose slide, or starts dropping in from a coping.
+	// 0 when nothing was locked, else -1 or +1 for the way the board crosses the edge.
+	int LockTailOrNoseSlideToRail(const VL::Vec3& v3Point, float fSide, bool bStrict);
+	// After the physics step: keeps a truck that grinds a coping edge on it and turns the fingers'
+	// push across the edge into a push of the truck (EdgeLocks.cpp).
+	void UpdateCopingGrindHack();
+	// One truck's correction; true while the truck is held.
+	bool UpdateCopingGrindHackCollision(const VL::Vec3& v3ContactCentre, const VL::Vec3& v3TruckPoint);
 
 	// Fills the frame's view and projection from the camera and the view's perspective
 	// (GameView.h); until the renderer keeps its own copies, rendering and the scenario runs call it.

@@ -3,9 +3,16 @@
 #include <cstring>
 
 #include "board/BoardContactRecords.h"
+#include "board/ComboState.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/TrickPath.h"
+#include "board/TrickState.h"
+#include "game/AchievementState.h"
+#include "game/Achievements.h"
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
+#include "game/TrickFlow.h"
 
 void Game::ClearVariablesOnStartOrRestartOrRespawn()
 {
@@ -14,13 +21,37 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	g_nAttributeRespawnDelayedLastHitTick = 0;
 	g_fAutoRespawnTime = 0.0f;
 
+	// The board starts the run on the ground, with no trick, grind, manual, wall ride or gap running:
+	// every trick record back to its start value.
+	TrickState_Reset();
+	g_nSupressOllieTime = 1000;
+	g_bLookingForGap = false;
 	g_bVertHit = false;
 	g_bVertHitCancelled = false;
+	// Whatever the board was doing when the run began scores nothing until it is safely down.
+	g_bRewindIsExitingCancelTricksUntilWeAreSafelyOnGround = true;
+	nRunStartTick = nPlayTick;
+	nReplayFloorTick = nPlayTick;
+	Tricks_ClearPath();
 
 	memset(g_pbCollided, 0, sizeof(g_pbCollided));
 	memset(g_pnCollided, 0, sizeof(g_pnCollided));
 	memset(g_pnCollidedTop, 0, sizeof(g_pnCollidedTop));
 	memset(g_pnCollidedBottom, 0, sizeof(g_pnCollidedBottom));
+
+	// A long jump is measured from where the run starts, until it has been achieved; the trick
+	// streaks start again.
+	if (Achievement_GetProgress(eAchievementLongJump) <= 1.0f)
+	{
+		g_achievementState.nTakeOffTick = -1;
+		if (g_pDynamicObjectSkateboard)
+			g_achievementState.v3TakeOffPosition = g_pDynamicObjectSkateboard->frame.v3Translation;
+	}
+	g_achievementState.nKickflipStreak = 0;
+	g_achievementState.nShoveItStreak = 0;
+
+	// A flow the old run was building pays out now.
+	TrickFlow_Finish(true);
 
 	// Messages the old run held back let go.
 	g_hud.NewMessageGroup();

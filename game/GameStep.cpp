@@ -175,8 +175,8 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	g_v3LastLinearVelocity = body.v3Velocity;
 
 	body.UpdateForcePhysicsTo2D();
-	// A board on its bottom slides sideways freely.
-	if (g_bBottomOfBoardCollision)
+	// A board that grinds, slides on a coping or lies on its bottom slides sideways freely.
+	if (g_grindState.eGrind != 0 || g_bCoapingBoardSlideHack || g_bBottomOfBoardCollision)
 		body.fSideGrip = 0.01f;
 
 	BoardContactRecords_Clear();
@@ -187,6 +187,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		pWorld->Update(k_fHalfStepSeconds);
 		pWorld->Update(k_fHalfStepSeconds);
 	}
+	game.UpdateCopingGrindHack();
 
 	g_bDurorBoardWheelsCollided = g_pbCollided[k_nBoardPartRays] || g_pbCollided[k_nBoardPartWheel0]
 		|| g_pbCollided[k_nBoardPartWheel0 + 1] || g_pbCollided[k_nBoardPartWheel0 + 2] || g_pbCollided[k_nBoardPartWheel0 + 3];

@@ -10,6 +10,17 @@
 #include "game/Replay.h"
 #include "game/ReplayPose.h"
 #include "game/TouchPanel.h"
+#include "protocol/ReplayBlob.h"
+
+static_assert(k_nReplayBlobHeaderBytes == sizeof(ReplayCompressedHeader));
+static_assert(k_nReplayBlobNewestVersion == k_nReplayCompressedVersion);
+static_assert(k_nReplayBlobMaxBytes == k_nReplayBlockBytes);
+static_assert(k_nReplayBlobMaxFrames == k_nReplayFrames);
+static_assert(k_nReplayBlobTrickBytes == k_nReplayTrickRingBytes);
+static_assert(k_nReplayBlobRecordBytes == k_nReplayRecordBytes);
+static_assert(k_nReplayBlobTouchKeySize == k_nReplayTouchKeySize);
+static_assert(k_nReplayBlobStateChangeSize == k_nReplayStateChangeSize);
+static_assert(k_nReplayBlobMaxStateChanges == k_nReplayMaxStateChanges);
 
 ReplayCompressedBuffer g_compressed;
 int32_t s_nCompressPasses = 0;
@@ -180,91 +191,12 @@ uint8_t TouchByteOfCurve(float f)
 
 // ---- the block's layout ------------------------------------------------------------------------
 
-// What the header says, checked: every count within its range and the length within the bytes held.
-struct BlockLayout
-{
-	uint32_t nVersion = 0;
-	int32_t nFrames = 0;
-	int32_t nRecords = 0;
-	int32_t anKeys[2] = {};
-	int32_t nTrickBytes = 0;
-	int32_t nChanges = 0;           // state changes counted in the length
-	int32_t nChangesHeld = 0;       // of those, the ones whose 6 bytes are held
-	int32_t nRecordBytes = 0;
-	uint64_t nLength = 0;           // L
-	size_t nCopyBytes = 0;          // what the working buffer takes
-	size_t nRecordsAt = 0;
-	size_t anKeysAt[2] = {};
-	size_t nTricksAt = 0;
-	size_t nChangesAt = 0;
-	uint16_t nWidth = 0;
-	uint16_t nHeight = 0;
-};
+// The header's rule lives with the wire formats, so the server checks blocks without the game.
+using BlockLayout = ReplayBlobLayout;
 
 bool ReadLayout(const uint8_t* pBlock, size_t nBytes, BlockLayout& layout)
 {
-	if (!pBlock || nBytes < k_nHeaderBytes)
-		return false;
-	layout.nVersion = Get32(pBlock + 0);
-	if (layout.nVersion > k_nReplayCompressedVersion)
-		return false;
-	int32_t nFrames = int32_t(Get32(pBlock + 4));
-	if (nFrames == INT_MIN)
-		return false;
-	if (nFrames < 0)
-		nFrames = -nFrames;
-	const uint32_t nRecords = Get32(pBlock + 8);
-	const uint32_t nItems = Get32(pBlock + 12);
-	const int32_t anKeys[2] = {int32_t(Get32(pBlock + 16)), int32_t(Get32(pBlock + 20))};
-	const uint32_t nTrickBytes = Get32(pBlock + 52);
-	// A block of no frame holds no run to play.
-	if (nFrames < 1 || nFrames > k_nReplayFrames || nRecords < 1 || nRecords > uint32_t(k_nReplayFrames) || nItems != 0)
-		return false;
-	for (int t = 0; t < 2; ++t)
-	{
-		if (anKeys[t] < 1 || anKeys[t] > nFrames)
-			return false;
-	}
-	if (nTrickBytes > uint32_t(k_nReplayTrickRingBytes))
-		return false;
-	uint32_t nChanges = 0;
-	if (layout.nVersion >= 4)
-	{
-		nChanges = pBlock[136];
-		if (nChanges > uint32_t(k_nReplayMaxStateChanges))
-			return false;
-	}
-
-	layout.nWidth = Get16(pBlock + 56);
-	layout.nHeight = Get16(pBlock + 58);
-	if (layout.nVersion == 0)
-	{
-		layout.nWidth = 640;
-		layout.nHeight = 960;
-	}
-	if (layout.nWidth == 0 || layout.nHeight == 0 || layout.nWidth / layout.nHeight > 3 || layout.nHeight / layout.nWidth > 3)
-		return false;
-
-	layout.nFrames = nFrames;
-	layout.nRecords = int32_t(nRecords);
-	layout.anKeys[0] = anKeys[0];
-	layout.anKeys[1] = anKeys[1];
-	layout.nTrickBytes = int32_t(nTrickBytes);
-	layout.nChanges = int32_t(nChanges);
-	layout.nRecordBytes = layout.nVersion <= 2 ? k_nReplayRecordBytes - 2 : k_nReplayRecordBytes;
-	layout.nRecordsAt = k_nHeaderBytes;
-	layout.anKeysAt[0] = layout.nRecordsAt + size_t(layout.nRecordBytes) * nRecords;
-	layout.anKeysAt[1] = layout.anKeysAt[0] + size_t(k_nReplayTouchKeySize) * size_t(anKeys[0]);
-	layout.nTricksAt = layout.anKeysAt[1] + size_t(k_nReplayTouchKeySize) * size_t(anKeys[1]);
-	layout.nChangesAt = layout.nTricksAt + nTrickBytes;
-	layout.nLength = uint64_t(layout.nChangesAt) + uint64_t(k_nReplayTouchKeySize) * nChanges;
-	if (layout.nLength > nBytes || layout.nLength > k_nReplayBlockBytes)
-		return false;
-	// The length counts 3 of each change's 6 bytes: the changes held whole are the ones used.
-	const size_t nChangeBytesHeld = nBytes - layout.nChangesAt;
-	layout.nChangesHeld = int32_t(std::min<size_t>(nChanges, nChangeBytesHeld / k_nReplayStateChangeSize));
-	layout.nCopyBytes = layout.nChangesAt + size_t(k_nReplayStateChangeSize) * size_t(layout.nChangesHeld);
-	return true;
+	return ReplayBlob_ReadLayout(pBlock, nBytes, layout);
 }
 
 struct MotionRecord
@@ -973,11 +905,7 @@ float Replay_HalfToFloat(uint16_t nHalf)
 
 uint64_t Replay_GetStoredLength(const ReplayCompressedHeader* pHeader)
 {
-	BlockLayout layout;
-	// The counts alone decide the length: the bytes held are taken as the largest block.
-	if (!ReadLayout(reinterpret_cast<const uint8_t*>(pHeader), k_nReplayBlockBytes + k_nReplayStateChangeSize * k_nReplayMaxStateChanges, layout))
-		return 0;
-	return layout.nLength + uint64_t(k_nReplayTouchKeySize) * uint64_t(layout.nChanges);
+	return ReplayBlob_GetStoredLength(reinterpret_cast<const uint8_t*>(pHeader));
 }
 
 bool ReplayCompressed_InitialiseBuffers()

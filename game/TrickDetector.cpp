@@ -20,7 +20,6 @@
 
 #include <cmath>
 
-TrickDetectorHooks g_trickDetectorHooks;
 LandedTrickLog g_landedTrickLog;
 
 namespace
@@ -135,12 +134,6 @@ void GroundTimers(const VL::DynamicObjectSkateboard& body)
 
 	if (g_nNumWheelsOnGround >= 2 && g_grindState.eGrind == 0)
 		g_transformTrickLaunchPos = body.frame;
-}
-
-void RunHook(void (*pfnHook)())
-{
-	if (pfnHook)
-		pfnHook();
 }
 
 // A new flick high in the air closes the trick so far and starts another.
@@ -363,7 +356,7 @@ void Game::UpdateDurorBoardTrickDetector()
 	GroundTimers(body);
 	UpdateWallRide();
 	UpdateManual();
-	RunHook(g_trickDetectorHooks.pfnGrind);
+	UpdateGrind();
 	UpdateGapSearch();
 	const int32_t nGrind = g_grindState.eGrind;
 	if (nGrind != 0)

@@ -2,15 +2,6 @@
 
 #include <cstdint>
 
-// The place in the trick detector's step, after the manual and before the gap search, where the
-// grinds are recognised. Run when set; the grind code sets it.
-struct TrickDetectorHooks
-{
-	void (*pfnGrind)() = nullptr;       // leaves the grind state of the step
-};
-
-extern TrickDetectorHooks g_trickDetectorHooks;
-
 // Every trick of the landed combos of the run, with the name it showed and its points, oldest
 // first (a test aid: the run report lists them). The tricks of the running combo wait until it
 // lands and are dropped when it fails.

@@ -32,11 +32,7 @@ void TrickFlow_Reset()
 	flow.fMultiplier = 1.0f;
 	flow.nStartTick = g_game.nRunStartTick;
 	flow.nFloorTick = g_game.nReplayFloorTick;
-	g_trickPath.nLast = 0;
-	g_trickPath.nNext = 0;
-	g_trickPath.nCount = 0;
-	g_trickPath.nKeyCount = 0;
-	g_trickPath.nState = 0;
+	Tricks_ClearPath();
 	Tricks_ClearRecentBuffer();
 }
 

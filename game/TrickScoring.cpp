@@ -10,6 +10,7 @@
 #include "game/OptionsFile.h"
 #include "game/Replay.h"
 #include "game/TrickDetector.h"
+#include "game/TrickScoring.h"
 #include "media/LocalisationManager.h"
 
 #include <algorithm>
@@ -25,21 +26,6 @@ VL::Vec3 BoardPosition()
 	return g_pDynamicObjectSkateboard ? g_pDynamicObjectSkateboard->frame.v3Translation : VL::Vec3();
 }
 
-void ShowName(int32_t nTextId)
-{
-	g_hud.AddMessage(g_localisationManager.GetText(nTextId).GetChars(), 1, nullptr, 0.0f);
-}
-
-// Adds a trick or grind to the combo and to the recent tricks.
-void Buffer(uint32_t nCode)
-{
-	if (g_nTrickBufferSize >= k_nCurrentTrickBufferSize)
-		return;
-	TrickBufferElement& element = g_pCurrentTrickBuffer[g_nTrickBufferSize++];
-	element.nCode = nCode;
-	element.v3Position = BoardPosition();
-	Tricks_AddTrickToRecentBuffer(element);
-}
 
 void AddToCombo(int32_t nPoints)
 {
@@ -75,12 +61,27 @@ int32_t AlignmentFactor()
 }
 }   // namespace
 
+void TrickScoring_ShowName(int32_t nTextId)
+{
+	g_hud.AddMessage(g_localisationManager.GetText(nTextId).GetChars(), 1, nullptr, 0.0f);
+}
+
+void TrickScoring_Buffer(uint32_t nCode)
+{
+	if (g_nTrickBufferSize >= k_nCurrentTrickBufferSize)
+		return;
+	TrickBufferElement& element = g_pCurrentTrickBuffer[g_nTrickBufferSize++];
+	element.nCode = nCode;
+	element.v3Position = BoardPosition();
+	Tricks_AddTrickToRecentBuffer(element);
+}
+
 void Game::AddTrick(int nTrick)
 {
 	// The score table has 360 entries; nothing else is a trick.
 	if (nTrick < 0 || nTrick >= k_nNumTricks)
 		return;
-	ShowName(Trick_GetNameId(nTrick, g_bIsGoofy));
+	TrickScoring_ShowName(Trick_GetNameId(nTrick, g_bIsGoofy));
 
 	const int32_t nBase = g_pnTrickScores[nTrick];
 	const bool bStreetLeague = g_slsScoring.bEnabled != 0;
@@ -104,7 +105,7 @@ void Game::AddTrick(int nTrick)
 		LandedTrickLog_AddPending(nTrick, Trick_GetNameId(nTrick, g_bIsGoofy), nPoints);
 		const uint32_t nQuality = nReference > 0 ? uint32_t(g_pnTrickScores[k_nTrickLate] * 255) / uint32_t(nReference) : 0;
 		Replay::AddTrick(nTrick, QualityByte(nQuality));
-		Buffer(static_cast<uint32_t>(nTrick) * 2);
+		TrickScoring_Buffer(static_cast<uint32_t>(nTrick) * 2);
 		return;
 	}
 
@@ -138,7 +139,7 @@ void Game::AddTrick(int nTrick)
 		nPoints = 0;
 	}
 	Replay::AddTrick(nTrick, QualityByte(nQuality));
-	Buffer(static_cast<uint32_t>(nTrick) * 2);
+	TrickScoring_Buffer(static_cast<uint32_t>(nTrick) * 2);
 	AddToCombo(nPoints);
 	LandedTrickLog_AddPending(nTrick, Trick_GetNameId(nTrick, g_bIsGoofy), nPoints);
 }
@@ -154,10 +155,10 @@ void Game::CheckForGrindFinished(int nMinimumSteps)
 		g_nCurrentTrickScore = static_cast<int32_t>(static_cast<float>(grind.nBaseScore) + grind.fPoints);
 		g_trickFlow.nComboScore = g_nCurrentTrickScore;
 		if (grind.nSteps < 17)
-			ShowName(Grind_GetNameId(nKind));
+			TrickScoring_ShowName(Grind_GetNameId(nKind));
 		const int32_t nQuality = static_cast<int32_t>(grind.fPoints * 256.0f / static_cast<float>(nUnit));
 		Replay::AddGrind(nKind, static_cast<uint16_t>(nQuality & 0xFFFF));
-		Buffer(static_cast<uint32_t>(nKind) * 2 + 1);
+		TrickScoring_Buffer(static_cast<uint32_t>(nKind) * 2 + 1);
 	}
 	grind.eGrind = 0;
 }

@@ -1,7 +1,16 @@
 #pragma once
 
+#include "protocol/HttpTransport.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// The game's client of its own server: one request slot per request type, each started as a POST
+// and read back by the reply reader when the reply is complete. Nobody waits: callers start a
+// request into its slot and read the slot's state word every frame. A request whose slot is in
+// progress is dropped; the caller asks again later. Main thread only.
 
 // The request types of the game's server; each is also the index of its one request slot.
 enum VlServerPostType : int32_t
@@ -42,14 +51,108 @@ enum VlServerPostState : int32_t
 // One request slot.
 struct VlServerPost
 {
-	void* pConnection = nullptr;         // the request in flight
+	HttpRequestId nConnection = 0;       // the transport's id of the request in flight, 0 none
 	int32_t eState = eVlServerPostState_Idle;
 	int32_t eType = 0;                   // the slot's index
 	int32_t nExpectedLength = 0;         // as the response announced it
-	std::vector<uint8_t> reply;
+	std::vector<uint8_t> reply;          // kept after the reply until the slot's next request
 };
 
 extern VlServerPost g_postStateDataArray[eVlServerPost_Count];
 
+enum VlServerLoginStatus : int32_t
+{
+	eVlServerLogin_LoggedOut = 0,
+	eVlServerLogin_LoggingIn = 1,
+	eVlServerLogin_Failed = 2,
+	eVlServerLogin_LoggedIn = 3,
+};
+
+enum VlServerLoginType : int32_t
+{
+	eVlServerLoginType_None = 0,
+	eVlServerLoginType_Social = 1,
+	eVlServerLoginType_ServerAccount = 4,
+};
+
+extern int32_t g_eVlServerLoginStatus;   // VlServerLoginStatus
+extern int32_t g_eVlServerLoginType;     // VlServerLoginType
 // The player's user id on the game's server; -1 without an account.
 extern int64_t VlServer_nUserId;
+extern char VlServer_szUserShu[256];     // the per-user credential sent with the user's requests
+extern char VlServer_szDisplayName[256];
+extern int32_t VlServer_nGameId;         // -1 until start-up sets it to 0
+
+// Written together: a getServerStatus start sets {0, 1}; its reply or failure clears both first.
+struct VlServerStatus
+{
+	uint8_t bAvailable = 0;
+	uint8_t bPending = 0;
+};
+extern VlServerStatus g_vlServerStatus;
+
+using VlServerPostCompleteFn = void (*)(VlServerPostType eType, VlServerPostState eState, void* pUser);
+extern VlServerPostCompleteFn g_vlServerPostCompleteCallback;
+extern void (*g_pfnServerAccountChangeCallback)();
+extern void (*g_pfnServerLoginFailCallback)();
+
+// The storage download under way in slot 29 (it keeps its values after it ends, until the next).
+struct RawFileDownloadRequest
+{
+	char szRemotePath[512] = {};
+	char szLocalName[512] = {};
+	void (*pfnCallback)(const char* szLocalName, bool bOk, void* pUser) = nullptr;
+	void* pUser = nullptr;
+};
+struct RawFileDownloadQueue
+{
+	RawFileDownloadRequest running;
+};
+extern RawFileDownloadQueue g_vlServerRawFileDownloadQueue;
+
+// Receives every event of every request the client starts.
+class VlServer_iOS : public HttpEventSink
+{
+public:
+	void OnResponse(HttpRequestId id, const HttpResponse& response) override;
+	void OnData(HttpRequestId id, const uint8_t* pData, size_t nLength) override;
+	void OnFinished(HttpRequestId id) override;
+	void OnFailed(HttpRequestId id, HttpFailure eFailure) override;
+};
+
+// A form body longer than this (after percent-encoding) is not sent.
+constexpr size_t k_nVlServerFormBodyLimit = 4096;
+
+// Starts a form-encoded POST into the slot (null: fire-and-forget). True when it was started.
+// A slot in progress drops the request (false, the slot keeps 1); a body over the limit is refused
+// (false, the slot fails as a failed connection would). Without a transport every start ends at
+// once as a failed connection.
+bool VlServer_Post(VlServerPost* pSlot, const std::string& sUrl, const std::string& sBody);
+
+// Starts a POST with a binary body in the slot of eType; flags bit 0: fire-and-forget.
+bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uint8_t* pBody, size_t nLength,
+	int nFlags);
+
+// What a screen does to give up on its request: a slot in progress is cancelled and set to 2.
+void VlServer_CancelPost(VlServerPost* pSlot);
+
+// Start-up's preparation, before any request: the reply records cleared, both status flags
+// cleared, logged out with no login type, game id 0, every slot typed and idle, the
+// post-complete callback registered. Tests call it between cases.
+void VlServer_ResetState();
+
+// The transport the client talks through (null: none, every start fails at once). The client
+// polls it once per tick through the main queue. The caller keeps ownership.
+void VlServer_SetTransport(HttpTransport* pTransport);
+HttpTransport* VlServer_GetTransport();
+
+// The server's base address (scheme and host, no trailing slash) and a script's full address.
+void VlServer_SetBaseAddress(const std::string& sBase);
+std::string VlServer_ScriptAddress(const char* szScript);
+
+// The running storage download's file name as its failure reports it: the text after the last
+// "/" or "\", the whole path when there is none.
+const char* VlServer_LastPathComponent(const char* szPath);
+
+// Copies a text into a 256-byte field, cut at 255 bytes.
+void VlServer_CopyText(char (&szField)[256], const char* szText);

@@ -18,8 +18,10 @@ struct FolderState
 	std::string sDocuments;
 	std::string sCaches;
 	std::string sBundle;
+	std::string sConfig;
 	bool bDocumentsReady = false;
 	bool bCachesReady = false;
+	bool bConfigReady = false;
 };
 
 // The path functions are also used on the background queue that unpacks content packs.
@@ -94,6 +96,7 @@ void ChooseLocked()
 	s_folders.bChosen = true;
 	s_folders.sDocuments = EnvironmentFolder("XDG_DATA_HOME", ".local/share");
 	s_folders.sCaches = EnvironmentFolder("XDG_CACHE_HOME", ".cache");
+	s_folders.sConfig = EnvironmentFolder("XDG_CONFIG_HOME", ".config");
 	s_folders.sBundle = FindBundle();
 }
 
@@ -145,6 +148,20 @@ const char* Folders_GetCaches()
 {
 	std::lock_guard<std::mutex> lock(s_mutex);
 	return ReadyFolderLocked(s_folders.sCaches, s_folders.bCachesReady);
+}
+
+const char* Folders_GetConfig()
+{
+	std::lock_guard<std::mutex> lock(s_mutex);
+	return ReadyFolderLocked(s_folders.sConfig, s_folders.bConfigReady);
+}
+
+void Folders_SetConfig(const char* szConfig)
+{
+	std::lock_guard<std::mutex> lock(s_mutex);
+	ChooseLocked();
+	s_folders.sConfig = szConfig != nullptr ? szConfig : "";
+	s_folders.bConfigReady = false;
 }
 
 const char* Folders_GetBundle()

@@ -3,6 +3,7 @@
 #include "game/GameBase.h"
 #include "media/SoundEngine.h"
 #include "online/VlCloud.h"
+#include "platform/MainQueue.h"
 #include "shell/FramePause.h"
 #include "shell/TouchInput.h"
 #include "ui/Keyboard.h"
@@ -36,6 +37,10 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 {
 	if (!bHasFocus)
 		return false;
+
+	// Network events and work handed over from other threads go on through the pauses below,
+	// as a phone's run loop keeps delivering them.
+	MainQueue_RunTick();
 
 	if (pTouchInput)
 		pTouchInput->DeliverDueReleases(fWallMs);

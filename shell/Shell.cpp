@@ -1,5 +1,6 @@
 #include "shell/Shell.h"
 
+#include "online/OnlineConfig.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
 #include "shell/ViewController.h"
@@ -183,9 +184,18 @@ bool Shell_SavePng(const char* szPath, const std::vector<uint8_t>& pixels, int n
 
 int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 {
+	OnlineConfig onlineConfig;
+	const std::string sOnlineConfig = OnlineConfig_DefaultPath();
+	if (!sOnlineConfig.empty())
+		OnlineConfig_Read(sOnlineConfig.c_str(), &onlineConfig);
+	OnlineConfig_Install(onlineConfig);
+
 	Shell shell;
 	if (!shell.Initialise(pGame, options.view))
+	{
+		OnlineConfig_Uninstall();
 		return 1;
+	}
 
 	const bool bFixedFrames = options.nFrames > 0;
 	if (bFixedFrames)
@@ -252,5 +262,6 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 	if (options.pfnOnRunEnd)
 		options.pfnOnRunEnd(nFramesRun, options.pRunEndUser);
 	shell.Finalise();
+	OnlineConfig_Uninstall();
 	return nResult;
 }

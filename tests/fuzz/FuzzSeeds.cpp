@@ -12,6 +12,7 @@
 #include "media/LanguageFileFormat.h"
 #include "media/MemorySerialiser.h"
 #include "platform/SecureStore.h"
+#include "protocol/WireWriter.h"
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
 #include "support/ReplayScenes.h"
@@ -261,6 +262,98 @@ void ReplayBlocks()
 
 }   // namespace
 
+// Server replies: the first byte picks the reply type in the target's table, the rest is the reply.
+void PutReply(const char* szName, uint8_t nType, const Bytes& reply)
+{
+	Put("server_reply", szName, Prefixed(nType, reply));
+}
+
+void PutReply(const char* szName, uint8_t nType, const std::string& sReply)
+{
+	PutReply(szName, nType, Bytes(sReply.begin(), sReply.end()));
+}
+
+void ServerReplies()
+{
+	PutReply("rank", 0, std::string(R"({"rank":12})"));
+	PutReply("login", 1, std::string(R"({"userId":"42","userSuh":"cred","displayName":"Zo","newUser":0})"));
+	PutReply("update_user", 8, std::string(R"({"userId":5,"displayName":"New","hasFacebook":0,"hasTwitter":0,"errors":3})"));
+	PutReply("server_status", 9, std::string(R"({"info":{"exists":0},"exists":1})"));
+	PutReply("user_info", 10, std::string(R"({"userId":9,"exists":1,"displayName":"Zo"})"));
+	PutReply("can_post", 12, std::string(R"({"canUpdate":1,"lastPostDate":"2024-3-1 10:00:00",)"
+		R"("currentDate":"2024-3-2 9:00:00","topScore":900,"todayScore":500,"levelId":3074})"));
+
+	WireWriter mail;
+	mail.WriteI32(1000);
+	mail.WriteI32(1);
+	mail.WriteI32(2);
+	mail.WriteI32(1);
+	mail.WriteI32(0);
+	for (const char* szText : {"77", "Zo", "123", "456", "title", "message", "eighth", "2026-12-12"})
+		mail.WriteTerminatedText(szText);
+	mail.WriteI32(-1);
+	mail.WriteI32(3);
+	PutReply("mail", 2, mail.Bytes());
+
+	WireWriter board;
+	board.WriteI32(1000);
+	for (int32_t n : {250, 17, 4321, 99})
+		board.WriteI32(n);
+	for (int nList = 0; nList < 2; ++nList)
+	{
+		board.WriteI32(2);
+		for (int i = 0; i < 2; ++i)
+		{
+			board.WriteI32(i + 1);
+			board.WriteI32(900);
+			board.WriteI32(500);
+			board.WriteTerminatedText("5000000000");
+			board.WriteTerminatedText("Top");
+		}
+	}
+	PutReply("leaderboard", 5, board.Bytes());
+
+	WireWriter news;
+	news.WriteI32(1);
+	news.WriteI32(11);
+	news.WriteTerminatedText("Title");
+	news.WriteTerminatedText("2026-12-12");
+	news.WriteTerminatedText("Text");
+	PutReply("news", 13, news.Bytes());
+
+	WireWriter gifts;
+	gifts.WriteI32(1);
+	gifts.WriteI32(2);
+	gifts.WriteTerminatedText("ok");
+	for (int32_t nKind : {0, 3})
+	{
+		gifts.WriteI32(100 + nKind);
+		gifts.WriteI32(1);
+		gifts.WriteI32(nKind);
+		gifts.WriteI32(nKind == 0 ? 4 : 0);
+		if (nKind == 0)
+			gifts.WriteI32(250);
+	}
+	PutReply("gifts", 15, gifts.Bytes());
+
+	WireWriter asset;
+	asset.WriteI32(7);
+	asset.WriteTerminatedText("signage_texture");
+	asset.WriteI32(3);
+	asset.WriteTerminatedText("signage_07.png");
+	PutReply("asset", 18, asset.Bytes());
+	PutReply("asset_error_page", 18, std::string("<!DOCTYPE html><title>400 Bad Request</title>"));
+
+	WireWriter video;
+	video.WriteI32(1);
+	video.WriteI32(1);
+	for (int32_t n : {2, 12345, -500, 0, 1571})
+		video.WriteI32(n);
+	for (const char* szText : {"Title", "tag", "video"})
+		video.WriteTerminatedText(szText);
+	PutReply("video", 19, video.Bytes());
+}
+
 int main(int argc, char** argv)
 {
 	if (argc != 2)
@@ -274,5 +367,6 @@ int main(int argc, char** argv)
 	Pictures();
 	Texts();
 	ReplayBlocks();
+	ServerReplies();
 	return 0;
 }

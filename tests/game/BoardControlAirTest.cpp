@@ -71,6 +71,12 @@ TEST_F(Airborne, AFingerHeldStillLevelsTheBoardBeforeItLands)
 	}
 	EXPECT_TRUE(bLevel);
 	scenario.Run({}, 2);
+	// A truck that hit the ground first counts as a grind until it ends (31 steps without one);
+	// while it runs the finger holds the board like one in the air.
+	for (int i = 0; i < 40 && g_grindState.eGrind != 0; ++i)
+		scenario.Frame({});
+	EXPECT_EQ(g_grindState.eGrind, 0);
+	scenario.Run({}, 2);
 	// Landed: the finger is on the deck or holds an end down.
 	const int32_t eKind = g_durorTouchPosFirst.eKind;
 	EXPECT_TRUE(eKind == 3 || eKind == 5 || eKind == 6) << eKind;

@@ -34,6 +34,7 @@
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
 #include "online/VlServer.h"
+#include "online/VlServerReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,8 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(IsZero(g_v3DroppingInAngle), true),
 	START_VALUE(g_nPrimo, 0),
 	START_VALUE(g_bCoapingGrindHackTail, false),
+	START_VALUE(g_bCoapingBoardSlideHack, false),
+	START_VALUE(g_copingAssist.nAge + g_copingAssist.nLastCorrectionTick + g_copingAssist.bStarted, 0),
 	START_VALUE(g_trickPath.nCount + g_trickPath.nKeyCount + g_trickPath.nState + g_trickPath.nNext, 0),
 	START_VALUE(g_bTouchesCancelled, false),
 	START_VALUE(g_bFlickOccured, false),
@@ -321,6 +324,17 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(g_pLoopingSoundRollingList[0].nHandle + g_loopingSoundSkid.nHandle + g_pLoopingSoundScrapeList[0].nHandle,
 		0),
 	START_VALUE(VlServer_nUserId, -1),
+	START_VALUE(VlServer_nGameId, -1),
+	START_VALUE(g_eVlServerLoginStatus + g_eVlServerLoginType, 0),
+	START_VALUE(g_vlServerStatus.bAvailable + g_vlServerStatus.bPending, 0),
+	START_VALUE(g_postStateDataArray[33].eType + g_postStateDataArray[13].eType, 46),
+	START_VALUE(g_leaderboardCache.slots[5].nTime, 0),
+	START_VALUE(g_leaderboardCache.slots[5].nLevelId + g_leaderboardCache.slots[0].nMode + g_leaderboardCache.slots[3].nPeriod,
+		-3),
+	START_VALUE(g_leaderboard.nPlayerRank, -1),
+	START_VALUE(g_nVlServerUserUpdateStatus, -1),
+	START_VALUE(g_highScoreCheck.nLevelId, -1),
+	START_VALUE(g_requestedUserInfo.nUserId, -1),
 	START_VALUE(Skateboard::s_nWearTime, 0),
 };
 

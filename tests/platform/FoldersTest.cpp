@@ -51,19 +51,24 @@ private:
 
 TEST(Folders, ComeFromTheEnvironmentAndAreCreatedPrivateOnFirstUse)
 {
-	EnvironmentGuard guard({"XDG_DATA_HOME", "XDG_CACHE_HOME"});
+	EnvironmentGuard guard({"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"});
 	std::string sRoot = (std::filesystem::temp_directory_path() / "zembra-folders-XXXXXX").string();
 	ASSERT_NE(mkdtemp(sRoot.data()), nullptr);
 	setenv("XDG_DATA_HOME", (sRoot + "/data").c_str(), 1);
 	setenv("XDG_CACHE_HOME", (sRoot + "/cache").c_str(), 1);
+	setenv("XDG_CONFIG_HOME", (sRoot + "/config").c_str(), 1);
 	Folders_InitialiseFromEnvironment();
 
 	EXPECT_EQ(std::string(Folders_GetDocuments()), sRoot + "/data/zembra");
 	EXPECT_EQ(std::string(Folders_GetCaches()), sRoot + "/cache/zembra");
-	struct stat info;
-	ASSERT_EQ(stat((sRoot + "/data/zembra").c_str(), &info), 0);
-	EXPECT_TRUE(S_ISDIR(info.st_mode));
-	EXPECT_EQ(info.st_mode & 0777, 0700u);
+	EXPECT_EQ(std::string(Folders_GetConfig()), sRoot + "/config/zembra");
+	for (const char* szFolder : {"/data/zembra", "/config/zembra"})
+	{
+		struct stat info;
+		ASSERT_EQ(stat((sRoot + szFolder).c_str(), &info), 0) << szFolder;
+		EXPECT_TRUE(S_ISDIR(info.st_mode)) << szFolder;
+		EXPECT_EQ(info.st_mode & 0777, 0700u) << szFolder;
+	}
 	EXPECT_TRUE(Folders_Exists((sRoot + "/cache/zembra").c_str()));
 	std::filesystem::remove_all(sRoot);
 }

@@ -1,5 +1,6 @@
 #include "media/SoundEngine.h"
 #include "online/VlCloud.h"
+#include "platform/MainQueue.h"
 #include "shell/FrameDriver.h"
 #include "shell/FramePause.h"
 #include "shell/TouchInput.h"
@@ -133,6 +134,30 @@ TEST_F(FrameDriverTest, CloudPauseSkipsUpdateAndRenderWithoutCounting)
 	VlCloud_bPauseWhileWaitingForApproval = 0;
 	driver.Tick(1.0200001, 0.0);
 	EXPECT_EQ(game.Take(), (Calls{"Update 20", "Render"}));
+}
+
+void CountPump(void* pUser)
+{
+	++*static_cast<int*>(pUser);
+}
+
+TEST_F(FrameDriverTest, PumpsRunEveryTickAlsoThroughBothPauses)
+{
+	int nPumped = 0;
+	ASSERT_TRUE(MainQueue_AddPump(CountPump, &nPumped));
+	driver.SetFocus(false);
+	driver.Tick(1.0, 0.0);
+	VlCloud_bPauseWhileWaitingForApproval = 1;
+	driver.Tick(1.016, 0.0);
+	VlCloud_bPauseWhileWaitingForApproval = 0;
+	g_bPauseForGameCenterAuthentication = 1;
+	driver.Tick(1.032, 0.0);
+	g_bPauseForGameCenterAuthentication = 0;
+	driver.KillFocus(false);
+	driver.Tick(1.048, 0.0);
+	MainQueue_RemovePump(CountPump, &nPumped);
+	EXPECT_EQ(nPumped, 3) << "once per tick that runs, paused or not; none without focus";
+	EXPECT_EQ(game.Take(), (Calls{"Update 16", "Render"}));
 }
 
 TEST_F(FrameDriverTest, FocusWithAudioStartsAndStopsTheOutput)

@@ -11,8 +11,12 @@
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
+#include "game/GameFrame.h"
+#include "game/OptionsFile.h"
 #include "support/EnglishTexts.h"
+#include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/scenario/GestureRun.h"
 
 #include <filesystem>
 
@@ -133,6 +137,46 @@ TEST_F(RunReportTricks, KeepsTheNewestTricks)
 	LandedTrickLog_AddPending(0, 100000, 1);
 	LandedTrickLog_Land();
 	EXPECT_EQ(TricksField(), "[{\"name\": \"\", \"points\": 1}]");
+}
+
+// The same through a player's gestures on the game frame: every trick of the landed combo with the
+// name the HUD showed (goofy names with a goofy stance) and the points it added to the score.
+TEST(RunReportGestures, ListTheTricksAsTheyWereShownAndScored)
+{
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	const struct
+	{
+		const char* szScript;
+		bool bGoofy;
+		std::vector<std::string> names;
+	} cases[] = {
+		{"nollie-kickflip.txt", false, {"Nollie", "Kickflip"}},
+		{"kickflip.txt", true, {"Heelflip"}},
+	};
+	for (const auto& c : cases)
+	{
+		g_bIsGoofy = c.bGoofy;
+		GestureRun run;
+		std::string sError;
+		ASSERT_TRUE(run.Play(c.szScript, 150, &sError)) << sError;
+		g_bIsGoofy = false;
+		ASSERT_EQ(g_landedTrickLog.nLanded, int32_t(c.names.size())) << c.szScript;
+		std::string sExpected = "\"tricks\": [";
+		int32_t nSum = 0;
+		for (size_t i = 0; i < c.names.size(); ++i)
+		{
+			const int32_t nPoints = g_landedTrickLog.aLanded[i].nPoints;
+			EXPECT_GT(nPoints, 0);
+			nSum += nPoints;
+			sExpected += (i > 0 ? ", " : "") + std::string("{\"name\": \"") + c.names[i] + "\", \"points\": " +
+				std::to_string(nPoints) + "}";
+		}
+		EXPECT_EQ(nSum, g_nScore) << c.szScript;
+		const std::string sJson = RunReport_Build(150);
+		EXPECT_NE(sJson.find(sExpected + "]"), std::string::npos) << sJson;
+		EXPECT_NE(sJson.find("\"score\": " + std::to_string(g_nScore) + ","), std::string::npos) << sJson;
+		LandedTrickLog_Clear();
+	}
 }
 
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "board/BoardContactRecords.h"
@@ -34,6 +36,7 @@
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
 #include "platform/Folders.h"
+#include "shell/TouchScript.h"
 #include "support/GameWorld.h"
 #include "support/TempFolders.h"
 #include "support/scenario/ScenarioPark.h"
@@ -143,6 +146,76 @@ void ResetPlay()
 	BoardPress_Clear();
 }
 
+}
+
+bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouch>* pTouches, std::string* pError)
+{
+	std::string sError;
+	pTouches->clear();
+	std::ifstream file(sPath, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	std::vector<TouchScriptEvent> events;
+	if (!file)
+		sError = "cannot read " + sPath;
+	else if (!TouchScript_Parse(text.str(), &events, &sError))
+		sError = sPath + ": " + sError;
+
+	// The touch id each slot holds, -1 when free.
+	int64_t anOwners[TouchPanel::k_nEntries];
+	for (int64_t& nOwner : anOwners)
+		nOwner = -1;
+	for (size_t i = 0; sError.empty() && i < events.size(); ++i)
+	{
+		const TouchScriptEvent& event = events[i];
+		if (event.eKind == TouchScriptEvent::eCancel)
+		{
+			sError = "a cancel cannot be played here";
+			break;
+		}
+		int nSlot = -1;
+		for (int n = 0; n < TouchPanel::k_nEntries && nSlot < 0; ++n)
+			if (anOwners[n] == int64_t(event.nId))
+				nSlot = n;
+		if (event.eKind == TouchScriptEvent::eDown)
+		{
+			if (nSlot >= 0)
+			{
+				sError = "touch " + std::to_string(event.nId) + " pressed twice";
+				break;
+			}
+			for (int n = 0; n < TouchPanel::k_nEntries && nSlot < 0; ++n)
+				if (anOwners[n] < 0)
+					nSlot = n;
+			if (nSlot < 0)
+			{
+				sError = "more touches at once than the panel holds";
+				break;
+			}
+			anOwners[nSlot] = int64_t(event.nId);
+		}
+		else if (nSlot < 0)
+		{
+			sError = "touch " + std::to_string(event.nId) + " was not pressed";
+			break;
+		}
+		ScenarioTouch touch;
+		touch.nFrame = int(std::lround(event.fTimeMs / 16.0));
+		touch.nSlot = nSlot;
+		touch.eAction = event.eKind == TouchScriptEvent::eDown ? ScenarioAction::ePress
+			: event.eKind == TouchScriptEvent::eMove			? ScenarioAction::eMove
+																: ScenarioAction::eRelease;
+		touch.target = ScenarioTarget::Pixel(event.fX, event.fY);
+		pTouches->push_back(touch);
+		if (event.eKind == TouchScriptEvent::eUp)
+			anOwners[nSlot] = -1;
+	}
+	if (sError.empty())
+		return true;
+	pTouches->clear();
+	if (pError)
+		*pError = sError;
+	return false;
 }
 
 struct Scenario::Impl
@@ -322,6 +395,8 @@ VL::Vec2 Scenario::Pixel(const ScenarioTarget& target, int nSlot) const
 {
 	if (target.eKind == ScenarioTarget::eHere)
 		return pImpl->av2LastPixel[nSlot];
+	if (target.eKind == ScenarioTarget::ePixel)
+		return target.v2Pixels;
 	if (target.eKind == ScenarioTarget::eHud)
 		return VL::Vec2(target.v3Point.x * float(k_nWidth) / float(g_touchPanel.nWidth),
 			target.v3Point.y * float(k_nHeight) / float(g_touchPanel.nHeight));
@@ -346,6 +421,8 @@ void Scenario::Frame(const std::vector<ScenarioTouch>& script)
 		if (pNext->eAction == ScenarioAction::eMove)
 		{
 			if (!g_touchPanel.entries[nSlot].nPressed)
+				continue;
+			if (pNext->target.eKind == ScenarioTarget::ePixel && pNext->nFrame != nFrame)
 				continue;
 			// Spread over the frames left until the entry's own.
 			v2Last = v2Last + (v2Target - v2Last) / float(pNext->nFrame - nFrame + 1);

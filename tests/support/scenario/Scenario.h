@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "board/DurorTouch.h"
@@ -47,8 +48,9 @@ inline const VL::Vec3 k_v3DeckCentre(0.0f, 0.1f, 0.0f);
 inline const VL::Vec3 k_v3DeckSide(0.9f, 0.1f, 0.0f);
 
 // Where a touch is: a HUD point (HUD units from the top left, 640 wide); a board-space point where
-// it is on the screen at that frame, moved by a number of pixels (x right, y down); or where the
-// slot's finger already is (a move there holds the finger still until that frame).
+// it is on the screen at that frame, moved by a number of pixels (x right, y down); where the
+// slot's finger already is (a move there holds the finger still until that frame); or a pixel of
+// the screen, which a move reaches at its own frame in one step, as a recorded touch does.
 struct ScenarioTarget
 {
 	enum Kind
@@ -56,9 +58,11 @@ struct ScenarioTarget
 		eHud,
 		eBoard,
 		eHere,
+		ePixel,
 	};
 
 	static ScenarioTarget Hud(float x, float y) { return ScenarioTarget{eHud, VL::Vec3(x, y, 0.0f), VL::Vec2()}; }
+	static ScenarioTarget Pixel(float x, float y) { return ScenarioTarget{ePixel, VL::Vec3(), VL::Vec2(x, y)}; }
 	static ScenarioTarget Board(const VL::Vec3& v3Point, const VL::Vec2& v2Pixels = VL::Vec2())
 	{
 		return ScenarioTarget{eBoard, v3Point, v2Pixels};
@@ -125,6 +129,13 @@ struct ScenarioStep
 	int32_t anFootstepVoices[3] = {};   // concrete, wood, grass
 	int32_t nStepsInFrame = 1;     // fixed steps the frame ran
 };
+
+// A player's touches as the game's --touch-script file holds them (lines "<ms> down|move|up <id>
+// <x> <y>", positions in pixels of the 640 x 960 view) turned into the harness's touches: each at
+// the frame of its time (16 ms frames), each touch in the lowest slot free at its press, as the
+// shell gives them. False, with the reason in *pError, for a file that cannot be read or parsed,
+// a cancel, a touch pressed twice, moved or let go without a press, or more than five at once.
+bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouch>* pTouches, std::string* pError);
 
 class Scenario
 {

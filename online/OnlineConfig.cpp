@@ -1,0 +1,158 @@
+#include "online/OnlineConfig.h"
+
+#include "online/VlServer.h"
+#include "platform/CurlTransport.h"
+#include "platform/Folders.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+#include <sys/stat.h>
+
+namespace
+{
+CurlTransport s_curlTransport;
+bool s_bCurlInitialised = false;
+
+std::string_view Trim(std::string_view s)
+{
+	while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+	{
+		s.remove_prefix(1);
+	}
+	while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+	{
+		s.remove_suffix(1);
+	}
+	return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view sPrefix)
+{
+	return s.size() > sPrefix.size() && strncasecmp(s.data(), sPrefix.data(), sPrefix.size()) == 0;
+}
+
+void ReadServer(std::string_view sValue, OnlineConfig* pConfig)
+{
+	pConfig->sServerBase.clear();
+	if (sValue == "embedded")
+	{
+		pConfig->eServer = OnlineServerMode::Embedded;
+		return;
+	}
+	while (!sValue.empty() && sValue.back() == '/')
+	{
+		sValue.remove_suffix(1);
+	}
+	if (StartsWithNoCase(sValue, "https://"))
+	{
+		pConfig->eServer = OnlineServerMode::Remote;
+		pConfig->sServerBase = sValue;
+	}
+	else if (StartsWithNoCase(sValue, "local://"))
+	{
+		pConfig->eServer = OnlineServerMode::Embedded;
+		pConfig->sServerBase = sValue;
+	}
+	else
+	{
+		if (sValue != "off")
+		{
+			std::fprintf(stderr, "online.conf: server must be off, embedded or an https address; off it is\n");
+		}
+		pConfig->eServer = OnlineServerMode::Off;
+	}
+}
+}   // namespace
+
+void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig)
+{
+	while (!sText.empty())
+	{
+		size_t nEnd = sText.find('\n');
+		if (nEnd == std::string_view::npos)
+		{
+			nEnd = sText.size();
+		}
+		std::string_view sLine = Trim(sText.substr(0, nEnd));
+		sText.remove_prefix(nEnd < sText.size() ? nEnd + 1 : nEnd);
+		if (sLine.empty() || sLine.front() == '#')
+		{
+			continue;
+		}
+		const size_t nEquals = sLine.find('=');
+		if (nEquals == std::string_view::npos)
+		{
+			continue;
+		}
+		const std::string_view sKey = Trim(sLine.substr(0, nEquals));
+		const std::string_view sValue = Trim(sLine.substr(nEquals + 1));
+		if (sKey == "server")
+		{
+			ReadServer(sValue, pConfig);
+		}
+		else if (sKey == "server_ca")
+		{
+			pConfig->sServerCa = sValue;
+		}
+	}
+}
+
+bool OnlineConfig_Read(const char* szPath, OnlineConfig* pConfig)
+{
+	std::ifstream file(szPath, std::ios::binary);
+	if (!file)
+	{
+		return false;
+	}
+	struct stat info;
+	if (stat(szPath, &info) == 0 && (info.st_mode & 0077) != 0)
+	{
+		std::fprintf(stderr, "online.conf: others may read it; make it private with chmod 600\n");
+	}
+	std::ostringstream text;
+	text << file.rdbuf();
+	OnlineConfig_Parse(text.str(), pConfig);
+	return true;
+}
+
+std::string OnlineConfig_DefaultPath()
+{
+	const std::string sFolder = Folders_GetConfig();
+	return sFolder.empty() ? std::string() : sFolder + "/online.conf";
+}
+
+void OnlineConfig_Install(const OnlineConfig& config)
+{
+	OnlineConfig_Uninstall();
+	if (config.eServer != OnlineServerMode::Remote)
+	{
+		return;
+	}
+	if (!s_bCurlInitialised)
+	{
+		s_bCurlInitialised = s_curlTransport.Initialise();
+		if (!s_bCurlInitialised)
+		{
+			std::fprintf(stderr, "online: the network transport could not start\n");
+			return;
+		}
+	}
+	s_curlTransport.SetCaFile(HttpKind::GameServer, config.sServerCa);
+	VlServer_SetBaseAddress(config.sServerBase);
+	VlServer_SetTransport(&s_curlTransport);
+}
+
+void OnlineConfig_Uninstall()
+{
+	if (VlServer_GetTransport() == &s_curlTransport)
+	{
+		VlServer_SetTransport(nullptr);
+	}
+	if (s_bCurlInitialised)
+	{
+		s_curlTransport.Finalise();
+		s_bCurlInitialised = false;
+	}
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The player's online settings: $XDG_CONFIG_HOME/zembra/online.conf, lines "key = value" and
+// "#" comments. Keys read here:
+//   server     off | embedded | an https base address (no trailing slash) | a local:// address
+//   server_ca  path of a PEM file that replaces the system's certificates for that server
+// Any other server value counts as off; unknown keys are left to whoever reads them.
+enum class OnlineServerMode
+{
+	Off,
+	Embedded,   // the game's own server, inside the game
+	Remote,     // an HTTPS server
+};
+
+struct OnlineConfig
+{
+	OnlineServerMode eServer = OnlineServerMode::Off;
+	std::string sServerBase;   // for Remote and local:// addresses
+	std::string sServerCa;
+};
+
+// Fills *pConfig from the text; the lines it does not know leave it as it was.
+void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig);
+
+// Reads the file; false (defaults kept) when there is none. A file others may read is still
+// read, with a console line asking for mode 0600.
+bool OnlineConfig_Read(const char* szPath, OnlineConfig* pConfig);
+
+// The file's place in the config folder ("" when the folder is unknown).
+std::string OnlineConfig_DefaultPath();
+
+// Puts the configured transport under the server client: a remote server gets the network
+// transport; off (and what this build cannot serve) leaves the client without one, so every
+// request fails at once. OnlineConfig_Uninstall takes it away again.
+void OnlineConfig_Install(const OnlineConfig& config);
+void OnlineConfig_Uninstall();

@@ -1,0 +1,1125 @@
+#include "server/ServerCore.h"
+
+#include "server/DisplayName.h"
+#include "server/JsonWriter.h"
+#include "server/SecretDigest.h"
+#include "server/ServerRandom.h"
+
+#include "protocol/FormBody.h"
+#include "protocol/ReplayBlob.h"
+#include "protocol/WireReader.h"
+#include "protocol/WireWriter.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+namespace
+{
+const char* const k_szJson = "application/json";
+const char* const k_szBinary = "application/octet-stream";
+const char* const k_szNewPlayerName = "Player";
+const char* const k_szSignageAsset = "signage_texture";
+const char* const k_szNeverPosted = "1970-01-01 00:00:00";
+const int32_t k_nPostHighScoreMagic = 1001;
+const int32_t k_nChallengeMagic = 1000;
+const int32_t k_nLeaderboardMagic = 1000;
+const int32_t k_nGiftListVersion = 1;
+const int32_t k_nVideoListVersion = 1;
+const int k_nMaxBoardRows = 10;
+const int k_nMaxMail = 30;
+const int k_nMaxNews = 5;
+const int k_nMaxGifts = 5;
+const int k_nMaxVideos = 5;
+const int k_nMaxAddressees = 100;
+const size_t k_nMaxLeaderboardName = 64;
+const size_t k_nMaxChallengeText = 255;
+const size_t k_nMaxShortText = 255;
+const int64_t k_nSecondsPerDay = 86400;
+
+enum class BodyKind { Form, Binary };
+
+struct Context
+{
+	const ServerRequest& request;
+	ServerResponse* pResponse;
+	ServerStore& store;
+	SocialProvider& social;
+	int64_t nNow;
+	const char* szReplyType;
+	std::vector<FormField> fields;
+};
+
+// ---- replies ---------------------------------------------------------------------------------
+
+void Error(Context& ctx, int nStatus)
+{
+	ctx.pResponse->nStatus = nStatus;
+	ctx.pResponse->sContentType = ctx.szReplyType;
+	// The client takes a failed path on any status outside 2xx; a JSON body still says so.
+	ctx.pResponse->sBody = ctx.szReplyType == k_szJson ? "{\"error\":1}" : "";
+}
+
+void Malformed(Context& ctx) { Error(ctx, 400); }
+void Forbidden(Context& ctx) { Error(ctx, 403); }
+void NotFound(Context& ctx) { Error(ctx, 404); }
+
+void Json(Context& ctx, const JsonWriter& json)
+{
+	if (!json.Finish(&ctx.pResponse->sBody))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	ctx.pResponse->nStatus = 200;
+	ctx.pResponse->sContentType = k_szJson;
+}
+
+void Ok(Context& ctx)
+{
+	Json(ctx, JsonWriter().Int("ok", 1));
+}
+
+void Binary(Context& ctx, const std::string& sBytes)
+{
+	ctx.pResponse->nStatus = 200;
+	ctx.pResponse->sContentType = k_szBinary;
+	ctx.pResponse->sBody = sBytes;
+}
+
+void Binary(Context& ctx, const WireWriter& writer)
+{
+	Binary(ctx, std::string(writer.Bytes().begin(), writer.Bytes().end()));
+}
+
+// ---- reading requests ------------------------------------------------------------------------
+
+bool ParseInt(std::string_view s, int64_t nMin, int64_t nMax, int64_t* pValue)
+{
+	size_t nAt = 0;
+	const bool bNegative = !s.empty() && s[0] == '-';
+	if (bNegative)
+		nAt = 1;
+	if (nAt >= s.size() || s.size() - nAt > 18)
+		return false;
+	int64_t n = 0;
+	for (; nAt < s.size(); ++nAt)
+	{
+		if (s[nAt] < '0' || s[nAt] > '9')
+			return false;
+		n = n * 10 + (s[nAt] - '0');
+	}
+	n = bNegative ? -n : n;
+	if (n < nMin || n > nMax)
+		return false;
+	*pValue = n;
+	return true;
+}
+
+const std::string* Field(const Context& ctx, const char* szKey)
+{
+	const FormField* pField = FormBody_Find(ctx.fields, szKey);
+	return pField ? &pField->sValue : nullptr;
+}
+
+bool IntField(const Context& ctx, const char* szKey, int64_t nMin, int64_t nMax, int64_t* pValue)
+{
+	const std::string* ps = Field(ctx, szKey);
+	return ps && ParseInt(*ps, nMin, nMax, pValue);
+}
+
+bool Int32Field(const Context& ctx, const char* szKey, int32_t* pValue)
+{
+	int64_t n = 0;
+	if (!IntField(ctx, szKey, INT32_MIN, INT32_MAX, &n))
+		return false;
+	*pValue = static_cast<int32_t>(n);
+	return true;
+}
+
+bool IsLeaderboardName(std::string_view s)
+{
+	return !s.empty() && s.size() <= k_nMaxLeaderboardName &&
+		s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+}
+
+enum class Identity { User, Anonymous, Refused };
+
+// The user a request speaks for. A user id above 0 must come with one of that user's
+// credentials; an id of 0 or less is nobody, which only some scripts accept.
+Identity CheckUser(ServerStore& store, int64_t nUserId, std::string_view sCredential)
+{
+	if (nUserId <= 0)
+		return Identity::Anonymous;
+	if (nUserId > ServerStore::k_nMaxUserId || !SecretDigest_IsWellFormed(sCredential))
+		return Identity::Refused;
+	uint8_t aDigest[32];
+	SecretDigest_Compute(sCredential, aDigest);
+	return store.CheckCredential(nUserId, aDigest) ? Identity::User : Identity::Refused;
+}
+
+// Reads userId and userSuh; false after answering when the request cannot go on.
+bool RequireUser(Context& ctx, int64_t* pUserId, bool bAnonymousAllowed = false)
+{
+	const std::string* psCredential = Field(ctx, "userSuh");
+	if (!IntField(ctx, "userId", INT64_MIN / 2, INT64_MAX / 2, pUserId) || !psCredential)
+	{
+		Malformed(ctx);
+		return false;
+	}
+	const Identity eIdentity = CheckUser(ctx.store, *pUserId, *psCredential);
+	if (eIdentity == Identity::User || (eIdentity == Identity::Anonymous && bAnonymousAllowed))
+	{
+		if (eIdentity == Identity::Anonymous)
+			*pUserId = 0;
+		return true;
+	}
+	Forbidden(ctx);
+	return false;
+}
+
+// ---- time --------------------------------------------------------------------------------------
+
+std::tm LocalTime(int64_t nTime)
+{
+	const std::time_t t = static_cast<std::time_t>(nTime);
+	std::tm tm{};
+	localtime_r(&t, &tm);
+	return tm;
+}
+
+std::string FormatDate(int64_t nTime, bool bSeconds)
+{
+	const std::tm tm = LocalTime(nTime);
+	char sz[64];
+	if (bSeconds)
+		std::snprintf(sz, sizeof sz, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+			tm.tm_hour, tm.tm_min, tm.tm_sec);
+	else
+		std::snprintf(sz, sizeof sz, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+			tm.tm_hour, tm.tm_min);
+	return sz;
+}
+
+// The start of the local day (nDayShift days on) or of the local month (nMonthShift months on).
+int64_t LocalStart(int64_t nNow, bool bMonth, int nShift)
+{
+	std::tm tm = LocalTime(nNow);
+	tm.tm_hour = 0;
+	tm.tm_min = 0;
+	tm.tm_sec = 0;
+	tm.tm_isdst = -1;
+	if (bMonth)
+	{
+		tm.tm_mday = 1;
+		tm.tm_mon += nShift;
+	}
+	else
+		tm.tm_mday += nShift;
+	return static_cast<int64_t>(std::mktime(&tm));
+}
+
+StoreBoardKey BoardKey(const std::string& sLeaderboard, int32_t nLevelId, int32_t nMode)
+{
+	StoreBoardKey key;
+	key.sLeaderboard = sLeaderboard;
+	key.nLevelId = nLevelId;
+	key.nMode = nMode;
+	return key;
+}
+
+// Period 0 all time, 1 this calendar month, 2 the last 7 days, 3 today (server-local).
+bool SetPeriod(StoreBoardKey* pKey, int64_t nPeriod, int64_t nNow)
+{
+	switch (nPeriod)
+	{
+	case 0:
+		return true;
+	case 1:
+		pKey->nFrom = LocalStart(nNow, true, 0);
+		pKey->nTo = LocalStart(nNow, true, 1);
+		return true;
+	case 2:
+		pKey->nFrom = nNow - 7 * k_nSecondsPerDay;
+		return true;
+	case 3:
+		pKey->nFrom = LocalStart(nNow, false, 0);
+		pKey->nTo = LocalStart(nNow, false, 1);
+		return true;
+	default:
+		return false;
+	}
+}
+
+// ---- accounts ----------------------------------------------------------------------------------
+
+// A new credential for the user, written into the login reply.
+bool LoginReply(Context& ctx, int64_t nUserId, bool bNewUser)
+{
+	std::string sCredential, sName;
+	uint8_t aDigest[32];
+	if (!SecretDigest_MakeSecret(&sCredential) || !ctx.store.GetUserName(nUserId, &sName))
+		return false;
+	SecretDigest_Compute(sCredential, aDigest);
+	if (!ctx.store.AddCredential(nUserId, aDigest, ctx.nNow))
+		return false;
+	Json(ctx, JsonWriter().Int("userId", nUserId).Text("userSuh", sCredential).Text("displayName", sName)
+		.Int("newUser", bNewUser ? 1 : 0));
+	return true;
+}
+
+void AddUser(Context& ctx)
+{
+	const std::string* psToken = Field(ctx, "facebookAT");
+	int64_t nUserId = 0;
+	bool bNew = true;
+	if (psToken)
+	{
+		StoreSocialUser socialUser;
+		if (!ctx.social.FindByToken(*psToken, &socialUser))
+		{
+			Forbidden(ctx);
+			return;
+		}
+		if (socialUser.nLinkedUserId > 0)
+		{
+			nUserId = socialUser.nLinkedUserId;
+			bNew = false;
+		}
+		else
+		{
+			nUserId = ctx.store.AddUser(DisplayName_FromUtf8(socialUser.sName), ctx.nNow);
+			if (nUserId && !ctx.store.LinkSocialUser(socialUser.nId, nUserId))
+				nUserId = 0;
+		}
+	}
+	else
+		nUserId = ctx.store.AddUser(k_szNewPlayerName, ctx.nNow);
+	if (!nUserId || !LoginReply(ctx, nUserId, bNew))
+		Error(ctx, 500);
+}
+
+void Login(Context& ctx)
+{
+	int64_t nUserId = 0;
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	if (nUserId <= 0)
+	{
+		Forbidden(ctx);
+		return;
+	}
+	std::string sName;
+	if (!ctx.store.GetUserName(nUserId, &sName))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	Json(ctx, JsonWriter().Int("userId", nUserId).Text("userSuh", *Field(ctx, "userSuh")).Text("displayName", sName)
+		.Int("newUser", 0));
+}
+
+void UpdateUser(Context& ctx)
+{
+	int64_t nUserId = 0;
+	const std::string* psName = Field(ctx, "displayName");
+	const std::string* psToken = Field(ctx, "facebookAT");
+	if (!psName && !psToken)
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	int nErrors = 0;
+	if (psName)
+	{
+		if (!DisplayName_IsValid(*psName) || !ctx.store.SetUserName(nUserId, *psName))
+			nErrors |= 1;
+	}
+	if (psToken)
+	{
+		StoreSocialUser socialUser;
+		const bool bFree = ctx.social.FindByToken(*psToken, &socialUser) &&
+			(socialUser.nLinkedUserId == 0 || socialUser.nLinkedUserId == nUserId);
+		if (!bFree || !ctx.store.LinkSocialUser(socialUser.nId, nUserId))
+			nErrors |= 2;
+	}
+	std::string sName;
+	StoreSocialUser linked;
+	ctx.store.GetUserName(nUserId, &sName);
+	Json(ctx, JsonWriter().Int("userId", nUserId).Text("displayName", sName)
+		.Int("hasFacebook", ctx.store.FindSocialUserOfUser(nUserId, &linked) ? 1 : 0).Int("hasTwitter", 0)
+		.Int("errors", nErrors));
+}
+
+void GetUserInfo(Context& ctx)
+{
+	int64_t nUserId = 0;
+	const std::string* psToken = Field(ctx, "facebookAT");
+	if (psToken)
+	{
+		StoreSocialUser socialUser;
+		if (ctx.social.FindByToken(*psToken, &socialUser))
+			nUserId = socialUser.nLinkedUserId;
+	}
+	else if (!IntField(ctx, "userId", INT64_MIN / 2, INT64_MAX / 2, &nUserId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	std::string sName;
+	if (nUserId > 0 && ctx.store.GetUserName(nUserId, &sName))
+		Json(ctx, JsonWriter().Int("userId", nUserId).Int("exists", 1).Text("displayName", sName));
+	else
+		Json(ctx, JsonWriter().Int("userId", -1).Int("exists", 0).Text("displayName", ""));
+}
+
+void ChangeFacebook(Context& ctx)
+{
+	const std::string* psToken = Field(ctx, "facebookAT");
+	int64_t nUserId = 0;
+	if (!psToken)
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	StoreSocialUser socialUser;
+	if (!ctx.social.FindByToken(*psToken, &socialUser))
+	{
+		Forbidden(ctx);
+		return;
+	}
+	Json(ctx, JsonWriter().Int("success", ctx.store.LinkSocialUser(socialUser.nId, nUserId) ? 1 : 0));
+}
+
+void GetServerStatus(Context& ctx)
+{
+	Json(ctx, JsonWriter().Int("exists", 1));
+}
+
+// ---- scores ------------------------------------------------------------------------------------
+
+void PostHighScore(Context& ctx)
+{
+	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
+	int32_t nMagic = 0, nGameId = 0, nLevelId = 0, nMode = 0, nScore = 0, nZero = 0, nReplayLength = 0;
+	std::string_view sUserId, sCredential, sLeaderboard;
+	const uint8_t* pReplay = nullptr;
+	int64_t nUserId = 0;
+	if (!reader.TryReadI32(&nMagic) || nMagic != k_nPostHighScoreMagic || !reader.TryReadI32(&nGameId) ||
+		!reader.TryReadI32(&nLevelId) || !reader.TryReadI32(&nMode) || !reader.ReadText(&sUserId) ||
+		!reader.ReadText(&sCredential) || !reader.ReadText(&sLeaderboard) || !reader.TryReadI32(&nScore) ||
+		!reader.TryReadI32(&nZero) || !reader.TryReadI32(&nReplayLength) || nReplayLength < 0 ||
+		static_cast<size_t>(nReplayLength) != reader.Remaining() ||
+		!reader.ReadBytes(static_cast<size_t>(nReplayLength), &pReplay) ||
+		!ParseInt(sUserId, INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !IsLeaderboardName(sLeaderboard))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (CheckUser(ctx.store, nUserId, sCredential) != Identity::User)
+	{
+		Forbidden(ctx);
+		return;
+	}
+	// Only whole blocks of versions this game reads are kept, so no client gets one it cannot play.
+	if (!ReplayBlob_IsWhole(pReplay, static_cast<size_t>(nReplayLength)))
+	{
+		Malformed(ctx);
+		return;
+	}
+	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
+	const std::string sReplay(reinterpret_cast<const char*>(pReplay), static_cast<size_t>(nReplayLength));
+	StoreLeaderboard board;
+	if (!ctx.store.AddScore(nUserId, key, nScore, ctx.nNow, sReplay) ||
+		!ctx.store.GetLeaderboard(key, nUserId, 0, {}, 0, &board))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	Json(ctx, JsonWriter().Int("rank", board.own.nRank));
+}
+
+void CanPostHighScore(Context& ctx)
+{
+	int32_t nLevelId = 0, nMode = 0, nScore = 0;
+	const std::string* psLeaderboard = Field(ctx, "leaderboard");
+	int64_t nUserId = 0;
+	if (!Int32Field(ctx, "levelId", &nLevelId) || !Int32Field(ctx, "mode", &nMode) || !Int32Field(ctx, "score", &nScore) ||
+		!psLeaderboard || !IsLeaderboardName(*psLeaderboard))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	StoreBoardKey allTime = BoardKey(*psLeaderboard, nLevelId, nMode);
+	StoreBoardKey today = allTime;
+	SetPeriod(&today, 3, ctx.nNow);
+	int32_t nTopScore = 0, nTodayScore = 0;
+	int64_t nPosted = 0, nLastPost = 0;
+	const bool bTop = ctx.store.GetBestScore(nUserId, allTime, &nTopScore, &nPosted);
+	const bool bToday = ctx.store.GetBestScore(nUserId, today, &nTodayScore, &nPosted);
+	const bool bLast = ctx.store.GetLastPost(nUserId, allTime, &nLastPost);
+	Json(ctx, JsonWriter().Int("canUpdate", !bToday || nScore > nTodayScore ? 1 : 0)
+		.Text("lastPostDate", bLast ? FormatDate(nLastPost, true) : std::string(k_szNeverPosted))
+		.Text("currentDate", FormatDate(ctx.nNow, true))
+		.Int("topScore", bTop ? nTopScore : 0)
+		.Int("todayScore", bToday ? nTodayScore : 0)
+		.Int("levelId", nLevelId));
+}
+
+void WriteBoardEntry(WireWriter& writer, const StoreRankedScore& entry)
+{
+	writer.WriteI32(entry.nRank);
+	writer.WriteI32(entry.nScore);
+	writer.WriteI32(static_cast<int32_t>(entry.nScoreId));
+	writer.WriteTerminatedText(std::to_string(entry.nUserId));
+	writer.WriteTerminatedText(entry.sName);
+}
+
+void GetLeaderboardData(Context& ctx)
+{
+	const std::string* psLeaderboard = Field(ctx, "leaderboard");
+	int64_t nTopCount = 0, nFriendCount = 0, nPeriod = 0, nUserId = 0;
+	int32_t nLevelId = -1, nMode = 0;
+	if (!psLeaderboard || !IsLeaderboardName(*psLeaderboard) || !IntField(ctx, "topCount", 0, INT32_MAX, &nTopCount) ||
+		!IntField(ctx, "friendCount", 0, INT32_MAX, &nFriendCount) || !Int32Field(ctx, "mode", &nMode) ||
+		!IntField(ctx, "timeperiod", 0, 3, &nPeriod) || (Field(ctx, "levelId") && !Int32Field(ctx, "levelId", &nLevelId)))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	StoreBoardKey key = BoardKey(*psLeaderboard, nLevelId, nMode);
+	SetPeriod(&key, nPeriod, ctx.nNow);
+
+	// Friends are the token's other social identities that play here under a linked account.
+	std::vector<int64_t> friendIds;
+	const std::string* psToken = Field(ctx, "facebookAT");
+	StoreSocialUser socialUser;
+	if (psToken && ctx.social.FindByToken(*psToken, &socialUser))
+	{
+		for (const StoreSocialUser& other : ctx.store.ListOtherSocialUsers(socialUser.nId, SocialProvider::k_nMaxFriends))
+		{
+			if (other.nLinkedUserId > 0)
+				friendIds.push_back(other.nLinkedUserId);
+		}
+	}
+	StoreLeaderboard board;
+	if (!ctx.store.GetLeaderboard(key, nUserId, std::min<int>(static_cast<int>(nTopCount), k_nMaxBoardRows), friendIds,
+			std::min<int>(static_cast<int>(nFriendCount), k_nMaxBoardRows), &board))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	WireWriter writer;
+	writer.WriteI32(k_nLeaderboardMagic);
+	writer.WriteI32(board.nTotal);
+	const bool bRanked = board.own.nRank > 0;
+	writer.WriteI32(bRanked ? board.own.nRank : -1);
+	writer.WriteI32(bRanked ? board.own.nScore : 0);
+	writer.WriteI32(bRanked ? static_cast<int32_t>(board.own.nScoreId) : -1);
+	writer.WriteI32(static_cast<int32_t>(board.top.size()));
+	for (const StoreRankedScore& entry : board.top)
+		WriteBoardEntry(writer, entry);
+	writer.WriteI32(static_cast<int32_t>(board.friends.size()));
+	for (const StoreRankedScore& entry : board.friends)
+		WriteBoardEntry(writer, entry);
+	Binary(ctx, writer);
+}
+
+void GetLeaderboardUserData(Context& ctx)
+{
+	int64_t nScoreId = 0;
+	std::string sReplay;
+	if (!IntField(ctx, "scoreId", INT64_MIN / 2, INT64_MAX / 2, &nScoreId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (nScoreId <= 0 || !ctx.store.GetScoreReplay(nScoreId, &sReplay))
+	{
+		NotFound(ctx);
+		return;
+	}
+	Binary(ctx, sReplay);
+}
+
+// ---- challenges --------------------------------------------------------------------------------
+
+void SendChallenge(Context& ctx)
+{
+	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
+	int32_t nMagic = 0, nGameId = 0, nCount = 0, nPark = 0, nReplayLength = 0;
+	std::string_view sUserId, sCredential, sTitle, sMessage;
+	int64_t nUserId = 0;
+	if (!reader.TryReadI32(&nMagic) || nMagic != k_nChallengeMagic || !reader.TryReadI32(&nGameId) ||
+		!reader.ReadText(&sUserId) || !reader.ReadText(&sCredential) || !reader.ReadText(&sTitle) ||
+		!reader.ReadText(&sMessage) || !reader.TryReadI32(&nCount) || nCount < 0 || nCount > k_nMaxAddressees ||
+		sTitle.size() > k_nMaxChallengeText || sMessage.size() > k_nMaxChallengeText ||
+		!ParseInt(sUserId, INT64_MIN / 2, INT64_MAX / 2, &nUserId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	struct Addressee { int32_t nSocial; std::string_view sId; };
+	std::vector<Addressee> addressees;
+	for (int32_t i = 0; i < nCount; ++i)
+	{
+		Addressee addressee{};
+		if (!reader.TryReadI32(&addressee.nSocial) || !reader.ReadText(&addressee.sId))
+		{
+			Malformed(ctx);
+			return;
+		}
+		addressees.push_back(addressee);
+	}
+	const uint8_t* pReplay = nullptr;
+	if (!reader.TryReadI32(&nPark) || !reader.TryReadI32(&nReplayLength) || nReplayLength < 0 ||
+		static_cast<size_t>(nReplayLength) != reader.Remaining() ||
+		!reader.ReadBytes(static_cast<size_t>(nReplayLength), &pReplay))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (CheckUser(ctx.store, nUserId, sCredential) != Identity::User)
+	{
+		Forbidden(ctx);
+		return;
+	}
+	if (!ReplayBlob_IsWhole(pReplay, static_cast<size_t>(nReplayLength)))
+	{
+		Malformed(ctx);
+		return;
+	}
+	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
+		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), static_cast<size_t>(nReplayLength)));
+	if (!nChallengeId)
+	{
+		Error(ctx, 500);
+		return;
+	}
+	for (const Addressee& addressee : addressees)
+	{
+		int64_t nId = 0, nRecipient = 0;
+		std::string sName;
+		if (!ParseInt(addressee.sId, 1, INT64_MAX / 2, &nId))
+			continue;
+		if (addressee.nSocial == 1)
+		{
+			StoreSocialUser socialUser;
+			if (ctx.store.GetSocialUser(nId, &socialUser))
+				nRecipient = socialUser.nLinkedUserId;
+		}
+		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
+			nRecipient = nId;
+		if (nRecipient > 0)
+			ctx.store.AddChallengeRecipient(nChallengeId, nRecipient);
+	}
+	Json(ctx, JsonWriter().Int("challengeId", nChallengeId));
+}
+
+void GetChallenges(Context& ctx)
+{
+	int64_t nMax = 0, nUserId = 0;
+	if (!IntField(ctx, "maxNumChallenges", 0, INT32_MAX, &nMax))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	const std::vector<StoreMail> mail = ctx.store.ListMail(nUserId, std::min<int>(static_cast<int>(nMax), k_nMaxMail));
+	WireWriter writer;
+	writer.WriteI32(k_nChallengeMagic);
+	writer.WriteI32(0);
+	writer.WriteI32(0);
+	writer.WriteI32(static_cast<int32_t>(mail.size()));
+	for (const StoreMail& item : mail)
+	{
+		writer.WriteI32(item.nDirection);
+		writer.WriteTerminatedText(std::to_string(item.nOtherUserId));
+		writer.WriteTerminatedText(item.sOtherName);
+		writer.WriteTerminatedText(std::to_string(item.nChallengeId));
+		writer.WriteTerminatedText(std::to_string(item.nRecipientId));
+		writer.WriteTerminatedText(item.sTitle);
+		writer.WriteTerminatedText(item.sMessage);
+		writer.WriteTerminatedText("");
+		writer.WriteTerminatedText(FormatDate(item.nCreated, false));
+		writer.WriteI32(item.nResult);
+		writer.WriteI32(item.nPark);
+	}
+	Binary(ctx, writer);
+}
+
+void GetChallenge(Context& ctx)
+{
+	int64_t nChallengeId = 0, nUserId = 0;
+	if (!IntField(ctx, "challengeId", INT64_MIN / 2, INT64_MAX / 2, &nChallengeId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	std::string sReplay;
+	if (!ctx.store.GetChallengeReplay(nChallengeId, nUserId, &sReplay))
+	{
+		NotFound(ctx);
+		return;
+	}
+	Binary(ctx, sReplay);
+}
+
+void SetChallengeResult(Context& ctx)
+{
+	int64_t nChallengeId = 0, nReport = 0, nUserId = 0;
+	if (!IntField(ctx, "challengeId", INT64_MIN / 2, INT64_MAX / 2, &nChallengeId) ||
+		!IntField(ctx, "challengeResult", INT32_MIN, INT32_MAX, &nReport))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	int32_t nResult = 0;
+	if (!ctx.store.ReportChallengeResult(nChallengeId, nUserId, nReport == 1, &nResult))
+	{
+		NotFound(ctx);
+		return;
+	}
+	Json(ctx, JsonWriter().Int("result", nResult));
+}
+
+// ---- news, gifts, assets, videos and reports ---------------------------------------------------
+
+void GetNews(Context& ctx)
+{
+	int64_t nMax = 0, nSkipId = 0, nUserId = 0;
+	if (!IntField(ctx, "maxNews", 0, INT32_MAX, &nMax) || !IntField(ctx, "skipId", INT32_MIN, INT32_MAX, &nSkipId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId, true))
+		return;
+	const std::vector<StoreNews> news = ctx.store.ListNews(std::min<int>(static_cast<int>(nMax), k_nMaxNews), nSkipId);
+	WireWriter writer;
+	writer.WriteI32(static_cast<int32_t>(news.size()));
+	for (const StoreNews& item : news)
+	{
+		writer.WriteI32(static_cast<int32_t>(item.nId));
+		writer.WriteTerminatedText(item.sTitle);
+		writer.WriteTerminatedText(item.sDate);
+		writer.WriteTerminatedText(item.sText);
+	}
+	Binary(ctx, writer);
+}
+
+void GetAllGifts(Context& ctx)
+{
+	int64_t nUserId = 0;
+	if (!RequireUser(ctx, &nUserId, true))
+		return;
+	// Without an account nothing could acknowledge a gift, so nobody gets any.
+	const std::vector<StoreGift> gifts = nUserId > 0 ? ctx.store.ListGifts(nUserId, k_nMaxGifts) : std::vector<StoreGift>();
+	std::string sNonce;
+	if (!ServerRandom_Hex(8, &sNonce) || (nUserId > 0 && !ctx.store.SetGiftNonce(nUserId, sNonce)))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	WireWriter writer;
+	writer.WriteI32(k_nGiftListVersion);
+	writer.WriteI32(static_cast<int32_t>(gifts.size()));
+	writer.WriteTerminatedText(sNonce);
+	for (const StoreGift& gift : gifts)
+	{
+		writer.WriteI32(static_cast<int32_t>(gift.nId));
+		writer.WriteI32(gift.bGlobal ? 1 : 0);
+		writer.WriteI32(gift.nKind);
+		writer.WriteI32(4);
+		writer.WriteI32(gift.nAmount);
+	}
+	Binary(ctx, writer);
+}
+
+void RevokeGift(Context& ctx)
+{
+	int64_t nGiftId = 0, nUserId = 0;
+	const std::string* psResponse = Field(ctx, "response");
+	if (!psResponse || !IntField(ctx, "giftId", INT64_MIN / 2, INT64_MAX / 2, &nGiftId))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId))
+		return;
+	// Only the latest listing's nonce counts: an acknowledgement replayed from an older listing,
+	// or one for a gift this user was never shown, changes nothing.
+	std::string sNonce;
+	if (ctx.store.GetGiftNonce(nUserId, &sNonce) && sNonce.size() == psResponse->size() &&
+		CRYPTO_memcmp(sNonce.data(), psResponse->data(), sNonce.size()) == 0)
+		ctx.store.AcknowledgeGift(nGiftId, nUserId);
+	Ok(ctx);
+}
+
+void GetAssetInfo(Context& ctx)
+{
+	int64_t nUserId = 0;
+	const std::string* psAsset = Field(ctx, "asset");
+	if (!psAsset)
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId, true))
+		return;
+	StoreAsset asset;
+	if (!ctx.store.GetAsset(*psAsset, &asset))
+	{
+		if (*psAsset != k_szSignageAsset)
+		{
+			NotFound(ctx);
+			return;
+		}
+		// The universal signage picture our tools make, until an operator names another.
+		asset = StoreAsset{0, k_szSignageAsset, 0, "signage_universal.jpg"};
+	}
+	WireWriter writer;
+	writer.WriteI32(std::max(asset.nId, 0));
+	writer.WriteTerminatedText(asset.sName);
+	writer.WriteI32(asset.nVersion);
+	writer.WriteTerminatedText(asset.sFile);
+	Binary(ctx, writer);
+}
+
+void GetVideoChallenges(Context& ctx)
+{
+	int32_t nLevel = 0;
+	if (!Int32Field(ctx, "level", &nLevel))
+	{
+		Malformed(ctx);
+		return;
+	}
+	const std::vector<StoreVideo> videos = ctx.store.ListVideos(nLevel, k_nMaxVideos);
+	WireWriter writer;
+	writer.WriteI32(k_nVideoListVersion);
+	writer.WriteI32(static_cast<int32_t>(videos.size()));
+	for (const StoreVideo& video : videos)
+	{
+		writer.WriteI32(video.nLevel);
+		for (int32_t n : video.anThousandths)
+			writer.WriteI32(n);
+		writer.WriteTerminatedText(video.sTitle);
+		writer.WriteTerminatedText(video.sTag);
+		writer.WriteTerminatedText(video.sVideoId);
+	}
+	Binary(ctx, writer);
+}
+
+void PostSessionTimes(Context& ctx)
+{
+	int64_t nUserId = 0;
+	int32_t nCount = 0, nSeconds = 0;
+	const std::string* psDate = Field(ctx, "date");
+	if (!IntField(ctx, "userId", INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !Int32Field(ctx, "sessionCount", &nCount) ||
+		!Int32Field(ctx, "sessionTime", &nSeconds) || !psDate || psDate->size() > k_nMaxShortText)
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!ctx.store.AddSession(nUserId, nCount, nSeconds, *psDate, ctx.nNow))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	Ok(ctx);
+}
+
+void Dau(Context& ctx)
+{
+	int64_t nUserId = 0;
+	int32_t nPlatform = 0;
+	if (!IntField(ctx, "userId", INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !Int32Field(ctx, "platform", &nPlatform))
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!ctx.store.AddDailyActivity(nUserId, nPlatform, ctx.nNow))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	Ok(ctx);
+}
+
+void VideoViewed(Context& ctx)
+{
+	int64_t nUserId = 0;
+	const std::string* psVideo = Field(ctx, "videoId");
+	if (!psVideo || psVideo->empty() || psVideo->size() > k_nMaxShortText)
+	{
+		Malformed(ctx);
+		return;
+	}
+	if (!RequireUser(ctx, &nUserId, true))
+		return;
+	if (!ctx.store.AddVideoView(nUserId, *psVideo, ctx.nNow))
+	{
+		Error(ctx, 500);
+		return;
+	}
+	Ok(ctx);
+}
+
+struct Script
+{
+	const char* szName;
+	BodyKind eBody;
+	const char* szReplyType;
+	void (*pfnHandle)(Context&);
+};
+
+const Script k_aScripts[] = {
+	{"addUser", BodyKind::Form, k_szJson, AddUser},
+	{"login", BodyKind::Form, k_szJson, Login},
+	{"updateUser", BodyKind::Form, k_szJson, UpdateUser},
+	{"getUserInfo", BodyKind::Form, k_szJson, GetUserInfo},
+	{"changeFacebook", BodyKind::Form, k_szJson, ChangeFacebook},
+	{"getServerStatus", BodyKind::Form, k_szJson, GetServerStatus},
+	{"postHighScore", BodyKind::Binary, k_szJson, PostHighScore},
+	{"canPostHighScore", BodyKind::Form, k_szJson, CanPostHighScore},
+	{"getLeaderboardData", BodyKind::Form, k_szBinary, GetLeaderboardData},
+	{"getLeaderboardUserData", BodyKind::Form, k_szBinary, GetLeaderboardUserData},
+	{"sendChallenge", BodyKind::Binary, k_szJson, SendChallenge},
+	{"getChallenges", BodyKind::Form, k_szBinary, GetChallenges},
+	{"getChallenge", BodyKind::Form, k_szBinary, GetChallenge},
+	{"setChallengeResult", BodyKind::Form, k_szJson, SetChallengeResult},
+	{"getNews", BodyKind::Form, k_szBinary, GetNews},
+	{"getAllGifts", BodyKind::Form, k_szBinary, GetAllGifts},
+	{"revokeGift", BodyKind::Form, k_szJson, RevokeGift},
+	{"getAssetInfo", BodyKind::Form, k_szBinary, GetAssetInfo},
+	{"getVideoChallenges", BodyKind::Form, k_szBinary, GetVideoChallenges},
+	{"postSessionTimes", BodyKind::Form, k_szJson, PostSessionTimes},
+	{"dau", BodyKind::Form, k_szJson, Dau},
+	{"videoViewed", BodyKind::Form, k_szJson, VideoViewed},
+};
+
+void PlainError(ServerResponse* pResponse, int nStatus)
+{
+	pResponse->nStatus = nStatus;
+	pResponse->sContentType = "text/plain";
+	pResponse->sBody.clear();
+}
+
+const char* const k_szScriptSuffix = ".php";
+const char* const k_szStoragePrefix = "/storage/";
+const char* const k_szSocialPrefix = "/social/";
+
+bool StartsWith(const std::string& s, const char* szPrefix)
+{
+	return s.rfind(szPrefix, 0) == 0;
+}
+
+// ---- operator content --------------------------------------------------------------------------
+
+std::vector<std::string> SplitFields(const std::string& sLine)
+{
+	std::vector<std::string> parts;
+	size_t nStart = 0;
+	while (true)
+	{
+		const size_t nBar = sLine.find('|', nStart);
+		parts.push_back(sLine.substr(nStart, nBar == std::string::npos ? std::string::npos : nBar - nStart));
+		if (nBar == std::string::npos)
+			return parts;
+		nStart = nBar + 1;
+	}
+}
+
+bool SeedLine(ServerStore& store, const std::vector<std::string>& parts, int64_t nNow)
+{
+	const std::string& sKind = parts[0];
+	int64_t an[5] = {};
+	auto ints = [&](size_t nFirst, size_t nCount, int64_t nMin) {
+		for (size_t i = 0; i < nCount; ++i)
+		{
+			if (!ParseInt(parts[nFirst + i], nMin, INT32_MAX, &an[i]))
+				return false;
+		}
+		return true;
+	};
+	auto shortTexts = [&](size_t nFirst, size_t nCount) {
+		for (size_t i = 0; i < nCount; ++i)
+		{
+			if (parts[nFirst + i].size() > k_nMaxShortText)
+				return false;
+		}
+		return true;
+	};
+	if (sKind == "news" && parts.size() == 4)
+		return parts[3].size() <= 1022 && shortTexts(1, 2) && store.AddNews(parts[1], parts[2], parts[3]) > 0;
+	if (sKind == "gift" && parts.size() == 4)
+	{
+		int64_t nUser = 0;
+		if (parts[1] != "*" && !ParseInt(parts[1], 1, ServerStore::k_nMaxUserId, &nUser))
+			return false;
+		// The game credits a currency gift only with an amount above 0.
+		return ints(2, 2, 0) && an[1] > 0 && store.AddGift(nUser, static_cast<int32_t>(an[0]), static_cast<int32_t>(an[1]), nNow) > 0;
+	}
+	if (sKind == "asset" && parts.size() == 5)
+	{
+		if (!ParseInt(parts[2], 0, INT32_MAX, &an[0]) || !ParseInt(parts[3], INT32_MIN, INT32_MAX, &an[1]) ||
+			parts[1].empty() || parts[4].empty() || !shortTexts(1, 1) || !shortTexts(4, 1))
+			return false;
+		return store.SetAsset({static_cast<int32_t>(an[0]), parts[1], static_cast<int32_t>(an[1]), parts[4]});
+	}
+	if (sKind == "video" && parts.size() == 9)
+	{
+		StoreVideo video;
+		if (!ints(1, 5, INT32_MIN) || !shortTexts(6, 3))
+			return false;
+		video.nLevel = static_cast<int32_t>(an[0]);
+		for (int i = 0; i < 4; ++i)
+			video.anThousandths[i] = static_cast<int32_t>(an[1 + i]);
+		video.sTitle = parts[6];
+		video.sTag = parts[7];
+		video.sVideoId = parts[8];
+		return store.AddVideo(video) > 0;
+	}
+	return false;
+}
+}
+
+ServerCore::ServerCore() = default;
+
+ServerCore::~ServerCore()
+{
+	Finalise();
+}
+
+bool ServerCore::Initialise(const ServerCoreSetup& setup)
+{
+	Finalise();
+	if (!store.Initialise(setup.sStorePath) ||
+		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
+		!social.Initialise(&store, setup.keys.sSocialSecret))
+	{
+		Finalise();
+		return false;
+	}
+	bInitialised = true;
+	return true;
+}
+
+void ServerCore::Finalise()
+{
+	store.Finalise();
+	bInitialised = false;
+}
+
+int64_t ServerCore::Now() const
+{
+	return nFixedNow ? nFixedNow : static_cast<int64_t>(std::time(nullptr));
+}
+
+void ServerCore::HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore)
+{
+	static_cast<ServerCore*>(pCore)->Handle(request, pResponse);
+}
+
+void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
+{
+	*pResponse = ServerResponse();
+	if (!bInitialised)
+	{
+		PlainError(pResponse, 503);
+		return;
+	}
+	const std::string& sPath = request.sPath;
+	if (StartsWith(sPath, k_szStoragePrefix))
+	{
+		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
+		return;
+	}
+	if (StartsWith(sPath, k_szSocialPrefix))
+	{
+		std::vector<FormField> fields, queryFields;
+		if (request.sBody.size() > k_nMaxFormBodyBytes)
+		{
+			PlainError(pResponse, 413);
+			return;
+		}
+		if (!FormBody_Decode(request.sBody, &fields) || !FormBody_Decode(request.sQuery, &queryFields))
+		{
+			PlainError(pResponse, 400);
+			return;
+		}
+		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
+		social.Handle(sPath.substr(std::string(k_szSocialPrefix).size()), fields, Now(), pResponse);
+		return;
+	}
+	const size_t nSuffix = sPath.size() > 5 ? sPath.size() - 4 : 0;
+	const Script* pScript = nullptr;
+	if (nSuffix > 1 && sPath[0] == '/' && sPath.compare(nSuffix, 4, k_szScriptSuffix) == 0)
+	{
+		const std::string sName = sPath.substr(1, nSuffix - 1);
+		for (const Script& script : k_aScripts)
+		{
+			if (sName == script.szName)
+				pScript = &script;
+		}
+	}
+	if (!pScript)
+	{
+		PlainError(pResponse, 404);
+		return;
+	}
+	Context ctx{request, pResponse, store, social, Now(), pScript->szReplyType, {}};
+	if (request.sMethod != "POST")
+	{
+		Error(ctx, 405);
+		return;
+	}
+	const size_t nLimit = pScript->eBody == BodyKind::Form ? k_nMaxFormBodyBytes : k_nMaxBinaryBodyBytes;
+	if (request.sBody.size() > nLimit)
+	{
+		Error(ctx, 413);
+		return;
+	}
+	if (pScript->eBody == BodyKind::Form && !FormBody_Decode(request.sBody, &ctx.fields))
+	{
+		Malformed(ctx);
+		return;
+	}
+	pScript->pfnHandle(ctx);
+}
+
+bool ServerCore::Seed(const std::string& sLines, std::string* pError)
+{
+	std::istringstream in(sLines);
+	std::string sLine;
+	while (std::getline(in, sLine))
+	{
+		if (!sLine.empty() && sLine.back() == '\r')
+			sLine.pop_back();
+		if (sLine.empty() || sLine[0] == '#')
+			continue;
+		if (!SeedLine(store, SplitFields(sLine), Now()))
+		{
+			if (pError)
+				*pError = sLine;
+			return false;
+		}
+	}
+	return true;
+}

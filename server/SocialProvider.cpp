@@ -1,0 +1,126 @@
+#include "server/SocialProvider.h"
+
+#include "server/SecretDigest.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+
+namespace
+{
+const size_t k_nMaxIdentityBytes = 64;
+const size_t k_nMaxNameBytes = 128;
+
+void Reply(ServerResponse* pResponse, const nlohmann::json& body)
+{
+	pResponse->nStatus = 200;
+	pResponse->sContentType = "application/json";
+	// Names come from clients: bytes that are not UTF-8 are replaced rather than thrown on.
+	pResponse->sBody = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Refuse(ServerResponse* pResponse, int nStatus)
+{
+	pResponse->nStatus = nStatus;
+	pResponse->sContentType = "application/json";
+	pResponse->sBody = "{\"error\":{\"message\":\"refused\"}}";
+}
+
+bool IsValidIdentity(const std::string& s)
+{
+	return !s.empty() && s.size() <= k_nMaxIdentityBytes &&
+		s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._@-") == std::string::npos;
+}
+
+std::string Field(const std::vector<FormField>& fields, const char* szKey)
+{
+	const FormField* pField = FormBody_Find(fields, szKey);
+	return pField ? pField->sValue : std::string();
+}
+}
+
+bool SocialProvider::Initialise(ServerStore* pStoreIn, const std::string& sSecretIn)
+{
+	pStore = pStoreIn;
+	sSecret = sSecretIn;
+	return pStore && !sSecret.empty();
+}
+
+bool SocialProvider::FindByToken(const std::string& sToken, StoreSocialUser* pOut)
+{
+	if (!SecretDigest_IsWellFormed(sToken))
+		return false;
+	uint8_t aDigest[32];
+	SecretDigest_Compute(sToken, aDigest);
+	return pStore->FindSocialUserByToken(aDigest, pOut);
+}
+
+void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse)
+{
+	const std::string sIdentity = Field(fields, "identity");
+	const std::string sSent = Field(fields, "secret");
+	if (sSent.size() != sSecret.size() || CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) != 0)
+	{
+		Refuse(pResponse, 403);
+		return;
+	}
+	std::string sName = Field(fields, "name");
+	if (!IsValidIdentity(sIdentity) || sName.size() > k_nMaxNameBytes)
+	{
+		Refuse(pResponse, 400);
+		return;
+	}
+	StoreSocialUser social;
+	if (!pStore->FindSocialUserByIdentity(sIdentity, &social))
+	{
+		const int64_t nId = pStore->AddSocialUser(sIdentity, sName.empty() ? sIdentity : sName);
+		if (!nId || !pStore->GetSocialUser(nId, &social))
+		{
+			Refuse(pResponse, 500);
+			return;
+		}
+	}
+	std::string sToken;
+	uint8_t aDigest[32];
+	if (!SecretDigest_MakeSecret(&sToken))
+	{
+		Refuse(pResponse, 500);
+		return;
+	}
+	SecretDigest_Compute(sToken, aDigest);
+	if (!pStore->AddSocialToken(social.nId, aDigest, nNow))
+	{
+		Refuse(pResponse, 500);
+		return;
+	}
+	Reply(pResponse, {{"access_token", sToken}, {"name", social.sName}, {"id", std::to_string(social.nId)}});
+}
+
+void SocialProvider::Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow,
+	ServerResponse* pResponse)
+{
+	if (sRoute == "login")
+	{
+		Login(fields, nNow, pResponse);
+		return;
+	}
+	StoreSocialUser social;
+	if (sRoute != "me" && sRoute != "friends")
+	{
+		Refuse(pResponse, 404);
+		return;
+	}
+	if (!FindByToken(Field(fields, "access_token"), &social))
+	{
+		Refuse(pResponse, 403);
+		return;
+	}
+	if (sRoute == "me")
+	{
+		Reply(pResponse, {{"name", social.sName}, {"id", std::to_string(social.nId)}});
+		return;
+	}
+	nlohmann::json friends = nlohmann::json::array();
+	for (const StoreSocialUser& other : pStore->ListOtherSocialUsers(social.nId, k_nMaxFriends))
+		friends.push_back({{"name", other.sName}, {"id", std::to_string(other.nId)}});
+	Reply(pResponse, {{"data", friends}});
+}

@@ -1,0 +1,140 @@
+#include "server/StorageService.h"
+
+#include "protocol/FormBody.h"
+#include "protocol/StorageSignature.h"
+
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+void XmlError(ServerResponse* pResponse, int nStatus, const char* szCode)
+{
+	pResponse->nStatus = nStatus;
+	pResponse->sContentType = "application/xml";
+	pResponse->sBody = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>") + szCode + "</Code></Error>\n";
+}
+
+// Every segment plain: letters, digits, '.', '_' and '-', never "." or "..". No percent-escape
+// is decoded, so an escaped '/' or '.' cannot climb out of the storage roots.
+bool IsSafeRemotePath(const std::string& sPath)
+{
+	size_t nSegments = 0;
+	size_t nStart = 0;
+	while (nStart <= sPath.size())
+	{
+		size_t nEnd = sPath.find('/', nStart);
+		if (nEnd == std::string::npos)
+			nEnd = sPath.size();
+		const std::string sSegment = sPath.substr(nStart, nEnd - nStart);
+		if (sSegment.empty() || sSegment == "." || sSegment == ".." ||
+			sSegment.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-") != std::string::npos)
+			return false;
+		++nSegments;
+		nStart = nEnd + 1;
+	}
+	return nSegments >= 2;
+}
+
+bool ParseExpires(const std::string& sText, int64_t* pExpires)
+{
+	if (sText.empty() || sText.size() > 18 || sText.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	*pExpires = std::stoll(sText);
+	return true;
+}
+
+bool EndsWith(const std::string& s, const char* szSuffix)
+{
+	const std::string sSuffix = szSuffix;
+	return s.size() >= sSuffix.size() && s.compare(s.size() - sSuffix.size(), sSuffix.size(), sSuffix) == 0;
+}
+}
+
+bool StorageService::Initialise(const std::string& sKeyIdIn, const std::string& sSecretIn,
+	const std::vector<std::string>& rootsIn)
+{
+	sKeyId = sKeyIdIn;
+	sSecret = sSecretIn;
+	roots = rootsIn;
+	return !sKeyId.empty() && !sSecret.empty();
+}
+
+const char* StorageService::ContentTypeOf(const std::string& sPath)
+{
+	if (EndsWith(sPath, ".jpg"))
+		return "image/jpeg";
+	if (EndsWith(sPath, ".png"))
+		return "image/png";
+	if (EndsWith(sPath, ".zip"))
+		return "application/zip";
+	return "application/octet-stream";
+}
+
+bool StorageService::ReadObject(const std::string& sRemotePath, std::string* pBytes) const
+{
+	for (const std::string& sRoot : roots)
+	{
+		const std::string sFile = sRoot + "/" + sRemotePath;
+		const int nFd = open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+		if (nFd < 0)
+			continue;
+		struct stat info;
+		bool bOk = fstat(nFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= k_nMaxObjectBytes;
+		if (bOk)
+		{
+			pBytes->resize(static_cast<size_t>(info.st_size));
+			size_t nDone = 0;
+			while (bOk && nDone < pBytes->size())
+			{
+				const ssize_t nRead = read(nFd, pBytes->data() + nDone, pBytes->size() - nDone);
+				if (nRead > 0)
+					nDone += static_cast<size_t>(nRead);
+				else
+					bOk = false;
+			}
+		}
+		close(nFd);
+		if (bOk)
+			return true;
+	}
+	pBytes->clear();
+	return false;
+}
+
+void StorageService::Handle(const ServerRequest& request, const std::string& sRemotePath, int64_t nNow,
+	ServerResponse* pResponse)
+{
+	std::vector<FormField> query;
+	if (request.sMethod != "GET" || !IsSafeRemotePath(sRemotePath) || !FormBody_Decode(request.sQuery, &query))
+	{
+		XmlError(pResponse, 403, "AccessDenied");
+		return;
+	}
+	const FormField* pKeyId = FormBody_Find(query, "AWSAccessKeyId");
+	const FormField* pSignature = FormBody_Find(query, "Signature");
+	const FormField* pExpires = FormBody_Find(query, "Expires");
+	int64_t nExpires = 0;
+	if (!pKeyId || !pSignature || !pExpires || pKeyId->sValue != sKeyId || !ParseExpires(pExpires->sValue, &nExpires) ||
+		!StorageSignature_IsExpiryAcceptable(nExpires, nNow))
+	{
+		XmlError(pResponse, 403, "AccessDenied");
+		return;
+	}
+	const std::string sExpected = StorageSignature_Sign(sSecret, StorageSignature_StringToSign(pExpires->sValue, sRemotePath));
+	if (pSignature->sValue.size() != sExpected.size() ||
+		CRYPTO_memcmp(pSignature->sValue.data(), sExpected.data(), sExpected.size()) != 0)
+	{
+		XmlError(pResponse, 403, "SignatureDoesNotMatch");
+		return;
+	}
+	if (!ReadObject(sRemotePath, &pResponse->sBody))
+	{
+		XmlError(pResponse, 404, "NoSuchKey");
+		return;
+	}
+	pResponse->nStatus = 200;
+	pResponse->sContentType = ContentTypeOf(sRemotePath);
+}

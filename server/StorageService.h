@@ -1,0 +1,30 @@
+#pragma once
+// The local content storage: signed GETs of "/storage/<bucket>/<key>", answered from the data
+// folder's storage/ first and then from the bundle's res/storage/. Only objects our tools wrote
+// are there; nothing is made up for a name that is not.
+#include "server/ServerExchange.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class StorageService
+{
+public:
+	// The largest object served (content packs are tens of megabytes).
+	static constexpr int64_t k_nMaxObjectBytes = 256LL * 1024 * 1024;
+
+	bool Initialise(const std::string& sKeyId, const std::string& sSecret, const std::vector<std::string>& roots);
+
+	// sPath is the request's path after "/storage/": "<bucket>/<key>", still as sent.
+	void Handle(const ServerRequest& request, const std::string& sRemotePath, int64_t nNow, ServerResponse* pResponse);
+
+	static const char* ContentTypeOf(const std::string& sPath);
+
+private:
+	bool ReadObject(const std::string& sRemotePath, std::string* pBytes) const;
+
+	std::string sKeyId;
+	std::string sSecret;
+	std::vector<std::string> roots;
+};

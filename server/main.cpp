@@ -1,0 +1,236 @@
+// zembra-server: the game's server and content storage for this machine, over HTTPS on 127.0.0.1.
+#include "server/HttpsListener.h"
+#include "server/LocalCa.h"
+#include "server/ServerConfig.h"
+#include "server/ServerCore.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+const int k_nLeafDays = 365;
+
+struct Options
+{
+	bool bInit = false;
+	std::string sData;
+	std::string sSeed;
+	std::string sBundle;
+	int nPort = 0;
+};
+
+void Usage()
+{
+	std::fprintf(stderr,
+		"usage: zembra-server --init [--data DIR] [--port N]\n"
+		"       zembra-server [--data DIR] [--port N] [--bundle DIR]\n"
+		"       zembra-server --seed FILE [--data DIR]\n"
+		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options* pOptions)
+{
+	for (int i = 1; i < argc; ++i)
+	{
+		const std::string sArg = argv[i];
+		const bool bHasValue = i + 1 < argc;
+		if (sArg == "--init")
+			pOptions->bInit = true;
+		else if (sArg == "--data" && bHasValue)
+			pOptions->sData = argv[++i];
+		else if (sArg == "--seed" && bHasValue)
+			pOptions->sSeed = argv[++i];
+		else if (sArg == "--bundle" && bHasValue)
+			pOptions->sBundle = argv[++i];
+		else if (sArg == "--port" && bHasValue)
+		{
+			char* pEnd = nullptr;
+			const long nPort = std::strtol(argv[++i], &pEnd, 10);
+			if (!pEnd || *pEnd || nPort < 0 || nPort > 65535)
+				return false;
+			pOptions->nPort = static_cast<int>(nPort);
+		}
+		else
+			return false;
+	}
+	if (pOptions->sData.empty())
+		pOptions->sData = ServerConfig_DefaultDataFolder();
+	return !pOptions->sData.empty();
+}
+
+bool ReadWhole(const std::string& sPath, std::string* pOut)
+{
+	std::ifstream file(sPath, std::ios::binary);
+	if (!file)
+		return false;
+	std::ostringstream buffer;
+	buffer << file.rdbuf();
+	*pOut = buffer.str();
+	return true;
+}
+
+std::string TlsFolder(const Options& options) { return options.sData + "/tls"; }
+
+bool WriteClientConf(const Options& options, int nPort, const ServerKeys& keys)
+{
+	return ServerConfig_WritePrivateFile(options.sData + "/client.conf",
+		ServerConfig_ClientConf(nPort, TlsFolder(options) + "/ca.pem", keys));
+}
+
+int Init(const Options& options)
+{
+	ServerKeys keys;
+	LocalCaPems pems;
+	LocalCaLeafSpec leaf;
+	leaf.nValidDays = k_nLeafDays;
+	if (!ServerConfig_MakePrivateFolder(options.sData) || !ServerConfig_MakePrivateFolder(TlsFolder(options)) ||
+		!ServerConfig_LoadOrMakeKeys(options.sData, &keys) || !LocalCa_Make(leaf, &pems) ||
+		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/ca.pem", pems.sCaCertificate) ||
+		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.pem", pems.sLeafCertificate) ||
+		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.key", pems.sLeafKey) ||
+		!WriteClientConf(options, options.nPort, keys))
+	{
+		std::fprintf(stderr, "zembra-server: cannot prepare %s\n", options.sData.c_str());
+		return 1;
+	}
+	std::printf("zembra-server: ready in %s; name %s/client.conf in the game's online.conf with \"use = ...\"\n",
+		options.sData.c_str(), options.sData.c_str());
+	return 0;
+}
+
+bool IsFolder(const std::string& sPath)
+{
+	struct stat info;
+	return stat(sPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The game's built resources: the first folder holding res/ from the program's folder upwards.
+std::string FindBundle()
+{
+	char szExe[4096];
+	const ssize_t nLength = readlink("/proc/self/exe", szExe, sizeof szExe - 1);
+	if (nLength <= 0)
+		return std::string();
+	szExe[nLength] = '\0';
+	std::string sFolder = szExe;
+	for (int i = 0; i < 4; ++i)
+	{
+		const size_t nSlash = sFolder.find_last_of('/');
+		if (nSlash == std::string::npos || nSlash == 0)
+			break;
+		sFolder.resize(nSlash);
+		if (IsFolder(sFolder + "/res"))
+			return sFolder;
+	}
+	return std::string();
+}
+
+ServerCoreSetup CoreSetup(const Options& options, const ServerKeys& keys)
+{
+	ServerCoreSetup setup;
+	setup.sStorePath = options.sData + "/zembra.sqlite";
+	setup.keys = keys;
+	setup.storageRoots.push_back(options.sData + "/storage");
+	const std::string sBundle = options.sBundle.empty() ? FindBundle() : options.sBundle;
+	if (!sBundle.empty())
+		setup.storageRoots.push_back(sBundle + "/res/storage");
+	return setup;
+}
+
+bool LoadKeys(const Options& options, ServerKeys* pKeys)
+{
+	struct stat info;
+	if (stat((options.sData + "/keys.conf").c_str(), &info) != 0)
+	{
+		std::fprintf(stderr, "zembra-server: %s is not prepared; run zembra-server --init first\n", options.sData.c_str());
+		return false;
+	}
+	return ServerConfig_LoadOrMakeKeys(options.sData, pKeys);
+}
+
+int Seed(const Options& options)
+{
+	ServerKeys keys;
+	ServerCore core;
+	std::string sLines, sError;
+	if (!LoadKeys(options, &keys) || !core.Initialise(CoreSetup(options, keys)))
+		return 1;
+	if (!ReadWhole(options.sSeed, &sLines))
+	{
+		std::fprintf(stderr, "zembra-server: cannot read %s\n", options.sSeed.c_str());
+		return 1;
+	}
+	if (!core.Seed(sLines, &sError))
+	{
+		std::fprintf(stderr, "zembra-server: cannot add the line \"%s\"; the lines before it were added\n", sError.c_str());
+		return 1;
+	}
+	return 0;
+}
+
+int Serve(const Options& options)
+{
+	ServerKeys keys;
+	std::string sCertificate, sKey;
+	if (!LoadKeys(options, &keys))
+		return 1;
+	if (!ReadWhole(TlsFolder(options) + "/leaf.pem", &sCertificate) || !ReadWhole(TlsFolder(options) + "/leaf.key", &sKey))
+	{
+		std::fprintf(stderr, "zembra-server: no certificate in %s; run zembra-server --init\n", TlsFolder(options).c_str());
+		return 1;
+	}
+
+	// Every thread started from here on inherits the blocked signals; only sigwait below takes them.
+	sigset_t stopSignals;
+	sigemptyset(&stopSignals);
+	sigaddset(&stopSignals, SIGINT);
+	sigaddset(&stopSignals, SIGTERM);
+	pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+	signal(SIGPIPE, SIG_IGN);
+
+	ServerCore core;
+	if (!core.Initialise(CoreSetup(options, keys)))
+		return 1;
+	HttpsListenerOptions listenerOptions;
+	listenerOptions.nPort = options.nPort;
+	HttpsListener listener;
+	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))
+		return 1;
+	if (!WriteClientConf(options, listener.GetPort(), keys))
+		std::fprintf(stderr, "zembra-server: cannot write client.conf\n");
+	std::printf("zembra-server: listening on https://127.0.0.1:%d\n", listener.GetPort());
+	std::fflush(stdout);
+
+	int nSignal = 0;
+	sigwait(&stopSignals, &nSignal);
+	listener.Finalise();
+	core.Finalise();
+	std::printf("zembra-server: stopped\n");
+	return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+	Options options;
+	if (!ParseOptions(argc, argv, &options))
+	{
+		Usage();
+		return 2;
+	}
+	if (options.bInit)
+		return Init(options);
+	if (!options.sSeed.empty())
+		return Seed(options);
+	return Serve(options);
+}

@@ -1,0 +1,75 @@
+#include "server/ServerCoreFixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace
+{
+using namespace ServerTest;
+
+class SocialTest : public ServerCoreFixture
+{
+protected:
+	nlohmann::json Social(const std::string& sRoute, const std::string& sBody, int nExpectedStatus = 200)
+	{
+		ServerRequest request;
+		request.sMethod = "POST";
+		request.sPath = "/social/" + sRoute;
+		request.sBody = sBody;
+		ServerResponse response;
+		core.Handle(request, &response);
+		EXPECT_EQ(response.nStatus, nExpectedStatus) << sRoute << " " << response.sBody;
+		EXPECT_EQ(response.sContentType, "application/json");
+		return nlohmann::json::parse(response.sBody, nullptr, false);
+	}
+};
+
+TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
+{
+	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
+	Social("login", "identity=dana", 403);
+	const nlohmann::json first = Social("login", "identity=dana&name=Dana%20%E2%82%AC&secret=" + k_sSocialSecret);
+	ASSERT_TRUE(first.is_object());
+	const std::string sToken = first.value("access_token", "");
+	EXPECT_EQ(sToken.size(), 32u);
+	EXPECT_EQ(first.value("name", ""), "Dana \xE2\x82\xAC");
+	EXPECT_EQ(first.value("id", ""), std::to_string(ServerStore::k_nFirstSocialId + 3));
+	const nlohmann::json again = Social("login", "identity=dana&secret=" + k_sSocialSecret);
+	EXPECT_EQ(again.value("id", ""), first.value("id", ""));
+	EXPECT_NE(again.value("access_token", ""), sToken);
+
+	// Both tokens stay good.
+	EXPECT_EQ(Social("me", "access_token=" + sToken).value("name", ""), "Dana \xE2\x82\xAC");
+	EXPECT_EQ(Social("me", "access_token=" + again.value("access_token", "")).value("id", ""), first.value("id", ""));
+	Social("me", "access_token=" + std::string(32, '0'), 403);
+	Social("login", "identity=bad%20identity&secret=" + k_sSocialSecret, 400);
+}
+
+TEST_F(SocialTest, FriendsAreEveryOtherIdentityByName)
+{
+	const nlohmann::json friends = Social("friends", "access_token=" + k_sTokenA);
+	ASSERT_TRUE(friends.contains("data"));
+	ASSERT_EQ(friends["data"].size(), 2u);
+	EXPECT_EQ(friends["data"][0].value("name", ""), "Bob");
+	EXPECT_EQ(friends["data"][0].value("id", ""), std::to_string(nSocialB));
+	EXPECT_EQ(friends["data"][1].value("name", ""), "Cleo");
+	Social("friends", "", 403);
+	Social("unknown", "access_token=" + k_sTokenA, 404);
+}
+
+TEST_F(SocialTest, AddUserWithATokenTwiceGivesOneUserAndTwoWorkingCredentials)
+{
+	const nlohmann::json login = Social("login", "identity=eve&name=%C3%89ve%20%22Q%22%20%E2%98%83&secret=" + k_sSocialSecret);
+	const std::string sBody = "facebookAT=" + login.value("access_token", "") + "&gameId=0";
+	const ServerResponse first = Post("addUser", sBody);
+	const ServerResponse second = Post("addUser", sBody);
+	// The social name in the game's bytes: no quote, '?' for what Latin-1 cannot hold.
+	ASSERT_EQ(first.sBody.substr(0, 23), "{\"userId\":3,\"userSuh\":\"");
+	EXPECT_EQ(first.sBody.substr(55), "\",\"displayName\":\"\xC9ve ?Q? ?\",\"newUser\":1}");
+	EXPECT_EQ(second.sBody.substr(55), "\",\"displayName\":\"\xC9ve ?Q? ?\",\"newUser\":0}");
+	const std::string sFirst = first.sBody.substr(23, 32), sSecond = second.sBody.substr(23, 32);
+	EXPECT_NE(sFirst, sSecond);
+	for (const std::string& sCredential : {sFirst, sSecond})
+		EXPECT_EQ(Post("login", "userId=3&userSuh=" + sCredential + "&gameId=0").nStatus, 200);
+}
+}

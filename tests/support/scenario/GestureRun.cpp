@@ -1,0 +1,40 @@
+#include "support/scenario/GestureRun.h"
+
+#include "board/TrickState.h"
+#include "game/GameFrame.h"
+#include "game/TrickDetector.h"
+#include "media/LocalisationManager.h"
+
+bool GestureRun::Play(const char* szScript, int nFrames, std::string* pError)
+{
+	std::vector<ScenarioTouch> touches;
+	if (!Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches, pError))
+		return false;
+	if (!scenario.Start())
+	{
+		*pError = "the harness did not start";
+		return false;
+	}
+	// The names as the game shows them (the harness has made the build tree the bundle).
+	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	TrickState_Reset();
+	LandedTrickLog_Clear();
+	g_nScore = 0;
+	log.Clear();
+	log.Install();
+	evaluated.clear();
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+
+	size_t nTricks = 0;
+	ScenarioStep before = scenario.Now();
+	for (int i = 0; i < nFrames; ++i)
+	{
+		scenario.Frame(touches);
+		const size_t nNow = log.TrickIds().size();
+		for (; nTricks < nNow; ++nTricks)
+			evaluated.push_back(before);
+		before = scenario.Steps().back();
+	}
+	return true;
+}
