@@ -417,4 +417,36 @@ TEST_F(HudDrawing, TheTipsLineSitsOnTheBottomEdgeAndKeepsItsWidth)
 	EXPECT_GT(size.width, 0);
 }
 
+TEST_F(HudDrawing, TheHoldSpinnerFadesInWithItsProgress)
+{
+	// An opaque white atlas: the spinner's pixels show its alpha over the black target.
+	std::vector<uint8_t> pixels(256 * 512 * 4, 255);
+	Texture white;
+	white.CreateTexture(Texture::Properties(), GL_RGBA, 256, 512, pixels.data());
+	g_hud.pTexture = &white;
+	for (HudButton& button : g_hud.buttons)
+		button.nFlags |= k_nHudButtonHidden;
+	g_spinner.bVisible = 1;
+	g_spinner.nX = 320;
+	g_spinner.nY = 480;
+	// Two layers of alpha 127 (progress 0.25) cover 1 - (128 / 255)^2 of the black; alpha 255
+	// (progress 0.6) covers it all.
+	struct Case { float fProgress; int nLevel; int nAlpha; };
+	for (const Case& c : {Case{0.25f, 191, 159}, Case{0.6f, 255, 255}})
+	{
+		glClear(GL_COLOR_BUFFER_BIT);
+		g_spinner.fProgress = c.fProgress;
+		g_game.RenderHud();
+		EXPECT_TRUE(PixelNear(ReadPixel(32, 48), Rgba{uint8_t(c.nLevel), uint8_t(c.nLevel), uint8_t(c.nLevel), uint8_t(c.nAlpha)}, 4))
+			<< c.fProgress;
+		// 40 units either side of its centre and no further.
+		EXPECT_TRUE(PixelNear(ReadPixel(32 + 5, 48), Rgba{0, 0, 0, 255}, 2)) << c.fProgress;
+		EXPECT_TRUE(PixelNear(ReadPixel(32, 48 + 5), Rgba{0, 0, 0, 255}, 2)) << c.fProgress;
+	}
+	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+	EXPECT_FALSE(glIsEnabled(GL_BLEND));
+	g_hud.pTexture = &g_textureHud;
+	white.Release();
+}
+
 }
