@@ -52,6 +52,8 @@ void RenderScreens(UiManagerBase& manager)
 	if (pDefault)
 		pDefault->End();
 	manager.RenderFader();
+	// The fader turns the depth test back on; the rest of the frame relies on draw order.
+	glDisable(GL_DEPTH_TEST);
 }
 
 }

@@ -17,6 +17,7 @@
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
+#include "ui/UiTestManager.h"
 #include "world/World.h"
 
 // A frame of play over the first park, loaded as start-up loads it, with its sky, the built-in
@@ -311,6 +312,47 @@ TEST_F(GameRender, TheSceneGoesOffScreenForReducedScalesAndTheLensViews)
 	}
 	g_pWorld = pWorld;
 	g_pSkyBox = pSky;
+}
+
+struct ScreensCase
+{
+	GameMode eMode;
+	bool bFaderRunning;
+	bool bDrawn;
+};
+
+TEST_F(GameRender, ScreensShowInTheMenusAndInPlayOnlyWhileTheFaderRuns)
+{
+	// The UI's programs join the process's shader cache the first time, for good.
+	const int32_t nEngineBefore = VL::s_nNumAllocationsUnFreed;
+	delete new UiTestManager;
+	nEngineAtStart += VL::s_nNumAllocationsUnFreed - nEngineBefore;
+
+	UiTestManager* pManager = new UiTestManager;
+	// A full fade: the fader's quad blacks out the whole frame whenever the screens are drawn.
+	pManager->fFadeAmount = 1.0f;
+	const ScreensCase k_pCases[] = {
+		{eGameModeMenus, false, true},
+		{eGameModeMenus, true, true},
+		{eGameModePlay, true, true},
+		{eGameModePlay, false, false},
+	};
+	for (const ScreensCase& c : k_pCases)
+	{
+		g_eGameMode = c.eMode;
+		pManager->pFader->nState = c.bFaderRunning ? UiFaderLinear::eState_Forward : UiFaderLinear::eState_Stopped;
+		const std::vector<Rgba> frame = Frame();
+		int nBlack = 0;
+		for (const Rgba& p : frame)
+			nBlack += p.r < 4 && p.g < 4 && p.b < 4 ? 1 : 0;
+		if (c.bDrawn)
+			EXPECT_EQ(nBlack, k_nWidth * k_nHeight) << "mode " << c.eMode << " fader " << c.bFaderRunning;
+		else
+			EXPECT_LT(nBlack, k_nWidth * k_nHeight / 2) << "mode " << c.eMode;
+		EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+	}
+	delete pManager;
+	g_eGameMode = eGameModePlay;
 }
 
 }
