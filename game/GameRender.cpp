@@ -7,6 +7,7 @@
 #include "game/GameView.h"
 #include "game/LoadScreen.h"
 #include "game/SceneTarget.h"
+#include "game/ScreenNotices.h"
 #include "media/Font.h"
 #include "media/MatrixStack.h"
 #include "media/SkyBox.h"
@@ -127,6 +128,8 @@ void Game::Render()
 	glDisable(GL_DEPTH_TEST);
 	if (bOffScreen)
 		pSceneTarget->End(nFramebufferWidth, nFramebufferHeight, bLens);
+
+	Game_RenderScreenNotices();
 
 	if (g_pUiManagerBase && AreScreensShown(*g_pUiManagerBase))
 		RenderScreens(*g_pUiManagerBase);

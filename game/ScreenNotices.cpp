@@ -1,6 +1,12 @@
 #include "game/ScreenNotices.h"
 
+#include "board/TrickState.h"
+#include "game/Hud.h"
 #include "game/Notifications.h"
+#include "game/Stats.h"
+#include "media/Font.h"
+#include "media/MatrixStack.h"
+#include "ui/UiFont.h"
 #include "world/WorldInfo.h"
 
 #include <cstdio>
@@ -95,4 +101,85 @@ float ScreenNotices_NextTrickRadius(const MissionModifier* pModifiers)
 		if (pModifiers[i].nKey == k_nModifierHeightTolerance)
 			return fRadius + pModifiers[i].fValue;
 	return fRadius;
+}
+
+namespace
+{
+
+constexpr int k_nNoticeY = 100;
+constexpr int k_nNoticeSecondLineY = 135;
+constexpr float k_fNoticeScale = 0.6f;
+
+// Queues a text in the font's batch; the width it takes, in HUD units.
+int DrawNoticeText(Font& font, int x, int y, const char* szText)
+{
+	Font::Rect rect;
+	font.DrawString(x, y, szText, 0, &rect, -1, 0);
+	font.DrawString(x, y, szText, k_nNoticeColour, nullptr, -1, 0);
+	return rect.width;
+}
+
+void PushHudSpace()
+{
+	const float W = float(int(g_hud.fWidth));
+	const float H = float(int(g_hud.fHeight));
+	MatrixStack_MatrixMode(k_nMatrixModeProjection);
+	MatrixStack_PushMatrix();
+	MatrixStack_LoadIdentity();
+	float* pfTop = MatrixStack_GetCurrentTop();
+	pfTop[0] = W != 0.0f ? 2.0f / W : 0.0f;
+	pfTop[5] = H != 0.0f ? -2.0f / H : 0.0f;
+	pfTop[12] = -1.0f;
+	pfTop[13] = 1.0f;
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
+	MatrixStack_PushMatrix();
+	MatrixStack_LoadIdentity();
+}
+
+void PopHudSpace()
+{
+	MatrixStack_MatrixMode(k_nMatrixModeProjection);
+	MatrixStack_PopMatrix();
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
+	MatrixStack_PopMatrix();
+}
+
+}
+
+void Game_RenderScreenNotices()
+{
+	const bool bCurrency = g_notificationSC.nState != 0;
+	const bool bLine = g_notificationFlow.nState != 0;
+	if (g_pUiFont == nullptr || (!bCurrency && !bLine))
+		return;
+	UiFont& uiFont = *g_pUiFont;
+	Font& font = uiFont;
+	PushHudSpace();
+	font.fScaleX = font.fScaleY = k_fNoticeScale;
+	char szFirst[k_nNoticeTextSize];
+	char szSecond[k_nNoticeTextSize];
+	char szThird[k_nNoticeTextSize];
+	if (bCurrency)
+	{
+		const int x = int(g_notificationSC.fX);
+		uiFont.Begin();
+		const bool bPending = ScreenNotices_CurrencyTexts(g_stats.nStarCredits + g_stats.nStarCreditsOtherDevices,
+			g_notificationSC.nPending, szFirst, szSecond);
+		const int nWidth = DrawNoticeText(font, x, k_nNoticeY, szFirst);
+		if (bPending)
+			DrawNoticeText(font, x + nWidth, k_nNoticeY, szSecond);
+		uiFont.End();
+	}
+	if (bLine)
+	{
+		const int x = int(g_notificationFlow.fX);
+		uiFont.Begin();
+		ScreenNotices_LineTexts(g_notificationFlow, g_trickFlow.fFlowTime, szFirst, szSecond, szThird);
+		const int nWidth = DrawNoticeText(font, x, k_nNoticeY, szFirst);
+		if (szSecond[0] != '\0')
+			DrawNoticeText(font, x + nWidth, k_nNoticeY, szSecond);
+		DrawNoticeText(font, x, k_nNoticeSecondLineY, szThird);
+		uiFont.End();
+	}
+	PopHudSpace();
 }

@@ -39,3 +39,6 @@ void ScreenNotices_FaceCamera(VL::MFrame& frame, const VL::Vec3& v3CameraBack);
 // The radius of the next-trick arrows: 4 plus the first height-tolerance modifier of the list (at
 // most 30 entries are read; a null list has none).
 float ScreenNotices_NextTrickRadius(const MissionModifier* pModifiers);
+
+// The currency and line notices over the scene, in HUD units with the UI font, while either shows.
+void Game_RenderScreenNotices();

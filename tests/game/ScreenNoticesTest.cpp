@@ -4,7 +4,14 @@
 
 #include <string>
 
+#include "board/TrickState.h"
+#include "game/Hud.h"
 #include "game/Notifications.h"
+#include "game/Stats.h"
+#include "media/MatrixStack.h"
+#include "support/GLTest.h"
+#include "support/GameUiFont.h"
+#include "support/TempFolders.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -149,6 +156,112 @@ TEST(GateArrows, TheNextTrickRingWidensByTheHeightTolerance)
 	EXPECT_EQ(ScreenNotices_NextTrickRadius(pLong), 4.0f);
 	pLong[29] = {k_nModifierHeightTolerance, 3.0f};
 	EXPECT_EQ(ScreenNotices_NextTrickRadius(pLong), 7.0f);
+}
+
+// The notices drawn with the game's UI font on a 135 x 240 target (HUD 640 x 960).
+class NoticeDrawing : public GLTest
+{
+public:
+	NoticeDrawing() : GLTest(135, 240) {}
+
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		pFont = GameUiFont_Make(temp);
+		ASSERT_NE(pFont, nullptr);
+		g_pUiFont = pFont.get();
+		g_stats.nStarCredits = 145;
+		g_stats.nStarCreditsOtherDevices = 0;
+	}
+	void TearDown() override
+	{
+		g_notificationSC = StarCreditsNotification();
+		g_notificationFlow = FlowNotification();
+		g_stats.nStarCredits = 0;
+		g_pUiFont = nullptr;
+		pFont.reset();
+		Font::DeinitialiseFreeType();
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	// Draws twice (the first call queues the glyphs the atlas lacks) and reads the lit pixels' box
+	// in HUD units: columns and rows from the top left.
+	struct Box
+	{
+		int nLeft = 1 << 30;
+		int nRight = -1;
+		int nTop = 1 << 30;
+		int nBottom = -1;
+		int nCount = 0;
+	};
+	Box DrawAndFind(int nHudTop, int nHudBottom)
+	{
+		for (int i = 0; i < 2; ++i)
+		{
+			glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+			glClear(GL_COLOR_BUFFER_BIT);
+			Game_RenderScreenNotices();
+			pFont->UpdateCache();
+		}
+		Box box;
+		for (int y = 0; y < 240; ++y)
+			for (int x = 0; x < 135; ++x)
+			{
+				const int nHudX = x * 640 / 135;
+				const int nHudY = (239 - y) * 960 / 240;
+				if (nHudY < nHudTop || nHudY > nHudBottom || ReadPixel(x, y).g < 100)
+					continue;
+				box.nLeft = std::min(box.nLeft, nHudX);
+				box.nRight = std::max(box.nRight, nHudX);
+				box.nTop = std::min(box.nTop, nHudY);
+				box.nBottom = std::max(box.nBottom, nHudY);
+				++box.nCount;
+			}
+		return box;
+	}
+
+	TempFolders temp;
+	std::unique_ptr<UiFont> pFont;
+};
+
+TEST_F(NoticeDrawing, TheCurrencyNoticeStandsAtItsPlaceWithThePendingAmountBesideIt)
+{
+	EXPECT_EQ(DrawAndFind(0, 960).nCount, 0) << "nothing shows while both notices are idle";
+	const int nTop = MatrixStack_GetTopIndex(eMatrixStack_Projection);
+
+	g_notificationSC.nState = 3;
+	g_notificationSC.fX = 200.7f;
+	const Box alone = DrawAndFind(0, 960);
+	ASSERT_GT(alone.nCount, 0);
+	EXPECT_NEAR(alone.nLeft, 200, 12);
+	EXPECT_NEAR(alone.nTop, 100, 20);
+	EXPECT_LT(alone.nBottom, 135);
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), nTop);
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_ModelView);
+
+	g_notificationSC.nPending = 25;
+	const Box withPending = DrawAndFind(0, 960);
+	EXPECT_NEAR(withPending.nLeft, 200, 12);
+	EXPECT_GT(withPending.nRight, alone.nRight + 40) << "the pending amount follows the balance";
+}
+
+TEST_F(NoticeDrawing, TheLineNoticeHasASecondLineBelow)
+{
+	g_notificationFlow.nState = 3;
+	g_notificationFlow.fX = 40.0f;
+	g_notificationFlow.nScore = 900;
+	g_notificationFlow.nMultiplier = 3;
+	g_notificationFlow.bLineEnded = 1;
+	const Box first = DrawAndFind(90, 134);
+	const Box second = DrawAndFind(135, 200);
+	ASSERT_GT(first.nCount, 0);
+	ASSERT_GT(second.nCount, 0);
+	// Thin first strokes fade at this size: the lit box may start a little right of the pen.
+	EXPECT_NEAR(first.nLeft, 40, 20);
+	EXPECT_NEAR(second.nLeft, 40, 20);
+	EXPECT_NEAR(second.nTop, 135, 20);
 }
 
 }
