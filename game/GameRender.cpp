@@ -124,6 +124,7 @@ void Game::Render()
 		if (pHand)
 			g_pSkateboard->RenderHand(pHand, inputs);
 	}
+	Game_RenderMissionArrows();
 
 	glDisable(GL_DEPTH_TEST);
 	if (bOffScreen)

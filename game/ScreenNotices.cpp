@@ -1,14 +1,19 @@
 #include "game/ScreenNotices.h"
 
 #include "board/TrickState.h"
+#include "game/Camera.h"
+#include "game/Game.h"
 #include "game/Hud.h"
+#include "game/MissionState.h"
 #include "game/Notifications.h"
+#include "game/Replay.h"
 #include "game/Stats.h"
 #include "media/Font.h"
 #include "media/MatrixStack.h"
 #include "ui/UiFont.h"
 #include "world/WorldInfo.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace
@@ -182,4 +187,152 @@ void Game_RenderScreenNotices()
 		uiFont.End();
 	}
 	PopHudSpace();
+}
+
+namespace
+{
+
+constexpr float k_fArrowTextScale = 0.015f;
+constexpr float k_fRingDrop = -0.2f;
+constexpr float k_fStartRingRadius = 4.0f;
+constexpr float k_pfRingAngles[4] = {45.0f, 135.0f, 225.0f, 315.0f};
+
+// The current top becomes pfM applied before it (the GL order of a multiplication).
+void MultiplyTop(const float (&pfM)[16])
+{
+	float* pfTop = MatrixStack_GetCurrentTop();
+	float pfOld[16];
+	std::copy(pfTop, pfTop + 16, pfOld);
+	MatrixStack_Mult(pfTop, pfM, pfOld);
+}
+
+void Translate(float x, float y, float z)
+{
+	const float pfM[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+	MultiplyTop(pfM);
+}
+
+void ScaleText()
+{
+	const float s = k_fArrowTextScale;
+	const float pfM[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1};
+	MultiplyTop(pfM);
+}
+
+void MultiplyFrame(const VL::MFrame& frame)
+{
+	const VL::Mat33& r = frame.m33Rotation;
+	const VL::Vec3& t = frame.v3Translation;
+	const float pfM[16] = {r[0].x, r[0].y, r[0].z, 0.0f, r[1].x, r[1].y, r[1].z, 0.0f, r[2].x, r[2].y, r[2].z, 0.0f,
+		t.x, t.y, t.z, 1.0f};
+	MultiplyTop(pfM);
+}
+
+// One text in its own batch of the UI font.
+void DrawArrowText(UiFont& uiFont, int x, const char* szText, uint32_t nColour)
+{
+	Font& font = uiFont;
+	uiFont.Begin();
+	font.DrawString(x, 0, szText, nColour, nullptr, -1, 0);
+	uiFont.End();
+}
+
+void ApplyRingArrow(float fAngleDegrees, float fRadius)
+{
+	Translate(0.0f, k_fRingDrop, 0.0f);
+	MatrixStack_Rotatef(fAngleDegrees, 0.0f, 1.0f, 0.0f);
+	MatrixStack_Rotatef(90.0f, 1.0f, 0.0f, 0.0f);
+	Translate(fRadius, 0.0f, 0.0f);
+	ScaleText();
+}
+
+// A gate's two arrows, "<<" right of its middle and ">>" left of it, tilted toward the camera.
+void RenderGateArrows(UiFont& uiFont, const VL::MFrame& gate, uint32_t nGateColour, int nAlpha, const VL::Vec3& v3Back)
+{
+	VL::MFrame frame = gate;
+	ScreenNotices_FaceCamera(frame, v3Back);
+	if (g_bGhostNextTrickSet)
+		nAlpha = nAlpha * ScreenNotices_GhostSpotFactor(
+			(g_ghostNextTrickTransform.v3Translation - frame.v3Translation).LengthSqrd()) / 256;
+	if (g_bGhostNextTrickStartSet)
+		nAlpha = nAlpha * ScreenNotices_GhostSpotFactor(
+			(g_ghostNextTrickStartTransform.v3Translation - frame.v3Translation).LengthSqrd()) / 256;
+	const uint32_t nColour = (uint32_t(nAlpha) << 24) | (nGateColour & 0xFFFFFFu);
+	const float w = g_missionState.fGateHalfWidth;
+
+	MatrixStack_PushMatrix();
+	MultiplyFrame(frame);
+	MatrixStack_Rotatef(45.0f, 1.0f, 0.0f, 0.0f);
+	MatrixStack_PushMatrix();
+	Translate(w, 0.0f, 0.0f);
+	ScaleText();
+	DrawArrowText(uiFont, 0, "<<", nColour);
+	// Back to the tilted gate for the other side.
+	MatrixStack_PopMatrix();
+	MatrixStack_PushMatrix();
+	Translate(-w, 0.0f, 0.0f);
+	ScaleText();
+	Font::Rect rect;
+	Font& font = uiFont;
+	font.DrawString(0, 0, ">>", 0, &rect, -1, 0);
+	DrawArrowText(uiFont, -rect.width, ">>", nColour);
+	MatrixStack_PopMatrix();
+	MatrixStack_PopMatrix();
+}
+
+void RenderRing(UiFont& uiFont, const VL::MFrame& spot, float fRadius, uint32_t nColour, const VL::Vec3& v3Back)
+{
+	VL::MFrame frame = spot;
+	ScreenNotices_FaceCamera(frame, v3Back);
+	for (float fAngle : k_pfRingAngles)
+	{
+		MatrixStack_PushMatrix();
+		MultiplyFrame(frame);
+		ApplyRingArrow(fAngle, fRadius);
+		DrawArrowText(uiFont, 0, "<<", nColour);
+		MatrixStack_PopMatrix();
+	}
+}
+
+}
+
+void ScreenNotices_RingArrowMatrix(float fAngleDegrees, float fRadius, float (&pfOut)[16])
+{
+	const MatrixStackId eMode = MatrixStack_GetMode();
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
+	MatrixStack_PushMatrix();
+	MatrixStack_LoadIdentity();
+	ApplyRingArrow(fAngleDegrees, fRadius);
+	std::copy_n(MatrixStack_GetCurrentTop(), 16, pfOut);
+	MatrixStack_PopMatrix();
+	MatrixStack_MatrixMode(eMode == eMatrixStack_Projection ? k_nMatrixModeProjection
+		: (eMode == eMatrixStack_Texture ? k_nMatrixModeTexture : k_nMatrixModeModelView));
+}
+
+void Game_RenderMissionArrows()
+{
+	if (g_eGameType != eGameTypeMission || !g_missionState.bShowGates || g_pUiFont == nullptr || g_pCamera == nullptr)
+		return;
+	UiFont& uiFont = *g_pUiFont;
+	const VL::Vec3 v3Back = g_pCamera->transform.m33Rotation[2];
+	glDisable(GL_CULL_FACE);
+	MatrixStack_MatrixMode(k_nMatrixModeModelView);
+
+	const int H = ScreenNotices_HudFactor(g_hud.fHideAmount);
+	const int32_t nSteps = g_game.nPlayTick - g_missionState.nGateChangeTick;
+	RenderGateArrows(uiFont, g_missionState.gateA, g_missionState.nGateAColour, ScreenNotices_GateAlphaA(nSteps, H),
+		v3Back);
+	const int nAlphaB = ScreenNotices_GateAlphaB(nSteps, H);
+	if (nAlphaB >= 0)
+		RenderGateArrows(uiFont, g_missionState.gateB, g_missionState.nGateBColour, nAlphaB, v3Back);
+
+	if (g_bGhostNextTrickSet)
+	{
+		const MissionInfo* pMission = MissionState_RunningMission();
+		const float fRadius = ScreenNotices_NextTrickRadius(pMission ? pMission->pModifiers : nullptr);
+		RenderRing(uiFont, g_ghostNextTrickTransform, fRadius, 0xFF000000u | g_nGhostNextTrickColour, v3Back);
+	}
+	if (g_bGhostNextTrickStartSet)
+		RenderRing(uiFont, g_ghostNextTrickStartTransform, k_fStartRingRadius, 0xFFFFFFFFu, v3Back);
+	glEnable(GL_CULL_FACE);
 }

@@ -42,3 +42,11 @@ float ScreenNotices_NextTrickRadius(const MissionModifier* pModifiers);
 
 // The currency and line notices over the scene, in HUD units with the UI font, while either shows.
 void Game_RenderScreenNotices();
+
+// The model-view factor (GL order, applied after the marker's frame) of one of the four arrows
+// around a ghost spot: fAngleDegrees about the spot's up axis, lying flat, fRadius out, text scale.
+void ScreenNotices_RingArrowMatrix(float fAngleDegrees, float fRadius, float (&pfOut)[16]);
+
+// Mission gate arrows and the ghost's next-trick rings, in mission games while the gates show;
+// culling is off while they draw and on again after.
+void Game_RenderMissionArrows();

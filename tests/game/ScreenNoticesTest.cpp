@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "board/TrickState.h"
+#include "game/Camera.h"
+#include "game/Game.h"
 #include "game/Hud.h"
+#include "game/MissionState.h"
+#include "game/Replay.h"
 #include "game/Notifications.h"
 #include "game/Stats.h"
 #include "media/MatrixStack.h"
@@ -262,6 +267,107 @@ TEST_F(NoticeDrawing, TheLineNoticeHasASecondLineBelow)
 	EXPECT_NEAR(first.nLeft, 40, 20);
 	EXPECT_NEAR(second.nLeft, 40, 20);
 	EXPECT_NEAR(second.nTop, 135, 20);
+}
+
+TEST(GateArrows, TheRingArrowsLieAroundTheSpotAtTheirRadius)
+{
+	const float fRadius = ScreenNotices_NextTrickRadius(nullptr) + 2.5f;
+	for (float fAngle : {45.0f, 135.0f, 225.0f, 315.0f})
+	{
+		float pfM[16];
+		ScreenNotices_RingArrowMatrix(fAngle, fRadius, pfM);
+		const float a = fAngle * 3.14159265f / 180.0f;
+		EXPECT_NEAR(pfM[12], fRadius * std::cos(a), 1e-4f) << fAngle;
+		EXPECT_NEAR(pfM[13], -0.2f, 1e-5f) << fAngle;
+		EXPECT_NEAR(pfM[14], -fRadius * std::sin(a), 1e-4f) << fAngle;
+		// Flat on the ground: the text's up direction (its second axis) lies in the ground plane,
+		// and the text is drawn at 0.015 units per font pixel.
+		EXPECT_NEAR(pfM[5], 0.0f, 1e-6f) << fAngle;
+		EXPECT_NEAR(std::sqrt(pfM[0] * pfM[0] + pfM[1] * pfM[1] + pfM[2] * pfM[2]), 0.015f, 1e-6f);
+	}
+}
+
+// Gate A above the middle of a 135 x 240 target, gate B below it, both looking along the camera.
+class GateArrowDrawing : public NoticeDrawing
+{
+protected:
+	void SetUp() override
+	{
+		NoticeDrawing::SetUp();
+		// The scene's matrices as identities: the gates' coordinates are the screen's.
+		MatrixStack_Reset();
+		g_pCamera = new Camera;
+		g_pCamera->transform = VL::k_mFrameIdentity;
+		g_eGameType = eGameTypeMission;
+		g_missionState.bShowGates = 1;
+		g_missionState.fGateHalfWidth = 0.1f;
+		g_missionState.gateA = VL::MFrame(VL::k_m33Identity, VL::Vec3(0.0f, 0.5f, 0.0f));
+		g_missionState.gateB = VL::MFrame(VL::k_m33Identity, VL::Vec3(0.0f, -0.5f, 0.0f));
+		g_missionState.nGateAColour = 0xFFFFFF;
+		g_missionState.nGateBColour = 0xFFFFFF;
+		g_hud.fHideAmount = 0.0f;
+		g_game.nPlayTick = 1000;
+	}
+	void TearDown() override
+	{
+		delete g_pCamera;
+		g_pCamera = nullptr;
+		g_eGameType = eGameTypeFreeSkate;
+		g_missionState = MissionState();
+		g_hud.fHideAmount = 1.0f;
+		g_game.nPlayTick = 0;
+		NoticeDrawing::TearDown();
+	}
+	// Lit pixels of the upper (gate A) and lower (gate B) halves.
+	void Draw(int& nUpper, int& nLower)
+	{
+		for (int i = 0; i < 2; ++i)
+		{
+			glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+			glClear(GL_COLOR_BUFFER_BIT);
+			glEnable(GL_CULL_FACE);
+			Game_RenderMissionArrows();
+			pFont->UpdateCache();
+		}
+		nUpper = nLower = 0;
+		for (int y = 0; y < 240; ++y)
+			for (int x = 0; x < 135; ++x)
+				if (ReadPixel(x, y).g > 60)
+					(y >= 120 ? nUpper : nLower) += 1;
+	}
+};
+
+struct GateStepCase
+{
+	int nSteps;
+	bool bUpper;
+	bool bLower;
+};
+
+TEST_F(GateArrowDrawing, GateAFadesInAndGateBOutAfterAChange)
+{
+	const GateStepCase k_pCases[] = {{0, false, true}, {8, true, true}, {16, true, false}, {-5, true, true}};
+	for (const GateStepCase& c : k_pCases)
+	{
+		g_missionState.nGateChangeTick = g_game.nPlayTick - c.nSteps;
+		int nUpper = 0;
+		int nLower = 0;
+		Draw(nUpper, nLower);
+		EXPECT_EQ(nUpper > 0, c.bUpper) << c.nSteps << " steps: " << nUpper;
+		EXPECT_EQ(nLower > 0, c.bLower) << c.nSteps << " steps: " << nLower;
+		EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+	}
+	// Only in mission games, and only while the gates show.
+	g_missionState.nGateChangeTick = g_game.nPlayTick - 8;
+	for (int nCase = 0; nCase < 2; ++nCase)
+	{
+		g_eGameType = nCase == 0 ? eGameTypeFreeSkate : eGameTypeMission;
+		g_missionState.bShowGates = nCase == 0 ? 1 : 0;
+		int nUpper = 0;
+		int nLower = 0;
+		Draw(nUpper, nLower);
+		EXPECT_EQ(nUpper + nLower, 0) << nCase;
+	}
 }
 
 }
