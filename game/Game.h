@@ -7,7 +7,7 @@
 class Shader;
 class Texture;
 class TouchEffect;
-class FrameBufferObject;
+class SceneTarget;
 class Hand;
 class Replay;
 class WorldOverlay;
@@ -232,7 +232,7 @@ public:
 	Texture* pSkyCubeMap = nullptr;
 	Texture* pReflectionCubeMap = nullptr;
 	TouchEffect* pTouchEffect = nullptr;
-	FrameBufferObject* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
+	SceneTarget* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
 	Hand* pHand = nullptr;
 	int32_t nPlayTick = 0;              // play steps of the current run
 	int32_t nRunStartTick = 0;          // nPlayTick where the current combo's replay may begin

@@ -8,6 +8,7 @@
 #include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/Replay.h"
+#include "game/SceneTarget.h"
 #include "game/TouchEffect.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
@@ -85,6 +86,9 @@ void Game::Finalise()
 
 	// The manager deletes its screens, and forgets itself as the current one.
 	delete g_pUiManagerBase;
+
+	delete pSceneTarget;
+	pSceneTarget = nullptr;
 
 	Replay_FinaliseBuffers();
 

@@ -5,6 +5,7 @@
 #include "game/Game.h"
 #include "game/GameConfig.h"
 #include "game/GameFrame.h"
+#include "game/SceneTarget.h"
 #include "game/TouchPanel.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
@@ -20,17 +21,11 @@ namespace
 constexpr float k_fNearFar = 5000.0f;
 constexpr float k_fFarFar = 12000.0f;
 
-// The wide views 4 to 7 are drawn through the scene target's lens.
-bool IsWideView(int nView)
-{
-	return nView >= 4 && nView <= 7;
-}
-
 ScreenLens CurrentLens()
 {
 	ScreenLens lens;
-	const FrameBufferObject* pTarget = g_game.pSceneTarget;
-	if (pTarget && g_pCamera && IsWideView(g_pCamera->nView))
+	const FrameBufferObject* pTarget = g_game.pSceneTarget ? g_game.pSceneTarget->pFrameBuffer : nullptr;
+	if (pTarget && g_pCamera && SceneTarget_IsLensView(g_pCamera->nView))
 	{
 		lens.bActive = true;
 		lens.fTargetWidth = float(pTarget->nWidth);
@@ -53,7 +48,7 @@ float FieldOfView()
 		return 105.0f;
 	if (g_pCamera->nView == 0)
 		return g_config.fFieldOfView;
-	return IsWideView(g_pCamera->nView) ? 130.0f : 105.0f;
+	return SceneTarget_IsLensView(g_pCamera->nView) ? 130.0f : 105.0f;
 }
 
 float FarPlane()
@@ -79,16 +74,18 @@ VL::Vec2 ProjectPointToScreen(const VL::Vec3& v3Point)
 	return ScreenRays_Project(s_pfViewMatrix, s_pfProjectionMatrix, CurrentLens(), v3Point);
 }
 
+void Game_CameraViewMatrix(float (&pfView)[16])
+{
+	if (g_fSlowMoTime != 0.0f)
+		ScreenRays_ViewMatrixBetween(g_pCamera->transformPrevious, g_pCamera->transform, g_fSlowMoTime, pfView);
+	else
+		ScreenRays_ViewMatrix(g_pCamera->transform, pfView);
+}
+
 void Game::UpdateViewAndProjection()
 {
 	if (g_pCamera)
-	{
-		if (g_fSlowMoTime != 0.0f)
-			ScreenRays_ViewMatrixBetween(g_pCamera->transformPrevious, g_pCamera->transform, g_fSlowMoTime,
-				s_pfViewMatrix);
-		else
-			ScreenRays_ViewMatrix(g_pCamera->transform, s_pfViewMatrix);
-	}
+		Game_CameraViewMatrix(s_pfViewMatrix);
 	ScenePerspective(*this, s_pfProjectionMatrix);
 }
 

@@ -13,4 +13,8 @@ extern float g_fIntroFovInterpolate;
 
 // Normalised device coordinates of a world point through the frame's matrices (and the lens of the
 // wide views); (0, 0) when it is not in front of the camera.
+// The camera's view matrix this drawn frame (in slow motion between its last two steps); needs
+// g_pCamera.
+void Game_CameraViewMatrix(float (&pfView)[16]);
+
 VL::Vec2 ProjectPointToScreen(const VL::Vec3& v3Point);

@@ -26,6 +26,15 @@ struct MissionState
 	VL::EulerAngles eaStartAngles;
 	VL::Vec3 v3StartCameraPosition;
 	VL::Vec3 v3RunStartPosition;
+	// The follow mission's gates, marked by arrows: the tick of the last change, each gate's frame
+	// and colour (RGB in the low three bytes) and the distance of its arrows from its middle.
+	int32_t nGateChangeTick = 0;
+	float fGateHalfWidth = 0.0f;
+	uint8_t bShowGates = 0;
+	VL::MFrame gateA = VL::k_mFrameIdentity;
+	uint32_t nGateAColour = 0;
+	VL::MFrame gateB = VL::k_mFrameIdentity;
+	uint32_t nGateBColour = 0;
 };
 
 extern MissionState g_missionState;

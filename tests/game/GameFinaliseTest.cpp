@@ -4,6 +4,7 @@
 #include "engine/Physics.h"
 #include "game/Camera.h"
 #include "game/LoadScreen.h"
+#include "game/SceneTarget.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
@@ -95,6 +96,8 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	g_game.pSkyCubeMap = NewCubeTexture();
 	g_game.pReflectionCubeMap = NewCubeTexture();
 	g_pCamera = new Camera;
+	g_game.pSceneTarget = new SceneTarget;
+	ASSERT_TRUE(g_game.pSceneTarget->Initialise(32, 48, 0.6f, false));
 	g_game.pHand = new Hand;
 	g_game.pHand->pNormalMap = NewCubeTexture();
 	g_game.pHand->pIndices = new uint16_t[6]();
@@ -107,6 +110,7 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	g_game.Finalise();
 	ExpectEverythingReleased();
 	EXPECT_EQ(g_game.pHand, nullptr);
+	EXPECT_EQ(g_game.pSceneTarget, nullptr);
 	EXPECT_TRUE(WatchingManager::bProgramAliveAtDeletion)
 		<< "a record copied from the cache leaves its program to the cache's release";
 	EXPECT_FALSE(glIsProgram(nCachedProgram)) << "which comes last";

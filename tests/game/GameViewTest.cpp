@@ -6,6 +6,7 @@
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameConfig.h"
+#include "game/SceneTarget.h"
 #include "game/TouchPanel.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
@@ -178,9 +179,11 @@ TEST_F(GameView, TheFarEndOfATouchLineProjectsBackOntoTheTouch)
 	for (int nView : {0, 5})
 	{
 		// The wide views look through the lens of a scene target.
-		FrameBufferObject target;
-		target.nWidth = 320;
-		target.nHeight = 480;
+		FrameBufferObject buffer;
+		buffer.nWidth = 320;
+		buffer.nHeight = 480;
+		SceneTarget target;
+		target.pFrameBuffer = &buffer;
 		g_game.pSceneTarget = nView == 5 ? &target : nullptr;
 		g_pCamera->nView = nView;
 		g_game.UpdateViewAndProjection();
@@ -195,6 +198,7 @@ TEST_F(GameView, TheFarEndOfATouchLineProjectsBackOntoTheTouch)
 			EXPECT_NEAR(s.y, 1.0f - 2.0f * p[1] / H, 1e-4f) << nView;
 		}
 		g_game.pSceneTarget = nullptr;
+		target.pFrameBuffer = nullptr;
 	}
 }
 

@@ -36,6 +36,10 @@
 
 class GameWorldLoad : public GLTest
 {
+public:
+	GameWorldLoad() = default;
+	GameWorldLoad(int nTargetWidth, int nTargetHeight) : GLTest(nTargetWidth, nTargetHeight) {}
+
 protected:
 	void SetUp() override
 	{
