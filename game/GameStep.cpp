@@ -8,6 +8,7 @@
 #include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameRecording.h"
 #include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
@@ -204,6 +205,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		{
 			g_fReadySetGoTime = 0.0f;
 			g_fLevelTime += k_fStepSeconds;
+			Game_RecordStep(game, body);
 		}
 	}
 }
