@@ -140,6 +140,8 @@ protected:
 		GLTest::SetUp();
 		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 		delete new Skateboard(nullptr, 4);
+		// The replay rings are this fixture's own: rings an earlier test left are not counted.
+		Replay_FinaliseBuffers();
 		nTexturesAtStart = Texture::s_nTextureCount;
 		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
 		ASSERT_TRUE(Replay_InitialiseBuffers());
