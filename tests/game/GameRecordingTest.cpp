@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
 #include "board/Skateboard.h"
-#include "engine/Allocation.h"
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -16,24 +16,13 @@
 #include "game/ReplayPose.h"
 #include "game/RewindNode.h"
 #include "game/TouchPanel.h"
-#include "media/Texture.h"
-#include "platform/Folders.h"
 #include "world/World.h"
-#include "BoardOnGround.h"
-#include "support/GLTest.h"
-#include "support/TempFolders.h"
+#include "BoardWithReplay.h"
 
 namespace
 {
 
 using VL::Vec3;
-
-void ClearRewindRing()
-{
-	for (RewindNode& node : g_pRewindNodes)
-		node = RewindNode();
-	g_nCurrentRewindNode = 0;
-}
 
 // The board turned by fAngle about the vertical and placed at v3Position.
 void PlaceBody(VL::DynamicObjectSkateboard& body, const Vec3& v3Position, float fAngle = 0.0f)
@@ -47,12 +36,12 @@ class RewindCapture : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ClearRewindRing();
+		BoardWithReplay_ClearRewindRing();
 		g_game.bCrashed = 0;
 	}
 	void TearDown() override
 	{
-		ClearRewindRing();
+		BoardWithReplay_ClearRewindRing();
 		g_game.bCrashed = 0;
 		g_nNumWheelsOnGround = 0;
 		g_fOllieUpBoost = 0.0f;
@@ -164,25 +153,14 @@ namespace
 
 // The real board on flat ground in a loaded park, with a recording, a camera, a hand and two
 // fingers down, stepping as play does.
-class RecordedStep : public GLTest
+class RecordedStep : public BoardWithReplay
 {
 protected:
 	void SetUp() override
 	{
-		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-		delete new Skateboard(nullptr, 4);
-		// The replay rings are this fixture's own: rings an earlier test left are not counted.
-		Replay_FinaliseBuffers();
-		nTexturesAtStart = Texture::s_nTextureCount;
-		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
-		ASSERT_TRUE(Replay_InitialiseBuffers());
-		Replay::Reset();
-		ClearRewindRing();
-		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
+		BoardWithReplay::SetUp();
 		world.nLoadState = World::k_nLoadStateLoaded;
 		g_pWorld = &world;
-		g_pCamera = &camera;
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeFreeSkate;
 		g_game.pReplay = &g_buffer;
@@ -201,17 +179,10 @@ protected:
 		g_game.nPlayTick = 0;
 		g_bGrabMode = false;
 		g_pWorld = nullptr;
-		g_pCamera = nullptr;
 		g_touchPanel = TouchPanel();
 		g_fReadySetGoTime = 0.0f;
 		g_fLevelTime = 0.0f;
-		BoardOnGround_Destroy(pWorld, pGround, pBody);
-		Replay_FinaliseBuffers();
-		ClearRewindRing();
-		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
-		EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAtStart);
-		Folders_Reset();
-		GLTest::TearDown();
+		BoardWithReplay::TearDown();
 	}
 
 	const ReplayFrame& Newest() const
@@ -219,15 +190,7 @@ protected:
 		return g_buffer.pFrames[(g_buffer.nWriteIndex + k_nReplayFrames - 1) % k_nReplayFrames];
 	}
 
-	TempFolders temp;
-	World world{0};
-	Camera camera;
 	Hand hand;
-	VL::Physics* pWorld = nullptr;
-	VL::StaticObject* pGround = nullptr;
-	VL::DynamicObjectSkateboard* pBody = nullptr;
-	int nTexturesAtStart = 0;
-	int nEngineAtStart = 0;
 };
 
 }

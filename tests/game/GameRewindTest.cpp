@@ -10,7 +10,6 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "board/TrickState.h"
-#include "engine/Allocation.h"
 #include "game/BoardControl.h"
 #include "game/BoardSounds.h"
 #include "game/Camera.h"
@@ -24,14 +23,10 @@
 #include "game/Replay.h"
 #include "game/RewindNode.h"
 #include "game/TouchPanel.h"
-#include "media/Texture.h"
-#include "platform/Folders.h"
 #include "world/RewindEffect.h"
 #include "world/World.h"
-#include "BoardOnGround.h"
-#include "support/GLTest.h"
+#include "BoardWithReplay.h"
 #include "support/HeapCounter.h"
-#include "support/TempFolders.h"
 
 namespace
 {
@@ -40,9 +35,7 @@ using VL::Vec3;
 
 void ClearRewindState()
 {
-	for (RewindNode& node : g_pRewindNodes)
-		node = RewindNode();
-	g_nCurrentRewindNode = 0;
+	BoardWithReplay_ClearRewindRing();
 	g_bRewind = false;
 	g_bDisableRewind = false;
 	g_nTimeOfRewindButtonPressOrRelease = -100;
@@ -132,22 +125,13 @@ namespace
 
 // The real board on flat ground in play, a camera, the rewind button standing on its own, and a
 // rewind ring filled by the board's own steps.
-class GameRewind : public GLTest
+class GameRewind : public BoardWithReplay
 {
 protected:
 	void SetUp() override
 	{
-		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-		delete new Skateboard(nullptr, 4);
-		// The replay rings are this fixture's own: rings an earlier test left are not counted.
-		Replay_FinaliseBuffers();
-		nTexturesAtStart = Texture::s_nTextureCount;
-		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
-		ASSERT_TRUE(Replay_InitialiseBuffers());
+		BoardWithReplay::SetUp();
 		ClearRewindState();
-		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
-		g_pCamera = &camera;
 		for (int i = 0; i < eHudButtonCount; ++i)
 			g_ppHudButtons[i] = &aButtons[i];
 		g_nFirstUpdate = 0;
@@ -163,17 +147,11 @@ protected:
 	{
 		for (HudButton*& pButton : g_ppHudButtons)
 			pButton = nullptr;
-		g_pCamera = nullptr;
-		BoardOnGround_Destroy(pWorld, pGround, pBody);
-		Replay_FinaliseBuffers();
 		ClearRewindState();
 		g_game.nTick = 0;
 		g_game.nPlayTick = 0;
 		g_gameFrameTimes = GameFrameTimes();
-		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
-		EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAtStart);
-		Folders_Reset();
-		GLTest::TearDown();
+		BoardWithReplay::TearDown();
 	}
 
 	// nNodes stored steps of the board rolling along x, 0.2 a step; the node k holds x = 0.2 k.
@@ -190,15 +168,7 @@ protected:
 	void HoldRewind() { aButtons[eHudButtonRewind].nFlags |= k_nHudButtonHeld | k_nHudButtonPressedDown; }
 	void ReleaseRewind() { aButtons[eHudButtonRewind].nFlags &= ~(k_nHudButtonHeld | k_nHudButtonPressedDown); }
 
-	TempFolders temp;
-	World world{0};
-	Camera camera;
 	HudButton aButtons[eHudButtonCount];
-	VL::Physics* pWorld = nullptr;
-	VL::StaticObject* pGround = nullptr;
-	VL::DynamicObjectSkateboard* pBody = nullptr;
-	int nTexturesAtStart = 0;
-	int nEngineAtStart = 0;
 };
 
 }
