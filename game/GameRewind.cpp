@@ -57,15 +57,6 @@ bool IsRewindButtonDownAndEngaged()
 	return IsRewindButtonDown() && (pButton->nFlags & k_nHudButtonPressedDown);
 }
 
-void ClearCrash(Game& game)
-{
-	game.fCrashTime = 0.0f;
-	game.bCrashed = 0;
-	if (g_pCamera)
-		g_pCamera->bCrashView = 0;
-	std::fill(std::begin(g_fCrashLinearVelocityY), std::end(g_fCrashLinearVelocityY), 0.0f);
-}
-
 // The rolling, scrape and skid loops fall silent at once; the park's ambience plays on.
 void StopBoardLoops()
 {
@@ -106,7 +97,7 @@ void PressRewind(Game& game)
 
 	// A crash that has only just begun is taken back with the press.
 	if (g_pCamera && g_pCamera->bCrashView && g_pCamera->fCrashViewTime < k_fFreshCrashViewSeconds && game.bCrashed)
-		ClearCrash(game);
+		GameStepCamera_ClearCrash(game);
 	g_bRewind = true;
 }
 
@@ -290,22 +281,7 @@ void GameRewind_StepBack(Game& game)
 		ApplyNodeToBoard(*pBody, node);
 
 	if ((node.nStateFlags & k_nNodeNotCrashed) && game.bCrashed)
-	{
-		ClearCrash(game);
-	}
+		GameStepCamera_ClearCrash(game);
 	else if ((node.nStateFlags & k_nNodeCrashed) && !game.bCrashed && game.bCrashCam)
-	{
-		game.fCrashTime = 0.0f;
-		game.bCrashed = 1;
-		if (Camera* pCamera = g_pCamera)
-		{
-			if (!pCamera->bCrashView)
-			{
-				pCamera->fCrashViewTime = 0.0f;
-				pCamera->fRoll = 0.0f;
-				pCamera->fRollTarget = 0.0f;
-			}
-			pCamera->bCrashView = 1;
-		}
-	}
+		GameStepCamera_StartCrash(game);
 }
