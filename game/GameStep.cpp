@@ -5,7 +5,7 @@
 #include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
-#include "game/ContactScan.h"
+#include "game/GameContactSounds.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GamePlayback.h"
@@ -135,7 +135,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	ExpireHandHold(game);
 
 	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
-	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
+	const bool bContactImpulse = GameContactSounds_Step(game, body);
 
 	CountTowardsRespawn(game, body, bContactImpulse);
 	g_bCollisionOccured = bContactImpulse;
@@ -183,18 +183,24 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	}
 }
 
+// The wheel count of the previous playback step, for the take-off sound.
+int32_t s_nLastWheelsOnGround = 0;
+
 // The step's playback path: the recording moves the board, the contact scan and the board's sounds
 // follow it.
 void StepBoardInPlayback(Game& game, VL::DynamicObjectSkateboard& body)
 {
 	GamePlayback_Step(game, body);
 	// Nothing respawns a recorded board: the scan only feeds the camera and the sounds.
-	if (g_bSoundLoopsOff)
-		ContactScan_Scan();
+	GameContactSounds_Step(game, body);
 	game.UpdateCopingGrindHack();
 	std::fill(std::begin(g_pnCollidedCount), std::end(g_pnCollidedCount), 0);
 	if (g_bSoundLoopsOff)
+	{
+		GameContactSounds_PlaybackTakeOff(game, body, s_nLastWheelsOnGround);
 		game.UpdateSkateboardSounds(0.0f, 0.0f, 0.0f);
+	}
+	s_nLastWheelsOnGround = g_nNumWheelsOnGround;
 	g_v3LastLinearVelocity = body.v3Velocity;
 }
 

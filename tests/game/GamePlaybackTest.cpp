@@ -51,6 +51,7 @@ protected:
 		g_game.bCrashCam = 0;
 		g_nCurrentTrickScore = 0;
 		g_slsScoring = StreetLeagueScoring();
+		g_fLevelTime = 0.0f;
 		Hud_SetMessageListener(Listen, &messages);
 	}
 	void TearDown() override
@@ -88,9 +89,10 @@ protected:
 
 TEST_F(GamePlayback, AnEmptyRingPlaysNothing)
 {
+	g_fLevelTime = 1.5f;
 	Play(3);
 	EXPECT_EQ(g_buffer.nPlayIndex, 0);
-	EXPECT_EQ(g_fLevelTime, 0.0f);
+	EXPECT_EQ(g_fLevelTime, 1.5f);
 }
 
 TEST_F(GamePlayback, TheClockFollowsThePlayIndexAndTheRingStartsOverAtItsNewestFrame)
