@@ -24,39 +24,6 @@ constexpr float k_fSlidingShare = 0.2f;
 // The deck on hard ground faces up beyond this and scrapes with its own loop.
 constexpr float k_fDeckFacingUp = 0.77f;
 
-// The trucks (parts 6 and 7) grind on ordinary and hard ground only; the deck slides on every
-// material, an unknown one sounding as ordinary ground and wood at once.
-void AddToBuckets(float (&afScrape)[k_nContactScrapeBuckets], int nPart, uint32_t nMaterial, float fUpDot, float fImpulse)
-{
-	if ((nPart | 1) == 7)
-	{
-		if (nMaterial == 0)
-			afScrape[0] += fImpulse;
-		else if (nMaterial == k_nMaterialHard)
-			afScrape[1] += fImpulse;
-		return;
-	}
-	switch (nMaterial)
-	{
-	case 0:
-		afScrape[2] += fImpulse;
-		break;
-	case k_nMaterialHard:
-		afScrape[fUpDot > k_fDeckFacingUp ? 3 : 4] += fImpulse;
-		break;
-	case k_nMaterialWood:
-		afScrape[5] += fImpulse;
-		break;
-	case k_nMaterialGrass:
-	case k_nMaterialGrassToo:
-		afScrape[6] += fImpulse;
-		break;
-	default:
-		afScrape[2] += fImpulse;
-		afScrape[5] += fImpulse;
-		break;
-	}
-}
 
 }
 
@@ -101,10 +68,43 @@ bool ContactScan_Scan(ContactScanResult* pResult)
 				}
 				const float fAlong = v.Dot(n);
 				if (fAlong * fAlong < k_fSlidingShare * fSpeedSquared)
-					AddToBuckets(result.afScrape, nPart, nMaterial, v3Up.Dot(n), fImpulse);
+					ContactScan_AddToBuckets(result.afScrape, nPart, nMaterial, v3Up.Dot(n), fImpulse);
 			}
 	}
 	if (pResult)
 		*pResult = result;
 	return result.fImpulseSum > 0.0f;
 }
+
+void ContactScan_AddToBuckets(float (&afScrape)[k_nContactScrapeBuckets], int nPart, uint32_t nMaterial, float fUpDot, float fImpulse)
+{
+	if ((nPart | 1) == 7)
+	{
+		if (nMaterial == 0)
+			afScrape[0] += fImpulse;
+		else if (nMaterial == k_nMaterialHard)
+			afScrape[1] += fImpulse;
+		return;
+	}
+	switch (nMaterial)
+	{
+	case 0:
+		afScrape[2] += fImpulse;
+		break;
+	case k_nMaterialHard:
+		afScrape[fUpDot > k_fDeckFacingUp ? 3 : 4] += fImpulse;
+		break;
+	case k_nMaterialWood:
+		afScrape[5] += fImpulse;
+		break;
+	case k_nMaterialGrass:
+	case k_nMaterialGrassToo:
+		afScrape[6] += fImpulse;
+		break;
+	default:
+		afScrape[2] += fImpulse;
+		afScrape[5] += fImpulse;
+		break;
+	}
+}
+

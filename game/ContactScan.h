@@ -32,3 +32,10 @@ struct ContactScanResult
 // Scans the board body's contacts; true when a contact other than a wheel's carried an impulse.
 // pResult, when given, receives the sums the board's contact sounds use.
 bool ContactScan_Scan(ContactScanResult* pResult = nullptr);
+
+// Adds a sliding contact's impulse to its scrape buckets by the board part that touched (its shape's
+// part number) and the material touched. The trucks (parts 6 and 7) grind on ordinary and hard
+// ground only; the deck slides on every material, an unknown one sounding as ordinary ground and
+// wood at once. fUpDot: the board's up row against the contact normal.
+void ContactScan_AddToBuckets(float (&afScrape)[k_nContactScrapeBuckets], int nPart, uint32_t nMaterial, float fUpDot,
+	float fImpulse);

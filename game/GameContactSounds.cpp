@@ -120,6 +120,16 @@ void PlayScrapes(const Game& game, const VL::DynamicObjectSkateboard& body, cons
 
 }
 
+void GameContactSounds_Play(const Game& game, const VL::DynamicObjectSkateboard& body, ContactScanResult scan)
+{
+	PlayImpact(game, scan);
+	if (g_bCoapingGrindHackTail)
+		scan.afScrape[1] += k_fCopingGrindScrape;
+	if (g_bCoapingBoardSlideHack)
+		scan.afScrape[3] += k_fCopingSlideScrape;
+	PlayScrapes(game, body, scan);
+}
+
 bool GameContactSounds_Step(const Game& game, const VL::DynamicObjectSkateboard& body)
 {
 	if (!g_bSoundLoopsOff)
@@ -127,12 +137,7 @@ bool GameContactSounds_Step(const Game& game, const VL::DynamicObjectSkateboard&
 	PlayLandings(game, body);
 	ContactScanResult scan;
 	const bool bImpulse = ContactScan_Scan(&scan);
-	PlayImpact(game, scan);
-	if (g_bCoapingGrindHackTail)
-		scan.afScrape[1] += k_fCopingGrindScrape;
-	if (g_bCoapingBoardSlideHack)
-		scan.afScrape[3] += k_fCopingSlideScrape;
-	PlayScrapes(game, body, scan);
+	GameContactSounds_Play(game, body, scan);
 	return bImpulse;
 }
 

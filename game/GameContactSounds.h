@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class Game;
+struct ContactScanResult;
 struct Sound;
 namespace VL
 {
@@ -32,6 +33,9 @@ extern float g_fTimeofLastCollisionSound;
 // carried an impulse. Runs only while the board's sounds run (g_bSoundLoopsOff); otherwise false,
 // and the scan keeps its last normal.
 bool GameContactSounds_Step(const Game& game, const VL::DynamicObjectSkateboard& body);
+
+// The impact and the scrape loops a contact scan calls for (the coping hacks add to its buckets).
+void GameContactSounds_Play(const Game& game, const VL::DynamicObjectSkateboard& body, ContactScanResult scan);
 
 // In playback the take-off sound the fingers would have made: the board leaves the ground fast
 // along its ground normal while turning about its long or cross axis. nLastWheelsOnGround is the
