@@ -16,3 +16,7 @@ struct AchievementState
 };
 
 extern AchievementState g_achievementState;
+
+// A run starts again (a start, restart, respawn or rewind): until the long jump has been achieved
+// it is measured from where the board is now; the trick streaks start again.
+void AchievementState_RestartRun();

@@ -5,6 +5,8 @@
 #include "board/Skateboard.h"
 #include "game/Game.h"
 #include "game/BoardControl.h"
+#include "game/GameRewind.h"
+#include "game/GameSlowMotion.h"
 #include "game/GameStep.h"
 #include "game/Hud.h"
 #include "game/LoadScreen.h"
@@ -148,7 +150,11 @@ bool RunFixedStep(Game& game)
 
 void RunPlayFrame(Game& game)
 {
+	if (GameRewind_RunFrame(game))
+		return;
 	g_fRewindSpecialFx = 0.0f;
+	GameSlowMotion_EnableButtons();
+	GameSlowMotion_UpdateButtons();
 	// The park's signage fades in real time, slow motion or not.
 	if (g_pWorld)
 		g_pWorld->Update(g_gameFrameTimes.fRealDt);
@@ -212,10 +218,7 @@ void Game::Update(int nMilliseconds)
 	if (times.fRealDt > k_fMaxFrameSeconds)
 		times.fRealDt = k_fMaxFrameSeconds;
 	g_bDisableRewind = false;
-	g_bIsSlowMo = false;
-	times.fTotalDt += fDt;
-	g_fSlowMoTime = 0.0f;
-	times.fSlowMoLag = 0.0f;
+	GameSlowMotion_AddFrameTime(nTick, nMilliseconds);
 	if (times.fTotalDt > k_fMaxFrameSeconds)
 		times.fTotalDt = k_fMaxFrameSeconds;
 	g_fSoundFade = 1.0f;
@@ -243,6 +246,8 @@ void Game::Update(int nMilliseconds)
 		LoadDeckImage();
 		LoadGripImage();
 	}
+
+	GameRewind_UpdateButton(*this);
 
 	// Game time stands still while the load screen fades out.
 	if (g_loadScreen.fAlpha != 0.0f)

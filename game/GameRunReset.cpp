@@ -8,7 +8,6 @@
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "game/AchievementState.h"
-#include "game/Achievements.h"
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
@@ -41,14 +40,7 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 
 	// A long jump is measured from where the run starts, until it has been achieved; the trick
 	// streaks start again.
-	if (Achievement_GetProgress(eAchievementLongJump) <= 1.0f)
-	{
-		g_achievementState.nTakeOffTick = -1;
-		if (g_pDynamicObjectSkateboard)
-			g_achievementState.v3TakeOffPosition = g_pDynamicObjectSkateboard->frame.v3Translation;
-	}
-	g_achievementState.nKickflipStreak = 0;
-	g_achievementState.nShoveItStreak = 0;
+	AchievementState_RestartRun();
 
 	// A flow the old run was building pays out now.
 	TrickFlow_Finish(true);

@@ -5,9 +5,11 @@
 #include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
-#include "game/ContactScan.h"
+#include "game/GameContactSounds.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GamePlayback.h"
+#include "game/GameRecording.h"
 #include "game/GameStepCamera.h"
 #include "game/Realism.h"
 
@@ -75,34 +77,6 @@ uint32_t WheelsOnGround(const VL::DynamicObjectSkateboard& body, int32_t& nCount
 	return nMask;
 }
 
-// The board control's steering S, limited to what the body steers, and the filtered change of
-// steering that the body's step reads. The drive words the body inherits from the car carry no
-// drive.
-void HandSteeringToBody(VL::DynamicObjectSkateboard& body, float fSteer)
-{
-	body.fSteerInput = std::clamp(fSteer, -1.0f, 1.0f);
-	std::fill(std::begin(body.pfDriveInput), std::end(body.pfDriveInput), 0.0f);
-	body.nControlMode = -1;
-	body.fSteerInputChange = (body.fLastSteerInput - body.fSteerInput + body.fSteerInputChange) * k_fSteerChangeKeep;
-	body.fLastSteerInput = body.fSteerInput;
-}
-
-// The engine would put a board that stands still to sleep; the player's board must answer every
-// finger at once, so it is woken every step. A body the world cannot take on its moving list stays
-// as it is.
-void KeepAwake(VL::DynamicObjectSkateboard& body)
-{
-	if ((body.nFlags & VL::DynamicObject::k_nStatic) || !body.bInWorld)
-		return;
-	if (body.pMovingListEntry == nullptr && VL::Physics::s_pPhysics)
-		VL::Physics::s_pPhysics->AddDynamicObjectToMovingList(&body, 0);
-	if (body.pMovingListEntry)
-	{
-		body.fRestTime = 0.0f;
-		body.nFlags &= ~VL::DynamicObject::k_nResting;
-	}
-}
-
 void CountTowardsRespawn(const Game& game, const VL::DynamicObjectSkateboard& body, bool bContactImpulse)
 {
 	if (game.bCrashed)
@@ -161,7 +135,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	ExpireHandHold(game);
 
 	// Only the contact scan, while the board's sounds run, finds a contact that carried an impulse.
-	const bool bContactImpulse = g_bSoundLoopsOff && ContactScan_Scan();
+	const bool bContactImpulse = GameContactSounds_Step(game, body);
 
 	CountTowardsRespawn(game, body, bContactImpulse);
 	g_bCollisionOccured = bContactImpulse;
@@ -205,10 +179,55 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		{
 			g_fReadySetGoTime = 0.0f;
 			g_fLevelTime += k_fStepSeconds;
+			Game_RecordStep(game, body);
 		}
 	}
 }
 
+// The wheel count of the previous playback step, for the take-off sound.
+int32_t s_nLastWheelsOnGround = 0;
+
+// The step's playback path: the recording moves the board, the contact scan and the board's sounds
+// follow it.
+void StepBoardInPlayback(Game& game, VL::DynamicObjectSkateboard& body)
+{
+	GamePlayback_Step(game, body);
+	// Nothing respawns a recorded board: the scan only feeds the camera and the sounds.
+	GameContactSounds_Step(game, body);
+	game.UpdateCopingGrindHack();
+	std::fill(std::begin(g_pnCollidedCount), std::end(g_pnCollidedCount), 0);
+	if (g_bSoundLoopsOff)
+	{
+		GameContactSounds_PlaybackTakeOff(game, body, s_nLastWheelsOnGround);
+		game.UpdateSkateboardSounds(0.0f, 0.0f, 0.0f);
+	}
+	s_nLastWheelsOnGround = g_nNumWheelsOnGround;
+	g_v3LastLinearVelocity = body.v3Velocity;
+}
+
+}
+
+void Game_HandSteeringToBody(VL::DynamicObjectSkateboard& body, float fSteer, float fLastDriveWord)
+{
+	body.fSteerInput = std::clamp(fSteer, -2.0f, 2.0f);
+	std::fill(std::begin(body.pfDriveInput), std::end(body.pfDriveInput), 0.0f);
+	body.pfDriveInput[std::size(body.pfDriveInput) - 1] = fLastDriveWord;
+	body.nControlMode = -1;
+	body.fSteerInputChange = (body.fLastSteerInput - body.fSteerInput + body.fSteerInputChange) * k_fSteerChangeKeep;
+	body.fLastSteerInput = body.fSteerInput;
+}
+
+void Game_KeepBoardAwake(VL::DynamicObjectSkateboard& body)
+{
+	if ((body.nFlags & VL::DynamicObject::k_nStatic) || !body.bInWorld)
+		return;
+	if (body.pMovingListEntry == nullptr && VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->AddDynamicObjectToMovingList(&body, 0);
+	if (body.pMovingListEntry)
+	{
+		body.fRestTime = 0.0f;
+		body.nFlags &= ~VL::DynamicObject::k_nResting;
+	}
 }
 
 void Game::StepAfterBoardControl(float fSteer)
@@ -221,12 +240,17 @@ void Game::StepAfterBoardControl(float fSteer)
 	g_nWhichWheelsOnGround = WheelsOnGround(*pBody, nWheels);
 	g_nNumWheelsOnGround = nWheels;
 
-	// Replay viewing moves the board from the recording, not through the physics world.
-	if (g_eGameType != eGameTypeReplay)
+	// A recording moves the board in replays, a challenger's run and a mission's demonstration.
+	if (GamePlayback_IsActive())
 	{
-		HandSteeringToBody(*pBody, fSteer);
+		StepBoardInPlayback(*this, *pBody);
+	}
+	else
+	{
+		// The body steers no further than the board control turns.
+		Game_HandSteeringToBody(*pBody, std::clamp(fSteer, -1.0f, 1.0f), 0.0f);
 		HandBoardFlagsToBody();
-		KeepAwake(*pBody);
+		Game_KeepBoardAwake(*pBody);
 		StepBoardInPlay(*this, *pBody);
 	}
 

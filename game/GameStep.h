@@ -2,6 +2,11 @@
 
 #include <cstdint>
 
+namespace VL
+{
+class DynamicObjectSkateboard;
+}
+
 // The second half of a play step, after the board control (Game::StepAfterBoardControl), and the
 // state it keeps: what it counts of the board's contacts, the countdown and run clocks, the pop's
 // upward boost, and the tutorial requests. The per-part contact records live with the board
@@ -24,3 +29,13 @@ extern bool g_bGoIntoTutorialWhenCameraSettles;
 extern bool g_bResumeTutorial;
 extern bool g_bTutorialCompleteThisRun;
 extern int32_t g_nNextTutorial;           // next tutorial mission of the first park
+
+// The steering handed to the board body (limited to [-2, 2]) with its filtered change, which the
+// body's step reads; the drive words the body inherits from the car carry no drive, but for the
+// last one, which playback sets.
+void Game_HandSteeringToBody(VL::DynamicObjectSkateboard& body, float fSteer, float fLastDriveWord);
+
+// The engine would put a board that stands still to sleep; the player's board must answer every
+// finger at once, so it is woken every step. A body the world cannot take on its moving list stays
+// as it is.
+void Game_KeepBoardAwake(VL::DynamicObjectSkateboard& body);

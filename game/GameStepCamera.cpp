@@ -1,6 +1,7 @@
 #include "game/GameStepCamera.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 
 #include "board/DurorTouch.h"
@@ -181,20 +182,7 @@ void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body)
 	if (m < -50.0f && fImpact > T)
 	{
 		if (!g_game.bCrashed && g_game.bCrashCam)
-		{
-			g_game.fCrashTime = 0.0f;
-			g_game.bCrashed = 1;
-			if (g_pCamera)
-			{
-				if (!g_pCamera->bCrashView)
-				{
-					g_pCamera->fCrashViewTime = 0.0f;
-					g_pCamera->fRoll = 0.0f;
-					g_pCamera->fRollTarget = 0.0f;
-				}
-				g_pCamera->bCrashView = 1;
-			}
-		}
+			GameStepCamera_StartCrash(g_game);
 	}
 	else if (m < -50.0f && fImpact > T - 10.0f && g_pCamera && !g_pCamera->bCrashView)
 		g_pCamera->fRollTarget = std::max(g_pCamera->fRollTarget, (fImpact + 10.0f - T) * 0.1f);
@@ -228,4 +216,29 @@ void GameStepCamera_Update(VL::DynamicObjectSkateboard& body)
 
 	if (g_pCamera && !(g_eGameType == eGameTypeReplay && g_bPauseReplay))
 		g_pCamera->Update(0.016f, &body, v3Up, v3Ground, g_nNumWheelsOnGround == 0 && !g_bCollisionOccured);
+}
+
+void GameStepCamera_StartCrash(Game& game)
+{
+	game.fCrashTime = 0.0f;
+	game.bCrashed = 1;
+	if (Camera* pCamera = g_pCamera)
+	{
+		if (!pCamera->bCrashView)
+		{
+			pCamera->fCrashViewTime = 0.0f;
+			pCamera->fRoll = 0.0f;
+			pCamera->fRollTarget = 0.0f;
+		}
+		pCamera->bCrashView = 1;
+	}
+}
+
+void GameStepCamera_ClearCrash(Game& game)
+{
+	game.fCrashTime = 0.0f;
+	game.bCrashed = 0;
+	if (g_pCamera)
+		g_pCamera->bCrashView = 0;
+	std::fill(std::begin(g_fCrashLinearVelocityY), std::end(g_fCrashLinearVelocityY), 0.0f);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/common/Vec3.h"
 
+class Game;
 namespace VL
 {
 class DynamicObjectSkateboard;
@@ -33,3 +34,8 @@ void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body);
 // The step's camera: chooses the camera's up and ground vectors, runs the crash detection and
 // updates the camera (unless a replay is paused).
 void GameStepCamera_Update(VL::DynamicObjectSkateboard& body);
+
+// The rider crashes now: the crash clock starts and the camera's crash view comes on.
+void GameStepCamera_StartCrash(Game& game);
+// The crash is over: the crash view goes and the vertical speed history starts empty.
+void GameStepCamera_ClearCrash(Game& game);

@@ -84,6 +84,10 @@ public:
 	int32_t nTrickStart = 0;            // ring position of the oldest event byte
 	int32_t nTrickWrite = 0;
 	uint8_t trickRing[k_nReplayTrickRingBytes] = {};
+	// Playback of this ring through Game::pReplay: 1 stops on the newest frame instead of starting
+	// over; 1 shows a combo's end as its multiplier instead of its score.
+	int32_t nHoldAtEnd = 0;
+	int32_t nShowMultiplier = 0;
 
 	// Empties the recording and the ghost's events (its frames stay), and takes the start frame.
 	static void Reset();

@@ -25,3 +25,5 @@ struct RewindNode
 constexpr int k_nNumRewindNodes = 600;
 
 extern RewindNode g_pRewindNodes[k_nNumRewindNodes];
+// The slot the next stored node goes to; the rewind walks back from it.
+extern int32_t g_nCurrentRewindNode;

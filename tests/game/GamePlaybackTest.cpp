@@ -1,0 +1,277 @@
+#include "game/GamePlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/DynamicObjectSkateboard.h"
+#include "board/TrickState.h"
+#include "board/TrickTables.h"
+#include "game/Camera.h"
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/GameStep.h"
+#include "game/GameStepCamera.h"
+#include "game/Hud.h"
+#include "game/Replay.h"
+#include "game/ReplayPose.h"
+
+namespace
+{
+
+using VL::Vec3;
+
+struct Message
+{
+	std::wstring sText;
+	int nFlags;
+};
+
+void Listen(const wchar_t* szText, int nFlags, void* pUser)
+{
+	static_cast<std::vector<Message>*>(pUser)->push_back({szText, nFlags});
+}
+
+// Replay viewing of recordings made through the recorder's own step, played into a board body that
+// stands outside any physics world.
+class GamePlayback : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(Replay_InitialiseBuffers());
+		Replay::Reset();
+		values.bParkLoaded = true;
+		values.nPlayTick = 100;
+		values.fSpeedSquared = 1.0f;
+		g_eGameType = eGameTypeReplay;
+		g_game.pReplay = &g_buffer;
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 0;
+		g_nCurrentTrickScore = 0;
+		g_slsScoring = StreetLeagueScoring();
+		g_fLevelTime = 0.0f;
+		Hud_SetMessageListener(Listen, &messages);
+	}
+	void TearDown() override
+	{
+		Hud_SetMessageListener(nullptr, nullptr);
+		g_game.pReplay = nullptr;
+		g_game.bCrashed = 0;
+		g_game.bCrashCam = 0;
+		g_eGameType = eGameTypeFreeSkate;
+		g_nCurrentTrickScore = 0;
+		g_slsScoring = StreetLeagueScoring();
+		g_fLevelTime = 0.0f;
+		Replay_FinaliseBuffers();
+	}
+
+	// One frame at a place along x.
+	void Record(float fX, uint8_t nFlags = k_nReplayFlagNoCrashCam)
+	{
+		values.v3Position = Vec3(fX, 0.0f, 0.0f);
+		values.nFlags = nFlags;
+		Replay::AddNode(values);
+	}
+	void Play(int nSteps = 1)
+	{
+		for (int n = 0; n < nSteps; ++n)
+			GamePlayback_Step(g_game, body);
+	}
+
+	ReplayNodeValues values;
+	VL::DynamicObjectSkateboard body;
+	std::vector<Message> messages;
+};
+
+}
+
+TEST_F(GamePlayback, AnEmptyRingPlaysNothing)
+{
+	g_fLevelTime = 1.5f;
+	Play(3);
+	EXPECT_EQ(g_buffer.nPlayIndex, 0);
+	EXPECT_EQ(g_fLevelTime, 1.5f);
+}
+
+TEST_F(GamePlayback, TheClockFollowsThePlayIndexAndTheRingStartsOverAtItsNewestFrame)
+{
+	for (int i = 0; i < 5; ++i)
+		Record(float(i));
+	for (int i = 0; i < 5; ++i)
+	{
+		Play();
+		EXPECT_EQ(g_fLevelTime, float(i) * 0.0166666675f) << i;
+		EXPECT_EQ(g_buffer.nPlayIndex, i + 1);
+	}
+	const int32_t nGroup = g_hud.nMessageGroup;
+	Play();
+	EXPECT_EQ(g_buffer.nPlayIndex, 1) << "started over at the oldest frame";
+	EXPECT_EQ(g_fLevelTime, 0.0f);
+	EXPECT_EQ(g_hud.nMessageGroup, nGroup + 1);
+
+	// Held at the end: the newest frame stays.
+	Play(4);
+	g_buffer.nHoldAtEnd = 1;
+	Play(3);
+	EXPECT_EQ(g_buffer.nPlayIndex, 5);
+	EXPECT_NEAR(body.frame.v3Translation.x, 3.0f, 1e-5f) << "the board rests on the pose it blended from";
+	g_buffer.nHoldAtEnd = 0;
+}
+
+TEST_F(GamePlayback, KeyFramesArePlacedOtherFramesBlendAndARespawnIsNotFlung)
+{
+	Record(0.0f);
+	Record(0.2f);
+	Record(30.0f);
+	Play();
+	EXPECT_EQ(body.frame.v3Translation.x, 0.0f);
+	EXPECT_EQ(body.v3Velocity.x, 0.0f) << "the oldest frame is placed";
+
+	Play();
+	EXPECT_EQ(body.frame.v3Translation.x, 0.0f) << "blends from the frame before";
+	EXPECT_NEAR(body.v3Velocity.x, 0.2f / 0.016f, 1e-2f);
+
+	Play();
+	EXPECT_NEAR(body.frame.v3Translation.x, 0.2f, 1e-6f);
+	EXPECT_EQ(body.v3Velocity.x, 0.0f) << "30 units in one step is a respawn";
+}
+
+TEST_F(GamePlayback, TheSteeringByteDrivesTheBody)
+{
+	values.fSteer = 1.0f;
+	Record(0.0f);
+	Play();
+	EXPECT_EQ(body.fSteerInput, 1.0f);
+	const float afWords[5] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+	for (int i = 0; i < 5; ++i)
+		EXPECT_EQ(body.pfDriveInput[i], afWords[i]) << i;
+	EXPECT_EQ(body.nControlMode, -1);
+}
+
+struct CrashCase
+{
+	const char* szName;
+	uint8_t nFlags;
+	bool bCrashedBefore;
+	bool bCrashOption;
+	bool bCrashedAfter;
+};
+
+class GamePlaybackCrash : public GamePlayback, public ::testing::WithParamInterface<CrashCase>
+{
+};
+
+TEST_P(GamePlaybackCrash, FollowsTheRecordedCrashBits)
+{
+	const CrashCase& c = GetParam();
+	Record(0.0f, c.nFlags);
+	g_game.bCrashed = c.bCrashedBefore;
+	g_game.bCrashCam = c.bCrashOption;
+	Play();
+	EXPECT_EQ(bool(g_game.bCrashed), c.bCrashedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackCrash,
+	::testing::Values(CrashCase{"CrashWithTheOption", k_nReplayFlagCrashCam, false, true, true},
+		CrashCase{"CrashWithoutTheOption", k_nReplayFlagCrashCam, false, false, false},
+		CrashCase{"LeavesTheCrash", k_nReplayFlagNoCrashCam, true, true, false},
+		CrashCase{"NeitherBit", 0, true, true, true}),
+	[](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.szName); });
+
+struct TrickScoreCase
+{
+	const char* szName;
+	bool bStreetLeague;
+	int32_t nExpected;
+};
+
+class GamePlaybackTrickScore : public GamePlayback, public ::testing::WithParamInterface<TrickScoreCase>
+{
+};
+
+TEST_P(GamePlaybackTrickScore, ATrickAddsItsScoreByQuality)
+{
+	const TrickScoreCase& c = GetParam();
+	g_slsScoring.bEnabled = c.bStreetLeague;
+	ASSERT_EQ(g_pnTrickScores[0], 100);
+	Record(0.0f);
+	Replay::AddTrick(0, 200);
+	Play();
+	EXPECT_EQ(g_nCurrentTrickScore, c.nExpected);
+	ASSERT_EQ(messages.size(), 1u);
+	EXPECT_EQ(messages[0].nFlags, k_nHudMessageSticky);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackTrickScore,
+	::testing::Values(TrickScoreCase{"Plain", false, 78}, TrickScoreCase{"StreetLeague", true, 549}),
+	[](const ::testing::TestParamInfo<TrickScoreCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(GamePlayback, AGrindAddsItsUnitByQuality)
+{
+	const int32_t nKind = 5;
+	Record(0.0f);
+	Replay::AddGrind(nKind, 300);
+	Play();
+	EXPECT_EQ(g_nCurrentTrickScore, ((Grind_GetTableScore(nKind, false) >> 3) * 300) >> 8);
+	EXPECT_EQ(messages.size(), 1u);
+}
+
+struct ComboEndCase
+{
+	const char* szName;
+	uint8_t nMarker;
+	int32_t nScore;
+	int32_t nShowMultiplier;
+	const wchar_t* szShown;     // the coloured value; null when nothing is shown
+	int32_t nScoreAfter;
+};
+
+class GamePlaybackComboEnd : public GamePlayback, public ::testing::WithParamInterface<ComboEndCase>
+{
+};
+
+TEST_P(GamePlaybackComboEnd, ShowsTheScoreOrTheLossAndClears)
+{
+	const ComboEndCase& c = GetParam();
+	g_buffer.nShowMultiplier = c.nShowMultiplier;
+	Record(0.0f);
+	Replay::AddComboEnd(c.nMarker);
+	g_nCurrentTrickScore = c.nScore;
+	Play();
+	EXPECT_EQ(g_nCurrentTrickScore, c.nScoreAfter);
+	if (!c.szShown)
+	{
+		EXPECT_TRUE(messages.empty());
+		return;
+	}
+	ASSERT_EQ(messages.size(), 1u);
+	EXPECT_EQ(messages[0].nFlags, 5);
+	const std::wstring& sText = messages[0].sText;
+	const std::wstring sShown = c.szShown;
+	ASSERT_GE(sText.size(), sShown.size() + 6);
+	EXPECT_EQ(sText.substr(sText.size() - sShown.size() - 1), sShown + L"\x02");
+	const size_t nEscape = sText.size() - sShown.size() - 6;
+	EXPECT_EQ(sText[nEscape], L'\x01');
+	if (c.nMarker == k_nReplayComboLanded)
+	{
+		EXPECT_EQ(sText.substr(nEscape - 2, 2), L": ");
+		EXPECT_EQ(sText.substr(nEscape + 1, 4), std::wstring({wchar_t(255), wchar_t(128), wchar_t(255), wchar_t(128)}));
+	}
+	else
+	{
+		EXPECT_EQ(sText.substr(nEscape + 1, 4), std::wstring({wchar_t(255), wchar_t(128), wchar_t(128), wchar_t(255)}));
+	}
+	g_buffer.nShowMultiplier = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackComboEnd,
+	::testing::Values(ComboEndCase{"Score", k_nReplayComboLanded, 1234, 0, L"1234", 0},
+		ComboEndCase{"Multiplier1000", k_nReplayComboLanded, 1000, 1, L"7.9", 0},
+		ComboEndCase{"Multiplier100", k_nReplayComboLanded, 100, 1, L"2.2", 0},
+		ComboEndCase{"NothingScored", k_nReplayComboLanded, 0, 0, nullptr, 0},
+		ComboEndCase{"NegativeKept", k_nReplayComboLanded, -5, 0, nullptr, -5},
+		ComboEndCase{"Lost", k_nReplayComboLost, 50, 0, L"", 0},
+		ComboEndCase{"LostWithNothing", k_nReplayComboLost, 0, 0, nullptr, 0}),
+	[](const ::testing::TestParamInfo<ComboEndCase>& info) { return std::string(info.param.szName); });
