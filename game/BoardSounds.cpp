@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "board/TrickState.h"
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameStep.h"
@@ -90,6 +91,8 @@ struct SkidRamp
 };
 constexpr SkidRamp k_gripSkid = {-0.025f, 0.0075f};
 constexpr SkidRamp k_looseSkid = {-0.05f, 0.015f};
+// A board sliding on a coping scrapes along far more before it sounds like a full skid.
+constexpr SkidRamp k_copingSkid = {-0.005f, 0.0015f};
 constexpr float k_fLooseSideGrip = 0.5f;
 
 void SetStep(const LoopingSound& loop, int nStep)
@@ -168,7 +171,9 @@ void Game::UpdateSkateboardSounds(float, float, float)
 	float fSkidWood = 0.0f;
 	if (g_nNumWheelsOnGround != 0 && pBody != nullptr)
 	{
-		const SkidRamp& ramp = pBody->fSideGrip > k_fLooseSideGrip ? k_gripSkid : k_looseSkid;
+		const SkidRamp& ramp = g_bCoapingBoardSlideHack
+			? k_copingSkid
+			: (pBody->fSideGrip > k_fLooseSideGrip ? k_gripSkid : k_looseSkid);
 		const float k = std::clamp(ramp.b * l + ramp.a, 0.0f, 1.0f);
 		fSkid = k_fSkidGain * k * static_cast<float>(pnWheels[eGroundConcrete]) * fSoundFxVolume;
 		fSkidWood = k_fSkidGain * k * static_cast<float>(pnWheels[eGroundWood]) * fSoundFxVolume;

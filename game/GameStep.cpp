@@ -170,6 +170,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		|| g_pbCollided[k_nBoardPartTruck1] || g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
 
 	GameStepCamera_VertAssist(body);
+	game.UpdateSkateboardSounds(0.0f, 0.0f, 0.0f);
 
 	// The run's clock starts when the countdown has run out.
 	if (g_eGameMode == eGameModePlay)

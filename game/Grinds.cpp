@@ -265,30 +265,25 @@ bool WheelSlide(Game& game, const VL::DynamicObjectSkateboard& body, Classified&
 
 void TruckAndDeck(const VL::DynamicObjectSkateboard& body, bool bT0, bool bT1, Classified& out)
 {
-	const uint32_t nWheels = g_nWhichWheelsOnGround;
-	if (bT0 || g_pnCollidedBottom[k_nBoardPartTruck0])
+	// A truck on the edge grinds alone, or with the other truck's wheels rolling it is a 50-50.
+	for (int nTruck = 0; nTruck < 2; ++nTruck)
 	{
-		out.A |= g_pnCollidedBottom[k_nBoardPartTruck0];
-		if ((nWheels & 0xCu) == 0xCu)
+		const bool bBack = nTruck == 1;
+		const uint32_t nHanger = g_pnCollidedBottom[bBack ? k_nBoardPartTruck1 : k_nBoardPartTruck0];
+		if (!(bBack ? bT1 : bT0) && !nHanger)
+			continue;
+		out.A |= nHanger;
+		const uint32_t nOtherWheels = bBack ? 0x3u : 0xCu;
+		if ((g_nWhichWheelsOnGround & nOtherWheels) == nOtherWheels)
 		{
 			out.nKind = 1;
 			out.P = body.frame.v3Translation;
 		}
 		else
-			out.nKind = FindFrontOrBackTruckGrind(false, out.P);
+			out.nKind = FindFrontOrBackTruckGrind(bBack, out.P);
+		return;
 	}
-	else if (bT1 || g_pnCollidedBottom[k_nBoardPartTruck1])
-	{
-		out.A |= g_pnCollidedBottom[k_nBoardPartTruck1];
-		if ((nWheels & 0x3u) == 0x3u)
-		{
-			out.nKind = 1;
-			out.P = body.frame.v3Translation;
-		}
-		else
-			out.nKind = FindFrontOrBackTruckGrind(true, out.P);
-	}
-	else if (const uint32_t nDeck = g_pnCollidedBottom[k_nBoardPartDeck])
+	if (const uint32_t nDeck = g_pnCollidedBottom[k_nBoardPartDeck])
 	{
 		out.A |= nDeck;
 		out.nKind = (out.A & k_nSecondVariant) ? 4 : 3;

@@ -1,5 +1,6 @@
 #include "online/OnlineConfig.h"
 
+#include "online/EmbeddedServer.h"
 #include "online/VlServer.h"
 #include "platform/CurlTransport.h"
 #include "platform/Folders.h"
@@ -96,6 +97,10 @@ void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig)
 		{
 			pConfig->sServerCa = sValue;
 		}
+		else if (sKey == "use")
+		{
+			pConfig->sUse = sValue;
+		}
 	}
 }
 
@@ -113,7 +118,24 @@ bool OnlineConfig_Read(const char* szPath, OnlineConfig* pConfig)
 	}
 	std::ostringstream text;
 	text << file.rdbuf();
+	pConfig->sUse.clear();
 	OnlineConfig_Parse(text.str(), pConfig);
+	const std::string sUse = pConfig->sUse;
+	if (!sUse.empty())
+	{
+		std::ifstream used(sUse, std::ios::binary);
+		if (!used)
+		{
+			std::fprintf(stderr, "online.conf: the file named by \"use\" cannot be read\n");
+		}
+		else
+		{
+			std::ostringstream usedText;
+			usedText << used.rdbuf();
+			OnlineConfig_Parse(usedText.str(), pConfig);
+		}
+	}
+	pConfig->sUse = sUse;
 	return true;
 }
 
@@ -126,6 +148,11 @@ std::string OnlineConfig_DefaultPath()
 void OnlineConfig_Install(const OnlineConfig& config)
 {
 	OnlineConfig_Uninstall();
+	if (config.eServer == OnlineServerMode::Embedded)
+	{
+		EmbeddedServer_Install();
+		return;
+	}
 	if (config.eServer != OnlineServerMode::Remote)
 	{
 		return;
@@ -146,6 +173,7 @@ void OnlineConfig_Install(const OnlineConfig& config)
 
 void OnlineConfig_Uninstall()
 {
+	EmbeddedServer_Uninstall();
 	if (VlServer_GetTransport() == &s_curlTransport)
 	{
 		VlServer_SetTransport(nullptr);

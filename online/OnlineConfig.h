@@ -5,8 +5,11 @@
 
 // The player's online settings: $XDG_CONFIG_HOME/zembra/online.conf, lines "key = value" and
 // "#" comments. Keys read here:
-//   server     off | embedded | an https base address (no trailing slash) | a local:// address
+//   server     off | embedded (the default) | an https base address (no trailing slash) | a
+//              local:// address
 //   server_ca  path of a PEM file that replaces the system's certificates for that server
+//   use        path of another file of the same lines (a local server's client.conf), read after
+//              this one; a "use" inside it is not followed
 // Any other server value counts as off; unknown keys are left to whoever reads them.
 enum class OnlineServerMode
 {
@@ -17,9 +20,10 @@ enum class OnlineServerMode
 
 struct OnlineConfig
 {
-	OnlineServerMode eServer = OnlineServerMode::Off;
+	OnlineServerMode eServer = OnlineServerMode::Embedded;
 	std::string sServerBase;   // for Remote and local:// addresses
 	std::string sServerCa;
+	std::string sUse;
 };
 
 // Fills *pConfig from the text; the lines it does not know leave it as it was.
@@ -33,7 +37,8 @@ bool OnlineConfig_Read(const char* szPath, OnlineConfig* pConfig);
 std::string OnlineConfig_DefaultPath();
 
 // Puts the configured transport under the server client: a remote server gets the network
-// transport; off (and what this build cannot serve) leaves the client without one, so every
-// request fails at once. OnlineConfig_Uninstall takes it away again.
+// transport, embedded the game's own server on its worker thread; off leaves the client without
+// one, so every request fails at once. OnlineConfig_Uninstall takes it away again (and stops
+// and joins the embedded server's worker).
 void OnlineConfig_Install(const OnlineConfig& config);
 void OnlineConfig_Uninstall();

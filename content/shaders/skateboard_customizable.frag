@@ -1,6 +1,6 @@
-// The deck, grip and trucks with the player's pictures. Look: as skateboard_wear.frag, with the
-// picture laid over the part's albedo by its alpha (u_fMode 0 the grip, 1 the deck, 2 the trucks,
-// which carry no picture) a white highlight added to the reflection.
+// The deck, grip and trucks with the player's pictures. Look: exactly skateboard_wear.frag's, with
+// the picture of the part drawn laid over its albedo by the picture's alpha (u_fMode 0 the grip,
+// 1 the deck, 2 the trucks, which carry no picture).
 // Units: tex1 (0) normal map, board-space normals in RGB; tex2 (1) albedo; tex3 (2) the park's
 // reflection cube map; tex4 (3) the board's wear map (R: wear); tex5 (4) the picture of the part
 // drawn; tex7 (6) the part's surface map (R wear mask, G specular, B occlusion).
@@ -32,10 +32,10 @@ void main()
 	vec4 v4Picture = u_fMode < 1.5 ? texture2D(tex5, v_v2PictureCoord) : vec4(0.0);
 	vec3 v3Base = mix(v4Albedo.rgb, v4Picture.rgb, v4Picture.a);
 	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v3Surface.r, 0.0, 1.0);
+	vec3 v3Eye = normalize(v_v3ToEye);
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
-	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 16.0) * v3Surface.g * (1.0 - fWear);
-	vec3 v3Reflected = textureCube(tex3, reflect(-normalize(v_v3ToEye), v3Normal)).rgb;
-	vec3 v3Colour = mix(v3Base, u_v3WearColour, fWear) * fLight * v3Surface.b + vec3(fShine);
+	vec3 v3Reflected = textureCube(tex3, reflect(-v3Eye, v3Normal)).rgb;
+	vec3 v3Colour = mix(v3Base, u_v3WearColour, fWear) * fLight * v3Surface.b;
 	v3Colour += v3Reflected * v3Surface.g * (1.0 - fWear);
 	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
 }

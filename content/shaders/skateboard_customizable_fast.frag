@@ -1,6 +1,5 @@
-// The customised deck, grip and trucks on slower devices: the same look as
-// skateboard_customizable.frag, the reflection replaced by a flat highlight tinted by the cube
-// map along the normal.
+// The customised deck, grip and trucks on slower devices: exactly skateboard_wear_fast.frag's
+// look with the picture laid over the albedo as in skateboard_customizable.frag.
 // Units: tex1 (0) normal map, board-space normals in RGB; tex2 (1) albedo; tex3 (2) the park's
 // reflection cube map; tex4 (3) the board's wear map (R: wear); tex5 (4) the picture of the part
 // drawn; tex7 (6) the part's surface map (R wear mask, G specular, B occlusion).
@@ -33,7 +32,7 @@ void main()
 	vec3 v3Base = mix(v4Albedo.rgb, v4Picture.rgb, v4Picture.a);
 	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v3Surface.r, 0.0, 1.0);
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
-	float fShine = max(dot(v3Normal, normalize(v_v3ToEye)), 0.0) * 0.5 * v3Surface.g * (1.0 - fWear);
+	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 8.0) * v3Surface.g * (1.0 - fWear);
 	vec3 v3Sky = textureCube(tex3, v3Normal).rgb;
 	vec3 v3Colour = mix(v3Base, u_v3WearColour, fWear) * fLight * v3Surface.b + v3Sky * fShine;
 	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;

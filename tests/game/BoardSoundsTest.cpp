@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "board/TrickState.h"
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameStep.h"
@@ -156,6 +157,7 @@ struct SkidCase
 	float fSideGrip;
 	float fSideways;
 	float fExpectedStrength;   // k
+	bool bCopingSlide = false;
 };
 
 class Skid : public BoardSounds, public ::testing::WithParamInterface<SkidCase>
@@ -168,7 +170,9 @@ TEST_P(Skid, StrengthFollowsTheSidewaysSpeed)
 	SetGround({0, 0x100000, 0x200000, 0x400000});
 	body.fSideGrip = c.fSideGrip;
 	body.v3Velocity = VL::Vec3(c.fSideways, 0.0f, 5.0f);
+	g_bCoapingBoardSlideHack = c.bCopingSlide;
 	g_game.UpdateSkateboardSounds(0.0f, 0.0f, 0.0f);
+	g_bCoapingBoardSlideHack = false;
 	if (c.fExpectedStrength == 0.0f)
 	{
 		EXPECT_EQ(g_loopingSoundSkid.fLevel, 0.0f);
@@ -189,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Skid,
 		SkidCase{"LooseAudible", 0.5f, 3.34f, 0.0001f}, SkidCase{"LooseSilent", 0.5f, 3.33f, 0.0f},
 		SkidCase{"GripFull", 4.7f, 136.7f, 1.0f}, SkidCase{"GripNearlyFull", 4.7f, 130.0f, 0.95f},
 		SkidCase{"LooseFull", 0.5f, 70.0f, 1.0f}, SkidCase{"LooseHalf", 0.5f, 36.6667f, 0.5f},
-		SkidCase{"Sideways16", 4.7f, 16.0f, 0.095f}),
+		SkidCase{"Sideways16", 4.7f, 16.0f, 0.095f}, SkidCase{"CopingAudible", 4.7f, 3.34f, 0.00001f, true},
+		SkidCase{"CopingSilent", 4.7f, 3.33f, 0.0f, true}, SkidCase{"CopingFull", 4.7f, 670.0f, 1.0f, true},
+		SkidCase{"CopingBeforeLooseGrip", 0.5f, 335.0f, 0.4975f, true}),
 	[](const ::testing::TestParamInfo<SkidCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(BoardSounds, NoWheelDownNoSkid)

@@ -12,6 +12,7 @@
 #include "game/GameStep.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
+#include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
@@ -25,19 +26,19 @@
 namespace
 {
 
-// A rail of the park generator's vocabulary: top 2.0, 0.2 wide, from z = 0 to z = fEnd (negative:
-// the harness's board rolls nose first towards -z), and its top edge both ways.
+// A rail of the park generator's vocabulary: 0.2 wide along z from fStart to fEnd (further towards
+// -z: the harness's board rolls nose first that way), its top edge both ways.
 constexpr float k_fRailTop = 2.0f;
 constexpr uint32_t k_nRailSurface = 0x4000 | 0x2000 | 0x100000;
 constexpr uint32_t k_nRailEdge = 0x20000 | 0x1000000;
 
-VL::StaticObject* MakeRail(float fEnd)
+VL::StaticObject* MakeRail(float fStart, float fEnd, float fTop)
 {
 	const float x0 = -0.1f;
 	const float x1 = 0.1f;
 	const float z0 = fEnd;
-	const float z1 = 0.0f;
-	const float y = k_fRailTop;
+	const float z1 = fStart;
+	const float y = fTop;
 	const VL::Vec3 corners[8] = {VL::Vec3(x0, 0.0f, z0), VL::Vec3(x1, 0.0f, z0), VL::Vec3(x1, 0.0f, z1), VL::Vec3(x0, 0.0f, z1),
 		VL::Vec3(x0, y, z0), VL::Vec3(x1, y, z0), VL::Vec3(x1, y, z1), VL::Vec3(x0, y, z1)};
 	// Top, the +x side and the -x side, each wound as the ground's quads are for their facing.
@@ -58,12 +59,16 @@ protected:
 	{
 		ASSERT_TRUE(GLTest_MakeContextCurrent());
 		ASSERT_TRUE(scenario.Start());
-		pRail = MakeRail(fEnd);
-		VL::Physics::s_pPhysics->AddStaticObject(pRail);
-		const VL::Vec3 a(0.0f, k_fRailTop, 0.0f);
-		const VL::Vec3 b(0.0f, k_fRailTop, fEnd);
-		GrindEdgePark_Set(*g_pWorld, {{k_nRailEdge, a, b}, {k_nRailEdge, b, a}});
 		log.Install();
+	}
+
+	void Rail(float fStart, float fEnd, float fTop = k_fRailTop)
+	{
+		pRail = MakeRail(fStart, fEnd, fTop);
+		VL::Physics::s_pPhysics->AddStaticObject(pRail);
+		const VL::Vec3 a(0.0f, fTop, fStart);
+		const VL::Vec3 b(0.0f, fTop, fEnd);
+		GrindEdgePark_Set(*g_pWorld, {{k_nRailEdge, a, b}, {k_nRailEdge, b, a}});
 	}
 	void TearDown() override
 	{
@@ -74,16 +79,30 @@ protected:
 			pRail->Release();
 	}
 
-	const float fEnd = -10.0f;
+	// The grind events logged, each checked to be a 50-50; nQuality gets the last one's quality.
+	int FiftyFiftyEvents(uint32_t& nQuality) const
+	{
+		int nEvents = 0;
+		for (uint64_t nEvent : log.events)
+			if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
+			{
+				++nEvents;
+				EXPECT_EQ(ReplayEvent_Id(nEvent), 1);
+				nQuality = ReplayEvent_Quality(nEvent);
+			}
+		return nEvents;
+	}
+
 	Scenario scenario;
 	VL::StaticObject* pRail = nullptr;
 	TrickLog log;
 };
 
-// The board aligned over the rail, moving along it at 15, dropped onto it: a 50-50 to the rail's
-// end, scored from the speeds along the rail, and landed.
+// The board aligned over a rail 10 long, moving along it at 15, dropped onto it: a 50-50 to the
+// rail's end, scored from the speeds along the rail, and landed.
 TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 {
+	Rail(0.0f, -10.0f);
 	VL::MFrame frame = Scenario::Standing();
 	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
 	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
@@ -113,16 +132,8 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	const std::wstring sName = g_localisationManager.GetText(Grind_GetNameId(1)).GetChars();
 	EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(), sName), 1);
 
-	int nGrindEvents = 0;
 	uint32_t nQuality = 0;
-	for (uint64_t nEvent : log.events)
-		if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
-		{
-			++nGrindEvents;
-			EXPECT_EQ(ReplayEvent_Id(nEvent), 1);
-			nQuality = ReplayEvent_Quality(nEvent);
-		}
-	EXPECT_EQ(nGrindEvents, 1);
+	EXPECT_EQ(FiftyFiftyEvents(nQuality), 1);
 
 	// The points from the speeds along the rail; its surface (0x4000) pays half the distance.
 	float fPoints = 0.0f;
@@ -148,6 +159,7 @@ namespace
 // Dropped onto the rail as above; after three grind steps the board is lifted clear of it.
 TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 {
+	Rail(0.0f, -10.0f);
 	VL::MFrame frame = Scenario::Standing();
 	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
 	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
@@ -173,6 +185,7 @@ TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 // Dropped onto the rail at 1.5: every grind step takes 5 % off the speed along it.
 TEST_F(GrindScenario, ASlowGrindLosesFivePercentOfItsSpeedEachStep)
 {
+	Rail(0.0f, -10.0f);
 	VL::MFrame frame = Scenario::Standing();
 	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
 	scenario.PlaceBoard(frame, Scenario::Rolling(1.5f));
@@ -187,6 +200,49 @@ TEST_F(GrindScenario, ASlowGrindLosesFivePercentOfItsSpeedEachStep)
 		const float fAfter = std::fabs(scenario.Body().v3Velocity.z);
 		EXPECT_LE(fAfter, fBefore * 0.95f + 1e-4f) << i;
 	}
+}
+
+}   // namespace
+
+namespace
+{
+
+constexpr ScenarioAction k_press = ScenarioAction::ePress;
+constexpr ScenarioAction k_move = ScenarioAction::eMove;
+constexpr ScenarioAction k_release = ScenarioAction::eRelease;
+
+// Rolling at 15 along the rail's line towards it: an ollie from the tail, then a finger held on the
+// deck's middle until the board is down on the rail. The ollie comes down about 13 along; the rail
+// ends soon enough after that for the 50-50 to close before a kind change could count.
+TEST_F(GrindScenario, AFiftyFiftyByTouches)
+{
+	Rail(-6.0f, -27.0f, 1.0f);
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(15.0f));
+	const int32_t nScoreBefore = g_nScore;
+	const int32_t nLandedBefore = g_landedTrickLog.nLanded;
+	const std::vector<ScenarioTouch> touches = {{2, 0, k_press, ScenarioTarget::Board(k_v3Tail)},
+		{5, 0, k_move, ScenarioTarget::Here()},
+		{7, 0, k_move, ScenarioTarget::Board(k_v3Tail, VL::Vec2(0.0f, 300.0f))},
+		{9, 0, k_release, ScenarioTarget::Here()},
+		{10, 0, k_press, ScenarioTarget::Board(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f))}};
+	int nLongest = 0;
+	for (int i = 0, nRun = 0; i < 220; ++i)
+	{
+		scenario.Frame(touches);
+		nRun = g_grindState.eGrind == 1 ? nRun + 1 : 0;
+		nLongest = std::max(nLongest, nRun);
+	}
+	ASSERT_GE(nLongest, 16) << "the board must come down on the rail";
+	EXPECT_EQ(g_grindState.eGrind, 0);
+
+	// One grind event, a 50-50; its quality holds the grind's points in steps of 12 / 256.
+	uint32_t nQuality = 0;
+	ASSERT_EQ(FiftyFiftyEvents(nQuality), 1);
+	EXPECT_GT(nQuality, 0u);
+	int32_t nTrickPoints = 0;
+	for (int32_t i = nLandedBefore; i < g_landedTrickLog.nLanded; ++i)
+		nTrickPoints += g_landedTrickLog.aLanded[i].nPoints;
+	EXPECT_EQ(g_nScore - nScoreBefore, nTrickPoints + int32_t(float(nQuality) * 12.0f / 256.0f));
 }
 
 }   // namespace

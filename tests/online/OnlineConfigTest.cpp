@@ -38,7 +38,7 @@ TEST_P(ConfigLines, ChooseTheServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConfigLines, ::testing::Values(
-	ConfigCase{"nothing", "", OnlineServerMode::Off, "", ""},
+	ConfigCase{"nothing: the embedded server", "", OnlineServerMode::Embedded, "", ""},
 	ConfigCase{"off", "server = off\n", OnlineServerMode::Off, "", ""},
 	ConfigCase{"embedded", "server=embedded", OnlineServerMode::Embedded, "", ""},
 	ConfigCase{"https with its CA", "# mine\nserver = https://skate.example:8443/\r\nserver_ca = /tmp/ca.pem\n",
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigLines, ::testing::Values(
 	ConfigCase{"local address", "server = local://game", OnlineServerMode::Embedded, "local://game", ""},
 	ConfigCase{"the last line wins", "server = https://a.example\nserver = off", OnlineServerMode::Off, "", ""},
 	ConfigCase{"comments and unknown keys", "#server = https://a.example\nother = 1\nno equals sign\n",
-		OnlineServerMode::Off, "", ""}));
+		OnlineServerMode::Embedded, "", ""}));
 
 TEST(OnlineConfig, AFileIsReadEvenWhenOthersMayReadIt)
 {
@@ -56,12 +56,39 @@ TEST(OnlineConfig, AFileIsReadEvenWhenOthersMayReadIt)
 	const std::string sPath = temp.sDocuments + "/online.conf";
 	OnlineConfig config;
 	EXPECT_FALSE(OnlineConfig_Read(sPath.c_str(), &config));
-	EXPECT_EQ(config.eServer, OnlineServerMode::Off);
+	EXPECT_EQ(config.eServer, OnlineServerMode::Embedded);
 	ASSERT_TRUE(TempFolders::WriteFile(sPath, "server = https://skate.example\n"));
 	ASSERT_EQ(chmod(sPath.c_str(), 0644), 0);
 	ASSERT_TRUE(OnlineConfig_Read(sPath.c_str(), &config));
 	EXPECT_EQ(config.eServer, OnlineServerMode::Remote);
 	EXPECT_EQ(config.sServerBase, "https://skate.example");
+}
+
+TEST(OnlineConfig, ALocalServersClientFileIsReadThroughUse)
+{
+	TempFolders temp;
+	const std::string sClient = temp.sDocuments + "/client.conf";
+	const std::string sPath = temp.sDocuments + "/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sClient, "server = https://127.0.0.1:4433\nserver_ca = /d/tls/ca.pem\n"
+		"storage_key_id = AKIAIOSFODNN7EXAMPLE\nuse = " + sPath + "\n"));
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, "server = off\nuse = " + sClient + "\n"));
+	OnlineConfig config;
+	ASSERT_TRUE(OnlineConfig_Read(sPath.c_str(), &config));
+	EXPECT_EQ(config.eServer, OnlineServerMode::Remote);
+	EXPECT_EQ(config.sServerBase, "https://127.0.0.1:4433");
+	EXPECT_EQ(config.sServerCa, "/d/tls/ca.pem");
+	EXPECT_EQ(config.sUse, sClient);
+}
+
+TEST(OnlineConfig, EmbeddedInstallsTheGamesOwnServer)
+{
+	TempFolders temp;
+	OnlineConfig config;
+	OnlineConfig_Install(config);
+	EXPECT_NE(VlServer_GetTransport(), nullptr);
+	EXPECT_EQ(VlServer_ScriptAddress("getNews.php"), "local://game/getNews.php");
+	OnlineConfig_Uninstall();
+	EXPECT_EQ(VlServer_GetTransport(), nullptr);
 }
 
 TEST(OnlineConfig, OnlyARemoteServerInstallsATransport)
@@ -71,7 +98,7 @@ TEST(OnlineConfig, OnlyARemoteServerInstallsATransport)
 	OnlineConfig_Install(config);
 	EXPECT_NE(VlServer_GetTransport(), nullptr);
 	EXPECT_EQ(VlServer_ScriptAddress("getNews.php"), "https://skate.invalid/getNews.php");
-	for (const char* szText : {"server = off", "server = embedded"})
+	for (const char* szText : {"server = off", "server = http://skate.invalid"})
 	{
 		OnlineConfig other;
 		OnlineConfig_Parse(szText, &other);

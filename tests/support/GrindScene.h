@@ -7,6 +7,7 @@
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "support/GrindEdgePark.h"
 #include "world/World.h"
@@ -33,6 +34,8 @@ public:
 		g_pWorld = &park;
 		BoardContactRecords_Clear();
 		TrickState_Reset();
+		// No earlier line's path near the board to halve its grinds.
+		g_trickPath = TrickPath();
 		g_copingAssist = CopingAssistState();
 		g_bCoapingGrindHackTail = false;
 		g_bCoapingBoardSlideHack = false;

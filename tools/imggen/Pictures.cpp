@@ -151,6 +151,51 @@ Picture Picture_Wood(int nWidth, int nHeight, uint32_t nSeed)
 	return picture;
 }
 
+Picture Picture_Deck(int nWidth, int nHeight, uint32_t nSeed)
+{
+	// Maple grain along the deck (the picture's rows run along it), the printed graphic over it: a
+	// red ring round a cream disc in the middle between two teal bands. The deck is about four times
+	// as long as it is wide, so the ring is drawn four times as wide as high to look round.
+	const Picture wood = Picture_Wood(nHeight, nWidth, nSeed);
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const unsigned char* pWood = wood.pixels.data() + (static_cast<size_t>(x) * wood.nWidth + y) * 3;
+			float r = pWood[0];
+			float g = pWood[1];
+			float b = pWood[2];
+			const float u = (static_cast<float>(x) + 0.5f) / nWidth - 0.5f;
+			const float v = (static_cast<float>(y) + 0.5f) / nHeight - 0.5f;
+			const float d = std::sqrt((u / 0.38f) * (u / 0.38f) + (v / 0.095f) * (v / 0.095f));
+			const float fBand = std::fabs(std::fabs(v) - 0.21f);
+			// Ink takes on a little of the grain below it.
+			const float fGrain = 0.8f + 0.2f * (pWood[0] / 200.0f);
+			if (d < 0.55f)
+			{
+				r = 236.0f * fGrain;
+				g = 222.0f * fGrain;
+				b = 184.0f * fGrain;
+			}
+			else if (d > 0.72f && d < 1.0f)
+			{
+				r = 176.0f * fGrain;
+				g = 34.0f * fGrain;
+				b = 42.0f * fGrain;
+			}
+			else if (fBand < 0.012f)
+			{
+				r = 22.0f * fGrain;
+				g = 96.0f * fGrain;
+				b = 104.0f * fGrain;
+			}
+			Put(picture, x, y, r, g, b);
+		}
+	}
+	return picture;
+}
+
 Picture Picture_Sky(int nWidth, int nHeight, uint32_t nSeed, int nFace)
 {
 	Picture picture = MakePicture(nWidth, nHeight, 3);

@@ -18,6 +18,9 @@ Picture Picture_TestPattern(int nWidth, int nHeight);
 Picture Picture_Concrete(int nWidth, int nHeight, uint32_t nSeed);
 // Tiling wood grain running along x.
 Picture Picture_Wood(int nWidth, int nHeight, uint32_t nSeed);
+// The board's deck: maple grain along the picture's columns (the deck's length) with a printed
+// graphic of ours in the middle.
+Picture Picture_Deck(int nWidth, int nHeight, uint32_t nSeed);
 // One of the five faces of the hemicube sky, in the sky box's face order: 0 the z = -1 side,
 // 1 the z = +1 side, 2 the x = -1 side, 3 the x = +1 side, 4 the top. Faces meet without seams.
 Picture Picture_Sky(int nWidth, int nHeight, uint32_t nSeed, int nFace);

@@ -4,7 +4,7 @@
 //   imggen --recipe <recipe.txt> <output folder>
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
-// Kinds: pattern, concrete, wood, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
+// Kinds: pattern, concrete, wood, deck, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
 // (face 0-5), loadscreen, spot, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
 // RRGGBBAA for a PNG with that alpha). A recipe holds one
 // picture a line with the same fields, the file name first; '#' starts a comment. The same
@@ -114,6 +114,8 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_Concrete(w, h, nSeed32);
 	else if (kind == "wood")
 		picture = Picture_Wood(w, h, nSeed32);
+	else if (kind == "deck")
+		picture = Picture_Deck(w, h, nSeed32);
 	else if (kind == "asphalt")
 		picture = Picture_Asphalt(w, h, nSeed32);
 	else if (kind == "steel")
