@@ -21,6 +21,7 @@
 #include "game/ReplayPose.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
+#include "media/LocalisationManager.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -255,7 +256,8 @@ TEST_P(GamePlaybackComboEnd, ShowsTheScoreOrTheLossAndClears)
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].nFlags, 5);
 	const std::wstring& sText = messages[0].sText;
-	const std::wstring sShown = c.szShown;
+	// A lost combo shows the loss text itself, as the text table holds it.
+	const std::wstring sShown = c.nMarker == k_nReplayComboLost ? g_localisationManager.GetText(265).GetChars() : c.szShown;
 	ASSERT_GE(sText.size(), sShown.size() + 6);
 	EXPECT_EQ(sText.substr(sText.size() - sShown.size() - 1), sShown + L"\x02");
 	const size_t nEscape = sText.size() - sShown.size() - 6;
