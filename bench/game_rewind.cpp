@@ -1,7 +1,8 @@
-// The rewind ring and the recording on a flat park: one rewind step (two nodes back, each with a
-// 0.008 s update of the physics world) and one recorded step (the rewind node and the recorded
-// frame). Reports CPU time per call and, in a build with a sanitizer runtime, the heap
-// allocations, which must be none.
+// The rewind ring, the recording and its playback on a flat park: one rewind step (two nodes back,
+// each with a 0.008 s update of the physics world), one recorded step (the rewind node and the
+// recorded frame), one playback step (with its 0.016 s physics update) and the contact scan with
+// its sounds of a board lying on its deck. Reports CPU time per call and, in a build with a
+// sanitizer runtime, the heap allocations, which must be none.
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
@@ -9,7 +10,11 @@
 #include "game/BoardContactCallback.h"
 #include "game/Camera.h"
 #include "game/Game.h"
+#include "game/ContactScan.h"
+#include "game/GameContactSounds.h"
 #include "game/GameFrame.h"
+#include "game/GamePlayback.h"
+#include "game/GameStep.h"
 #include "game/GameRecording.h"
 #include "game/GameRewind.h"
 #include "game/Replay.h"
@@ -171,9 +176,51 @@ void RecordedStep(benchmark::State& state)
 	ReportAllocations(state, HeapCounter_Stop());
 }
 
+// One recorded frame played back: the board placed or blended and the physics world stepped.
+void PlaybackStep(benchmark::State& state)
+{
+	FlatParkRewind park;
+	if (!park.Initialise(state))
+		return;
+	for (int n = 0; n < 600; ++n)
+	{
+		park.MoveOn(state);
+		Game_RecordStep(g_game, *g_pDynamicObjectSkateboard);
+	}
+	g_eGameType = eGameTypeReplay;
+	HeapCounter_Start();
+	for (auto _ : state)
+		GamePlayback_Step(g_game, *g_pDynamicObjectSkateboard);
+	ReportAllocations(state, HeapCounter_Stop());
+	g_eGameType = eGameTypeFreeSkate;
+}
+
+// The contact scan and the contact sounds of a board lying on its deck, its contacts counted.
+void ContactScanStep(benchmark::State& state)
+{
+	FlatParkRewind park;
+	if (!park.Initialise(state))
+		return;
+	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	VL::MFrame upsideDown;
+	upsideDown.m33Rotation = VL::Mat33(VL::Vec3(1, 0, 0), VL::Vec3(0, -1, 0), VL::Vec3(0, 0, -1));
+	upsideDown.v3Translation = pBody->frame.v3Translation + VL::Vec3(0.0f, 1.0f, 0.0f);
+	pBody->SetFrame(upsideDown);
+	for (int n = 0; n < 60; ++n)
+		g_game.StepAfterBoardControl(0.0f);
+	g_bSoundLoopsOff = true;
+	HeapCounter_Start();
+	for (auto _ : state)
+		benchmark::DoNotOptimize(GameContactSounds_Step(g_game, *pBody));
+	ReportAllocations(state, HeapCounter_Stop());
+	g_bSoundLoopsOff = false;
+}
+
 }
 
 BENCHMARK(RewindStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RecordedStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlaybackStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ContactScanStep)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -10,17 +10,19 @@
 #include "game/ContactScan.h"
 #include "game/Game.h"
 #include "game/GameStep.h"
+#include "media/Sound.h"
 #include "media/SoundMgr.h"
 
-Sound* g_pSoundLanding1 = nullptr;
-Sound* g_pSoundLanding2 = nullptr;
-Sound* g_pSoundLanding3 = nullptr;
-Sound* g_pSoundLanding1b = nullptr;
-Sound* g_pSoundLanding2b = nullptr;
-Sound* g_pSoundLanding3b = nullptr;
-Sound* g_ppSoundImpactsConcrete[3] = {};
-Sound* g_ppSoundImpactsWood[5] = {};
-Sound* g_ppSoundImpactsGrass[3] = {};
+Sound* g_pSoundLanding1 = Sound_FromSlot(-1);
+Sound* g_pSoundLanding2 = Sound_FromSlot(-1);
+Sound* g_pSoundLanding3 = Sound_FromSlot(-1);
+Sound* g_pSoundLanding1b = Sound_FromSlot(-1);
+Sound* g_pSoundLanding2b = Sound_FromSlot(-1);
+Sound* g_pSoundLanding3b = Sound_FromSlot(-1);
+Sound* g_ppSoundImpactsConcrete[3] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1)};
+Sound* g_ppSoundImpactsWood[5] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1),
+	Sound_FromSlot(-1)};
+Sound* g_ppSoundImpactsGrass[3] = {Sound_FromSlot(-1), Sound_FromSlot(-1), Sound_FromSlot(-1)};
 float g_fTimeLastOnGround = 0.0f;
 float g_fTimeLastOnGround2 = 0.0f;
 float g_fTimeofLastCollisionSound = 0.0f;
@@ -56,8 +58,9 @@ constexpr float k_fTakeOffTurn = 2.0f;
 
 void PlayOneOf(const Game& game, Sound* const* ppSounds, int nSounds, float fVolume)
 {
+	// A sound that failed to load is refused by the mixer.
 	Sound* pSound = ppSounds[std::rand() % nSounds];
-	if (g_pSoundMgr && pSound)
+	if (g_pSoundMgr)
 		g_pSoundMgr->PlaySound(pSound, int(fVolume * 65536.0f * game.fSoundFxVolume), 0);
 }
 

@@ -281,30 +281,9 @@ void PlayEvent(const Replay& replay, uint64_t nEvent)
 	}
 }
 
-// The 16-bit frame index stored at a position of the event ring.
-int32_t EventFrame(const Replay& replay, int32_t nPosition)
+void PlayEventOf(uint64_t nEvent, void* pReplay)
 {
-	const uint8_t nLow = replay.trickRing[nPosition & (k_nReplayTrickRingBytes - 1)];
-	const uint8_t nHigh = replay.trickRing[(nPosition + 1) & (k_nReplayTrickRingBytes - 1)];
-	return int32_t(nLow) | (int32_t(nHigh) << 8);
-}
-
-// The events of the frame being played. The bytes past the ring's head are stale and may carry the
-// same frame index: reading stops there.
-void PlayEvents(const Replay& replay, const ReplayFrame& frame)
-{
-	const int16_t nOffset = frame.nTrickOffset;
-	if (nOffset < 0 || nOffset >= k_nReplayTrickRingBytes)
-		return;
-	int nPosition = nOffset;
-	int nGuard = k_nReplayTrickRingBytes;
-	while (nPosition != replay.nTrickWrite && EventFrame(replay, nPosition) == replay.nPlayIndex && nGuard-- > 0)
-	{
-		nPosition = (nPosition + 2) & (k_nReplayTrickRingBytes - 1);
-		const uint64_t nEvent = Replay::GetTrickDataFromBuffer(replay.trickRing, nPosition);
-		nPosition &= k_nReplayTrickRingBytes - 1;
-		PlayEvent(replay, nEvent);
-	}
+	PlayEvent(*static_cast<const Replay*>(pReplay), nEvent);
 }
 
 }
@@ -381,6 +360,37 @@ void GamePlayback_Step(Game& game, VL::DynamicObjectSkateboard& body)
 
 	if (game.pTouchEffect)
 		PlayTouchTrail(*game.pTouchEffect, frame);
-	PlayEvents(replay, frame);
+	GamePlayback_ReadFrameEvents(replay, frame, replay.nPlayIndex, PlayEventOf, &replay);
 	++replay.nPlayIndex;
+}
+
+namespace
+{
+
+// The 16-bit frame index stored at a position of the event ring.
+int32_t EventFrame(const Replay& replay, int32_t nPosition)
+{
+	const uint8_t nLow = replay.trickRing[nPosition & (k_nReplayTrickRingBytes - 1)];
+	const uint8_t nHigh = replay.trickRing[(nPosition + 1) & (k_nReplayTrickRingBytes - 1)];
+	return int32_t(nLow) | (int32_t(nHigh) << 8);
+}
+
+}
+
+void GamePlayback_ReadFrameEvents(const Replay& replay, const ReplayFrame& frame, int32_t nFrameIndex,
+	void (*pfnEvent)(uint64_t nEvent, void* pUser), void* pUser)
+{
+	const int16_t nOffset = frame.nTrickOffset;
+	if (nOffset < 0 || nOffset >= k_nReplayTrickRingBytes)
+		return;
+	int nPosition = nOffset;
+	// Each event takes at least three bytes: a ring's worth of reads is more than it can hold.
+	int nGuard = k_nReplayTrickRingBytes;
+	while (nPosition != replay.nTrickWrite && EventFrame(replay, nPosition) == nFrameIndex && nGuard-- > 0)
+	{
+		nPosition = (nPosition + 2) & (k_nReplayTrickRingBytes - 1);
+		const uint64_t nEvent = Replay::GetTrickDataFromBuffer(replay.trickRing, nPosition);
+		nPosition &= k_nReplayTrickRingBytes - 1;
+		pfnEvent(nEvent, pUser);
+	}
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 class Game;
+class Replay;
+struct ReplayFrame;
 namespace VL
 {
 class DynamicObjectSkateboard;
@@ -17,3 +21,8 @@ bool GamePlayback_IsActive();
 // trail and the trick messages with their score. Nothing while Game::pReplay is null, playback is
 // paused or nothing is recorded.
 void GamePlayback_Step(Game& game, VL::DynamicObjectSkateboard& body);
+
+// Hands each trick event of a frame (whose ring index is nFrameIndex) to pfnEvent, oldest first.
+// The bytes past the ring's head are stale and may carry the same frame index: reading stops there.
+void GamePlayback_ReadFrameEvents(const Replay& replay, const ReplayFrame& frame, int32_t nFrameIndex,
+	void (*pfnEvent)(uint64_t nEvent, void* pUser), void* pUser);

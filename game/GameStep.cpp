@@ -8,6 +8,7 @@
 #include "game/GameContactSounds.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameGhost.h"
 #include "game/GamePlayback.h"
 #include "game/GameRecording.h"
 #include "game/GameStepCamera.h"
@@ -180,6 +181,7 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 			g_fReadySetGoTime = 0.0f;
 			g_fLevelTime += k_fStepSeconds;
 			Game_RecordStep(game, body);
+			GameGhost_Step(game, body);
 		}
 	}
 }

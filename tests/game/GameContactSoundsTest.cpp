@@ -77,14 +77,15 @@ protected:
 			loop = LoopingSound();
 		Sound** apAll[] = {&g_pSoundLanding1, &g_pSoundLanding2, &g_pSoundLanding3, &g_pSoundLanding1b,
 			&g_pSoundLanding2b, &g_pSoundLanding3b, &g_pSoundOllie1, &g_pSoundOllie2, &g_pSoundOllie3};
+		// Back to the start values: the handle of a failed load; the scrape samples none.
 		for (Sound** pp : apAll)
-			*pp = nullptr;
+			*pp = Sound_FromSlot(-1);
 		for (Sound*& p : g_ppSoundImpactsConcrete)
-			p = nullptr;
+			p = Sound_FromSlot(-1);
 		for (Sound*& p : g_ppSoundImpactsWood)
-			p = nullptr;
+			p = Sound_FromSlot(-1);
 		for (Sound*& p : g_ppSoundImpactsGrass)
-			p = nullptr;
+			p = Sound_FromSlot(-1);
 		for (Sound*& p : g_pSoundScrapeList)
 			p = nullptr;
 		g_bSoundLoopsOff = false;

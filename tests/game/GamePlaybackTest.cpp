@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Hand.h"
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "game/Camera.h"
@@ -14,8 +15,14 @@
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
+#include "game/MissionState.h"
 #include "game/Replay.h"
+#include "game/ReplayCompressed.h"
 #include "game/ReplayPose.h"
+#include "game/TouchEffect.h"
+#include "game/TouchPanel.h"
+#include "media/LocalisationManager.h"
+#include "world/WorldInfo.h"
 
 namespace
 {
@@ -249,7 +256,8 @@ TEST_P(GamePlaybackComboEnd, ShowsTheScoreOrTheLossAndClears)
 	ASSERT_EQ(messages.size(), 1u);
 	EXPECT_EQ(messages[0].nFlags, 5);
 	const std::wstring& sText = messages[0].sText;
-	const std::wstring sShown = c.szShown;
+	// A lost combo shows the loss text itself, as the text table holds it.
+	const std::wstring sShown = c.nMarker == k_nReplayComboLost ? g_localisationManager.GetText(265).GetChars() : c.szShown;
 	ASSERT_GE(sText.size(), sShown.size() + 6);
 	EXPECT_EQ(sText.substr(sText.size() - sShown.size() - 1), sShown + L"\x02");
 	const size_t nEscape = sText.size() - sShown.size() - 6;
@@ -275,3 +283,141 @@ INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackComboEnd,
 		ComboEndCase{"Lost", k_nReplayComboLost, 50, 0, L"", 0},
 		ComboEndCase{"LostWithNothing", k_nReplayComboLost, 0, 0, nullptr, 0}),
 	[](const ::testing::TestParamInfo<ComboEndCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+struct TrailCase
+{
+	const char* szName;
+	uint16_t nRecordedWidth;    // 0: the recording's screen is this one
+	uint16_t nRecordedHeight;
+	float fX;
+	float fY;
+};
+
+class GamePlaybackTrail : public GamePlayback, public ::testing::WithParamInterface<TrailCase>
+{
+protected:
+	void TearDown() override
+	{
+		g_game.pTouchEffect = nullptr;
+		if (g_compressed.pBlock)
+		{
+			g_compressed.pBlock->nScreenWidth = 0;
+			g_compressed.pBlock->nScreenHeight = 0;
+		}
+		g_touchPanel = TouchPanel();
+		GamePlayback::TearDown();
+	}
+	TouchEffect effect;
+};
+
+}
+
+TEST_P(GamePlaybackTrail, DrawsTheRecordedFingersWhereTheyWere)
+{
+	const TrailCase& c = GetParam();
+	g_touchPanel = TouchPanel();
+	g_touchPanel.nWidth = 640;
+	g_touchPanel.nHeight = 960;
+	g_touchPanel.entries[0].nPressed = 1;
+	g_touchPanel.entries[0].nX = 320;
+	g_touchPanel.entries[0].nY = 0;
+	values.pTouchPanel = &g_touchPanel;
+	Record(0.0f);
+	ASSERT_TRUE(g_compressed.pBlock);
+	g_compressed.pBlock->nScreenWidth = c.nRecordedWidth;
+	g_compressed.pBlock->nScreenHeight = c.nRecordedHeight;
+	g_game.pTouchEffect = &effect;
+	effect.trails[2][1].bActive = 1;
+	Play();
+	ASSERT_EQ(effect.nRingIndex, 1);
+	const TouchEffect::Point& first = effect.trails[0][1];
+	EXPECT_EQ(first.bActive, 1);
+	EXPECT_EQ(first.fX, c.fX);
+	EXPECT_EQ(first.fY, c.fY);
+	EXPECT_EQ(effect.trails[1][1].bActive, 0) << "255 shows no finger";
+	EXPECT_EQ(effect.trails[2][1].bActive, 0);
+}
+
+// A finger at the top middle (bytes 127, 0 of 254); a recording of another shape is letter-boxed.
+INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackTrail,
+	::testing::Values(TrailCase{"SameScreen", 0, 0, 320.0f, 0.0f}, TrailCase{"WideRecording", 640, 480, 320.0f, 240.0f},
+		TrailCase{"TallRecording", 640, 1136, 320.0f, -88.0f}),
+	[](const ::testing::TestParamInfo<TrailCase>& info) { return std::string(info.param.szName); });
+
+struct RegrabCase
+{
+	const char* szName;
+	bool bHolding;
+	float fHeldX;
+	float fRecordedX;
+	bool bRegrab;
+};
+
+class GamePlaybackHand : public GamePlayback, public ::testing::WithParamInterface<RegrabCase>
+{
+protected:
+	void TearDown() override
+	{
+		g_game.pHand = nullptr;
+		g_game.nPlayTick = 0;
+		GamePlayback::TearDown();
+	}
+	Hand hand;
+};
+
+TEST_P(GamePlaybackHand, TakesTheBoardAgainWhenTheGripMovedEitherWay)
+{
+	const RegrabCase& c = GetParam();
+	values.afHand[0] = c.fRecordedX;
+	Record(0.0f, k_nReplayFlagNoCrashCam | 0x02);
+	hand.bHolding = c.bHolding;
+	hand.v3GrabPoint = Vec3(c.fHeldX, 0.0f, 0.0f);
+	hand.nHoldTick = -5;
+	g_game.pHand = &hand;
+	g_game.nPlayTick = 77;
+	Play();
+	EXPECT_EQ(hand.nHoldTick, c.bRegrab ? 77 : -5);
+	EXPECT_EQ(hand.bHolding, 1);
+	if (c.bRegrab)
+	{
+		EXPECT_TRUE(hand.bOtherSide);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GamePlaybackHand,
+	::testing::Values(RegrabCase{"NotHolding", false, 0.1f, 0.1f, true}, RegrabCase{"Moved", true, 0.3f, 0.1f, true},
+		RegrabCase{"MovedTheOtherWay", true, 0.1f, 0.3f, true}, RegrabCase{"Still", true, 0.1f, 0.12f, false}),
+	[](const ::testing::TestParamInfo<RegrabCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(GamePlayback, AFirstKindMissionPlaysOnlyTheTrailAndTheMessages)
+{
+	int32_t nWorld = -1;
+	int32_t nMission = -1;
+	for (int32_t w = 0; w < k_nNumWorlds && nWorld < 0; ++w)
+		for (int32_t m = 0; m < g_pWorldInfo[w].nNumMissions && nWorld < 0; ++m)
+			if (g_pWorldInfo[w].pMissionList[m].eType == eMissionPush)
+			{
+				nWorld = w;
+				nMission = m;
+			}
+	ASSERT_GE(nWorld, 0);
+	const int32_t nWorldBefore = g_eCurrentWorld;
+	g_eCurrentWorld = nWorld;
+	g_missionState.nMission = nMission;
+	g_missionState.nState = 1;
+	g_eGameType = eGameTypeMission;
+	ASSERT_TRUE(GamePlayback_IsActive());
+
+	Record(5.0f);
+	Replay::AddTrick(0, 255);
+	body.frame.v3Translation = Vec3(-3.0f, 0.0f, 0.0f);
+	Play();
+	EXPECT_EQ(body.frame.v3Translation.x, -3.0f) << "the board is not driven";
+	EXPECT_EQ(g_nCurrentTrickScore, 100);
+	EXPECT_EQ(messages.size(), 1u);
+	g_eCurrentWorld = nWorldBefore;
+	g_missionState = MissionState();
+}

@@ -14,7 +14,9 @@
 #include "game/BoardSounds.h"
 #include "game/Camera.h"
 #include "game/Game.h"
+#include "game/GameContactSounds.h"
 #include "game/GameFrame.h"
+#include "game/GamePlayback.h"
 #include "game/GameRecording.h"
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
@@ -352,7 +354,7 @@ TEST_F(GameRewind, TheReleaseResetsTheFingersAndFreezesPlay)
 	std::fill(std::begin(g_fCrashLinearVelocityY), std::end(g_fCrashLinearVelocityY), 0.0f);
 }
 
-TEST_F(GameRewind, RewindAndRecordedStepsAllocateNothing)
+TEST_F(GameRewind, RewindRecordedPlaybackAndContactStepsAllocateNothing)
 {
 	world.nLoadState = World::k_nLoadStateLoaded;
 	g_pWorld = &world;
@@ -377,11 +379,26 @@ TEST_F(GameRewind, RewindAndRecordedStepsAllocateNothing)
 		GameRewind_StepBack(g_game);
 	}
 	const int nRewind = HeapCounter_Stop();
+
+	// The recording played back, and the contact sounds of every step.
+	g_eGameType = eGameTypeReplay;
+	g_bSoundLoopsOff = true;
+	HeapCounter_Start();
+	for (int n = 0; n < 1000; ++n)
+	{
+		GamePlayback_Step(g_game, *pBody);
+		GameContactSounds_Step(g_game, *pBody);
+	}
+	const int nPlayback = HeapCounter_Stop();
+	EXPECT_GT(g_buffer.nPlayIndex, 0);
+	g_eGameType = eGameTypeFreeSkate;
+	g_bSoundLoopsOff = false;
 	g_game.pReplay = nullptr;
 	g_pWorld = nullptr;
 	if (HeapCounter_Available())
 	{
 		EXPECT_EQ(nRecording, 0) << "largest " << HeapCounter_Largest() << " bytes";
 		EXPECT_EQ(nRewind, 0) << "largest " << HeapCounter_Largest() << " bytes";
+		EXPECT_EQ(nPlayback, 0) << "largest " << HeapCounter_Largest() << " bytes";
 	}
 }
