@@ -208,6 +208,9 @@ public:
 	// Places the spin-camera and slow-motion buttons and the joint area between them by the grab
 	// layout option, on the UI's size.
 	void SetGrabAndSpinButtonPos();
+	// Draws the HUD: the finger trails, the buttons, the challenge's or mission's texts, the
+	// messages, the tips line and the hold spinner (GameRenderHud.cpp).
+	void RenderHud();
 	// The load-screen picture at its fade over what is drawn (cleared first when fully shown),
 	// opening from a band in its middle (LoadScreen.cpp).
 	void RenderLogoScreen();

@@ -214,6 +214,11 @@ Font::Rect Hud_MeasureText(UiFont* pFont, float fScale, const wchar_t* szText);
 // Which touch slots hold a game button (bit n for slot n); 0 before the HUD is set up.
 uint32_t Hud_GetButtonTouchMask(int nButton);
 
+// Told of every mode-text line and tips line the HUD drawing queues: its position, text and colour
+// (a test aid). Null (the default) tells no one.
+using HudTextLineListener = void (*)(int x, int y, const wchar_t* szText, uint32_t nColour, void* pUser);
+void Hud_SetTextLineListener(HudTextLineListener pfnListener, void* pUser);
+
 // Told of every message asked for, shown or not (a test aid). Null (the default) tells no one.
 using HudMessageListener = void (*)(const wchar_t* szText, int nFlags, void* pUser);
 void Hud_SetMessageListener(HudMessageListener pfnListener, void* pUser);

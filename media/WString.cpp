@@ -217,6 +217,14 @@ constexpr int k_nSpecificationMax = 32;
 
 void kwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, ...)
 {
+	va_list args;
+	va_start(args, format);
+	vkwprintf(dst, capacity, format, args);
+	va_end(args);
+}
+
+void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_list arguments)
+{
 	const int32_t nCapacity = static_cast<int32_t>(capacity);
 	if (dst == nullptr || nCapacity <= 0)
 	{
@@ -231,7 +239,7 @@ void kwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, ...)
 	}
 
 	va_list args;
-	va_start(args, format);
+	va_copy(args, arguments);
 	const wchar_t* pFormat = format;
 	while (*pFormat != 0 && nCount < nLimit)
 	{

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -92,3 +94,5 @@ private:
 // text), %ls (wide text) and %% (a per-cent sign), with zero fill, width and precision; the h and l
 // modifiers; every other flag or letter in a conversion is skipped.
 void kwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, ...);
+// The same with the arguments of a caller's own variable list (read from a copy).
+void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_list arguments);
