@@ -130,13 +130,20 @@ void Game::Render()
 	if (bOffScreen)
 		pSceneTarget->End(nFramebufferWidth, nFramebufferHeight, bLens);
 
+	RenderHud();
+	// The HUD leaves the depth test on by the drawing convention; the 2-D layers after it rely on
+	// draw order alone.
+	glDisable(GL_DEPTH_TEST);
 	Game_RenderScreenNotices();
 
 	if (g_pUiManagerBase && AreScreensShown(*g_pUiManagerBase))
 		RenderScreens(*g_pUiManagerBase);
 
 	if (g_loadScreen.fAlpha > 0.0f)
+	{
 		RenderLogoScreen();
+		glDisable(GL_DEPTH_TEST);
+	}
 
 	if (g_pUiFont)
 		g_pUiFont->UpdateCache();

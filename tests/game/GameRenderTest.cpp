@@ -11,12 +11,15 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameView.h"
+#include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/SceneTarget.h"
+#include "game/Tips.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
+#include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
 #include "world/World.h"
 
@@ -44,24 +47,57 @@ protected:
 		LoadFirstPark();
 		if (HasFatalFailure())
 			return;
-		// The load screen's program joins the process's shader cache the first time, for good.
+		// The load screen's and the scene target's programs join the process's shader cache the
+		// first time, for good.
 		const int32_t nEngineBefore = VL::s_nNumAllocationsUnFreed;
 		g_game.pShaderTextured = new Shader;
 		g_game.pShaderTextured->CopyFrom(
 			Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv_ucolor.frag"));
-		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nEngineBefore;
 		g_game.pSceneTarget = new SceneTarget;
 		g_game.pSceneTarget->Initialise(k_nWidth, k_nHeight, 1.0f, false);
+		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nEngineBefore;
+		// The HUD as start-up sets it up, shown. The UI renderer and the HUD's programs are made
+		// the first time, for good.
+		const int32_t nBeforeHud = VL::s_nNumAllocationsUnFreed;
+		UiRenderer& renderer = UiRenderer::GetInstance();
+		renderer.nUiWidth = 640;
+		renderer.nUiHeight = 960;
+		g_game.fHudTransparency = 1.0f;
+		g_tips.bEnabled = 0;
+		ASSERT_TRUE(g_game.InitialiseHud());
+		FinaliseHud();
+		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nBeforeHud;
+		ASSERT_TRUE(g_game.InitialiseHud());
+		g_hud.fHideAmount = 0.0f;
 		g_game.fRenderScale = 1.0f;
 		g_nFirstUpdate = 0;
 		g_eGameMode = eGameModePlay;
 		g_loadScreen.fAlpha = 0.0f;
 		g_pCamera->nView = 1;
 		g_pCamera->transformPrevious = g_pCamera->transform;
+		// The first HUD frame of the program keeps a few engine strings for good.
+		static bool s_bFirstFrameDrawn = false;
+		if (!s_bFirstFrameDrawn)
+		{
+			const int32_t nBefore = VL::s_nNumAllocationsUnFreed;
+			Frame();
+			nEngineAtStart += VL::s_nNumAllocationsUnFreed - nBefore;
+			s_bFirstFrameDrawn = true;
+		}
+	}
+
+	static void FinaliseHud()
+	{
+		g_hud.FinaliseDrawing();
+		g_hud = Hud();
+		g_textureHud.Release();
+		for (HudButton*& pButton : g_ppHudButtons)
+			pButton = nullptr;
 	}
 
 	void TearDown() override
 	{
+		FinaliseHud();
 		delete g_game.pSceneTarget;
 		g_game.pSceneTarget = nullptr;
 		Shader_DeleteRecord(g_game.pShaderTextured);
@@ -183,6 +219,8 @@ TEST_F(GameRender, TheBoardIsDrawnWhereTheMatrixCopiesProjectIt)
 
 TEST_F(GameRender, TheSkyFillsOnlyWhatTheParkLeftClear)
 {
+	// The scene alone: the HUD's see-through buttons would blend over both.
+	g_hud.fHideAmount = 1.0f;
 	const std::vector<Rgba> withSky = Frame();
 	SkyBox* pSky = g_pSkyBox;
 	g_pSkyBox = nullptr;
@@ -353,6 +391,22 @@ TEST_F(GameRender, ScreensShowInTheMenusAndInPlayOnlyWhileTheFaderRuns)
 	}
 	delete pManager;
 	g_eGameMode = eGameModePlay;
+}
+
+TEST_F(GameRender, TheHudIsDrawnOverTheScene)
+{
+	const std::vector<Rgba> shown = Frame();
+	g_hud.fHideAmount = 1.0f;
+	const std::vector<Rgba> hidden = Frame();
+	EXPECT_GT(CountDifferent(shown, hidden), 0);
+	// Without a park too.
+	World* pWorld = g_pWorld;
+	g_pWorld = nullptr;
+	const std::vector<Rgba> noParkHidden = Frame();
+	g_hud.fHideAmount = 0.0f;
+	const std::vector<Rgba> noParkShown = Frame();
+	g_pWorld = pWorld;
+	EXPECT_GT(CountDifferent(noParkShown, noParkHidden), 0);
 }
 
 }
