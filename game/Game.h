@@ -66,6 +66,9 @@ public:
 	// Runs the current state of the staged start-up (one per frame); true once the last state has
 	// finished (GameFrame.h).
 	bool InitialiseUpdate();
+	// Every mission still locked in the statistics, in every park, becomes unlocked and new, whatever
+	// its price.
+	void UnlockFreeMissions();
 	// Writes the options file from the current settings (OptionsFile.h).
 	void SaveOptions();
 

@@ -17,8 +17,11 @@
 #include "media/SoundMgr.h"
 #include "media/Texture.h"
 #include "media/VertexBuffer.h"
+#include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
 
 namespace
 {
@@ -80,12 +83,28 @@ void Game::Finalise()
 	DeleteHand(pHand);
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
+	// The park takes its meshes out of the physics world, which must still exist.
+	delete g_pWorld;
+	g_pWorld = nullptr;
+	g_eCurrentWorld = -1;
 
 	DeleteTexture(pSkyCubeMap);
 	DeleteTexture(pReflectionCubeMap);
 
 	// The manager deletes its screens, and forgets itself as the current one.
 	delete g_pUiManagerBase;
+
+	// The one font start-up made serves as both the game's font and the UI's; the screens that
+	// pointed at it are gone, and the HUD forgets it.
+	g_hud.pMessageFont = nullptr;
+	if (g_pUiFont)
+	{
+		if (g_pFont == g_pUiFont)
+			g_pFont = nullptr;
+		delete g_pUiFont;
+		g_pUiFont = nullptr;
+		Font::DeinitialiseFreeType();
+	}
 
 	delete pSceneTarget;
 	pSceneTarget = nullptr;

@@ -7,6 +7,7 @@
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
+#include "game/StartUp.h"
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
 #include "game/TrickFlow.h"
@@ -194,6 +195,9 @@ void Game::Initialise()
 	InitialiseLoadScreen(*this);
 
 	bLanguageChangePending = 0;
+
+	// Everything else comes up one state a frame from the first frames on.
+	StartUp_InstallStates();
 }
 
 void Game::SaveOptions()

@@ -14,6 +14,9 @@
 float s_pfViewMatrix[16] = {};
 float s_pfProjectionMatrix[16] = {};
 float g_fIntroFovInterpolate = 1.0f;
+const CamPathNode* g_pCurrentCamPath = nullptr;
+float g_fCamPosTime = 0.0f;
+int32_t g_nCamPathPos = 0;
 
 namespace
 {

@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,30 @@ TEST_F(ZembraProgram, RunsATouchScriptOfATapAndADrag)
 		Path("touches.txt"), "--screenshot", Path("touch.png"), "--report", Path("touch.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	ExpectTheRunsFiles("touch.png", "touch.json");
+}
+
+// The board's position from a report: the three numbers of its "board" field.
+bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
+{
+	const size_t nAt = sReport.find("\"board\": [");
+	return nAt != std::string::npos &&
+		std::sscanf(sReport.c_str() + nAt, "\"board\": [%f, %f, %f]", &pfPosition[0], &pfPosition[1], &pfPosition[2]) == 3;
+}
+
+// The whole game from a first start with nothing on disk: it loads the first park and ends its
+// start-up in play, the board standing at the park's start.
+TEST_F(ZembraProgram, BootsIntoPlayOnTheFirstPark)
+{
+	const RunResult result =
+		Run({"--headless", "--size", "640x960", "--frames", "900", "--report", Path("boot.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
+	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameMode\": 3,", "\"gameType\": 0,"})
+		EXPECT_NE(sReport.find(szField), std::string::npos) << szField << " in " << sReport;
+	float pfBoard[3] = {};
+	ASSERT_TRUE(ReadBoardPosition(sReport, pfBoard)) << sReport;
+	EXPECT_NEAR(pfBoard[0], -249.02f, 0.5f);
+	EXPECT_NEAR(pfBoard[2], -2.39f, 0.5f);
 }
 
 struct UsageCase

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+// The staged start-up's states, one call per frame through Game::InitialiseUpdate (GameFrame.h).
+// Each does its state's work and answers true when the state is done (it then advances), false when
+// it must run again next frame. Main thread only.
+
+// Calls into parts of the game that are not there yet; each stays null until its code exists, and
+// start-up then skips the step.
+struct StartUpHooks
+{
+	void (*pfnMakeWorldOverlay)() = nullptr;          // the park's overlay markers' owner (state 6)
+	void (*pfnInitialiseSignageMeshes)() = nullptr;   // every park's signage mesh queued (state 9)
+	void (*pfnWorldOverlayInitialise)() = nullptr;    // the markers placed (state 15)
+	void (*pfnClearVariables)() = nullptr;            // the run's variables cleared (state 18)
+	void (*pfnSendSessionTimes)() = nullptr;          // earlier days' playing times reported (state 18)
+};
+extern StartUpHooks g_startUpHooks;
+
+// The signage refresh countdown; start-up parks it at its largest value (no refresh pending).
+extern int32_t s_nSignageAssetUpdateCount;
+
+// Puts the states into the start-up table; the state number and the sub-steps are left as they are.
+void StartUp_InstallStates();
+
+// 1: the server client's first requests, the configuration, the replay rings, the physics world,
+// the device-wide statistics, the move of old park files and the player's statistics.
+bool StartUp_ServicesAndRecords();
+// 2: one batch of the samples a call; done after the fifth call.
+bool StartUp_Samples();
+// 3: the UI font (and FreeType) unless one exists; the font's background band in any case.
+bool StartUp_UiFont();
+// 4: the UI manager at the UI's size.
+bool StartUp_UiManager();
+// 5: the HUD.
+bool StartUp_Hud();
+// 6: the touch table, the touch effect, the scene target, the camera.
+bool StartUp_TouchesAndCamera();
+// 7: the built-in board with the wear of the board slot in use.
+bool StartUp_Board();
+// 9: the signage countdown and the load of the park played last.
+bool StartUp_ParkLoadStarts();
+// 10: one loading step of the park a call; a park that fails gives way to the first park.
+bool StartUp_ParkLoading();
+// 11, 12: the park's sky cube map and its board reflection cube map.
+bool StartUp_FirstSky();
+bool StartUp_SecondSky();
+// 14: the board and camera at the park's first start, dropped to the ground.
+bool StartUp_BoardPlacement();
+// 15: every locked mission unlocked.
+bool StartUp_Missions();
+// 16, 17: the deck and grip pictures of the board slot in use.
+bool StartUp_DeckPicture();
+bool StartUp_GripPicture();
+// 18: wheel colour and board slots, then the mode start-up ends in; true.
+bool StartUp_Finish();
+
+// The number a statistics file of the user carries: "stats_%d.bin" for a user id of 0 or more (as
+// a 32-bit integer), else "stats.bin".
+void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize);

@@ -1,0 +1,110 @@
+#include "game/StartUp.h"
+
+#include "engine/Physics.h"
+#include "game/BoardContactCallback.h"
+#include "game/Game.h"
+#include "game/GameCenterStats.h"
+#include "game/GameConfig.h"
+#include "game/GlobalStats.h"
+#include "game/OldParkFiles.h"
+#include "game/Replay.h"
+#include "game/Stats.h"
+#include "online/VlServer.h"
+#include "online/VlServerRequests.h"
+#include "world/ParkFileLists.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+
+// Gravity of the game's world at a gravity scale of 1, in units per second squared.
+constexpr float k_fGravity = 70.35487f;
+constexpr float k_fWorldHalfExtent = 1500.0f;
+// The solver is made for 128 contacts of its bodies; the game's steps then keep it at 8.
+constexpr int k_nMatrixCollisionsInPlay = 8;
+// A record still at this version or below after the save was never written.
+constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
+
+void StartServerRequests()
+{
+	VlServer_ResetState();
+	VlServer_PostGetServerStatus();
+	// The news are asked for once per start; a request still under way answers for this one.
+	if (g_postStateDataArray[eVlServerPost_GetNews].eState != eVlServerPostState_InProgress)
+		VlServer_PostGetNews(0);
+}
+
+// The game's world: the engine's construction values (pools, octree, kernels, polygon cache) plus the
+// game's box and gravity, set up once, then the solver limit and the board's contact callback,
+// which a world kept from before gets as well.
+bool MakePhysicsWorld()
+{
+	VL::Physics* pWorld = VL::Physics::s_pPhysics;
+	if (pWorld == nullptr)
+	{
+		pWorld = new VL::Physics();
+		if (pWorld == nullptr || VL::Physics::s_pPhysics != pWorld)
+			return false;
+		pWorld->settings.v3WorldCentre = VL::Vec3(0.0f, 0.0f, 0.0f);
+		pWorld->settings.v3WorldHalfExtent = VL::Vec3(k_fWorldHalfExtent, k_fWorldHalfExtent, k_fWorldHalfExtent);
+		pWorld->SetGravity(VL::Vec3(0.0f, -k_fGravity * g_config.fGravityScale, 0.0f));
+		pWorld->SetupSimulation();
+	}
+	pWorld->settings.nMaxMatrixCollisions = k_nMatrixCollisionsInPlay;
+	pWorld->nFlags |= VL::Physics::k_nSettingsChanged;
+	pWorld->pfnPreCollisionCallBack = Game_PreProcessCollisionCallBack;
+	return true;
+}
+
+// The player's statistics under the file name of the current user.
+void LoadPlayerStats()
+{
+	char szName[Stats::k_nFileNameSize];
+	StartUp_StatsFileName(VlServer_nUserId, szName, sizeof(szName));
+	// A user's own file already in use is not read again.
+	if (VlServer_nUserId >= 0 && std::strstr(g_stats.szFileName, szName) != nullptr)
+		return;
+	if (std::strcmp(g_stats.szFileName, szName) != 0)
+	{
+		std::snprintf(g_stats.szFileName, sizeof(g_stats.szFileName), "%s", szName);
+		g_stats.SetToDefaults();
+		g_stats.bFetchCloudStarCredits = 1;
+		g_stats.bFetchCloudSlowMotionTime = 1;
+		g_gameCenterStats.SyncronizeWithServer();
+	}
+	g_stats.Load();
+}
+
+}
+
+void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize)
+{
+	if (nUserId >= 0)
+		std::snprintf(szName, size_t(nSize), "stats_%d.bin", int32_t(nUserId));
+	else
+		std::snprintf(szName, size_t(nSize), "%s", "stats.bin");
+}
+
+bool StartUp_ServicesAndRecords()
+{
+	std::srand(unsigned(std::time(nullptr)));
+	StartServerRequests();
+
+	g_config = GameConfig();
+	Replay_InitialiseBuffers();
+	MakePhysicsWorld();
+
+	g_globalStats.Load();
+	OldParkFiles_Move(g_pszFiles_skatepark02);
+	g_globalStats.Save();
+	if (g_globalStats.nVersion <= k_nUnwrittenGlobalStatsVersion)
+		g_globalStats.Save();
+
+	LoadPlayerStats();
+	return true;
+}
