@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "media/LocalisationManager.h"
+#include "support/GLTest.h"
+#include "support/scenario/TrickScenario.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -143,6 +146,72 @@ TEST_F(GamePlayback, KeyFramesArePlacedOtherFramesBlendAndARespawnIsNotFlung)
 	Play();
 	EXPECT_NEAR(body.frame.v3Translation.x, 0.2f, 1e-6f);
 	EXPECT_EQ(body.v3Velocity.x, 0.0f) << "30 units in one step is a respawn";
+}
+
+TEST_F(GamePlayback, APlacedFrameStartsTheCameraAfreshAndABlendedOneAimsItsAnchor)
+{
+	Camera camera;
+	g_pCamera = &camera;
+	// What a grab, a spin, a dip and a crash left in the follow state.
+	camera.v3Up = Vec3(0.6f, 0.8f, 0.0f);
+	camera.fGrabBlend = 0.7f;
+	camera.fGrabAlign = 0.2f;
+	camera.fGrabPull = 0.5f;
+	camera.fGrabSide = -1.0f;
+	camera.fGrabSpinSide = 1.0f;
+	camera.eGrabState = 3;
+	camera.fSpinSpeed = 2.0f;
+	camera.fPrevVelocityY = -9.0f;
+	camera.fDipAccum = 0.4f;
+	camera.fDipRise = 0.3f;
+	camera.fDip = 0.6f;
+	camera.fRoll = 0.5f;
+	camera.fRollTarget = 0.4f;
+	camera.bGrabView = 1;
+	camera.bGrabStarted = 1;
+	camera.bSpinView = 1;
+	camera.bCrashView = 1;
+	camera.transform.v3Translation = Vec3(0.0f, 3.0f, 8.0f);
+	const int32_t nUpdates = camera.nUpdateCount;
+
+	values.fCameraHeading = 0.5f;
+	Record(0.0f, k_nReplayFlagNoCrashCam | k_nReplayFlagSpinView);
+	values.fCameraHeading = 2.0f;
+	Record(0.2f);
+	Record(0.4f);
+
+	Play();
+	EXPECT_EQ(camera.nUpdateCount, nUpdates + 1) << "the camera follows the placed board at once";
+	EXPECT_EQ(camera.fGrabBlend, 0.0f);
+	EXPECT_EQ(camera.fGrabPull, 0.0f);
+	EXPECT_EQ(camera.fGrabSide, 0.0f);
+	EXPECT_EQ(camera.fGrabSpinSide, 0.0f);
+	EXPECT_EQ(camera.fSpinSpeed, 0.0f);
+	EXPECT_EQ(camera.fRoll, 0.0f);
+	EXPECT_EQ(camera.fRollTarget, 0.0f);
+	EXPECT_EQ(camera.bGrabView, 0);
+	EXPECT_EQ(camera.bGrabStarted, 0);
+	EXPECT_EQ(camera.bSpinView, 0);
+	EXPECT_EQ(camera.bCrashView, 0);
+	EXPECT_LT(camera.fDip, 0.1f);
+	EXPECT_GT(camera.v3Up.y, 0.99f);
+
+	// Blended from the first frame: the anchor 100 along that frame's heading, its spin view kept.
+	Play();
+	const float h = float(uint16_t(g_buffer.pFrames[0].nCameraHeading)) * k_fReplayAngleUnit;
+	EXPECT_NEAR(h, 0.5f, 1e-3f);
+	EXPECT_NEAR(camera.v3Anchor.x, body.frame.v3Translation.x + 100.0f * std::cos(h), 1e-3f);
+	EXPECT_NEAR(camera.v3Anchor.z, body.frame.v3Translation.z + 100.0f * std::sin(h), 1e-3f);
+	EXPECT_EQ(camera.bSpinView, 1);
+	EXPECT_EQ(camera.nUpdateCount, nUpdates + 1) << "a blended frame leaves the camera to the step";
+
+	Play();
+	EXPECT_EQ(camera.bSpinView, 0);
+	const float h2 = float(uint16_t(g_buffer.pFrames[1].nCameraHeading)) * k_fReplayAngleUnit;
+	EXPECT_NEAR(h2, 2.0f, 1e-3f);
+	EXPECT_NEAR(camera.v3Anchor.x, body.frame.v3Translation.x + 100.0f * std::cos(h2), 1e-3f);
+	EXPECT_NEAR(camera.v3Anchor.z, body.frame.v3Translation.z + 100.0f * std::sin(h2), 1e-3f);
+	g_pCamera = nullptr;
 }
 
 TEST_F(GamePlayback, TheSteeringByteDrivesTheBody)
@@ -421,3 +490,115 @@ TEST_F(GamePlayback, AFirstKindMissionPlaysOnlyTheTrailAndTheMessages)
 	g_eCurrentWorld = nWorldBefore;
 	g_missionState = MissionState();
 }
+
+namespace
+{
+
+struct RoundTripCase
+{
+	const char* szName;
+	bool bMarkedRespawn;    // the respawn marks its frame as one to place, as the game's respawn does
+};
+
+std::vector<ScenarioTouch> ReadScript(const char* szScript, int nFirstFrame)
+{
+	std::vector<ScenarioTouch> touches;
+	std::string sError;
+	EXPECT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches, &sError))
+		<< sError;
+	for (ScenarioTouch& touch : touches)
+		touch.nFrame += nFirstFrame;
+	return touches;
+}
+
+// A free-skate run recorded by the real step on the harness's park and then watched as a replay
+// through the same step: the recording drives the board and the trick messages.
+class PlaybackRoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		std::string sError;
+		ASSERT_TRUE(run.Start(&sError)) << sError;
+		ASSERT_TRUE(Replay_InitialiseBuffers());
+		g_game.pReplay = &g_buffer;
+	}
+	void TearDown() override
+	{
+		g_game.pReplay = nullptr;
+		g_eGameType = eGameTypeFreeSkate;
+		g_nCurrentTrickScore = 0;
+		g_bReplayJustRespawned = false;
+		run.scenario.Stop();
+		Replay_FinaliseBuffers();
+	}
+
+	// The names the HUD was asked to hold while the run played (the tricks' own messages).
+	std::vector<std::wstring> HeldNames() const
+	{
+		std::vector<std::wstring> names;
+		for (size_t i = 0; i < run.log.texts.size(); ++i)
+			if (run.log.flags[i] == int(k_nHudMessageSticky) && run.log.texts[i].rfind(L"Score", 0) != 0)
+				names.push_back(run.log.texts[i]);
+		return names;
+	}
+
+	TrickScenario run;
+};
+
+}
+
+TEST_P(PlaybackRoundTrip, TheBoardFollowsTheRecordingAndTheTricksShowAgain)
+{
+	const RoundTripCase& c = GetParam();
+	Scenario& scenario = run.scenario;
+	const std::vector<ScenarioTouch> ollie = ReadScript("ollie.txt", 0);
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	Replay::Reset();
+	run.Run(ollie, 150);
+
+	// Back at the start, far from where the board rolled to, as a respawn puts it; the second trick
+	// once the respawn's pause of the tricks has passed.
+	const int nRespawnFrame = scenario.FrameCount();
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	scenario.PlaceCamera();
+	g_game.ClearVariablesOnStartOrRestartOrRespawn();
+	g_bReplayJustRespawned = c.bMarkedRespawn;
+	run.Run({}, 70);
+	run.Run(ReadScript("kickflip.txt", scenario.FrameCount()), 150);
+
+	const std::vector<std::wstring> names = {L"Ollie", L"Kickflip"};
+	ASSERT_EQ(HeldNames(), names) << "the run itself";
+	const int32_t nFrames = g_buffer.nFrames;
+	const std::vector<ScenarioStep> live = scenario.Steps();
+	ASSERT_EQ(size_t(nFrames), live.size() - 16) << "every step from tick 17 on is recorded";
+	// Frame k of the recording is the step of tick 17 + k.
+	const auto Recorded = [&live](int32_t k) { return live[size_t(k) + 16].frame.v3Translation; };
+	const int32_t nRespawn = nRespawnFrame - 16;
+	ASSERT_GT((Recorded(nRespawn) - Recorded(nRespawn - 1)).Length(), 10.0f);
+
+	run.log.Clear();
+	g_eGameType = eGameTypeReplay;
+	g_nCurrentTrickScore = 0;
+	Replay::Restart();
+	for (int32_t k = 0; k < nFrames; ++k)
+	{
+		scenario.Frame({});
+		const VL::DynamicObjectSkateboard& body = scenario.Body();
+		// A placed frame puts the board on its own pose; every other one on the pose before, with the
+		// velocities that carry it on to its own in the next physics update (those of its centre of
+		// mass, which a turning board carries on a curve).
+		const bool bPlaced = k == 0 || (k == nRespawn && c.bMarkedRespawn);
+		const VL::Vec3 v3Expected = Recorded(bPlaced ? k : k - 1);
+		ASSERT_LT((body.frame.v3Translation - v3Expected).Length(), 0.05f) << "frame " << k;
+		EXPECT_LT(body.v3Velocity.Length(), 60.0f) << "frame " << k << ": not flung";
+		EXPECT_TRUE(k != nRespawn || body.v3Velocity.Length() == 0.0f) << "the respawn is not blended into";
+	}
+	EXPECT_EQ(g_buffer.nPlayIndex, nFrames);
+	EXPECT_EQ(HeldNames(), names) << "played back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Respawns, PlaybackRoundTrip,
+	::testing::Values(RoundTripCase{"MarkedAsTheGameDoes", true}, RoundTripCase{"Unmarked", false}),
+	[](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.szName); });

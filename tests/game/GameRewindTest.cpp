@@ -9,8 +9,10 @@
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "game/BoardControl.h"
+#include "game/AchievementState.h"
 #include "game/BoardSounds.h"
 #include "game/Camera.h"
 #include "game/Game.h"
@@ -25,6 +27,7 @@
 #include "game/Replay.h"
 #include "game/RewindNode.h"
 #include "game/TouchPanel.h"
+#include "game/TrickFlow.h"
 #include "world/RewindEffect.h"
 #include "world/World.h"
 #include "BoardWithReplay.h"
@@ -204,10 +207,29 @@ TEST_F(GameRewind, APressForgetsTheTrickAndStopsTheBoardsLoops)
 	camera.bCrashView = 1;
 	camera.fCrashViewTime = 0.02f;
 	const int32_t nGroup = g_hud.nMessageGroup;
+	// A line running, a path of the trick, a jump measured and a recording of the run so far.
+	g_trickFlow.bActive = 1;
+	g_trickPath.nCount = 5;
+	g_trickPath.nKeyCount = 2;
+	g_achievementState.nTakeOffTick = 400;
+	g_achievementState.nKickflipStreak = 2;
+	g_bVertHitCancelled = true;
+	ReplayNodeValues values;
+	values.bParkLoaded = true;
+	values.nPlayTick = 400;
+	values.fSpeedSquared = 1.0f;
+	Replay::AddNode(values);
+	ASSERT_EQ(g_buffer.nFrames, 1);
 
 	HoldRewind();
 	g_game.Update(16);
 	EXPECT_TRUE(g_bRewind);
+	EXPECT_EQ(g_trickFlow.bActive, 0) << "the line is finished";
+	EXPECT_EQ(g_buffer.nFrames, 0) << "the recording starts again";
+	EXPECT_EQ(g_trickPath.nCount + g_trickPath.nKeyCount, 0);
+	EXPECT_EQ(g_achievementState.nTakeOffTick, -1);
+	EXPECT_EQ(g_achievementState.nKickflipStreak, 0);
+	EXPECT_FALSE(g_bVertHitCancelled);
 	EXPECT_EQ(g_nTimeOfRewindButtonPressOrRelease, 1000);
 	EXPECT_EQ(g_hud.nMessageGroup, nGroup + 1);
 	EXPECT_EQ(g_nCurrentTrickScore, 0);
@@ -235,6 +257,8 @@ TEST_F(GameRewind, APressForgetsTheTrickAndStopsTheBoardsLoops)
 	EXPECT_EQ(g_game.bCrashed, 0);
 	EXPECT_EQ(camera.bCrashView, 0);
 	g_loopingSoundEnvironmental1.fLevel = 0.0f;
+	g_trickFlow = TrickFlow();
+	g_achievementState = AchievementState();
 }
 
 TEST_F(GameRewind, AnOlderCrashViewStaysThroughThePress)

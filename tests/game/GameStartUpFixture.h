@@ -29,6 +29,9 @@ protected:
 		g_game.nDeviceKind = 0;
 		// The UI renderer is a singleton of the process, made on first use, not a thing of the game's.
 		UiRenderer::GetInstance();
+		// A shut-down first (safe without a start-up): whatever an earlier test of this process left
+		// in the game's globals (a world, a board) goes now, not inside the counts this test takes.
+		g_game.Finalise();
 		nTexturesAtStart = Texture::s_nTextureCount;
 		nEngineAllocationsAtStart = VL::s_nNumAllocationsUnFreed;
 	}

@@ -26,6 +26,14 @@ protected:
 		ASSERT_TRUE(pFont);
 		g_pUiFont = pFont.get();
 		g_hud = Hud();
+		// Both notices, the flow they follow and the switches that send them away start as a
+		// fresh process has them, whatever ran before in this process.
+		g_notificationSC = StarCreditsNotification();
+		g_notificationFlow = FlowNotification();
+		g_trickFlow = TrickFlow();
+		g_bNotificationsEnabled = false;
+		g_bUserSlowMo = false;
+		g_bIsSlowMo = false;
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeFreeSkate;
 		g_stats.nStarCredits = 100;
@@ -93,6 +101,7 @@ TEST_F(Notices, FiveCreditsSlideInHoldCountInOneByOneHoldAndSlideOut)
 		Notifications_Update();
 		pending.push_back(notice.nPending);
 	}
+	ASSERT_FALSE(pending.empty()) << "the notice never counted";
 	ASSERT_EQ(pending.back(), 0);
 	for (size_t i = 1; i < pending.size(); ++i)
 		EXPECT_LE(pending[i - 1] - pending[i], 1) << i;

@@ -10,6 +10,9 @@
 #include "media/Sound.h"
 #include "game/Achievements.h"
 #include "game/GSensor.h"
+#include "game/AchievementState.h"
+#include "game/GameContactSounds.h"
+#include "game/GameSlowMotion.h"
 #include "game/GameConfig.h"
 #include "game/Game.h"
 #include "game/GameCenterStats.h"
@@ -39,10 +42,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <string>
 
 // Every member and global of the game module as the process starts, before the shell calls in.
-// ctest runs each test case in a process of its own, so these are the untouched static values.
+// The table is read once before the first test of the process runs, so the cases hold whether ctest
+// runs each alone or the whole program runs in one process after tests that change these globals.
 namespace
 {
 
@@ -263,6 +268,19 @@ const StartValue k_aStartValues[] = {
 	START_VALUE(IsIdentityAtOrigin(g_checkPointTransfrom), true),
 	START_VALUE(IsIdentityAtOrigin(g_firstCheckPointTransfrom), true),
 	START_VALUE(RewindNodesAtDefaults(), true),
+	START_VALUE(g_nCurrentRewindNode, 0),
+	START_VALUE(g_achievementState.nKickflipStreak + g_achievementState.nShoveItStreak, 0),
+	START_VALUE(IsZero(g_achievementState.v3TakeOffPosition), true),
+	START_VALUE(g_achievementState.nTakeOffTick, -1),
+	START_VALUE(g_bAutoSlowMo, false),
+	START_VALUE(g_bIgnorNextSloMobuttonTriggerUntilReleased, false),
+	START_VALUE(g_fGhostTime, 0.0f),
+	START_VALUE(g_bGhostAtEnd, false),
+	START_VALUE(g_bGhostNextTrickSet || g_bGhostNextTrickStartSet, false),
+	START_VALUE(g_fTimeLastOnGround + g_fTimeLastOnGround2 + g_fTimeofLastCollisionSound, 0.0f),
+	START_VALUE(Sound_IsLoaded(g_pSoundLanding1) || Sound_IsLoaded(g_pSoundLanding3b)
+		|| Sound_IsLoaded(g_ppSoundImpactsConcrete[0]) || Sound_IsLoaded(g_ppSoundImpactsWood[4])
+		|| Sound_IsLoaded(g_ppSoundImpactsGrass[2]), false),
 	START_VALUE(g_tiltControls.bOllieOnRampTiltControl, 1),
 	START_VALUE(g_tiltControls.bSidewaysTiltControl, 1),
 	START_VALUE(g_gSensorFilterAverageX0.fWindow, 0.0f),
@@ -340,6 +358,30 @@ const StartValue k_aStartValues[] = {
 
 #undef START_VALUE
 
+constexpr size_t k_nStartValues = std::size(k_aStartValues);
+
+// What each entry of the table read before the first test ran.
+double s_afAtStart[k_nStartValues];
+
+class StartValuesSnapshot : public ::testing::Environment
+{
+public:
+	void SetUp() override
+	{
+		// A repeated run (--gtest_repeat) sets the environments up again, after tests have run.
+		if (bTaken)
+			return;
+		for (size_t i = 0; i < k_nStartValues; ++i)
+			s_afAtStart[i] = k_aStartValues[i].pfnRead();
+		bTaken = true;
+	}
+
+private:
+	bool bTaken = false;
+};
+
+::testing::Environment* const s_pSnapshot = ::testing::AddGlobalTestEnvironment(new StartValuesSnapshot);
+
 class ProgramStart : public ::testing::TestWithParam<StartValue>
 {
 };
@@ -347,7 +389,12 @@ class ProgramStart : public ::testing::TestWithParam<StartValue>
 TEST_P(ProgramStart, HoldsItsStartValue)
 {
 	const StartValue& value = GetParam();
-	EXPECT_EQ(value.pfnRead(), value.fExpected) << value.szName;
+	// The parameter is gtest's copy of the table's entry: found again by its name.
+	size_t i = 0;
+	while (i < k_nStartValues && k_aStartValues[i].szName != value.szName)
+		++i;
+	ASSERT_LT(i, k_nStartValues);
+	EXPECT_EQ(s_afAtStart[i], value.fExpected) << value.szName;
 }
 
 // Test names from the expression: letters and digits kept, every other run of characters one '_'.
