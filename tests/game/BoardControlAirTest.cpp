@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
@@ -399,5 +400,71 @@ TEST_F(AirFinger, ACancelledGestureIsCaughtLateByAnUpwardDrag)
 	BoardControl();
 	EXPECT_GT(std::fabs(scenario.Body().v3AngularVelocity.Dot(x) + 0.3f), 0.1f);
 }
+
+}
+
+namespace
+{
+
+struct DropInHoldCase
+{
+	const char* szName;
+	int32_t eGrind;
+	int32_t nPrimo;
+	bool bMultiplied;    // whether the hold turns the inertia multiplier on when not dropping in
+};
+
+void PrintTo(const DropInHoldCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class DropInHold : public AirFinger, public ::testing::WithParamInterface<DropInHoldCase>
+{
+protected:
+	void TearDown() override
+	{
+		g_nDroppingIn = 0;
+		g_nPrimo = 0;
+		g_grindState = GrindState();
+		BoardControl_RestorePendingInertia();
+		AirFinger::TearDown();
+	}
+
+	// One calm step of a deck finger dragged 32 pixels down on the spinning board; the spin after it.
+	VL::Vec3 Hold(int32_t nDroppingIn)
+	{
+		const DropInHoldCase& c = GetParam();
+		BoardControl_RestorePendingInertia();
+		g_nDroppingIn = nDroppingIn;
+		g_nPrimo = c.nPrimo;
+		g_grindState = GrindState();
+		g_grindState.eGrind = c.eGrind;
+		scenario.Body().v3AngularVelocity = w0;
+		const FingerMotion motion = Move(4, 32);
+		BoardControlAir_Finger(g_durorTouchPosFirst, motion);
+		return scenario.Body().v3AngularVelocity;
+	}
+
+	const VL::Vec3 w0 = VL::Vec3(1.0f, -2.0f, 0.5f);
+};
+
+// While dropping in, neither hold turns the board, whatever the finger does, and the board keeps
+// its own inertia; the same finger otherwise turns it.
+TEST_P(DropInHold, LeavesTheSpinAndTheInertiaAloneWhileDroppingIn)
+{
+	const DropInHoldCase& c = GetParam();
+	EXPECT_EQ(Hold(30), w0);
+	EXPECT_FALSE(g_bInertialMult);
+
+	const VL::Vec3 w = Hold(0);
+	EXPECT_GT((w - w0).Length(), 0.1f);
+	EXPECT_EQ(g_bInertialMult, c.bMultiplied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, DropInHold, ::testing::Values(
+	DropInHoldCase{"ordinary", 0, 0, true},
+	DropInHoldCase{"primo", 0, 1, true},
+	DropInHoldCase{"grind edge", 1, 0, false}));
 
 }

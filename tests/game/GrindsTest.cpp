@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "board/BoardContactRecords.h"
@@ -502,6 +503,52 @@ TEST_F(RailSteering, PushesToTheOtherSideOnlyAfterTenSteps)
 	Step();
 	EXPECT_NE(scene.pBody->v3Velocity, v0);
 }
+
+struct TruckSteerCase
+{
+	const char* szName;
+	float fRise;        // the rail's rise per unit along it, against the board's travel
+	int32_t nKind;
+	bool bPushed;
+};
+
+void PrintTo(const TruckSteerCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class TruckRailSteering : public GrindsTest, public ::testing::WithParamInterface<TruckSteerCase> {};
+
+// The front hanger alone on a rail 12 degrees off the board, the board moving backwards down it with
+// a finger held: the kind of the tilted pair gets no push across the rail; the level one does.
+TEST_P(TruckRailSteering, PushesAcrossTheRailByKind)
+{
+	const TruckSteerCase& c = GetParam();
+	const float a = 12.0f * 3.14159265f / 180.0f;
+	const Vec3 dir = Vec3(-std::sin(a), c.fRise, std::cos(a)).GetNormalised();
+	const Vec3 v3Truck(0.0f, -0.73f, 1.85f);
+	scene.Edges({{0x1020000, v3Truck - dir * 5.0f, v3Truck + dir * 5.0f}});
+	GrindScene::Press(g_durorTouchPosFirst, 0, Vec3());
+	scene.Place(Vec3(), dir * -15.0f);
+	g_v3LastLinearVelocity = dir * -15.0f;
+	// Launched from the side that keeps the kinds as classified.
+	g_transformTrickLaunchPos.v3Translation = Vec3(-5.0f, 0.0f, 0.0f);
+	g_nWheelsOrTailOnGroundTime = g_game.nPlayTick;
+	g_pnCollidedBottom[k_nBoardPartTruck0] = k_nPlain;
+	Step();
+	ASSERT_EQ(g_grindState.eGrindCandidate, c.nKind) << c.szName;
+	const Vec3 q = Vec3(-dir.z, 0.0f, dir.x).GetNormalised();
+	const float fAcross = scene.pBody->v3Velocity.Dot(q);
+	if (c.bPushed)
+		EXPECT_GT(std::fabs(fAcross), 0.1f) << c.szName;
+	else
+		EXPECT_NEAR(fAcross, 0.0f, 1e-4f) << c.szName;
+	EXPECT_LE(scene.pBody->v3Velocity.Length(), 15.0f * 1.000001f) << c.szName;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TruckRailSteering, ::testing::Values(
+	TruckSteerCase{"tilted down the rail", 0.25f, 9, false},
+	TruckSteerCase{"level", 0.0f, 10, true}));
 
 }   // namespace
 
