@@ -25,6 +25,7 @@
 #include "media/VertexBuffer.h"
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
+#include "support/HeapCounter.h"
 
 namespace
 {
@@ -510,49 +511,59 @@ TEST_F(BoardDrawing, ACustomDeckPictureShowsOnTheDeckAndNotOnTheGrip)
 	EXPECT_TRUE(PixelNear(gripAfter, gripBefore)) << gripBefore << " " << gripAfter;
 }
 
-// A hand of one quad beside the grip point, lying flat and facing up.
+// A hand of one quad beside the grip point, lying flat and facing up, holding the board.
+void BuildQuadHand(Hand& hand, uint16_t*& pnIndices)
+{
+	static const unsigned int k_pnTokens[] = {eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW,
+		eVertexToken_TexCoord, 2, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_End};
+	hand.pVertexBuffer = new VertexBuffer(4, k_pnTokens);
+	const float pfCorners[4][3] = {{0.2f, 0.0f, -0.5f}, {0.2f, 0.0f, 0.5f}, {1.2f, 0.0f, -0.5f}, {1.2f, 0.0f, 0.5f}};
+	for (int i = 0; i < 4; ++i)
+	{
+		auto* pf = reinterpret_cast<float*>(hand.pVertexBuffer->position.pData + i * hand.pVertexBuffer->position.nStride);
+		std::copy(pfCorners[i], pfCorners[i] + 3, pf);
+		auto* pt = reinterpret_cast<float*>(hand.pVertexBuffer->texCoord.pData + i * hand.pVertexBuffer->texCoord.nStride);
+		pt[0] = pt[1] = 0.5f;
+	}
+	hand.pVertexBuffer->FinishedCreatingArrays();
+	pnIndices = new uint16_t[4]{0, 1, 2, 3};
+	hand.pIndices = pnIndices;
+	hand.nIndexCount = 4;
+	hand.pNormalMap = Solid(128, 255, 128);
+	hand.pDiffuseMap = Solid(255, 255, 255);
+	hand.pWearSpecAoMap = Solid(0, 0, 255);
+	hand.pShader = new ShaderObject();
+	hand.pShader->CopyFrom(Shader::GetCachedShader("", "shaders/hand.vert", "", "shaders/hand.frag"));
+	ObjectMesh::InitialiseShaderUniforms(hand.pShader);
+	hand.bHolding = 1;
+	hand.nHoldTick = 77;
+}
+
+void ReleaseQuadHand(Hand& hand, uint16_t* pnIndices)
+{
+	delete hand.pVertexBuffer;
+	delete[] pnIndices;
+	delete hand.pNormalMap;
+	delete hand.pDiffuseMap;
+	delete hand.pWearSpecAoMap;
+	hand.pShader->Release();
+	delete hand.pShader;
+}
+
 class HandDrawing : public BoardDrawing
 {
 protected:
 	void SetUp() override
 	{
 		BoardDrawing::SetUp();
-		static const unsigned int k_pnTokens[] = {eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW,
-			eVertexToken_TexCoord, 2, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_End};
-		hand.pVertexBuffer = new VertexBuffer(4, k_pnTokens);
-		const float pfCorners[4][3] = {{0.2f, 0.0f, -0.5f}, {0.2f, 0.0f, 0.5f}, {1.2f, 0.0f, -0.5f}, {1.2f, 0.0f, 0.5f}};
-		for (int i = 0; i < 4; ++i)
-		{
-			auto* pf = reinterpret_cast<float*>(hand.pVertexBuffer->position.pData + i * hand.pVertexBuffer->position.nStride);
-			std::copy(pfCorners[i], pfCorners[i] + 3, pf);
-			auto* pt = reinterpret_cast<float*>(hand.pVertexBuffer->texCoord.pData + i * hand.pVertexBuffer->texCoord.nStride);
-			pt[0] = pt[1] = 0.5f;
-		}
-		hand.pVertexBuffer->FinishedCreatingArrays();
-		pnIndices = new uint16_t[4]{0, 1, 2, 3};
-		hand.pIndices = pnIndices;
-		hand.nIndexCount = 4;
-		hand.pNormalMap = Solid(128, 255, 128);
-		hand.pDiffuseMap = Solid(255, 255, 255);
-		hand.pWearSpecAoMap = Solid(0, 0, 255);
-		hand.pShader = new ShaderObject();
-		hand.pShader->CopyFrom(Shader::GetCachedShader("", "shaders/hand.vert", "", "shaders/hand.frag"));
-		ObjectMesh::InitialiseShaderUniforms(hand.pShader);
-		hand.bHolding = 1;
-		hand.nHoldTick = 77;
+		BuildQuadHand(hand, pnIndices);
 		Place(Vec3(0.0f, 0.0f, 0.0f));
 		pBoard->Render(inputs);
 		ClearTo(0.0f);
 	}
 	void TearDown() override
 	{
-		delete hand.pVertexBuffer;
-		delete[] pnIndices;
-		delete hand.pNormalMap;
-		delete hand.pDiffuseMap;
-		delete hand.pWearSpecAoMap;
-		hand.pShader->Release();
-		delete hand.pShader;
+		ReleaseQuadHand(hand, pnIndices);
 		BoardDrawing::TearDown();
 	}
 
@@ -625,6 +636,41 @@ float ShareFacingUp(const BoardGeometry& g, const std::vector<uint16_t>& strip)
 		nUp += n.y > 0.0f ? 1 : 0;
 	}
 	return nAll ? static_cast<float>(nUp) / static_cast<float>(nAll) : 0.0f;
+}
+
+TEST_F(BoardDrawing, AFrameWithItsWearPassAllocatesNothingOfItsOwn)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "no AddressSanitizer allocation stacks in this build: own allocations cannot be told apart";
+	Hand hand;
+	uint16_t* pnIndices = nullptr;
+	BuildQuadHand(hand, pnIndices);
+	const VL::MFrame ghost(VL::k_m33Identity, Vec3(1.0f, 0.5f, 0.0f));
+	inputs.pGhostFrame = &ghost;
+	// Wear strokes every frame, as the contact callback queues them while the board rides.
+	int nDraws = 0;
+	auto frame = [&] {
+		for (float z : {-0.2f, 0.0f, 0.2f})
+			pBoard->AddWear(-0.2f, z, 0.2f, z, true, 0, 0x7FFFFFFF);
+		hand.bHolding = 1;
+		const int nBefore = pBoard->nDrawCalls;
+		pBoard->RenderWear();
+		pBoard->RenderShadow(inputs);
+		pBoard->RenderGhost(inputs);
+		pBoard->Render(inputs);
+		pBoard->RenderHand(&hand, inputs);
+		nDraws = pBoard->nDrawCalls - nBefore;
+	};
+	for (int i = 0; i < 10; ++i)
+		frame();
+	HeapCounter_StartOwn();
+	for (int i = 0; i < 100; ++i)
+		frame();
+	const int nOwn = HeapCounter_StopOwn();
+	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
+	// Shadow, ghost, board and hand all drew in the counted frames.
+	EXPECT_GE(nDraws, 1 + 2 + 10 + 1);
+	ReleaseQuadHand(hand, pnIndices);
 }
 
 TEST(ShippedBoardMeshes, FaceOutwardsAsTheyAreDrawn)

@@ -17,6 +17,7 @@
 #include "support/EnglishTexts.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
+#include "support/HeapCounter.h"
 #include "ui/UiForm.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -367,6 +368,42 @@ TEST_F(HudMissionTexts, MatchedTricksShowOnlyWithGhostTricksAndAMissionOutsideTh
 	s_lines.clear();
 	g_game.RenderHud();
 	EXPECT_TRUE(s_lines.empty());
+}
+
+TEST_F(HudMissionTexts, TheBusiestFrameAllocatesNothingOfItsOwn)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "no AddressSanitizer allocation stacks in this build: own allocations cannot be told apart";
+	// A trick count against the clock with its medal, eight messages, the tips line, the hold
+	// spinner and every button; nobody listens to the lines, as in the game.
+	const MissionInfo& m = Start(eMissionTrickCount);
+	g_missionState.nObjectiveCount = 3;
+	g_missionState.fMissionTime = float(m.nGold) - 4.5f;
+	g_hud.ApplyMessagesOption(true);
+	for (int i = 0; i < Hud::k_nMaxMessages; ++i)
+		ASSERT_GE(g_hud.AddMessage(L"Kickflip to Manual + 250", 0, nullptr, 0.0f), 0) << i;
+	g_tips.bEnabled = 1;
+	g_tips.nTip = 3;
+	g_tips.fX = 20.0f;
+	g_spinner.bVisible = 1;
+	g_spinner.fProgress = 0.5f;
+	Hud_SetTextLineListener(nullptr, nullptr);
+	for (int i = 0; i < 10; ++i)
+	{
+		g_hud.Update();
+		g_game.RenderHud();
+	}
+	ASSERT_EQ(g_hud.nMessageCount, Hud::k_nMaxMessages);
+
+	HeapCounter_StartOwn();
+	for (int i = 0; i < 20; ++i)
+	{
+		g_hud.Update();
+		g_game.RenderHud();
+	}
+	const int nOwn = HeapCounter_StopOwn();
+	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
+	EXPECT_EQ(g_hud.nMessageCount, Hud::k_nMaxMessages) << "the messages were on screen all along";
 }
 
 TEST_F(HudDrawing, TheModeTextsSlideOutWithTheHud)

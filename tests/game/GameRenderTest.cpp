@@ -19,6 +19,7 @@
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
+#include "support/HeapCounter.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
 #include "world/World.h"
@@ -142,6 +143,35 @@ protected:
 		return n;
 	}
 
+	// The UI's programs join the process's shader cache the first time, for good.
+	void WarmUpScreens()
+	{
+		const int32_t nEngineBefore = VL::s_nNumAllocationsUnFreed;
+		delete new UiTestManager;
+		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nEngineBefore;
+	}
+
+	// A red load-screen picture, wholly revealed, so that every frame draws the same of it.
+	static void ShowRedLoadScreen(float fAlpha)
+	{
+		std::vector<uint8_t> red(16 * 16 * 3);
+		for (size_t i = 0; i < red.size(); i += 3)
+			red[i] = 255;
+		g_loadScreen.texture.CreateTexture(Texture::Properties(), GL_RGB, 16, 16, red.data());
+		ASSERT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+		g_loadScreen.fRevealTop = 1.0f;
+		g_loadScreen.fRevealBottom = 0.0f;
+		g_loadScreen.fAlpha = fAlpha;
+	}
+
+	static void HideLoadScreen()
+	{
+		g_loadScreen.texture.Release();
+		g_loadScreen.fRevealTop = 0.6f;
+		g_loadScreen.fRevealBottom = 0.4f;
+		g_loadScreen.fAlpha = 0.0f;
+	}
+
 	// The board's centre on the screen through the frame's matrix copies, in pixels.
 	static void BoardPixel(int& x, int& y)
 	{
@@ -155,15 +185,9 @@ protected:
 TEST_F(GameRender, StartUpAndLoadingFramesShowOnlyTheLoadScreen)
 {
 	// What the load screen alone draws over a cleared target: a red picture.
-	std::vector<uint8_t> red(16 * 16 * 3);
-	for (size_t i = 0; i < red.size(); i += 3)
-		red[i] = 255;
-	g_loadScreen.texture.CreateTexture(Texture::Properties(), GL_RGB, 16, 16, red.data());
-	ASSERT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
-	// The picture wholly revealed, so that every call draws the same.
-	g_loadScreen.fRevealTop = 1.0f;
-	g_loadScreen.fRevealBottom = 0.0f;
-	g_loadScreen.fAlpha = 1.0f;
+	ShowRedLoadScreen(1.0f);
+	if (HasFatalFailure())
+		return;
 	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
 	glClear(GL_COLOR_BUFFER_BIT);
 	g_game.RenderLogoScreen();
@@ -195,9 +219,7 @@ TEST_F(GameRender, StartUpAndLoadingFramesShowOnlyTheLoadScreen)
 	const int32_t nWearTime = Skateboard::s_nWearTime;
 	EXPECT_NE(CountDifferent(Frame(), logo), 0);
 	EXPECT_EQ(Skateboard::s_nWearTime, nWearTime + 1);
-	g_loadScreen.texture.Release();
-	g_loadScreen.fRevealTop = 0.6f;
-	g_loadScreen.fRevealBottom = 0.4f;
+	HideLoadScreen();
 }
 
 TEST_F(GameRender, TheBoardIsDrawnWhereTheMatrixCopiesProjectIt)
@@ -303,6 +325,26 @@ TEST_F(GameRender, LeavesTheFramesGLState)
 	}
 }
 
+TEST_F(GameRender, AFrameOfPlayAllocatesNothingOfItsOwn)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "no AddressSanitizer allocation stacks in this build: own allocations cannot be told apart";
+	// Straight and through the lens pass.
+	for (int nView : {1, 6})
+	{
+		g_pCamera->nView = nView;
+		target.Bind();
+		for (int i = 0; i < 10; ++i)
+			g_game.Render();
+		HeapCounter_StartOwn();
+		for (int i = 0; i < 100; ++i)
+			g_game.Render();
+		const int nOwn = HeapCounter_StopOwn();
+		EXPECT_EQ(nOwn, 0) << "view " << nView << ": " << HeapCounter_DescribeOwn(0);
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
 struct ScalePathCase
 {
 	float fRenderScale;
@@ -361,11 +403,7 @@ struct ScreensCase
 
 TEST_F(GameRender, ScreensShowInTheMenusAndInPlayOnlyWhileTheFaderRuns)
 {
-	// The UI's programs join the process's shader cache the first time, for good.
-	const int32_t nEngineBefore = VL::s_nNumAllocationsUnFreed;
-	delete new UiTestManager;
-	nEngineAtStart += VL::s_nNumAllocationsUnFreed - nEngineBefore;
-
+	WarmUpScreens();
 	UiTestManager* pManager = new UiTestManager;
 	// A full fade: the fader's quad blacks out the whole frame whenever the screens are drawn.
 	pManager->fFadeAmount = 1.0f;
@@ -391,6 +429,28 @@ TEST_F(GameRender, ScreensShowInTheMenusAndInPlayOnlyWhileTheFaderRuns)
 	}
 	delete pManager;
 	g_eGameMode = eGameModePlay;
+}
+
+TEST_F(GameRender, AFadingLoadScreenIsDrawnOverEverything)
+{
+	// Screens blacking out the whole frame under a half-faded red load screen.
+	ShowRedLoadScreen(0.5f);
+	if (HasFatalFailure())
+		return;
+	WarmUpScreens();
+	UiTestManager* pManager = new UiTestManager;
+	pManager->fFadeAmount = 1.0f;
+	g_eGameMode = eGameModeMenus;
+
+	const std::vector<Rgba> frame = Frame();
+	const Rgba centre = frame[size_t(k_nHeight / 2) * k_nWidth + k_nWidth / 2];
+	EXPECT_NEAR(centre.r, 128, 8) << centre;
+	EXPECT_LT(centre.g, 8) << centre;
+	EXPECT_LT(centre.b, 8) << centre;
+
+	delete pManager;
+	g_eGameMode = eGameModePlay;
+	HideLoadScreen();
 }
 
 TEST_F(GameRender, TheHudIsDrawnOverTheScene)
