@@ -4,8 +4,6 @@
 
 #include "../screens/PopupSupport.h"
 #include "game/Game.h"
-#include "game/GameStep.h"
-#include "game/Hud.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
 
@@ -24,16 +22,8 @@ protected:
 	void TearDown() override
 	{
 		g_pErrorMessageToShow = nullptr;
-		g_eGameMode = eModeBefore;
-		g_hud = hudBefore;
-		g_bSoundLoopsOff = bLoopsBefore;
 		ScreenFixture::TearDown();
 	}
-
-	const GameMode eModeBefore = g_eGameMode;
-	// Leaving and resuming play change these.
-	const Hud hudBefore = g_hud;
-	const bool bLoopsBefore = g_bSoundLoopsOff;
 };
 
 TEST_F(ErrorMessages, InTheMenusAPopupShowsAtOnce)

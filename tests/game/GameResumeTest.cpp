@@ -6,6 +6,7 @@
 
 #include "../screens/PopupSupport.h"
 #include "BoardOnGround.h"
+#include "board/TrickState.h"
 #include "game/Camera.h"
 #include "game/GSensor.h"
 #include "game/GameFrame.h"
@@ -59,12 +60,12 @@ protected:
 		Game::s_pfnPostSavedScoreAndReplay = nullptr;
 		g_ppHudButtons[eHudButtonSkip] = nullptr;
 		g_pCamera = nullptr;
-		g_hud = Hud();
 		g_tiltControls = TiltControls();
 		g_gsensor = GSensor();
 		g_vlServerStatus = VlServerStatus();
 		ResetPlay();
-		g_eGameMode = eGameModeStartUp;
+		// The frames of play leave the trick detector's records behind.
+		TrickState_Reset();
 		BoardOnGround_Destroy(pWorld, pGround, pBody);
 		ScreenFixture::TearDown();
 	}

@@ -4,6 +4,8 @@
 // texts, an empty progress record, and helpers to drive screens one 0.016 s step at a time.
 
 #include "game/Game.h"
+#include "game/GameStep.h"
+#include "game/Hud.h"
 #include "game/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/UiFormZembra.h"
@@ -30,10 +32,15 @@ protected:
 		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
 	}
 
+	// A screen may leave play or resume it, which changes the game's mode, the HUD and the board's
+	// loops: they go back as they were.
 	void TearDown() override
 	{
 		pManager.reset();
 		pFont.reset();
+		g_eGameMode = eModeBefore;
+		g_hud = hudBefore;
+		g_bSoundLoopsOff = bLoopsBefore;
 	}
 
 	// Makes the screen the only one on the stack, open.
@@ -53,6 +60,9 @@ protected:
 	// The text of a label as a wide string.
 	static std::wstring Text(const WString& text) { return std::wstring(text.GetChars(), text.GetLength()); }
 
+	const GameMode eModeBefore = g_eGameMode;
+	const Hud hudBefore = g_hud;
+	const bool bLoopsBefore = g_bSoundLoopsOff;
 	TempFolders temp;
 	std::unique_ptr<UiFont> pFont;
 	std::unique_ptr<UiManager> pManager;

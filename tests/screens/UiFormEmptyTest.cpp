@@ -1,7 +1,5 @@
 #include "PopupSupport.h"
 
-#include "game/GameStep.h"
-#include "game/Hud.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
@@ -9,22 +7,7 @@
 namespace
 {
 
-class UiFormEmptyTest : public ScreenFixture
-{
-protected:
-	// Resuming play changes the HUD and the loops' flag: they go back.
-	void TearDown() override
-	{
-		g_eGameMode = eModeBefore;
-		g_hud = hudBefore;
-		g_bSoundLoopsOff = bLoopsBefore;
-		ScreenFixture::TearDown();
-	}
-
-	const GameMode eModeBefore = g_eGameMode;
-	const Hud hudBefore = g_hud;
-	const bool bLoopsBefore = g_bSoundLoopsOff;
-};
+class UiFormEmptyTest : public ScreenFixture {};
 
 TEST_F(UiFormEmptyTest, OnTopItStartsTheReturnToPlayOnce)
 {
