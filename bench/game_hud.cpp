@@ -14,8 +14,8 @@
 #include "support/EnglishTexts.h"
 #include "support/GameUiFont.h"
 #include "support/HeapCounter.h"
+#include "support/ParkMissions.h"
 #include "ui/UiRenderer.h"
-#include "world/WorldInfo.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
@@ -57,20 +57,6 @@ extern "C" void glDrawArrays(GLenum nMode, GLint nFirst, GLsizei nCount)
 
 namespace
 {
-
-// The first mission of a kind in the park table; false when no park has one.
-bool FindMission(MissionType eType, int& nWorld, int& nMission)
-{
-	for (int w = 0; w < k_nNumWorlds; ++w)
-		for (int i = 0; i < g_pWorldInfo[w].nNumMissions; ++i)
-			if (g_pWorldInfo[w].pMissionList && g_pWorldInfo[w].pMissionList[i].eType == eType)
-			{
-				nWorld = w;
-				nMission = i;
-				return true;
-			}
-	return false;
-}
 
 // The HUD as play leaves it in a full frame, drawn into a 640 x 960 target.
 class BusyHud
@@ -121,7 +107,7 @@ public:
 
 		int nWorld = -1;
 		int nMission = -1;
-		if (!FindMission(eMissionTrickCount, nWorld, nMission))
+		if (!ParkMissions_Find(eMissionTrickCount, nWorld, nMission))
 			return Fail(state, "no trick-count mission in the park table");
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeMission;
