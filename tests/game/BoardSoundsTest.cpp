@@ -62,6 +62,14 @@ protected:
 	{
 		for (LoopingSound* p : AllLoops())
 			*p = LoopingSound();
+		// Back to no samples, as the process started: the slots name this test's mixer only, and a
+		// later mixer's sample in the same slot would otherwise play as a board loop.
+		for (Sound*& p : g_ppSoundRollingList)
+			p = nullptr;
+		for (Sound*& p : g_pSoundScrapeList)
+			p = nullptr;
+		g_pSkid = g_pSkidWood = nullptr;
+		g_pSoundEnvironmental1 = g_pSoundEnvironmental2 = nullptr;
 		g_pDynamicObjectSkateboard = nullptr;
 		g_pWorld = nullptr;
 		g_pCamera = nullptr;

@@ -18,6 +18,7 @@
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
 #include "support/HeapCounter.h"
+#include "support/ParkMissions.h"
 #include "ui/UiForm.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -246,20 +247,6 @@ INSTANTIATE_TEST_SUITE_P(States, HudChallengeTexts,
 				{10, 170, T(254) + L": 4000", 0xffffffff}, {10, 210, T(252) + L": 1234", 0xffffffff}};
 		}}));
 
-// The first mission of a type in the park table.
-bool FindMission(MissionType eType, int& nWorld, int& nMission)
-{
-	for (int w = 0; w < k_nNumWorlds; ++w)
-		for (int i = 0; i < g_pWorldInfo[w].nNumMissions; ++i)
-			if (g_pWorldInfo[w].pMissionList && g_pWorldInfo[w].pMissionList[i].eType == eType)
-			{
-				nWorld = w;
-				nMission = i;
-				return true;
-			}
-	return false;
-}
-
 class HudMissionTexts : public HudDrawing
 {
 protected:
@@ -267,7 +254,7 @@ protected:
 	{
 		int w = -1;
 		int i = -1;
-		EXPECT_TRUE(FindMission(eType, w, i)) << eType;
+		EXPECT_TRUE(ParkMissions_Find(eType, w, i)) << eType;
 		g_eGameType = eGameTypeMission;
 		g_eCurrentWorld = w;
 		g_missionState.nMission = i;

@@ -89,6 +89,11 @@ const char* const k_aszFootsteps[9] = {"sb_footsteps_conc_v1", "sb_footsteps_con
 void ResetPlay()
 {
 	Game& game = g_game;
+	// The run's score, its line and the detector's records start as a fresh process has them,
+	// whatever an earlier run of this process left.
+	TrickState_Reset();
+	g_trickFlow = TrickFlow();
+	g_nScore = 0;
 	g_nFirstUpdate = 0;
 	g_gameFrameTimes = GameFrameTimes();
 	g_gameFrameTimes.bVlServerPromptFirstRun = true;

@@ -1,0 +1,20 @@
+#pragma once
+
+// Finding a mission of a kind in the game's park table, for tests and benchmarks that play one.
+// Header only.
+
+#include "world/WorldInfo.h"
+
+// The first mission of eType in park order: its park and its index there; false when no park has one.
+inline bool ParkMissions_Find(MissionType eType, int& nWorld, int& nMission)
+{
+	for (int w = 0; w < k_nNumWorlds; ++w)
+		for (int i = 0; i < g_pWorldInfo[w].nNumMissions; ++i)
+			if (g_pWorldInfo[w].pMissionList && g_pWorldInfo[w].pMissionList[i].eType == eType)
+			{
+				nWorld = w;
+				nMission = i;
+				return true;
+			}
+	return false;
+}
