@@ -84,6 +84,14 @@ protected:
 		edges.push_back({k_nRailEdge, b, a});
 		GrindEdgePark_Set(*g_pWorld, edges);
 	}
+	// The board aligned over a rail at x (its top at k_fRailTop), moving along it at fSpeed, dropped onto it.
+	void DropOntoRail(float fSpeed, float x = 0.0f)
+	{
+		VL::MFrame frame = Scenario::Standing();
+		frame.v3Translation = VL::Vec3(x, k_fRailTop + frame.v3Translation.y, -1.0f);
+		scenario.PlaceBoard(frame, Scenario::Rolling(fSpeed));
+	}
+
 	void TearDown() override
 	{
 		TrickLog::Remove();
@@ -122,9 +130,7 @@ protected:
 TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f);
 	const int32_t nScoreBefore = g_nScore;
 
 	// Each frame is one step: the detector grinds with the speed the frame started with.
@@ -179,15 +185,13 @@ namespace
 TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f);
 	for (int i = 0; i < 30 && g_grindState.nSteps < 2; ++i)
 		scenario.Frame({});
 	ASSERT_EQ(g_grindState.nSteps, 2);
 	ASSERT_EQ(g_grindState.eGrind, 1);
 	// The next step still sees the rail's contacts of the last physics step: its third.
-	frame = scenario.Body().frame;
+	VL::MFrame frame = scenario.Body().frame;
 	frame.v3Translation.y += 6.0f;
 	scenario.PlaceBoard(frame, VL::Vec3(0.0f, 12.0f, -15.0f));
 	scenario.Frame({});
@@ -205,9 +209,7 @@ TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 TEST_F(GrindScenario, ASlowGrindLosesFivePercentOfItsSpeedEachStep)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(1.5f));
+	DropOntoRail(1.5f);
 	for (int i = 0; i < 30 && g_grindState.nSteps < 2; ++i)
 		scenario.Frame({});
 	ASSERT_NE(g_grindState.eGrind, 0);
@@ -284,9 +286,7 @@ TEST_F(GrindScenario, ARailToRailJumpNamesTheRailGap)
 	const float x = k_fScenarioRailX;
 	Rail(0.0f, -9.0f, k_fRailTop, x);
 	Rail(-13.0f, -30.0f, k_fRailTop, x);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(x, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f, x);
 	while (scenario.Body().frame.v3Translation.z > -7.0f && scenario.FrameCount() < 100)
 		scenario.Frame({});
 	ASSERT_EQ(g_grindState.eGrind, 1) << "the board grinds A";
@@ -310,9 +310,7 @@ TEST_F(GrindScenario, ARailToRailJumpNamesTheRailGap)
 TEST_F(GrindScenario, ARailGrindWearsTheBottomOfTheBoard)
 {
 	Rail(0.0f, -20.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f);
 	for (int i = 0; i < 60 && g_grindState.nSteps < 30; ++i)
 		scenario.Frame({});
 	ASSERT_GE(g_grindState.nSteps, 30);
