@@ -1,5 +1,7 @@
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -96,14 +98,35 @@ void PopBox()
 	MatrixStack_MatrixMode(k_nMatrixModeModelView);
 }
 
+// A line between two cell centres covers neither end cell for certain (GL leaves the last pixel
+// out, and a rasteriser that fills the line's rectangle drops centres on its end edges), and a
+// stroke inside one cell (a truck scraping along a rail moves less than a cell a step) has no length
+// at all. So each stroke starts k_fStrokeLead cells before its first cell and ends k_fStrokeTail
+// after its last, counted along its major axis (along x inside one cell): every cell from the first
+// to the last is painted, and no other.
+constexpr float k_fStrokeLead = 0.45f;
+constexpr float k_fStrokeTail = 0.55f;
+
 void WriteStrokeVertices(const WearStroke& stroke, int32_t nTime, float* pfOut)
 {
 	const float fIntensity = 4.656613e-10f * static_cast<float>(stroke.nIntensity);
 	const float fRow = stroke.bBottom ? 0.125f : 0.625f;
 	const float fTime = static_cast<float>(nTime);
-	const float pfVertices[12] = {static_cast<float>(stroke.nX0), static_cast<float>(stroke.nY0), 0.25f, fRow,
-		fIntensity, fTime, static_cast<float>(stroke.nX1), static_cast<float>(stroke.nY1), 0.25f, fRow, fIntensity,
-		-fTime};
+	float dx = static_cast<float>(stroke.nX1 - stroke.nX0);
+	float dy = static_cast<float>(stroke.nY1 - stroke.nY0);
+	const float fMajor = std::max(std::fabs(dx), std::fabs(dy));
+	if (fMajor > 0.0f)
+	{
+		dx /= fMajor;
+		dy /= fMajor;
+	}
+	else
+		dx = 1.0f;
+	const float x0 = static_cast<float>(stroke.nX0) - k_fStrokeLead * dx;
+	const float y0 = static_cast<float>(stroke.nY0) - k_fStrokeLead * dy;
+	const float x1 = static_cast<float>(stroke.nX1) + k_fStrokeTail * dx;
+	const float y1 = static_cast<float>(stroke.nY1) + k_fStrokeTail * dy;
+	const float pfVertices[12] = {x0, y0, 0.25f, fRow, fIntensity, fTime, x1, y1, 0.25f, fRow, fIntensity, -fTime};
 	std::memcpy(pfOut, pfVertices, sizeof pfVertices);
 }
 

@@ -2,8 +2,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BoardTestSupport.h"
@@ -151,6 +154,44 @@ TEST_P(StrokeRows, AStrokeRaisesRedAlongItsRowOnly)
 
 INSTANTIATE_TEST_SUITE_P(Halves, StrokeRows, ::testing::Values(RowCase{true, 5}, RowCase{false, 37}));
 
+struct CellsCase
+{
+	const char* szName;
+	int x0, y0, x1, y1;
+	std::vector<std::pair<int, int>> cells;   // every cell the stroke must wear, and no other
+};
+
+void PrintTo(const CellsCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class StrokeCells : public BoardWear, public ::testing::WithParamInterface<CellsCase>
+{
+};
+
+// Short strokes are the common ones (a truck scraping along a rail moves less than a cell a step):
+// each wears the cells from its first to its last, both included, in either direction.
+TEST_P(StrokeCells, WearEveryCellFromTheFirstToTheLast)
+{
+	const CellsCase& c = GetParam();
+	Stroke(c.x0, c.y0, c.x1, c.y1, true);
+	pBoard->RenderWear();
+	const std::vector<int> red = Red();
+	for (int y = 0; y < 64; ++y)
+		for (int x = 0; x < 16; ++x)
+		{
+			const bool bExpected = std::find(c.cells.begin(), c.cells.end(), std::make_pair(x, y)) != c.cells.end();
+			EXPECT_EQ(red[16 * y + x] > 0, bExpected) << x << ", " << y;
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, StrokeCells, ::testing::Values(
+	CellsCase{"inside one cell", 7, 8, 7, 8, {{7, 8}}},
+	CellsCase{"one cell back", 8, 23, 8, 22, {{8, 22}, {8, 23}}},
+	CellsCase{"backwards along a row", 9, 5, 2, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}, {9, 5}}},
+	CellsCase{"diagonal", 2, 2, 5, 5, {{2, 2}, {3, 3}, {4, 4}, {5, 5}}}));
+
 TEST_F(BoardWear, StrokesOfAFrameShareItsTimeAndAddUp)
 {
 	// Frame 1: one stroke along row 10. Frame 2: a bottom and a grip stroke, then the same bottom
@@ -164,8 +205,9 @@ TEST_F(BoardWear, StrokesOfAFrameShareItsTimeAndAddUp)
 
 	const float* pf = reinterpret_cast<const float*>(pBoard->pWearVertexData);
 	const float fTime = static_cast<float>(Skateboard::s_nWearTime);
-	const float pfFirst[12] = {3, 20, 0.25f, 0.125f, 0.25f, fTime, 12, 20, 0.25f, 0.125f, 0.25f, -fTime};
-	const float pfSecond[12] = {3, 34, 0.25f, 0.625f, 0.25f, fTime, 12, 34, 0.25f, 0.625f, 0.25f, -fTime};
+	// Each stroke reaches a little before its first cell and after its last, along its major axis.
+	const float pfFirst[12] = {2.55f, 20, 0.25f, 0.125f, 0.25f, fTime, 12.55f, 20, 0.25f, 0.125f, 0.25f, -fTime};
+	const float pfSecond[12] = {2.55f, 34, 0.25f, 0.625f, 0.25f, fTime, 12.55f, 34, 0.25f, 0.625f, 0.25f, -fTime};
 	for (int i = 0; i < 12; ++i)
 	{
 		EXPECT_FLOAT_EQ(pf[i], pfFirst[i]) << i;

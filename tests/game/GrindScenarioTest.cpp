@@ -1,7 +1,9 @@
 #include "support/scenario/Scenario.h"
 
+#include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/GrindScoring.h"
+#include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "engine/CollisionObjectAABBMesh.h"
@@ -13,14 +15,22 @@
 #include "game/Replay.h"
 #include "game/Stats.h"
 #include "game/TrickDetector.h"
+#include "media/FrameBufferObject.h"
 #include "media/LocalisationManager.h"
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
 #include "support/GrindEdgePark.h"
 #include "support/TrickLog.h"
+#include "support/scenario/ScenarioPark.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -32,10 +42,10 @@ constexpr float k_fRailTop = 2.0f;
 constexpr uint32_t k_nRailSurface = 0x4000 | 0x2000 | 0x100000;
 constexpr uint32_t k_nRailEdge = 0x20000 | 0x1000000;
 
-VL::StaticObject* MakeRail(float fStart, float fEnd, float fTop)
+VL::StaticObject* MakeRail(float x, float fStart, float fEnd, float fTop)
 {
-	const float x0 = -0.1f;
-	const float x1 = 0.1f;
+	const float x0 = x - 0.1f;
+	const float x1 = x + 0.1f;
 	const float z0 = fEnd;
 	const float z1 = fStart;
 	const float y = fTop;
@@ -62,21 +72,37 @@ protected:
 		log.Install();
 	}
 
-	void Rail(float fStart, float fEnd, float fTop = k_fRailTop)
+	// A rail along z at x; the park's grind edges become those of the rails added so far.
+	void Rail(float fStart, float fEnd, float fTop = k_fRailTop, float x = 0.0f)
 	{
-		pRail = MakeRail(fStart, fEnd, fTop);
+		VL::StaticObject* pRail = MakeRail(x, fStart, fEnd, fTop);
 		VL::Physics::s_pPhysics->AddStaticObject(pRail);
-		const VL::Vec3 a(0.0f, fTop, fStart);
-		const VL::Vec3 b(0.0f, fTop, fEnd);
-		GrindEdgePark_Set(*g_pWorld, {{k_nRailEdge, a, b}, {k_nRailEdge, b, a}});
+		rails.push_back(pRail);
+		const VL::Vec3 a(x, fTop, fStart);
+		const VL::Vec3 b(x, fTop, fEnd);
+		edges.push_back({k_nRailEdge, a, b});
+		edges.push_back({k_nRailEdge, b, a});
+		GrindEdgePark_Set(*g_pWorld, edges);
 	}
+	// The board aligned over a rail at x (its top at k_fRailTop), moving along it at fSpeed, dropped onto it.
+	void DropOntoRail(float fSpeed, float x = 0.0f)
+	{
+		VL::MFrame frame = Scenario::Standing();
+		frame.v3Translation = VL::Vec3(x, k_fRailTop + frame.v3Translation.y, -1.0f);
+		scenario.PlaceBoard(frame, Scenario::Rolling(fSpeed));
+	}
+
 	void TearDown() override
 	{
 		TrickLog::Remove();
-		if (pRail && VL::Physics::s_pPhysics)
-			VL::Physics::s_pPhysics->RemoveStaticObject(pRail);
-		if (pRail)
+		for (VL::StaticObject* pRail : rails)
+		{
+			if (VL::Physics::s_pPhysics)
+				VL::Physics::s_pPhysics->RemoveStaticObject(pRail);
 			pRail->Release();
+		}
+		g_pGapList = nullptr;
+		g_nNumGaps = 0;
 	}
 
 	// The grind events logged, each checked to be a 50-50; nQuality gets the last one's quality.
@@ -94,7 +120,8 @@ protected:
 	}
 
 	Scenario scenario;
-	VL::StaticObject* pRail = nullptr;
+	std::vector<VL::StaticObject*> rails;
+	std::vector<World::GrindEdge> edges;
 	TrickLog log;
 };
 
@@ -103,9 +130,7 @@ protected:
 TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f);
 	const int32_t nScoreBefore = g_nScore;
 
 	// Each frame is one step: the detector grinds with the speed the frame started with.
@@ -160,15 +185,13 @@ namespace
 TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(15.0f));
+	DropOntoRail(15.0f);
 	for (int i = 0; i < 30 && g_grindState.nSteps < 2; ++i)
 		scenario.Frame({});
 	ASSERT_EQ(g_grindState.nSteps, 2);
 	ASSERT_EQ(g_grindState.eGrind, 1);
 	// The next step still sees the rail's contacts of the last physics step: its third.
-	frame = scenario.Body().frame;
+	VL::MFrame frame = scenario.Body().frame;
 	frame.v3Translation.y += 6.0f;
 	scenario.PlaceBoard(frame, VL::Vec3(0.0f, 12.0f, -15.0f));
 	scenario.Frame({});
@@ -186,9 +209,7 @@ TEST_F(GrindScenario, ABoardLiftedAfterThreeGrindStepsLeavesNoTrace)
 TEST_F(GrindScenario, ASlowGrindLosesFivePercentOfItsSpeedEachStep)
 {
 	Rail(0.0f, -10.0f);
-	VL::MFrame frame = Scenario::Standing();
-	frame.v3Translation = VL::Vec3(0.0f, k_fRailTop + frame.v3Translation.y, -1.0f);
-	scenario.PlaceBoard(frame, Scenario::Rolling(1.5f));
+	DropOntoRail(1.5f);
 	for (int i = 0; i < 30 && g_grindState.nSteps < 2; ++i)
 		scenario.Frame({});
 	ASSERT_NE(g_grindState.eGrind, 0);
@@ -243,6 +264,88 @@ TEST_F(GrindScenario, AFiftyFiftyByTouches)
 	for (int32_t i = nLandedBefore; i < g_landedTrickLog.nLanded; ++i)
 		nTrickPoints += g_landedTrickLog.aLanded[i].nPoints;
 	EXPECT_EQ(g_nScore - nScoreBefore, nTrickPoints + int32_t(float(nQuality) * 12.0f / 256.0f));
+}
+
+}   // namespace
+
+namespace
+{
+
+constexpr int32_t k_nTextGapNew = 281;
+constexpr int k_nLowRailGap = 16;
+
+// Two rails of the park's rail lane, A inside G_Rail1_A and B inside G_Rail1_B: the board grinds A,
+// is thrown up near its end and comes down on B, grinding: park 0's rail gap.
+TEST_F(GrindScenario, ARailToRailJumpNamesTheRailGap)
+{
+	g_eCurrentWorld = 0;
+	g_pGapList = g_pWorldInfo[0].pGapList;
+	g_nNumGaps = WorldInfo_CountGaps(g_pGapList);
+	g_stats.Initialise();
+	ASSERT_STREQ(g_pGapList[k_nLowRailGap].szName, "Low Rail Gap");
+	const float x = k_fScenarioRailX;
+	Rail(0.0f, -9.0f, k_fRailTop, x);
+	Rail(-13.0f, -30.0f, k_fRailTop, x);
+	DropOntoRail(15.0f, x);
+	while (scenario.Body().frame.v3Translation.z > -7.0f && scenario.FrameCount() < 100)
+		scenario.Frame({});
+	ASSERT_EQ(g_grindState.eGrind, 1) << "the board grinds A";
+	const VL::DynamicObjectSkateboard& body = scenario.Body();
+	scenario.PlaceBoard(body.frame, body.v3Velocity + VL::Vec3(0.0f, 14.0f, 0.0f), body.v3AngularVelocity);
+	int nOnB = 0;
+	for (int i = 0; i < 120 && nOnB < 16; ++i)
+	{
+		scenario.Frame({});
+		if (g_grindState.eGrind != 0 && scenario.Body().frame.v3Translation.z < -13.0f)
+			++nOnB;
+	}
+	ASSERT_GE(nOnB, 16) << "the board grinds B";
+	const std::wstring sGap = g_localisationManager.GetText(k_nTextGapNew).GetChars() + std::wstring(L": Low Rail Gap");
+	EXPECT_EQ(std::count(log.texts.begin(), log.texts.end(), sGap), 1);
+	EXPECT_EQ(g_stats.aWorld[0].pnGapLanded[k_nLowRailGap], 1u);
+}
+
+// The board dropped onto a rail grinds it for 30 steps; one wear pass paints the strokes of its
+// trucks into the bottom half of the wear map, and the wear file keeps them.
+TEST_F(GrindScenario, ARailGrindWearsTheBottomOfTheBoard)
+{
+	Rail(0.0f, -20.0f);
+	DropOntoRail(15.0f);
+	for (int i = 0; i < 60 && g_grindState.nSteps < 30; ++i)
+		scenario.Frame({});
+	ASSERT_GE(g_grindState.nSteps, 30);
+	ASSERT_TRUE(g_pSkateboard);
+	Skateboard& board = *g_pSkateboard;
+	board.RenderWear();
+	const auto Red = [&board] {
+		std::vector<int> red;
+		for (const Rgba& p : GLTest_ReadTexture(board.pWearMap[0]->nTexture, 16, 64))
+			red.push_back(p.r);
+		return red;
+	};
+	const std::vector<int> worn = Red();
+	// The rail runs under the board's middle: its wear lies in the middle columns of the bottom half.
+	const auto BottomCells = [](const std::vector<int>& red) {
+		int n = 0;
+		for (int i = 1; i < 16 * 32; ++i)
+			n += red[i] != 0;
+		return n;
+	};
+	EXPECT_GT(BottomCells(worn), 0) << "the bottom half holds wear";
+	for (int i = 1; i < 16 * 64; ++i)
+	{
+		const int x = i % 16;
+		if (i >= 16 * 32 || x < 6 || x > 9)
+			ASSERT_EQ(worn[i], 0) << x << ", " << i / 16;
+	}
+
+	board.SaveWear(7, 0);
+	board.ResetWear(true);
+	ASSERT_EQ(BottomCells(Red()), 0);
+	board.LoadWear(7, 0);
+	const std::vector<int> loaded = Red();
+	for (int i = 1; i < 16 * 64; ++i)
+		ASSERT_EQ(loaded[i], worn[i]) << i;
 }
 
 }   // namespace

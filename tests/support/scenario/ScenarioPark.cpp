@@ -73,7 +73,7 @@ bool ScenarioPark_Write(const std::string& sFolder, int nParkIndex)
 		VL::Vec3(x, 30.0f, 300.0f)};
 	AddQuad(park, wall, 0);
 
-	// Two named volumes on the level ground: 1_A, then 1_B 12 further along -z.
+	// The named volumes: the gap lane's and the rail lane's.
 	for (const ScenarioVolume& v : k_aScenarioVolumes)
 	{
 		ParkVolumeData volume;

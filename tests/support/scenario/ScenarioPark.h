@@ -15,14 +15,18 @@ constexpr unsigned k_nScenarioGrass = 0x300000;
 constexpr float k_fScenarioWallX = 90.0f;
 
 // The named volumes of the park: 1_A over z -30..-10 and 1_B over z -62..-42, a 12 long gap
-// between them, both 10 wide about x = 70 and 6 high from the ground.
+// between them, both 10 wide about x = 70 and 6 high from the ground; and the rail lane's G_Rail1_A
+// over z -11..1 and G_Rail1_B over z -33..-13, 4 wide about x = k_fScenarioRailX and 4 high.
 struct ScenarioVolume
 {
 	const char* szName;
 	VL::Vec3 v3Centre;
 	VL::Vec3 v3HalfSize;
 };
-inline const ScenarioVolume k_aScenarioVolumes[2] = {
+constexpr float k_fScenarioRailX = -50.0f;
+inline const ScenarioVolume k_aScenarioVolumes[4] = {
 	{"1_A", VL::Vec3(70.0f, 3.0f, -20.0f), VL::Vec3(5.0f, 3.0f, 10.0f)},
 	{"1_B", VL::Vec3(70.0f, 3.0f, -52.0f), VL::Vec3(5.0f, 3.0f, 10.0f)},
+	{"G_Rail1_A", VL::Vec3(k_fScenarioRailX, 2.0f, -5.0f), VL::Vec3(2.0f, 2.0f, 6.0f)},
+	{"G_Rail1_B", VL::Vec3(k_fScenarioRailX, 2.0f, -23.0f), VL::Vec3(2.0f, 2.0f, 10.0f)},
 };
