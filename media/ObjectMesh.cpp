@@ -12,17 +12,11 @@ namespace
 
 constexpr long k_nHeaderBytes = 16;   // magic, version, the unread word, n
 
+// The maps sample with the texture defaults: linear, repeating, the whole mip chain, unscaled colour.
 Texture* LoadMap(const char* szName)
 {
-	Texture::Properties p;
-	p.nMinFilter = GL_LINEAR;
-	p.nMagFilter = GL_LINEAR;
-	p.nWrapS = GL_REPEAT;
-	p.nWrapT = GL_REPEAT;
-	p.nMaxLevel = 2147483647;
-	p.nLargestLevelWidth = -1;
 	auto* pTexture = new Texture();
-	pTexture->Load(szName, p);
+	pTexture->Load(szName, Texture::Properties());
 	return pTexture;
 }
 

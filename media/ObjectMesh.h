@@ -22,17 +22,17 @@ constexpr float k_fObjectMeshScale = 9.0f;
 class ObjectMesh
 {
 public:
-	// Reads the mesh file szMeshFile (the documents folder's copy when there is one, else the
-	// bundle's) into a static vertex buffer with the positions scaled to game units, keeps the
-	// indices and the scaled positions, then loads the three ".pvr" maps. False, with nothing read
-	// and no maps, when the file is missing, not an object mesh of our version, or damaged: short,
-	// counts past its end, or an index past the vertices.
+	// On an empty mesh: reads the mesh file szMeshFile (the documents folder's copy when there is
+	// one, else the bundle's) into a static vertex buffer with the positions scaled to game units,
+	// keeps the indices and the scaled positions, then loads the three ".pvr" maps. False, with
+	// nothing read and no maps, when the file is missing, not an object mesh of our version, or
+	// damaged: short, counts past its end, or an index past the vertices.
 	bool Load(const char* szMeshFile, const char* szNormalMap, const char* szDiffuseMap, const char* szWearMap);
 
-	// Reads the mesh part of an open object mesh file: every count and index is checked before
-	// anything is allocated. On success pIndices, nIndexCount, pfVertexPositions (scaled) and
-	// nVertexCount are set and *ppfTexCoords gets the texture coordinates (new[], the caller's);
-	// on failure nothing changes.
+	// On an empty mesh: reads the mesh part of an open object mesh file, every count and index
+	// checked before anything is allocated. On success pIndices, nIndexCount, pfVertexPositions
+	// (scaled) and nVertexCount are set and *ppfTexCoords gets the texture coordinates (new[], the
+	// caller's); on failure nothing changes.
 	bool ReadMesh(File& file, float** ppfTexCoords);
 
 	// Frees the vertex buffer, the maps, both shader records, the indices and the positions, and

@@ -73,6 +73,15 @@ bool NearVec(const VL::Vec3& a, const VL::Vec3& b)
 	return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
 }
 
+// A failed condition of a read-back check: reported, and the check's verdict bOk turns false.
+void Require(bool& bOk, bool bCondition, const char* szMode, const char* szWhat)
+{
+	if (bCondition)
+		return;
+	fprintf(stderr, "boardgen %s: %s\n", szMode, szWhat);
+	bOk = false;
+}
+
 bool Check(const std::string& folder)
 {
 	BoardDeckFile deck;
@@ -88,13 +97,7 @@ bool Check(const std::string& folder)
 		return false;
 	}
 	bool bOk = true;
-	auto require = [&](bool bCondition, const char* szWhat) {
-		if (!bCondition)
-		{
-			fprintf(stderr, "boardgen --check: %s\n", szWhat);
-			bOk = false;
-		}
-	};
+	auto require = [&bOk](bool bCondition, const char* szWhat) { Require(bOk, bCondition, "--check", szWhat); };
 	require(Near(geometry.deckBounds.v3HalfExtent.z, 1.85f), "half the wheel base is not 1.85");
 	for (float fRadius : geometry.pfWheelRadius)
 		require(Near(fRadius, 0.27f), "a wheel radius is not 0.27");
@@ -125,13 +128,7 @@ bool WriteHand(const std::string& folder, const char* szNormalMap)
 		return false;
 	}
 	bool bOk = true;
-	auto require = [&](bool bCondition, const char* szWhat) {
-		if (!bCondition)
-		{
-			fprintf(stderr, "boardgen --hand: %s\n", szWhat);
-			bOk = false;
-		}
-	};
+	auto require = [&bOk](bool bCondition, const char* szWhat) { Require(bOk, bCondition, "--hand", szWhat); };
 	const int nVertices = hand.vertices.GetCount();
 	require(nVertices >= k_nHandMinVertices && nVertices <= k_nHandMaxVertices, "the vertex count is far from 400");
 	require(HandMesh_CountInwardTriangles(hand) == 0, "a triangle faces inwards");
