@@ -6,8 +6,9 @@
 // none; the after-frame tasks show it.
 extern const char* g_pErrorMessageToShow;
 
-// Shows a text to the player: in the menus as a message popup at once; otherwise, or when no
-// popup can open, it waits as g_pErrorMessageToShow unless a text waits already.
+// Shows a text to the player: in the menus as a message popup at once; in play as the same popup
+// over the pass-through screen, which resumes play when the popup is closed; otherwise, or when
+// no popup can open, it waits as g_pErrorMessageToShow unless a text waits already.
 void Game_ShowErrorMessage(const char* szText);
 
 // The popup's text: one character per byte, byte 0x80 the euro sign.

@@ -15,6 +15,7 @@ class TextureCache;
 class World;
 struct Image;
 struct DurorTouch;
+struct UiFormFactory;
 namespace VL
 {
 struct Vec3;
@@ -102,8 +103,9 @@ public:
 	// The play step's second half, after the board control: hands the board control's steering
 	// (fSteer, any value; the body takes -1..1) to the board body, keeps it awake, advances the
 	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
-	// a board body.
-	void StepAfterBoardControl(float fSteer);
+	// a board body. False when the step opened a screen over play and the frame must leave its
+	// step loop at once, keeping the step's time.
+	bool StepAfterBoardControl(float fSteer);
 	// Once per simulation step while the loops are on (g_bSoundLoopsOff 1): the levels and
 	// pitches of the board's rolling and skid loops and the park's ambience (BoardSounds.h). The
 	// three values are not read.
@@ -220,6 +222,24 @@ public:
 	// The scene's perspective on the projection stack's top (GameView.cpp).
 	void SetPerspective();
 
+	// Back to play from the menus: play mode, the HUD shown, the tilt's zero point at the device's
+	// current attitude and the camera settled behind the board (GameResume.cpp).
+	void Resume();
+	// Leaves play for a screen: the run's queued and saved scores are settled, the park freezes in
+	// menu mode, the board's loops stop and the screen opens without a fade. The HUD hides, except
+	// for the pass-through screen (FormFactory_Empty), which returns to play at once.
+	void GoToMenuFromGame(UiFormFactory* pForm);
+	// Sends a saved score slot's score and replay (bRetry: also one that failed before), through
+	// s_pfnPostSavedScoreAndReplay, which the saved-scores code installs; nothing is sent while it
+	// is null.
+	void PostSavedScoreAndReplay(int nSlot, bool bRetry);
+	static void (*s_pfnPostSavedScoreAndReplay)(int nSlot, bool bRetry);
+	static constexpr int k_nSavedScoreSlots = 8;
+	// Replaces the park's ambience loops with the current park's: city and park in the first park,
+	// the indoor ambience in every other (GameSounds.cpp). A sample that fails to load stays failed
+	// and is never freed.
+	void LoadWorldSounds();
+
 	// Puts the rider back after a bail or on request.
 	void ReSpawn();
 	// Presses the board down onto a grind edge below the finger.
@@ -273,6 +293,9 @@ public:
 };
 
 extern Game g_game;
+
+// Game::Resume on g_game, for the screens' transition callbacks.
+void Game_Resume();
 
 extern GameMode g_eGameMode;
 extern GameType g_eGameType;

@@ -16,6 +16,7 @@
 #include "game/TouchPanel.h"
 #include "game/TrickFlow.h"
 #include "media/LoopingSound.h"
+#include "online/StorageDownloads.h"
 #include "ui/UiAnimator.h"
 #include "ui/UiManagerBase.h"
 #include "world/RewindEffect.h"
@@ -143,9 +144,7 @@ bool RunFixedStep(Game& game)
 		if (!BoardControl())
 			return false;
 	}
-	if (g_pDynamicObjectSkateboard)
-		game.StepAfterBoardControl(g_fTwoFingerSteering);
-	return true;
+	return g_pDynamicObjectSkateboard == nullptr || game.StepAfterBoardControl(g_fTwoFingerSteering);
 }
 
 void RunPlayFrame(Game& game)
@@ -189,6 +188,8 @@ bool Game::InitialiseUpdate()
 void Game::Update(int nMilliseconds)
 {
 	GameFrameTimes& times = g_gameFrameTimes;
+
+	VlServer_StartNextRawFile();
 
 	// The start-up countdown: one start-up state per frame, then one frame that only counts.
 	if (g_nFirstUpdate != 0)

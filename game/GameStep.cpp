@@ -11,8 +11,14 @@
 #include "game/GameGhost.h"
 #include "game/GamePlayback.h"
 #include "game/GameRecording.h"
+#include "game/GameSounds.h"
 #include "game/GameStepCamera.h"
+#include "game/Hud.h"
 #include "game/Realism.h"
+#include "media/LocalisationManager.h"
+#include "online/UiFormServerFirstLogin.h"
+#include "online/VlServer.h"
+#include "screens/ScreenFactories.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -128,6 +134,31 @@ void ExpireHandHold(const Game& game)
 		pHand->bHolding = 0;
 }
 
+// The countdown's calls, each shown (and heard) in the step that passes its time in seconds.
+struct CountdownCall
+{
+	float fAt;
+	int nTextId;
+	Sound* const* ppSound;
+};
+const CountdownCall k_pCountdownCalls[] = {
+	{2.1375f, 266, &g_pSoundReadySet},
+	{1.35f, 267, &g_pSoundReadySet},
+	{0.5f, 268, &g_pSoundGo},
+};
+// The call's sound follows the text a little before it reaches the middle.
+constexpr float k_fCountdownSoundDelay = -0.35f;
+
+void AnnounceCountdown(float fBefore, float fAfter)
+{
+	for (const CountdownCall& call : k_pCountdownCalls)
+	{
+		if (fBefore > call.fAt && fAfter <= call.fAt)
+			g_hud.AddMessage(g_localisationManager.GetText(call.nTextId).GetChars(), 0, *call.ppSound,
+				k_fCountdownSoundDelay);
+	}
+}
+
 // The step's play path around the physics world: the board's bookkeeping, the contact records
 // made ready for the callback, the two half steps, and the run's clocks.
 void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
@@ -175,7 +206,9 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	// The run's clock starts when the countdown has run out.
 	if (g_eGameMode == eGameModePlay)
 	{
+		const float fBefore = g_fReadySetGoTime;
 		g_fReadySetGoTime -= k_fStepSeconds;
+		AnnounceCountdown(fBefore, g_fReadySetGoTime);
 		if (g_fReadySetGoTime <= 0.0f)
 		{
 			g_fReadySetGoTime = 0.0f;
@@ -184,6 +217,22 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 			GameGhost_Step(game, body);
 		}
 	}
+}
+
+// The server-login prompt is looked at once per run of the program, in the first step after the
+// player has never been asked: a server that answers and no account open the first-login screen
+// over play. True when it opened: the frame's steps stop there.
+bool PromptFirstServerLogin(Game& game)
+{
+	GameFrameTimes& times = g_gameFrameTimes;
+	if (times.bVlServerPromptFirstRun || game.nServerLoginState)
+		return false;
+	times.bVlServerPromptFirstRun = true;
+	if (g_vlServerStatus.bAvailable == 0 || VlServer_nUserId != -1)
+		return false;
+	UiFormServerFirstLogin::m_pBackForm = nullptr;
+	game.GoToMenuFromGame(&FormFactory_ServerFirstLogin);
+	return true;
 }
 
 // The wheel count of the previous playback step, for the take-off sound.
@@ -232,11 +281,11 @@ void Game_KeepBoardAwake(VL::DynamicObjectSkateboard& body)
 	}
 }
 
-void Game::StepAfterBoardControl(float fSteer)
+bool Game::StepAfterBoardControl(float fSteer)
 {
 	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
 	if (pBody == nullptr)
-		return;
+		return true;
 
 	int32_t nWheels = 0;
 	g_nWhichWheelsOnGround = WheelsOnGround(*pBody, nWheels);
@@ -256,10 +305,9 @@ void Game::StepAfterBoardControl(float fSteer)
 		StepBoardInPlay(*this, *pBody);
 	}
 
-	// The first-run server-login prompt is looked at once per run of the program.
-	GameFrameTimes& times = g_gameFrameTimes;
-	if (!times.bVlServerPromptFirstRun && !nServerLoginState)
-		times.bVlServerPromptFirstRun = true;
+	if (PromptFirstServerLogin(*this))
+		return false;
 
 	GameStepCamera_Update(*pBody);
+	return true;
 }

@@ -1,5 +1,6 @@
 #include "online/VlServer.h"
 
+#include "online/StorageDownloads.h"
 #include "online/VlServerReplies.h"
 #include "platform/MainQueue.h"
 
@@ -19,7 +20,6 @@ VlServerStatus g_vlServerStatus;
 VlServerPostCompleteFn g_vlServerPostCompleteCallback = nullptr;
 void (*g_pfnServerAccountChangeCallback)() = nullptr;
 void (*g_pfnServerLoginFailCallback)() = nullptr;
-RawFileDownloadQueue g_vlServerRawFileDownloadQueue;
 
 namespace
 {
@@ -224,6 +224,27 @@ bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uin
 	}
 	request.eKind = HttpKind::GameServer;
 	return StartRequest(pSlot, std::move(request));
+}
+
+bool VlServer_Get(VlServerPost* pSlot, const std::string& sUrl, HttpKind eKind)
+{
+	if (!ClaimSlot(pSlot))
+	{
+		return false;
+	}
+	HttpRequest request;
+	request.sMethod = "GET";
+	request.sUrl = sUrl;
+	request.eKind = eKind;
+	return StartRequest(pSlot, std::move(request));
+}
+
+void VlServer_FailConnection(VlServerPost* pSlot)
+{
+	if (pSlot != nullptr)
+	{
+		FailSlot(pSlot);
+	}
 }
 
 void VlServer_CancelPost(VlServerPost* pSlot)

@@ -96,20 +96,6 @@ extern VlServerPostCompleteFn g_vlServerPostCompleteCallback;
 extern void (*g_pfnServerAccountChangeCallback)();
 extern void (*g_pfnServerLoginFailCallback)();
 
-// The storage download under way in slot 29 (it keeps its values after it ends, until the next).
-struct RawFileDownloadRequest
-{
-	char szRemotePath[512] = {};
-	char szLocalName[512] = {};
-	void (*pfnCallback)(const char* szLocalName, bool bOk, void* pUser) = nullptr;
-	void* pUser = nullptr;
-};
-struct RawFileDownloadQueue
-{
-	RawFileDownloadRequest running;
-};
-extern RawFileDownloadQueue g_vlServerRawFileDownloadQueue;
-
 // Receives every event of every request the client starts.
 class VlServer_iOS : public HttpEventSink
 {
@@ -132,6 +118,13 @@ bool VlServer_Post(VlServerPost* pSlot, const std::string& sUrl, const std::stri
 // Starts a POST with a binary body in the slot of eType; flags bit 0: fire-and-forget.
 bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uint8_t* pBody, size_t nLength,
 	int nFlags);
+
+// Starts a GET into the slot (a storage download); false when the slot is in progress.
+bool VlServer_Get(VlServerPost* pSlot, const std::string& sUrl, HttpKind eKind);
+
+// Ends the slot's request as a failed connection: the slot fails and those waiting on its type
+// hear of it (login failure, server status cleared, the storage download's callback).
+void VlServer_FailConnection(VlServerPost* pSlot);
 
 // What a screen does to give up on its request: a slot in progress is cancelled and set to 2.
 void VlServer_CancelPost(VlServerPost* pSlot);

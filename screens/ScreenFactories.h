@@ -2,8 +2,17 @@
 
 #include "ui/UiFormFactory.h"
 
-// The identities of the later screens, which the game compares with the screen on top. Each
-// factory makes its screen once that screen exists; until then it makes none.
+// The screens the game core opens from play. Each factory makes its screen once that screen
+// exists; until then it makes the pass-through screen (UiFormEmpty) under its own identity, so
+// leaving play for it returns straight to play.
+extern UiFormFactory FormFactory_Main;
+extern UiFormFactory FormFactory_Reset;
+extern UiFormFactory FormFactory_ReplayEdit;
+extern UiFormFactory FormFactory_Missions;
+extern UiFormFactory FormFactory_MissionFinished;
 extern UiFormFactory FormFactory_MissionIntro;
+extern UiFormFactory FormFactory_News;
+extern UiFormFactory FormFactory_WorldLoadFail;
+extern UiFormFactory FormFactory_ServerFirstLogin;
 extern UiFormFactory FormFactory_ChallengeAccept;
 extern UiFormFactory FormFactory_ChallengeSend;

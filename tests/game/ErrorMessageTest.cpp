@@ -4,6 +4,9 @@
 
 #include "../screens/PopupSupport.h"
 #include "game/Game.h"
+#include "game/GameStep.h"
+#include "game/Hud.h"
+#include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
 
 namespace
@@ -22,10 +25,15 @@ protected:
 	{
 		g_pErrorMessageToShow = nullptr;
 		g_eGameMode = eModeBefore;
+		g_hud = hudBefore;
+		g_bSoundLoopsOff = bLoopsBefore;
 		ScreenFixture::TearDown();
 	}
 
 	const GameMode eModeBefore = g_eGameMode;
+	// Leaving and resuming play change these.
+	const Hud hudBefore = g_hud;
+	const bool bLoopsBefore = g_bSoundLoopsOff;
 };
 
 TEST_F(ErrorMessages, InTheMenusAPopupShowsAtOnce)
@@ -41,7 +49,7 @@ TEST_F(ErrorMessages, InTheMenusAPopupShowsAtOnce)
 TEST_F(ErrorMessages, ElsewhereTheFirstTextWaits)
 {
 	Push(new PlainScreen);
-	for (GameMode eMode : {eGameModePlay, eGameModeParkLoaded, eGameModeStartUp})
+	for (GameMode eMode : {eGameModeParkLoaded, eGameModeStartUp, eGameModeIntro})
 	{
 		g_pErrorMessageToShow = nullptr;
 		g_eGameMode = eMode;
@@ -51,6 +59,27 @@ TEST_F(ErrorMessages, ElsewhereTheFirstTextWaits)
 		EXPECT_EQ(g_pErrorMessageToShow, szFirst) << eMode;
 	}
 	EXPECT_EQ(pManager->formStack.GetCount(), 1);
+}
+
+TEST_F(ErrorMessages, InPlayThePopupComesOverThePassThroughAndPlayResumesAfterIt)
+{
+	g_eGameMode = eGameModePlay;
+	Game_ShowErrorMessage("Gone.");
+	EXPECT_EQ(g_eGameMode, eGameModeMenus);
+	EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+	ASSERT_EQ(pManager->formStack.GetCount(), 2);
+	EXPECT_EQ(pManager->formStack[0]->pIdentity, &FormFactory_Empty);
+	auto* pPopup = static_cast<UiFormPopupMessage*>(pManager->GetTopForm());
+	EXPECT_EQ(pPopup->pIdentity, &FormFactory_PopupMessage);
+	EXPECT_EQ(Text(UiFormPopupMessage::s_strMessage), L"Gone.");
+
+	Steps(30);
+	EXPECT_EQ(g_eGameMode, eGameModeMenus) << "play waits for the popup";
+	pPopup->okButton.pfnClicked(&pPopup->okButton);
+	for (int n = 0; n < 60 && g_eGameMode != eGameModePlay; ++n)
+		Steps(1);
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_TRUE(pManager->formStack.IsEmpty());
 }
 
 TEST_F(ErrorMessages, InTheMenusWithoutAScreenTheTextWaits)

@@ -16,9 +16,13 @@
 #include "game/BoardContactCallback.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GameSounds.h"
+#include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/Realism.h"
 #include "game/TouchPanel.h"
+#include "media/LocalisationManager.h"
+#include "media/Sound.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
 #include "BoardOnGround.h"
@@ -267,6 +271,46 @@ TEST_F(GameStep, TheCountdownHoldsTheBoardAndTheClock)
 	EXPECT_FLOAT_EQ(g_fLevelTime, 0.032f);
 	EXPECT_GT(g_v3LastLinearVelocity.z, 4.0f);
 	EXPECT_GT(pBody->frame.v3Translation.z - v3Start.z, 0.05f);
+}
+
+// The countdown calls out its three marks on the HUD, the last with the go sound.
+TEST_F(GameStep, TheCountdownCallsOutItsMarks)
+{
+	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	Sound* const pReadySetBefore = g_pSoundReadySet;
+	Sound* const pGoBefore = g_pSoundGo;
+	g_pSoundReadySet = Sound_FromSlot(5);
+	g_pSoundGo = Sound_FromSlot(6);
+	const Hud hudBefore = g_hud;
+	g_hud.nMessageCount = 0;
+	g_hud.bMessagesEnabled = 1;
+
+	StandOnTheGround();
+	g_fReadySetGoTime = 3.0f;
+	int anAddedAt[3] = {};
+	for (int nStep = 1; nStep <= 200; ++nStep)
+	{
+		const int nBefore = g_hud.nMessageCount;
+		g_game.StepAfterBoardControl(0.0f);
+		for (int i = nBefore; i < g_hud.nMessageCount && i < 3; ++i)
+			anAddedAt[i] = nStep;
+	}
+	ASSERT_EQ(g_hud.nMessageCount, 3);
+	for (int i = 0; i < 3; ++i)
+	{
+		const HudMessage& message = g_hud.messages[i];
+		EXPECT_EQ(anAddedAt[i], k_aCountdownMarks[i].nStep) << "mark " << i;
+		const WString& text = g_localisationManager.GetText(266 + i);
+		EXPECT_FALSE(text.IsEmpty());
+		EXPECT_EQ(std::wstring(message.szText), std::wstring(text.GetChars(), text.GetLength())) << "mark " << i;
+		EXPECT_EQ(message.pSound, i < 2 ? Sound_FromSlot(5) : Sound_FromSlot(6)) << "mark " << i;
+		EXPECT_EQ(message.nFlags, 0u);
+	}
+
+	g_hud = hudBefore;
+	g_pSoundReadySet = pReadySetBefore;
+	g_pSoundGo = pGoBefore;
 }
 
 // Only play runs the countdown and the run's clock; the hold on the board is the same in any mode.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/StorageDownloads.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+struct Sound;
+
+// Loads a sample shipped with the game ("res/" + szName) into the sound engine's mixer, with its
+// priority and the most voices it may play on at once. The handle of a failed load
+// (Sound_FromSlot(-1)) when the file is missing or damaged, the mixer is full or there is no
+// sound engine: the mixer refuses that handle, so the game plays on without the sound.
+Sound* GameSounds_Load(const char* szName, int nPriority, int nMaxVoices);
+
+// The menu and mission sounds of the start-up table; each holds the handle of a failed load until
+// start-up loads it, so nothing plays before then.
+extern Sound* g_pSoundForwardPage;
+extern Sound* g_pSoundGo;
+extern Sound* g_pSoundFailed;
+extern Sound* g_pSoundFinsihed;
+extern Sound* g_pSoundBack;
+extern Sound* g_pSoundNotification;
+extern Sound* g_pSoundMenuSelectButton;
+extern Sound* g_pSoundReadySet;
+extern Sound* g_pSoundRetry;

@@ -1,0 +1,3 @@
+#include "online/UiFormNews.h"
+
+bool UiFormNews::s_bExitToGame = false;

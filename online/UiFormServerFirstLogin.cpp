@@ -1,0 +1,3 @@
+#include "online/UiFormServerFirstLogin.h"
+
+UiFormFactory* UiFormServerFirstLogin::m_pBackForm = nullptr;

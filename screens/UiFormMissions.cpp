@@ -1,0 +1,3 @@
+#include "screens/UiFormMissions.h"
+
+int32_t UiFormMissions::s_nSingleMissionIdAtLaunch = -1;

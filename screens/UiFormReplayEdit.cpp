@@ -1,0 +1,3 @@
+#include "screens/UiFormReplayEdit.h"
+
+bool UiFormReplayEdit::s_bExitToGame = false;

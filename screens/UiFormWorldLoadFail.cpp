@@ -1,0 +1,3 @@
+#include "screens/UiFormWorldLoadFail.h"
+
+int32_t UiFormWorldLoadFail::s_nParkId = 0;

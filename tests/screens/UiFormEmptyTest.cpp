@@ -1,0 +1,104 @@
+#include "PopupSupport.h"
+
+#include "game/GameStep.h"
+#include "game/Hud.h"
+#include "screens/ScreenFactories.h"
+#include "screens/UiFormEmpty.h"
+#include "screens/UiFormPopupMessage.h"
+
+namespace
+{
+
+class UiFormEmptyTest : public ScreenFixture
+{
+protected:
+	// Resuming play changes the HUD and the loops' flag: they go back.
+	void TearDown() override
+	{
+		g_eGameMode = eModeBefore;
+		g_hud = hudBefore;
+		g_bSoundLoopsOff = bLoopsBefore;
+		ScreenFixture::TearDown();
+	}
+
+	const GameMode eModeBefore = g_eGameMode;
+	const Hud hudBefore = g_hud;
+	const bool bLoopsBefore = g_bSoundLoopsOff;
+};
+
+TEST_F(UiFormEmptyTest, OnTopItStartsTheReturnToPlayOnce)
+{
+	UiFormEmpty* pForm = Push(new UiFormEmpty(&FormFactory_Empty));
+	Steps(1);
+	EXPECT_TRUE(pForm->bDone);
+	EXPECT_EQ(pManager->pfnTransition, &Game_Resume);
+	EXPECT_EQ(pForm->nState, UiForm::eState_Closing);
+
+	// Later updates during its close do not start it again.
+	pManager->pfnTransition = nullptr;
+	Steps(1);
+	EXPECT_EQ(pManager->pfnTransition, nullptr);
+}
+
+TEST_F(UiFormEmptyTest, PlayResumesOnceItHasClosed)
+{
+	g_eGameMode = eGameModeMenus;
+	Push(new UiFormEmpty(&FormFactory_Empty));
+	int nSteps = 0;
+	while (g_eGameMode != eGameModePlay && nSteps < 60)
+	{
+		Steps(1);
+		++nSteps;
+	}
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_TRUE(pManager->formStack.IsEmpty());
+	EXPECT_EQ(pManager->fFadeAmount, 0.0f) << "no fade";
+}
+
+TEST_F(UiFormEmptyTest, APopupOnTopKeepsItWaiting)
+{
+	UiFormEmpty* pForm = Push(new UiFormEmpty(&FormFactory_Empty));
+	AnswerLog log;
+	pManager->DoPopupMessage(L"Gone.", LogDone, &log);
+	Steps(40);
+	EXPECT_FALSE(pForm->bDone);
+	EXPECT_EQ(pForm->nState, UiForm::eState_Open);
+
+	auto* pPopup = static_cast<UiFormPopupMessage*>(pManager->GetTopForm());
+	pPopup->okButton.pfnClicked(&pPopup->okButton);
+	// The popup slides out first; the step after it has gone the screen is on top.
+	int nSteps = 0;
+	while (!pForm->bDone && nSteps < 60)
+	{
+		Steps(1);
+		++nSteps;
+	}
+	EXPECT_TRUE(pForm->bDone);
+	EXPECT_EQ(pManager->formStack.GetCount(), 1);
+	EXPECT_EQ(pManager->pfnTransition, &Game_Resume);
+}
+
+// Every screen play can open but that does not exist yet stands in as the pass-through, under its
+// own identity.
+class PassThroughFactory : public UiFormEmptyTest, public ::testing::WithParamInterface<UiFormFactory*>
+{
+};
+
+TEST_P(PassThroughFactory, MakesThePassThroughScreen)
+{
+	UiFormFactory* pFactory = GetParam();
+	ASSERT_NE(pFactory->pfnCreate, nullptr);
+	UiForm* pForm = pFactory->pfnCreate();
+	auto* pEmpty = dynamic_cast<UiFormEmpty*>(pForm);
+	EXPECT_NE(pEmpty, nullptr);
+	EXPECT_EQ(pForm->pIdentity, pFactory);
+	delete pForm;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
+	::testing::Values(&FormFactory_Empty, &FormFactory_Main, &FormFactory_Reset, &FormFactory_ReplayEdit,
+		&FormFactory_Missions, &FormFactory_MissionFinished, &FormFactory_MissionIntro, &FormFactory_News,
+		&FormFactory_WorldLoadFail, &FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
+		&FormFactory_ChallengeSend));
+
+}
