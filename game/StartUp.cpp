@@ -21,6 +21,7 @@
 #include "media/FilePaths.h"
 #include "media/Texture.h"
 #include "online/GameCenterManager.h"
+#include "online/StorageDownloads.h"
 #include "online/VlServer.h"
 #include "online/VlServerRequests.h"
 #include "screens/UiManager.h"
@@ -49,6 +50,9 @@ constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
 constexpr int32_t k_nNoSignageRefresh = 2147483647;
 // A record still at this version or below after start-up's save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
+// The branded-deck catalogue in the content storage, and the name it is saved under.
+constexpr const char* k_szDeckCatalogue = "zembra-brand-decks/deck_catalogue_0002.json";
+constexpr const char* k_szDeckCatalogueDownload = "deck_catalogue_download.json";
 // The camera behind the board in the first park, along the board's forward axis.
 constexpr float k_fFirstParkCameraDistance = 20.0f;
 constexpr float k_fCameraStep = 1.0f / 60.0f;
@@ -225,6 +229,12 @@ bool StartUp_SecondSky()
 	return true;
 }
 
+bool StartUp_Ambience()
+{
+	g_game.LoadWorldSounds();
+	return true;
+}
+
 bool StartUp_BoardPlacement()
 {
 	g_bSoundLoopsOff = true;
@@ -348,6 +358,8 @@ bool StartUp_Finish()
 	if (g_startUpHooks.pfnSendSessionTimes)
 		g_startUpHooks.pfnSendSessionTimes();
 	VlServer_PostGetAllGifts();
+	// Until the deck catalogue can read it, the download's end calls no one.
+	VlServer_GetRawFile(k_szDeckCatalogue, nullptr, nullptr, k_szDeckCatalogueDownload);
 	return true;
 }
 
@@ -355,6 +367,7 @@ void StartUp_InstallStates()
 {
 	StartUpState* apfn = g_startUpStates.apfnStates;
 	apfn[0] = StartUp_ServicesAndRecords;
+	apfn[1] = StartUp_Samples;
 	apfn[2] = StartUp_UiFont;
 	apfn[3] = StartUp_UiManager;
 	apfn[4] = StartUp_Hud;
@@ -364,6 +377,7 @@ void StartUp_InstallStates()
 	apfn[9] = StartUp_ParkLoading;
 	apfn[10] = StartUp_FirstSky;
 	apfn[11] = StartUp_SecondSky;
+	apfn[12] = StartUp_Ambience;
 	apfn[13] = StartUp_BoardPlacement;
 	apfn[14] = StartUp_Missions;
 	apfn[15] = StartUp_DeckPicture;

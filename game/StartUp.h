@@ -27,7 +27,7 @@ void StartUp_InstallStates();
 // 1: the server client's first requests, the configuration, the replay rings, the physics world,
 // the device-wide statistics, the move of old park files and the player's statistics.
 bool StartUp_ServicesAndRecords();
-// 2: one batch of the samples a call; done after the fifth call.
+// 2: one batch of the samples a call; done after the fifth call (StartUpSamples.cpp).
 bool StartUp_Samples();
 // 3: the UI font (and FreeType) unless one exists; the font's background band in any case.
 bool StartUp_UiFont();
@@ -46,6 +46,8 @@ bool StartUp_ParkLoading();
 // 11, 12: the park's sky cube map and its board reflection cube map.
 bool StartUp_FirstSky();
 bool StartUp_SecondSky();
+// 13: the park's ambience.
+bool StartUp_Ambience();
 // 14: the board and camera at the park's first start, dropped to the ground.
 bool StartUp_BoardPlacement();
 // 15: every locked mission unlocked.
@@ -53,7 +55,8 @@ bool StartUp_Missions();
 // 16, 17: the deck and grip pictures of the board slot in use.
 bool StartUp_DeckPicture();
 bool StartUp_GripPicture();
-// 18: wheel colour and board slots, then the mode start-up ends in; true.
+// 18: wheel colour and board slots, the mode start-up ends in, the gifts and deck catalogue
+// requests; true.
 bool StartUp_Finish();
 
 // The number a statistics file of the user carries: "stats_%d.bin" for a user id of 0 or more (as

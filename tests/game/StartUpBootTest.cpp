@@ -1,12 +1,15 @@
 #include "GameStartUpFixture.h"
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/BoardSounds.h"
 #include "game/GameFrame.h"
+#include "game/GameSounds.h"
 #include "game/GameStep.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
 #include "game/StartUp.h"
 #include "media/FilePaths.h"
+#include "media/Sound.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -89,6 +92,7 @@ TEST_F(StartUpBoot, RunsOneStateAFrameAndEndsInPlayOnTheFirstPark)
 	EXPECT_EQ(nLast, k_nStartUpStates);
 	EXPECT_GE(nCalls, 22);
 	EXPECT_EQ(CountState(states, 1), 1);
+	EXPECT_EQ(CountState(states, 2), 5) << "four batches of samples, then the call that moves on";
 	EXPECT_GE(CountState(states, 10), 2) << "one call per loading step";
 	EXPECT_EQ(CountState(states, 18), 1);
 
@@ -102,6 +106,9 @@ TEST_F(StartUpBoot, RunsOneStateAFrameAndEndsInPlayOnTheFirstPark)
 	EXPECT_NEAR(v3Board.x, -249.02f, 0.5f);
 	EXPECT_NEAR(v3Board.z, -2.39f, 0.5f);
 	EXPECT_NE(g_game.pSkyCubeMap, nullptr);
+	EXPECT_TRUE(Sound_IsLoaded(g_pSoundGo));
+	EXPECT_TRUE(Sound_IsLoaded(g_pSkidWood));
+	EXPECT_TRUE(Sound_IsLoaded(g_pSoundEnvironmental1)) << "the first park's ambience";
 }
 
 TEST_F(StartUpBoot, AParkThatDoesNotLoadGivesWayToTheFirstPark)

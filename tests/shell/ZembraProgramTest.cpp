@@ -160,6 +160,17 @@ TEST_F(ZembraProgram, BootsIntoPlayOnTheFirstPark)
 	EXPECT_NEAR(pfBoard[2], -2.39f, 0.5f);
 }
 
+// A player's kickflip on the booted game: the trick the report names is the one the HUD showed.
+TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
+{
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "330", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/kickflip-at-first-start.txt", "--report", Path("kickflip.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("kickflip.json"));
+	EXPECT_NE(sReport.find("\"park\": 0,"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
+}
+
 struct UsageCase
 {
 	const char* szName;

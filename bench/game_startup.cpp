@@ -1,0 +1,125 @@
+// The staged start-up as the game runs it on the first park: Game::Initialise, then one
+// Game::InitialiseUpdate a frame until play. Reports the CPU time of each state (the longest call of
+// the state and, for the park-loading state, the sum of its steps), and of each batch of the
+// samples state. Target: every state except the park-loading steps below 50 ms.
+//
+// Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessGLContext.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+
+double ThreadCpuMs()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
+
+// A private documents folder and the build's resources; the game at 640 x 960 without sound.
+class StartUpBench
+{
+public:
+	bool Initialise(benchmark::State& state)
+	{
+		static HeadlessGLContext s_context;
+		static const bool s_bContext = s_context.Initialise();
+		if (!s_bContext)
+		{
+			state.SkipWithError("no headless GL context");
+			return false;
+		}
+		if (!std::filesystem::exists("res/skatepark.bin"))
+		{
+			state.SkipWithError("run from the build folder: res/skatepark.bin not found");
+			return false;
+		}
+		setenv("SDL_AUDIODRIVER", "dummy", 0);
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
+		if (mkdtemp(sTemplate.data()))
+			sRoot = sTemplate;
+		std::filesystem::create_directories(sRoot + "/documents");
+		const std::string sBundle = std::filesystem::current_path().string();
+		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), sBundle.c_str());
+		g_game.nFramebufferWidth = 640;
+		g_game.nFramebufferHeight = 960;
+		return true;
+	}
+
+	~StartUpBench()
+	{
+		Folders_Reset();
+		std::error_code error;
+		if (!sRoot.empty())
+			std::filesystem::remove_all(sRoot, error);
+	}
+
+	std::string sRoot;
+};
+
+void BM_StartUpStates(benchmark::State& state)
+{
+	StartUpBench bench;
+	if (!bench.Initialise(state))
+		return;
+	double afLongestMs[k_nStartUpStates + 1] = {};
+	double fLoadingMs = 0.0;
+	double afBatchMs[5] = {};
+	int nLoadingSteps = 0;
+	int nRuns = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		g_startUpStates = StartUpStates();
+		g_game.Initialise();
+		state.ResumeTiming();
+		for (int nCall = 0; nCall < 100000; ++nCall)
+		{
+			const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
+			const int32_t nBatch = g_startUpStates.s_nSoundsInitialiseState;
+			const double fStart = ThreadCpuMs();
+			const bool bDone = g_game.InitialiseUpdate();
+			const double fMs = ThreadCpuMs() - fStart;
+			if (nState >= 1 && nState <= k_nStartUpStates && fMs > afLongestMs[nState])
+				afLongestMs[nState] = fMs;
+			if (nState == 2 && nBatch >= 0 && nBatch < 5)
+				afBatchMs[nBatch] += fMs;
+			if (nState == 10)
+			{
+				fLoadingMs += fMs;
+				++nLoadingSteps;
+			}
+			if (bDone || g_startUpStates.bFirstParkFailed)
+				break;
+		}
+		++nRuns;
+		state.PauseTiming();
+		g_game.Finalise();
+		state.ResumeTiming();
+	}
+	if (nRuns == 0)
+		return;
+	for (int32_t n = 1; n <= k_nStartUpStates; ++n)
+		state.counters["state" + std::to_string(n) + "_longest_ms"] = afLongestMs[n];
+	for (int n = 0; n < 4; ++n)
+		state.counters["samples_batch" + std::to_string(n) + "_ms"] = afBatchMs[n] / nRuns;
+	state.counters["park_loading_ms"] = fLoadingMs / nRuns;
+	state.counters["park_loading_steps"] = double(nLoadingSteps) / nRuns;
+}
+BENCHMARK(BM_StartUpStates)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}
+
+BENCHMARK_MAIN();
