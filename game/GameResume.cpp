@@ -19,21 +19,6 @@ constexpr float k_fHudHideRate = 8.0f;
 // The camera eases into the chosen view over half a second after the menus.
 constexpr float k_fResumeViewBlendSeconds = 0.5f;
 constexpr float k_fResumeCameraStep = 1.0f / 60.0f;
-// A motion reading shorter than this has no direction to take as the tilt's zero point.
-constexpr float k_fShortestMotionVector = 0.001f;
-
-// The tilt starts from zero with the device's attitude at this moment as its zero point.
-void ZeroTilt()
-{
-	g_tiltControls.fRampTilt = 0.0f;
-	g_tiltControls.fSidewaysTilt = 0.0f;
-	g_tiltControls.fAccumulated = 0.0f;
-	const VL::Vec3 v3Motion = g_gsensor.v3Acceleration;
-	const float fLength = v3Motion.Length();
-	if (fLength > k_fShortestMotionVector)
-		g_tiltControls.v3Reference = v3Motion * (1.0f / fLength);
-}
-
 // A grab or spin view running when play stopped must not carry on after the menus.
 void SettleCamera(Camera& camera, int32_t nCameraMode)
 {
@@ -60,7 +45,8 @@ void Game::Resume()
 	g_bSoundLoopsOff = true;
 	g_hud.fHideRate = k_fHudHideRate;
 	g_hud.nHideDirection = 0;
-	ZeroTilt();
+	// The tilt starts from zero with the device's attitude at this moment as its zero point.
+	GSensor_ResetTilt(g_tiltControls, g_gsensor.v3Acceleration);
 	// A challenge's countdown and messages are the challenge's own.
 	if (g_eGameType == eGameTypeFreeSkate)
 	{
