@@ -15,4 +15,9 @@ LoadScreen g_loadScreen;
 
 Game::Game() = default;
 
-Game::~Game() = default;
+Game::~Game()
+{
+	ReleaseHighScoreRings();
+	nQueuedHighScoreCapacity = 0;
+	nDelayedHighScoreCapacity = 0;
+}
