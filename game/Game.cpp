@@ -13,7 +13,12 @@ Realism g_realism;
 PlayerPositionBackup g_playerPosBackUp;
 LoadScreen g_loadScreen;
 
-Game::Game() = default;
+Game::Game()
+{
+	// Until start-up has scanned the account's folder, no file counts as waiting for a slot: the
+	// play frame never scans on its own before that.
+	bSavedScoresAllLoaded = 1;
+}
 
 Game::~Game()
 {
