@@ -300,16 +300,6 @@ public:
 	// as a park best is kept, and records and pays a better rank.
 	void UpdateMissionStatsForScore(int nScore);
 
-	// Starts or restarts the selected mission of g_missionState in the current park: its run state,
-	// countdown or restart message, the board at its start when it has one, the ghost rewound.
-	void StartMission(bool bRestart);
-	// Prepares the selected mission's intro: the player's position kept, then the board at the
-	// mission's start, or its demonstration loaded and playing (GameMissions.cpp).
-	void StartMissionIntro();
-	// Ends a follow-the-leader or copy-the-line mission once no trick runs: scores how closely the
-	// ghost was followed and how many of its tricks were matched, and shows the result.
-	void FollowTheLeaderFinished();
-
 	// The run clock a replay or a fetched challenge returns to.
 	struct RunClockBackup
 	{

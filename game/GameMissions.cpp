@@ -1,19 +1,6 @@
 #include "game/Game.h"
 
-#include <cstdio>
-#include <memory>
-
-#include "board/DynamicObjectSkateboard.h"
-#include "game/Camera.h"
 #include "game/GameCenterStats.h"
-#include "game/GameConfig.h"
-#include "game/Hud.h"
-#include "game/Notifications.h"
-#include "game/TrickFlow.h"
-#include "media/File.h"
-#include "media/FilePaths.h"
-#include "media/LocalisationManager.h"
-#include "screens/UiManager.h"
 #include "game/MissionState.h"
 #include "game/OptionsFile.h"
 #include "game/Realism.h"
@@ -24,13 +11,6 @@
 
 namespace
 {
-constexpr int k_nTextDemonstrationOf = 278;
-constexpr int k_nTextCouldNotBeLoaded = 279;
-// The intro camera's first look at a start is taken from far away, so that it settles on the
-// whole scene rather than close behind the board.
-constexpr float k_fIntroCameraDistance = 100.0f;
-constexpr float k_fIntroCameraBack = 10.0f;
-
 // The leaderboard of a mission that has one: the three score-in-a-time missions by their ids and
 // every street-league mission; -1 for the others.
 int MissionLeaderboard(const MissionInfo& mission)
