@@ -24,6 +24,18 @@ public:
 	// The crash view's blend, or when none runs the roll of the view. The board is not read.
 	void UpdateSpecialCameraModes(float dt, VL::DynamicObject* pBoard);
 
+	// Turns the camera to look from v3From at v3Point; with the two closer than the square root of
+	// 0.001 the back row stays. Drawing does not interpolate across the jump (CameraPlacement.cpp).
+	void LookAt(const VL::Vec3& v3From, const VL::Vec3& v3Point);
+	// Drops the crash, grab and view-blend states and the roll: the plain follow view at once.
+	void LeaveSpecialViews();
+	// The follow view's smoothing values, k_nFollowValues floats: the swing time, then the up,
+	// anchor, last anchor, anchor offset and heading vectors and the grab, spin and dip values as
+	// three more.
+	static constexpr int k_nFollowValues = 25;
+	void GetFollowState(float* pafValues) const;
+	void SetFollowState(const float* pafValues);
+
 	VL::MFrame transform;             // rows right, up, back (eye side), then the eye
 	VL::MFrame transformPrevious;     // drawing interpolates from it between two steps
 	VL::Vec3 v3Up = VL::Vec3(0.0f, 1.0f, 0.0f);

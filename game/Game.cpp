@@ -13,6 +13,16 @@ Realism g_realism;
 PlayerPositionBackup g_playerPosBackUp;
 LoadScreen g_loadScreen;
 
-Game::Game() = default;
+Game::Game()
+{
+	// Until start-up has scanned the account's folder, no file counts as waiting for a slot: the
+	// play frame never scans on its own before that.
+	bSavedScoresAllLoaded = 1;
+}
 
-Game::~Game() = default;
+Game::~Game()
+{
+	ReleaseHighScoreRings();
+	nQueuedHighScoreCapacity = 0;
+	nDelayedHighScoreCapacity = 0;
+}

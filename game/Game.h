@@ -191,10 +191,66 @@ public:
 	bool QueueHighScore(const QueuedHighScoreAndReplay& entry);
 	// Judges every queued entry at once, oldest first, and empties the ring.
 	void FlushQueuedHighScores();
-	// Judges one queued entry against the stored bests (through s_pfnProcessQueuedHighScore,
-	// which the saved-scores code installs; nothing is judged while it is null).
+	// Judges one queued entry against the stored bests: a new best or a new today's best is saved
+	// with the replay of its run, a score that may still place waits for the server's check
+	// (GameSavedScores.cpp). Only with the crash option on and glitches off, for ids 0 and 1.
 	void ProccessQueuedHIghScoreAndReplay(QueuedHighScoreAndReplay& entry);
+	// The judgement of a score against a best and today's best (null reads 0 and keeps nothing),
+	// raising them: 1 keep it (a new best or today's best), 256 ask the server (no best beaten,
+	// nothing today yet), 0 drop it.
+	static int JudgeAgainstBests(int32_t* pnBest, int32_t* pnToday, int32_t nScore);
+	// A test's own judge, called instead of the stored bests; null judges for real.
 	static void (*s_pfnProcessQueuedHighScore)(QueuedHighScoreAndReplay& entry);
+
+	// A score kept in a file of the account's folder until the server has taken it.
+	struct SavedScoreAndReplay
+	{
+		int32_t nScore = 0;
+		int32_t nUserId = -1;           // the account the score belongs to; -1 in an empty slot
+		int32_t nTime = 0;              // Unix seconds of saving or of the last failed post; 0 empty
+		int32_t nWorld = 0;
+		int32_t nLevel = 0;             // a LeaderboardId
+		int32_t nMode = 0;              // mission index, -1 for park leaderboards
+		int32_t nLeaderboard = 0;       // the server table
+		int32_t nVariant = 0;           // a LeaderboardMode
+		uint8_t bPosted = 0;            // posted, the reply awaited
+	};
+	static constexpr int32_t k_nSavedScoreSlots = 8;
+
+	// A score that beat no stored best, held until the server says whether it places.
+	struct DelayedHighScorePost
+	{
+		int32_t nScore = 0;
+		int32_t nLength = 0;            // bytes of pReplay
+		int32_t nMode = -1;             // mission index, -1 for park leaderboards
+		int32_t nWorld = 0;
+		int32_t nZero = 0;
+		uint8_t* pReplay = nullptr;     // owned copy of the compressed replay
+		int32_t eLeaderboard = 0;       // a LeaderboardId
+		int32_t eMode = 0;              // a LeaderboardMode
+	};
+	static constexpr int32_t k_nDelayedHighScoreCapacity = 16;
+
+	// Keeps the best score per park, level and variant in a slot and writes its file with the
+	// replay block (GameSavedScores.cpp). True when written, or when a higher score is already
+	// kept; false without a block, with the crash option off, glitches on, or a failed write.
+	bool SaveScoreAndReplay(int nLevel, int nVariant, int nMode, int nScore, const void* pReplay);
+	// Flags bit 0 posts the score now, bit 1 reports it to the game service, bit 8 (256) holds
+	// it in the delayed ring (a copy of the replay) for the server's check.
+	void PostHighScore(int nWorld, int eLevel, int nMode, int nScore, const void* pReplay, int nLength,
+		int nFlags, bool bNoTrack);
+	// Reads a slot's file, checks it and posts it: a damaged file is deleted with its slot, a slot
+	// of another account is emptied. Only while the post slot is not in progress, or forced.
+	void PostSavedScoreAndReplay(SavedScoreAndReplay& slot, bool bForce);
+	// Empties the slots and refills them from the current account's folder.
+	void LoadSavedScoreAndReplays();
+	// The retry loop, every frame in play and in the menus.
+	void UpdateSavedScoreAndReplays();
+	// Raises the local best and today's best of a park leaderboard (ids 0 and 1) or of a mission
+	// (other ids, by mission index) and saves the statistics when the best rose.
+	void UpdateLocalTodayScore(int nWorld, int eLeaderboard, int eMode, int nScore, int nMission);
+	// Frees the delayed ring's replay copies and empties both rings; safe to call twice.
+	void ReleaseHighScoreRings();
 
 	// The landed combo's effects on the running mission and the trick achievements.
 	void OnTrickSucceeded();
@@ -229,12 +285,6 @@ public:
 	// menu mode, the board's loops stop and the screen opens without a fade. The HUD hides, except
 	// for the pass-through screen (FormFactory_Empty), which returns to play at once.
 	void GoToMenuFromGame(UiFormFactory* pForm);
-	// Sends a saved score slot's score and replay (bRetry: also one that failed before), through
-	// s_pfnPostSavedScoreAndReplay, which the saved-scores code installs; nothing is sent while it
-	// is null.
-	void PostSavedScoreAndReplay(int nSlot, bool bRetry);
-	static void (*s_pfnPostSavedScoreAndReplay)(int nSlot, bool bRetry);
-	static constexpr int k_nSavedScoreSlots = 8;
 	// Replaces the park's ambience loops with the current park's: city and park in the first park,
 	// the indoor ambience in every other (GameSounds.cpp). A sample that fails to load stays failed
 	// and is never freed.
@@ -253,8 +303,43 @@ public:
 	// board is fast (GameBoardLight.cpp). Nothing happens without a park, a board or its body.
 	void UpdateSkatebaordLightLevel();
 
-	// Puts the rider back after a bail or on request.
+	// Puts the rider back after a bail or on request (GameRespawn.cpp): at the player's session
+	// marker, the challenge's start, or the park start nearest the board, facing away from the
+	// camera, with the queued scores judged first. A challenge out of respawns ends its clock
+	// instead.
 	void ReSpawn();
+	// The full reset of a new park or session: the run reset plus the run's counters, clocks and
+	// messages.
+	void ClearVariables();
+	// The trick detector's records, trick path included, back to a run with no trick.
+	void ResetTrickState();
+	// The board and camera kept before a demonstration, a challenge or a replay takes the board,
+	// and put back afterwards; the crash view comes back only while the crash option is on.
+	void BackupPlayerPosition();
+	void RestorePlayerPosition();
+	// Marks the run's clock (play tick, level time, the coping hacks) for ExitReplay to return to.
+	void BackupRunClock();
+	// Leaves replay viewing: the run clock marked by BackupRunClock (only when one is marked), the
+	// player's position, free skate.
+	void ExitReplay();
+
+	// The StarCredits a rank of a mission is worth in all (GameMissions.cpp); world -1 is the
+	// current park. 0 below bronze or for a mission outside the park's list.
+	int GetMissionRewardValue(int nMission, int nRank, int nWorld);
+	// Rates the running mission's result by its thresholds, keeps a leaderboard mission's score
+	// as a park best is kept, and records and pays a better rank.
+	void UpdateMissionStatsForScore(int nScore);
+
+	// The run clock a replay or a fetched challenge returns to.
+	struct RunClockBackup
+	{
+		int32_t nPlayTick = 0;
+		float fLevelTime = 0.0f;
+		uint8_t bCopingGrindHackTail = 0;
+		uint8_t bCopingBoardSlideHack = 0;
+		uint8_t bValid = 0;
+	};
+	RunClockBackup runClockBackup;
 	// Presses the board down onto a grind edge below the finger.
 	void DoStompDown(DurorTouch* pTouch);
 
@@ -299,6 +384,12 @@ public:
 	int32_t nQueuedHighScoreCapacity = k_nQueuedHighScoreCapacity;
 	int32_t nQueuedHighScoreFirst = 0;
 	QueuedHighScoreAndReplay pQueuedHighScores[k_nQueuedHighScoreCapacity];
+	SavedScoreAndReplay aSavedScores[k_nSavedScoreSlots];
+	uint8_t bSavedScoresAllLoaded = 0;  // the last folder scan found fewer files than slots
+	int32_t nDelayedHighScores = 0;
+	int32_t nDelayedHighScoreCapacity = k_nDelayedHighScoreCapacity;
+	int32_t nDelayedHighScoreFirst = 0;
+	DelayedHighScorePost pDelayedHighScores[k_nDelayedHighScoreCapacity];
 	// Start-up's records of two cached programs: the texture tinted by one colour (the load
 	// screen) and the texture tinted by the vertex colour.
 	Shader* pShaderTextured = nullptr;

@@ -182,3 +182,9 @@ void GameCenterStats::Save()
 	}
 	file.Close();
 }
+
+bool GameCenterStats_PlayerSignedIn()
+{
+	GameCenterManager* pManager = GameCenterManager::isGameCenterAvailable() ? GameCenterManager_GetManager() : nullptr;
+	return pManager != nullptr && pManager->isUserEnabled() && g_gameCenterStats.szPlayerId[0] != '\0';
+}

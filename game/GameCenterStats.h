@@ -50,3 +50,6 @@ public:
 };
 
 extern GameCenterStats g_gameCenterStats;
+
+// The game service exists, the player uses it and has signed in: the service's bests are kept.
+bool GameCenterStats_PlayerSignedIn();

@@ -100,6 +100,8 @@ void Game::Finalise()
 	pSceneTarget = nullptr;
 
 	Replay_FinaliseBuffers();
+	// The delayed scores own copies of their replays.
+	ReleaseHighScoreRings();
 
 	// The world keeps its own reference until it is finalised below.
 	if (g_pDynamicObjectSkateboard)

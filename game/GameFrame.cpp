@@ -10,6 +10,7 @@
 #include "game/GameStep.h"
 #include "game/Hud.h"
 #include "game/LoadScreen.h"
+#include "game/MissionState.h"
 #include "game/Notifications.h"
 #include "game/Tips.h"
 #include "game/TouchEffect.h"
@@ -77,10 +78,16 @@ bool IsFaderRunning(const UiManagerBase* pManager)
 	return pManager && pManager->pFader && pManager->pFader->nState != UiFaderLinear::eState_Stopped;
 }
 
-// Only replay viewing draws its trails from the recording.
+// A mission's demonstration plays its recording while the intro screen is open.
+bool MissionIntroPlaying()
+{
+	return g_eGameType == eGameTypeMission && g_missionState.nState == 1;
+}
+
+// Replay viewing and a mission's demonstration draw their trails from the recording.
 bool TouchEffectFollowsTheFingers()
 {
-	return g_eGameType != eGameTypeReplay;
+	return g_eGameType != eGameTypeReplay && !MissionIntroPlaying();
 }
 
 // The messages, the tips line and the notices move in real time, slow motion or not.
@@ -108,6 +115,7 @@ void RunMenuLoop(Game& game)
 			g_pWorld->Update(k_fStepSeconds);
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
+	game.UpdateSavedScoreAndReplays();
 }
 
 // One fixed simulation step of play, in its stage order. False when the step ended early and the
@@ -156,6 +164,7 @@ void RunPlayFrame(Game& game)
 	g_fRewindSpecialFx = 0.0f;
 	GameSlowMotion_EnableButtons();
 	GameSlowMotion_UpdateButtons();
+	game.UpdateSavedScoreAndReplays();
 	// The park's signage fades in real time, slow motion or not.
 	if (g_pWorld)
 		g_pWorld->Update(g_gameFrameTimes.fRealDt);
@@ -279,8 +288,8 @@ void Game::Update(int nMilliseconds)
 		times.bPromptFirstRun = false;
 	}
 
-	// Replay viewing plays back under its screens.
-	if (g_eGameMode == eGameModeMenus && g_eGameType != eGameTypeReplay)
+	// Replay viewing and a mission's demonstration play back under their screens.
+	if (g_eGameMode == eGameModeMenus && g_eGameType != eGameTypeReplay && !MissionIntroPlaying())
 		RunMenuLoop(*this);
 	else
 		RunPlayFrame(*this);

@@ -112,6 +112,9 @@ void Game::Initialise()
 	// The game service's mirror starts empty; a sign-in fills it.
 	g_gameCenterStats.Initialise();
 	g_gameCenterStats.ClearMirroredValues();
+	// Scores kept from an earlier run wait in their files to be posted.
+	bSavedScoresToPost = 1;
+	LoadSavedScoreAndReplays();
 
 	pSkyCubeMap = nullptr;
 	pReflectionCubeMap = nullptr;
@@ -169,6 +172,8 @@ void Game::Initialise()
 	nQueuedHighScores = 0;
 	nQueuedHighScoreCapacity = k_nQueuedHighScoreCapacity;
 	nQueuedHighScoreFirst = 0;
+	ReleaseHighScoreRings();
+	nDelayedHighScoreCapacity = k_nDelayedHighScoreCapacity;
 
 	nLanguage = -1;
 

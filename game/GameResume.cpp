@@ -9,8 +9,6 @@
 #include "screens/UiFormEmpty.h"
 #include "ui/UiManagerBase.h"
 
-void (*Game::s_pfnPostSavedScoreAndReplay)(int nSlot, bool bRetry) = nullptr;
-
 namespace
 {
 
@@ -64,17 +62,11 @@ void Game_Resume()
 	g_game.Resume();
 }
 
-void Game::PostSavedScoreAndReplay(int nSlot, bool bRetry)
-{
-	if (s_pfnPostSavedScoreAndReplay)
-		s_pfnPostSavedScoreAndReplay(nSlot, bRetry);
-}
-
 void Game::GoToMenuFromGame(UiFormFactory* pForm)
 {
 	FlushQueuedHighScores();
-	for (int nSlot = 0; nSlot < k_nSavedScoreSlots; ++nSlot)
-		PostSavedScoreAndReplay(nSlot, true);
+	for (SavedScoreAndReplay& slot : aSavedScores)
+		PostSavedScoreAndReplay(slot, true);
 	g_eGameMode = eGameModeMenus;
 	StopSoundLoops();
 	if (g_pUiManagerBase)

@@ -8,6 +8,10 @@
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "game/AchievementState.h"
+#include "game/Camera.h"
+#include "game/CheckPoint.h"
+#include "game/GameContactSounds.h"
+#include "game/GameFrame.h"
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
@@ -19,6 +23,11 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	g_bRespawnCollisionPolygonHit = false;
 	g_nAttributeRespawnDelayedLastHitTick = 0;
 	g_fAutoRespawnTime = 0.0f;
+
+	// Nothing of the old run may sound like a landing or an impact of the new one.
+	g_fTimeLastOnGround = g_fLevelTime;
+	g_fTimeLastOnGround2 = g_fLevelTime;
+	g_fTimeofLastCollisionSound = 0.0f;
 
 	// The board starts the run on the ground, with no trick, grind, manual, wall ride or gap running:
 	// every trick record back to its start value.
@@ -38,6 +47,10 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	memset(g_pnCollidedTop, 0, sizeof(g_pnCollidedTop));
 	memset(g_pnCollidedBottom, 0, sizeof(g_pnCollidedBottom));
 
+	// A challenge scores only the run it times.
+	if (g_eGameType == eGameTypeChallenge)
+		g_nScore = 0;
+
 	// A long jump is measured from where the run starts, until it has been achieved; the trick
 	// streaks start again.
 	AchievementState_RestartRun();
@@ -47,4 +60,22 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 
 	// Messages the old run held back let go.
 	g_hud.NewMessageGroup();
+}
+
+void Game::ClearVariables()
+{
+	g_hud.nMessageCount = 0;
+	g_checkPointTransfrom = g_firstCheckPointTransfrom;
+	g_nNumRespawns = 0;
+	g_fLastRespawnTime = 0.0f;
+	g_fLevelTime = 0.0f;
+	g_fTimeLastOnGround = 0.0f;
+	g_fTimeLastOnGround2 = 0.0f;
+	g_nDroppingIn = 0;
+	ClearVariablesOnStartOrRestartOrRespawn();
+	if (Camera* pCamera = g_pCamera)
+	{
+		pCamera->nViewPending = 0;
+		pCamera->fViewBlendTime = 0.5f;
+	}
 }

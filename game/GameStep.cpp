@@ -31,6 +31,7 @@ float g_fAutoRespawnTime = 0.0f;
 float g_fReadySetGoTime = 0.0f;
 float g_fLevelTime = 0.0f;
 int32_t g_nNumRespawns = 0;
+float g_fLastRespawnTime = 0.0f;
 float g_fOllieUpBoost = 0.0f;
 float g_fOllieUpBoostApplied = 0.0f;
 int32_t g_nTimeOfLastOllieUpBoost = 0;
@@ -84,7 +85,7 @@ uint32_t WheelsOnGround(const VL::DynamicObjectSkateboard& body, int32_t& nCount
 	return nMask;
 }
 
-void CountTowardsRespawn(const Game& game, const VL::DynamicObjectSkateboard& body, bool bContactImpulse)
+void CountTowardsRespawn(Game& game, const VL::DynamicObjectSkateboard& body, bool bContactImpulse)
 {
 	if (game.bCrashed)
 		g_fAutoRespawnTime += k_fCrashedRespawnRate;
@@ -96,7 +97,10 @@ void CountTowardsRespawn(const Game& game, const VL::DynamicObjectSkateboard& bo
 		g_fAutoRespawnTime = 0.0f;
 
 	if (g_fAutoRespawnTime > k_fAutoRespawnAfter)
+	{
+		game.ReSpawn();
 		g_fAutoRespawnTime = 0.0f;
+	}
 }
 
 // The rest of the pop's upward boost, given while the board flies free; any touch ends it.

@@ -20,6 +20,7 @@ extern float g_fAutoRespawnTime;          // seconds counted towards an automati
 extern float g_fReadySetGoTime;           // start countdown in seconds; 0 when none runs
 extern float g_fLevelTime;                // seconds of the current run, counted in play only
 extern int32_t g_nNumRespawns;            // respawns of the current run
+extern float g_fLastRespawnTime;          // g_fLevelTime of the last respawn or start
 extern float g_fOllieUpBoost;             // upward boost of the last pop still to give
 extern float g_fOllieUpBoostApplied;      // and what it has given
 extern int32_t g_nTimeOfLastOllieUpBoost; // nPlayTick of the last pop

@@ -1,5 +1,6 @@
 #include "game/MissionState.h"
 
+#include "game/Replay.h"
 #include "world/WorldInfo.h"
 
 MissionState g_missionState;
@@ -12,4 +13,40 @@ const MissionInfo* MissionState_RunningMission()
 	if (!world.pMissionList || g_missionState.nMission < 0 || g_missionState.nMission >= world.nNumMissions)
 		return nullptr;
 	return &world.pMissionList[g_missionState.nMission];
+}
+
+namespace
+{
+struct GhostTrickCount
+{
+	bool bGrindsOnly = false;
+	int32_t nRunning = 0;
+	int32_t nTotal = 0;
+};
+
+void CountGhostEvent(uint64_t nEvent, void* pUser)
+{
+	GhostTrickCount& count = *static_cast<GhostTrickCount*>(pUser);
+	const uint8_t nKind = ReplayEvent_Kind(nEvent);
+	const uint8_t nCode = ReplayEvent_Code(nEvent);
+	if (nKind == k_nReplayEventGrind)
+		++count.nRunning;
+	else if (nKind == k_nReplayEventTrick && !count.bGrindsOnly)
+		++count.nRunning;
+	else if (nCode == k_nReplayComboLost)
+		count.nRunning = 0;
+	else if (nCode == k_nReplayComboLanded)
+	{
+		count.nTotal += count.nRunning;
+		count.nRunning = 0;
+	}
+}
+}   // namespace
+
+int32_t MissionState_CountGhostTricks(const Replay& replay, bool bGrindsOnly)
+{
+	GhostTrickCount count;
+	count.bGrindsOnly = bGrindsOnly;
+	Replay_ForEachEvent(replay, CountGhostEvent, &count);
+	return count.nTotal;
 }

@@ -11,30 +11,30 @@ struct MissionState
 	int32_t nMission = 0;           // index into the park's mission list; 0 also when none runs
 	int32_t nState = 0;             // 1 demonstration, 2 running, 3 gold, 4 silver, 5 bronze, 6 below bronze
 	float fMissionTime = 0.0f;      // seconds of the run
-	float fFollowError = 0.0f;      // follow missions: the share of the run off the ghost's path
-	float fMatchedTricks = 0.0f;
-	float fFollowRadius = 0.0f;
+	float fFollowError = 0.0f;      // follow missions: the share of the run off the ghost's path (0 best)
+	float fMatchedTricks = 0.0f;    // the ghost's tricks the player matched
+	float fFollowRadius = 0.0f;     // the follow distance around the ghost: the gates' half width
 	int32_t nObjectiveCount = 0;
 	int32_t nGhostTricks = 0;       // tricks counted in the demonstration
 	uint8_t bFromTutorial = 0;      // the intro was opened by the tutorial
 	uint8_t bFromPlay = 0;          // the intro was opened from play: Back returns there
-	uint8_t bFollowStarted = 0;
-	uint8_t bGhostFinished = 0;
+	uint8_t bFollowStarted = 0;     // the follow check is set up: the gates show
+	uint8_t bGhostFinished = 0;     // the ghost reached the end of its run
 	uint8_t bFinished = 0;
 	uint8_t bHasStart = 0;          // the three start fields are valid
 	VL::Vec3 v3StartPosition;
 	VL::EulerAngles eaStartAngles;
 	VL::Vec3 v3StartCameraPosition;
 	VL::Vec3 v3RunStartPosition;
-	// The follow mission's gates, marked by arrows: the tick of the last change, each gate's frame
-	// and colour (RGB in the low three bytes) and the distance of its arrows from its middle.
+	// The follow mission's gates, marked by arrows: the tick of the last change, and each gate's
+	// frame and colour (RGB in the low three bytes).
 	int32_t nGateChangeTick = 0;
-	float fGateHalfWidth = 0.0f;
-	uint8_t bShowGates = 0;
 	VL::MFrame gateA = VL::k_mFrameIdentity;
 	uint32_t nGateAColour = 0;
 	VL::MFrame gateB = VL::k_mFrameIdentity;
 	uint32_t nGateBColour = 0;
+	int32_t nWarningLevel = 0;      // how far off the ghost's path the player is: 0 on it
+	VL::Vec3 v3PreviousBoardPosition;   // the board at the last follow check
 };
 
 extern MissionState g_missionState;
@@ -43,3 +43,9 @@ struct MissionInfo;
 // The running mission's entry in the current park's list; null when the park or the index is not
 // one of the list's.
 const MissionInfo* MissionState_RunningMission();
+
+class Replay;
+// The tricks a demonstration shows, counted over its event ring: each landed combination adds the
+// grinds and tricks since the last landing or loss (in a follow-the-leader mission, bGrindsOnly,
+// the grinds alone); a lost combination counts nothing.
+int32_t MissionState_CountGhostTricks(const Replay& replay, bool bGrindsOnly);

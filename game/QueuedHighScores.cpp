@@ -1,7 +1,5 @@
 #include "game/Game.h"
 
-void (*Game::s_pfnProcessQueuedHighScore)(QueuedHighScoreAndReplay& entry) = nullptr;
-
 bool Game::QueueHighScore(const QueuedHighScoreAndReplay& entry)
 {
 	if (nQueuedHighScoreCapacity < 1 || nQueuedHighScoreCapacity > k_nQueuedHighScoreCapacity ||
@@ -21,10 +19,4 @@ void Game::FlushQueuedHighScores()
 		nQueuedHighScoreFirst = (nQueuedHighScoreFirst + 1) % nQueuedHighScoreCapacity;
 		--nQueuedHighScores;
 	}
-}
-
-void Game::ProccessQueuedHIghScoreAndReplay(QueuedHighScoreAndReplay& entry)
-{
-	if (s_pfnProcessQueuedHighScore)
-		s_pfnProcessQueuedHighScore(entry);
 }

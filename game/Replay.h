@@ -134,6 +134,9 @@ inline uint8_t ReplayEvent_Code(uint64_t nEvent) { return uint8_t(nEvent >> 16);
 inline uint8_t ReplayEvent_Kind(uint64_t nEvent) { return uint8_t(nEvent >> 24); }
 inline uint32_t ReplayEvent_Quality(uint64_t nEvent) { return uint32_t((nEvent >> 32) & 0xFFFF); }
 
+// Calls pfnEvent with every whole event of the ring, oldest first (GetTrickDataFromBuffer's value).
+void Replay_ForEachEvent(const Replay& replay, void (*pfnEvent)(uint64_t nEvent, void* pUser), void* pUser);
+
 // Told of every event the trick detector reports, whether or not a frame holds it, so that a test
 // can follow the detector without recording frames. Null (the default) tells no one.
 using ReplayEventListener = void (*)(uint64_t nEvent, void* pUser);

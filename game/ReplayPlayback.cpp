@@ -14,17 +14,9 @@
 namespace
 {
 
-// Camera rows looking from the eye at the board. A camera right above or below the board has no
-// level side to build from, so it takes the plain axes rather than spinning on a degenerate cross.
 void LookAtBoard(Camera& camera, const VL::Vec3& v3Board)
 {
-	const VL::Vec3 d = v3Board - camera.transform.v3Translation;
-	VL::Vec3 v3Back = camera.transform.m33Rotation[2];
-	if (d.Dot(d) > 0.001f)
-		v3Back = -d / d.Length();
-	camera.transform.m33Rotation = Camera_LookRows(v3Back, VL::k_v3UnitY);
-	// Playback jumps: nothing should be drawn half way from where the camera was.
-	camera.transformPrevious = camera.transform;
+	camera.LookAt(camera.transform.v3Translation, v3Board);
 }
 
 void PlaceAtStart(const VL::Vec3& v3Position, const VL::EulerAngles& eaAngles, const VL::Vec3& v3CameraPosition)
@@ -74,15 +66,7 @@ void Replay::ForceCameraPosition()
 	if (frame.nFlags & k_nReplayFlagCrashCam)
 		return;
 
-	pCamera->bCrashView = 0;
-	pCamera->bCrashCapture = 1;
-	pCamera->fCrashViewTime = 0.0f;
-	pCamera->fGrabBlend = 0.0f;
-	pCamera->nViewPending = 9;
-	pCamera->fViewBlendTime = 0.0f;
-	pCamera->fRoll = 0.0f;
-	pCamera->fRollTarget = 0.0f;
-	pCamera->v3AnchorOffset = VL::Vec3(0.0f, 0.0f, 1.0f);
+	pCamera->LeaveSpecialViews();
 
 	float afPosition[3];
 	std::memcpy(afPosition, reinterpret_cast<const uint8_t*>(&frame) + offsetof(ReplayFrame, v3CameraPosition),
@@ -94,26 +78,38 @@ void Replay::ForceCameraPosition()
 		LookAtBoard(*pCamera, g_pDynamicObjectSkateboard->frame.v3Translation);
 }
 
+namespace
+{
+void ShowGrindName(uint64_t nEvent, void*)
+{
+	const int32_t nId = ReplayEvent_Id(nEvent);
+	if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind && nId < k_nNumGrinds)
+		g_hud.AddMessage(g_localisationManager.GetText(Grind_GetNameId(nId)).GetChars(), k_nHudMessageSticky,
+			nullptr, 0.0f);
+}
+}   // namespace
+
 void Replay::CalculateScoreFromReplay()
+{
+	Replay_ForEachEvent(g_buffer, ShowGrindName, nullptr);
+}
+
+void Replay_ForEachEvent(const Replay& replay, void (*pfnEvent)(uint64_t nEvent, void* pUser), void* pUser)
 {
 	// The events are read from the oldest one held: after the ring has wrapped, position 0 lies
 	// in the middle of some event.
-	const Replay& replay = g_buffer;
 	int32_t nLeft = replay.nTrickBytes;
 	int nPosition = replay.nTrickStart;
 	while (nLeft >= 3)
 	{
 		const int nCode = (nPosition + 2) & (k_nReplayTrickRingBytes - 1);
 		int nNext = nCode;
-		const uint64_t nEvent = GetTrickDataFromBuffer(replay.trickRing, nNext);
+		const uint64_t nEvent = Replay::GetTrickDataFromBuffer(replay.trickRing, nNext);
 		const int32_t nLength = 2 + ((nNext - nCode) & (k_nReplayTrickRingBytes - 1));
 		if (nLength > nLeft)
 			break;
 		nLeft -= nLength;
 		nPosition = nNext;
-		const int32_t nId = ReplayEvent_Id(nEvent);
-		if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind && nId < k_nNumGrinds)
-			g_hud.AddMessage(g_localisationManager.GetText(Grind_GetNameId(nId)).GetChars(), k_nHudMessageSticky,
-				nullptr, 0.0f);
+		pfnEvent(nEvent, pUser);
 	}
 }

@@ -258,7 +258,7 @@ void RenderGateArrows(UiFont& uiFont, const VL::MFrame& gate, uint32_t nGateColo
 		nAlpha = nAlpha * ScreenNotices_GhostSpotFactor(
 			(g_ghostNextTrickStartTransform.v3Translation - frame.v3Translation).LengthSqrd()) / 256;
 	const uint32_t nColour = (uint32_t(nAlpha) << 24) | (nGateColour & 0xFFFFFFu);
-	const float w = g_missionState.fGateHalfWidth;
+	const float w = g_missionState.fFollowRadius;
 
 	MatrixStack_PushMatrix();
 	MultiplyFrame(frame);
@@ -311,7 +311,7 @@ void ScreenNotices_RingArrowMatrix(float fAngleDegrees, float fRadius, float (&p
 
 void Game_RenderMissionArrows()
 {
-	if (g_eGameType != eGameTypeMission || !g_missionState.bShowGates || g_pUiFont == nullptr || g_pCamera == nullptr)
+	if (g_eGameType != eGameTypeMission || !g_missionState.bFollowStarted || g_pUiFont == nullptr || g_pCamera == nullptr)
 		return;
 	UiFont& uiFont = *g_pUiFont;
 	const VL::Vec3 v3Back = g_pCamera->transform.m33Rotation[2];

@@ -1,3 +1,4 @@
 #include "game/SessionMarker.h"
 
 bool g_bCustomSessionMarker = false;
+SessionMarker g_sessionMarker;

@@ -45,3 +45,20 @@ VL::Mat33 StartPlacement_CameraRows(const VL::Vec3& v3Forward)
 	const VL::Vec3 v3Back = -v3Forward;
 	return VL::Mat33(v3Right, v3Back.Cross(v3Right), v3Back);
 }
+
+int StartPlacement_NearestStart(const StartPosition* pStarts, int nCount, const VL::Vec3& v3Board, bool bAlongZOnly)
+{
+	int nBest = -1;
+	float fBest = 0.0f;
+	for (int i = 0; pStarts != nullptr && i < nCount; ++i)
+	{
+		const VL::Vec3 d = pStarts[i].v3Position - v3Board;
+		const float fDistance = bAlongZOnly ? d.z * d.z : d.Dot(d);
+		if (nBest < 0 || fDistance < fBest)
+		{
+			nBest = i;
+			fBest = fDistance;
+		}
+	}
+	return nBest;
+}

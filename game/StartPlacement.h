@@ -27,3 +27,7 @@ VL::MFrame StartPlacement_LevelledFrame(const VL::MFrame& board);
 // The camera's rows (right, up, back) behind a board whose forward axis is v3Forward, level with the
 // ground; identity rows for a vertical forward axis.
 VL::Mat33 StartPlacement_CameraRows(const VL::Vec3& v3Forward);
+
+// The index of the start nearest to the board by squared distance, the first of equals winning;
+// with bAlongZOnly only the third coordinate counts. -1 without starts.
+int StartPlacement_NearestStart(const StartPosition* pStarts, int nCount, const VL::Vec3& v3Board, bool bAlongZOnly);

@@ -1,5 +1,10 @@
 #include "online/VlServerReplies.h"
 
+#include "board/BoardContactRecords.h"
+#include "game/Game.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
+#include "online/ChallengeInfo.h"
 #include "online/JsonExtract.h"
 #include "online/VlServerRequests.h"
 #include "protocol/WireReader.h"
@@ -513,6 +518,52 @@ bool ReadVideoChallenges(const uint8_t* pReply, size_t nLength)
 	return true;
 }
 
+float HeaderFloat(const uint8_t* pHeader, size_t nOffset)
+{
+	float f = 0.0f;
+	std::memcpy(&f, pHeader + nOffset, sizeof(f));
+	return f;
+}
+
+int32_t HeaderI32(const uint8_t* pHeader, size_t nOffset)
+{
+	int32_t n = 0;
+	std::memcpy(&n, pHeader + nOffset, sizeof(n));
+	return n;
+}
+
+// A fetched challenge is the challenger's compressed run: its header carries the challenge.
+bool ReadChallenge(uint8_t* pReply, size_t nLength)
+{
+	// Leaving the challenge returns to the run as it stands now, whatever the reply holds.
+	g_game.BackupRunClock();
+	std::memset(g_pnCollided, 0, sizeof(g_pnCollided));
+	if (nLength < sizeof(ReplayCompressedHeader))
+	{
+		return false;
+	}
+	ChallengeInfo fetched = g_challenge;
+	fetched.eState = eChallengeFetched;
+	fetched.eKind = HeaderI32(pReply, 28);
+	fetched.fClock = 0.0f;
+	fetched.fDuration = HeaderFloat(pReply, 36);
+	fetched.fChallengerClock = HeaderFloat(pReply, 40);
+	fetched.nRespawnLimit = HeaderI32(pReply, 44);
+	fetched.nScoreToBeat = HeaderI32(pReply, 48);
+	fetched.start.v3Position = VL::Vec3(HeaderFloat(pReply, 64), HeaderFloat(pReply, 68), HeaderFloat(pReply, 72));
+	fetched.start.angles = VL::EulerAngles(HeaderFloat(pReply, 80), HeaderFloat(pReply, 84), HeaderFloat(pReply, 88));
+	fetched.start.v3CameraPosition =
+		VL::Vec3(HeaderFloat(pReply, 96), HeaderFloat(pReply, 100), HeaderFloat(pReply, 104));
+	std::snprintf(fetched.szChallengerName, sizeof(fetched.szChallengerName), "%s", "somebody");
+	if (Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(pReply), nLength) != 1)
+	{
+		return false;
+	}
+	g_challenge = fetched;
+	Replay::Restart();
+	return true;
+}
+
 bool Read(VlServerPostType eType, uint8_t* pReply, size_t nLength)
 {
 	switch (eType)
@@ -538,6 +589,8 @@ bool Read(VlServerPostType eType, uint8_t* pReply, size_t nLength)
 		return ReadChangeFacebook(pReply);
 	case eVlServerPost_GetChallenges:
 		return ReadChallengeMail(pReply, nLength);
+	case eVlServerPost_GetChallenge:
+		return ReadChallenge(pReply, nLength);
 	case eVlServerPost_GetLeaderboardData:
 		return ReadLeaderboard(pReply, nLength);
 	case eVlServerPost_GetLeaderboardUserData:

@@ -32,11 +32,6 @@ void RecordQueuedScore(Game::QueuedHighScoreAndReplay& entry)
 	s_hookCalls.push_back("queued " + std::to_string(entry.nScore));
 }
 
-void RecordSavedScore(int nSlot, bool bRetry)
-{
-	s_hookCalls.push_back("saved " + std::to_string(nSlot) + (bRetry ? " retry" : ""));
-}
-
 // The game in play on flat ground with its UI manager, a camera, the skip button and a HUD at its
 // start values; everything the tests change goes back afterwards.
 class LeavingPlay : public ScreenFixture
@@ -57,7 +52,6 @@ protected:
 	void TearDown() override
 	{
 		Game::s_pfnProcessQueuedHighScore = nullptr;
-		Game::s_pfnPostSavedScoreAndReplay = nullptr;
 		g_ppHudButtons[eHudButtonSkip] = nullptr;
 		g_pCamera = nullptr;
 		g_tiltControls = TiltControls();
@@ -235,10 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Screens, LeaveFor,
 	::testing::Values(LeaveCase{&FormFactory_Empty, 0}, LeaveCase{&FormFactory_Main, 1},
 		LeaveCase{&FormFactory_Missions, 1}));
 
-TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresThenPostsTheSavedOnes)
+TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresInRingOrder)
 {
 	Game::s_pfnProcessQueuedHighScore = RecordQueuedScore;
-	Game::s_pfnPostSavedScoreAndReplay = RecordSavedScore;
 	// Three scores with the oldest at the ring's last place.
 	g_game.nQueuedHighScoreFirst = Game::k_nQueuedHighScoreCapacity - 1;
 	g_game.nQueuedHighScores = 3;
@@ -247,8 +240,7 @@ TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresThenPostsTheSavedOnes)
 			100 + n;
 
 	g_game.GoToMenuFromGame(&FormFactory_Main);
-	const std::vector<std::string> expected = {"queued 100", "queued 101", "queued 102", "saved 0 retry", "saved 1 retry",
-		"saved 2 retry", "saved 3 retry", "saved 4 retry", "saved 5 retry", "saved 6 retry", "saved 7 retry"};
+	const std::vector<std::string> expected = {"queued 100", "queued 101", "queued 102"};
 	EXPECT_EQ(s_hookCalls, expected);
 	EXPECT_EQ(g_game.nQueuedHighScores, 0);
 	EXPECT_EQ(g_game.nQueuedHighScoreFirst, 2);

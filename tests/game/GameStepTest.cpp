@@ -343,10 +343,13 @@ TEST_F(GameStep, ACrashedBoardCountsTowardsItsRespawn)
 		ASSERT_NEAR(g_fAutoRespawnTime, 0.0048f * float(nStep), 1e-3f) << "step " << nStep;
 	}
 	EXPECT_GT(g_fAutoRespawnTime, 1.99f);
+	const int32_t nRespawns = g_nNumRespawns;
 	g_game.StepAfterBoardControl(0.0f);
 	EXPECT_EQ(g_fAutoRespawnTime, 0.0f) << "passed 2.0 at step 417";
+	EXPECT_EQ(g_nNumRespawns, nRespawns + 1) << "and the rider respawned";
+	EXPECT_EQ(g_game.bCrashed, 0);
 	g_game.StepAfterBoardControl(0.0f);
-	EXPECT_FLOAT_EQ(g_fAutoRespawnTime, 0.0048f);
+	EXPECT_EQ(g_fAutoRespawnTime, 0.0f) << "the crash is over";
 
 	// A board that has not crashed and stands on its wheels counts nothing.
 	g_game.bCrashed = 0;

@@ -299,8 +299,8 @@ protected:
 		g_pCamera = new Camera;
 		g_pCamera->transform = VL::k_mFrameIdentity;
 		g_eGameType = eGameTypeMission;
-		g_missionState.bShowGates = 1;
-		g_missionState.fGateHalfWidth = 0.1f;
+		g_missionState.bFollowStarted = 1;
+		g_missionState.fFollowRadius = 0.1f;
 		g_missionState.gateA = VL::MFrame(VL::k_m33Identity, VL::Vec3(0.0f, 0.5f, 0.0f));
 		g_missionState.gateB = VL::MFrame(VL::k_m33Identity, VL::Vec3(0.0f, -0.5f, 0.0f));
 		g_missionState.nGateAColour = 0xFFFFFF;
@@ -362,7 +362,7 @@ TEST_F(GateArrowDrawing, GateAFadesInAndGateBOutAfterAChange)
 	for (int nCase = 0; nCase < 2; ++nCase)
 	{
 		g_eGameType = nCase == 0 ? eGameTypeFreeSkate : eGameTypeMission;
-		g_missionState.bShowGates = nCase == 0 ? 1 : 0;
+		g_missionState.bFollowStarted = nCase == 0 ? 1 : 0;
 		int nUpper = 0;
 		int nLower = 0;
 		Draw(nUpper, nLower);

@@ -177,4 +177,49 @@ TEST(StartPlacement, AVerticalBoardGivesTheCameraIdentityRows)
 	}
 }
 
+
+struct NearestCase
+{
+	const char* szName;
+	VL::Vec3 v3Board;
+	bool bAlongZOnly;
+	int nExpected;
+};
+
+void PrintTo(const NearestCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class NearestStart : public ::testing::TestWithParam<NearestCase>
+{
+};
+
+// Starts at x 0, 10 and 20 along the ground, and one far up the street at z 100.
+const StartPosition k_aStarts[] = {
+	{{0.0f, 0.0f, 0.0f}, {}, {}},
+	{{10.0f, 0.0f, 0.0f}, {}, {}},
+	{{20.0f, 0.0f, 0.0f}, {}, {}},
+	{{0.0f, 0.0f, 100.0f}, {}, {}},
+};
+
+TEST_P(NearestStart, IsTheClosestByTheParksRule)
+{
+	const NearestCase& c = GetParam();
+	EXPECT_EQ(StartPlacement_NearestStart(k_aStarts, 4, c.v3Board, c.bAlongZOnly), c.nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, NearestStart, ::testing::Values(
+	NearestCase{"nearest by squared distance", {12.0f, 3.0f, 0.0f}, false, 1},
+	NearestCase{"a tie keeps the earlier start", {5.0f, 0.0f, 0.0f}, false, 0},
+	NearestCase{"every axis counts", {19.0f, 0.0f, 60.0f}, false, 3},
+	NearestCase{"along z alone, the first of the street's equals", {19.0f, 50.0f, 2.0f}, true, 0},
+	NearestCase{"along z alone, far up the street", {500.0f, 0.0f, 70.0f}, true, 3}));
+
+TEST(StartPlacement, NoStartsGiveNoIndex)
+{
+	EXPECT_EQ(StartPlacement_NearestStart(nullptr, 3, VL::Vec3(), false), -1);
+	EXPECT_EQ(StartPlacement_NearestStart(k_aStarts, 0, VL::Vec3(), false), -1);
+}
+
 } // namespace

@@ -1,6 +1,13 @@
 #include "VlServerFixture.h"
 
+#include "board/BoardContactRecords.h"
+#include "game/Game.h"
+#include "game/GameStep.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
+#include "online/ChallengeInfo.h"
 #include "protocol/WireWriter.h"
+#include "support/ReplayScenes.h"
 
 #include <cstdio>
 
@@ -616,4 +623,96 @@ TEST_F(VlServerRepliesTest, VideoChallengesReadThousandthsAndCutTheirTexts)
 	EXPECT_EQ(Process(eVlServerPost_GetVideoChallenges, version2.Bytes()), eVlServerPostState_Failed);
 	EXPECT_EQ(g_videoChallengeList.nCount, 0);
 }
+// ---- A fetched challenge: the challenger's compressed run
+
+class ChallengeReplies : public VlServerRepliesTest
+{
+protected:
+	void SetUp() override
+	{
+		VlServerRepliesTest::SetUp();
+		ASSERT_TRUE(Replay_InitialiseBuffers());
+		ReplayScene scene;
+		scene.ePath = ReplayScenePath::Straight;
+		scene.nFrames = 120;
+		ReplayScenes_Record(scene);
+		g_challenge = ChallengeInfo();
+		g_challenge.nChallengeId = 77;
+		g_challenge.nPark = 4;
+		g_challenge.fClock = 3.0f;
+		g_game.runClockBackup = Game::RunClockBackup();
+		g_game.nPlayTick = 4321;
+		g_fLevelTime = 12.5f;
+		g_pnCollided[0] = 9;
+	}
+
+	void TearDown() override
+	{
+		g_challenge = ChallengeInfo();
+		g_game.runClockBackup = Game::RunClockBackup();
+		VlServerRepliesTest::TearDown();
+	}
+
+	// The recording compressed, with a challenge's values in its header.
+	static std::vector<uint8_t> ChallengeBlock()
+	{
+		ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+		EXPECT_NE(pHeader, nullptr);
+		if (pHeader == nullptr)
+			return {};
+		pHeader->nChallengeValueA = 1;
+		float fDuration = 10.0f;
+		std::memcpy(&pHeader->nChallengeValueB, &fDuration, sizeof(fDuration));
+		pHeader->fLevelTime = 8.5f;
+		pHeader->nRespawnCount = 3;
+		pHeader->nScore = 2500;
+		const float afStart[3] = {1.0f, 2.0f, 3.0f};
+		const float afAngles[3] = {0.1f, 0.2f, 0.3f};
+		const float afCamera[3] = {4.0f, 5.0f, 6.0f};
+		std::memcpy(pHeader->afStartPosition, afStart, sizeof(afStart));
+		std::memcpy(pHeader->afStartAngles, afAngles, sizeof(afAngles));
+		std::memcpy(pHeader->afStartCameraPosition, afCamera, sizeof(afCamera));
+		const uint8_t* p = reinterpret_cast<const uint8_t*>(pHeader);
+		return std::vector<uint8_t>(p, p + Replay_GetStoredLength(pHeader));
+	}
+};
+
+TEST_F(ChallengeReplies, AGoodRunFillsTheChallengeFromItsHeader)
+{
+	const std::vector<uint8_t> block = ChallengeBlock();
+	ASSERT_EQ(Process(eVlServerPost_GetChallenge, block), eVlServerPostState_Done);
+	EXPECT_EQ(g_challenge.eState, eChallengeFetched);
+	EXPECT_EQ(g_challenge.eKind, 1);
+	EXPECT_FLOAT_EQ(g_challenge.fDuration, 10.0f);
+	EXPECT_FLOAT_EQ(g_challenge.fChallengerClock, 8.5f);
+	EXPECT_EQ(g_challenge.nRespawnLimit, 3);
+	EXPECT_EQ(g_challenge.nScoreToBeat, 2500);
+	EXPECT_EQ(g_challenge.start.v3Position, VL::Vec3(1.0f, 2.0f, 3.0f));
+	EXPECT_FLOAT_EQ(g_challenge.start.angles.y, 0.2f);
+	EXPECT_EQ(g_challenge.start.v3CameraPosition, VL::Vec3(4.0f, 5.0f, 6.0f));
+	EXPECT_STREQ(g_challenge.szChallengerName, "somebody");
+	EXPECT_FLOAT_EQ(g_challenge.fClock, 0.0f);
+	EXPECT_EQ(g_challenge.nChallengeId, 77) << "set by the screen that asked";
+	EXPECT_EQ(g_challenge.nPark, 4);
+	EXPECT_EQ(g_buffer.nFrames, 120);
+	EXPECT_EQ(g_buffer.nPlayIndex, 0) << "playback restarted";
+	EXPECT_EQ(g_game.runClockBackup.bValid, 1);
+	EXPECT_EQ(g_game.runClockBackup.nPlayTick, 4321);
+	EXPECT_FLOAT_EQ(g_game.runClockBackup.fLevelTime, 12.5f);
+	EXPECT_EQ(g_pnCollided[0], 0u);
+}
+
+TEST_F(ChallengeReplies, ARunThatDoesNotDecodeFailsButTheClockIsKept)
+{
+	std::vector<uint8_t> block = ChallengeBlock();
+	block.resize(block.size() / 2);
+	EXPECT_EQ(Process(eVlServerPost_GetChallenge, block), eVlServerPostState_Failed);
+	EXPECT_EQ(Process(eVlServerPost_GetChallenge, std::string("<html>")), eVlServerPostState_Failed);
+	EXPECT_EQ(g_challenge.eState, eChallengeNew);
+	EXPECT_FLOAT_EQ(g_challenge.fClock, 3.0f);
+	EXPECT_EQ(g_game.runClockBackup.bValid, 1);
+	EXPECT_EQ(g_game.runClockBackup.nPlayTick, 4321);
+	EXPECT_EQ(g_pnCollided[0], 0u);
+}
+
 }   // namespace
