@@ -4,14 +4,11 @@
 
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
-
-class Texture;
-class VertexBuffer;
-struct ShaderObject;
+#include "media/ObjectMesh.h"
 
 // The hand that holds the board's rim while the player grabs it in the air. The game owns one
 // (Game::pHand); the hand step of start-up fills the mesh, maps and shaders.
-class Hand
+class Hand : public ObjectMesh
 {
 public:
 	// Takes hold of the rim at the point nearest to v3Point (board space; x and z are read): sets the
@@ -26,16 +23,6 @@ public:
 	VL::Vec3 v3Spin;                // rad/s
 	int32_t nGrabTick = 0;          // nPlayTick at the catch
 	uint32_t nFlags = 0;            // bit 0: held from the other side (drawn mirrored)
-	VertexBuffer* pVertexBuffer = nullptr;
-	Texture* pNormalMap = nullptr;
-	Texture* pDiffuseMap = nullptr;
-	Texture* pWearSpecAoMap = nullptr;
-	ShaderObject* pShader = nullptr;       // pShaderFull or pShaderFast
-	ShaderObject* pShaderFull = nullptr;
-	ShaderObject* pShaderFast = nullptr;
-	int32_t nIndexCount = 0;        // indices of the triangle strip
-	uint16_t* pIndices = nullptr;
-	float* pfVertexPositions = nullptr;
 	VL::Mat33 m33Grab;              // the hand's rotation in board space
 	VL::Vec3 v3GrabPoint;           // on the rim, board space; y 0.4
 	uint8_t bHolding = 0;           // drawn only while set

@@ -240,7 +240,7 @@ public:
 	ShaderSkateboardCustom* pShaderSkateboardCustom = nullptr;
 	ShaderWheel* pShaderWheel = nullptr;
 	ShaderShadow* pShadowShader = nullptr;
-	int32_t nLightLevel = 3;
+	int32_t nLightLevel = 3;            // light snap counter: while above 0 the light step takes the park's light at once
 	VL::Vec3 v3LightColour = VL::Vec3(0.75f, 0.75f, 0.75f);
 	float m33DeckProjection[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 	float m33GripProjection[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};

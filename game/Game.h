@@ -239,6 +239,19 @@ public:
 	// the indoor ambience in every other (GameSounds.cpp). A sample that fails to load stays failed
 	// and is never freed.
 	void LoadWorldSounds();
+	// Start-up's hand (GameHand.cpp): the hand mesh "hand.bin" with its three maps (none when the
+	// file is missing or damaged) and its shader record, in the high-detail slot from performance
+	// class 3 up, else the low-detail one. A hand already made is kept.
+	void CreateHand();
+	// The board's first place, before any park: the body keeps its rotation at (0, 5, 0), the
+	// respawn and first checkpoints are taken there and the camera steps once.
+	void PlaceBoardAtFirstStart();
+	// One motion step (GameMotion.cpp): the active sensor's reading into g_gsensor and the two tilt
+	// values of g_tiltControls. The step's length is not read.
+	void UpdateGSensor(float);
+	// Eases the board's light colour towards the park's light around the board, faster when the
+	// board is fast (GameBoardLight.cpp). Nothing happens without a park, a board or its body.
+	void UpdateSkatebaordLightLevel();
 
 	// Puts the rider back after a bail or on request.
 	void ReSpawn();

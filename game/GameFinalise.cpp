@@ -40,17 +40,7 @@ void DeleteHand(Hand*& pHand)
 {
 	if (!pHand)
 		return;
-	delete pHand->pVertexBuffer;
-	delete pHand->pNormalMap;
-	delete pHand->pDiffuseMap;
-	delete pHand->pWearSpecAoMap;
-	for (ShaderObject* pRecord : {pHand->pShaderFull, pHand->pShaderFast})
-	{
-		Shader* pShader = pRecord;
-		Shader_DeleteRecord(pShader);
-	}
-	delete[] pHand->pIndices;
-	delete[] pHand->pfVertexPositions;
+	pHand->Release();
 	delete pHand;
 	pHand = nullptr;
 }

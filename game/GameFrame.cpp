@@ -132,6 +132,8 @@ bool RunFixedStep(Game& game)
 
 	if (game.pTouchEffect && TouchEffectFollowsTheFingers())
 		game.pTouchEffect->Update(g_touchPanel);
+	game.UpdateGSensor(k_fStepSeconds);
+	game.UpdateSkatebaordLightLevel();
 
 	BoardControl_RestorePendingInertia();
 

@@ -172,6 +172,7 @@ void RunRewindingFrame(Game& game)
 		++game.nTick;
 		GameRewind_StepBack(game);
 		GameRewind_StepBack(game);
+		game.UpdateGSensor(k_fStepSeconds);
 		g_hud.Update(k_fStepSeconds);
 		Notifications_Update(k_fStepSeconds);
 		times.fTotalDt -= k_fStepSeconds;

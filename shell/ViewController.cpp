@@ -2,8 +2,6 @@
 
 #include "platform/AppEvents.h"
 
-uint8_t ViewRotation = 0;
-
 bool ViewController_ShouldAutorotate(int nDeviceOrientation)
 {
 	if (nDeviceOrientation == eDeviceOrientation_Unknown || nDeviceOrientation == eDeviceOrientation_Portrait)

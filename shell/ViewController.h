@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstdint>
+#include "platform/ViewRotation.h"
 
-// The screen keeps to the two portrait orientations. The game's motion update reads which one
-// is up to turn the sensor axes: 0 portrait, 1 portrait upside down.
-extern uint8_t ViewRotation;
+// The screen keeps to the two portrait orientations; ViewRotation says which one is up.
 
 // The orientations the game takes: portrait and portrait upside down (as a mask of bits 1 and 2).
 constexpr int k_nSupportedInterfaceOrientations = 6;

@@ -11,6 +11,7 @@
 #include "media/File.h"
 #include "media/LanguageFileFormat.h"
 #include "media/MemorySerialiser.h"
+#include "media/ObjectMesh.h"
 #include "platform/SecureStore.h"
 #include "protocol/WireWriter.h"
 #include "game/Replay.h"
@@ -158,6 +159,30 @@ void Pictures()
 	tex.push_back(0);
 	tex.push_back(0);
 	Put("tex", "rgb_3x2", Prefixed(0, tex));
+}
+
+// An object mesh: a strip of n indices over m vertices (positions and texture coordinates of
+// small whole numbers), with the counts as given.
+Bytes MeshFile(int32_t n, int32_t m, int32_t nIndices, int32_t nVertices)
+{
+	Bytes out(k_szObjectMeshMagic, k_szObjectMeshMagic + 4);
+	AppendLe(out, uint32_t(k_nObjectMeshVersion), 4);
+	AppendLe(out, 0, 4);
+	AppendLe(out, uint32_t(n), 4);
+	for (int32_t i = 0; i < nIndices; ++i)
+		AppendLe(out, uint32_t(i % nVertices), 2);
+	AppendLe(out, uint32_t(m), 4);
+	for (int32_t i = 0; i < nVertices * 5; ++i)
+		AppendLe(out, std::bit_cast<uint32_t>(float(i % 3)), 4);
+	return out;
+}
+
+void ObjectMeshes()
+{
+	Put("object_mesh", "strip_6_over_4", MeshFile(6, 4, 6, 4));
+	// Reproducers: counts far past the end of the file, taken on trust they would allocate gigabytes.
+	Put("object_mesh", "index_count_2gib", MeshFile(0x7fffffff, 4, 6, 4));
+	Put("object_mesh", "vertex_count_1gib", MeshFile(6, 0x40000000, 6, 4));
 }
 
 Bytes Wav(uint32_t nDataBytes, size_t nFrames)
@@ -431,5 +456,6 @@ int main(int argc, char** argv)
 	ReplayBlocks();
 	ServerReplies();
 	ServerRequests();
+	ObjectMeshes();
 	return 0;
 }

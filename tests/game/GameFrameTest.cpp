@@ -1,6 +1,7 @@
 #include "board/RecentTricks.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/GSensor.h"
 #include "game/LoadScreen.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
@@ -301,6 +302,22 @@ TEST_F(GameFrameTest, EveryPlayStepAgesTheRecentTricks)
 	ASSERT_EQ(g_game.nPlayTick, 3);
 	EXPECT_NEAR(g_pRecentTrickBuffer[0].fTimer, fTimer - 3 * 0.016f, 1e-5f);
 	Tricks_ClearRecentBuffer();
+}
+
+// A gyroscope marked in use whose stored rate stays at 10 about x (nothing new is read on this
+// machine) adds 0.198 to the ramp tilt in each play step.
+TEST_F(GameFrameTest, EveryPlayStepTakesOneMotionStep)
+{
+	const GSensor savedSensor = g_gsensor;
+	const TiltControls savedTilt = g_tiltControls;
+	g_gsensor.bGyroscopeInUse = 1;
+	g_gsensor.v3RotationRate = VL::Vec3(10.0f, 0.0f, 0.0f);
+	g_tiltControls.fRampTilt = 0.0f;
+	g_game.Update(50);
+	ASSERT_EQ(g_game.nPlayTick, 3);
+	EXPECT_NEAR(g_tiltControls.fRampTilt, 3 * 0.198f, 1e-5f);
+	g_gsensor = savedSensor;
+	g_tiltControls = savedTilt;
 }
 
 TEST_F(GameFrameTest, AThousandStepsAllocateNothing)

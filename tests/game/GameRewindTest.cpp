@@ -16,6 +16,7 @@
 #include "game/Game.h"
 #include "game/GameContactSounds.h"
 #include "game/GameFrame.h"
+#include "game/GSensor.h"
 #include "game/GamePlayback.h"
 #include "game/GameRecording.h"
 #include "game/GameStep.h"
@@ -273,6 +274,27 @@ TEST_F(GameRewind, HoldingWalksBackTwoNodesAStep)
 	EXPECT_NEAR(pBody->frame.v3Translation.x, 20.0f, 1e-4f);
 	EXPECT_NEAR(pBody->v3Velocity.y, -1.0f, 1e-4f);
 	EXPECT_NEAR(camera.transform.v3Translation.x, 20.0f, 1e-4f);
+}
+
+// The rewind steps take the motion step too: a gyroscope marked in use with a stored rate of 10
+// about x adds 0.198 to the ramp tilt in each.
+TEST_F(GameRewind, EveryRewindStepTakesOneMotionStep)
+{
+	StoreSteps(200);
+	HoldRewind();
+	const GSensor savedSensor = g_gsensor;
+	const TiltControls savedTilt = g_tiltControls;
+	g_gsensor.bGyroscopeInUse = 1;
+	g_gsensor.v3RotationRate = VL::Vec3(10.0f, 0.0f, 0.0f);
+	g_tiltControls.fRampTilt = 0.0f;
+	const uint32_t nTick = g_game.nTick;
+	for (int n = 0; n < 3; ++n)
+		g_game.Update(16);
+	ASSERT_EQ(g_game.nTick, nTick + 3);
+	EXPECT_EQ(g_nCurrentRewindNode, 194);
+	EXPECT_NEAR(g_tiltControls.fRampTilt, 3 * 0.198f, 1e-5f);
+	g_gsensor = savedSensor;
+	g_tiltControls = savedTilt;
 }
 
 TEST_F(GameRewind, AShortRingStopsAtItsOldestNode)

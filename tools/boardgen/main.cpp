@@ -4,12 +4,18 @@
 //   boardgen --testboard <folder>   the same four files of the test board "testboard", another outline
 //   boardgen --check <folder>       reads the shipped files back with the game's reader and checks
 //                                   the board's measures and its hull
+//   boardgen --hand <folder> <normal map.png>
+//                                   the hand mesh hand.bin, read back with the game's reader and
+//                                   checked, and the picture of its normal map (128 x 128)
 //
 // The same arguments always give the same bytes.
 #include "BoardMeshes.h"
+#include "HandMesh.h"
 
 #include "board/BoardCollisionShape.h"
 #include "engine/CollisionObjectConvex.h"
+#include "media/File.h"
+#include "media/ObjectMesh.h"
 
 #include <cmath>
 #include <cstdio>
@@ -67,6 +73,15 @@ bool NearVec(const VL::Vec3& a, const VL::Vec3& b)
 	return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
 }
 
+// A failed condition of a read-back check: reported, and the check's verdict bOk turns false.
+void Require(bool& bOk, bool bCondition, const char* szMode, const char* szWhat)
+{
+	if (bCondition)
+		return;
+	fprintf(stderr, "boardgen %s: %s\n", szMode, szWhat);
+	bOk = false;
+}
+
 bool Check(const std::string& folder)
 {
 	BoardDeckFile deck;
@@ -82,13 +97,7 @@ bool Check(const std::string& folder)
 		return false;
 	}
 	bool bOk = true;
-	auto require = [&](bool bCondition, const char* szWhat) {
-		if (!bCondition)
-		{
-			fprintf(stderr, "boardgen --check: %s\n", szWhat);
-			bOk = false;
-		}
-	};
+	auto require = [&bOk](bool bCondition, const char* szWhat) { Require(bOk, bCondition, "--check", szWhat); };
 	require(Near(geometry.deckBounds.v3HalfExtent.z, 1.85f), "half the wheel base is not 1.85");
 	for (float fRadius : geometry.pfWheelRadius)
 		require(Near(fRadius, 0.27f), "a wheel radius is not 0.27");
@@ -104,9 +113,47 @@ bool Check(const std::string& folder)
 	return bOk;
 }
 
+// The hand's size in the texture, and the vertex count it should stay near.
+constexpr int k_nHandMapSize = 128;
+constexpr int k_nHandMinVertices = 300;
+constexpr int k_nHandMaxVertices = 500;
+
+bool WriteHand(const std::string& folder, const char* szNormalMap)
+{
+	const HandMesh hand = HandMesh_Make(k_nHandMapSize);
+	const std::string path = folder + "/hand.bin";
+	if (!HandMesh_WriteFile(path.c_str(), hand) || !HandMesh_WriteNormalMap(szNormalMap, hand))
+	{
+		fprintf(stderr, "boardgen: cannot write the hand files\n");
+		return false;
+	}
+	bool bOk = true;
+	auto require = [&bOk](bool bCondition, const char* szWhat) { Require(bOk, bCondition, "--hand", szWhat); };
+	const int nVertices = hand.vertices.GetCount();
+	require(nVertices >= k_nHandMinVertices && nVertices <= k_nHandMaxVertices, "the vertex count is far from 400");
+	require(HandMesh_CountInwardTriangles(hand) == 0, "a triangle faces inwards");
+
+	File file;
+	ObjectMesh mesh;
+	float* pfTexCoords = nullptr;
+	require(file.LoadFromPath(path.c_str(), File::eModeRead) && mesh.ReadMesh(file, &pfTexCoords),
+		"hand.bin does not read back");
+	if (mesh.pfVertexPositions)
+	{
+		require(mesh.nVertexCount == nVertices && mesh.nIndexCount == static_cast<int32_t>(hand.strip.size()),
+			"the counts read back differ");
+		for (int32_t i = 0; bOk && i < mesh.nVertexCount * 3; ++i)
+			require(Near(mesh.pfVertexPositions[i], hand.vertices.positions[i]), "a position reads back elsewhere");
+	}
+	delete[] pfTexCoords;
+	mesh.Release();
+	return bOk;
+}
+
 int Usage()
 {
-	fprintf(stderr, "usage: boardgen <folder> | boardgen --testboard <folder> | boardgen --check <folder>\n");
+	fprintf(stderr, "usage: boardgen <folder> | boardgen --testboard <folder> | boardgen --check <folder> | "
+		"boardgen --hand <folder> <normal map.png>\n");
 	return 2;
 }
 
@@ -120,5 +167,7 @@ int main(int nArgs, char** pszArgs)
 		return WriteBoard(pszArgs[2], "testboard_", DeckOutline::Square, "trucks.bin", "wheels.bin") ? 0 : 1;
 	if (nArgs == 3 && strcmp(pszArgs[1], "--check") == 0)
 		return Check(pszArgs[2]) ? 0 : 1;
+	if (nArgs == 4 && strcmp(pszArgs[1], "--hand") == 0)
+		return WriteHand(pszArgs[2], pszArgs[3]) ? 0 : 1;
 	return Usage();
 }

@@ -1,0 +1,3 @@
+#include "platform/ViewRotation.h"
+
+uint8_t ViewRotation = 0;
