@@ -43,7 +43,6 @@ constexpr int32_t k_nUiWidth = 640;
 // Downloaded parks (2 and above) keep their files in the support folder.
 constexpr int k_nPathSupportFolder = 2;
 constexpr int32_t k_nFirstDownloadedPark = 2;
-// The last park's load states below this mean the load failed.
 constexpr int32_t k_nBoardSlots = Stats::k_nNumBoardSlots;
 constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
 // The signage refresh countdown parked at its largest value: no refresh pending.
@@ -168,6 +167,13 @@ bool StartUp_Board()
 	g_game.ReCreateSkateboard("");
 	if (g_pSkateboard)
 		g_pSkateboard->LoadWear(int(uint32_t(VlServer_nUserId)), CurrentBoardSlot());
+	return true;
+}
+
+bool StartUp_Hand()
+{
+	g_game.CreateHand();
+	g_game.PlaceBoardAtFirstStart();
 	return true;
 }
 
@@ -336,6 +342,7 @@ bool StartUp_Finish()
 	game.SetButtonVisibility();
 	if (g_startUpHooks.pfnClearVariables)
 		g_startUpHooks.pfnClearVariables();
+	game.UpdateSkatebaordLightLevel();
 
 	if (g_pCamera)
 	{
@@ -373,6 +380,7 @@ void StartUp_InstallStates()
 	apfn[4] = StartUp_Hud;
 	apfn[5] = StartUp_TouchesAndCamera;
 	apfn[6] = StartUp_Board;
+	apfn[7] = StartUp_Hand;
 	apfn[8] = StartUp_ParkLoadStarts;
 	apfn[9] = StartUp_ParkLoading;
 	apfn[10] = StartUp_FirstSky;

@@ -39,6 +39,8 @@ bool StartUp_Hud();
 bool StartUp_TouchesAndCamera();
 // 7: the built-in board with the wear of the board slot in use.
 bool StartUp_Board();
+// 8: the hand, and the board's first place before any park.
+bool StartUp_Hand();
 // 9: the signage countdown and the load of the park played last.
 bool StartUp_ParkLoadStarts();
 // 10: one loading step of the park a call; a park that fails gives way to the first park.
