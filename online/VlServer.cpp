@@ -201,6 +201,16 @@ bool VlServer_Post(VlServerPost* pSlot, const std::string& sUrl, const std::stri
 bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uint8_t* pBody, size_t nLength,
 	int nFlags)
 {
+	std::vector<uint8_t> body;
+	if (nLength > 0)
+	{
+		body.assign(pBody, pBody + nLength);
+	}
+	return VlServer_PostRaw(eType, sUrl, std::move(body), nFlags);
+}
+
+bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, std::vector<uint8_t>&& body, int nFlags)
+{
 	VlServerPost* pSlot = nullptr;
 	if ((nFlags & 1) == 0)
 	{
@@ -218,10 +228,7 @@ bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uin
 	request.sMethod = "POST";
 	request.sUrl = sUrl;
 	request.headers.push_back({"Content-Type", "application/octet-stream"});
-	if (nLength > 0)
-	{
-		request.body.assign(pBody, pBody + nLength);
-	}
+	request.body = std::move(body);
 	request.eKind = HttpKind::GameServer;
 	return StartRequest(pSlot, std::move(request));
 }

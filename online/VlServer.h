@@ -118,6 +118,8 @@ bool VlServer_Post(VlServerPost* pSlot, const std::string& sUrl, const std::stri
 // Starts a POST with a binary body in the slot of eType; flags bit 0: fire-and-forget.
 bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, const uint8_t* pBody, size_t nLength,
 	int nFlags);
+// The same, handing over a body already built, so a large one is not copied again.
+bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, std::vector<uint8_t>&& body, int nFlags);
 
 // Starts a GET into the slot (a storage download); false when the slot is in progress.
 bool VlServer_Get(VlServerPost* pSlot, const std::string& sUrl, HttpKind eKind);

@@ -61,6 +61,9 @@ bool VlServer_PostHighScoreForLevel(const char* szLeaderboardId, int nScore, int
 		return false;
 	}
 	WireWriter writer;
+	// The replay is by far the largest part: room for all of it at once, then the body is handed
+	// over, so its bytes are copied once on their way to the transport.
+	writer.Reserve(k_nVlServerBinaryHeadLimit + static_cast<size_t>(nReplayLength));
 	writer.WriteI32(1001);
 	writer.WriteI32(VlServer_nGameId);
 	writer.WriteI32(nLevelId);
@@ -81,7 +84,7 @@ bool VlServer_PostHighScoreForLevel(const char* szLeaderboardId, int nScore, int
 	}
 	writer.WriteBytes(pReplay, static_cast<size_t>(nReplayLength));
 	return VlServer_PostRaw(eVlServerPost_PostHighScore, VlServer_ScriptAddress("postHighScore.php"),
-		writer.Bytes().data(), writer.Size(), nNoTrack & 1);
+		std::move(writer.Bytes()), nNoTrack & 1);
 }
 
 bool VlServer_PostLogin()

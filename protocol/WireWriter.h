@@ -11,6 +11,8 @@
 class WireWriter
 {
 public:
+	// Room for nLength bytes in all, so a large body is written without moving what came before.
+	void Reserve(size_t nLength) { bytes.reserve(nLength); }
 	void WriteI32(int32_t n);
 	void WriteFloat(float f);
 	void WriteBytes(const void* pData, size_t nLength);
