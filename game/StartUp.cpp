@@ -340,8 +340,7 @@ bool StartUp_Finish()
 	g_hud.nHideDirection = 0;
 
 	game.SetButtonVisibility();
-	if (g_startUpHooks.pfnClearVariables)
-		g_startUpHooks.pfnClearVariables();
+	game.ClearVariables();
 	game.UpdateSkatebaordLightLevel();
 
 	if (g_pCamera)
