@@ -23,6 +23,7 @@
 #include "online/GameCenterManager.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServer.h"
+#include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "screens/UiManager.h"
 #include "ui/UiFont.h"
@@ -340,8 +341,7 @@ bool StartUp_Finish()
 	g_hud.nHideDirection = 0;
 
 	game.SetButtonVisibility();
-	if (g_startUpHooks.pfnClearVariables)
-		g_startUpHooks.pfnClearVariables();
+	game.ClearVariables();
 	game.UpdateSkatebaordLightLevel();
 
 	if (g_pCamera)
@@ -365,6 +365,7 @@ bool StartUp_Finish()
 	if (g_startUpHooks.pfnSendSessionTimes)
 		g_startUpHooks.pfnSendSessionTimes();
 	VlServer_PostGetAllGifts();
+	s_bCheckingForGifts = true;
 	// Until the deck catalogue can read it, the download's end calls no one.
 	VlServer_GetRawFile(k_szDeckCatalogue, nullptr, nullptr, k_szDeckCatalogueDownload);
 	return true;

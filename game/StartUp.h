@@ -13,7 +13,6 @@ struct StartUpHooks
 	void (*pfnMakeWorldOverlay)() = nullptr;          // the park's overlay markers' owner (state 6)
 	void (*pfnInitialiseSignageMeshes)() = nullptr;   // every park's signage mesh queued (state 9)
 	void (*pfnWorldOverlayInitialise)() = nullptr;    // the markers placed (state 15)
-	void (*pfnClearVariables)() = nullptr;            // the run's variables cleared (state 18)
 	void (*pfnSendSessionTimes)() = nullptr;          // earlier days' playing times reported (state 18)
 };
 extern StartUpHooks g_startUpHooks;

@@ -10,6 +10,7 @@
 #include "game/Replay.h"
 #include "game/Stats.h"
 #include "online/VlServer.h"
+#include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "world/ParkFileLists.h"
 
@@ -35,6 +36,7 @@ void StartServerRequests()
 	VlServer_ResetState();
 	VlServer_PostGetServerStatus();
 	// The news are asked for once per start; a request still under way answers for this one.
+	g_bCheckNews = true;
 	if (g_postStateDataArray[eVlServerPost_GetNews].eState != eVlServerPostState_InProgress)
 		VlServer_PostGetNews(0);
 }

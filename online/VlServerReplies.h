@@ -105,6 +105,8 @@ struct NewsBox
 	NewsItem items[k_nNewsMax];
 };
 extern NewsBox g_newsBox;
+// A news check is due: play reads the getNews reply once its request has ended.
+extern bool g_bCheckNews;
 
 constexpr int32_t k_nGiftPayloadMax = 64;
 
@@ -127,6 +129,8 @@ struct GiftList
 	Gift gifts[k_nGiftsMax];
 };
 extern GiftList g_vlServerGiftList;
+// A getAllGifts reply is awaited; set wherever the gift list is asked for.
+extern bool s_bCheckingForGifts;
 
 struct VideoChallengeItem
 {

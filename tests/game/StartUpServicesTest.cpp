@@ -11,6 +11,7 @@
 #include "game/Stats.h"
 #include "media/FilePaths.h"
 #include "online/VlServer.h"
+#include "online/VlServerReplies.h"
 #include "world/ParkFileLists.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,9 @@ TEST_F(StartUpServices, StartsTheServerClientLoggedOutWithItsFirstTwoRequests)
 	VlServer_nGameId = -1;
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedIn;
 	g_postStateDataArray[eVlServerPost_Login].eState = eVlServerPostState_Done;
+	g_bCheckNews = false;
 	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_TRUE(g_bCheckNews) << "play looks at the news reply";
 	EXPECT_EQ(g_vlServerStatus.bAvailable, 0);
 	EXPECT_EQ(g_vlServerStatus.bPending, 0);
 	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedOut);

@@ -15,6 +15,8 @@
 #include "game/WheelColours.h"
 #include "media/FrameBufferObject.h"
 #include "media/LocalisationManager.h"
+#include "online/VlServer.h"
+#include "online/VlServerReplies.h"
 #include "screens/UiManager.h"
 #include "support/CaseName.h"
 #include "ui/UiAnimator.h"
@@ -234,9 +236,16 @@ TEST_P(StartUpEndModes, EndInPlayUnlessTheParkHasAnIntroPath)
 	g_fIntroFovInterpolate = 1.0f;
 	g_fReadySetGoTime = 2.0f;
 	g_nCamPathPos = 5;
+	g_nNumRespawns = 4;
+	g_fLevelTime = 12.0f;
+	s_bCheckingForGifts = false;
 
 	ASSERT_TRUE(StartUp_Finish());
 	EXPECT_EQ(g_eGameMode, c.eMode);
+	EXPECT_EQ(g_nNumRespawns, 0) << "the run's variables are cleared";
+	EXPECT_EQ(g_fLevelTime, 0.0f);
+	EXPECT_TRUE(s_bCheckingForGifts) << "the gift list is awaited";
+	EXPECT_EQ(g_postStateDataArray[eVlServerPost_GetAllGifts].eState, eVlServerPostState_Failed);
 	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
 	EXPECT_EQ(g_pCurrentCamPath != nullptr, c.bPath);
 	if (c.bPath)
