@@ -9,7 +9,6 @@
 // A queued score is processed inside a play step, so its time counts against the frame.
 #include "game/Game.h"
 
-#include "game/OptionsFile.h"
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
 #include "game/SavedScoreFile.h"
@@ -27,24 +26,19 @@ namespace
 
 constexpr int32_t k_nFrames = 7200;
 
-void RecordFullRun()
+bool RecordFullRun()
 {
-	Replay_InitialiseBuffers();
 	ReplayScene scene;
 	scene.nFrames = k_nFrames;
 	scene.bTouches = true;
 	scene.bEvents = true;
-	ReplayScenes_Record(scene);
-	g_stats.Initialise();
-	g_eCurrentWorld = 0;
-	g_eGameMode = eGameModePlay;
-	g_bCheatGlitches = false;
-	g_game.bCrashCam = 1;
-	g_game.nPlayTick = k_nFrames;
+	if (!ReplayScenes_PlayScoredRun(scene))
+		return false;
 	for (Game::SavedScoreAndReplay& slot : g_game.aSavedScores)
 		slot = Game::SavedScoreAndReplay();
 	VlServer_ResetState();
 	VlServer_nUserId = -1;
+	return true;
 }
 
 // The account's folder of saved scores, from the documents folder.
@@ -58,7 +52,11 @@ std::filesystem::path AccountFolder(const TempFolders& folders)
 void ProcessQueuedScore(benchmark::State& state)
 {
 	TempFolders folders;
-	RecordFullRun();
+	if (!RecordFullRun())
+	{
+		state.SkipWithError("no replay buffers");
+		return;
+	}
 	const bool bFileRefused = state.range(0) == 1;
 	if (bFileRefused)
 		TempFolders::WriteFile(AccountFolder(folders).string(), "in the way");
@@ -87,7 +85,11 @@ void ProcessQueuedScore(benchmark::State& state)
 void LoadSavedScores(benchmark::State& state)
 {
 	TempFolders folders;
-	RecordFullRun();
+	if (!RecordFullRun())
+	{
+		state.SkipWithError("no replay buffers");
+		return;
+	}
 	ReplayCompressedHeader* pBlock = Replay::Compress(0, 0);
 	for (int nLevel = 0; nLevel < Game::k_nSavedScoreSlots; ++nLevel)
 	{

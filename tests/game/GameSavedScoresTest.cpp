@@ -43,17 +43,10 @@ class SavedScores : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(Replay_InitialiseBuffers());
 		ReplayScene scene;
 		scene.ePath = ReplayScenePath::Straight;
 		scene.nFrames = 300;
-		ReplayScenes_Record(scene);
-		g_stats.Initialise();
-		g_eCurrentWorld = 0;
-		g_eGameMode = eGameModePlay;
-		g_bCheatGlitches = false;
-		g_game.bCrashCam = 1;
-		g_game.nPlayTick = 300;
+		ASSERT_TRUE(ReplayScenes_PlayScoredRun(scene));
 		g_game.ReleaseHighScoreRings();
 		g_game.nDelayedHighScoreCapacity = Game::k_nDelayedHighScoreCapacity;
 		for (Game::SavedScoreAndReplay& slot : g_game.aSavedScores)
