@@ -3,8 +3,9 @@
 //   ProcessQueuedScore/0  a new best: the statistics' revision file, one compression and the
 //                         saved-score file written (the common case);
 //   ProcessQueuedScore/1  a new best whose file cannot be written (its account folder is a plain
-//                         file): the statistics' revision file, two compressions and the post,
-//                         which fails at once without a server (the most work a score can cost);
+//                         file): the statistics' revision file, the compression (its block is
+//                         posted as it is, not made again) and the post, which fails at once
+//                         without a server (the most work a score can cost);
 //   LoadSavedScores       the scan at start-up over eight saved-score files.
 // A queued score is processed inside a play step, so its time counts against the frame.
 #include "game/Game.h"

@@ -481,6 +481,27 @@ TEST_F(SavedScores, AFullDelayedRingDropsTheScore)
 		EXPECT_EQ(entry.nScore, 77);
 }
 
+// A new best whose file cannot be written (the account's folder is in the way) is posted at once,
+// its block carrying the score.
+TEST_F(SavedScores, ANewBestThatCannotBeSavedIsPostedWithItsScore)
+{
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
+	LogIn();
+	char szFolder[k_nSavedScoreNameSize];
+	ASSERT_TRUE(SavedScoreFile_FolderName(VlServer_nUserId, szFolder, sizeof(szFolder)));
+	ASSERT_TRUE(TempFolders::WriteFile(Path(szFolder), "in the way"));
+
+	Game::QueuedHighScoreAndReplay entry;
+	entry.nScore = 700;
+	entry.nStartTick = 100;
+	g_game.ProccessQueuedHIghScoreAndReplay(entry);
+	EXPECT_EQ(UsedSlots(), 0);
+	ASSERT_EQ(transport.started.size(), 1u) << "a block whose header lacks the score is not posted";
+	EXPECT_EQ(ScoreOf(reinterpret_cast<const uint8_t*>(g_compressed.pBlock)), 700);
+	EXPECT_EQ(ReplayFrames(reinterpret_cast<const uint8_t*>(g_compressed.pBlock)), 200);
+}
+
 TEST_F(SavedScores, APostNeedsItsHeaderScoreAndALogin)
 {
 	FakeTransport transport;
