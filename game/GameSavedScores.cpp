@@ -130,17 +130,23 @@ void Game::ProccessQueuedHIghScoreAndReplay(QueuedHighScoreAndReplay& entry)
 		return;
 
 	const int nFrames = nPlayTick - entry.nStartTick;
+	ReplayCompressedHeader* pBlock = nullptr;
 	if (nFlags != 256)
 	{
-		ReplayCompressedHeader* pBlock = Replay::Compress(nFrames, 0);
+		pBlock = Replay::Compress(nFrames, 0);
 		if (pBlock != nullptr)
 			pBlock->nScore = entry.nScore;
 		if (SaveScoreAndReplay(entry.eLeaderboard, nMode, -1, entry.nScore, pBlock))
 			return;
 	}
-	ReplayCompressedHeader* pBlock = Replay::Compress(nFrames, 0);
-	if (pBlock != nullptr)
-		pBlock->nScore = entry.nScore;
+	// A refused save leaves its block as it was, and the recording has not moved since: compressing
+	// again would make the same bytes, at the cost of a second compression inside the play step.
+	if (pBlock == nullptr)
+	{
+		pBlock = Replay::Compress(nFrames, 0);
+		if (pBlock != nullptr)
+			pBlock->nScore = entry.nScore;
+	}
 	const int nLength = pBlock != nullptr ? static_cast<int>(Replay_GetStoredLength(pBlock)) : 0;
 	PostHighScore(nWorld, entry.eLeaderboard, nMode, entry.nScore, pBlock, nLength, nFlags, true);
 }

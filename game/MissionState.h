@@ -5,6 +5,10 @@
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
 
+// The HUD message of a mission restarted from play. Its id sits after the countdown words: the
+// ids from 536 on are trick names that tools/langpack makes, so the message cannot live there.
+constexpr int32_t k_nTextMissionRestarted = 269;
+
 // The running mission of the current park.
 struct MissionState
 {

@@ -9,6 +9,7 @@
 #include "game/OldParkFiles.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
+#include "online/Facebook.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
@@ -30,6 +31,17 @@ constexpr float k_fWorldHalfExtent = 1500.0f;
 constexpr int k_nMatrixCollisionsInPlay = 8;
 // A record still at this version or below after the save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
+
+// The social network's configuration texts, and no user of it known yet. The glue object belongs
+// to the social-network login, which this platform does not have: none is made.
+void SetUpSocialNetworkTexts()
+{
+	g_szFacebookAppId = k_szFacebookAppIdConfig;
+	g_szFacebookSchemeSuffix = k_szFacebookSchemeSuffixConfig;
+	Facebook_bUserInformationAvailable = false;
+	Facebook_userInfo.name = L"";
+	Facebook_userInfo.id = L"";
+}
 
 void StartServerRequests()
 {
@@ -95,6 +107,7 @@ void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize)
 bool StartUp_ServicesAndRecords()
 {
 	std::srand(unsigned(std::time(nullptr)));
+	SetUpSocialNetworkTexts();
 	StartServerRequests();
 
 	g_config = GameConfig();

@@ -43,17 +43,10 @@ class SavedScores : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(Replay_InitialiseBuffers());
 		ReplayScene scene;
 		scene.ePath = ReplayScenePath::Straight;
 		scene.nFrames = 300;
-		ReplayScenes_Record(scene);
-		g_stats.Initialise();
-		g_eCurrentWorld = 0;
-		g_eGameMode = eGameModePlay;
-		g_bCheatGlitches = false;
-		g_game.bCrashCam = 1;
-		g_game.nPlayTick = 300;
+		ASSERT_TRUE(ReplayScenes_PlayScoredRun(scene));
 		g_game.ReleaseHighScoreRings();
 		g_game.nDelayedHighScoreCapacity = Game::k_nDelayedHighScoreCapacity;
 		for (Game::SavedScoreAndReplay& slot : g_game.aSavedScores)
@@ -486,6 +479,27 @@ TEST_F(SavedScores, AFullDelayedRingDropsTheScore)
 	EXPECT_EQ(g_game.nDelayedHighScores, Game::k_nDelayedHighScoreCapacity);
 	for (const Game::DelayedHighScorePost& entry : g_game.pDelayedHighScores)
 		EXPECT_EQ(entry.nScore, 77);
+}
+
+// A new best whose file cannot be written (the account's folder is in the way) is posted at once,
+// its block carrying the score.
+TEST_F(SavedScores, ANewBestThatCannotBeSavedIsPostedWithItsScore)
+{
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
+	LogIn();
+	char szFolder[k_nSavedScoreNameSize];
+	ASSERT_TRUE(SavedScoreFile_FolderName(VlServer_nUserId, szFolder, sizeof(szFolder)));
+	ASSERT_TRUE(TempFolders::WriteFile(Path(szFolder), "in the way"));
+
+	Game::QueuedHighScoreAndReplay entry;
+	entry.nScore = 700;
+	entry.nStartTick = 100;
+	g_game.ProccessQueuedHIghScoreAndReplay(entry);
+	EXPECT_EQ(UsedSlots(), 0);
+	ASSERT_EQ(transport.started.size(), 1u) << "a block whose header lacks the score is not posted";
+	EXPECT_EQ(ScoreOf(reinterpret_cast<const uint8_t*>(g_compressed.pBlock)), 700);
+	EXPECT_EQ(ReplayFrames(reinterpret_cast<const uint8_t*>(g_compressed.pBlock)), 200);
 }
 
 TEST_F(SavedScores, APostNeedsItsHeaderScoreAndALogin)

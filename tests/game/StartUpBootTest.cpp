@@ -94,6 +94,8 @@ TEST_F(StartUpBoot, RunsOneStateAFrameAndEndsInPlayOnTheFirstPark)
 	EXPECT_EQ(CountState(states, 1), 1);
 	EXPECT_EQ(CountState(states, 2), 5) << "four batches of samples, then the call that moves on";
 	EXPECT_GE(CountState(states, 10), 2) << "one call per loading step";
+	EXPECT_EQ(CountState(states, 16), 1) << "no photo library to wait for";
+	EXPECT_EQ(CountState(states, 17), 1) << "no photo library to wait for";
 	EXPECT_EQ(CountState(states, 18), 1);
 
 	EXPECT_EQ(g_eGameMode, eGameModePlay);

@@ -10,8 +10,13 @@
 #include "game/StartUp.h"
 #include "game/Stats.h"
 #include "media/FilePaths.h"
+#include "media/Keychain.h"
+#include "online/Facebook.h"
 #include "online/VlServer.h"
+#include "online/UserAccounts.h"
 #include "online/VlServerReplies.h"
+#include "platform/SecureStore.h"
+#include "support/FakeTransport.h"
 #include "world/ParkFileLists.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +140,66 @@ TEST_F(StartUpServices, StartsTheServerClientLoggedOutWithItsFirstTwoRequests)
 		EXPECT_EQ(g_postStateDataArray[n].eState, bAsked ? eVlServerPostState_Failed : eVlServerPostState_Idle)
 			<< "slot " << n;
 	}
+}
+
+// With a transport, the status and news requests are under way when the state ends; nothing else
+// is asked for, a login least of all.
+TEST_F(StartUpServices, LeavesTheStatusAndNewsRequestsUnderWayOnATransport)
+{
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(g_vlServerStatus.bAvailable, 0);
+	EXPECT_EQ(g_vlServerStatus.bPending, 1) << "the status request is waiting for its reply";
+	EXPECT_EQ(g_postStateDataArray[eVlServerPost_GetServerStatus].eState, eVlServerPostState_InProgress);
+	EXPECT_EQ(g_postStateDataArray[eVlServerPost_GetNews].eState, eVlServerPostState_InProgress);
+	ASSERT_EQ(transport.started.size(), 2u);
+	EXPECT_NE(transport.started[0].request.sUrl.find("/getServerStatus.php"), std::string::npos);
+	EXPECT_NE(transport.started[1].request.sUrl.find("/getNews.php"), std::string::npos);
+	VlServer_SetTransport(nullptr);
+}
+
+// Stored accounts and the remembered login are the accounts' own business: start-up reads none of
+// them, starts no login and registers no login callbacks, so the game starts with no account.
+TEST_F(StartUpServices, StartsWithNoAccountAndLeavesTheStoredOnesAlone)
+{
+	Keychain_SetKey("VLS_0", "VLSU", "7");
+	Keychain_SetKey("VLS_0", "VLST", "4");
+	Keychain_SetKey("VLS_0", "VLSS", "credential");
+	Keychain_SetKey("VLS_0", "VLSD", "Rider");
+	Keychain_SetKey("any", "VLSU", "7");
+	Keychain_SetKey("any", "VLSS", "credential");
+	const std::string sStoreBefore = TempFolders::ReadFile(SecureStore_GetPath());
+	ASSERT_FALSE(sStoreBefore.empty());
+
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(VlServer_nUserId, -1);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedOut);
+	EXPECT_EQ(g_nAccountCount, 0);
+	for (const UserAccountDetails& account : g_pAccountDetails)
+		EXPECT_EQ(account.nUserId, -1);
+	EXPECT_EQ(g_pfnServerLoginFailCallback, nullptr);
+	EXPECT_EQ(g_pfnServerAccountChangeCallback, nullptr);
+	EXPECT_EQ(g_postStateDataArray[eVlServerPost_Login].eState, eVlServerPostState_Idle);
+	EXPECT_EQ(TempFolders::ReadFile(SecureStore_GetPath()), sStoreBefore);
+	EXPECT_STREQ(g_stats.szFileName, "stats.bin");
+}
+
+TEST_F(StartUpServices, SetsTheSocialNetworkTextsAndForgetsItsUser)
+{
+	g_szFacebookSchemeSuffix = "earlier";
+	Facebook_bUserInformationAvailable = true;
+	Facebook_userInfo.name = L"Rider";
+	Facebook_userInfo.id = L"1234";
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	ASSERT_NE(g_szFacebookAppId, nullptr);
+	EXPECT_STREQ(g_szFacebookAppId, "") << "no application id is configured";
+	ASSERT_NE(g_szFacebookSchemeSuffix, nullptr);
+	EXPECT_STREQ(g_szFacebookSchemeSuffix, "zembra");
+	EXPECT_FALSE(Facebook_bUserInformationAvailable);
+	EXPECT_TRUE(Facebook_userInfo.name.IsEmpty());
+	EXPECT_TRUE(Facebook_userInfo.id.IsEmpty());
+	EXPECT_EQ(facebookManager, nullptr);
 }
 
 TEST_F(StartUpServices, WritesTheDeviceRecordWhenItIsMissingOrDamaged)

@@ -14,7 +14,9 @@
 #include "game/TouchPanel.h"
 #include "game/WheelColours.h"
 #include "media/FrameBufferObject.h"
+#include "media/FilePaths.h"
 #include "media/LocalisationManager.h"
+#include "media/Texture.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "screens/UiManager.h"
@@ -26,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 // The start-up states after the first, each on its own from the game's start values.
 namespace
@@ -71,6 +76,23 @@ int FindPark(bool bWithPath)
 			return nPark;
 	}
 	return -1;
+}
+
+// A face that was never read has no size, so a framebuffer over it is incomplete.
+bool EveryFaceWasRead(const Texture& cubeMap)
+{
+	GLuint nFrameBuffer = 0;
+	glGenFramebuffers(1, &nFrameBuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, nFrameBuffer);
+	bool bAll = true;
+	for (GLenum eFace = GL_TEXTURE_CUBE_MAP_POSITIVE_X; eFace <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++eFace)
+	{
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, eFace, cubeMap.nId, 0);
+		bAll = bAll && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &nFrameBuffer);
+	return bAll;
 }
 
 }
@@ -178,6 +200,101 @@ TEST_F(StartUpStep, EveryLockedMissionInEveryParkIsUnlocked)
 	for (int w = 0; w < k_nNumWorlds; ++w)
 		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
 			EXPECT_EQ(g_stats.aWorld[w].pMissions[m].nRank, (m % 3 == 2) ? 4 : 1) << "park " << w << " mission " << m;
+}
+
+// A picture named by a photo-library address but not saved as the slot's own file would come from
+// the photo library. There is none to ask: no picture arrives, each state ends in its one call and
+// the board keeps its own deck and grip, with nothing saved.
+TEST_F(StartUpStep, DeckAndGripPicturesWithoutASavedFileEndAtOnceWithTheBoardsOwn)
+{
+	MakeBoardAndCamera();
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "assets-library://asset/asset.JPG?id=1");
+	std::snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", "assets-library://asset/asset.JPG?id=2");
+	const Texture* pDeckBefore = g_pSkateboard->pCustomDeckImage;
+	const Texture* pGripBefore = g_pSkateboard->pCustomGripImage;
+	const auto nFilesBefore = std::distance(std::filesystem::directory_iterator(temp.sDocuments),
+		std::filesystem::directory_iterator());
+
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_TRUE(StartUp_GripPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_EQ(g_pSkateboard->pCustomDeckImage, pDeckBefore);
+	EXPECT_TRUE(g_pSkateboard->bDefaultGrip);
+	EXPECT_EQ(g_pSkateboard->pCustomGripImage, pGripBefore);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.sDocuments), std::filesystem::directory_iterator()),
+		nFilesBefore);
+	g_stats.szDeckImage[0] = '\0';
+	g_stats.szGripImage[0] = '\0';
+}
+
+// The board's wear is that of the slot in use, and of slot 0 for a slot outside the table.
+TEST_F(StartUpStep, TheBoardTakesTheWearOfItsSlot)
+{
+	MakeBoardAndCamera();
+	const int32_t nFileUser = int32_t(uint32_t(VlServer_nUserId));
+	g_pSkateboard->nWheelWear = 9;
+	g_pSkateboard->SaveWear(nFileUser, 0);
+	g_pSkateboard->nWheelWear = 4;
+	g_pSkateboard->SaveWear(nFileUser, 3);
+	const struct
+	{
+		int32_t nSlot;
+		int32_t nWear;
+	} cases[] = {{3, 4}, {12, 9}, {-3, 9}, {0, 9}};
+	for (const auto& c : cases)
+	{
+		g_stats.nCurrentBoardSlot = c.nSlot;
+		ASSERT_TRUE(StartUp_Board());
+		ASSERT_NE(g_pSkateboard, nullptr);
+		EXPECT_EQ(g_pSkateboard->nWheelWear, c.nWear) << "slot " << c.nSlot;
+	}
+}
+
+// The first two parks' cube maps ship with the game; a downloaded park's are read from the support
+// folder (the documents folder here), and the file places are back to normal after the state.
+TEST_F(StartUpStep, DownloadedParksReadTheirCubeMapsFromTheSupportFolder)
+{
+	int nWithBoth = -1;
+	int nWithoutSecond = -1;
+	for (int nPark = 2; nPark < k_nNumWorlds; ++nPark)
+	{
+		const bool bSecond = g_pWorldInfo[nPark].pszCubeMap2[0] != nullptr;
+		if (bSecond && nWithBoth < 0)
+			nWithBoth = nPark;
+		if (!bSecond && nWithoutSecond < 0)
+			nWithoutSecond = nPark;
+	}
+	ASSERT_GE(nWithBoth, 2);
+	ASSERT_GE(nWithoutSecond, 2);
+	// The second park's faces, under the downloaded park's names.
+	const WorldInfo& shipped = g_pWorldInfo[1];
+	const WorldInfo& downloaded = g_pWorldInfo[nWithBoth];
+	for (int i = 0; i < 6; ++i)
+	{
+		const std::string sBundle = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap[i],
+			TempFolders::ReadFile(sBundle + shipped.pszCubeMap[i])));
+		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap2[i],
+			TempFolders::ReadFile(sBundle + shipped.pszCubeMap2[i])));
+	}
+
+	for (const int nPark : {1, nWithBoth})
+	{
+		g_eCurrentWorld = nPark;
+		ASSERT_TRUE(StartUp_FirstSky());
+		EXPECT_EQ(PathOverRideWithLocation, 0);
+		ASSERT_TRUE(StartUp_SecondSky());
+		EXPECT_EQ(PathOverRideWithLocation, 0);
+		ASSERT_NE(g_game.pSkyCubeMap, nullptr);
+		EXPECT_TRUE(EveryFaceWasRead(*g_game.pSkyCubeMap)) << "park " << nPark;
+		ASSERT_NE(g_game.pReflectionCubeMap, nullptr);
+		EXPECT_TRUE(EveryFaceWasRead(*g_game.pReflectionCubeMap)) << "park " << nPark;
+		g_game.Finalise();
+	}
+
+	g_eCurrentWorld = nWithoutSecond;
+	ASSERT_TRUE(StartUp_SecondSky());
+	EXPECT_EQ(g_game.pReflectionCubeMap, nullptr);
 }
 
 TEST_F(StartUpStep, WheelColourAndBoardSlotOutsideTheTablesFallBack)

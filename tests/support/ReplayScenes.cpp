@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "game/Game.h"
+#include "game/OptionsFile.h"
 #include "game/Replay.h"
+#include "game/Stats.h"
 #include "game/TouchPanel.h"
 
 namespace
@@ -166,4 +169,18 @@ void ReplayScenes_Record(const ReplayScene& scene)
 				Replay::AddComboEnd(i % 2 ? k_nReplayComboLanded : k_nReplayComboLost);
 		}
 	}
+}
+
+bool ReplayScenes_PlayScoredRun(const ReplayScene& scene)
+{
+	if (!Replay_InitialiseBuffers())
+		return false;
+	ReplayScenes_Record(scene);
+	g_stats.Initialise();
+	g_eCurrentWorld = 0;
+	g_eGameMode = eGameModePlay;
+	g_bCheatGlitches = false;
+	g_game.bCrashCam = 1;
+	g_game.nPlayTick = scene.nFrames;
+	return true;
 }

@@ -30,3 +30,8 @@ struct ReplayScene
 // Empties the recording and records the scene into g_buffer (the replay buffers must exist). The
 // touch table g_touchPanel is set to 640 x 960.
 void ReplayScenes_Record(const ReplayScene& scene);
+
+// Makes the replay buffers, records the scene and leaves it as a run just played on the first park
+// whose score may be kept: fresh statistics, play, the crash option on, glitches off, the step
+// counter at the run's end. False, with nothing recorded, when the buffers cannot be made.
+bool ReplayScenes_PlayScoredRun(const ReplayScene& scene);
