@@ -2,6 +2,7 @@
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/GrindLockOn.h"
 #include "board/GrindScoring.h"
 #include "board/Skateboard.h"
 #include "board/TrickState.h"
@@ -346,6 +347,70 @@ TEST_F(GrindScenario, ARailGrindWearsTheBottomOfTheBoard)
 	const std::vector<int> loaded = Red();
 	for (int i = 1; i < 16 * 64; ++i)
 		ASSERT_EQ(loaded[i], worn[i]) << i;
+}
+
+}   // namespace
+
+namespace
+{
+
+// The coping's surface bit.
+constexpr uint32_t k_nCopingTop = 0x1000;
+
+// The board on the quarter pipe's deck, nose away from the ramp, rolling back slowly towards the
+// coping, with a finger held on the tail, out beyond its end: the tail tips down onto the coping
+// with the finger far out over the ramp, so the tail's slide lock starts dropping in. While no
+// wheel touches, the ground normal faces out of the ramp; the finger lets go and the board rolls in.
+TEST_F(GrindScenario, DroppingInFromTheCopingRollsIntoTheRamp)
+{
+	VL::MFrame frame = Scenario::Standing();
+	frame.v3Translation = VL::Vec3(-75.0f, k_fScenarioCopingTop + frame.v3Translation.y, k_fScenarioCopingZ - 1.45f);
+	scenario.PlaceBoard(frame, VL::Vec3(0.0f, 0.0f, 0.55f));
+	scenario.PlaceCamera();
+	std::vector<ScenarioTouch> finger = {{2, 0, k_press, ScenarioTarget::Board(VL::Vec3(0.0f, 0.1f, -3.6f))}};
+	const VL::Vec3 v3OutOfTheRamp(0.0f, 0.0f, 1.0f);
+	int nStartFrame = -1;
+	std::vector<int32_t> anWheels;
+	std::vector<int32_t> anDroppingIn;
+	std::vector<VL::Vec3> av3Normals;
+	uint32_t nTailContact = 0;
+	for (int i = 0; i < 300; ++i)
+	{
+		// The detector reads the contacts the last frame's physics step found.
+		const uint32_t nTailBefore = g_pnCollidedBottom[k_nBoardPartDeckBack];
+		scenario.Frame(finger);
+		anWheels.push_back(g_nNumWheelsOnGround);
+		anDroppingIn.push_back(g_nDroppingIn);
+		av3Normals.push_back(scenario.Body().v3GroundNormal);
+		if (nStartFrame < 0 && g_nDroppingIn != 0)
+		{
+			nStartFrame = i;
+			nTailContact = nTailBefore;
+			EXPECT_EQ(g_nDroppingIn, 30);
+			EXPECT_GE(g_durorTouchPosFirst.nTouch, 0) << "it starts while the finger holds the tail";
+			finger.push_back({i + 6, 0, k_release, ScenarioTarget::Here()});
+		}
+	}
+	ASSERT_GE(nStartFrame, 0) << "dropping in never started";
+	EXPECT_NE(nTailContact & k_nCopingTop, 0u) << "the tail lies on the coping";
+
+	// A frame's detector sees the wheels counted before the frame's physics step, and that step
+	// sets the ground normal again when a wheel touches: a frame that starts dropping in with no
+	// wheel down and touches none leaves the normal it forced.
+	int nForced = 0;
+	for (size_t i = 1; i + 1 < anWheels.size(); ++i)
+		if (anDroppingIn[i - 1] >= 1 && anWheels[i - 1] == 0 && anWheels[i + 1] == 0)
+		{
+			++nForced;
+			EXPECT_EQ(av3Normals[i], v3OutOfTheRamp) << "frame " << i;
+		}
+	EXPECT_GT(nForced, 0);
+
+	// Down the ramp and out onto the flat in front of it, rolling away.
+	const VL::DynamicObjectSkateboard& body = scenario.Body();
+	EXPECT_GT(body.frame.v3Translation.z, k_fScenarioCopingZ + k_fScenarioQuarterRadius);
+	EXPECT_LT(body.frame.v3Translation.y, 1.5f);
+	EXPECT_GT(body.v3Velocity.z, 5.0f);
 }
 
 }   // namespace
