@@ -53,3 +53,8 @@ class Replay;
 // grinds and tricks since the last landing or loss (in a follow-the-leader mission, bGrindsOnly,
 // the grinds alone); a lost combination counts nothing.
 int32_t MissionState_CountGhostTricks(const Replay& replay, bool bGrindsOnly);
+
+// The rating of a finished follow-the-leader run (type 7: the following and the matched share
+// averaged) or copy-the-line run (type 8: the matched share weighs three times), in percent; with
+// no counted ghost trick only the following counts. -1 for other types.
+int32_t MissionState_FollowScore(int32_t eType, const MissionState& state);
