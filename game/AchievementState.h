@@ -20,3 +20,10 @@ extern AchievementState g_achievementState;
 // A run starts again (a start, restart, respawn or rewind): until the long jump has been achieved
 // it is measured from where the board is now; the trick streaks start again.
 void AchievementState_RestartRun();
+
+// The achievements the play step measures itself, once per step after the countdown and never
+// while rewinding: the long jump (at least 17 steps from the last step on the ground or in
+// contact, landing more than sqrt(4000) units away across the ground) and the grinder (in fifths
+// of the total grind distance, complete past about 717.2 units).
+void AchievementState_Step(int32_t nPlayTick, const VL::Vec3& v3BoardPosition, bool bWheelOnGround,
+	bool bContactImpulse);

@@ -5,6 +5,7 @@
 #include "board/Hand.h"
 #include "board/TrickState.h"
 #include "engine/Physics.h"
+#include "game/AchievementState.h"
 #include "game/GameContactSounds.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -220,6 +221,8 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 			g_fLevelTime += k_fStepSeconds;
 			Game_RecordStep(game, body);
 			GameGhost_Step(game, body);
+			if (!g_bRewind)
+				AchievementState_Step(game.nPlayTick, body.frame.v3Translation, g_nNumWheelsOnGround > 0, bContactImpulse);
 		}
 	}
 }

@@ -74,7 +74,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		g_pfnAchievementAchieved = nullptr;
+		g_pfnAchievementAchieved = Achievement_Raise;
+		g_pfnAchievementProgress = Achievement_ProgressFromStats;
 		pStranger->Release();
 		pOther->Release();
 		pBoard->Release();

@@ -100,8 +100,8 @@ protected:
 		g_ghost.pFrames = savedGhostFrames;
 		g_ghost.nFrames = savedGhostCount;
 		g_ghost.nTrickBytes = 0;
-		g_pfnAchievementAchieved = nullptr;
-		g_pfnAchievementProgress = nullptr;
+		g_pfnAchievementAchieved = Achievement_Raise;
+		g_pfnAchievementProgress = Achievement_ProgressFromStats;
 		Hud_SetMessageListener(nullptr, nullptr);
 		g_nTrickBufferSize = 0;
 		g_eGameType = eGameTypeFreeSkate;

@@ -131,8 +131,8 @@ protected:
 	{
 		Hud_SetMessageListener(nullptr, nullptr);
 		Replay_SetEventListener(nullptr, nullptr);
-		g_pfnAchievementAchieved = nullptr;
-		g_pfnAchievementProgress = nullptr;
+		g_pfnAchievementAchieved = Achievement_Raise;
+		g_pfnAchievementProgress = Achievement_ProgressFromStats;
 		Game::s_pfnProcessQueuedHighScore = nullptr;
 		g_game.nQueuedHighScores = 0;
 		g_eGameMode = eGameModeStartUp;

@@ -13,6 +13,8 @@
 #include "engine/Allocation.h"
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
+#include "game/AchievementState.h"
+#include "game/Achievements.h"
 #include "game/BoardContactCallback.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -272,6 +274,58 @@ TEST_F(GameStep, TheCountdownHoldsTheBoardAndTheClock)
 	EXPECT_GT(g_v3LastLinearVelocity.z, 4.0f);
 	EXPECT_GT(pBody->frame.v3Translation.z - v3Start.z, 0.05f);
 }
+
+// A landing far from a take-off long ago completes the long jump, but only once the countdown has
+// run out and never while the board is rewound.
+struct AchievementCheckCase
+{
+	const char* szName;
+	float fReadySetGo;
+	bool bRewind;
+	bool bChecked;
+};
+
+class GameStepAchievements : public GameStep, public ::testing::WithParamInterface<AchievementCheckCase>
+{
+protected:
+	static void Record(AchievementType eType, float fProgress)
+	{
+		if (eType == eAchievementLongJump)
+			s_fLongJump = fProgress;
+	}
+	static inline float s_fLongJump = 0.0f;
+};
+
+TEST_P(GameStepAchievements, RunAfterTheCountdownOutsideARewind)
+{
+	const AchievementCheckCase& c = GetParam();
+	StandOnTheGround();
+	const AchievementProgressFunction pfnProgress = g_pfnAchievementProgress;
+	const AchievementAchievedFunction pfnAchieved = g_pfnAchievementAchieved;
+	g_pfnAchievementProgress = [](AchievementType) { return 0.0f; };
+	g_pfnAchievementAchieved = Record;
+	s_fLongJump = 0.0f;
+	g_game.nPlayTick = 200;
+	g_achievementState.nTakeOffTick = 100;
+	g_achievementState.v3TakeOffPosition = pBody->frame.v3Translation + Vec3(100.0f, 0.0f, 0.0f);
+	g_fReadySetGoTime = c.fReadySetGo;
+	g_bRewind = c.bRewind;
+
+	g_game.StepAfterBoardControl(0.0f);
+	EXPECT_EQ(s_fLongJump, c.bChecked ? 1.0f : 0.0f);
+	EXPECT_EQ(g_achievementState.nTakeOffTick, c.bChecked ? 200 : 100);
+
+	g_bRewind = false;
+	g_achievementState = AchievementState();
+	g_pfnAchievementProgress = pfnProgress;
+	g_pfnAchievementAchieved = pfnAchieved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, GameStepAchievements, ::testing::Values(
+	AchievementCheckCase{"InPlay", 0.0f, false, true},
+	AchievementCheckCase{"DuringTheCountdown", 1.0f, false, false},
+	AchievementCheckCase{"WhileRewinding", 0.0f, true, false}),
+	[](const ::testing::TestParamInfo<AchievementCheckCase>& info) { return std::string(info.param.szName); });
 
 // The countdown calls out its three marks on the HUD, the last with the go sound.
 TEST_F(GameStep, TheCountdownCallsOutItsMarks)
