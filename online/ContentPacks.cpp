@@ -3,14 +3,12 @@
 #include "media/FilePaths.h"
 #include "online/StorageDownloads.h"
 #include "online/StoreItems.h"
+#include "online/UnzipWorker.h"
 #include "online/VlServer.h"
-#include "online/ZipInstall.h"
-#include "platform/MainQueue.h"
 
 #include <cstring>
 #include <deque>
 #include <set>
-#include <thread>
 
 std::map<std::string, std::unique_ptr<DLCConnection>> g_dlcConnectionDictionary;
 DlcDelegate s_dlcDelegate;
@@ -21,7 +19,7 @@ namespace
 // The download manager: the pack whose download or unzip runs, and those waiting, oldest first.
 std::string s_sRunning;
 std::deque<std::string> s_waiting;
-std::thread s_worker;
+UnzipWorker s_worker;
 // Counts the run's resets, so a wrap-up posted before one is recognised and passed over.
 uint32_t s_nGeneration = 0;
 
@@ -142,8 +140,7 @@ void WrapUp(void* pValue)
 	if (static_cast<uint32_t>(nValue >> 8) != s_nGeneration || (nValue & 0xFF) >= static_cast<uintptr_t>(k_nStoreItemInfoCount))
 		return;
 	const StoreItemInfo& info = g_storeItems[nValue & 0xFF];
-	if (s_worker.joinable())
-		s_worker.join();
+	s_worker.Join();
 	DLCConnection* pRecord = FindRecord(info.szPackName);
 	if (pRecord == nullptr)
 		return;
@@ -151,15 +148,6 @@ void WrapUp(void* pValue)
 	pRecord->bUnzipping = false;
 	Release(*pRecord);
 	Ended(info.szPackName);
-}
-
-// The worker's whole task: it works on its own copy of the job and touches the record only to
-// set its status once.
-void Unzip(ZipInstallJob job, DLCConnection* pRecord, void* pWrapUp)
-{
-	const bool bInstalled = ZipInstall_Run(job);
-	pRecord->nStatus.store(bInstalled ? eStoreDownload_Installed : eStoreDownload_Failed);
-	MainQueue_Post(WrapUp, pWrapUp);
 }
 
 void StartUnzip(DLCConnection& record)
@@ -177,10 +165,8 @@ void StartUnzip(DLCConnection& record)
 	job.sFolder = sArchive.substr(0, nSlash);
 	for (const char* const* p = pInfo->ppszFiles; p != nullptr && *p != nullptr; ++p)
 		job.files.push_back(*p);
-	if (s_worker.joinable())
-		s_worker.join();
 	record.bUnzipping = true;
-	s_worker = std::thread(Unzip, std::move(job), &record, WrapUpValue(pInfo));
+	s_worker.Start(std::move(job), &record.nStatus, WrapUp, WrapUpValue(pInfo));
 }
 
 // Writes what waits and the chunk to the archive, opening it when needed; false on a failed write
@@ -350,8 +336,7 @@ bool Store_DownloadPack(const char* szPack)
 
 void Store_Finalise()
 {
-	if (s_worker.joinable())
-		s_worker.join();
+	s_worker.Join();
 	++s_nGeneration;
 	for (auto& entry : g_dlcConnectionDictionary)
 		Release(*entry.second);

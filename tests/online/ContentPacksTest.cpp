@@ -1,6 +1,8 @@
 #include "VlServerFixture.h"
 
 #include "online/ContentPacks.h"
+#include "online/EmbeddedServer.h"
+#include "online/OnlineConfig.h"
 #include "online/StoreItems.h"
 #include "support/TempFolders.h"
 #include "tools/storagegen/ZipWriter.h"
@@ -307,6 +309,40 @@ TEST_F(ContentPacks, WithoutAStorageAPackFailsAtOnce)
 	EXPECT_TRUE(Store_DownloadPack("skatepark02_p2"));
 	EXPECT_TRUE(transport.started.empty());
 	EXPECT_EQ(Store_GetDownloadStatus("skatepark02_p2").nStatus, eStoreDownload_Failed);
+}
+
+
+// The whole way from the embedded storage, once the build makes park 1's files and so its pack.
+TEST(ContentPacksEndToEnd, ParkOnesPackInstallsFromTheEmbeddedStorage)
+{
+	const std::string sArchive = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/zembra-dlc/skatepark02_p2.zip";
+	if (!std::filesystem::exists(sArchive))
+		GTEST_SKIP() << "park 1's files are not made by this build, so its pack is not served";
+	TempFolders folders;
+	std::filesystem::create_directories(folders.sDocuments);
+	const std::string sStorage = folders.sRoot + "/zembra-server/storage/zembra-dlc";
+	std::filesystem::create_directories(sStorage);
+	std::filesystem::copy_file(sArchive, sStorage + "/skatepark02_p2.zip");
+	VlServer_ResetState();
+	OnlineConfig config;
+	config.eServer = OnlineServerMode::Embedded;
+	OnlineConfig_Install(config);
+	ASSERT_TRUE(EmbeddedServer_IsInstalled());
+	ASSERT_TRUE(Store_DownloadPack("skatepark02_p2"));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while ((Store_GetDownloadStatus("skatepark02_p2").nStatus == eStoreDownload_Downloading ||
+			   g_dlcConnectionDictionary["skatepark02_p2"]->bUnzipping) &&
+		std::chrono::steady_clock::now() < deadline)
+	{
+		MainQueue_RunTick();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	const int32_t nStatus = Store_GetDownloadStatus("skatepark02_p2").nStatus;
+	Store_Finalise();
+	OnlineConfig_Uninstall();
+	VlServer_ResetState();
+	EXPECT_EQ(nStatus, eStoreDownload_Installed);
+	EXPECT_TRUE(Store_IsItemDLCInstalled("skatepark02_p2"));
 }
 
 }

@@ -19,6 +19,20 @@ void PutU32(std::string& s, uint32_t n)
 // A fixed time stamp, so the same inputs always give the same archive: 2020-01-01 00:00.
 constexpr uint16_t k_nDosTime = 0;
 constexpr uint16_t k_nDosDate = ((2020 - 1980) << 9) | (1 << 5) | 1;
+
+// The fields a local header and its central directory record have in common, in their order: flags
+// to the name's length.
+void PutSharedFields(std::string& s, const ZipEntry& entry, uint32_t nCrc, uint32_t nCompressed, uint32_t nSize)
+{
+	PutU16(s, entry.nFlags);
+	PutU16(s, entry.nMethod);
+	PutU16(s, k_nDosTime);
+	PutU16(s, k_nDosDate);
+	PutU32(s, nCrc);
+	PutU32(s, nCompressed);
+	PutU32(s, nSize);
+	PutU16(s, static_cast<uint32_t>(entry.sName.size()));
+}
 }
 
 uint32_t Zip_Crc32(const std::string& sData)
@@ -57,29 +71,15 @@ std::string Zip_Build(const std::vector<ZipEntry>& entries, bool bCentral)
 
 		PutU32(sArchive, 0x04034b50);
 		PutU16(sArchive, 20);
-		PutU16(sArchive, entry.nFlags);
-		PutU16(sArchive, entry.nMethod);
-		PutU16(sArchive, k_nDosTime);
-		PutU16(sArchive, k_nDosDate);
-		PutU32(sArchive, nCrc);
-		PutU32(sArchive, static_cast<uint32_t>(sPayload.size()));
-		PutU32(sArchive, nSize);
-		PutU16(sArchive, static_cast<uint32_t>(entry.sName.size()));
-		PutU16(sArchive, 0);
+		PutSharedFields(sArchive, entry, nCrc, static_cast<uint32_t>(sPayload.size()), nSize);
+		PutU16(sArchive, 0);   // extra
 		sArchive += entry.sName;
 		sArchive += sPayload;
 
 		PutU32(sCentral, 0x02014b50);
+		PutU16(sCentral, 20);   // made by
 		PutU16(sCentral, 20);
-		PutU16(sCentral, 20);
-		PutU16(sCentral, entry.nFlags);
-		PutU16(sCentral, entry.nMethod);
-		PutU16(sCentral, k_nDosTime);
-		PutU16(sCentral, k_nDosDate);
-		PutU32(sCentral, nCrc);
-		PutU32(sCentral, static_cast<uint32_t>(sPayload.size()));
-		PutU32(sCentral, nSize);
-		PutU16(sCentral, static_cast<uint32_t>(entry.sName.size()));
+		PutSharedFields(sCentral, entry, nCrc, static_cast<uint32_t>(sPayload.size()), nSize);
 		PutU16(sCentral, 0);   // extra
 		PutU16(sCentral, 0);   // comment
 		PutU16(sCentral, 0);   // disk
