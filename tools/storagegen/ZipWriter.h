@@ -6,10 +6,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZipEntry
 {
+	ZipEntry() = default;
+	ZipEntry(std::string sNameIn, std::string sDataIn, uint16_t nMethodIn = 0)
+		: sName(std::move(sNameIn)), sData(std::move(sDataIn)), nMethod(nMethodIn)
+	{
+	}
+
 	std::string sName;
 	std::string sData;                    // the file's bytes
 	uint16_t nMethod = 0;                 // 0 stored, 8 deflated; any other is written as it is
