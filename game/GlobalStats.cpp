@@ -38,6 +38,18 @@ void GlobalStats::Clear()
 	bReserved = 0;
 }
 
+bool GlobalStats::IsPurchased(const char* szIdentifier) const
+{
+	if (szIdentifier == nullptr || ppszEntries == nullptr)
+		return false;
+	for (uint32_t i = 0; i < nEntryCount; ++i)
+	{
+		if (ppszEntries[i] != nullptr && std::strcmp(ppszEntries[i], szIdentifier) == 0)
+			return true;
+	}
+	return false;
+}
+
 bool GlobalStats::Load()
 {
 	File file;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Device-wide values that belong to no account: the last news item shown and a version word,
-// with opaque entries the file carries. One instance, g_globalStats, saved as "globalStats.bin".
+// with the entries the file carries: the identifiers of the items unlocked on this device. One instance, g_globalStats, saved as "globalStats.bin".
 class GlobalStats
 {
 public:
@@ -19,6 +19,10 @@ public:
 	bool Load();
 	// Writes the file at the current version; nothing when it cannot be opened.
 	void Save();
+
+	// Whether szIdentifier is one of the entries (an item unlocked with StarCredits); false for
+	// null or when there are none.
+	bool IsPurchased(const char* szIdentifier) const;
 
 	int32_t nLastNewsId = -1;
 	int32_t nVersion = -1;          // of the file read; k_nFileVersion once saved

@@ -20,6 +20,7 @@
 #include "game/WheelColours.h"
 #include "media/FilePaths.h"
 #include "media/Texture.h"
+#include "online/DeckCatalogue.h"
 #include "online/GameCenterManager.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServer.h"
@@ -50,9 +51,6 @@ constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
 constexpr int32_t k_nNoSignageRefresh = 2147483647;
 // A record still at this version or below after start-up's save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
-// The branded-deck catalogue in the content storage, and the name it is saved under.
-constexpr const char* k_szDeckCatalogue = "zembra-brand-decks/deck_catalogue_0002.json";
-constexpr const char* k_szDeckCatalogueDownload = "deck_catalogue_download.json";
 // The camera behind the board in the first park, along the board's forward axis.
 constexpr float k_fFirstParkCameraDistance = 20.0f;
 constexpr float k_fCameraStep = 1.0f / 60.0f;
@@ -366,8 +364,8 @@ bool StartUp_Finish()
 		g_startUpHooks.pfnSendSessionTimes();
 	VlServer_PostGetAllGifts();
 	s_bCheckingForGifts = true;
-	// Until the deck catalogue can read it, the download's end calls no one.
-	VlServer_GetRawFile(k_szDeckCatalogue, nullptr, nullptr, k_szDeckCatalogueDownload);
+	DeckCatalogue_BackupBeforeDownload();
+	VlServer_GetRawFile(k_szDeckCatalogueRemote, OnCatalogDownloaded, nullptr, k_szDeckCatalogueDownload);
 	return true;
 }
 

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/GlobalStats.h"
 #include "media/File.h"
 #include "media/FilePaths.h"
 #include "online/JsonExtract.h"
+#include "online/StoragePaths.h"
+#include "online/StoreItems.h"
 
 namespace
 {
 
-constexpr const char* k_szDownloaded = "deck_catalogue_download.json";
 constexpr const char* k_szFallback = "deck_catalogue_fallback.json";
 constexpr const char k_szPackMarker[] = "deckPack";
 constexpr int k_nPackMarkerLength = sizeof k_szPackMarker - 1;
@@ -142,6 +144,56 @@ bool IsIdentifier(const JsonItem& item, const char* szIdentifier)
 	return item.szValue != nullptr && std::strcmp(item.szValue, szIdentifier) == 0;
 }
 
+// A value that becomes a file name must be one plain segment; one that becomes a storage path a
+// plain path. Absent optional values pass.
+bool IsNameValue(const JsonItem& item)
+{
+	return !item.bFound || (StoragePath_IsSegment(item.szValue) && item.szValue[0] != '.');
+}
+
+bool IsPathValue(const JsonItem& item)
+{
+	return !item.bFound || StoragePath_IsRemotePath(item.szValue);
+}
+
+// An empty shape is the built-in board.
+bool IsShapeValue(const JsonItem& item)
+{
+	return !item.bFound || item.szValue == nullptr || item.szValue[0] == '\0' || IsNameValue(item);
+}
+
+bool DeckFollowsPathRules(const JsonItem (&k)[eDeckKeys])
+{
+	return IsNameValue(k[eDeckFile]) && IsNameValue(k[eDeckThumbnail]) && IsPathValue(k[eDeckDownload]) &&
+		IsPathValue(k[eDeckThumbnailDownload]) && IsShapeValue(k[eDeckShape]) && IsNameValue(k[eDeckVideoThumbnail]) &&
+		IsPathValue(k[eDeckVideoThumbnailDownload]) && IsNameValue(k[eDeckThumbnailMask]) &&
+		IsPathValue(k[eDeckThumbnailMaskDownload]);
+}
+
+bool PackFollowsPathRules(const JsonItem (&k)[ePackKeys])
+{
+	return IsNameValue(k[ePackVideoThumbnail]) && IsPathValue(k[ePackVideoThumbnailDownload]);
+}
+
+// A video id goes into a web page: only [A-Za-z0-9_-]{1,30} is kept, whole, so an id is never
+// cut into another one. Anything else leaves the field empty.
+template <size_t N> void CopyVideoId(char (&szOut)[N], const JsonItem& item)
+{
+	static_assert(N > 30);
+	if (!item.bFound || item.szValue == nullptr)
+		return;
+	const size_t nLength = std::strlen(item.szValue);
+	if (nLength == 0 || nLength > 30)
+		return;
+	for (size_t n = 0; n < nLength; ++n)
+	{
+		const char c = item.szValue[n];
+		if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+			return;
+	}
+	std::memcpy(szOut, item.szValue, nLength + 1);
+}
+
 void FillDeck(const JsonItem (&k)[eDeckKeys], DeckCatalogueItem& item)
 {
 	CopyValue(item.szName, k[eDeckName], 31);
@@ -154,8 +206,8 @@ void FillDeck(const JsonItem (&k)[eDeckKeys], DeckCatalogueItem& item)
 	CopyValue(item.szDownload, k[eDeckDownload], 117, ".pvr");
 	CopyValue(item.szThumbnailDownload, k[eDeckThumbnailDownload], 117, ".jpg");
 	CopyValue(item.szShape, k[eDeckShape], 30);
-	CopyValue(item.szPreviewVideo, k[eDeckPreviewVideo], 30);
-	CopyValue(item.szRewardVideo, k[eDeckRewardVideo], 30);
+	CopyVideoId(item.szPreviewVideo, k[eDeckPreviewVideo]);
+	CopyVideoId(item.szRewardVideo, k[eDeckRewardVideo]);
 	CopyValue(item.szVideoThumbnailDownload, k[eDeckVideoThumbnailDownload], 123, ".jpg");
 	CopyValue(item.szVideoThumbnail, k[eDeckVideoThumbnail], 123, ".jpg");
 	CopyValue(item.szThumbnailMask, k[eDeckThumbnailMask], 59, ".jpg");
@@ -172,12 +224,100 @@ void FillPack(const JsonItem (&k)[ePackKeys], DeckCatalogueItem& item)
 	CopyValue(item.szDescription, k[ePackDescription], 127);
 	CopyValue(item.szBrand, k[ePackBrand], 31);
 	CopyValue(item.szIdentifier, k[ePackIdentifier], 63);
-	CopyValue(item.szPreviewVideo, k[ePackPreviewVideo], 30);
-	CopyValue(item.szRewardVideo, k[ePackRewardVideo], 30);
+	CopyVideoId(item.szPreviewVideo, k[ePackPreviewVideo]);
+	CopyVideoId(item.szRewardVideo, k[ePackRewardVideo]);
 	CopyValue(item.szVideoThumbnailDownload, k[ePackVideoThumbnailDownload], 123, ".jpg");
 	CopyValue(item.szVideoThumbnail, k[ePackVideoThumbnail], 123, ".jpg");
 	item.nVideoThumbnailNumber = IntegerOf(k[ePackVideoThumbnailNumber]);
 	item.nVersion = IntegerOf(k[ePackVersion]);
+}
+
+// One step of the entry walk: from p + 1 to the next opening brace before n, noting whether
+// "deckPack" begins anywhere on the way. False at the end of the text.
+bool NextEntry(const char* szText, int n, int& p, bool& bPack)
+{
+	++p;
+	bPack = false;
+	while (p < n && szText[p] != '{')
+	{
+		if (p + k_nPackMarkerLength <= n && std::memcmp(szText + p, k_szPackMarker, k_nPackMarkerLength) == 0)
+			bPack = true;
+		++p;
+	}
+	return p < n;
+}
+
+// The file of the documents folder holds a usable catalogue; its text when pszText is not null.
+bool ReadDocument(const char* szName, char** pszText, int* pnLength)
+{
+	File file;
+	if (szName == nullptr || !file.Load(szName, File::eModeRead, File::eLocationDocuments))
+		return false;
+	int nLength = 0;
+	char* szText = ReadCatalogue(file, nLength);
+	if (szText == nullptr)
+		return false;
+	if (pszText != nullptr)
+	{
+		*pszText = szText;
+		*pnLength = nLength;
+	}
+	else
+	{
+		delete[] szText;
+	}
+	return true;
+}
+
+void WriteLocal(const char* szText, int nLength)
+{
+	File file;
+	if (!file.Load(k_szDeckCatalogueLocal, File::eModeWrite, File::eLocationDocuments))
+		return;
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.Write(szText, nLength);
+	file.WriteCheckSum();
+	file.Close();
+}
+
+// Up to 5 attempts: a usable szSource becomes the local catalogue, until the local one is usable.
+void InstallFrom(const char* szSource)
+{
+	for (int nAttempt = 0; nAttempt < 5; ++nAttempt)
+	{
+		char* szText = nullptr;
+		int nLength = 0;
+		if (ReadDocument(szSource, &szText, &nLength))
+		{
+			WriteLocal(szText, nLength);
+			delete[] szText;
+			if (DeckCatalogue_IsValid(k_szDeckCatalogueLocal))
+				return;
+		}
+	}
+}
+
+// The catalogue deck becomes a row (when there is room for one).
+void AppendRow(const JsonItem (&k)[eDeckKeys])
+{
+	if (g_nStoreItemCount >= k_nStoreItemRows)
+		return;
+	StoreItem& row = g_pStoreItems[g_nStoreItemCount++];
+	row = StoreItem();
+	row.fCost = static_cast<float>(IntegerOf(k[eDeckCost]));
+	row.nFlags = k_nStoreItemPricedInCredits;
+	CopyValue(row.szIdentifier, k[eDeckIdentifier], sizeof row.szIdentifier - 1);
+	CopyValue(row.szName, k[eDeckName], sizeof row.szName - 1);
+	// Byte by byte as Latin-1: the formatter's "%hs" would sign-extend bytes above 0x7F.
+	const char* szDescription = k[eDeckDescription].szValue;
+	const size_t nDescriptionMax = sizeof row.wszDescription / sizeof row.wszDescription[0] - 1;
+	for (size_t n = 0; n < nDescriptionMax && szDescription[n] != '\0'; ++n)
+		row.wszDescription[n] = static_cast<wchar_t>(static_cast<unsigned char>(szDescription[n]));
+	CopyValue(row.szPackIdentifier, k[eDeckPackIdentifier], sizeof row.szPackIdentifier - 1);
+	CopyValue(row.szBrand, k[eDeckBrand], sizeof row.szBrand - 1);
+	row.priceText = WString(L"SC");
+	row.nState = g_globalStats.IsPurchased(row.szIdentifier) ? k_nStoreItemStatePurchased : 0;
 }
 
 }
@@ -186,7 +326,7 @@ bool DeckCatalogue_OpenFile(char** pszText, int* pnLength, bool bAllowFallback)
 {
 	File file;
 	int nLength = 0;
-	for (const char* szName : {k_szDeckCatalogueLocal, k_szDownloaded})
+	for (const char* szName : {k_szDeckCatalogueLocal, k_szDeckCatalogueDownload})
 	{
 		if (!file.Load(szName, File::eModeRead, File::eLocationDocuments))
 			continue;
@@ -210,6 +350,9 @@ bool DeckCatalogue_OpenFile(char** pszText, int* pnLength, bool bAllowFallback)
 	return true;
 }
 
+bool s_bHasCreatedCatalogueStoreItems = false;
+int s_nCatalogueStoreItemCount = 0;
+
 int DeckCatalogue_GetItemForIdentifier(const char* szIdentifier, DeckCatalogueItem& item)
 {
 	std::memset(&item, 0, sizeof item);
@@ -218,28 +361,19 @@ int DeckCatalogue_GetItemForIdentifier(const char* szIdentifier, DeckCatalogueIt
 	if (szIdentifier == nullptr || !DeckCatalogue_OpenFile(&szText, &n, true))
 		return k_nDeckCatalogueNotFound;
 
-	// Entry by entry: each opening brace after the first byte starts one; "deckPack" anywhere
-	// since the brace before makes it a pack. The key finder ends each entry in place.
+	// The key finder ends each entry in place, so the text is walked once.
 	int nResult = k_nDeckCatalogueNotFound;
 	int p = 0;
-	while (nResult == k_nDeckCatalogueNotFound)
+	bool bPack = false;
+	while (nResult == k_nDeckCatalogueNotFound && NextEntry(szText, n, p, bPack))
 	{
-		++p;
-		bool bPack = false;
-		while (p < n && szText[p] != '{')
-		{
-			if (p + k_nPackMarkerLength <= n && std::memcmp(szText + p, k_szPackMarker, k_nPackMarkerLength) == 0)
-				bPack = true;
-			++p;
-		}
-		if (p >= n)
-			break;
 		if (bPack)
 		{
 			JsonItem items[ePackKeys];
 			PackItems(items);
 			JsonExtract(items, ePackKeys, szText + p);
-			if (AllFound(items, ePackRequired) && IsIdentifier(items[ePackIdentifier], szIdentifier))
+			if (AllFound(items, ePackRequired) && IsIdentifier(items[ePackIdentifier], szIdentifier) &&
+				PackFollowsPathRules(items))
 			{
 				FillPack(items, item);
 				nResult = k_nDeckCataloguePack;
@@ -250,7 +384,8 @@ int DeckCatalogue_GetItemForIdentifier(const char* szIdentifier, DeckCatalogueIt
 			JsonItem items[eDeckKeys];
 			DeckItems(items);
 			JsonExtract(items, eDeckKeys, szText + p);
-			if (AllFound(items, eDeckRequired) && IsIdentifier(items[eDeckIdentifier], szIdentifier))
+			if (AllFound(items, eDeckRequired) && IsIdentifier(items[eDeckIdentifier], szIdentifier) &&
+				DeckFollowsPathRules(items))
 			{
 				FillDeck(items, item);
 				nResult = k_nDeckCatalogueDeck;
@@ -259,4 +394,63 @@ int DeckCatalogue_GetItemForIdentifier(const char* szIdentifier, DeckCatalogueIt
 	}
 	delete[] szText;
 	return nResult;
+}
+
+bool DeckCatalogue_IsValid(const char* szName)
+{
+	return ReadDocument(szName, nullptr, nullptr);
+}
+
+void DeckCatalogue_BackupBeforeDownload()
+{
+	if (!DeckCatalogue_IsValid(k_szDeckCatalogueLocal))
+		InstallFrom(k_szDeckCatalogueDownload);
+}
+
+void OnCatalogDownloaded(const char* szName, bool bOk, void*)
+{
+	if (bOk)
+		InstallFrom(szName);
+
+	s_bHasCreatedCatalogueStoreItems = false;
+	s_nCatalogueStoreItemCount = 0;
+	char* szText = nullptr;
+	int n = 0;
+	if (DeckCatalogue_OpenFile(&szText, &n, false))
+	{
+		// The row build reads its own keys, all required; a second copy of the text, walked in step,
+		// gives the look-up's view of the same entry, so an entry the look-up would not show (a
+		// value against the path rules) gets no row either.
+		char* szLookUp = new char[static_cast<size_t>(n) + 1];
+		std::memcpy(szLookUp, szText, static_cast<size_t>(n) + 1);
+		int p = 0;
+		bool bPack = false;
+		while (NextEntry(szText, n, p, bPack))
+		{
+			if (bPack)
+				continue;
+			JsonItem rowKeys[eDeckKeys];
+			DeckItems(rowKeys);
+			for (JsonItem& key : rowKeys)
+			{
+				if (std::strcmp(key.szKey, "packIdentifier") == 0)
+				{
+					std::swap(key, rowKeys[eDeckRequired]);
+					break;
+				}
+			}
+			const bool bAccepted = JsonExtract(rowKeys, eDeckRequired + 1, szText + p) == 0;
+			JsonItem lookUp[eDeckKeys];
+			DeckItems(lookUp);
+			JsonExtract(lookUp, eDeckKeys, szLookUp + p);
+			if (!bAccepted || !AllFound(lookUp, eDeckRequired) || !lookUp[eDeckPackIdentifier].bFound ||
+				!DeckFollowsPathRules(lookUp) || StoreItems_Find(lookUp[eDeckIdentifier].szValue) >= 0)
+				continue;
+			AppendRow(lookUp);
+			++s_nCatalogueStoreItemCount;
+		}
+		delete[] szLookUp;
+		delete[] szText;
+	}
+	s_bHasCreatedCatalogueStoreItems = true;
 }

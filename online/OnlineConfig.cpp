@@ -1,6 +1,7 @@
 #include "online/OnlineConfig.h"
 
 #include "online/EmbeddedServer.h"
+#include "online/StorageDownloads.h"
 #include "online/VlServer.h"
 #include "platform/CurlTransport.h"
 #include "platform/Folders.h"
@@ -15,6 +16,8 @@ namespace
 {
 CurlTransport s_curlTransport;
 bool s_bCurlInitialised = false;
+// The embedded server answers its storage under its own address.
+const char* const k_szEmbeddedStorage = "local://storage";
 
 std::string_view Trim(std::string_view s)
 {
@@ -97,6 +100,18 @@ void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig)
 		{
 			pConfig->sServerCa = sValue;
 		}
+		else if (sKey == "storage")
+		{
+			pConfig->sStorage = sValue;
+		}
+		else if (sKey == "storage_key_id")
+		{
+			pConfig->sStorageKeyId = sValue;
+		}
+		else if (sKey == "storage_secret")
+		{
+			pConfig->sStorageSecret = sValue;
+		}
 		else if (sKey == "use")
 		{
 			pConfig->sUse = sValue;
@@ -150,7 +165,11 @@ void OnlineConfig_Install(const OnlineConfig& config)
 	OnlineConfig_Uninstall();
 	if (config.eServer == OnlineServerMode::Embedded)
 	{
-		EmbeddedServer_Install();
+		if (EmbeddedServer_Install())
+		{
+			const ServerKeys& keys = EmbeddedServer_GetKeys();
+			VlServer_SetStorage({k_szEmbeddedStorage, keys.sStorageKeyId, keys.sStorageSecret});
+		}
 		return;
 	}
 	if (config.eServer != OnlineServerMode::Remote)
@@ -167,12 +186,19 @@ void OnlineConfig_Install(const OnlineConfig& config)
 		}
 	}
 	s_curlTransport.SetCaFile(HttpKind::GameServer, config.sServerCa);
+	s_curlTransport.SetCaFile(HttpKind::Storage, config.sServerCa);
+	s_curlTransport.SetCaFile(HttpKind::Pack, config.sServerCa);
+	if (!config.sStorage.empty() && !config.sStorageKeyId.empty() && !config.sStorageSecret.empty())
+	{
+		VlServer_SetStorage({config.sStorage, config.sStorageKeyId, config.sStorageSecret});
+	}
 	VlServer_SetBaseAddress(config.sServerBase);
 	VlServer_SetTransport(&s_curlTransport);
 }
 
 void OnlineConfig_Uninstall()
 {
+	VlServer_SetStorage(StorageCredentials());
 	EmbeddedServer_Uninstall();
 	if (VlServer_GetTransport() == &s_curlTransport)
 	{

@@ -8,6 +8,9 @@
 //   server     off | embedded (the default) | an https base address (no trailing slash) | a
 //              local:// address
 //   server_ca  path of a PEM file that replaces the system's certificates for that server
+//   storage, storage_key_id, storage_secret
+//              the content storage's https address (no trailing slash) and the key pair the
+//              game signs its downloads with; the embedded server hands over its own
 //   use        path of another file of the same lines (a local server's client.conf), read after
 //              this one; a "use" inside it is not followed
 // Any other server value counts as off; unknown keys are left to whoever reads them.
@@ -23,6 +26,9 @@ struct OnlineConfig
 	OnlineServerMode eServer = OnlineServerMode::Embedded;
 	std::string sServerBase;   // for Remote and local:// addresses
 	std::string sServerCa;
+	std::string sStorage;
+	std::string sStorageKeyId;
+	std::string sStorageSecret;
 	std::string sUse;
 };
 

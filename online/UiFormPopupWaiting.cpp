@@ -6,9 +6,6 @@
 #include "screens/UiFormPopup.h"
 #include "screens/UiFormPopupYesOrNo.h"
 
-#include <cmath>
-#include <vector>
-
 namespace
 {
 
@@ -77,14 +74,11 @@ void UiFormPopupWaiting::Update(float fDt)
 	}
 
 	fElapsed += fDt;
-	const int n = int(float(k_nMostDots) - float(k_nMostDots) * expf(-0.04f * fElapsed));
+	const int n = UiFormPopup_DotCount(fElapsed);
 	if (nDots < n)
 	{
 		nDots = n;
-		std::vector<wchar_t> dots(size_t(n) + 1, L'.');
-		dots[size_t(n)] = 0;
-		title.text = g_localisationManager.GetText(k_nTextDownloading);
-		title.text += dots.data();
+		title.text = UiFormPopup_WithDots(g_localisationManager.GetText(k_nTextDownloading), n);
 		title.ResizeHeightForText();
 	}
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/UiFormPopup.h"
 #include "screens/UiFormZembra.h"
 #include "ui/UiFormFactory.h"
 
@@ -11,7 +12,7 @@ class UiFormPopupWaiting : public UiFormZembra
 {
 public:
 	// The dots approach this many and never reach it.
-	static constexpr int k_nMostDots = 59;
+	static constexpr int k_nMostDots = k_nPopupMostDots;
 
 	explicit UiFormPopupWaiting(UiFormFactory* pFactory);
 

@@ -71,6 +71,30 @@ bool IsAcceptedContentType(const std::string& sContentType)
 	return false;
 }
 
+// Requests whose events belong to someone else than the slots.
+struct SinkRequest
+{
+	HttpRequestId nId = 0;
+	HttpEventSink* pSink = nullptr;
+};
+constexpr int k_nSinkRequests = 4;
+SinkRequest s_aSinkRequests[k_nSinkRequests];
+
+HttpEventSink* FindSink(HttpRequestId id, bool bForget)
+{
+	for (SinkRequest& request : s_aSinkRequests)
+	{
+		if (id != 0 && request.nId == id)
+		{
+			HttpEventSink* pSink = request.pSink;
+			if (bForget)
+				request = SinkRequest();
+			return pSink;
+		}
+	}
+	return nullptr;
+}
+
 VlServerPost* FindSlot(HttpRequestId id)
 {
 	if (id == 0)
@@ -105,14 +129,8 @@ void FailSlot(VlServerPost* pSlot)
 	switch (pSlot->eType)
 	{
 	case eVlServerPost_RawFile:
-	{
-		RawFileDownloadRequest& running = g_vlServerRawFileDownloadQueue.running;
-		if (running.pfnCallback != nullptr)
-		{
-			running.pfnCallback(VlServer_LastPathComponent(running.szRemotePath), false, running.pUser);
-		}
+		VlServer_EndRawFile(VlServer_LastPathComponent(g_vlServerRawFileDownloadQueue.running.szRemotePath), false);
 		break;
-	}
 	case eVlServerPost_GetServerStatus:
 		g_vlServerStatus = VlServerStatus();
 		break;
@@ -268,8 +286,39 @@ void VlServer_CancelPost(VlServerPost* pSlot)
 	pSlot->eState = eVlServerPostState_Failed;
 }
 
+HttpRequestId VlServer_StartForSink(HttpRequest request, HttpEventSink* pSink)
+{
+	if (s_pTransport == nullptr || pSink == nullptr)
+		return 0;
+	SinkRequest* pFree = nullptr;
+	for (SinkRequest& entry : s_aSinkRequests)
+	{
+		if (entry.nId == 0)
+		{
+			pFree = &entry;
+			break;
+		}
+	}
+	if (pFree == nullptr)
+		return 0;
+	pFree->nId = s_pTransport->Start(std::move(request));
+	pFree->pSink = pSink;
+	return pFree->nId;
+}
+
+void VlServer_CancelForSink(HttpRequestId id)
+{
+	if (FindSink(id, true) != nullptr && s_pTransport != nullptr)
+		s_pTransport->Cancel(id);
+}
+
 void VlServer_iOS::OnResponse(HttpRequestId id, const HttpResponse& response)
 {
+	if (HttpEventSink* pSink = FindSink(id, false))
+	{
+		pSink->OnResponse(id, response);
+		return;
+	}
 	VlServerPost* pSlot = FindSlot(id);
 	if (pSlot == nullptr)
 	{
@@ -281,7 +330,9 @@ void VlServer_iOS::OnResponse(HttpRequestId id, const HttpResponse& response)
 		return;
 	}
 	const bool bStatusOk = response.nStatus >= 200 && response.nStatus <= 299;
-	if (!bStatusOk || !IsAcceptedContentType(response.sContentType))
+	const bool bTypeOk = IsAcceptedContentType(response.sContentType) &&
+		(pSlot->eType != eVlServerPost_RawFile || VlServer_AcceptsRawFileType(response.sContentType.c_str()));
+	if (!bStatusOk || !bTypeOk)
 	{
 		std::fprintf(stderr, "server: request type %d refused (HTTP %d)\n", pSlot->eType, response.nStatus);
 		if (s_pTransport != nullptr)
@@ -298,6 +349,11 @@ void VlServer_iOS::OnResponse(HttpRequestId id, const HttpResponse& response)
 
 void VlServer_iOS::OnData(HttpRequestId id, const uint8_t* pData, size_t nLength)
 {
+	if (HttpEventSink* pSink = FindSink(id, false))
+	{
+		pSink->OnData(id, pData, nLength);
+		return;
+	}
 	VlServerPost* pSlot = FindSlot(id);
 	if (pSlot == nullptr)
 	{
@@ -308,6 +364,11 @@ void VlServer_iOS::OnData(HttpRequestId id, const uint8_t* pData, size_t nLength
 
 void VlServer_iOS::OnFinished(HttpRequestId id)
 {
+	if (HttpEventSink* pSink = FindSink(id, true))
+	{
+		pSink->OnFinished(id);
+		return;
+	}
 	VlServerPost* pSlot = FindSlot(id);
 	if (pSlot == nullptr)
 	{
@@ -338,6 +399,11 @@ void VlServer_iOS::OnFinished(HttpRequestId id)
 
 void VlServer_iOS::OnFailed(HttpRequestId id, HttpFailure eFailure)
 {
+	if (HttpEventSink* pSink = FindSink(id, true))
+	{
+		pSink->OnFailed(id, eFailure);
+		return;
+	}
 	VlServerPost* pSlot = FindSlot(id);
 	if (pSlot == nullptr)
 	{
@@ -372,6 +438,8 @@ void VlServer_ResetState()
 
 void VlServer_SetTransport(HttpTransport* pTransport)
 {
+	for (SinkRequest& request : s_aSinkRequests)
+		request = SinkRequest();
 	if (s_pTransport != nullptr)
 	{
 		MainQueue_RemovePump(PollTransport, nullptr);

@@ -124,6 +124,12 @@ bool VlServer_PostRaw(VlServerPostType eType, const std::string& sUrl, std::vect
 // Starts a GET into the slot (a storage download); false when the slot is in progress.
 bool VlServer_Get(VlServerPost* pSlot, const std::string& sUrl, HttpKind eKind);
 
+// Starts a request outside the slots (a content pack's download): its events go to pSink, on the
+// main thread, until it finishes, fails or is cancelled. 0 when it could not start (no transport,
+// or too many such requests at once).
+HttpRequestId VlServer_StartForSink(HttpRequest request, HttpEventSink* pSink);
+void VlServer_CancelForSink(HttpRequestId id);
+
 // Ends the slot's request as a failed connection: the slot fails and those waiting on its type
 // hear of it (login failure, server status cleared, the storage download's callback).
 void VlServer_FailConnection(VlServerPost* pSlot);

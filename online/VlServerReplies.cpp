@@ -6,6 +6,7 @@
 #include "game/ReplayCompressed.h"
 #include "online/ChallengeInfo.h"
 #include "online/JsonExtract.h"
+#include "online/StorageDownloads.h"
 #include "online/VlServerRequests.h"
 #include "protocol/WireReader.h"
 
@@ -606,6 +607,8 @@ bool Read(VlServerPostType eType, uint8_t* pReply, size_t nLength)
 		return ReadAssetInfo(pReply, nLength);
 	case eVlServerPost_GetVideoChallenges:
 		return ReadVideoChallenges(pReply, nLength);
+	case eVlServerPost_RawFile:
+		return VlServer_ReadRawFile(pReply, nLength);
 	// Their replies are not read: any reply that arrived means done.
 	case eVlServerPost_SendChallenge:
 	case eVlServerPost_SetChallengeResult:

@@ -19,7 +19,6 @@ UiFormFactory FormFactory_Missions = {MakePassThrough<&FormFactory_Missions>};
 UiFormFactory FormFactory_MissionFinished = {MakePassThrough<&FormFactory_MissionFinished>};
 UiFormFactory FormFactory_MissionIntro = {MakePassThrough<&FormFactory_MissionIntro>};
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
-UiFormFactory FormFactory_WorldLoadFail = {MakePassThrough<&FormFactory_WorldLoadFail>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};

@@ -7,6 +7,9 @@
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 
@@ -23,20 +26,41 @@ void SetChildrenInherited(UiControl& parent, float fInherited)
 
 }
 
-void UiFormPopup_DimParent(UiControl* pParent)
+void UiFormPopup_DimParentTo(UiControl* pParent, float fLevel)
 {
 	if (!pParent)
 		return;
-	SetChildrenInherited(*pParent, pParent->fAlphaInherited * k_fDimmed);
-	pParent->fAlpha = k_fDimmed;
+	SetChildrenInherited(*pParent, pParent->fAlphaInherited * fLevel);
+	pParent->fAlpha = fLevel;
+}
+
+void UiFormPopup_DimParent(UiControl* pParent)
+{
+	UiFormPopup_DimParentTo(pParent, k_fDimmed);
 }
 
 void UiFormPopup_RestoreParent(UiControl* pParent)
 {
-	if (!pParent)
-		return;
-	SetChildrenInherited(*pParent, pParent->fAlphaInherited);
-	pParent->fAlpha = 1.0f;
+	UiFormPopup_DimParentTo(pParent, 1.0f);
+}
+
+int UiFormPopup_DotCount(float fElapsed)
+{
+	const int n = int(float(k_nPopupMostDots) - float(k_nPopupMostDots) * expf(-0.04f * fElapsed));
+	// The curve only approaches the limit, but a float reaches it after some ten minutes.
+	return n < k_nPopupMostDots ? n : k_nPopupMostDots - 1;
+}
+
+WString UiFormPopup_WithDots(const WString& text, int nDots)
+{
+	WString withDots = text;
+	if (nDots > 0)
+	{
+		std::vector<wchar_t> dots(size_t(nDots) + 1, L'.');
+		dots[size_t(nDots)] = 0;
+		withDots += dots.data();
+	}
+	return withDots;
 }
 
 int UiFormPopup_PlaceText(UiFormZembra& popup, const WString& text, float fScale)

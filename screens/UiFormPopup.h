@@ -16,6 +16,15 @@ class UiFormZembra;
 void UiFormPopup_DimParent(UiControl* pParent);
 // Back to full alpha. A null parent is skipped.
 void UiFormPopup_RestoreParent(UiControl* pParent);
+// The same dimming to any level (1: full alpha again).
+void UiFormPopup_DimParentTo(UiControl* pParent, float fLevel);
+
+// The dots of a popup that waits grow quickly at first and ever more slowly, towards this many,
+// never reaching it: the count after fElapsed seconds (19 after 10 s, 53 after 60 s).
+constexpr int k_nPopupMostDots = 59;
+int UiFormPopup_DotCount(float fElapsed);
+// The text followed by nDots dots.
+WString UiFormPopup_WithDots(const WString& text, int nDots);
 
 // The popup's title becomes the text, wrapped at 590 units at the scale, centred a little above
 // the middle of the UI; returns the y 60 units below the measured text, where the buttons go.

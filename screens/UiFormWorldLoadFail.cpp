@@ -1,3 +1,116 @@
 #include "screens/UiFormWorldLoadFail.h"
 
+#include "game/Game.h"
+#include "game/GameSounds.h"
+#include "media/LocalisationManager.h"
+#include "online/ContentPacks.h"
+#include "online/StoreItems.h"
+#include "screens/ScreenFactories.h"
+#include "ui/UiControlPanel.h"
+#include "ui/UiManagerBase.h"
+#include "ui/UiRenderer.h"
+#include "world/WorldInfo.h"
+
 int32_t UiFormWorldLoadFail::s_nParkId = 0;
+
+namespace
+{
+
+constexpr int k_nTextTitle = 1585;
+constexpr int k_nTextMessage = 1586;
+constexpr int k_nTextDeleteCaption = 1587;
+constexpr int k_nTextDeleteDescription = 1588;
+constexpr int k_nTextBack = 301;
+
+// The panel leaves this much of the UI's height to the title and the bottom bar.
+constexpr int k_nPanelMargin = 471;
+
+const StoreItemInfo* PackOfPark(int32_t nParkId)
+{
+	if (nParkId < 0 || nParkId >= k_nNumWorlds)
+		return nullptr;
+	return StoreItems_FindPackById(g_pWorldInfo[nParkId].nContentPackId);
+}
+
+}
+
+WString UiFormWorldLoadFail::MessageFor(const char* szParkName)
+{
+	WString text(L"'");
+	for (const char* p = szParkName; p != nullptr && *p != '\0'; ++p)
+	{
+		const unsigned char c = static_cast<unsigned char>(*p);
+		const wchar_t aChar[2] = {c == 0x80 ? L'\u20AC' : static_cast<wchar_t>(c), 0};
+		text += aChar;
+	}
+	text += L"' ";
+	text += g_localisationManager.GetText(k_nTextMessage);
+	return text;
+}
+
+UiFormFactory FormFactory_WorldLoadFail = {[]() -> UiForm* { return new UiFormWorldLoadFail(); }};
+
+UiFormWorldLoadFail::UiFormWorldLoadFail()
+	: UiFormZembra(&FormFactory_WorldLoadFail, true)
+{
+	SetTitle(g_localisationManager.GetText(k_nTextTitle));
+	AddBackButton(OnPlayResumeClicked);
+	AddBottomLeftButton(g_localisationManager.GetText(k_nTextBack), OnPlayResumeClicked, 295);
+	pOpenSound = g_pSoundForwardPage;
+	pCloseSound = g_pSoundBack;
+
+	cursor.y -= 40;
+	const int nUiHeight = UiRenderer::GetInstance().nUiHeight;
+	const int nPanelHeight = nUiHeight - k_nPanelMargin;
+	const UiPoint panelTopLeft(cursor.x - 30, cursor.y);
+	const int nLabelX = cursor.x;
+
+	UiControlLabel::ConstructionProperties style = DefaultLabelStyle(
+		MessageFor(s_nParkId >= 0 && s_nParkId < k_nNumWorlds ? g_pWorldInfo[s_nParkId].szDisplayName : nullptr));
+	style.fScaleX = style.fScaleY = 0.7f;
+	style.bWrapped = 1;
+	pMessage = new UiControlLabel(style);
+	pMessage->SetPosition(nLabelX, 10);
+	pMessage->SetSize(560, 92);
+	pMessage->ResizeHeightForText();
+	pMessage->CreateElasticMoverToCurrentX(k_nSlideFromLeft, k_fSlideSeconds);
+
+	AddPanel(UiRectangle{panelTopLeft.x, panelTopLeft.y, 610, nPanelHeight});
+	pPanel->AddManagedControl(*pMessage);
+	pPanel->SetScrollExtents(0, 0, 0, pMessage->nHeight + 60);
+	pPanel->bFlickScroll = true;
+	pContainer = this;
+	cursor.y = panelTopLeft.y + nPanelHeight;
+
+	AddTextButtonWithDefaultStyle(deleteRow, g_localisationManager.GetText(k_nTextDeleteCaption), OnDeleteDLC,
+		g_localisationManager.GetText(k_nTextDeleteDescription));
+	deleteRow.button.pUser = const_cast<StoreItemInfo*>(PackOfPark(s_nParkId));
+}
+
+void UiFormWorldLoadFail::Update(float fDt)
+{
+	UiFormZembra::Update(fDt);
+}
+
+void UiFormWorldLoadFail::Render()
+{
+	UiForm::Render();
+}
+
+void UiFormWorldLoadFail::OnDeleteDLC(UiControlButton* pButton)
+{
+	const StoreItemInfo* pPack = pButton != nullptr ? static_cast<const StoreItemInfo*>(pButton->pUser) : nullptr;
+	if (pPack != nullptr)
+	{
+		Store_RemoveDLC(pPack->szPackName);
+		Store_DownloadPack(pPack->szPackName);
+	}
+	if (g_pUiManagerBase != nullptr)
+		g_pUiManagerBase->TransitionToForm(&FormFactory_Skateparks, nullptr, false);
+}
+
+void UiFormWorldLoadFail::OnPlayResumeClicked(UiControlButton*)
+{
+	if (g_pUiManagerBase != nullptr)
+		g_pUiManagerBase->TransitionToForm(&FormFactory_Invalid, Game_Resume, false);
+}

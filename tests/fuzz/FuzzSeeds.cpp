@@ -20,6 +20,7 @@
 #include "server/ServerRequestBodies.h"
 #include "protocol/StorageSignature.h"
 #include "ServerFuzzRoutes.h"
+#include "tools/storagegen/ZipWriter.h"
 
 #include <lodepng.h>
 #include <turbojpeg.h>
@@ -441,6 +442,44 @@ void ServerReplies()
 	PutReply("video", 19, video.Bytes());
 }
 
+Bytes BytesOf(const std::string& s)
+{
+	return Bytes(s.begin(), s.end());
+}
+
+// Content pack archives like the unzip's test archives: a good one, sub-folders and folder entries,
+// a deflated entry, and the damaged kinds.
+void ZipArchives()
+{
+	const std::string sA(3000, 'a');
+	const std::string sB = "\x89PNG" + std::string(500, 'b');
+	const std::string sC(2000, 'c');
+	const std::vector<ZipEntry> good = {{"pack/", "", 0}, {"pack/a.bin", sA, 8}, {"pack/b.png", sB, 0},
+		{"pack\\c.jpg", sC, 8}};
+	Put("zip_archive", "good", BytesOf(Zip_Build(good)));
+	Put("zip_archive", "no_central", BytesOf(Zip_Build(good, false)));
+	std::vector<ZipEntry> damaged = good;
+	damaged[1].nCrc32 = 7;
+	damaged[2].nFlags = 8;
+	Put("zip_archive", "damaged", BytesOf(Zip_Build(damaged)));
+	std::vector<ZipEntry> names = good;
+	names.push_back(ZipEntry{"../options.bin", "x", 0});
+	names.push_back(ZipEntry{std::string(140, 'n'), "x", 0});
+	Put("zip_archive", "names", BytesOf(Zip_Build(names)));
+}
+
+void DeckCatalogues()
+{
+	const std::string sDeck = "{\"itemName\":\"One\",\"itemDescription\":\"A deck\",\"itemBrand\":\"Ours\","
+		"\"itemFile\":\"one\",\"itemIdentifier\":\"deck.one\",\"itemDownload\":\"zembra-brand-decks/one\","
+		"\"itemThumbnailDownload\":\"zembra-brand-decks/thumbs\",\"itemThumbnail\":\"thumbs\",\"itemCost\":150,"
+		"\"packIdentifier\":\"pack.all\",\"itemShape\":\"\",\"previewVideo\":\"abc_123\"}";
+	const std::string sPack = "\"deckPack\":{\"itemName\":\"All\",\"itemDescription\":\"Both\",\"itemBrand\":\"Ours\","
+		"\"itemIdentifier\":\"pack.all\"}";
+	Put("deck_catalogue", "decks", BytesOf("{\"decks\":[" + sDeck + "," + sPack + "]}"));
+	Put("deck_catalogue", "escape", BytesOf("{\"decks\":[{\"itemFile\":\"../../options\"," + sDeck.substr(1) + "]}"));
+}
+
 int main(int argc, char** argv)
 {
 	if (argc != 2)
@@ -457,5 +496,7 @@ int main(int argc, char** argv)
 	ServerReplies();
 	ServerRequests();
 	ObjectMeshes();
+	ZipArchives();
+	DeckCatalogues();
 	return 0;
 }

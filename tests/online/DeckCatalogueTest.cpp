@@ -1,7 +1,11 @@
 #include "online/DeckCatalogue.h"
 
+#include "game/GlobalStats.h"
+#include "online/StoreItems.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -154,6 +158,234 @@ TEST_F(DeckCatalogue, ShortOrEmptyFilesAreNotUsable)
 		EXPECT_EQ(szText, nullptr);
 		EXPECT_EQ(nLength, -1);
 	}
+}
+
+
+// The catalogue's rows and its copies, with the run's item list empty at the start of each case.
+class CatalogueRows : public DeckCatalogue
+{
+protected:
+	void SetUp() override
+	{
+		g_nStoreItemCount = 0;
+		s_bHasCreatedCatalogueStoreItems = false;
+		s_nCatalogueStoreItemCount = -1;
+	}
+	void TearDown() override
+	{
+		g_nStoreItemCount = 0;
+		ForgetPurchases();
+	}
+
+	static void Purchase(const char* szIdentifier)
+	{
+		ForgetPurchases();
+		const size_t nLength = std::strlen(szIdentifier);
+		g_globalStats.ppszEntries = new char*[1];
+		g_globalStats.ppszEntries[0] = new char[nLength + 1];
+		std::memcpy(g_globalStats.ppszEntries[0], szIdentifier, nLength + 1);
+		g_globalStats.pnEntryLengths = new int32_t[1]{static_cast<int32_t>(nLength)};
+		g_globalStats.nEntryCount = 1;
+	}
+	static void ForgetPurchases()
+	{
+		for (uint32_t i = 0; g_globalStats.ppszEntries && i < g_globalStats.nEntryCount; ++i)
+			delete[] g_globalStats.ppszEntries[i];
+		delete[] g_globalStats.ppszEntries;
+		delete[] g_globalStats.pnEntryLengths;
+		g_globalStats.ppszEntries = nullptr;
+		g_globalStats.pnEntryLengths = nullptr;
+		g_globalStats.nEntryCount = 0;
+	}
+
+	std::string FileOf(const char* szIdentifier) const
+	{
+		DeckCatalogueItem item;
+		return DeckCatalogue_GetItemForIdentifier(szIdentifier, item) == k_nDeckCatalogueDeck ? item.szFile : "";
+	}
+	std::string Local() const { return TempFolders::ReadFile(folders.sDocuments + "/" + k_szDeckCatalogueLocal); }
+};
+
+std::string WithPack(const std::string& sIdentifier, const std::string& sFile, const std::string& sExtra = "")
+{
+	return Deck(sIdentifier, sFile, ",\"packIdentifier\":\"pack.all\"" + sExtra);
+}
+
+TEST_F(CatalogueRows, ADamagedLocalCopyIsRepairedFromTheDownloadBeforeTheNextOne)
+{
+	const std::string sGood = CatalogueFile("{" + Deck("deck.one", "downloaded") + "}");
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile("{" + Deck("deck.one", "local") + "}", true)));
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload, sGood));
+	EXPECT_EQ(FileOf("deck.one"), "downloaded.pvr");
+	EXPECT_FALSE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueDownload));
+
+	DeckCatalogue_BackupBeforeDownload();
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
+	EXPECT_EQ(Local(), sGood);
+
+	// A usable local copy stays what it is.
+	const std::string sLocal = CatalogueFile("{" + Deck("deck.one", "kept") + "}");
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, sLocal));
+	DeckCatalogue_BackupBeforeDownload();
+	EXPECT_EQ(Local(), sLocal);
+	EXPECT_FALSE(DeckCatalogue_IsValid("no_such_catalogue.json"));
+	EXPECT_FALSE(DeckCatalogue_IsValid(nullptr));
+}
+
+// The download's end: what becomes the local copy.
+struct InstallCase
+{
+	const char* szName;
+	bool bOk;
+	bool bDamaged;
+	const char* szAnswer;   // the file the look-up then names
+};
+
+class CatalogueInstall : public CatalogueRows, public ::testing::WithParamInterface<InstallCase>
+{
+};
+
+TEST_P(CatalogueInstall, TakesOnlyAGoodDownload)
+{
+	const InstallCase& c = GetParam();
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile("{" + WithPack("deck.one", "old") + "}")));
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload,
+		CatalogueFile("{" + WithPack("deck.one", "new") + "," + WithPack("deck.two", "two") + "}", c.bDamaged)));
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, c.bOk, nullptr);
+	EXPECT_EQ(FileOf("deck.one"), c.szAnswer);
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
+	// The rows come from whichever copy is local now, also without a download.
+	EXPECT_TRUE(s_bHasCreatedCatalogueStoreItems);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, c.bOk && !c.bDamaged ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogueInstall,
+	::testing::Values(InstallCase{"Good", true, false, "new.pvr"}, InstallCase{"Damaged", true, true, "old.pvr"},
+		InstallCase{"Failed", false, false, "old.pvr"}),
+	[](const ::testing::TestParamInfo<InstallCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(CatalogueRows, EachNewDeckBecomesOneRow)
+{
+	Purchase("deck.bought");
+	const std::string sText = "{\"decks\":[" + WithPack("deck.one", "one") + "," +
+		Deck("deck.bought", "bought", ",\"packIdentifier\":\"pack.all\",\"itemCost\":150") +
+		",\"deckPack\":{\"itemName\":\"Pack\",\"itemDescription\":\"Both\",\"itemBrand\":\"Ours\","
+		"\"itemIdentifier\":\"pack.all\"}," + Deck("deck.nopack", "nopack") + "," +
+		"{\"itemName\":\"Broken\",\"itemDescription\":\"x\",\"itemBrand\":\"Ours\",\"itemFile\":\"f\",\"itemIdentifier\":"
+		"\"deck.broken\",\"itemDownload\":\"d/f\",\"itemThumbnail\":\"t\",\"itemCost\":1,\"itemThumbnailDownload\":\"d/t\","
+		"\"packIdentifier\":\"pack.all\" \"stray\"}]}";
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile(sText)));
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	ASSERT_EQ(g_nStoreItemCount, 2);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 2);
+	EXPECT_TRUE(s_bHasCreatedCatalogueStoreItems);
+
+	const StoreItem& first = g_pStoreItems[0];
+	EXPECT_STREQ(first.szIdentifier, "deck.one");
+	EXPECT_EQ(first.fCost, 250.0f);
+	EXPECT_EQ(first.nState, 0u);
+	const StoreItem& bought = g_pStoreItems[1];
+	EXPECT_STREQ(bought.szIdentifier, "deck.bought");
+	EXPECT_EQ(bought.fCost, 150.0f);
+	EXPECT_EQ(bought.nFlags, 1u);
+	EXPECT_EQ(bought.nState, 2u);
+	EXPECT_STREQ(bought.szName, "Name deck.bought");
+	EXPECT_STREQ(bought.szBrand, "Ours");
+	EXPECT_STREQ(bought.szPackIdentifier, "pack.all");
+	EXPECT_EQ(std::wstring(bought.wszDescription), L"A deck");
+	EXPECT_EQ(std::wstring(bought.priceText.GetChars()), L"SC");
+	EXPECT_EQ(bought.ppszFiles, nullptr);
+	EXPECT_EQ(bought.szPackName, nullptr);
+
+	// The same catalogue again: nothing new.
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	EXPECT_EQ(g_nStoreItemCount, 2);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 0);
+	EXPECT_TRUE(s_bHasCreatedCatalogueStoreItems);
+}
+
+TEST_F(CatalogueRows, DescriptionsAreWidenedByteByByte)
+{
+	const std::string sText = "{" + Deck("deck.one", "one", ",\"packIdentifier\":\"p\"").replace(
+		std::string("{").size() + std::string("\"itemName\":\"Name deck.one\",\"itemDescription\":\"").size(), 6,
+		"Caf\xe9 \x80") + "}";
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile(sText)));
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	ASSERT_EQ(g_nStoreItemCount, 1);
+	const std::wstring sWide = {L'C', L'a', L'f', wchar_t(0xE9), L' ', wchar_t(0x80)};
+	EXPECT_EQ(std::wstring(g_pStoreItems[0].wszDescription), sWide);
+}
+
+TEST_F(CatalogueRows, AFullItemListStillCountsNewDecks)
+{
+	g_nStoreItemCount = k_nStoreItemRows;
+	for (int32_t n = 0; n < k_nStoreItemRows; ++n)
+		std::snprintf(g_pStoreItems[n].szIdentifier, sizeof g_pStoreItems[n].szIdentifier, "row.%d", n);
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal,
+		CatalogueFile("{" + WithPack("deck.one", "one") + "," + WithPack("deck.two", "two") + "}")));
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	EXPECT_EQ(g_nStoreItemCount, k_nStoreItemRows);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 2);
+	EXPECT_EQ(StoreItems_Find("deck.one"), -1);
+}
+
+TEST_F(CatalogueRows, TheShippedCopyAnswersLookUpsButMakesNoRows)
+{
+	ASSERT_TRUE(folders.WriteBundle("res/deck_catalogue_fallback.json", CatalogueFile("{" + WithPack("deck.one", "shipped") + "}")));
+	EXPECT_EQ(FileOf("deck.one"), "shipped.pvr");
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	EXPECT_EQ(g_nStoreItemCount, 0);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 0);
+	EXPECT_TRUE(s_bHasCreatedCatalogueStoreItems);
+}
+
+// Catalogue values that would become names or paths outside the rules hide their entry.
+struct PathRuleCase
+{
+	const char* szExtra;   // a key put after the deck's own
+	bool bVisible;
+};
+
+class CataloguePathRules : public CatalogueRows, public ::testing::WithParamInterface<PathRuleCase>
+{
+};
+
+TEST_P(CataloguePathRules, HideTheEntryFromLookUpAndRows)
+{
+	const PathRuleCase& c = GetParam();
+	// The last of a repeated key is the one read.
+	const std::string sEntry = WithPack("deck.one", "one", std::string(",") + c.szExtra);
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile("{" + sEntry + "}")));
+	DeckCatalogueItem item;
+	EXPECT_EQ(DeckCatalogue_GetItemForIdentifier("deck.one", item), c.bVisible ? k_nDeckCatalogueDeck : k_nDeckCatalogueNotFound);
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, false, nullptr);
+	EXPECT_EQ(g_nStoreItemCount, c.bVisible ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CataloguePathRules,
+	::testing::Values(PathRuleCase{"\"itemFile\":\"../../options\"", false},
+		PathRuleCase{"\"itemShape\":\"boards/wide\"", false}, PathRuleCase{"\"itemThumbnail\":\".hidden\"", false},
+		PathRuleCase{"\"itemDownload\":\"/abs/deck\"", false},
+		PathRuleCase{"\"itemThumbnailDownload\":\"a/../../b\"", false},
+		PathRuleCase{"\"videoThumbnailDownload\":\"v/x?y\"", false}, PathRuleCase{"\"itemShape\":\"wide\"", true},
+		PathRuleCase{"\"itemShape\":\"\"", true},
+		PathRuleCase{"\"previewVideo\":\"<script>\"", true}));
+
+// Video ids are kept whole or not at all.
+TEST_F(CatalogueRows, VideoIdsKeepToTheirAlphabetAndLength)
+{
+	const std::string sEntry = WithPack("deck.one", "one",
+		",\"previewVideo\":\"abc_DEF-123\",\"rewardVideo\":\"" + std::string(31, 'a') + "\"");
+	const std::string sBad = WithPack("deck.two", "two", ",\"previewVideo\":\"a&autoplay=1\",\"rewardVideo\":\"\"");
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, CatalogueFile("{" + sEntry + "," + sBad + "}")));
+	DeckCatalogueItem item;
+	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier("deck.one", item), k_nDeckCatalogueDeck);
+	EXPECT_STREQ(item.szPreviewVideo, "abc_DEF-123");
+	EXPECT_STREQ(item.szRewardVideo, "");
+	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier("deck.two", item), k_nDeckCatalogueDeck);
+	EXPECT_STREQ(item.szPreviewVideo, "");
+	EXPECT_STREQ(item.szRewardVideo, "");
 }
 
 }

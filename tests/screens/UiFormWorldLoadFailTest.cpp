@@ -1,0 +1,126 @@
+#include "screens/UiFormWorldLoadFail.h"
+
+#include "ScreenFixture.h"
+#include "game/Game.h"
+#include "online/ContentPacks.h"
+#include "online/StoreItems.h"
+#include "screens/ScreenFactories.h"
+#include "ui/UiControlPanel.h"
+#include "ui/UiAnimator.h"
+#include "world/WorldInfo.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+
+// The first park that comes in a content pack, -1 when none does.
+int32_t ParkWithPack()
+{
+	for (int32_t n = 0; n < k_nNumWorlds; ++n)
+	{
+		if (StoreItems_FindPackById(g_pWorldInfo[n].nContentPackId) != nullptr)
+			return n;
+	}
+	return -1;
+}
+
+class UiFormWorldLoadFailTest : public ScreenFixture
+{
+protected:
+	void TearDown() override
+	{
+		Store_Finalise();
+		UiFormWorldLoadFail::s_nParkId = 0;
+		ScreenFixture::TearDown();
+	}
+
+	UiFormWorldLoadFail* Open(int32_t nParkId)
+	{
+		UiFormWorldLoadFail::s_nParkId = nParkId;
+		pManager->TransitionToForm(&FormFactory_WorldLoadFail, nullptr, false);
+		Steps(2);
+		auto* pForm = dynamic_cast<UiFormWorldLoadFail*>(pManager->GetTopForm());
+		EXPECT_NE(pForm, nullptr);
+		return pForm;
+	}
+};
+
+TEST_F(UiFormWorldLoadFailTest, NamesTheParkInAScrollingPanel)
+{
+	UiFormWorldLoadFail* pForm = Open(0);
+	ASSERT_NE(pForm, nullptr);
+	EXPECT_EQ(Text(pForm->title.text), Text(g_localisationManager.GetText(1585)));
+	ASSERT_NE(pForm->pMessage, nullptr);
+	const char* szName = g_pWorldInfo[0].szDisplayName;
+	EXPECT_EQ(Text(pForm->pMessage->text),
+		L"'" + std::wstring(szName, szName + std::strlen(szName)) + L"' " + Text(g_localisationManager.GetText(1586)));
+	EXPECT_EQ(pForm->pMessage->nWidth, 560);
+	EXPECT_TRUE(pForm->pMessage->bWrapped);
+	ASSERT_NE(pForm->pPanel, nullptr);
+	EXPECT_EQ(pForm->pPanel->nWidth, 610);
+	EXPECT_EQ(pForm->pPanel->nHeight, 960 - 471);
+	EXPECT_EQ(pForm->pMessage->pParent, pForm->pPanel);
+	EXPECT_TRUE(pForm->pPanel->bFlickScroll);
+	// The wrapped message is taller than one line, and the panel scrolls over all of it.
+	EXPECT_GT(pForm->pMessage->nHeight, 92);
+	EXPECT_EQ(pForm->pPanel->scrollMaximumOffset.y, pForm->pMessage->nHeight + 60 - pForm->pPanel->nHeight);
+	EXPECT_EQ(Text(pForm->deleteRow.button.pCaption->text), Text(g_localisationManager.GetText(1587)));
+	EXPECT_EQ(Text(pForm->deleteRow.description.text), Text(g_localisationManager.GetText(1588)));
+	EXPECT_EQ(pForm->deleteRow.button.nY, pForm->pPanel->nY + pForm->pPanel->nHeight);
+}
+
+TEST_F(UiFormWorldLoadFailTest, AParkNameIsWidenedWithTheEuroSign)
+{
+	const WString text = UiFormWorldLoadFail::MessageFor("Caf\xe9 \x80 Bowl");
+	EXPECT_EQ(Text(text), std::wstring(L"'Caf\u00e9 \u20ac Bowl' ") + Text(g_localisationManager.GetText(1586)));
+	EXPECT_EQ(Text(UiFormWorldLoadFail::MessageFor(nullptr)), L"'' " + Text(g_localisationManager.GetText(1586)));
+}
+
+TEST_F(UiFormWorldLoadFailTest, BothBackButtonsResumePlayWithoutAFade)
+{
+	UiFormWorldLoadFail* pForm = Open(0);
+	ASSERT_NE(pForm, nullptr);
+	for (UiControlButton* pButton : {&pForm->backButton, pForm->pBottomLeftButton})
+	{
+		ASSERT_NE(pButton, nullptr);
+		pManager->pPendingFactory = &FormFactory_Main;
+		pManager->pfnTransition = nullptr;
+		pManager->pFader->nState = UiFaderLinear::eState_Backward;
+		pButton->pfnClicked(pButton);
+		EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Invalid);
+		EXPECT_EQ(pManager->pfnTransition, &Game_Resume);
+		EXPECT_NE(pManager->pFader->nState, UiFaderLinear::eState_Forward) << "no fade";
+	}
+}
+
+TEST_F(UiFormWorldLoadFailTest, TheRowOfAParkWithAPackFetchesItAgain)
+{
+	const int32_t nPark = ParkWithPack();
+	if (nPark < 0)
+		GTEST_SKIP() << "no park of the table comes in a pack";
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+	for (const char* const* p = pPack->ppszFiles; *p != nullptr; ++p)
+		ASSERT_TRUE(temp.WriteDocument(*p, "x"));
+	UiFormWorldLoadFail* pForm = Open(nPark);
+	ASSERT_NE(pForm, nullptr);
+	EXPECT_EQ(pForm->deleteRow.button.pUser, pPack);
+	pForm->deleteRow.button.pfnClicked(&pForm->deleteRow.button);
+	EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/" + pPack->ppszFiles[0]));
+	EXPECT_NE(Store_GetDownloadStatus(pPack->szPackName).nStatus, eStoreDownload_None) << "asked for again";
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
+}
+
+TEST_F(UiFormWorldLoadFailTest, TheRowOfABuiltInParkOnlyOpensTheParkList)
+{
+	ASSERT_EQ(StoreItems_FindPackById(g_pWorldInfo[0].nContentPackId), nullptr);
+	UiFormWorldLoadFail* pForm = Open(0);
+	ASSERT_NE(pForm, nullptr);
+	EXPECT_EQ(pForm->deleteRow.button.pUser, nullptr);
+	pForm->deleteRow.button.pfnClicked(&pForm->deleteRow.button);
+	EXPECT_TRUE(g_dlcConnectionDictionary.empty());
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
+}
+
+}

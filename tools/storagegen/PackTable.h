@@ -1,0 +1,29 @@
+#pragma once
+// The content packs the storage offers, in the order of the game's pack table, and the files each
+// one installs. The game's table and the archives are both written from this one list.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PackRow
+{
+	int32_t nId;
+	const char* szTitle;
+	const char* szPack;
+	uint32_t nDownloadSize;
+	uint32_t nKind;
+	// A park's pack: its base name, first file and file count. A bundle: its members' ids, the one
+	// whose first file is the bundle's first.
+	const char* szBase;
+	const char* szFirstFile;
+	int nFiles;
+	std::vector<int32_t> members;
+};
+
+const std::vector<PackRow>& PackTable_Rows();
+
+// The files of a pack (bundles: their members' lists one after another).
+std::vector<std::string> PackTable_Files(const PackRow& row);
+
+// The park whose files are the game's own list of a downloaded park.
+constexpr const char* k_szPackOfParkFileList = "skatepark02_p2";
