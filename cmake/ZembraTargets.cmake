@@ -35,12 +35,24 @@ function(zembra_tests folder)
 	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
 	target_compile_definitions(${target} PRIVATE
 		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
-	gtest_discover_tests(${target}
-		WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-		DISCOVERY_MODE PRE_TEST
-		DISCOVERY_TIMEOUT 60
-		PROPERTIES ENVIRONMENT
-			"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
+	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
+	if(ZEMBRA_TEST_SHARDS GREATER 0)
+		# A sanitized test program takes about a second to start, which thousands of one-test runs
+		# turn into most of a test run's time; a few shards of each program keep the cores busy
+		# with tests instead. Each test is still one ctest entry in a developer's tree.
+		math(EXPR last "${ZEMBRA_TEST_SHARDS} - 1")
+		foreach(shard RANGE ${last})
+			add_test(NAME ${target}/shard${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+			set_tests_properties(${target}/shard${shard} PROPERTIES ENVIRONMENT
+				"${environment};GTEST_TOTAL_SHARDS=${ZEMBRA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+		endforeach()
+	else()
+		gtest_discover_tests(${target}
+			WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+			DISCOVERY_MODE PRE_TEST
+			DISCOVERY_TIMEOUT 60
+			PROPERTIES ENVIRONMENT "${environment}")
+	endif()
 endfunction()
 
 # zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.
