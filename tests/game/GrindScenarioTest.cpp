@@ -414,3 +414,65 @@ TEST_F(GrindScenario, DroppingInFromTheCopingRollsIntoTheRamp)
 }
 
 }   // namespace
+
+namespace
+{
+
+// The back-truck classifier's kinds: a truck square on the edge, at an angle, or turned away.
+bool BackTruckKind(int32_t eGrind)
+{
+	return eGrind == 2 || (eGrind >= 9 && eGrind <= 17);
+}
+
+// The board high on the quarter pipe's transition, where it is 70 degrees steep, rolling at 8 along
+// the coping and turned 15 degrees up the ramp, a finger held on the deck: it rolls up to the lip
+// and its back truck stalls on the coping, held there by the coping assist. Gravity alone adds at
+// most 70.35 / 60 to the speed in a step; the assist adds nothing.
+TEST_F(GrindScenario, ABackTruckStallOnTheCoping)
+{
+	const float a = 70.0f * 3.14159265f / 180.0f;
+	const float fYaw = 15.0f * 3.14159265f / 180.0f;
+	const float r = k_fScenarioQuarterRadius;
+	const VL::Vec3 n(0.0f, std::cos(a), std::sin(a));
+	const VL::Vec3 v3Surface(-75.0f, r - r * std::cos(a), k_fScenarioCopingZ + r - r * std::sin(a));
+	const VL::Vec3 v3UpTheRamp(0.0f, std::sin(a), -std::cos(a));
+	const VL::Vec3 Z = VL::Vec3(-std::cos(fYaw), 0.0f, 0.0f) + v3UpTheRamp * std::sin(fYaw);
+	const VL::MFrame frame(VL::Mat33(n.Cross(Z), n, Z), v3Surface + n * Scenario::Standing().v3Translation.y);
+	scenario.PlaceBoard(frame, Z * 8.0f);
+	scenario.PlaceCamera();
+	const std::vector<ScenarioTouch> finger = {{1, 0, k_press, ScenarioTarget::Board(k_v3DeckCentre)}};
+
+	const float fGravityStep = 70.35487f / 60.0f;
+	int nHeld = 0;
+	int nClassified = 0;
+	bool bHeldBefore = false;
+	for (int i = 0; i < 60; ++i)
+	{
+		const float fSpeedBefore = scenario.Body().v3Velocity.Length();
+		// The frame's detector classifies what the last frame left: its held truck and its wheels; the
+		// grind follows the kind it classifies for its first 16 steps.
+		const bool bClassifiesHeld = bHeldBefore && g_nNumWheelsOnGround <= 3 && g_grindState.nSteps < 16;
+		scenario.Frame(finger);
+		if (bClassifiesHeld && g_grindState.eGrind != 0)
+		{
+			++nClassified;
+			EXPECT_TRUE(BackTruckKind(g_grindState.eGrind)) << "frame " << i << ": kind " << g_grindState.eGrind;
+		}
+		bHeldBefore = g_bCoapingGrindHackTail;
+		if (!g_bCoapingGrindHackTail)
+			continue;
+		++nHeld;
+		EXPECT_LE(scenario.Body().v3Velocity.Length(), fSpeedBefore + fGravityStep) << "frame " << i;
+	}
+	EXPECT_GE(nHeld, 3) << "the coping assist holds the back truck";
+	EXPECT_GT(nClassified, 0);
+	EXPECT_GE(scenario.Body().frame.v3Translation.y, k_fScenarioCopingTop - 1.0f) << "the board stalls at the lip";
+
+	// Let go, it comes back in: down the transition and out in front of the ramp.
+	scenario.Run({{60, 0, k_release, ScenarioTarget::Here()}}, 90);
+	const VL::Vec3 p = scenario.Body().frame.v3Translation;
+	EXPECT_LT(p.y, 2.0f);
+	EXPECT_GT(p.z, k_fScenarioCopingZ + 2.0f);
+}
+
+}   // namespace
