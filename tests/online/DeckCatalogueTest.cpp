@@ -388,4 +388,30 @@ TEST_F(CatalogueRows, VideoIdsKeepToTheirAlphabetAndLength)
 	EXPECT_STREQ(item.szRewardVideo, "");
 }
 
+
+// The catalogue our build makes: the copy the storage serves and the copy the game ships.
+TEST_F(CatalogueRows, TheShippedAndServedCataloguesAreUsableAndListTheSameDecks)
+{
+	const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+	const std::string sServed = TempFolders::ReadFile(sRes + "storage/zembra-brand-decks/deck_catalogue_0002.json");
+	const std::string sShipped = TempFolders::ReadFile(sRes + "deck_catalogue_fallback.json");
+	ASSERT_FALSE(sServed.empty());
+	EXPECT_EQ(sServed, sShipped);
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload, sServed));
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueDownload));
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, sShipped));
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
+
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 3);
+	DeckCatalogueItem item;
+	for (int32_t n = 0; n < g_nStoreItemCount; ++n)
+	{
+		ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[n].szIdentifier, item), k_nDeckCatalogueDeck);
+		EXPECT_STREQ(item.szShape, "") << "the built-in board";
+		EXPECT_EQ(item.nThumbnailNumber, n);
+	}
+	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[0].szPackIdentifier, item), k_nDeckCataloguePack);
+}
+
 }
