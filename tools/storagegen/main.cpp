@@ -6,8 +6,10 @@
 //   --catalogue SOURCE RESDIR
 //                     the deck catalogue in save-file form, as the storage serves it
 //                     ("storage/zembra-brand-decks/deck_catalogue_0002.json") and as the game ships
-//                     it ("deck_catalogue_fallback.json")
+//                     it ("deck_catalogue_fallback.json"), with every deck's picture and
+//                     thumbnail sheet under the storage's download paths
 #include "media/File.h"
+#include "tools/storagegen/DeckPictures.h"
 #include "tools/storagegen/PackTable.h"
 #include "tools/storagegen/ZipWriter.h"
 
@@ -243,7 +245,7 @@ int WriteCatalogue(const char* szSource, const std::string& sRes)
 		std::fprintf(stderr, "storagegen: cannot write the deck catalogue into %s\n", sRes.c_str());
 		return 1;
 	}
-	return 0;
+	return DeckPictures_Write(sText, sRes + "/storage") ? 0 : 1;
 }
 
 }
