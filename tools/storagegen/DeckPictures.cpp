@@ -73,6 +73,19 @@ uint32_t SeedOf(const std::string& sFile)
 	return n;
 }
 
+// The deck's graphic at any size: imggen's deck with the deck's own grain, stained in a colour of
+// its own so that the decks of one sheet tell apart at a glance.
+Picture DeckPicture(const Deck& deck, int nWidth, int nHeight)
+{
+	const uint32_t nSeed = SeedOf(deck.sFile);
+	Picture picture = Picture_Deck(nWidth, nHeight, nSeed);
+	const int anStain[3] = {160 + static_cast<int>(nSeed >> 8 & 95), 160 + static_cast<int>(nSeed >> 16 & 95),
+		160 + static_cast<int>(nSeed >> 24 & 95)};
+	for (size_t i = 0; i < picture.pixels.size(); ++i)
+		picture.pixels[i] = static_cast<unsigned char>(picture.pixels[i] * anStain[i % 3] / 255);
+	return picture;
+}
+
 bool MakeFolderFor(const std::string& sPath)
 {
 	std::error_code error;
@@ -82,7 +95,7 @@ bool MakeFolderFor(const std::string& sPath)
 
 bool WriteDeckPicture(const Deck& deck, const std::string& sPath)
 {
-	const Picture picture = Picture_Deck(k_nDeckPictureSide, k_nDeckPictureSide, SeedOf(deck.sFile));
+	const Picture picture = DeckPicture(deck, k_nDeckPictureSide, k_nDeckPictureSide);
 	std::vector<unsigned char> rgba(static_cast<size_t>(picture.nWidth) * picture.nHeight * 4, 255);
 	for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
 		std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
@@ -100,7 +113,7 @@ bool WriteSheet(const std::vector<const Deck*>& decks, const std::string& sPath)
 	Picture sheet = Picture_Flat(k_nDeckSheetBandWidth, k_nDeckSheetBandHeight * nBands, 0x202020, 3);
 	for (const Deck* pDeck : decks)
 	{
-		const Picture band = Picture_Deck(k_nDeckSheetBandWidth, k_nDeckSheetBandHeight, SeedOf(pDeck->sFile));
+		const Picture band = DeckPicture(*pDeck, k_nDeckSheetBandWidth, k_nDeckSheetBandHeight);
 		std::copy(band.pixels.begin(), band.pixels.end(),
 			sheet.pixels.begin() + static_cast<std::ptrdiff_t>(band.pixels.size()) * pDeck->nBand);
 	}
