@@ -473,7 +473,8 @@ TEST_F(CatalogueRows, TheStorageHoldsEveryDecksPictureAndThumbnailBand)
 			nChain += Pvr_LevelSize(w, h, 4);
 		EXPECT_EQ(PvrField(sPvr, k_nPvrOffsetDataSize), static_cast<uint32_t>(nChain));
 		ASSERT_EQ(sPvr.size(), static_cast<size_t>(k_nPvrHeaderSize + nChain));
-		std::vector<AMTC_BLOCK_STRUCT> level(static_cast<size_t>(Pvr_LevelSize(nWidth, nHeight, 4)) / sizeof(AMTC_BLOCK_STRUCT));
+		std::vector<AMTC_BLOCK_STRUCT> level(
+			static_cast<size_t>(Pvr_LevelSize(nWidth, nHeight, 4)) / sizeof(AMTC_BLOCK_STRUCT));
 		std::memcpy(level.data(), sPvr.data() + k_nPvrHeaderSize, level.size() * sizeof(AMTC_BLOCK_STRUCT));
 		std::vector<unsigned char> rgba(static_cast<size_t>(nWidth) * nHeight * 4);
 		Texture::DecompressPVRTC(level.data(), false, nWidth, nHeight, rgba.data());

@@ -490,14 +490,16 @@ TEST(StorageDownloadsEndToEnd, TheBuiltDeckPicturesArriveFromTheBundlesStorage)
 	std::filesystem::create_directories(folders.sDocuments);
 	// The test bundle's storage is the build's own.
 	std::filesystem::create_directories(folders.sBundle + "/res");
-	std::filesystem::create_directory_symlink(std::string(ZEMBRA_BINARY_DIR) + "/res/storage", folders.sBundle + "/res/storage");
+	std::filesystem::create_directory_symlink(
+		std::string(ZEMBRA_BINARY_DIR) + "/res/storage", folders.sBundle + "/res/storage");
 	VlServer_ResetState();
 	OnlineConfig config;
 	config.eServer = OnlineServerMode::Embedded;
 	OnlineConfig_Install(config);
 	ASSERT_TRUE(EmbeddedServer_IsInstalled());
 	s_finished.clear();
-	const char* const apszPaths[] = {"zembra-brand-decks/boards/tidewater_kelp.pvr", "zembra-brand-decks/thumbs/tidewater_sheet.jpg"};
+	const char* const apszPaths[] = {
+		"zembra-brand-decks/boards/tidewater_kelp.pvr", "zembra-brand-decks/thumbs/tidewater_sheet.jpg"};
 	for (const char* szPath : apszPaths)
 		VlServer_GetRawFile(szPath, RecordFinished, s_szDeck, nullptr);
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

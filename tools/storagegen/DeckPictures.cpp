@@ -98,7 +98,8 @@ bool WriteDeckPicture(const Deck& deck, const std::string& sPath)
 	const Picture picture = DeckPicture(deck, k_nDeckPictureSide, k_nDeckPictureSide);
 	std::vector<unsigned char> rgba(static_cast<size_t>(picture.nWidth) * picture.nHeight * 4, 255);
 	for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
-		std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3), 3, rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+		std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
+			rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
 	return MakeFolderFor(sPath) &&
 		PvrtcEncoder_WriteFile(sPath, rgba.data(), picture.nWidth, picture.nHeight, false, true, false);
 }
