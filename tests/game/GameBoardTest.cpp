@@ -580,6 +580,20 @@ struct BrandedCase
 
 class LoadBrandedDeck : public BoardPictures, public ::testing::WithParamInterface<BrandedCase>
 {
+protected:
+	// The build's resources without the deck catalogue the game ships, so that no catalogue at
+	// all is usable.
+	void UseBundleWithoutShippedCatalogue()
+	{
+		const std::filesystem::path bundle = temp.sRoot + "/bundle_without_catalogue";
+		std::filesystem::create_directories(bundle / "res");
+		for (const auto& entry : std::filesystem::directory_iterator(std::string(ZEMBRA_BINARY_DIR) + "/res"))
+		{
+			if (entry.path().filename() != "deck_catalogue_fallback.json")
+				std::filesystem::create_symlink(entry.path(), bundle / "res" / entry.path().filename());
+		}
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), bundle.c_str());
+	}
 };
 
 TEST_P(LoadBrandedDeck, FromTheCatalogueOnItsBoard)
@@ -588,6 +602,8 @@ TEST_P(LoadBrandedDeck, FromTheCatalogueOnItsBoard)
 	WriteBrandedDeck();
 	if (c.bCatalogue)
 		ASSERT_TRUE(temp.WriteDocument("deck_catalogue_local.json", BrandCatalogue()));
+	else
+		UseBundleWithoutShippedCatalogue();
 	if (c.bBoardFiles)
 		InstallTestBoard();
 	snprintf(g_stats.aBoardSlot[3].szBrandedDeck, sizeof g_stats.aBoardSlot[3].szBrandedDeck, "%s", c.szIdentifier);

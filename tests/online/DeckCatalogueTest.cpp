@@ -1,13 +1,18 @@
 #include "online/DeckCatalogue.h"
 
 #include "game/GlobalStats.h"
+#include "media/Image.h"
+#include "media/PvrFormat.h"
+#include "media/Texture.h"
 #include "online/StoreItems.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
@@ -386,6 +391,110 @@ TEST_F(CatalogueRows, VideoIdsKeepToTheirAlphabetAndLength)
 	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier("deck.two", item), k_nDeckCatalogueDeck);
 	EXPECT_STREQ(item.szPreviewVideo, "");
 	EXPECT_STREQ(item.szRewardVideo, "");
+}
+
+
+// The catalogue our build makes: the copy the storage serves and the copy the game ships.
+TEST_F(CatalogueRows, TheShippedAndServedCataloguesAreUsableAndListTheSameDecks)
+{
+	const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+	const std::string sServed = TempFolders::ReadFile(sRes + "storage/zembra-brand-decks/deck_catalogue_0002.json");
+	const std::string sShipped = TempFolders::ReadFile(sRes + "deck_catalogue_fallback.json");
+	ASSERT_FALSE(sServed.empty());
+	EXPECT_EQ(sServed, sShipped);
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload, sServed));
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueDownload));
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueLocal, sShipped));
+	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
+
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, 3);
+	DeckCatalogueItem item;
+	for (int32_t n = 0; n < g_nStoreItemCount; ++n)
+	{
+		ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[n].szIdentifier, item), k_nDeckCatalogueDeck);
+		EXPECT_STREQ(item.szShape, "") << "the built-in board";
+		EXPECT_EQ(item.nThumbnailNumber, n);
+	}
+	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[0].szPackIdentifier, item), k_nDeckCataloguePack);
+}
+
+uint32_t PvrField(const std::string& sFile, int nOffset)
+{
+	uint32_t n = 0;
+	std::memcpy(&n, sFile.data() + nOffset, sizeof n);
+	return n;
+}
+
+// How far a picture strays from one colour: the largest spread of any channel.
+int ChannelSpread(const unsigned char* pPixels, size_t nPixels, int nStride)
+{
+	int nSpread = 0;
+	for (int c = 0; c < 3; ++c)
+	{
+		int nLow = 255, nHigh = 0;
+		for (size_t i = 0; i < nPixels; ++i)
+		{
+			nLow = std::min<int>(nLow, pPixels[i * nStride + c]);
+			nHigh = std::max<int>(nHigh, pPixels[i * nStride + c]);
+		}
+		nSpread = std::max(nSpread, nHigh - nLow);
+	}
+	return nSpread;
+}
+
+// Every deck of the built catalogue has its picture and thumbnail band in the storage, where its
+// download asks for them: a PVRTC picture with its whole mip chain, and a sheet of 512 x 162 bands
+// reaching the deck's band.
+TEST_F(CatalogueRows, TheStorageHoldsEveryDecksPictureAndThumbnailBand)
+{
+	const std::string sStorage = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/";
+	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload,
+		TempFolders::ReadFile(sStorage + "zembra-brand-decks/deck_catalogue_0002.json")));
+	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);
+	ASSERT_EQ(s_nCatalogueStoreItemCount, 3);
+	for (int32_t n = 0; n < g_nStoreItemCount; ++n)
+	{
+		DeckCatalogueItem item;
+		ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[n].szIdentifier, item), k_nDeckCatalogueDeck);
+		SCOPED_TRACE(item.szIdentifier);
+
+		const std::string sPvr = TempFolders::ReadFile(sStorage + item.szDownload);
+		ASSERT_GE(sPvr.size(), static_cast<size_t>(k_nPvrHeaderSize)) << item.szDownload;
+		const int nWidth = static_cast<int>(PvrField(sPvr, k_nPvrOffsetWidth));
+		const int nHeight = static_cast<int>(PvrField(sPvr, k_nPvrOffsetHeight));
+		const uint32_t nFlags = PvrField(sPvr, k_nPvrOffsetFlags);
+		EXPECT_EQ(nFlags & k_nPvrFormatMask, k_nPvrFormatPvrtc4);
+		EXPECT_NE(nFlags & k_nPvrFlagMipMaps, 0u);
+		ASSERT_TRUE(nWidth >= 8 && nWidth <= k_nPvrMaxSide && (nWidth & (nWidth - 1)) == 0) << nWidth;
+		ASSERT_TRUE(nHeight >= 8 && nHeight <= k_nPvrMaxSide && (nHeight & (nHeight - 1)) == 0) << nHeight;
+		int nChain = 0;
+		for (int w = nWidth, h = nHeight; w > 0 && h > 0; w /= 2, h /= 2)
+			nChain += Pvr_LevelSize(w, h, 4);
+		EXPECT_EQ(PvrField(sPvr, k_nPvrOffsetDataSize), static_cast<uint32_t>(nChain));
+		ASSERT_EQ(sPvr.size(), static_cast<size_t>(k_nPvrHeaderSize + nChain));
+		std::vector<AMTC_BLOCK_STRUCT> level(
+			static_cast<size_t>(Pvr_LevelSize(nWidth, nHeight, 4)) / sizeof(AMTC_BLOCK_STRUCT));
+		std::memcpy(level.data(), sPvr.data() + k_nPvrHeaderSize, level.size() * sizeof(AMTC_BLOCK_STRUCT));
+		std::vector<unsigned char> rgba(static_cast<size_t>(nWidth) * nHeight * 4);
+		Texture::DecompressPVRTC(level.data(), false, nWidth, nHeight, rgba.data());
+		EXPECT_GT(ChannelSpread(rgba.data(), rgba.size() / 4, 4), 64) << "a picture, not one colour";
+
+		const std::string sSheet = TempFolders::ReadFile(sStorage + item.szThumbnailDownload);
+		Image* pSheet = Image_DecodeJpg(reinterpret_cast<const unsigned char*>(sSheet.data()), sSheet.size(),
+			k_nImageFlagKeepSize);
+		ASSERT_NE(pSheet, nullptr) << item.szThumbnailDownload;
+		EXPECT_EQ(pSheet->nWidth, 512);
+		EXPECT_EQ(pSheet->nHeight % 162, 0) << pSheet->nHeight;
+		EXPECT_GE(pSheet->nHeight, 162 * (item.nThumbnailNumber + 1));
+		if (pSheet->nWidth == 512 && pSheet->nHeight >= 162 * (item.nThumbnailNumber + 1))
+		{
+			const size_t nBand = static_cast<size_t>(512) * 162;
+			EXPECT_GT(ChannelSpread(pSheet->pPixels + nBand * 3 * item.nThumbnailNumber, nBand, 3), 64)
+				<< "band " << item.nThumbnailNumber << " shows a deck";
+		}
+		Image_Free(pSheet);
+	}
 }
 
 }

@@ -481,4 +481,45 @@ TEST(StorageDownloadsEndToEnd, ASeededObjectArrivesByteForByte)
 	EXPECT_EQ(TempFolders::ReadFile(folders.sDocuments + "/deck_e2e.pvr"), sObject);
 }
 
+
+// The catalogue decks' pictures and thumbnail sheets the build puts in the bundle's storage come
+// from the embedded server as they are, the sheet through the picture type check.
+TEST(StorageDownloadsEndToEnd, TheBuiltDeckPicturesArriveFromTheBundlesStorage)
+{
+	TempFolders folders;
+	std::filesystem::create_directories(folders.sDocuments);
+	// The test bundle's storage is the build's own.
+	std::filesystem::create_directories(folders.sBundle + "/res");
+	std::filesystem::create_directory_symlink(
+		std::string(ZEMBRA_BINARY_DIR) + "/res/storage", folders.sBundle + "/res/storage");
+	VlServer_ResetState();
+	OnlineConfig config;
+	config.eServer = OnlineServerMode::Embedded;
+	OnlineConfig_Install(config);
+	ASSERT_TRUE(EmbeddedServer_IsInstalled());
+	s_finished.clear();
+	const char* const apszPaths[] = {
+		"zembra-brand-decks/boards/tidewater_kelp.pvr", "zembra-brand-decks/thumbs/tidewater_sheet.jpg"};
+	for (const char* szPath : apszPaths)
+		VlServer_GetRawFile(szPath, RecordFinished, s_szDeck, nullptr);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (s_finished.size() < 2 && std::chrono::steady_clock::now() < deadline)
+	{
+		// As the game's frame does: the queue's next download starts a frame after the last ends.
+		VlServer_StartNextRawFile();
+		MainQueue_RunTick();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	OnlineConfig_Uninstall();
+	VlServer_ResetState();
+	EXPECT_EQ(s_finished, (std::vector<std::string>{"deck: tidewater_kelp.pvr ok", "deck: tidewater_sheet.jpg ok"}));
+	for (const char* szPath : apszPaths)
+	{
+		const std::string sBuilt = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/storage/" + szPath);
+		EXPECT_FALSE(sBuilt.empty()) << szPath;
+		EXPECT_EQ(TempFolders::ReadFile(folders.sDocuments + "/" + std::filesystem::path(szPath).filename().string()), sBuilt)
+			<< szPath;
+	}
+}
+
 }

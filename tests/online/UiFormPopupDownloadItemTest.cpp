@@ -27,6 +27,12 @@ protected:
 	PlainScreen* pScreen = nullptr;
 };
 
+TEST_F(UiFormPopupDownloadItemTest, ItsTextsAreInTheBuiltTable)
+{
+	for (int nId : {1403, 1404, 1405})
+		EXPECT_GT(g_localisationManager.GetText(nId).GetLength(), 0u) << nId;
+}
+
 TEST_F(UiFormPopupDownloadItemTest, TheDownloadingFormGrowsDotsAndDimsTheScreenBelow)
 {
 	UiFormPopupDownloadItem* pPopup = Open(&FormFactory_PopupDownloadingItem);

@@ -47,6 +47,12 @@ protected:
 	}
 };
 
+TEST_F(UiFormWorldLoadFailTest, ItsTextsAreInTheBuiltTable)
+{
+	for (int nId : {1585, 1586, 1587, 1588})
+		EXPECT_GT(g_localisationManager.GetText(nId).GetLength(), 0u) << nId;
+}
+
 TEST_F(UiFormWorldLoadFailTest, NamesTheParkInAScrollingPanel)
 {
 	UiFormWorldLoadFail* pForm = Open(0);

@@ -3,6 +3,13 @@
 //   --packs RESDIR    "storage/zembra-dlc/<pack>.zip" under RESDIR for each pack whose files are
 //                     all in RESDIR
 //   --fixtures DIR    the unzip's test archives, with the files they should install in expected/
+//   --catalogue SOURCE RESDIR
+//                     the deck catalogue in save-file form, as the storage serves it
+//                     ("storage/zembra-brand-decks/deck_catalogue_0002.json") and as the game ships
+//                     it ("deck_catalogue_fallback.json"), with every deck's picture and
+//                     thumbnail sheet under the storage's download paths
+#include "media/File.h"
+#include "tools/storagegen/DeckPictures.h"
 #include "tools/storagegen/PackTable.h"
 #include "tools/storagegen/ZipWriter.h"
 
@@ -209,6 +216,38 @@ int WriteFixtures(const std::string& sDir)
 	return bOk ? 0 : 1;
 }
 
+// Scrambled with the checksum trailer, through the game's own writer.
+bool WriteSaveFile(const std::string& sPath, const std::string& sText)
+{
+	std::error_code error;
+	std::filesystem::create_directories(std::filesystem::path(sPath).parent_path(), error);
+	File file;
+	if (!file.LoadFromPath(sPath.c_str(), File::eModeWrite))
+		return false;
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.Write(sText.data(), static_cast<int>(sText.size()));
+	file.WriteCheckSum();
+	return file.Close();
+}
+
+int WriteCatalogue(const char* szSource, const std::string& sRes)
+{
+	std::string sText;
+	if (!ReadFile(szSource, &sText) || sText.empty())
+	{
+		std::fprintf(stderr, "storagegen: cannot read %s\n", szSource);
+		return 1;
+	}
+	if (!WriteSaveFile(sRes + "/storage/zembra-brand-decks/deck_catalogue_0002.json", sText) ||
+		!WriteSaveFile(sRes + "/deck_catalogue_fallback.json", sText))
+	{
+		std::fprintf(stderr, "storagegen: cannot write the deck catalogue into %s\n", sRes.c_str());
+		return 1;
+	}
+	return DeckPictures_Write(sText, sRes + "/storage") ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -219,6 +258,8 @@ int main(int argc, char** argv)
 		return WritePacks(argv[2]);
 	if (argc == 3 && std::strcmp(argv[1], "--fixtures") == 0)
 		return WriteFixtures(argv[2]);
-	std::fprintf(stderr, "usage: storagegen --lists OUT | --packs RESDIR | --fixtures DIR\n");
+	if (argc == 4 && std::strcmp(argv[1], "--catalogue") == 0)
+		return WriteCatalogue(argv[2], argv[3]);
+	std::fprintf(stderr, "usage: storagegen --lists OUT | --packs RESDIR | --fixtures DIR | --catalogue SOURCE RESDIR\n");
 	return 2;
 }
