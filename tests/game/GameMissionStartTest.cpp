@@ -163,12 +163,18 @@ TEST_F(MissionStart, TheFailurePopupsAnswerLeavesTheMission)
 	g_eGameType = eGameTypeMission;
 	g_nTrickBufferSize = 3;
 	g_grindState.eGrind = 2;
+	// A mission hides the rewind button; free skate shows it again.
+	HudButton rewind;
+	rewind.nFlags |= k_nHudButtonHidden;
+	g_ppHudButtons[eHudButtonRewind] = &rewind;
 
 	MissionLoadFailed(nullptr);
 
+	g_ppHudButtons[eHudButtonRewind] = nullptr;
 	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
 	EXPECT_EQ(g_nTrickBufferSize, 0);
 	EXPECT_EQ(g_grindState.eGrind, 0);
+	EXPECT_EQ(rewind.nFlags & k_nHudButtonHidden, 0u) << "the buttons are set for free skate";
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Missions);
 }
 

@@ -7,6 +7,7 @@
 #include "game/SavedScoreFile.h"
 #include "game/Stats.h"
 #include "online/VlServer.h"
+#include "support/ParkMissions.h"
 #include "support/ReplayScenes.h"
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"
@@ -18,16 +19,6 @@
 
 namespace
 {
-
-// The first park and mission the predicate accepts; false when no park has one.
-bool FindMission(const std::function<bool(const MissionInfo&)>& accept, int& nWorld, int& nMission)
-{
-	for (nWorld = 0; nWorld < k_nNumWorlds; ++nWorld)
-		for (nMission = 0; nMission < g_pWorldInfo[nWorld].nNumMissions; ++nMission)
-			if (accept(g_pWorldInfo[nWorld].pMissionList[nMission]))
-				return true;
-	return false;
-}
 
 // A recorded run in a mission of a park, with the crash option on and no account.
 class Missions : public ::testing::Test
@@ -97,7 +88,7 @@ TEST_P(MissionsRank, FollowsTheThresholds)
 	const RankCase& c = GetParam();
 	int nWorld = 0;
 	int nMission = 0;
-	ASSERT_TRUE(FindMission([](const MissionInfo& m) { return m.nId == 22; }, nWorld, nMission));
+	ASSERT_TRUE(ParkMissions_FindIf([](const MissionInfo& m) { return m.nId == 22; }, nWorld, nMission));
 	Enter(nWorld, nMission);
 	g_game.UpdateMissionStatsForScore(c.pfnScore(Running()));
 	EXPECT_EQ(g_missionState.nState, c.nState);
@@ -114,7 +105,7 @@ TEST_F(Missions, RanksPayTheirRewardInStepsAndNeverTwice)
 {
 	int nWorld = 0;
 	int nMission = 0;
-	ASSERT_TRUE(FindMission([](const MissionInfo& m) { return m.nReward % 3 != 0 && m.nGold > 0; }, nWorld, nMission));
+	ASSERT_TRUE(ParkMissions_FindIf([](const MissionInfo& m) { return m.nReward % 3 != 0 && m.nGold > 0; }, nWorld, nMission));
 	Enter(nWorld, nMission);
 	const int r = Running().nReward;
 	const struct
@@ -142,7 +133,7 @@ TEST_F(Missions, TheRewardIsWorthItsRankOfTheMissionsValue)
 {
 	int nWorld = 0;
 	int nMission = 0;
-	ASSERT_TRUE(FindMission([](const MissionInfo& m) { return m.nReward % 3 != 0; }, nWorld, nMission));
+	ASSERT_TRUE(ParkMissions_FindIf([](const MissionInfo& m) { return m.nReward % 3 != 0; }, nWorld, nMission));
 	const int r = g_pWorldInfo[nWorld].pMissionList[nMission].nReward;
 	Enter(nWorld, nMission);
 	EXPECT_EQ(g_game.GetMissionRewardValue(nMission, 3, nWorld), 0);
@@ -157,7 +148,7 @@ TEST_F(Missions, AScoreMissionKeepsItsScoreUnderItsLeaderboard)
 {
 	int nWorld = 0;
 	int nMission = 0;
-	ASSERT_TRUE(FindMission([](const MissionInfo& m) { return m.nId == 22; }, nWorld, nMission));
+	ASSERT_TRUE(ParkMissions_FindIf([](const MissionInfo& m) { return m.nId == 22; }, nWorld, nMission));
 	Enter(nWorld, nMission);
 	Record().nScore = 100;
 	Record().nTodayScore = 50;
@@ -178,7 +169,7 @@ TEST_F(Missions, AMissionWithoutALeaderboardKeepsNoScoreFile)
 {
 	int nWorld = 0;
 	int nMission = 0;
-	ASSERT_TRUE(FindMission([](const MissionInfo& m) { return m.eType == eMissionFollowLeader; }, nWorld, nMission));
+	ASSERT_TRUE(ParkMissions_FindIf([](const MissionInfo& m) { return m.eType == eMissionFollowLeader; }, nWorld, nMission));
 	Enter(nWorld, nMission);
 	g_game.UpdateMissionStatsForScore(100);
 	EXPECT_EQ(g_game.aSavedScores[0].nTime, 0);

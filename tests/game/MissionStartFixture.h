@@ -9,13 +9,19 @@
 #include "board/TrickState.h"
 #include "game/DemonstrationFile.h"
 #include "game/GameFrame.h"
+#include "game/GSensor.h"
 #include "game/GameStep.h"
 #include "game/Hud.h"
 #include "game/MissionState.h"
+#include "game/Notifications.h"
+#include "game/PlayerPositionBackup.h"
+#include "game/Replay.h"
 #include "game/ReplayCompressed.h"
 #include "game/Stats.h"
+#include "online/VlServer.h"
 #include "screens/UiFormPopupMessage.h"
 #include "support/GameUiFont.h"
+#include "support/ParkMissions.h"
 #include "support/ReplayScenes.h"
 #include "world/WorldInfo.h"
 
@@ -31,26 +37,111 @@ inline void ExpectVec3Near(const VL::Vec3& a, const VL::Vec3& b, const char* szW
 	EXPECT_NEAR(a.z, b.z, fTolerance) << szWhat;
 }
 
-inline bool FindMission(const std::function<bool(const MissionInfo&)>& accept, int& nWorld, int& nMission)
-{
-	for (nWorld = 0; nWorld < k_nNumWorlds; ++nWorld)
-		for (nMission = 0; nMission < g_pWorldInfo[nWorld].nNumMissions; ++nMission)
-			if (accept(g_pWorldInfo[nWorld].pMissionList[nMission]))
-				return true;
-	return false;
-}
-
 // Where a demonstration starts, as its header carries it.
 const VL::Vec3 k_v3DemoStart(12.0f, 0.5f, -7.0f);
 const VL::EulerAngles k_eaDemoStart(0.1f, 0.6f, -0.05f);
 const VL::Vec3 k_v3DemoCamera(12.0f, 4.0f, -15.0f);
+
+// What a mission start, its intro and leaving play change besides the mission itself, kept at the
+// fixture's start and put back at its end so that later tests find play as it was.
+struct PlayGlobals
+{
+	void Take()
+	{
+		tilt = g_tiltControls;
+		gsensor = g_gsensor;
+		fLevelTime = g_fLevelTime;
+		fLastRespawnTime = g_fLastRespawnTime;
+		fReadySetGoTime = g_fReadySetGoTime;
+		bSoundLoopsOff = g_bSoundLoopsOff;
+		nPlayTick = g_game.nPlayTick;
+		bCrashed = g_game.bCrashed;
+		fCrashTime = g_game.fCrashTime;
+		nScore = g_nScore;
+		sls = g_slsScoring;
+		notification = g_notificationSC;
+		eMode = g_eGameMode;
+		eType = g_eGameType;
+		nWorld = g_eCurrentWorld;
+		hud = g_hud;
+		backup = g_playerPosBackUp;
+		frameTimes = g_gameFrameTimes;
+		serverStatus = g_vlServerStatus;
+		fGhostTime = g_fGhostTime;
+		bGhostAtEnd = g_bGhostAtEnd;
+		ghostTransform = g_ghostTransform;
+		ghostTransformInterpolated = g_ghostTransformInterpolated;
+		bGhostNextTrickSet = g_bGhostNextTrickSet;
+		bGhostNextTrickStartSet = g_bGhostNextTrickStartSet;
+		std::memcpy(anGhostTricks, g_pnGhostTricksForFindMatchingTrick, sizeof(anGhostTricks));
+	}
+
+	void Restore() const
+	{
+		g_tiltControls = tilt;
+		g_gsensor = gsensor;
+		g_fLevelTime = fLevelTime;
+		g_fLastRespawnTime = fLastRespawnTime;
+		g_fReadySetGoTime = fReadySetGoTime;
+		g_bSoundLoopsOff = bSoundLoopsOff;
+		g_game.nPlayTick = nPlayTick;
+		g_game.bCrashed = bCrashed;
+		g_game.fCrashTime = fCrashTime;
+		g_nScore = nScore;
+		g_slsScoring = sls;
+		g_notificationSC = notification;
+		g_eGameMode = eMode;
+		g_eGameType = eType;
+		g_eCurrentWorld = nWorld;
+		g_hud = hud;
+		g_playerPosBackUp = backup;
+		g_gameFrameTimes = frameTimes;
+		g_vlServerStatus = serverStatus;
+		g_fGhostTime = fGhostTime;
+		g_bGhostAtEnd = bGhostAtEnd;
+		g_ghostTransform = ghostTransform;
+		g_ghostTransformInterpolated = ghostTransformInterpolated;
+		g_bGhostNextTrickSet = bGhostNextTrickSet;
+		g_bGhostNextTrickStartSet = bGhostNextTrickStartSet;
+		std::memcpy(g_pnGhostTricksForFindMatchingTrick, anGhostTricks, sizeof(anGhostTricks));
+		g_missionState = MissionState();
+	}
+
+	TiltControls tilt;
+	GSensor gsensor;
+	float fLevelTime = 0.0f;
+	float fLastRespawnTime = 0.0f;
+	float fReadySetGoTime = 0.0f;
+	bool bSoundLoopsOff = false;
+	int32_t nPlayTick = 0;
+	uint8_t bCrashed = 0;
+	float fCrashTime = 0.0f;
+	int32_t nScore = 0;
+	StreetLeagueScoring sls;
+	StarCreditsNotification notification;
+	GameMode eMode = eGameModeStartUp;
+	GameType eType = eGameTypeFreeSkate;
+	int32_t nWorld = -1;
+	Hud hud;
+	PlayerPositionBackup backup;
+	GameFrameTimes frameTimes;
+	VlServerStatus serverStatus;
+	float fGhostTime = 0.0f;
+	bool bGhostAtEnd = false;
+	VL::MFrame ghostTransform;
+	VL::MFrame ghostTransformInterpolated;
+	bool bGhostNextTrickSet = false;
+	bool bGhostNextTrickStartSet = false;
+	uint8_t anGhostTricks[k_nGhostTricksForMatchBytes] = {};
+};
 
 class MissionStart : public BoardWithReplay
 {
 protected:
 	void SetUp() override
 	{
-		MakeUiOnce();
+		before.Take();
+		MakeUi();
 		BoardWithReplay::SetUp();
 		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
@@ -80,15 +171,10 @@ protected:
 	void TearDown() override
 	{
 		TrickState_Reset();
-		g_missionState = MissionState();
-		g_eGameType = eGameTypeFreeSkate;
-		g_eGameMode = eModeBefore;
-		g_eCurrentWorld = -1;
-		g_hud = Hud();
-		g_fReadySetGoTime = 0.0f;
 		pManager.reset();
 		pFont.reset();
 		BoardWithReplay::TearDown();
+		before.Restore();
 	}
 
 	void Enter(int nWorld, int nMission)
@@ -101,18 +187,17 @@ protected:
 	{
 		int nWorld = 0;
 		int nMission = 0;
-		ASSERT_TRUE(FindMission(accept, nWorld, nMission));
+		ASSERT_TRUE(ParkMissions_FindIf(accept, nWorld, nMission));
 		Enter(nWorld, nMission);
 	}
 
-	// The UI's first manager and font keep engine blocks for the whole process (its shader
-	// records): made once before the fixture starts counting.
-	static void MakeUiOnce()
+	// A UI manager and its font keep engine blocks for as long as the context lives (their shader
+	// records), and earlier tests may have let them go: one is made and dropped before the fixture
+	// starts counting.
+	static void MakeUi()
 	{
-		static bool s_bMade = false;
-		if (s_bMade || !GLTest_MakeContextCurrent())
+		if (!GLTest_MakeContextCurrent())
 			return;
-		s_bMade = true;
 		TempFolders folders;
 		std::unique_ptr<UiFont> pUiFont = GameUiFont_Make(folders);
 		if (pUiFont)
@@ -169,7 +254,7 @@ protected:
 
 	static std::wstring ScreenText(const WString& text) { return std::wstring(text.GetChars(), text.GetLength()); }
 
-	const GameMode eModeBefore = g_eGameMode;
+	PlayGlobals before;
 	std::unique_ptr<UiFont> pFont;
 	std::unique_ptr<UiManager> pManager;
 };
