@@ -1,6 +1,5 @@
 #include "screens/UiFormGapBook.h"
 
-#include "game/GameSounds.h"
 #include "game/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
@@ -50,15 +49,7 @@ UiFormFactory FormFactory_GapBook = {[]() -> UiForm* { return new UiFormGapBook;
 
 UiFormGapBook::UiFormGapBook() : UiFormZembra(&FormFactory_GapBook, false)
 {
-	SetTitle(Text(k_nTextTitle));
-	AddStarCreditButton();
-	AddBackButton(&FormFactory_Main);
-	AddBottomLeftButton(Text(k_nTextBack), &FormFactory_Main, 295);
-	pOpenSound = g_pSoundForwardPage;
-	pCloseSound = g_pSoundBack;
-	AddPanel();
-	UpdateStarCreditButton();
-	cursor = UiPoint(30, 15);
+	AddListFrame(Text(k_nTextTitle), Text(k_nTextBack), &FormFactory_Main);
 
 	const GapFlags flags = CurrentParkGapFlags();
 	int nFound = 0;

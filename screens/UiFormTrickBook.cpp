@@ -1,7 +1,6 @@
 #include "screens/UiFormTrickBook.h"
 
 #include "board/TrickTables.h"
-#include "game/GameSounds.h"
 #include "game/OptionsFile.h"
 #include "game/Stats.h"
 #include "media/LocalisationManager.h"
@@ -27,15 +26,7 @@ UiFormFactory FormFactory_TrickBook = {[]() -> UiForm* { return new UiFormTrickB
 
 UiFormTrickBook::UiFormTrickBook() : UiFormZembra(&FormFactory_TrickBook, false)
 {
-	SetTitle(Text(k_nTextTitle));
-	AddStarCreditButton();
-	AddBackButton(&FormFactory_Main);
-	AddBottomLeftButton(Text(k_nTextBack), &FormFactory_Main, 295);
-	pOpenSound = g_pSoundForwardPage;
-	pCloseSound = g_pSoundBack;
-	AddPanel();
-	UpdateStarCreditButton();
-	cursor = UiPoint(30, 15);
+	AddListFrame(Text(k_nTextTitle), Text(k_nTextBack), &FormFactory_Main);
 
 	const int nLanded = Stats::CountTricksAndGrinds();
 	for (int nSection = 0; nSection < 2; ++nSection)

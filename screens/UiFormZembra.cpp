@@ -1,6 +1,7 @@
 #include "screens/UiFormZembra.h"
 
 #include "game/Game.h"
+#include "game/GameSounds.h"
 #include "game/Stats.h"
 #include "media/SoundMgr.h"
 #include "screens/ScreenFactories.h"
@@ -329,6 +330,19 @@ UiControlLabel* UiFormZembra::AddRowCaption(const WString& caption, int x, int y
 	pCaption->CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
 	pContainer->AddManagedControl(*pCaption);
 	return pCaption;
+}
+
+void UiFormZembra::AddListFrame(const WString& titleText, const WString& backCaption, UiFormFactory* pBack)
+{
+	SetTitle(titleText);
+	AddStarCreditButton();
+	AddBackButton(pBack);
+	AddBottomLeftButton(backCaption, pBack, 295);
+	pOpenSound = g_pSoundForwardPage;
+	pCloseSound = g_pSoundBack;
+	AddPanel();
+	UpdateStarCreditButton();
+	cursor = UiPoint(30, 15);
 }
 
 UiControlLabel* UiFormZembra::AddListLine(const WString& text, int x, bool bWrapped)
