@@ -3,11 +3,16 @@
 // UiManagerBase::Update and one RenderActiveForms per frame. Besides the time it counts the draw
 // calls, the quads per batch and the heap allocations of each kind of frame; the targets are no
 // allocation in idle and slider-drag frames, and the text field's overlay in at most 2 draw calls.
+// The game's main menu and its trick book (388 labels) are run the same way, opened, idle and
+// flung: the trick book's quads per frame must stay bounded by the rows its panel shows, and an
+// open, idle screen allocates nothing.
 #include "game/Game.h"
 #include "game/Stats.h"
 #include "media/FrameBufferObject.h"
+#include "media/LocalisationManager.h"
 #include "media/Texture.h"
 #include "platform/HeadlessGLContext.h"
+#include "screens/ScreenFactories.h"
 #include "screens/UiFormZembra.h"
 #include "screens/UiManager.h"
 #include "ui/Keyboard.h"
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace
 {
@@ -119,12 +125,12 @@ struct OptionsScene
 		pFont->UpdateCache();
 	}
 
-	void Open()
+	void Open(UiFormFactory* pFactory = &OptionsForm::s_factory)
 	{
 		pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
 		while (!pManager->formStack.IsEmpty())
 			Frame();
-		pManager->TransitionToForm(&OptionsForm::s_factory, nullptr, false);
+		pManager->TransitionToForm(pFactory, nullptr, false);
 	}
 
 	FrameBufferObject target;
@@ -260,5 +266,111 @@ static void BM_TextFieldOverlay(benchmark::State& state)
 	Keyboard_RemoveTextbox();
 }
 BENCHMARK(BM_TextFieldOverlay);
+
+namespace
+{
+
+// Frames of one pass over a game screen: opening, idle, a drag up with a fling, and idle again.
+enum MenuPhase
+{
+	eMenuPhase_Open,
+	eMenuPhase_Idle,
+	eMenuPhase_Fling,
+	eMenuPhase_Count,
+};
+
+constexpr int k_nMenuFramesPerPass = 120;
+
+MenuPhase MenuPhaseOf(int nFrame)
+{
+	if (nFrame < 20)
+		return eMenuPhase_Open;
+	if (nFrame < 40 || nFrame >= 100)
+		return eMenuPhase_Idle;
+	return eMenuPhase_Fling;
+}
+
+// A finger on the rows drags them up for 10 frames and lets go.
+void MenuTouch(UiManager& manager, int nFrame)
+{
+	if (nFrame == 40)
+		manager.OnMousePressed(320, 800);
+	else if (nFrame > 40 && nFrame < 50)
+		manager.OnMouseMoved(320, 800 - (nFrame - 40) * 40);
+	else if (nFrame == 50)
+		manager.OnMouseReleased(320, 400);
+}
+
+void RunGameScreen(benchmark::State& state, UiFormFactory* pFactory)
+{
+	OptionsScene scene;
+	if (!scene.Initialise())
+	{
+		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+		return;
+	}
+	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	g_stats.nStarCredits = 250;
+	scene.Open(pFactory);
+	for (int n = 0; n < 20; ++n)
+		scene.Frame();
+
+	UiRenderer& renderer = UiRenderer::GetInstance();
+	uint64_t anFrames[eMenuPhase_Count] = {}, anDrawCalls[eMenuPhase_Count] = {}, anQuads[eMenuPhase_Count] = {};
+	uint64_t anAllocations[eMenuPhase_Count] = {};
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		scene.Open(pFactory);
+		glFinish();
+		state.ResumeTiming();
+
+		for (int nFrame = 0; nFrame < k_nMenuFramesPerPass; ++nFrame)
+		{
+			const MenuPhase ePhase = MenuPhaseOf(nFrame);
+			const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+			const uint32_t nCallsBefore = renderer.nDrawCalls, nQuadsBefore = renderer.nQuadsDrawn;
+			MenuTouch(*scene.pManager, nFrame);
+			scene.Frame();
+			anAllocations[ePhase] += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+			anDrawCalls[ePhase] += renderer.nDrawCalls - nCallsBefore;
+			anQuads[ePhase] += renderer.nQuadsDrawn - nQuadsBefore;
+			++anFrames[ePhase];
+		}
+
+		state.PauseTiming();
+		glFinish();
+		state.ResumeTiming();
+	}
+	uint64_t nFrames = 0;
+	for (uint64_t n : anFrames)
+		nFrames += n;
+	state.SetItemsProcessed(int64_t(nFrames));
+	state.counters["frame_time"] = benchmark::Counter(double(nFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	const char* const k_aszPhases[eMenuPhase_Count] = {"open", "idle", "fling"};
+	for (int n = 0; n < eMenuPhase_Count; ++n)
+	{
+		const double fFrames = anFrames[n] ? double(anFrames[n]) : 1.0;
+		const std::string sPhase = k_aszPhases[n];
+		state.counters["draw_calls_" + sPhase] = double(anDrawCalls[n]) / fFrames;
+		state.counters["quads_" + sPhase] = double(anQuads[n]) / fFrames;
+		state.counters["allocs_" + sPhase] = double(anAllocations[n]) / fFrames;
+	}
+}
+
+}
+
+static void BM_MainMenu(benchmark::State& state)
+{
+	RunGameScreen(state, &FormFactory_Main);
+}
+BENCHMARK(BM_MainMenu)->Unit(benchmark::kMillisecond);
+
+static void BM_TrickBook(benchmark::State& state)
+{
+	RunGameScreen(state, &FormFactory_TrickBook);
+}
+BENCHMARK(BM_TrickBook)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -20,6 +20,7 @@
 #include "game/TrickFlow.h"
 #include "media/LocalisationManager.h"
 #include "media/WString.h"
+#include "screens/MenuActions.h"
 #include "world/WorldInfo.h"
 
 #include <algorithm>
@@ -35,8 +36,6 @@ constexpr int32_t k_nMessageFlags = 5;
 constexpr int32_t k_nDueSteps = 60;
 constexpr int32_t k_nReplayLeadSteps = 120;
 constexpr float k_fFlowSeconds = 30.0f;
-constexpr int32_t k_nTutorialPassed = 4;
-constexpr int32_t k_nTutorialGold = 6;
 constexpr int32_t k_nTricksForTrickMaster = 30;
 constexpr int32_t k_nMessageChars = 256;
 
@@ -116,20 +115,8 @@ bool TutorialAllowsTheLine()
 {
 	if (g_bTutorialCompleteThisRun)
 		return true;
-	if (g_eCurrentWorld == 0)
-	{
-		Stats::WorldRecord& record = g_stats.aWorld[0];
-		const int32_t nTutorials = g_pWorldInfo[0].nNumTutorialMissions;
-		for (int32_t i = 0; i < nTutorials && record.pMissions && i < g_pWorldInfo[0].nNumMissions; ++i)
-		{
-			int32_t& nRank = record.pMissions[i].nRank;
-			if (nRank >= k_nTutorialPassed)
-				continue;
-			if (i >= g_nNextTutorial)
-				return false;
-			nRank = k_nTutorialGold;
-		}
-	}
+	if (MenuActions_WalkTutorials() != k_nNoTutorialLock)
+		return false;
 	g_bTutorialCompleteThisRun = true;
 	return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 namespace
@@ -15,6 +16,23 @@ const WString WString::EMPTY = WString::Constant(L"", 0);
 
 WString::WString() : nLengthWord(0), pChars(s_pnZeroChars)
 {
+}
+
+WString::WString(const char* szText) : nLengthWord(0), pChars(s_pnZeroChars)
+{
+	if (szText == nullptr)
+		return;
+	const uint32_t nLength = static_cast<uint32_t>(std::strlen(szText)) & k_nLengthMask;
+	if (nLength == 0)
+		return;
+	pChars = new wchar_t[nLength + 1];
+	for (uint32_t i = 0; i < nLength; ++i)
+	{
+		const auto nByte = static_cast<unsigned char>(szText[i]);
+		pChars[i] = nByte == 0x80 ? wchar_t(0x20AC) : static_cast<wchar_t>(nByte);
+	}
+	pChars[nLength] = 0;
+	nLengthWord = nLength;
 }
 
 WString::WString(const wchar_t* pText, uint32_t nWord) : nLengthWord(nWord), pChars(const_cast<wchar_t*>(pText))

@@ -42,6 +42,9 @@ public:
 
 	// Copy construction; a temporary source hands over its buffer and is left empty.
 	WString(const WString& src);
+	// Widens 8-bit text one byte to one character of the same value, except 0x80, the euro sign
+	// of the game's 8-bit texts, which becomes U+20AC. Null gives the empty string.
+	explicit WString(const char* szText);
 	~WString();
 
 	// A constant string over characters that outlive it (literals, the localised text table).

@@ -1,6 +1,10 @@
 #include "screens/ScreenFactories.h"
 
+#include "online/UiFormPopupWaiting.h"
 #include "screens/UiFormEmpty.h"
+#include "screens/UiFormPopupDropDownBox.h"
+#include "screens/UiFormPopupMessage.h"
+#include "screens/UiFormPopupYesOrNo.h"
 
 namespace
 {
@@ -12,8 +16,6 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 }
 
-UiFormFactory FormFactory_Main = {MakePassThrough<&FormFactory_Main>};
-UiFormFactory FormFactory_Reset = {MakePassThrough<&FormFactory_Reset>};
 UiFormFactory FormFactory_ReplayEdit = {MakePassThrough<&FormFactory_ReplayEdit>};
 UiFormFactory FormFactory_Missions = {MakePassThrough<&FormFactory_Missions>};
 UiFormFactory FormFactory_MissionFinished = {MakePassThrough<&FormFactory_MissionFinished>};
@@ -22,8 +24,6 @@ UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
-UiFormFactory FormFactory_TrickBook = {MakePassThrough<&FormFactory_TrickBook>};
-UiFormFactory FormFactory_GapBook = {MakePassThrough<&FormFactory_GapBook>};
 UiFormFactory FormFactory_Skateparks = {MakePassThrough<&FormFactory_Skateparks>};
 UiFormFactory FormFactory_Customise = {MakePassThrough<&FormFactory_Customise>};
 UiFormFactory FormFactory_Achievements = {MakePassThrough<&FormFactory_Achievements>};
@@ -31,3 +31,79 @@ UiFormFactory FormFactory_HelpAndOptions = {MakePassThrough<&FormFactory_HelpAnd
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
+
+namespace
+{
+
+struct NamedFactory
+{
+	const UiFormFactory* pFactory;
+	const char* szName;
+};
+
+const NamedFactory k_aNames[] = {
+	{&FormFactory_Main, "Main"},
+	{&FormFactory_Reset, "Reset"},
+	{&FormFactory_ReplayEdit, "ReplayEdit"},
+	{&FormFactory_Missions, "Missions"},
+	{&FormFactory_MissionFinished, "MissionFinished"},
+	{&FormFactory_MissionIntro, "MissionIntro"},
+	{&FormFactory_News, "News"},
+	{&FormFactory_WorldLoadFail, "WorldLoadFail"},
+	{&FormFactory_ServerFirstLogin, "ServerFirstLogin"},
+	{&FormFactory_ChallengeAccept, "ChallengeAccept"},
+	{&FormFactory_ChallengeSend, "ChallengeSend"},
+	{&FormFactory_TrickBook, "TrickBook"},
+	{&FormFactory_GapBook, "GapBook"},
+	{&FormFactory_Skateparks, "Skateparks"},
+	{&FormFactory_Customise, "Customise"},
+	{&FormFactory_Achievements, "Achievements"},
+	{&FormFactory_HelpAndOptions, "HelpAndOptions"},
+	{&FormFactory_ServerLogin, "ServerLogin"},
+	{&FormFactory_Challenges, "Challenges"},
+	{&FormFactory_LeaderboardList, "LeaderboardList"},
+	{&FormFactory_Empty, "Empty"},
+	{&FormFactory_PopupMessage, "PopupMessage"},
+	{&FormFactory_YesOrNo, "YesOrNo"},
+	{&FormFactory_PopupDropDownBox, "PopupDropDownBox"},
+	{&FormFactory_PopupDownloadingChallenge, "PopupDownloadingChallenge"},
+};
+
+const UiFormFactory* s_apNoted[k_nScreenRingSize] = {};
+int32_t s_nNotedTotal = 0;
+
+}
+
+const char* ScreenFactories_GetName(const UiFormFactory* pFactory)
+{
+	for (const NamedFactory& named : k_aNames)
+	{
+		if (named.pFactory == pFactory)
+			return named.szName;
+	}
+	return nullptr;
+}
+
+void ScreenFactories_NoteConstructed(const UiFormFactory* pFactory)
+{
+	s_apNoted[s_nNotedTotal % k_nScreenRingSize] = pFactory;
+	++s_nNotedTotal;
+}
+
+int32_t ScreenFactories_GetNotedTotal()
+{
+	return s_nNotedTotal;
+}
+
+const UiFormFactory* ScreenFactories_GetNoted(int32_t n)
+{
+	const int32_t nKept = s_nNotedTotal < k_nScreenRingSize ? s_nNotedTotal : k_nScreenRingSize;
+	if (n < 0 || n >= nKept)
+		return nullptr;
+	return s_apNoted[(s_nNotedTotal - nKept + n) % k_nScreenRingSize];
+}
+
+void ScreenFactories_ClearNoted()
+{
+	s_nNotedTotal = 0;
+}

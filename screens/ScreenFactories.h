@@ -2,6 +2,8 @@
 
 #include "ui/UiFormFactory.h"
 
+#include <cstdint>
+
 // The screens the game core opens from play. Each factory makes its screen once that screen
 // exists; until then it makes the pass-through screen (UiFormEmpty) under its own identity, so
 // leaving play for it returns straight to play.
@@ -25,3 +27,17 @@ extern UiFormFactory FormFactory_HelpAndOptions;
 extern UiFormFactory FormFactory_ServerLogin;
 extern UiFormFactory FormFactory_Challenges;
 extern UiFormFactory FormFactory_LeaderboardList;
+
+// The name a screen's identity goes by in a run's report ("Main", "Reset", "PopupMessage"); null
+// for a factory without one.
+const char* ScreenFactories_GetName(const UiFormFactory* pFactory);
+
+// Every screen the game constructs notes its identity here (the game's screen base does it). The
+// newest k_nScreenRingSize are kept in a fixed ring, so noting never allocates.
+constexpr int32_t k_nScreenRingSize = 64;
+void ScreenFactories_NoteConstructed(const UiFormFactory* pFactory);
+// Screens noted since the start (or the last clear), the oldest ones the ring lost included.
+int32_t ScreenFactories_GetNotedTotal();
+// The kept identities, oldest first: n from 0 to min(total, ring size) - 1; null outside.
+const UiFormFactory* ScreenFactories_GetNoted(int32_t n);
+void ScreenFactories_ClearNoted();

@@ -1,8 +1,10 @@
 #include "screens/UiFormZembra.h"
 
 #include "game/Game.h"
+#include "game/GameSounds.h"
 #include "game/Stats.h"
 #include "media/SoundMgr.h"
+#include "screens/ScreenFactories.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiControlPanel.h"
 #include "ui/UiControlScrollBar.h"
@@ -61,6 +63,7 @@ UiFormZembra::UiFormZembra(UiFormFactory* pFactory, bool)
 	: UiForm(pFactory)
 {
 	pContainer = this;
+	ScreenFactories_NoteConstructed(pFactory);
 }
 
 int UiFormZembra::GetStarCreditBalance()
@@ -329,6 +332,39 @@ UiControlLabel* UiFormZembra::AddRowCaption(const WString& caption, int x, int y
 	return pCaption;
 }
 
+void UiFormZembra::AddListFrame(const WString& titleText, const WString& backCaption, UiFormFactory* pBack)
+{
+	SetTitle(titleText);
+	AddStarCreditButton();
+	AddBackButton(pBack);
+	AddBottomLeftButton(backCaption, pBack, 295);
+	pOpenSound = g_pSoundForwardPage;
+	pCloseSound = g_pSoundBack;
+	AddPanel();
+	UpdateStarCreditButton();
+	cursor = UiPoint(30, 15);
+}
+
+UiControlLabel* UiFormZembra::AddListLine(const WString& text, int x, bool bWrapped)
+{
+	UiControlLabel::ConstructionProperties settings = DefaultLabelStyle(text);
+	settings.fScaleX = settings.fScaleY = 0.5f;
+	settings.bWrapped = bWrapped ? 1 : 0;
+	UiControlLabel* pLine = new UiControlLabel(settings);
+	SetRect(*pLine, x, cursor.y, 590, 92);
+	pLine->CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
+	pContainer->AddManagedControl(*pLine);
+	cursor.y += 40;
+	return pLine;
+}
+
+void UiFormZembra::SetControlAlpha(UiControl& control, float fAlpha)
+{
+	control.fAlpha = fAlpha;
+	for (UiControl* pChild : control.children)
+		pChild->SetAlphaParent(control.fAlphaInherited * fAlpha);
+}
+
 UiControlLabel* UiFormZembra::AddSliderWithDefaultStyle(const WString& caption,
 	UiControlSlider::ChangeCallback pfnOnChange, float fValue)
 {
@@ -338,9 +374,7 @@ UiControlLabel* UiFormZembra::AddSliderWithDefaultStyle(const WString& caption,
 	UiControlLabel* pTrack = new UiControlLabel(DefaultLabelStyle(WString()));
 	SetRect(*pTrack, x, y + 50, 590, 92);
 	pTrack->fScaleX = pTrack->fScaleY = 0.5f;
-	pTrack->fAlpha = 0.5f;
-	for (UiControl* pChild : pTrack->children)
-		pChild->SetAlphaParent(pTrack->fAlphaInherited * 0.5f);
+	SetControlAlpha(*pTrack, 0.5f);
 	std::vector<wchar_t> chars;
 	SetTrackText(*pTrack, k_nTrackDashes, chars);
 	if (MeasureLabel(*pTrack) < k_nTrackWidth)

@@ -90,6 +90,17 @@ public:
 	void AddDiscreteSliderWithDefaultStyle(SliderDiscreteDescription& row, const WString& caption,
 		UiControlSliderDiscrete::StopCallback pfnOnChange, int nWidth, int nStopCount, int nInitialStop);
 
+	// The frame of a list screen: title, StarCredits counter, back button and bottom-left button
+	// (width 295) both to pBack, the page sounds, and the panel as the container with the cursor
+	// at (30, 15).
+	void AddListFrame(const WString& title, const WString& backCaption, UiFormFactory* pBack);
+	// A line of a list screen: a label of 590 x 92 at (x, cursor y) in the container, which owns
+	// it; default font, white, scale 0.5, padding (20, 38), sliding in from the right. The cursor
+	// moves down 40 only, so the lines' rectangles overlap.
+	UiControlLabel* AddListLine(const WString& text, int x, bool bWrapped);
+	// A label (or any control that is no button) at this alpha, pushed to its children.
+	static void SetControlAlpha(UiControl& control, float fAlpha);
+
 	// The StarCredits balance of the progress record.
 	static int GetStarCreditBalance();
 	// A caption in the default label style: padding (20, 38), scale 1, the default font, white.

@@ -5,6 +5,9 @@
 #include "game/GameFrame.h"
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
+#include "screens/ScreenFactories.h"
+#include "ui/UiForm.h"
+#include "ui/UiManagerBase.h"
 #include "world/WorldInfo.h"
 
 #include <cmath>
@@ -80,6 +83,28 @@ std::string LandedTricks()
 	}
 	return sJson + "]";
 }
+
+// A screen's name as a JSON string, or null for an identity without a name.
+std::string ScreenName(const UiFormFactory* pFactory)
+{
+	const char* szName = ScreenFactories_GetName(pFactory);
+	return szName ? "\"" + std::string(szName) + "\"" : "null";
+}
+
+// The screens constructed during the run, oldest first (the newest ones the ring keeps).
+std::string OpenedScreens()
+{
+	std::string sJson = "[";
+	for (int32_t n = 0; const UiFormFactory* pFactory = ScreenFactories_GetNoted(n); ++n)
+		sJson += (n > 0 ? ", " : "") + ScreenName(pFactory);
+	return sJson + "]";
+}
+
+std::string TopScreen()
+{
+	const UiForm* pTop = g_pUiManagerBase ? g_pUiManagerBase->GetTopForm() : nullptr;
+	return pTop ? ScreenName(pTop->pIdentity) : "null";
+}
 }
 
 std::string RunReport_Build(int nFramesRun)
@@ -93,6 +118,8 @@ std::string RunReport_Build(int nFramesRun)
 	AddField(sJson, "score", std::to_string(g_nScore));
 	AddField(sJson, "tricks", LandedTricks());
 	AddField(sJson, "board", BoardPosition());
+	AddField(sJson, "screens", OpenedScreens());
+	AddField(sJson, "topScreen", TopScreen());
 	sJson += "}\n";
 	return sJson;
 }

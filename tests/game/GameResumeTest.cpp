@@ -248,7 +248,7 @@ TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresInRingOrder)
 
 TEST_F(LeavingPlay, AScreenNotBuiltYetReturnsToPlay)
 {
-	g_game.GoToMenuFromGame(&FormFactory_Main);
+	g_game.GoToMenuFromGame(&FormFactory_Skateparks);
 	ASSERT_EQ(g_eGameMode, eGameModeMenus);
 	EXPECT_GT(StepsUntilPlay(60), 0);
 	EXPECT_TRUE(pManager->formStack.IsEmpty());

@@ -162,6 +162,30 @@ std::wstring Format(unsigned long nCapacity, const wchar_t* szFormat, Args... ar
 	return std::wstring(aBuffer);
 }
 
+struct NarrowCase
+{
+	const char* szText;
+	const wchar_t* szExpected;
+};
+
+class WStringFromNarrow : public ::testing::TestWithParam<NarrowCase>
+{
+};
+
+// Each byte is one character of the same value; only 0x80 is the euro sign.
+TEST_P(WStringFromNarrow, WidensByteByByte)
+{
+	const WString text(GetParam().szText);
+	EXPECT_EQ(Text(text), std::wstring(GetParam().szExpected));
+	EXPECT_EQ(text.GetChars()[text.GetLength()], L'\0');
+	EXPECT_FALSE(text.GetLengthWord() & WString::k_nConstant);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, WStringFromNarrow,
+	::testing::Values(NarrowCase{nullptr, L""}, NarrowCase{"", L""}, NarrowCase{"Gap", L"Gap"},
+		NarrowCase{"\x80" "5", L"\x20AC" L"5"}, NarrowCase{"caf\xE9", L"caf\x00E9"},
+		NarrowCase{"\xA0\xFF\x7F", L"\x00A0\x00FF\x007F"}));
+
 TEST(Kwprintf, FormatsTheConversionsItKnows)
 {
 	EXPECT_EQ(Format(64, L"%ls: %d%%", L"Balance", 50), L"Balance: 50%");

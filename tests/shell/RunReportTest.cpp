@@ -11,6 +11,9 @@
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
+#include "screens/ScreenFactories.h"
+#include "screens/UiFormEmpty.h"
+#include "screens/UiManager.h"
 #include "game/GameFrame.h"
 #include "game/OptionsFile.h"
 #include "support/EnglishTexts.h"
@@ -51,7 +54,8 @@ protected:
 		const size_t nAt = sJson.find("\"board\": ");
 		if (nAt == std::string::npos)
 			return "(no board field in " + sJson + ")";
-		return sJson.substr(nAt + 9, sJson.find('}', nAt) - nAt - 9);
+		// Up to the next field (the board's own array has no quoted name in it).
+		return sJson.substr(nAt + 9, sJson.find(", \"", nAt + 9) - nAt - 9);
 	}
 
 	VL::DynamicObjectSkateboard* pBody = nullptr;
@@ -179,4 +183,36 @@ TEST(RunReportGestures, ListTheTricksAsTheyWereShownAndScored)
 	}
 }
 
+}
+
+namespace
+{
+UiFormFactory s_unnamedScreen = {nullptr};
+
+std::string ScreensFields()
+{
+	const std::string sJson = RunReport_Build(1);
+	const size_t nAt = sJson.find("\"screens\": ");
+	return nAt == std::string::npos ? "(no screens field in " + sJson + ")" : sJson.substr(nAt, sJson.size() - nAt);
+}
+}
+
+// The screens noted during the run in order, by name (null for one without a name), and the
+// screen on top at the end.
+TEST(RunReportScreens, ListsTheScreensOpenedAndTheTopOne)
+{
+	ScreenFactories_ClearNoted();
+	EXPECT_EQ(ScreensFields(), "\"screens\": [], \"topScreen\": null}\n");
+
+	ScreenFactories_NoteConstructed(&FormFactory_Main);
+	ScreenFactories_NoteConstructed(&FormFactory_TrickBook);
+	ScreenFactories_NoteConstructed(&s_unnamedScreen);
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	{
+		UiManager manager(640, 960, nullptr);
+		manager.formStack.Append(new UiFormEmpty(&FormFactory_Reset));
+		EXPECT_EQ(ScreensFields(),
+			"\"screens\": [\"Main\", \"TrickBook\", null, \"Reset\"], \"topScreen\": \"Reset\"}\n");
+	}
+	ScreenFactories_ClearNoted();
 }

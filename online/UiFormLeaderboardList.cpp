@@ -1,0 +1,3 @@
+#include "online/UiFormLeaderboardList.h"
+
+int32_t UiFormLeaderboardList::s_nPreviousGameType = -1;

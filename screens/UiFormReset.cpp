@@ -1,0 +1,93 @@
+#include "screens/UiFormReset.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "game/Game.h"
+#include "game/GameSounds.h"
+#include "game/SessionMarker.h"
+#include "media/LocalisationManager.h"
+#include "screens/MenuActions.h"
+#include "screens/ScreenFactories.h"
+#include "ui/UiManagerBase.h"
+
+namespace
+{
+constexpr int k_nTextTitle = 1446;
+constexpr int k_nTextBack = 1;
+constexpr int k_nTextSetMarker = 1398;
+constexpr int k_nTextSetMarkerInfo = 1447;
+constexpr int k_nTextResetMarker = 1400;
+constexpr int k_nTextResetMarkerInfo = 1401;
+constexpr int k_nTextResetPosition = 1448;
+constexpr int k_nTextResetPositionInfo = 1449;
+// The reset-position row stands apart from the marker rows.
+constexpr int k_nResetPositionGap = 50;
+constexpr float k_fDimmed = 0.5f;
+
+const WString& Text(int nTextId)
+{
+	return g_localisationManager.GetText(nTextId);
+}
+
+// Exactly on the marker: any movement at all makes a new marker worth setting.
+bool BoardIsOnTheMarker()
+{
+	const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
+	if (!g_bCustomSessionMarker || pBoard == nullptr)
+		return false;
+	const VL::Vec3& v3Board = pBoard->frame.v3Translation;
+	const VL::Vec3& v3Marker = g_sessionMarker.boardFrame.v3Translation;
+	return v3Board.x == v3Marker.x && v3Board.y == v3Marker.y && v3Board.z == v3Marker.z;
+}
+}
+
+UiFormFactory FormFactory_Reset = {[]() -> UiForm* { return new UiFormReset; }};
+
+UiFormReset::UiFormReset() : UiFormZembra(&FormFactory_Reset, false)
+{
+	SetTitle(Text(k_nTextTitle));
+	AddBackButton(OnPlayResumeClicked);
+	AddBottomLeftButton(Text(k_nTextBack), OnPlayResumeClicked, 295);
+	AddTextButtonWithDefaultStyle(setMarker, Text(k_nTextSetMarker), OnSetSessionMarker, Text(k_nTextSetMarkerInfo));
+	AddTextButtonWithDefaultStyle(
+		resetMarker, Text(k_nTextResetMarker), OnResetSessionMarker, Text(k_nTextResetMarkerInfo));
+	cursor.y += k_nResetPositionGap;
+	AddTextButtonWithDefaultStyle(
+		resetPosition, Text(k_nTextResetPosition), OnResetPosition, Text(k_nTextResetPositionInfo));
+	pOpenSound = g_pSoundForwardPage;
+	pCloseSound = g_pSoundBack;
+}
+
+void UiFormReset::Update(float fDt)
+{
+	UiFormZembra::Update(fDt);
+	setMarker.button.SetAlpha(BoardIsOnTheMarker() ? k_fDimmed : 1.0f);
+	resetMarker.button.SetAlpha(g_bCustomSessionMarker ? 1.0f : k_fDimmed);
+}
+
+void UiFormReset::OnSetSessionMarker(UiControlButton*)
+{
+	MenuActions_SetSessionMarker();
+}
+
+void UiFormReset::OnResetSessionMarker(UiControlButton*)
+{
+	g_bCustomSessionMarker = false;
+}
+
+void UiFormReset::OnResetPosition(UiControlButton*)
+{
+	if (g_pUiManagerBase)
+		g_pUiManagerBase->TransitionToForm(&FormFactory_Invalid, Respawn, false);
+}
+
+void UiFormReset::OnPlayResumeClicked(UiControlButton*)
+{
+	if (g_pUiManagerBase)
+		g_pUiManagerBase->TransitionToForm(&FormFactory_Invalid, Game_Resume, false);
+}
+
+void UiFormReset::Respawn()
+{
+	g_game.Resume();
+	g_game.ReSpawn();
+}
