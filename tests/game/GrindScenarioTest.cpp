@@ -2,6 +2,7 @@
 
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/GrindLockOn.h"
 #include "board/GrindScoring.h"
 #include "board/Skateboard.h"
 #include "board/TrickState.h"
@@ -346,6 +347,132 @@ TEST_F(GrindScenario, ARailGrindWearsTheBottomOfTheBoard)
 	const std::vector<int> loaded = Red();
 	for (int i = 1; i < 16 * 64; ++i)
 		ASSERT_EQ(loaded[i], worn[i]) << i;
+}
+
+}   // namespace
+
+namespace
+{
+
+// The coping's surface bit.
+constexpr uint32_t k_nCopingTop = 0x1000;
+
+// The board on the quarter pipe's deck, nose away from the ramp, rolling back slowly towards the
+// coping, with a finger held on the tail, out beyond its end: the tail tips down onto the coping
+// with the finger far out over the ramp, so the tail's slide lock starts dropping in. While no
+// wheel touches, the ground normal faces out of the ramp; the finger lets go and the board rolls in.
+TEST_F(GrindScenario, DroppingInFromTheCopingRollsIntoTheRamp)
+{
+	VL::MFrame frame = Scenario::Standing();
+	frame.v3Translation = VL::Vec3(-75.0f, k_fScenarioCopingTop + frame.v3Translation.y, k_fScenarioCopingZ - 1.45f);
+	scenario.PlaceBoard(frame, VL::Vec3(0.0f, 0.0f, 0.55f));
+	scenario.PlaceCamera();
+	std::vector<ScenarioTouch> finger = {{2, 0, k_press, ScenarioTarget::Board(VL::Vec3(0.0f, 0.1f, -3.6f))}};
+	const VL::Vec3 v3OutOfTheRamp(0.0f, 0.0f, 1.0f);
+	int nStartFrame = -1;
+	std::vector<int32_t> anWheels;
+	std::vector<int32_t> anDroppingIn;
+	std::vector<VL::Vec3> av3Normals;
+	uint32_t nTailContact = 0;
+	for (int i = 0; i < 300; ++i)
+	{
+		// The detector reads the contacts the last frame's physics step found.
+		const uint32_t nTailBefore = g_pnCollidedBottom[k_nBoardPartDeckBack];
+		scenario.Frame(finger);
+		anWheels.push_back(g_nNumWheelsOnGround);
+		anDroppingIn.push_back(g_nDroppingIn);
+		av3Normals.push_back(scenario.Body().v3GroundNormal);
+		if (nStartFrame < 0 && g_nDroppingIn != 0)
+		{
+			nStartFrame = i;
+			nTailContact = nTailBefore;
+			EXPECT_EQ(g_nDroppingIn, 30);
+			EXPECT_GE(g_durorTouchPosFirst.nTouch, 0) << "it starts while the finger holds the tail";
+			finger.push_back({i + 6, 0, k_release, ScenarioTarget::Here()});
+		}
+	}
+	ASSERT_GE(nStartFrame, 0) << "dropping in never started";
+	EXPECT_NE(nTailContact & k_nCopingTop, 0u) << "the tail lies on the coping";
+
+	// A frame's detector sees the wheels counted before the frame's physics step, and that step
+	// sets the ground normal again when a wheel touches: a frame that starts dropping in with no
+	// wheel down and touches none leaves the normal it forced.
+	int nForced = 0;
+	for (size_t i = 1; i + 1 < anWheels.size(); ++i)
+		if (anDroppingIn[i - 1] >= 1 && anWheels[i - 1] == 0 && anWheels[i + 1] == 0)
+		{
+			++nForced;
+			EXPECT_EQ(av3Normals[i], v3OutOfTheRamp) << "frame " << i;
+		}
+	EXPECT_GT(nForced, 0);
+
+	// Down the ramp and out onto the flat in front of it, rolling away.
+	const VL::DynamicObjectSkateboard& body = scenario.Body();
+	EXPECT_GT(body.frame.v3Translation.z, k_fScenarioCopingZ + k_fScenarioQuarterRadius);
+	EXPECT_LT(body.frame.v3Translation.y, 1.5f);
+	EXPECT_GT(body.v3Velocity.z, 5.0f);
+}
+
+}   // namespace
+
+namespace
+{
+
+// The back-truck classifier's kinds: a truck square on the edge, at an angle, or turned away.
+bool BackTruckKind(int32_t eGrind)
+{
+	return eGrind == 2 || (eGrind >= 9 && eGrind <= 17);
+}
+
+// The board high on the quarter pipe's transition, where it is 70 degrees steep, rolling at 8 along
+// the coping and turned 15 degrees up the ramp, a finger held on the deck: it rolls up to the lip
+// and its back truck stalls on the coping, held there by the coping assist. Gravity alone adds at
+// most 70.35 / 60 to the speed in a step; the assist adds nothing.
+TEST_F(GrindScenario, ABackTruckStallOnTheCoping)
+{
+	const float a = 70.0f * 3.14159265f / 180.0f;
+	const float fYaw = 15.0f * 3.14159265f / 180.0f;
+	const float r = k_fScenarioQuarterRadius;
+	const VL::Vec3 n(0.0f, std::cos(a), std::sin(a));
+	const VL::Vec3 v3Surface(-75.0f, r - r * std::cos(a), k_fScenarioCopingZ + r - r * std::sin(a));
+	const VL::Vec3 v3UpTheRamp(0.0f, std::sin(a), -std::cos(a));
+	const VL::Vec3 Z = VL::Vec3(-std::cos(fYaw), 0.0f, 0.0f) + v3UpTheRamp * std::sin(fYaw);
+	const VL::MFrame frame(VL::Mat33(n.Cross(Z), n, Z), v3Surface + n * Scenario::Standing().v3Translation.y);
+	scenario.PlaceBoard(frame, Z * 8.0f);
+	scenario.PlaceCamera();
+	const std::vector<ScenarioTouch> finger = {{1, 0, k_press, ScenarioTarget::Board(k_v3DeckCentre)}};
+
+	const float fGravityStep = 70.35487f / 60.0f;
+	int nHeld = 0;
+	int nClassified = 0;
+	bool bHeldBefore = false;
+	for (int i = 0; i < 60; ++i)
+	{
+		const float fSpeedBefore = scenario.Body().v3Velocity.Length();
+		// The frame's detector classifies what the last frame left: its held truck and its wheels; the
+		// grind follows the kind it classifies for its first 16 steps.
+		const bool bClassifiesHeld = bHeldBefore && g_nNumWheelsOnGround <= 3 && g_grindState.nSteps < 16;
+		scenario.Frame(finger);
+		if (bClassifiesHeld && g_grindState.eGrind != 0)
+		{
+			++nClassified;
+			EXPECT_TRUE(BackTruckKind(g_grindState.eGrind)) << "frame " << i << ": kind " << g_grindState.eGrind;
+		}
+		bHeldBefore = g_bCoapingGrindHackTail;
+		if (!g_bCoapingGrindHackTail)
+			continue;
+		++nHeld;
+		EXPECT_LE(scenario.Body().v3Velocity.Length(), fSpeedBefore + fGravityStep) << "frame " << i;
+	}
+	EXPECT_GE(nHeld, 3) << "the coping assist holds the back truck";
+	EXPECT_GT(nClassified, 0);
+	EXPECT_GE(scenario.Body().frame.v3Translation.y, k_fScenarioCopingTop - 1.0f) << "the board stalls at the lip";
+
+	// Let go, it comes back in: down the transition and out in front of the ramp.
+	scenario.Run({{60, 0, k_release, ScenarioTarget::Here()}}, 90);
+	const VL::Vec3 p = scenario.Body().frame.v3Translation;
+	EXPECT_LT(p.y, 2.0f);
+	EXPECT_GT(p.z, k_fScenarioCopingZ + 2.0f);
 }
 
 }   // namespace

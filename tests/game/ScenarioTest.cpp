@@ -50,6 +50,26 @@ protected:
 		return kinds;
 	}
 
+	// Starts the run again as SetUp does and plays the script for nFrames: every step must be the
+	// earlier run's, bit for bit.
+	void ExpectTheSameRunAgain(const Touches& script, int nFrames, const std::vector<ScenarioStep>& first)
+	{
+		ASSERT_TRUE(scenario.Start());
+		scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+		scenario.Run(script, nFrames);
+		const std::vector<ScenarioStep>& second = scenario.Steps();
+		ASSERT_EQ(first.size(), second.size());
+		for (size_t i = 0; i < first.size(); ++i)
+		{
+			ASSERT_EQ(std::memcmp(&first[i].frame, &second[i].frame, sizeof(VL::MFrame)), 0) << "step " << i;
+			ASSERT_EQ(std::memcmp(&first[i].v3Velocity, &second[i].v3Velocity, sizeof(VL::Vec3)), 0) << "step " << i;
+			ASSERT_EQ(std::memcmp(&first[i].v3AngularVelocity, &second[i].v3AngularVelocity, sizeof(VL::Vec3)), 0)
+				<< "step " << i;
+			ASSERT_EQ(first[i].nWheelMask, second[i].nWheelMask) << "step " << i;
+			ASSERT_EQ(first[i].first.eKind, second[i].first.eKind) << "step " << i;
+		}
+	}
+
 	int Sum(ScenarioHook eHook) const
 	{
 		int n = 0;
@@ -189,18 +209,24 @@ TEST_F(Scenarios, TheSameScriptGivesTheSameTraceAndAllocatesNothingPerStep)
 	if (HeapCounter_Available())
 		EXPECT_EQ(nAllocations, 0);
 	const std::vector<ScenarioStep> first = scenario.Steps();
+	ExpectTheSameRunAgain(script, 80, first);
+}
 
-	ASSERT_TRUE(scenario.Start());
-	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
-	scenario.Run(script, 80);
-	const std::vector<ScenarioStep>& second = scenario.Steps();
-	ASSERT_EQ(first.size(), second.size());
-	for (size_t i = 0; i < first.size(); ++i)
-	{
-		EXPECT_EQ(std::memcmp(&first[i].frame, &second[i].frame, sizeof(VL::MFrame)), 0) << "step " << i;
-		EXPECT_EQ(std::memcmp(&first[i].v3AngularVelocity, &second[i].v3AngularVelocity, sizeof(VL::Vec3)), 0);
-		EXPECT_EQ(first[i].first.eKind, second[i].first.eKind);
-	}
+}
+
+namespace
+{
+
+// A finger pressed before a run's first step reads what the last step saw of the board's contacts
+// and of the coping assist: a new run must find them as a fresh process has them, not as the last
+// run left them.
+TEST_F(Scenarios, ARunFindsTheStateAFreshProcessHasWhateverTheLastRunLeft)
+{
+	const Touches script = {{0, 0, k_press, ScenarioTarget::Board(k_v3Tail)},
+		{20, 0, k_release, ScenarioTarget::Here()}};
+	scenario.Run(script, 40);
+	const std::vector<ScenarioStep> first = scenario.Steps();
+	ExpectTheSameRunAgain(script, 40, first);
 }
 
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/BoardContactRecords.h"
+#include "board/ComboState.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
 #include "board/Skateboard.h"
@@ -22,6 +23,7 @@
 #include "game/BoardSounds.h"
 #include "game/Camera.h"
 #include "game/ContactScan.h"
+#include "game/GameContactSounds.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
@@ -29,6 +31,7 @@
 #include "game/GameView.h"
 #include "game/LoadScreen.h"
 #include "game/Realism.h"
+#include "game/RewindNode.h"
 #include "game/TouchPanel.h"
 #include "media/File.h"
 #include "media/InAudioMixer.h"
@@ -143,6 +146,20 @@ void ResetPlay()
 	g_v3LastLinearVelocity = VL::Vec3();
 	g_bVertHit = false;
 	g_bVertHitCancelled = false;
+	g_copingAssist = CopingAssistState();
+	g_comboStatics = ComboStatics();
+	g_transformLookingForGapStart = VL::MFrame();
+	g_v3LookingForGapGroundNomral = VL::Vec3();
+	// What the last step saw of the board's contacts: the first touch of a run reads it before any
+	// step of the run has run.
+	g_nNumWheelsOnGround = 0;
+	g_nWhichWheelsOnGround = 0;
+	g_bCollisionOccured = false;
+	g_v3MostUpFacingNormal = VL::Vec3(0.0f, -1.0f, 0.0f);
+	g_fTimeLastOnGround = 0.0f;
+	g_fTimeLastOnGround2 = 0.0f;
+	g_fTimeofLastCollisionSound = 0.0f;
+	g_nCurrentRewindNode = 0;
 	g_cameraStatics.Reset();
 	for (float& f : g_fCrashLinearVelocityY)
 		f = 0.0f;

@@ -24,9 +24,9 @@
 //   function it replaced); their calls are counted per step.
 // - The park: level ground at y = 0 over x -100..100 and z -100..300, a 20 x 20 grass patch
 //   (surface 0x300000) over x 30..50, z -10..10, a 65 degree bank (normal y 0.42) rising
-//   towards -x from x = -100, a vertical wall 30 high at x = 90 over z -40..300 facing -x, the named
-//   volumes 1_A and 1_B 12 apart along -z at x = 70, and G_Rail1_A and G_Rail1_B along -z at x = -50
-//   (ScenarioPark.h).
+//   towards -x from x = -100, a vertical wall 30 high at x = 90 over z -40..300 facing -x, a quarter
+//   pipe 6 high with a coping at z = -60 over x -85..-65 facing +z, the named volumes 1_A and 1_B 12
+//   apart along -z at x = 70, and G_Rail1_A and G_Rail1_B along -z at x = -50 (ScenarioPark.h).
 
 #include <cstdint>
 #include <memory>

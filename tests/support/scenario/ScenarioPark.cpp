@@ -1,9 +1,11 @@
 #include "support/scenario/ScenarioPark.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <vector>
 
+#include "ParkScene.h"
 #include "ParkWriter.h"
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"
@@ -30,6 +32,38 @@ void AddFloor(ParkFileData& park, float x0, float x1, float z0, float z1, uint32
 	const VL::Vec3 corners[4] = {VL::Vec3(x0, 0.0f, z0), VL::Vec3(x1, 0.0f, z0), VL::Vec3(x1, 0.0f, z1),
 		VL::Vec3(x0, 0.0f, z1)};
 	AddQuad(park, corners, nAttribute);
+}
+
+// The quarter pipe as the park generator builds one (transition, vert, coping with its grind edge,
+// deck and closed sides), its collision and edges added to the park.
+bool AddQuarter(ParkFileData& park)
+{
+	char szScene[512];
+	std::snprintf(szScene, sizeof(szScene),
+		R"({"bounds": [-110, -110, 110, 310], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [],
+		"volumes": [], "primitives": [{"type": "quarter", "coping": [[%g, %g, %g], [%g, %g, %g]],
+		"facing": [0, 0, 1], "radius": %g, "ground": 0, "deck": 8, "surface": 0}]})",
+		k_fScenarioQuarterX0, k_fScenarioCopingTop, k_fScenarioCopingZ, k_fScenarioQuarterX1, k_fScenarioCopingTop,
+		k_fScenarioCopingZ, k_fScenarioQuarterRadius);
+	ParkScene scene;
+	std::string sError;
+	if (!ParkScene_Load(szScene, scene, sError))
+	{
+		std::fprintf(stderr, "scenario: %s\n", sError.c_str());
+		return false;
+	}
+	const ParkFileData quarter = ParkScene_Build(scene);
+	const uint16_t nFirst = uint16_t(park.collisionVertices.size());
+	park.collisionVertices.insert(park.collisionVertices.end(), quarter.collisionVertices.begin(),
+		quarter.collisionVertices.end());
+	for (ParkPolygonData polygon : quarter.polygons)
+	{
+		for (uint16_t& nIndex : polygon.indices)
+			nIndex = uint16_t(nIndex + nFirst);
+		park.polygons.push_back(polygon);
+	}
+	park.edges.insert(park.edges.end(), quarter.edges.begin(), quarter.edges.end());
+	return true;
 }
 
 std::string Bytes(const std::vector<uint8_t>& bytes)
@@ -72,6 +106,9 @@ bool ScenarioPark_Write(const std::string& sFolder, int nParkIndex)
 	const VL::Vec3 wall[4] = {VL::Vec3(x, 0.0f, 300.0f), VL::Vec3(x, 0.0f, -40.0f), VL::Vec3(x, 30.0f, -40.0f),
 		VL::Vec3(x, 30.0f, 300.0f)};
 	AddQuad(park, wall, 0);
+
+	if (!AddQuarter(park))
+		return false;
 
 	// The named volumes: the gap lane's and the rail lane's.
 	for (const ScenarioVolume& v : k_aScenarioVolumes)

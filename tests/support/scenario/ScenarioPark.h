@@ -30,3 +30,13 @@ inline const ScenarioVolume k_aScenarioVolumes[4] = {
 	{"G_Rail1_A", VL::Vec3(k_fScenarioRailX, 2.0f, -5.0f), VL::Vec3(2.0f, 2.0f, 6.0f)},
 	{"G_Rail1_B", VL::Vec3(k_fScenarioRailX, 2.0f, -23.0f), VL::Vec3(2.0f, 2.0f, 10.0f)},
 };
+
+// The quarter pipe: its coping runs along x from k_fScenarioQuarterX0 to k_fScenarioQuarterX1 at
+// z = k_fScenarioCopingZ and k_fScenarioCopingTop high; the ramp faces +z (its transition rises from
+// the ground k_fScenarioQuarterRadius in front of the coping, steepening to 75 degrees at the lip),
+// a deck 8 deep lies behind it.
+constexpr float k_fScenarioQuarterX0 = -85.0f;
+constexpr float k_fScenarioQuarterX1 = -65.0f;
+constexpr float k_fScenarioCopingZ = -60.0f;
+constexpr float k_fScenarioCopingTop = 6.0f;
+constexpr float k_fScenarioQuarterRadius = 8.0f;
