@@ -137,6 +137,8 @@ protected:
 		g_game.nQueuedHighScores = 0;
 		g_eGameMode = eGameModeStartUp;
 		TrickState_Reset();
+		// A landed combo leaves the flow line running; a later respawn would queue its score.
+		TrickFlow_Reset();
 	}
 
 	// A combo of one trick worth nScore, with enough trick time to end.

@@ -11,6 +11,7 @@
 #include "game/PlayerPositionBackup.h"
 #include "game/SessionMarker.h"
 #include "game/StartPlacement.h"
+#include "game/TrickFlow.h"
 #include "game/Stats.h"
 #include "online/ChallengeInfo.h"
 #include "support/HeapCounter.h"
@@ -58,6 +59,8 @@ protected:
 		g_game.nQueuedHighScoreCapacity = Game::k_nQueuedHighScoreCapacity;
 		Game::s_pfnProcessQueuedHighScore = CountJudged;
 		s_nJudged = 0;
+		// A respawn ends a running flow line and queues its score: start with none.
+		TrickFlow_Reset();
 
 		const StartPosition& first = g_pWorldInfo[0].pStartPositions[0];
 		BoardOnGround_Place(*pBody, first.v3Position + VL::Vec3(3.0f, 0.5f, 2.0f), VL::Vec3(5.0f, 1.0f, -2.0f));
