@@ -97,6 +97,14 @@ public:
 	// Resets what one run keeps: shared by a run's start, restart and respawn.
 	void ClearVariablesOnStartOrRestartOrRespawn();
 
+	// The board's wear kept for the player's account and board slot (slots above 9 count as 0), as
+	// play is left for a screen or the application (GameSleep.cpp).
+	void SaveBoardWear();
+	// Hands out the gifts the server's gift list brought, in play (GameGifts.cpp); the gift list's
+	// reader installs the handing out as s_pfnUpdateGifts, and until then there is nothing to hand out.
+	void UpdateGifts();
+	static void (*s_pfnUpdateGifts)(Game& game);
+
 	// Reads a park's signage into its record when the row names a signage mesh; null until the
 	// signage download is built, and then the park shows no signage.
 	static void (*s_pfnLoadWorldSignage)(World& world, int nPark);

@@ -11,6 +11,7 @@
 #include "game/GameSlowMotion.h"
 #include "game/GameStep.h"
 #include "game/Hud.h"
+#include "game/HudActions.h"
 #include "game/LoadScreen.h"
 #include "game/MissionState.h"
 #include "game/Notifications.h"
@@ -113,6 +114,7 @@ void RunMenuLoop(Game& game)
 		StepHudInRealTime();
 		if (game.pTouchEffect)
 			game.pTouchEffect->Update(g_touchPanel);
+		HudActions_PlaceAlertButton();
 		if (g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded)
 			g_pWorld->Update(k_fStepSeconds);
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
@@ -140,6 +142,7 @@ bool RunFixedStep(Game& game)
 	// In the menus the screens always run; over play only while the fader fades.
 	if (g_pUiManagerBase && (g_eGameMode == eGameModeMenus || IsFaderRunning(g_pUiManagerBase)))
 		g_pUiManagerBase->Update(k_fStepSeconds);
+	HudActions_PlaceAlertButton();
 
 	// Landed tricks age out of the recent list and the flow run moves on before the detector looks.
 	Tricks_AgeRecentBuffer();
@@ -150,6 +153,10 @@ bool RunFixedStep(Game& game)
 	game.UpdateGSensor(k_fStepSeconds);
 	game.UpdateSkatebaordLightLevel();
 
+	HudActions_OutOfParkRespawn(game);
+	if (g_eGameMode == eGameModePlay && !IsFaderRunning(g_pUiManagerBase))
+		HudActions_UpdateButtons(game);
+	HudActions_CameraButton(game);
 	BoardControl_RestorePendingInertia();
 
 	// The detector sees what the last physics step did before the fingers act again. Two fingers
@@ -170,8 +177,10 @@ void RunPlayFrame(Game& game)
 		return;
 	g_fRewindSpecialFx = 0.0f;
 	GameSlowMotion_EnableButtons();
+	HudActions_AlertButton();
 	GameSlowMotion_UpdateButtons();
 	game.UpdateSavedScoreAndReplays();
+	HudActions_CheckNewsOrGifts(game);
 	// The park's signage fades in real time, slow motion or not.
 	if (g_pWorld)
 		g_pWorld->Update(g_gameFrameTimes.fRealDt);

@@ -9,7 +9,11 @@
 
 void Game::OnPutToSleep()
 {
-	// The board's wear is kept for the player's account and board slot (slots above 9 count as 0).
+	SaveBoardWear();
+}
+
+void Game::SaveBoardWear()
+{
 	if (g_pSkateboard != nullptr)
 	{
 		const int nSlot = g_stats.nCurrentBoardSlot > 9 ? 0 : g_stats.nCurrentBoardSlot;

@@ -20,6 +20,7 @@
 #include "game/GameFrame.h"
 #include "game/GameSounds.h"
 #include "game/Hud.h"
+#include "game/HudActions.h"
 #include "game/LoadScreen.h"
 #include "game/Realism.h"
 #include "game/TouchPanel.h"
@@ -55,6 +56,8 @@ void ResetStepState()
 	g_fReadySetGoTime = 0.0f;
 	g_fLevelTime = 0.0f;
 	g_fAutoRespawnTime = 0.0f;
+	g_nAttributeRespawnDelayedTimer = 0;
+	g_nAttributeRespawnDelayedLastHitTick = 0;
 	g_fOllieUpBoost = 0.0f;
 	g_fOllieUpBoostApplied = 0.0f;
 	g_nTimeOfLastOllieUpBoost = 0;

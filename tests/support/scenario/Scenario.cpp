@@ -29,6 +29,7 @@
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/GameView.h"
+#include "game/HudActions.h"
 #include "game/LoadScreen.h"
 #include "game/Realism.h"
 #include "game/RewindNode.h"
@@ -125,6 +126,8 @@ void ResetPlay()
 	g_fReadySetGoTime = 0.0f;
 	g_fLevelTime = 0.0f;
 	g_fAutoRespawnTime = 0.0f;
+	g_nAttributeRespawnDelayedTimer = 0;
+	g_nAttributeRespawnDelayedLastHitTick = 0;
 	g_fOllieUpBoost = 0.0f;
 	g_fOllieUpBoostApplied = 0.0f;
 	g_nTimeOfLastOllieUpBoost = 0;
