@@ -122,6 +122,9 @@ void RunMenuLoop(Game& game)
 // frame must leave its step loop with the step's time kept.
 bool RunFixedStep(Game& game)
 {
+	game.UpdateQueuedHighScores();
+	game.UpdateDelayedHighScorePosts();
+
 	// The renderer blends the board from where the last step left it.
 	if (g_pSkateboard && g_pDynamicObjectSkateboard)
 		g_pSkateboard->previousFrame = g_pDynamicObjectSkateboard->frame;
@@ -182,6 +185,7 @@ void RunPlayFrame(Game& game)
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
+	game.UpdateAfterFrame();
 }
 
 }
@@ -236,7 +240,10 @@ void Game::Update(int nMilliseconds)
 	g_fSoundFade = 1.0f;
 
 	if (g_eGameMode == eGameModeParkLoading)
+	{
+		UpdateWorldLoading();
 		return;
+	}
 
 	if (g_bCleanupWorldLoad && g_loadScreen.fAlpha <= 0.0f)
 	{
