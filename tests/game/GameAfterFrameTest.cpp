@@ -1,6 +1,7 @@
 #include "game/GameAfterFrame.h"
 
 #include "BoardOnGround.h"
+#include "LocalZone.h"
 #include "board/TrickPath.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -132,19 +133,13 @@ void CountUpload()
 	++s_nUploads;
 }
 
-// The play-session file in a zone nine hours east of UTC, a logged-in player and a finished upload
+// The play-session file in a zone nine hours east of UTC (LocalZone), a logged-in player and a finished upload
 // of the first day.
 class PlaySessions : public ::testing::Test
 {
 protected:
 	void SetUp() override
 	{
-		const char* szZone = std::getenv("TZ");
-		bHadZone = szZone != nullptr;
-		if (bHadZone)
-			sOldZone = szZone;
-		setenv("TZ", "JST-9", 1);
-		tzset();
 		VlServer_ResetState();
 		VlServer_nUserId = 5;
 		g_bFinishedSendingSessionData = true;
@@ -158,11 +153,6 @@ protected:
 		g_bFinishedSendingSessionData = false;
 		VlServer_nUserId = -1;
 		VlServer_ResetState();
-		if (bHadZone)
-			setenv("TZ", sOldZone.c_str(), 1);
-		else
-			unsetenv("TZ");
-		tzset();
 	}
 
 	bool WriteSessions(const std::vector<int32_t>& values) const
@@ -185,13 +175,11 @@ protected:
 
 	bool Exists() const { return std::filesystem::exists(folders.sDocuments + "/st.bin"); }
 
-	// 2024-03-01 00:00 in UTC+9.
-	static constexpr int32_t k_nMidnight = 1709218800;
+	static constexpr int32_t k_nMidnight = LocalZone::k_nMidnight;
 	static constexpr int32_t k_nDay = 86400;
 
+	LocalZone zone;
 	TempFolders folders;
-	bool bHadZone = false;
-	std::string sOldZone;
 };
 
 }

@@ -87,9 +87,20 @@ protected:
 		GameWorldLoad::TearDown();
 	}
 
-	// The files a downloaded park needs, in the support folder.
-	void MakeDownloadedPark(int nPark) const
+	// The files a downloaded park needs, in the support folder. A park may draw with shader variants
+	// the first park does not use, which the shader cache then keeps for the whole process: they are
+	// made here, before anything the test does is counted.
+	void MakeDownloadedPark(int nPark)
 	{
+		const int32_t nBeforeShaders = VL::s_nNumAllocationsUnFreed;
+		{
+			World park(nPark);
+			for (int nKind = 0; nKind < 3; ++nKind)
+				for (int nRewind = 0; nRewind < 2; ++nRewind)
+					for (int nDetail = 0; nDetail < 3; ++nDetail)
+						park.pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = park.LoadShader(nKind, nRewind, nDetail);
+		}
+		nEngineAtStart += VL::s_nNumAllocationsUnFreed - nBeforeShaders;
 		const WorldInfo& row = g_pWorldInfo[nPark];
 		ASSERT_TRUE(ScenarioPark_Write(temp.sDocuments, nPark));
 		ASSERT_TRUE(CopyToSupport("loadscreen.jpg", row.szLoadScreen));
@@ -149,9 +160,10 @@ TEST_F(GameWorldLoading, AFrameRunsOneStageAndTheFirstParkEndsInPlay)
 {
 	g_game.ChangeWorld(0);
 	ASSERT_EQ(g_eGameMode, eGameModeParkLoading);
+	const uint32_t nTick = g_game.nTick;
 	g_game.Update(16);
 	EXPECT_EQ(g_pWorld->nLoadState, 1) << "one stage a frame";
-	EXPECT_EQ(g_game.nTick, 0u) << "and no step";
+	EXPECT_EQ(g_game.nTick, nTick) << "and no step";
 	EXPECT_GT(LoadFrames(), 3);
 	EXPECT_EQ(g_eGameMode, eGameModePlay) << "the first park has a camera path but never its intro";
 	EXPECT_EQ(g_eCurrentWorld, 0);
@@ -234,17 +246,6 @@ TEST_F(GameWorldLoading, AParkWithoutReflectionImagesReleasesTheOldOne)
 {
 	const int nPark = FindPark(false, false);
 	ASSERT_GE(nPark, 2);
-	// A park without reflections draws with shader variants of its own, which the shader cache then
-	// keeps for the whole process: made once before anything is counted.
-	const int32_t nBeforeShaders = VL::s_nNumAllocationsUnFreed;
-	{
-		World park(nPark);
-		for (int nKind = 0; nKind < 3; ++nKind)
-			for (int nRewind = 0; nRewind < 2; ++nRewind)
-				for (int nDetail = 0; nDetail < 3; ++nDetail)
-					park.pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = park.LoadShader(nKind, nRewind, nDetail);
-	}
-	nEngineAtStart += VL::s_nNumAllocationsUnFreed - nBeforeShaders;
 	MakeDownloadedPark(nPark);
 	const char* const* pszFaces = g_pWorldInfo[0].pszCubeMap2;
 	g_game.pReflectionCubeMap = new Texture;

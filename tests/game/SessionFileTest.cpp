@@ -1,5 +1,6 @@
 #include "game/SessionFile.h"
 
+#include "LocalZone.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
 
@@ -116,36 +117,16 @@ TEST_F(SessionFile, AMissingFileReadsAsNoSessions)
 	EXPECT_EQ(nFirst, -1);
 }
 
-// Local days in a zone other than UTC, so that a rule by UTC days shows.
+// Local days in a zone other than UTC.
 class SessionDays : public ::testing::Test
 {
 protected:
-	void SetUp() override
-	{
-		const char* szOld = std::getenv("TZ");
-		bHadZone = szOld != nullptr;
-		if (bHadZone)
-			sOldZone = szOld;
-		setenv("TZ", "JST-9", 1);
-		tzset();
-	}
-	void TearDown() override
-	{
-		if (bHadZone)
-			setenv("TZ", sOldZone.c_str(), 1);
-		else
-			unsetenv("TZ");
-		tzset();
-	}
-
-	bool bHadZone = false;
-	std::string sOldZone;
+	LocalZone zone;
 };
 
 TEST_F(SessionDays, MidnightOfTheLocalZoneSeparatesDays)
 {
-	// 2024-03-01 00:00 in UTC+9 is 2024-02-29 15:00 UTC.
-	const time_t nMidnight = 1709218800;
+	const time_t nMidnight = LocalZone::k_nMidnight;
 	EXPECT_FALSE(SessionFile_SameLocalDay(nMidnight - 60, nMidnight + 60)) << "23:59 and 00:01";
 	EXPECT_TRUE(SessionFile_SameLocalDay(nMidnight + 60, nMidnight + 86340)) << "00:01 and 23:59";
 	EXPECT_FALSE(SessionFile_SameLocalDay(nMidnight + 60, nMidnight + 86400 + 60)) << "a day apart";
