@@ -177,6 +177,11 @@ TEST_F(GameWorldLoading, AFrameRunsOneStageAndTheFirstParkEndsInPlay)
 
 TEST_F(GameWorldLoading, AFailedParkGivesWayToTheFirstAndItsScreenFollowsOnce)
 {
+	// A screen left open: the failure screen is asked for, and made once this one has closed.
+	static UiFormFactory s_open;
+	UiForm* pOpen = new UiForm(&s_open);
+	pOpen->nState = UiForm::eState_Open;
+	pManager->formStack.Append(pOpen);
 	g_game.ChangeWorld(3);
 	ASSERT_EQ(g_eCurrentWorld, 3);
 	ASSERT_EQ(g_eGameMode, eGameModeParkLoading);
@@ -186,8 +191,8 @@ TEST_F(GameWorldLoading, AFailedParkGivesWayToTheFirstAndItsScreenFollowsOnce)
 	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);
 	LoadFrames();
 	EXPECT_EQ(g_eGameMode, eGameModeMenus);
-	ASSERT_EQ(OpenScreens(), 1);
-	EXPECT_EQ(pManager->GetTopForm()->pIdentity, &FormFactory_WorldLoadFail);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_WorldLoadFail);
+	EXPECT_EQ(pOpen->nState, UiForm::eState_Closing);
 	EXPECT_EQ(UiFormWorldLoadFail::s_nParkId, 3);
 	EXPECT_EQ(g_eFailedWorldLoad, -1);
 	g_bCleanupWorldLoad = false;
