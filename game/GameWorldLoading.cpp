@@ -10,7 +10,6 @@
 #include "game/Hud.h"
 #include "game/ParkCubeMaps.h"
 #include "game/StartPlacement.h"
-#include "game/StartUp.h"
 #include "online/ChallengeInfo.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormWorldLoadFail.h"
@@ -105,6 +104,5 @@ void Game::UpdateWorldLoading()
 	}
 
 	g_bCleanupWorldLoad = true;
-	if (g_startUpHooks.pfnWorldOverlayInitialise)
-		g_startUpHooks.pfnWorldOverlayInitialise();
+	WorldOverlayInitialise();
 }
