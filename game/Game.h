@@ -15,6 +15,7 @@ class TextureCache;
 class World;
 struct Image;
 struct DurorTouch;
+struct StartPosition;
 struct UiFormFactory;
 namespace VL
 {
@@ -199,6 +200,15 @@ public:
 	bool QueueHighScore(const QueuedHighScoreAndReplay& entry);
 	// Judges every queued entry at once, oldest first, and empties the ring.
 	void FlushQueuedHighScores();
+	// The step's queued score: the oldest entry is taken off and judged once the play tick has
+	// reached its due tick; at most one a step.
+	void UpdateQueuedHighScores();
+	// The step's delayed score (DelayedHighScores.cpp), while the server's question slot is not in
+	// progress: the oldest entry is chosen and its question asked (only when logged in); at the next
+	// chance its answer decides. Allowed: today's score and the file; refused: today's score takes
+	// the server's; an answer for another level or park drops it; no answer of its own (logged out,
+	// failed, or never asked) saves it locally for a later post. The entry then leaves the list.
+	void UpdateDelayedHighScorePosts();
 	// Judges one queued entry against the stored bests: a new best or a new today's best is saved
 	// with the replay of its run, a score that may still place waits for the server's check
 	// (GameSavedScores.cpp). Only with the crash option on and glitches off, for ids 0 and 1.
@@ -285,6 +295,21 @@ public:
 	void RenderLogoScreen();
 	// The scene's perspective on the projection stack's top (GameView.cpp).
 	void SetPerspective();
+
+	// The tasks of a play frame after its fixed steps, once a frame (GameAfterFrame.h).
+	void UpdateAfterFrame();
+	// The pending language: its texts, the options saved, a new UI font for it everywhere, and the
+	// player back at the park's first respawn point in play with no countdown.
+	void ChangeLanguage();
+	// One frame of a park load after a park change (GameWorldLoading.cpp): one loading stage, and
+	// once the park has finished, the first park instead of a failed one, or the park's skies, the
+	// start of play (or a waiting challenge's placement), its sounds and light, the screen of an
+	// earlier failed park and the park's intro.
+	void UpdateWorldLoading();
+	// A waiting challenge's start in the park just loaded: menu mode, the board still at the start,
+	// the camera's anchor at the start's camera position looking at the board (unless the two are
+	// too close to tell a direction), and both kept as the player's position.
+	void PlaceBoardForChallenge(const StartPosition& start);
 
 	// Back to play from the menus: play mode, the HUD shown, the tilt's zero point at the device's
 	// current attitude and the camera settled behind the board (GameResume.cpp).
@@ -411,6 +436,8 @@ public:
 	int32_t nDelayedHighScoreCapacity = k_nDelayedHighScoreCapacity;
 	int32_t nDelayedHighScoreFirst = 0;
 	DelayedHighScorePost pDelayedHighScores[k_nDelayedHighScoreCapacity];
+	DelayedHighScorePost* pDelayedHighScorePost = nullptr;   // the entry whose question is under way
+	uint8_t bDelayedHighScoreAsked = 0;  // that entry's own question was started
 	// Start-up's records of two cached programs: the texture tinted by one colour (the load
 	// screen) and the texture tinted by the vertex colour.
 	Shader* pShaderTextured = nullptr;
@@ -433,3 +460,6 @@ void MissionLoadFailed(void* pUser);
 
 extern GameMode g_eGameMode;
 extern GameType g_eGameType;
+// The park whose load failed, until the first park has loaded in its place and the failure screen
+// has been asked for; -1 when none.
+extern int32_t g_eFailedWorldLoad;

@@ -130,6 +130,8 @@ bool RunFixedStep(Game& game)
 	// rest of the step runs on under the menus.
 	GameChallenge_Step(game);
 	GameMissionProgress_Step(game);
+	game.UpdateQueuedHighScores();
+	game.UpdateDelayedHighScorePosts();
 
 	// The renderer blends the board from where the last step left it.
 	if (g_pSkateboard && g_pDynamicObjectSkateboard)
@@ -198,6 +200,7 @@ void RunPlayFrame(Game& game)
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
+	game.UpdateAfterFrame();
 }
 
 }
@@ -252,7 +255,10 @@ void Game::Update(int nMilliseconds)
 	g_fSoundFade = 1.0f;
 
 	if (g_eGameMode == eGameModeParkLoading)
+	{
+		UpdateWorldLoading();
 		return;
+	}
 
 	if (g_bCleanupWorldLoad && g_loadScreen.fAlpha <= 0.0f)
 	{

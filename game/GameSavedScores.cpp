@@ -454,6 +454,8 @@ void Game::ReleaseHighScoreRings()
 	}
 	nDelayedHighScores = 0;
 	nDelayedHighScoreFirst = 0;
+	pDelayedHighScorePost = nullptr;
+	bDelayedHighScoreAsked = 0;
 	nQueuedHighScores = 0;
 	nQueuedHighScoreFirst = 0;
 }

@@ -20,3 +20,16 @@ void Game::FlushQueuedHighScores()
 		--nQueuedHighScores;
 	}
 }
+
+void Game::UpdateQueuedHighScores()
+{
+	if (nQueuedHighScores <= 0 || nQueuedHighScoreCapacity < 1 || nQueuedHighScoreCapacity > k_nQueuedHighScoreCapacity)
+		return;
+	// Only the oldest is looked at: one due later blocks those behind it, whatever their ticks.
+	QueuedHighScoreAndReplay entry = pQueuedHighScores[nQueuedHighScoreFirst % nQueuedHighScoreCapacity];
+	if (int32_t(nPlayTick) < entry.nDueTick)
+		return;
+	nQueuedHighScoreFirst = (nQueuedHighScoreFirst + 1) % nQueuedHighScoreCapacity;
+	--nQueuedHighScores;
+	ProccessQueuedHIghScoreAndReplay(entry);
+}

@@ -12,6 +12,7 @@
 #include "game/Hud.h"
 #include "game/LoadScreen.h"
 #include "game/MakeGameUiFont.h"
+#include "game/ParkCubeMaps.h"
 #include "game/SceneTarget.h"
 #include "game/StartPlacement.h"
 #include "game/Stats.h"
@@ -42,9 +43,6 @@ namespace
 {
 
 constexpr int32_t k_nUiWidth = 640;
-// Downloaded parks (2 and above) keep their files in the support folder.
-constexpr int k_nPathSupportFolder = 2;
-constexpr int32_t k_nFirstDownloadedPark = 2;
 constexpr int32_t k_nBoardSlots = Stats::k_nNumBoardSlots;
 constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
 // The signage refresh countdown parked at its largest value: no refresh pending.
@@ -72,25 +70,6 @@ VL::MFrame FirstParkStartFrame()
 	frame.m33Rotation[2] = VL::Vec3(0.73301119f, -0.0011322385f, 0.6802156f);
 	frame.v3Translation = VL::Vec3(-249.01944f, 10.423819f, -2.3936758f);
 	return frame;
-}
-
-// The park's sky cube map into pTexture (replacing what it held); downloaded parks from the
-// support folder.
-void LoadParkCubeMap(Texture*& pTexture, const char* const* pszFaces)
-{
-	if (pTexture)
-	{
-		pTexture->Release();
-		delete pTexture;
-		pTexture = nullptr;
-	}
-	const bool bDownloaded = g_eCurrentWorld >= k_nFirstDownloadedPark;
-	if (bDownloaded)
-		PathOverRideWithLocation = k_nPathSupportFolder;
-	pTexture = new Texture;
-	pTexture->LoadCubeMap(pszFaces[0], pszFaces[1], pszFaces[2], pszFaces[3], pszFaces[4], pszFaces[5], 0);
-	if (bDownloaded)
-		PathOverRideWithLocation = 0;
 }
 
 const WorldInfo* CurrentParkRow()
@@ -222,7 +201,7 @@ bool StartUp_FirstSky()
 {
 	g_bCleanupWorldLoad = true;
 	if (const WorldInfo* pRow = CurrentParkRow())
-		LoadParkCubeMap(g_game.pSkyCubeMap, pRow->pszCubeMap);
+		ParkCubeMaps_Load(g_game.pSkyCubeMap, pRow->pszCubeMap);
 	return true;
 }
 
@@ -230,7 +209,7 @@ bool StartUp_SecondSky()
 {
 	const WorldInfo* pRow = CurrentParkRow();
 	if (pRow && pRow->pszCubeMap2[0])
-		LoadParkCubeMap(g_game.pReflectionCubeMap, pRow->pszCubeMap2);
+		ParkCubeMaps_Load(g_game.pReflectionCubeMap, pRow->pszCubeMap2);
 	return true;
 }
 

@@ -87,3 +87,33 @@ TEST(ErrorMessageText, IsOneCharacterPerByteWithTheEuroSign)
 }
 
 }
+
+namespace
+{
+
+TEST_F(ErrorMessages, AfterAPlayFrameAWaitingTextShowsWithItsEuroSign)
+{
+	g_eGameMode = eGameModePlay;
+	g_pErrorMessageToShow = "Price: 5\x80";
+	g_game.UpdateAfterFrame();
+	EXPECT_EQ(g_pErrorMessageToShow, nullptr);
+	EXPECT_EQ(g_eGameMode, eGameModeMenus);
+	ASSERT_EQ(pManager->formStack.GetCount(), 2);
+	EXPECT_EQ(pManager->formStack[0]->pIdentity, &FormFactory_Empty);
+	EXPECT_EQ(pManager->GetTopForm()->pIdentity, &FormFactory_PopupMessage);
+	EXPECT_EQ(Text(UiFormPopupMessage::s_strMessage), L"Price: 5\u20AC");
+}
+
+TEST_F(ErrorMessages, AfterAFrameOutsidePlayAndMenusTheTextWaits)
+{
+	for (GameMode eMode : {eGameModeIntro, eGameModeParkLoaded})
+	{
+		g_eGameMode = eMode;
+		g_pErrorMessageToShow = "Gone.";
+		g_game.UpdateAfterFrame();
+		EXPECT_STREQ(g_pErrorMessageToShow, "Gone.") << eMode;
+		EXPECT_TRUE(pManager->formStack.IsEmpty()) << eMode;
+	}
+}
+
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/BoardContactRecords.h"
 #include "board/ComboState.h"
@@ -447,4 +448,24 @@ TEST_F(GameRewind, RewindRecordedPlaybackAndContactStepsAllocateNothing)
 		EXPECT_EQ(nRewind, 0) << "largest " << HeapCounter_Largest() << " bytes";
 		EXPECT_EQ(nPlayback, 0) << "largest " << HeapCounter_Largest() << " bytes";
 	}
+}
+
+TEST_F(GameRewind, APressJudgesAScoreQueuedForLaterAtOnce)
+{
+	static std::vector<int32_t> s_scores;
+	s_scores.clear();
+	Game::s_pfnProcessQueuedHighScore = [](Game::QueuedHighScoreAndReplay& entry) { s_scores.push_back(entry.nScore); };
+	Game::QueuedHighScoreAndReplay entry;
+	entry.nScore = 321;
+	entry.eLeaderboard = 1;
+	entry.nDueTick = int32_t(g_game.nPlayTick) + 60;
+	ASSERT_TRUE(g_game.QueueHighScore(entry));
+	StoreSteps(4);
+
+	HoldRewind();
+	g_game.Update(16);
+	Game::s_pfnProcessQueuedHighScore = nullptr;
+	ASSERT_EQ(s_scores.size(), 1u);
+	EXPECT_EQ(s_scores[0], 321);
+	EXPECT_EQ(g_game.nQueuedHighScores, 0);
 }
