@@ -3,6 +3,9 @@
 #include "PlayWithScreens.h"
 #include "game/Achievements.h"
 #include "screens/ScreenFactories.h"
+#include "game/LoadScreen.h"
+#include "support/GhostRecording.h"
+#include "support/HeapCounter.h"
 #include "support/ParkMissions.h"
 
 #include <cmath>
@@ -624,6 +627,41 @@ TEST_F(FollowTheLeader, ABoardThatStaysNearNeverFillsTheMeter)
 	}
 	EXPECT_EQ(g_missionState.fFollowError, 0.0f);
 	EXPECT_EQ(g_missionState.nState, 2);
+}
+
+// The mission played frame by frame through the game's own frame, its ghost riding a straight
+// line ahead. In each cycle of 100 frames the board keeps 2 units behind (the gate rides on the
+// leader), then 5 behind and 4 aside (the gate stands and is passed wide), then 20 behind (far).
+// No step allocates (no score is due meanwhile).
+TEST_F(FollowTheLeader, ItsFramesWithTheGhostAllocateNothingOfTheirOwn)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "needs an AddressSanitizer build to tell the program's allocations apart";
+	GhostRecording_Record(7200, VL::Vec3(0.0f, 0.6f, 0.0f), VL::Vec3(0.0f, 0.0f, 0.16f));
+	g_game.pReplay = &g_buffer;
+	g_nFirstUpdate = 0;
+	g_gameFrameTimes = GameFrameTimes();
+	g_loadScreen.fAlpha = 0.0f;
+	const auto frame = [this](int n) {
+		const int nPhase = n % 100;
+		const VL::Vec3 v3Behind = nPhase < 40 ? VL::Vec3(0.3f, 0.0f, -2.0f)
+			: (nPhase < 90 ? VL::Vec3(4.0f, 0.0f, -5.0f) : VL::Vec3(0.0f, 0.0f, -20.0f));
+		BoardOnGround_Place(*pBody, g_ghostTransformInterpolated.v3Translation + v3Behind, VL::Vec3(0.0f, 0.0f, 10.0f));
+		g_game.Update(16);
+	};
+	for (int n = 0; n < 100; ++n)
+		frame(n);
+	const int32_t nGateChangesBefore = g_missionState.nGateChangeTick;
+	HeapCounter_StartOwn();
+	for (int n = 100; n < 700; ++n)
+		frame(n);
+	const int nOwn = HeapCounter_StopOwn();
+	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
+	EXPECT_EQ(g_missionState.nState, 2) << "the run went on throughout";
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_GT(g_ghost.nPlayIndex, 300) << "the ghost rode";
+	EXPECT_GT(g_missionState.nGateChangeTick, nGateChangesBefore) << "gates were passed";
+	EXPECT_GT(g_missionState.fFollowError, 0.0f) << "wide of them";
 }
 
 }   // namespace
