@@ -6,6 +6,7 @@
 #include "game/Game.h"
 #include "game/BoardControl.h"
 #include "game/GameChallenge.h"
+#include "game/GameIntro.h"
 #include "game/GameMissionProgress.h"
 #include "game/GameRewind.h"
 #include "game/GameSlowMotion.h"
@@ -308,6 +309,13 @@ void Game::Update(int nMilliseconds)
 	else
 	{
 		times.bPromptFirstRun = false;
+	}
+
+	// A park's fly-over replaces the frame until it hands over to play.
+	if (GameIntro_IsRunning())
+	{
+		GameIntro_RunFrame(*this, times.bPromptFirstRun);
+		return;
 	}
 
 	// Replay viewing and a mission's demonstration play back under their screens.

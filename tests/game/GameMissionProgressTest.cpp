@@ -3,8 +3,12 @@
 #include "PlayWithScreens.h"
 #include "game/Achievements.h"
 #include "screens/ScreenFactories.h"
+#include "game/LoadScreen.h"
+#include "support/GhostRecording.h"
+#include "support/HeapCounter.h"
 #include "support/ParkMissions.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -382,5 +386,282 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreetLeagueFlag, ::testing::Values(
 	StreetLeagueCase{"free skate", eGameTypeFreeSkate, eMissionStreetLeague, eGameModePlay, 1, 0},
 	StreetLeagueCase{"challenge", eGameTypeChallenge, eMissionStreetLeague, eGameModePlay, 1, 0},
 	StreetLeagueCase{"free skate in the menus", eGameTypeFreeSkate, eMissionStreetLeague, eGameModeMenus, 1, 1}));
+
+void ExpectNear(const VL::Vec3& a, const VL::Vec3& b, const char* szWhat)
+{
+	EXPECT_NEAR(a.x, b.x, 1e-5f) << szWhat;
+	EXPECT_NEAR(a.y, b.y, 1e-5f) << szWhat;
+	EXPECT_NEAR(a.z, b.z, 1e-5f) << szWhat;
+}
+
+// Follow the leader: the first follow mission of the park table (distance parameter 0), the leader
+// standing still unless a test moves it.
+class FollowTheLeader : public MissionProgress
+{
+protected:
+	void SetUp() override
+	{
+		MissionProgress::SetUp();
+		Enter(eMissionFollowLeader);
+		ASSERT_EQ(Running().fGhostDistanceOffset, 0.0f);
+		g_game.nPlayTick = 500;
+	}
+
+	static void Leader(const VL::Vec3& v3Position)
+	{
+		g_ghostTransformInterpolated = VL::k_mFrameIdentity;
+		g_ghostTransformInterpolated.v3Translation = v3Position;
+	}
+
+	// The gates set up (as the first step leaves them) with gate A at a place facing +z.
+	void Started(const VL::Vec3& v3GateA)
+	{
+		g_missionState.bFollowStarted = 1;
+		g_missionState.gateA = VL::k_mFrameIdentity;
+		g_missionState.gateA.v3Translation = v3GateA;
+		g_missionState.nGateAColour = 0xffffff;
+		g_missionState.gateB = VL::k_mFrameIdentity;
+		g_missionState.nGateBColour = 0x123456;
+	}
+
+	// The board's step of this step: from S (kept from the last step) to B.
+	void BoardStep(const VL::Vec3& S, const VL::Vec3& B)
+	{
+		g_missionState.v3PreviousBoardPosition = S;
+		BoardOnGround_Place(*pBody, B);
+	}
+};
+
+TEST_F(FollowTheLeader, TheFirstStepSetsBothGatesOnTheLeader)
+{
+	Leader(VL::Vec3(5.0f, 1.0f, 7.0f));
+	BoardOnGround_Place(*pBody, VL::Vec3(0.0f, 0.6f, 0.0f));
+	g_missionState.nGateAColour = 0x0000ff;
+	g_missionState.fWarningLevel = 0.7f;
+	Step();
+	const MissionState& s = g_missionState;
+	EXPECT_EQ(s.bFollowStarted, 1);
+	EXPECT_EQ(s.gateA, g_ghostTransformInterpolated);
+	EXPECT_EQ(s.gateB, g_ghostTransformInterpolated);
+	EXPECT_EQ(s.nGateChangeTick, 500);
+	EXPECT_EQ(s.nGateAColour, 0xffffffu);
+	EXPECT_EQ(s.nGateBColour, 0xffffffu);
+	EXPECT_EQ(s.fWarningLevel, 0.0f);
+	EXPECT_EQ(s.v3PreviousBoardPosition, pBody->frame.v3Translation);
+	EXPECT_EQ(s.fFollowError, 0.0f);
+	EXPECT_FLOAT_EQ(s.fMissionTime, 0.016f);
+}
+
+TEST_F(FollowTheLeader, FarBehindFillsTheMeterWithTheSquareOfTheExcess)
+{
+	// The leader 20 units ahead across a gate plane the board does not cross.
+	Started(VL::Vec3(0.0f, 0.6f, 0.0f));
+	Leader(VL::Vec3(20.0f, 0.6f, 0.0f));
+	BoardStep(VL::Vec3(0.0f, 0.6f, 0.0f), VL::Vec3(0.0f, 0.6f, 0.0f));
+	Step();
+	EXPECT_NEAR(g_missionState.fFollowError, 0.00002f, 1e-9f);
+	EXPECT_NEAR(g_missionState.fWarningLevel, 0.0002f, 1e-9f);
+	EXPECT_EQ(g_missionState.fFollowRadius, 3.5f) << "the near distance shows as the gates' half width";
+	EXPECT_EQ(g_missionState.nGateAColour, GameMissionProgress_GateColour(g_missionState.fWarningLevel));
+	EXPECT_EQ(g_missionState.nState, 2);
+}
+
+TEST_F(FollowTheLeader, AFullMeterEndsTheRun)
+{
+	Started(VL::Vec3(0.0f, 0.6f, 0.0f));
+	Leader(VL::Vec3(100.0f, 0.6f, 0.0f));
+	BoardStep(VL::Vec3(0.0f, 0.6f, 0.0f), VL::Vec3(0.0f, 0.6f, 0.0f));
+	g_missionState.fFollowError = 0.99f;
+	g_missionState.fWarningLevel = 0.3f;
+	Step();
+	EXPECT_EQ(g_missionState.fFollowError, 1.0f);
+	EXPECT_EQ(g_missionState.bFinished, 1);
+	EXPECT_EQ(g_missionState.fWarningLevel, 0.3f) << "the step ends at the full meter";
+}
+
+TEST_F(FollowTheLeader, KeepingUpMovesTheGateWithTheLeader)
+{
+	Started(VL::Vec3(0.0f, 0.6f, -10.0f));
+	Leader(VL::Vec3(2.0f, 0.6f, 1.0f));
+	BoardStep(VL::Vec3(0.0f, 0.6f, -0.5f), VL::Vec3(0.0f, 0.6f, 0.5f));
+	Step();
+	EXPECT_EQ(g_missionState.gateA, g_ghostTransformInterpolated);
+	EXPECT_EQ(g_missionState.bGhostFinished, 0);
+	EXPECT_EQ(g_missionState.v3PreviousBoardPosition, pBody->frame.v3Translation);
+
+	// Near a leader at its end: marked, and ended at the next near step.
+	g_bGhostAtEnd = true;
+	Step();
+	EXPECT_EQ(g_missionState.bGhostFinished, 1);
+	EXPECT_EQ(g_missionState.bFinished, 0);
+	Step();
+	EXPECT_EQ(g_missionState.bFinished, 1);
+	EXPECT_EQ(OpenedScreen(), &FormFactory_MissionFinished);
+}
+
+TEST_F(FollowTheLeader, AFinishedRunOnlyWaitsForItsScore)
+{
+	g_missionState.bFinished = 1;
+	g_missionState.fMissionTime = 12.0f;
+	Started(VL::Vec3(0.0f, 0.6f, 0.0f));
+	Leader(VL::Vec3(100.0f, 0.6f, 0.0f));
+	// A combo still running holds the result back.
+	g_nTrickBufferSize = 1;
+	Step();
+	EXPECT_EQ(g_missionState.fMissionTime, 12.0f);
+	EXPECT_EQ(g_missionState.fFollowError, 0.0f);
+	EXPECT_EQ(OpenedScreen(), nullptr);
+	g_nTrickBufferSize = 0;
+	Step();
+	EXPECT_EQ(OpenedScreen(), &FormFactory_MissionFinished);
+}
+
+struct GateCase
+{
+	const char* szName;
+	float x;              // where the board crosses gate A's plane, from its position
+	float fGateHeight;    // gate A above the board
+	int nWheels;
+	float fMeter;         // added to the failure meter
+	uint32_t nGateBColour;
+};
+
+void PrintTo(const GateCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class FollowGate : public FollowTheLeader, public ::testing::WithParamInterface<GateCase>
+{
+};
+
+// The board crosses gate A's plane (facing +z) with the leader 8 or so units on: the gate is passed
+// and replaced by one at the leader, facing the way the leader went.
+TEST_P(FollowGate, APassFillsTheMeterWhenWideOrUnderAndMovesTheGates)
+{
+	const GateCase& c = GetParam();
+	Started(VL::Vec3(0.0f, 0.6f + c.fGateHeight, 0.0f));
+	const VL::MFrame oldGateA = g_missionState.gateA;
+	g_missionState.fWarningLevel = 0.05f;
+	g_nNumWheelsOnGround = c.nWheels;
+	Leader(VL::Vec3(6.0f, 0.6f, 8.0f));
+	BoardStep(VL::Vec3(c.x, 0.6f, -0.5f), VL::Vec3(c.x, 0.6f, 0.5f));
+	Step();
+	const MissionState& s = g_missionState;
+	EXPECT_NEAR(s.fFollowError, c.fMeter, 1e-6f);
+	EXPECT_EQ(s.gateB, oldGateA) << "gate B takes gate A's frame";
+	EXPECT_EQ(s.nGateBColour, c.nGateBColour) << "and its colour";
+	EXPECT_EQ(s.nGateAColour, 0xffffffu);
+	EXPECT_EQ(s.fWarningLevel, 0.0f);
+	EXPECT_EQ(s.nGateChangeTick, 500);
+	EXPECT_EQ(s.gateA.v3Translation, g_ghostTransformInterpolated.v3Translation);
+	// The leader's travel from the old gate, in three dimensions, and level across it.
+	const VL::Vec3 travel = g_ghostTransformInterpolated.v3Translation - oldGateA.v3Translation;
+	const VL::Vec3 row2 = travel / travel.Length();
+	VL::Vec3 row0 = row2.Cross(VL::Vec3(0.0f, 1.0f, 0.0f));
+	row0 = row0 / row0.Length();
+	ExpectNear(s.gateA.m33Rotation.row[2], row2, "faces the leader's way");
+	ExpectNear(s.gateA.m33Rotation.row[0], row0, "level across");
+	ExpectNear(s.gateA.m33Rotation.row[1], row0.Cross(row2), "upright");
+	if (c.fGateHeight == 0.0f)
+		ExpectNear(s.gateA.m33Rotation.row[2], VL::Vec3(0.6f, 0.0f, 0.8f), "on level ground");
+	EXPECT_EQ(s.v3PreviousBoardPosition, pBody->frame.v3Translation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, FollowGate, ::testing::Values(
+	GateCase{"within the near distance", 2.0f, 0.0f, 4, 0.0f, 0xffffffu},
+	GateCase{"5 beyond the near distance", 8.5f, 0.0f, 4, 0.1f, 0x0000ffu},
+	GateCase{"2 beyond the near distance", 5.5f, 0.0f, 4, 0.04f, GameMissionProgress_GateColour(0.45f)},
+	GateCase{"under a gate 6 above", 1.0f, 6.0f, 4, 0.1f, 0x0000ffu},
+	GateCase{"under a gate 4.5 above", 1.0f, 4.5f, 2, 0.05f, GameMissionProgress_GateColour(0.55f)},
+	GateCase{"under a gate 3 above", 1.0f, 3.0f, 4, 0.0f, 0xffffffu},
+	GateCase{"flying under a gate 6 above", 1.0f, 6.0f, 0, 0.0f, 0xffffffu}));
+
+TEST_F(FollowTheLeader, NoCrossingNoPass)
+{
+	Started(VL::Vec3(0.0f, 0.6f, 0.0f));
+	const MissionState before = g_missionState;
+	Leader(VL::Vec3(6.0f, 0.6f, 8.0f));
+	BoardStep(VL::Vec3(9.0f, 0.6f, 0.5f), VL::Vec3(9.0f, 0.6f, 1.5f));
+	Step();
+	EXPECT_EQ(g_missionState.gateA, before.gateA);
+	EXPECT_EQ(g_missionState.gateB, before.gateB);
+	EXPECT_EQ(g_missionState.fFollowError, 0.0f);
+	EXPECT_EQ(g_missionState.v3PreviousBoardPosition, pBody->frame.v3Translation);
+}
+
+struct ColourCase
+{
+	float w;
+	uint32_t nColour;
+};
+
+class FollowGateColour : public ::testing::TestWithParam<ColourCase>
+{
+};
+
+TEST_P(FollowGateColour, GoesFromWhiteThroughOrangeToRed)
+{
+	EXPECT_EQ(GameMissionProgress_GateColour(GetParam().w), GetParam().nColour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FollowGateColour, ::testing::Values(
+	ColourCase{0.0f, 0xffffffu}, ColourCase{0.1f, 0x99e6ffu}, ColourCase{0.25f, 0x00c0ffu}, ColourCase{1.0f, 0x0000ffu},
+	ColourCase{2.0f, 0x0000ffu}));
+
+// The leader rides a bend at 10 units a second and the board follows it a unit behind: the
+// meter never moves.
+TEST_F(FollowTheLeader, ABoardThatStaysNearNeverFillsTheMeter)
+{
+	VL::Vec3 v3Leader(0.0f, 0.6f, 0.0f);
+	Leader(v3Leader);
+	BoardOnGround_Place(*pBody, v3Leader);
+	for (int n = 0; n < 600; ++n)
+	{
+		const float a = float(n) * 0.004f;
+		const VL::Vec3 v3Heading(std::sin(a), 0.0f, std::cos(a));
+		v3Leader = v3Leader + v3Heading * 0.16f;
+		Leader(v3Leader);
+		BoardOnGround_Place(*pBody, v3Leader - v3Heading);
+		Step();
+	}
+	EXPECT_EQ(g_missionState.fFollowError, 0.0f);
+	EXPECT_EQ(g_missionState.nState, 2);
+}
+
+// The mission played frame by frame through the game's own frame, its ghost riding a straight
+// line ahead. In each cycle of 100 frames the board keeps 2 units behind (the gate rides on the
+// leader), then 5 behind and 4 aside (the gate stands and is passed wide), then 20 behind (far).
+// No step allocates (no score is due meanwhile).
+TEST_F(FollowTheLeader, ItsFramesWithTheGhostAllocateNothingOfTheirOwn)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "needs an AddressSanitizer build to tell the program's allocations apart";
+	GhostRecording_Record(7200, VL::Vec3(0.0f, 0.6f, 0.0f), VL::Vec3(0.0f, 0.0f, 0.16f));
+	g_game.pReplay = &g_buffer;
+	g_nFirstUpdate = 0;
+	g_gameFrameTimes = GameFrameTimes();
+	g_loadScreen.fAlpha = 0.0f;
+	const auto frame = [this](int n) {
+		const int nPhase = n % 100;
+		const VL::Vec3 v3Behind = nPhase < 40 ? VL::Vec3(0.3f, 0.0f, -2.0f)
+			: (nPhase < 90 ? VL::Vec3(4.0f, 0.0f, -5.0f) : VL::Vec3(0.0f, 0.0f, -20.0f));
+		BoardOnGround_Place(*pBody, g_ghostTransformInterpolated.v3Translation + v3Behind, VL::Vec3(0.0f, 0.0f, 10.0f));
+		g_game.Update(16);
+	};
+	for (int n = 0; n < 100; ++n)
+		frame(n);
+	const int32_t nGateChangesBefore = g_missionState.nGateChangeTick;
+	HeapCounter_StartOwn();
+	for (int n = 100; n < 700; ++n)
+		frame(n);
+	const int nOwn = HeapCounter_StopOwn();
+	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
+	EXPECT_EQ(g_missionState.nState, 2) << "the run went on throughout";
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_GT(g_ghost.nPlayIndex, 300) << "the ghost rode";
+	EXPECT_GT(g_missionState.nGateChangeTick, nGateChangesBefore) << "gates were passed";
+	EXPECT_GT(g_missionState.fFollowError, 0.0f) << "wide of them";
+}
 
 }   // namespace

@@ -65,7 +65,10 @@ protected:
 		g_nNextTutorial = 0;
 		g_nNumWheelsOnGround = 0;
 		g_bGhostAtEnd = false;
+		g_fGhostTime = 0.0f;
+		g_ghostTransform = VL::k_mFrameIdentity;
 		g_ghostTransformInterpolated = VL::k_mFrameIdentity;
+		g_game.pReplay = nullptr;
 		g_game.nPlayTick = 0;
 		g_game.runClockBackup = Game::RunClockBackup();
 		g_game.nQueuedHighScores = 0;
