@@ -225,6 +225,8 @@ void Game::FollowTheLeaderFinished()
 		return;
 	UpdateMissionStatsForScore(nScore);
 	GoToMenuFromGame(&FormFactory_MissionFinished);
+	// The park's mission markers show what the result just changed.
+	WorldOverlayInitialise();
 }
 
 void Game_StartMission(bool bRestart)

@@ -300,7 +300,7 @@ void UiFormMain::OnCancelChallenge(UiControlButton*)
 void UiFormMain::OnRestartMisison(UiControlButton*)
 {
 	g_missionState.bFromPlay = 1;
-	TransitionTo(&FormFactory_MissionIntro, nullptr, true);
+	TransitionTo(&FormFactory_MissionIntro, Game_StartMissionIntro, true);
 }
 
 void UiFormMain::OnCancelMission(UiControlButton*)

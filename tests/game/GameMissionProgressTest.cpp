@@ -202,8 +202,30 @@ void PrintTo(const PayCase& c, std::ostream* pStream)
 	*pStream << c.szName;
 }
 
+std::vector<std::pair<AchievementType, float>> s_achieved;
+
+void RecordAchievement(AchievementType eType, float fProgress)
+{
+	s_achieved.emplace_back(eType, fProgress);
+}
+
+// What a mission pays and saves on its own: an achievement it completes pays and saves apart.
 class MissionPay : public MissionProgress, public ::testing::WithParamInterface<PayCase>
 {
+protected:
+	void SetUp() override
+	{
+		MissionProgress::SetUp();
+		pfnAchievedBefore = g_pfnAchievementAchieved;
+		g_pfnAchievementAchieved = RecordAchievement;
+		s_achieved.clear();
+	}
+	void TearDown() override
+	{
+		g_pfnAchievementAchieved = pfnAchievedBefore;
+		MissionProgress::TearDown();
+	}
+	AchievementAchievedFunction pfnAchievedBefore = nullptr;
 };
 
 TEST_P(MissionPay, PaysWhatTheBetterMedalAddsAndSavesOnlyABetterRecord)
@@ -245,13 +267,6 @@ INSTANTIATE_TEST_SUITE_P(Medals, MissionPay, ::testing::Values(
 	PayCase{"kickflip tutorial again", eMissionKickflip, 6, 3, 6, [](int) { return 0; }, 0},
 	PayCase{"push tutorial pays nothing but is saved", eMissionPush, 1, 3, 6, [](int) { return 0; }, 1},
 	PayCase{"push tutorial again", eMissionPush, 6, 3, 6, [](int) { return 0; }, 0}));
-
-std::vector<std::pair<AchievementType, float>> s_achieved;
-
-void RecordAchievement(AchievementType eType, float fProgress)
-{
-	s_achieved.emplace_back(eType, fProgress);
-}
 
 struct TutorialCase
 {

@@ -1,5 +1,6 @@
 #include "PopupSupport.h"
 
+#include "game/Game.h"
 #include "game/GameSounds.h"
 #include "game/MissionState.h"
 #include "media/InAudioMixer.h"
@@ -613,6 +614,7 @@ TEST_F(UiFormMainTest, RestartFadesToTheMissionIntro)
 	Tap(pMenu->restart.button);
 	EXPECT_EQ(g_missionState.bFromPlay, 1);
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_MissionIntro);
+	EXPECT_EQ(pManager->pfnTransition, &Game_StartMissionIntro) << "the mission is set up behind the black";
 	// The intro screen is made only once the picture is black.
 	float fMostFade = 0.0f;
 	const int32_t nNotedBefore = ScreenFactories_GetNotedTotal();
