@@ -29,6 +29,9 @@ public:
 	void LookAt(const VL::Vec3& v3From, const VL::Vec3& v3Point);
 	// Drops the crash, grab and view-blend states and the roll: the plain follow view at once.
 	void LeaveSpecialViews();
+	// Two placement updates of one display frame around the board, the swing behind it ended
+	// between them, so that the camera stands straight behind the board at once.
+	void SettleBehind(VL::DynamicObject* pBoard);
 	// The follow view's smoothing values, k_nFollowValues floats: the swing time, then the up,
 	// anchor, last anchor, anchor offset and heading vectors and the grab, spin and dip values as
 	// three more.

@@ -2,6 +2,12 @@
 
 namespace
 {
+// The placement's two updates are one display frame long.
+constexpr float k_fPlacementStep = 1.0f / 60.0f;
+// Between them the swing behind the board is pushed far past its end, so the second update puts
+// the camera straight behind the board instead of swinging it round.
+constexpr float k_fSwingFinished = 100.0f;
+
 void PutVec3(float*& p, const VL::Vec3& v)
 {
 	*p++ = v.x;
@@ -38,6 +44,13 @@ void Camera::LeaveSpecialViews()
 	fRoll = 0.0f;
 	fRollTarget = 0.0f;
 	v3AnchorOffset = VL::Vec3(0.0f, 0.0f, 1.0f);
+}
+
+void Camera::SettleBehind(VL::DynamicObject* pBoard)
+{
+	Update(k_fPlacementStep, pBoard, VL::k_v3UnitY, VL::k_v3UnitY, false);
+	fSwingTime = k_fSwingFinished;
+	Update(k_fPlacementStep, pBoard, VL::k_v3UnitY, VL::k_v3UnitY, false);
 }
 
 void Camera::GetFollowState(float* pafValues) const

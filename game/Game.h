@@ -337,6 +337,16 @@ public:
 	// Rates the running mission's result by its thresholds, keeps a leaderboard mission's score
 	// as a park best is kept, and records and pays a better rank.
 	void UpdateMissionStatsForScore(int nScore);
+	// The running mission's intro (GameMissionStart.cpp): the player's position kept, then the
+	// demonstration loaded into the ghost and played, or without one the board at the mission's
+	// start frame. A demonstration that cannot be shown is reported by a popup in the menus.
+	void StartMissionIntro();
+	// Starts or restarts the running mission's run from its start: a fresh score, the countdown
+	// of the timed missions, the ghost rewound, and play resumed.
+	void StartMission(bool bRestart);
+	// Ends a follow-the-leader or copy-the-line mission with its rating and opens the result
+	// screen; while a trick is still in progress only the mission's end is marked.
+	void FollowTheLeaderFinished();
 
 	// The run clock a replay or a fetched challenge returns to.
 	struct RunClockBackup
@@ -408,6 +418,15 @@ extern Game g_game;
 
 // Game::Resume on g_game, for the screens' transition callbacks.
 void Game_Resume();
+// The mission calls on g_game for the screens' callbacks.
+void Game_StartMission(bool bRestart);
+void Game_StartMissionIntro();
+// The UI manager's fade-out callback of the tutorial: the intro screen over the park, opened by
+// the tutorial, with the intro prepared.
+void Game_OnFadeOutToTutorial(UiFormFactory* pFactory, int nValue, void* pUser);
+// The popup's answer to a demonstration that could not be loaded: back to the missions screen,
+// out of the mission.
+void MissionLoadFailed(void* pUser);
 
 extern GameMode g_eGameMode;
 extern GameType g_eGameType;

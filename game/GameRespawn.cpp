@@ -21,7 +21,6 @@ namespace
 {
 // The park whose start positions lie along one street: only the distance along it counts.
 constexpr int k_nParkOfStartsAlongZ = 15;
-constexpr float k_fReadySetGoSeconds = 2.25f;
 
 // The board at a frame with no motion.
 void PlaceBoard(VL::DynamicObjectSkateboard& board, const VL::MFrame& frame)

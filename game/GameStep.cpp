@@ -16,6 +16,7 @@
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
 #include "game/Realism.h"
+#include "game/TutorialStart.h"
 #include "media/LocalisationManager.h"
 #include "online/UiFormServerFirstLogin.h"
 #include "online/VlServer.h"
@@ -226,20 +227,27 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	}
 }
 
+enum class PromptTest
+{
+	eNotLooked,     // asked before, or the player has answered
+	eLooked,        // looked at this step, nothing opened
+	eOpened,        // the first-login screen opened: the frame's steps stop here
+};
+
 // The server-login prompt is looked at once per run of the program, in the first step after the
 // player has never been asked: a server that answers and no account open the first-login screen
-// over play. True when it opened: the frame's steps stop there.
-bool PromptFirstServerLogin(Game& game)
+// over play.
+PromptTest PromptFirstServerLogin(Game& game)
 {
 	GameFrameTimes& times = g_gameFrameTimes;
 	if (times.bVlServerPromptFirstRun || game.nServerLoginState)
-		return false;
+		return PromptTest::eNotLooked;
 	times.bVlServerPromptFirstRun = true;
 	if (g_vlServerStatus.bAvailable == 0 || VlServer_nUserId != -1)
-		return false;
+		return PromptTest::eLooked;
 	UiFormServerFirstLogin::m_pBackForm = nullptr;
 	game.GoToMenuFromGame(&FormFactory_ServerFirstLogin);
-	return true;
+	return PromptTest::eOpened;
 }
 
 // The wheel count of the previous playback step, for the take-off sound.
@@ -312,8 +320,12 @@ bool Game::StepAfterBoardControl(float fSteer)
 		StepBoardInPlay(*this, *pBody);
 	}
 
-	if (PromptFirstServerLogin(*this))
+	const PromptTest ePrompt = PromptFirstServerLogin(*this);
+	if (ePrompt == PromptTest::eOpened)
 		return false;
+	// The tutorial waits for a step in which the prompt was not in question.
+	if (ePrompt == PromptTest::eNotLooked)
+		TutorialStart_Step(*this);
 
 	GameStepCamera_Update(*pBody);
 	return true;

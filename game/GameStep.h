@@ -18,6 +18,7 @@ extern int32_t g_nNumWheelsOnGround;      // 0..4
 extern bool g_bCollisionOccured;          // a contact of the board carried an impulse this step
 extern float g_fAutoRespawnTime;          // seconds counted towards an automatic respawn
 extern float g_fReadySetGoTime;           // start countdown in seconds; 0 when none runs
+constexpr float k_fReadySetGoSeconds = 2.25f;   // the countdown of a start, restart or respawn
 extern float g_fLevelTime;                // seconds of the current run, counted in play only
 extern int32_t g_nNumRespawns;            // respawns of the current run
 extern float g_fLastRespawnTime;          // g_fLevelTime of the last respawn or start

@@ -33,12 +33,6 @@ constexpr int k_nPathSupportFolder = 2;
 // The physics world's line-test flag of static meshes: only the park's ground counts.
 constexpr unsigned k_nLineTestStaticMeshes = 0x2;
 
-// The placement's two camera steps are one display frame long.
-constexpr float k_fPlacementStep = 1.0f / 60.0f;
-// Between them the swing behind the board is pushed far past its end, so the second step puts the
-// camera straight behind the board instead of swinging it round.
-constexpr float k_fSwingFinished = 100.0f;
-
 // The park change's last camera step: long enough to settle the camera wherever it was.
 constexpr float k_fSettleStep = 33.0f;
 
@@ -82,9 +76,7 @@ void PlaceCamera(Camera& camera, VL::DynamicObject& board, const StartPosition& 
 	camera.bCrashCapture = 1;
 	camera.fCrashViewTime = 0.0f;
 
-	camera.Update(k_fPlacementStep, &board, VL::k_v3UnitY, VL::k_v3UnitY, false);
-	camera.fSwingTime = k_fSwingFinished;
-	camera.Update(k_fPlacementStep, &board, VL::k_v3UnitY, VL::k_v3UnitY, false);
+	camera.SettleBehind(&board);
 }
 
 bool SkyBoxComplete(const SkyBox* pSkyBox)

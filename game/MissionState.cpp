@@ -50,3 +50,15 @@ int32_t MissionState_CountGhostTricks(const Replay& replay, bool bGrindsOnly)
 	Replay_ForEachEvent(replay, CountGhostEvent, &count);
 	return count.nTotal;
 }
+
+int32_t MissionState_FollowScore(int32_t eType, const MissionState& state)
+{
+	if (eType != eMissionFollowLeader && eType != eMissionRepeatGhost)
+		return -1;
+	const int32_t nFollow = 100 - static_cast<int32_t>(100.0f * state.fFollowError);
+	// Copying nothing cannot be rated (and would divide by zero): the following alone counts.
+	if (state.nGhostTricks <= 0)
+		return nFollow;
+	const int32_t nMatched = static_cast<int32_t>(100.0f * state.fMatchedTricks / static_cast<float>(state.nGhostTricks));
+	return eType == eMissionRepeatGhost ? (nFollow + 3 * nMatched) / 4 : (nFollow + nMatched) / 2;
+}

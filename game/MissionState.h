@@ -5,6 +5,10 @@
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
 
+// The HUD message of a mission restarted from play. Its id sits after the countdown words: the
+// ids from 536 on are trick names that tools/langpack makes, so the message cannot live there.
+constexpr int32_t k_nTextMissionRestarted = 269;
+
 // The running mission of the current park.
 struct MissionState
 {
@@ -49,3 +53,8 @@ class Replay;
 // grinds and tricks since the last landing or loss (in a follow-the-leader mission, bGrindsOnly,
 // the grinds alone); a lost combination counts nothing.
 int32_t MissionState_CountGhostTricks(const Replay& replay, bool bGrindsOnly);
+
+// The rating of a finished follow-the-leader run (type 7: the following and the matched share
+// averaged) or copy-the-line run (type 8: the matched share weighs three times), in percent; with
+// no counted ghost trick only the following counts. -1 for other types.
+int32_t MissionState_FollowScore(int32_t eType, const MissionState& state);

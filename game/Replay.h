@@ -134,6 +134,8 @@ inline uint8_t ReplayEvent_Code(uint64_t nEvent) { return uint8_t(nEvent >> 16);
 inline uint8_t ReplayEvent_Kind(uint64_t nEvent) { return uint8_t(nEvent >> 24); }
 inline uint32_t ReplayEvent_Quality(uint64_t nEvent) { return uint32_t((nEvent >> 32) & 0xFFFF); }
 
+// The board, still, at a run's start pose, and the camera at its start position looking at it.
+void Replay_PlaceAtStart(const VL::Vec3& v3Position, const VL::EulerAngles& eaAngles, const VL::Vec3& v3CameraPosition);
 // Calls pfnEvent with every whole event of the ring, oldest first (GetTrickDataFromBuffer's value).
 void Replay_ForEachEvent(const Replay& replay, void (*pfnEvent)(uint64_t nEvent, void* pUser), void* pUser);
 

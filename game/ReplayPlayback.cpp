@@ -19,7 +19,9 @@ void LookAtBoard(Camera& camera, const VL::Vec3& v3Board)
 	camera.LookAt(camera.transform.v3Translation, v3Board);
 }
 
-void PlaceAtStart(const VL::Vec3& v3Position, const VL::EulerAngles& eaAngles, const VL::Vec3& v3CameraPosition)
+} // namespace
+
+void Replay_PlaceAtStart(const VL::Vec3& v3Position, const VL::EulerAngles& eaAngles, const VL::Vec3& v3CameraPosition)
 {
 	VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
 	if (pBoard)
@@ -35,8 +37,6 @@ void PlaceAtStart(const VL::Vec3& v3Position, const VL::EulerAngles& eaAngles, c
 	}
 }
 
-} // namespace
-
 void Replay::Restart()
 {
 	Replay& replay = g_buffer;
@@ -49,9 +49,9 @@ void Replay::Restart()
 		replay.nPlayIndex = replay.nWriteIndex + 1 >= k_nReplayFrames ? 0 : replay.nWriteIndex + 1;
 
 	if (g_eGameType == eGameTypeMission && g_missionState.bHasStart)
-		PlaceAtStart(g_missionState.v3StartPosition, g_missionState.eaStartAngles, g_missionState.v3StartCameraPosition);
+		Replay_PlaceAtStart(g_missionState.v3StartPosition, g_missionState.eaStartAngles, g_missionState.v3StartCameraPosition);
 	else if (g_eGameType == eGameTypeReplay)
-		PlaceAtStart(g_v3ReplayStartPos, g_eaReplayStartAngles, g_v3ReplayStartCamPos);
+		Replay_PlaceAtStart(g_v3ReplayStartPos, g_eaReplayStartAngles, g_v3ReplayStartCamPos);
 
 	g_game.ClearScreenPresses();
 }

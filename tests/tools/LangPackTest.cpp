@@ -1,4 +1,5 @@
 #include "board/TrickTables.h"
+#include "game/MissionState.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
@@ -252,6 +253,20 @@ TEST_F(ShippedNames, GrindMissionKindsAreNamedAsTheirTitles)
 		{10, L"Smith"}, {13, L"Nosegrind"}, {15, L"Salad"}};
 	for (const auto& kind : aKinds)
 		EXPECT_EQ(Text(manager.GetText(Grind_GetNameId(kind.nKind))), kind.szName) << kind.nKind;
+}
+
+// The restart message must be a text of its own, never one of the names the tool makes.
+TEST_F(ShippedNames, MissionRestartMessageIsNoTrickOrGrindName)
+{
+	const std::wstring sMessage = Text(manager.GetText(k_nTextMissionRestarted));
+	EXPECT_FALSE(sMessage.empty());
+	for (int32_t nTrick = 0; nTrick < k_nNumTricks; ++nTrick)
+	{
+		for (const bool bGoofy : {false, true})
+			EXPECT_NE(sMessage, Name(nTrick, bGoofy)) << nTrick << (bGoofy ? " goofy" : "");
+	}
+	for (int32_t nId = 1256; nId <= 1281; ++nId)
+		EXPECT_NE(sMessage, Text(manager.GetText(nId))) << nId;
 }
 
 TEST(ShippedTexts, EnglishFileOfTheBuildLoads)
