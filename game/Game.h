@@ -334,6 +334,9 @@ public:
 	// The StarCredits a rank of a mission is worth in all (GameMissions.cpp); world -1 is the
 	// current park. 0 below bronze or for a mission outside the park's list.
 	int GetMissionRewardValue(int nMission, int nRank, int nWorld);
+	// Rebuilds the park's mission markers after a mission ended or a park loaded; nothing while the
+	// park has no marker overlay.
+	void WorldOverlayInitialise();
 	// Rates the running mission's result by its thresholds, keeps a leaderboard mission's score
 	// as a park best is kept, and records and pays a better rank.
 	void UpdateMissionStatsForScore(int nScore);

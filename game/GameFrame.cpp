@@ -5,6 +5,8 @@
 #include "board/Skateboard.h"
 #include "game/Game.h"
 #include "game/BoardControl.h"
+#include "game/GameChallenge.h"
+#include "game/GameMissionProgress.h"
 #include "game/GameRewind.h"
 #include "game/GameSlowMotion.h"
 #include "game/GameStep.h"
@@ -124,6 +126,11 @@ void RunMenuLoop(Game& game)
 // frame must leave its step loop with the step's time kept.
 bool RunFixedStep(Game& game)
 {
+	// The run's clocks come first: a challenge or mission that ends here opens its screen, and the
+	// rest of the step runs on under the menus.
+	GameChallenge_Step(game);
+	GameMissionProgress_Step(game);
+
 	// The renderer blends the board from where the last step left it.
 	if (g_pSkateboard && g_pDynamicObjectSkateboard)
 		g_pSkateboard->previousFrame = g_pDynamicObjectSkateboard->frame;

@@ -37,7 +37,7 @@ struct MissionState
 	uint32_t nGateAColour = 0;
 	VL::MFrame gateB = VL::k_mFrameIdentity;
 	uint32_t nGateBColour = 0;
-	int32_t nWarningLevel = 0;      // how far off the ghost's path the player is: 0 on it
+	float fWarningLevel = 0.0f;     // 0..1: how far behind the ghost the player has fallen of late
 	VL::Vec3 v3PreviousBoardPosition;   // the board at the last follow check
 };
 

@@ -16,6 +16,7 @@ Stats g_stats;
 
 void (*Stats::s_pfnStarCreditsNotice)(int nAmount) = StarCreditsNotification_AddCredit;
 void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = nullptr;
+void (*Stats::s_pfnSyncronizeWithCloud)(Stats& stats, int nReason) = nullptr;
 int Stats::s_nLastSaveAttempts = 0;
 
 namespace

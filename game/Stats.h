@@ -110,6 +110,9 @@ public:
 	static void (*s_pfnStarCreditsNotice)(int nAmount);
 	// Writes this device's part of the balance to the cloud after spending; null does nothing.
 	static void (*s_pfnUpdateCloudStarCredits)(Stats& stats);
+	// Merges the statistics with the cloud's copy for a reason (3: play is left for a screen or
+	// the park's intro ended); null while there is no cloud store, and nothing is merged.
+	static void (*s_pfnSyncronizeWithCloud)(Stats& stats, int nReason);
 	// Attempts the last Save made (diagnostics).
 	static int s_nLastSaveAttempts;
 

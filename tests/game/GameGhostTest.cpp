@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "board/DynamicObjectSkateboard.h"
@@ -11,6 +10,7 @@
 #include "game/Hud.h"
 #include "game/MissionState.h"
 #include "game/Replay.h"
+#include "support/GhostRecording.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -72,23 +72,7 @@ protected:
 	// nFrames frames at x = 0, 1, 2 ...; pfnEvents adds the events of a frame after recording it.
 	void RecordGhost(int32_t nFrames, void (*pfnEvents)(int32_t nFrame) = nullptr)
 	{
-		ReplayNodeValues values;
-		values.bParkLoaded = true;
-		values.nPlayTick = 100;
-		values.fSpeedSquared = 1.0f;
-		for (int32_t i = 0; i < nFrames; ++i)
-		{
-			values.v3Position = Vec3(float(i), 0.0f, 0.0f);
-			Replay::AddNode(values);
-			if (pfnEvents)
-				pfnEvents(i);
-		}
-		Replay& ghost = g_ghost;
-		ReplayFrame* pFrames = ghost.pFrames;
-		std::copy_n(g_buffer.pFrames, nFrames, pFrames);
-		ghost = g_buffer;
-		ghost.pFrames = pFrames;
-		ghost.nPlayIndex = 0;
+		GhostRecording_Record(nFrames, Vec3(), Vec3(1.0f, 0.0f, 0.0f), pfnEvents);
 	}
 
 	// The player this far behind the drawn ghost, along x.
