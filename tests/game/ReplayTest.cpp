@@ -438,8 +438,10 @@ TEST_F(ReplayRings, ResetEmptiesTheRecordingAndKeepsTheGhostsFrames)
 
 TEST_F(ReplayRings, ResetTakesTheStartFrameOfTheBoardAndCamera)
 {
+	// Whatever an earlier run left stays where no board is.
+	g_v3ReplayStartPos = VL::Vec3(7.0f, 8.0f, 9.0f);
 	Replay::Reset();
-	EXPECT_EQ(g_v3ReplayStartPos, VL::Vec3(0.0f, 0.0f, 0.0f)) << "no board: nothing taken";
+	EXPECT_EQ(g_v3ReplayStartPos, VL::Vec3(7.0f, 8.0f, 9.0f)) << "no board: nothing taken";
 	VL::DynamicObjectSkateboard body;
 	body.frame = VL::MFrame(ReplayPose_Rotation(0.3f, 1.0f, -0.5f), VL::Vec3(1.0f, 2.0f, 3.0f));
 	Camera camera;
