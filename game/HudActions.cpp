@@ -9,13 +9,18 @@
 #include "game/GameStep.h"
 #include "game/GlobalStats.h"
 #include "game/Hud.h"
+#include "game/MissionState.h"
 #include "game/Replay.h"
+#include "game/Stats.h"
 #include "game/TouchPanel.h"
+#include "media/Sound.h"
+#include "media/SoundMgr.h"
 #include "online/UiFormNews.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormReplayEdit.h"
+#include "world/WorldInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,12 +53,16 @@ constexpr int32_t k_nDelayedRespawnGapTicks = 15;
 constexpr float k_fResetTapGuard = 2.0f;
 constexpr float k_fResetHoldSeconds = 1.0f;
 
+// The reason the statistics are synchronised when play is left for a screen.
+constexpr int k_nCloudSyncLeavingPlay = 3;
+
+// Volume of the retry sound, of the effects volume.
+constexpr float k_fRetryVolume = 32768.0f;
+
 // The views the camera button visits without every view unlocked: 0 to 3, then 8.
 constexpr int32_t k_nLastView = 8;
 constexpr int32_t k_nFirstLockedView = 4;
 
-// Volume of the retry sound, of the effects volume.
-constexpr float k_fRetryVolume = 32768.0f;
 
 HudButton* Button(HudButtonId eId)
 {
@@ -182,16 +191,34 @@ void ResetHold(Game& game)
 		StopResetHold();
 }
 
+// A park's first missions are its lessons: a tap there puts the board back and the lesson goes
+// on; any other mission starts again.
+bool InARealMission()
+{
+	if (g_eGameType != eGameTypeMission || g_eCurrentWorld < 0 || g_eCurrentWorld >= k_nNumWorlds)
+		return false;
+	return g_missionState.nMission >= g_pWorldInfo[g_eCurrentWorld].nNumTutorialMissions;
+}
+
 void ResetTap(Game& game)
 {
 	if (!TakeClick(eHudButtonReset) || g_fLevelTime - g_fLastRespawnTime < k_fResetTapGuard)
 		return;
-	game.ReSpawn();
+	if (!InARealMission())
+	{
+		game.ReSpawn();
+		return;
+	}
+	game.StartMission(true);
+	if (g_pSoundMgr && Sound_IsLoaded(g_pSoundRetry))
+		g_pSoundMgr->PlaySound(g_pSoundRetry, int(game.fSoundFxVolume * k_fRetryVolume), 0);
 }
 
-// Leaving play for a screen keeps the board's wear.
+// Leaving play for a screen keeps the progress and the board's wear.
 void OpenScreenFromPlay(Game& game, UiFormFactory* pForm)
 {
+	if (Stats::s_pfnSyncronizeWithCloud)
+		Stats::s_pfnSyncronizeWithCloud(g_stats, k_nCloudSyncLeavingPlay);
 	game.SaveBoardWear();
 	if (pForm)
 		game.GoToMenuFromGame(pForm);

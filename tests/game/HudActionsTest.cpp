@@ -128,13 +128,15 @@ protected:
 	Camera camera;
 };
 
+enum class TapOutcome { eNothing, eRespawn, eMissionRestart };
+
 struct ResetTapCase
 {
 	const char* szName;
 	GameType eType;
 	int32_t nMission;
 	float fSinceRespawn;
-	bool bRespawns;
+	TapOutcome eOutcome;
 };
 
 class ResetTap : public HudActions, public ::testing::WithParamInterface<ResetTapCase> {};
@@ -149,19 +151,19 @@ TEST_P(ResetTap, RespawnsOnceTheLastRespawnIsTwoSecondsOld)
 	HudActions_UpdateButtons(g_game);
 	EXPECT_FALSE(Clicked(Button(eHudButtonReset))) << "the click is taken in every case";
 	EXPECT_EQ(Button(eHudButtonReset).nTouchMask, 0u);
-	EXPECT_EQ(g_nNumRespawns, c.bRespawns ? 1 : 0);
-	if (c.bRespawns)
-	{
-		EXPECT_EQ(g_fLastRespawnTime, g_fLevelTime);
-	}
+	EXPECT_EQ(g_nNumRespawns, c.eOutcome == TapOutcome::eRespawn ? 1 : 0);
+	EXPECT_EQ(g_missionState.nState, c.eOutcome == TapOutcome::eMissionRestart ? 2 : 0) << "the mission starts again";
+	EXPECT_EQ(g_fLastRespawnTime == g_fLevelTime, c.eOutcome != TapOutcome::eNothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, ResetTap, ::testing::Values(
-	ResetTapCase{"FreeSkate", eGameTypeFreeSkate, 0, 2.0f, true},
-	ResetTapCase{"FreeSkateTooSoon", eGameTypeFreeSkate, 0, 1.9f, false},
+	ResetTapCase{"FreeSkate", eGameTypeFreeSkate, 0, 2.0f, TapOutcome::eRespawn},
+	ResetTapCase{"FreeSkateTooSoon", eGameTypeFreeSkate, 0, 1.9f, TapOutcome::eNothing},
 	// Park 0's first five missions are its tutorials: a tap puts the board back, the lesson goes on.
-	ResetTapCase{"TutorialMission", eGameTypeMission, 4, 3.0f, true},
-	ResetTapCase{"TutorialMissionTooSoon", eGameTypeMission, 0, 0.5f, false}),
+	ResetTapCase{"TutorialMission", eGameTypeMission, 4, 3.0f, TapOutcome::eRespawn},
+	ResetTapCase{"TutorialMissionTooSoon", eGameTypeMission, 0, 0.5f, TapOutcome::eNothing},
+	ResetTapCase{"Mission", eGameTypeMission, 5, 2.5f, TapOutcome::eMissionRestart},
+	ResetTapCase{"MissionTooSoon", eGameTypeMission, 5, 1.0f, TapOutcome::eNothing}),
 	[](const ::testing::TestParamInfo<ResetTapCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(HudActions, ResetTapWaitsForTheCountdown)
@@ -383,6 +385,9 @@ TEST_F(HudActions, AContactEndsTheAirRotationAndMarksALanding)
 
 TEST_F(HudActions, PauseSavesTheWearAndOpensTheMainMenu)
 {
+	static std::vector<int> s_syncs;
+	s_syncs.clear();
+	Stats::s_pfnSyncronizeWithCloud = [](Stats&, int nReason) { s_syncs.push_back(nReason); };
 	const int64_t nUserBefore = VlServer_nUserId;
 	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
 	VlServer_nUserId = 42;
@@ -396,6 +401,8 @@ TEST_F(HudActions, PauseSavesTheWearAndOpensTheMainMenu)
 	EXPECT_EQ(g_eGameMode, eGameModeMenus);
 	EXPECT_EQ(TopScreen(), &FormFactory_Main);
 	EXPECT_FALSE(Clicked(Button(eHudButtonPause)));
+	EXPECT_EQ(s_syncs, std::vector<int>{3});
+	Stats::s_pfnSyncronizeWithCloud = nullptr;
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
 	VlServer_nUserId = nUserBefore;
