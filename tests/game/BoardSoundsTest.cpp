@@ -35,6 +35,9 @@ class BoardSounds : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// The loops ramp from silence: one an earlier test of the process left playing would not.
+		for (LoopingSound* p : AllLoops())
+			*p = LoopingSound();
 		ASSERT_TRUE(mixer.Initialise());
 		mix.nMasterVolume = k_nMixerUnityVolume;
 		g_pSoundMgr = &soundMgr;

@@ -660,6 +660,9 @@ TEST_F(ReplayRings, GrindNamesNeedAWholeEvent)
 
 TEST(ReplayBuffers, AreCountedEngineAllocationsReleasedAtFinalise)
 {
+	// The count is taken without buffers: ones an earlier test of the process kept would be freed
+	// below and take the count under where it started.
+	Replay_FinaliseBuffers();
 	const int32_t nBefore = VL::s_nNumAllocationsUnFreed;
 	ASSERT_TRUE(Replay_InitialiseBuffers());
 	EXPECT_GT(VL::s_nNumAllocationsUnFreed, nBefore);

@@ -176,6 +176,9 @@ protected:
 		pFont = GameUiFont_Make(temp);
 		ASSERT_NE(pFont, nullptr);
 		g_pUiFont = pFont.get();
+		// Each test lights the notice it draws; one an earlier test left showing would draw too.
+		g_notificationSC = StarCreditsNotification();
+		g_notificationFlow = FlowNotification();
 		g_stats.nStarCredits = 145;
 		g_stats.nStarCreditsOtherDevices = 0;
 	}

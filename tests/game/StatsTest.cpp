@@ -95,16 +95,22 @@ protected:
 	{
 		StatsFixture::SetUp();
 		s_pLog = &log;
+		pfnSavedNotice = Stats::s_pfnStarCreditsNotice;
+		pfnSavedCloudUpdate = Stats::s_pfnUpdateCloudStarCredits;
 		Stats::s_pfnStarCreditsNotice = [](int nAmount) { s_pLog->notices.push_back(nAmount); };
 		Stats::s_pfnUpdateCloudStarCredits = [](Stats&) { ++s_pLog->nCloudUpdates; };
 	}
 
 	void TearDown() override
 	{
-		Stats::s_pfnStarCreditsNotice = nullptr;
-		Stats::s_pfnUpdateCloudStarCredits = nullptr;
+		// The game's own notice hook goes back: later tests of the process show credits through it.
+		Stats::s_pfnStarCreditsNotice = pfnSavedNotice;
+		Stats::s_pfnUpdateCloudStarCredits = pfnSavedCloudUpdate;
 		s_pLog = nullptr;
 	}
+
+	void (*pfnSavedNotice)(int nAmount) = nullptr;
+	void (*pfnSavedCloudUpdate)(Stats& stats) = nullptr;
 
 	// A version-23 file of the record filled with nSeed, at a revision.
 	std::string FileOf(int nSeed, int nRevision)

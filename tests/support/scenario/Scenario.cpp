@@ -31,6 +31,7 @@
 #include "game/GameView.h"
 #include "game/HudActions.h"
 #include "game/LoadScreen.h"
+#include "game/Notifications.h"
 #include "game/Realism.h"
 #include "game/RewindNode.h"
 #include "game/TouchPanel.h"
@@ -387,6 +388,9 @@ void Scenario::Stop()
 	g_pSoundOllie1 = g_pSoundOllie2 = g_pSoundOllie3 = pNone;
 	for (int i = 0; i < 3; ++i)
 		g_ppSoundFootStepsConcrete[i] = g_ppSoundFootStepsWood[i] = g_ppSoundFootStepsGrass[i] = pNone;
+	// A run's lines and credits leave their notices showing; the HUD of a later test would draw them.
+	g_notificationSC = StarCreditsNotification();
+	g_notificationFlow = FlowNotification();
 	if (pImpl)
 		pImpl->mixer.Finalise();
 	pImpl.reset();
