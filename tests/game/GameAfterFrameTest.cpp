@@ -257,11 +257,11 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaySessionsKept, ::testing::Values(
 namespace
 {
 
+// The pictures whose downloads ended, by file name.
 std::vector<std::string> s_signageStarts;
-std::string SignageAddress(const char* szRemotePath)
+void NoteSignageDownload(const char* szLocalName, bool, void*)
 {
-	s_signageStarts.push_back(szRemotePath);
-	return "https://storage.invalid/" + std::string(szRemotePath);
+	s_signageStarts.push_back(szLocalName);
 }
 
 // Frames of play with the server reporting signage version 1 and no transport: every download
@@ -273,7 +273,9 @@ protected:
 	{
 		VlServer_ResetState();
 		ClearDownloads();
-		g_pfnVlServerStorageAddress = SignageAddress;
+		// No storage: every download start fails at once, as a failed connection would.
+		VlServer_SetStorage(StorageCredentials());
+		UpdateSignageAssetCallback = NoteSignageDownload;
 		s_signageStarts.clear();
 		g_nFirstUpdate = 0;
 		g_gameFrameTimes = GameFrameTimes();
@@ -286,7 +288,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		g_pfnVlServerStorageAddress = nullptr;
+		UpdateSignageAssetCallback = nullptr;
 		ClearDownloads();
 		VlServer_ResetState();
 		s_nSignageServerVersion = 0;
@@ -296,8 +298,11 @@ protected:
 		g_game.nPlayTick = 0;
 	}
 
+	static void Frame() { g_game.Update(16); }
+
 	static void ClearDownloads()
 	{
+		g_vlServerRawFileDownloadQueue.bRunning = false;
 		g_vlServerRawFileDownloadQueue.running = RawFileDownloadRequest();
 		while (!g_vlServerRawFileDownloadQueue.waiting.IsEmpty())
 			g_vlServerRawFileDownloadQueue.waiting.RemoveLast();
@@ -310,17 +315,21 @@ TEST_F(SignageRefresh, OnePictureAFrameThirteenInAll)
 {
 	for (int n = 1; n <= 13; ++n)
 	{
-		g_game.Update(16);
+		Frame();
 		ASSERT_EQ(s_signageStarts.size(), size_t(n));
 		EXPECT_EQ(g_postStateDataArray[eVlServerPost_RawFile].eState, eVlServerPostState_Failed);
 	}
 	for (int n = 0; n < 5; ++n)
-		g_game.Update(16);
+		Frame();
 	EXPECT_EQ(s_signageStarts.size(), 13u);
-	EXPECT_EQ(s_signageStarts.front(), "zembra-raw-files/signage/signage_p06.jpg");
-	EXPECT_EQ(s_signageStarts.back(), "zembra-raw-files/signage/signage_universal.jpg");
-	for (const std::string& sPath : s_signageStarts)
+	EXPECT_EQ(s_signageStarts.front(), "signage_p06.jpg");
+	EXPECT_EQ(s_signageStarts.back(), "signage_universal.jpg");
+	for (int i = 0; i < k_nSignageAssets; ++i)
+	{
+		const std::string sPath = pAssets[i].szRemotePath;
 		EXPECT_EQ(sPath.rfind("zembra-raw-files/signage/", 0), 0u) << sPath;
+		EXPECT_EQ(sPath.substr(sPath.rfind('/') + 1), s_signageStarts[size_t(i)]) << "asked for in the table's order";
+	}
 }
 
 TEST_F(SignageRefresh, TheParksOwnPicturesComeFirst)
@@ -333,17 +342,17 @@ TEST_F(SignageRefresh, TheParksOwnPicturesComeFirst)
 TEST_F(SignageRefresh, NothingOutsidePlayAndMenusNorWhileTheSlotIsBusy)
 {
 	g_eGameMode = eGameModeIntro;
-	g_game.Update(16);
+	Frame();
 	EXPECT_TRUE(s_signageStarts.empty()) << "the intro without a path runs play frames";
 
 	g_eGameMode = eGameModePlay;
 	g_postStateDataArray[eVlServerPost_RawFile].eState = eVlServerPostState_InProgress;
-	g_game.Update(16);
+	Frame();
 	EXPECT_TRUE(s_signageStarts.empty());
 	EXPECT_EQ(s_nSignageAssetUpdateCount, 0) << "the count waits for the slot";
 
 	g_postStateDataArray[eVlServerPost_RawFile].eState = eVlServerPostState_Idle;
 	g_game.nSignageVersion = 1;
-	g_game.Update(16);
+	Frame();
 	EXPECT_TRUE(s_signageStarts.empty()) << "the park's signage is up to date";
 }
