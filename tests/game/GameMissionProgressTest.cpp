@@ -209,8 +209,9 @@ void RecordAchievement(AchievementType eType, float fProgress)
 	s_achieved.emplace_back(eType, fProgress);
 }
 
-// What a mission pays and saves on its own: an achievement it completes pays and saves apart.
-class MissionPay : public MissionProgress, public ::testing::WithParamInterface<PayCase>
+// Missions whose achievements are recorded rather than raised: an achievement pays and saves apart
+// from the mission.
+class MissionRecordingAchievements : public MissionProgress
 {
 protected:
 	void SetUp() override
@@ -226,6 +227,10 @@ protected:
 		MissionProgress::TearDown();
 	}
 	AchievementAchievedFunction pfnAchievedBefore = nullptr;
+};
+
+class MissionPay : public MissionRecordingAchievements, public ::testing::WithParamInterface<PayCase>
+{
 };
 
 TEST_P(MissionPay, PaysWhatTheBetterMedalAddsAndSavesOnlyABetterRecord)
@@ -276,22 +281,8 @@ struct TutorialCase
 	bool bLicence;
 };
 
-class TutorialPass : public MissionProgress, public ::testing::WithParamInterface<TutorialCase>
+class TutorialPass : public MissionRecordingAchievements, public ::testing::WithParamInterface<TutorialCase>
 {
-protected:
-	void SetUp() override
-	{
-		MissionProgress::SetUp();
-		pfnAchievedBefore = g_pfnAchievementAchieved;
-		g_pfnAchievementAchieved = RecordAchievement;
-		s_achieved.clear();
-	}
-	void TearDown() override
-	{
-		g_pfnAchievementAchieved = pfnAchievedBefore;
-		MissionProgress::TearDown();
-	}
-	AchievementAchievedFunction pfnAchievedBefore = nullptr;
 };
 
 TEST_P(TutorialPass, OpensTheNextTutorialAndTheKickflipGivesTheLicence)
