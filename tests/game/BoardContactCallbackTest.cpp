@@ -16,6 +16,7 @@
 #include "game/Achievements.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
+#include "game/HudActions.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
@@ -74,6 +75,10 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The respawn surfaces' marks would respawn the board of whatever plays next.
+		g_bRespawnCollisionPolygonHit = false;
+		g_nAttributeRespawnDelayedTimer = 0;
+		g_nAttributeRespawnDelayedLastHitTick = 0;
 		g_pfnAchievementAchieved = Achievement_Raise;
 		g_pfnAchievementProgress = Achievement_ProgressFromStats;
 		pStranger->Release();

@@ -1,6 +1,7 @@
 #include "game/GameIntro.h"
 
 #include "PlayWithScreens.h"
+#include "game/Camera.h"
 #include "game/GameView.h"
 #include "game/GlobalStats.h"
 #include "game/LoadScreen.h"
@@ -117,6 +118,9 @@ protected:
 	void SetUp() override
 	{
 		PlayWithScreens::SetUp();
+		// The follow camera's smoothing as a fresh process has it: the hand-over cases compare
+		// against a follow camera stepped from the same start.
+		g_cameraStatics.Reset();
 		nVersionBefore = g_globalStats.nVersion;
 		g_gameFrameTimes = GameFrameTimes();
 		BoardOnGround_Place(*pBody, Vec3(-200.0f, 0.6f, 40.0f));

@@ -48,6 +48,8 @@ protected:
 		g_bAutoSlowMotoinEnabled = false;
 		g_bAutoSlowMo = false;
 		g_bUserSlowMo = false;
+		// A held joint button puts the camera into its grab view until the next play step says not.
+		g_bGrabMode = false;
 		g_bIgnorNextSloMobuttonTriggerUntilReleased = false;
 		g_bIsSlowMo = false;
 		g_bTrickWasSlowMo = false;

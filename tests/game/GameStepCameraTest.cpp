@@ -502,6 +502,8 @@ protected:
 		g_game.bCrashCam = 1;
 		g_fReadySetGoTime = 0.0f;
 		ResetStepCameraState();
+		// Nothing here runs the HUD's step, which alone clears the grab view another test left on.
+		g_bGrabMode = false;
 		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
 		g_pCamera = new Camera;
 		g_pCamera->fSwingTime = 100.0f;

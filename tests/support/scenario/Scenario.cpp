@@ -129,6 +129,7 @@ void ResetPlay()
 	g_fAutoRespawnTime = 0.0f;
 	g_nAttributeRespawnDelayedTimer = 0;
 	g_nAttributeRespawnDelayedLastHitTick = 0;
+	g_bRespawnCollisionPolygonHit = false;
 	g_fOllieUpBoost = 0.0f;
 	g_fOllieUpBoostApplied = 0.0f;
 	g_nTimeOfLastOllieUpBoost = 0;
@@ -365,6 +366,10 @@ void Scenario::Stop()
 	if (!bStarted)
 		return;
 	bStarted = false;
+	// A run that touched a respawn surface leaves no respawn waiting for whatever plays next.
+	g_bRespawnCollisionPolygonHit = false;
+	g_nAttributeRespawnDelayedTimer = 0;
+	g_nAttributeRespawnDelayedLastHitTick = 0;
 	if (pImpl && g_boardHooks.pfnAddTrickStart == k_recorders.pfnAddTrickStart)
 		g_boardHooks = s_saved;
 	BoardPress_Clear();
