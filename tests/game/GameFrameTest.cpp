@@ -1,3 +1,4 @@
+#include "FirstPlayFrame.h"
 #include "board/RecentTricks.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -24,20 +25,13 @@ namespace
 // The frame after start-up has finished, in play, with no load screen showing and nothing owed.
 void ResetFrame()
 {
-	g_nFirstUpdate = 0;
-	g_gameFrameTimes = GameFrameTimes();
+	FirstPlayFrame_Reset();
 	g_startUpStates = StartUpStates();
-	g_eGameMode = eGameModePlay;
-	g_eGameType = eGameTypeFreeSkate;
-	g_loadScreen.fAlpha = 0.0f;
 	g_loadScreen.bShown = 1;
 	g_bCleanupWorldLoad = false;
 	g_nFpsTimeCounter = 0;
 	g_nFpsFrameCounter = 0;
 	g_bHackityHackHack = 0;
-	g_game.nTick = 0;
-	g_game.nPlayTick = 0;
-	g_game.pTouchEffect = nullptr;
 }
 
 // Seven subtractions of a step from the cap, in the single precision the frame uses.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "FirstPlayFrame.h"
 #include "board/DurorTouch.h"
 #include "board/TrickState.h"
 #include "game/BoardControl.h"
@@ -37,14 +38,7 @@ protected:
 	}
 	static void Reset()
 	{
-		g_nFirstUpdate = 0;
-		g_gameFrameTimes = GameFrameTimes();
-		g_eGameMode = eGameModePlay;
-		g_eGameType = eGameTypeFreeSkate;
-		g_loadScreen.fAlpha = 0.0f;
-		g_game.nTick = 0;
-		g_game.nPlayTick = 0;
-		g_game.pTouchEffect = nullptr;
+		FirstPlayFrame_Reset();
 		g_bAutoSlowMotoinEnabled = false;
 		g_bAutoSlowMo = false;
 		g_bUserSlowMo = false;

@@ -1,3 +1,4 @@
+#include "FirstPlayFrame.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
@@ -30,14 +31,7 @@ protected:
 
 	static void Reset()
 	{
-		g_nFirstUpdate = 0;
-		g_gameFrameTimes = GameFrameTimes();
-		g_eGameMode = eGameModePlay;
-		g_eGameType = eGameTypeFreeSkate;
-		g_loadScreen.fAlpha = 0.0f;
-		g_game.nTick = 0;
-		g_game.nPlayTick = 0;
-		g_game.pTouchEffect = nullptr;
+		FirstPlayFrame_Reset();
 		g_game.ReleaseHighScoreRings();
 		Game::s_pfnProcessQueuedHighScore = RecordJudged;
 		s_judged.clear();

@@ -1,0 +1,20 @@
+#pragma once
+
+// The frame after start-up has finished, in free skate, with no load screen showing, for tests
+// that drive the game's own frame.
+
+#include "game/Game.h"
+#include "game/GameFrame.h"
+#include "game/LoadScreen.h"
+
+inline void FirstPlayFrame_Reset()
+{
+	g_nFirstUpdate = 0;
+	g_gameFrameTimes = GameFrameTimes();
+	g_eGameMode = eGameModePlay;
+	g_eGameType = eGameTypeFreeSkate;
+	g_loadScreen.fAlpha = 0.0f;
+	g_game.nTick = 0;
+	g_game.nPlayTick = 0;
+	g_game.pTouchEffect = nullptr;
+}
