@@ -2,6 +2,7 @@
 // the board rolling on flat ground (with the game's contact callback), and building the board
 // model. Target: the board under 200 ms to build. Allocations per step are reported as counters
 // (heap allocations through new in this program, and live engine allocations).
+#include "bench/BenchSupport.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -10,7 +11,6 @@
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
 #include "game/BoardContactCallback.h"
-#include "platform/HeadlessGLContext.h"
 #include "support/GameWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -146,13 +146,8 @@ BENCHMARK(BM_PlayStepRollingOnFlatGround);
 // first board (cached afterwards) and the wear targets.
 static void BM_BoardConstruction(benchmark::State& state)
 {
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise();
-	if (!s_bContext)
-	{
-		state.SkipWithError("no headless GL context");
+	if (!BenchSupport_GLContext(state))
 		return;
-	}
 	for (auto _ : state)
 	{
 		Skateboard board(nullptr, 4);

@@ -3,6 +3,7 @@
 // recorded frame), one playback step (with its 0.016 s physics update) and the contact scan with
 // its sounds of a board lying on its deck. Reports CPU time per call and, in a build with a
 // sanitizer runtime, the heap allocations, which must be none.
+#include "bench/BenchSupport.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
@@ -19,7 +20,6 @@
 #include "game/GameRewind.h"
 #include "game/Replay.h"
 #include "game/RewindNode.h"
-#include "platform/HeadlessGLContext.h"
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
 #include "world/World.h"
@@ -39,13 +39,8 @@ class FlatParkRewind
 public:
 	bool Initialise(benchmark::State& state)
 	{
-		static HeadlessGLContext s_context;
-		static const bool s_bContext = s_context.Initialise();
-		if (!s_bContext)
-		{
-			state.SkipWithError("no headless GL context");
+		if (!BenchSupport_GLContext(state))
 			return false;
-		}
 		if (!Replay_InitialiseBuffers())
 		{
 			state.SkipWithError("no replay buffers");

@@ -9,12 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/BenchSupport.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "platform/Folders.h"
-#include "platform/HeadlessGLContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,39 +32,22 @@ class StartUpBench
 public:
 	bool Initialise(benchmark::State& state)
 	{
-		static HeadlessGLContext s_context;
-		static const bool s_bContext = s_context.Initialise();
-		if (!s_bContext)
-		{
-			state.SkipWithError("no headless GL context");
+		if (!BenchSupport_GLContext(state))
 			return false;
-		}
 		if (!std::filesystem::exists("res/skatepark.bin"))
 		{
 			state.SkipWithError("run from the build folder: res/skatepark.bin not found");
 			return false;
 		}
 		setenv("SDL_AUDIODRIVER", "dummy", 0);
-		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
-		if (mkdtemp(sTemplate.data()))
-			sRoot = sTemplate;
-		std::filesystem::create_directories(sRoot + "/documents");
-		const std::string sBundle = std::filesystem::current_path().string();
-		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), sBundle.c_str());
+		if (!folders.Initialise(state))
+			return false;
 		g_game.nFramebufferWidth = 640;
 		g_game.nFramebufferHeight = 960;
 		return true;
 	}
 
-	~StartUpBench()
-	{
-		Folders_Reset();
-		std::error_code error;
-		if (!sRoot.empty())
-			std::filesystem::remove_all(sRoot, error);
-	}
-
-	std::string sRoot;
+	BenchFolders folders;
 };
 
 void BM_StartUpStates(benchmark::State& state)

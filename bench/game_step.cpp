@@ -3,6 +3,7 @@
 // follow-the-leader mission with its ghost riding ahead, and a frame of the first park's intro
 // fly-over. Reports CPU time and, in a build with a sanitizer runtime, the heap allocations, which
 // must be none. Target: below 0.5 ms per step.
+#include "bench/BenchSupport.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
@@ -16,7 +17,6 @@
 #include "game/MissionState.h"
 #include "game/Replay.h"
 #include "game/TouchEffect.h"
-#include "platform/HeadlessGLContext.h"
 #include "support/GameWorld.h"
 #include "support/GhostRecording.h"
 #include "support/HeapCounter.h"
@@ -38,13 +38,8 @@ class FlatParkPlay
 public:
 	bool Initialise(benchmark::State& state)
 	{
-		static HeadlessGLContext s_context;
-		static const bool s_bContext = s_context.Initialise();
-		if (!s_bContext)
-		{
-			state.SkipWithError("no headless GL context");
+		if (!BenchSupport_GLContext(state))
 			return false;
-		}
 		GameWorld_Create(Game_PreProcessCollisionCallBack);
 		pGround = GameWorld_MakeGround(k_fParkHalf, 1);
 		VL::Physics::s_pPhysics->AddStaticObject(pGround);

@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/BenchSupport.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
@@ -19,7 +18,6 @@
 #include "media/File.h"
 #include "media/SkyBox.h"
 #include "platform/Folders.h"
-#include "platform/HeadlessGLContext.h"
 #include "support/GameWorld.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
@@ -35,19 +33,10 @@ class ParkSwitch
 public:
 	bool Initialise(benchmark::State& state)
 	{
-		static HeadlessGLContext s_context;
-		static const bool s_bContext = s_context.Initialise();
-		if (!s_bContext)
-		{
-			state.SkipWithError("no headless GL context");
+		if (!BenchSupport_GLContext(state))
 			return false;
-		}
-		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
-		if (mkdtemp(sTemplate.data()))
-			sRoot = sTemplate;
-		std::filesystem::create_directories(sRoot + "/documents");
-		const std::string sBundle = std::filesystem::current_path().string();
-		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), sBundle.c_str());
+		if (!folders.Initialise(state))
+			return false;
 		if (!std::filesystem::exists("res/octtree.bin"))
 		{
 			state.SkipWithError("run from the build folder: res/octtree.bin not found");
@@ -88,13 +77,10 @@ public:
 		g_pSkateboard = nullptr;
 		GameWorld_Destroy();
 		g_eCurrentWorld = -1;
-		Folders_Reset();
-		std::error_code error;
-		if (!sRoot.empty())
-			std::filesystem::remove_all(sRoot, error);
 	}
 
-	std::string sRoot;
+	// Last to go: the park above is released while its folders are still set.
+	BenchFolders folders;
 };
 
 void BM_LoadWorldFirstPark(benchmark::State& state)

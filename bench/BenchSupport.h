@@ -1,0 +1,57 @@
+#pragma once
+
+// What the game's benchmarks share: the process's one headless GL context, and a private documents
+// folder over the build's resources.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/Folders.h"
+#include "platform/HeadlessGLContext.h"
+
+#include <benchmark/benchmark.h>
+
+// Made once for the process; without one the benchmark is skipped and false returned.
+inline bool BenchSupport_GLContext(benchmark::State& state)
+{
+	static HeadlessGLContext s_context;
+	static const bool s_bContext = s_context.Initialise();
+	if (!s_bContext)
+		state.SkipWithError("no headless GL context");
+	return s_bContext;
+}
+
+// A private documents and caches folder under the system's temporary folder, with the current
+// folder (the build folder, whose res/ is the bundle) as the bundle; removed with its contents.
+class BenchFolders
+{
+public:
+	bool Initialise(benchmark::State& state)
+	{
+		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra-bench-XXXXXX").string();
+		if (!mkdtemp(sTemplate.data()))
+		{
+			state.SkipWithError("no temporary folder");
+			return false;
+		}
+		sRoot = sTemplate;
+		std::filesystem::create_directories(sRoot + "/documents");
+		const std::string sBundle = std::filesystem::current_path().string();
+		Folders_Set((sRoot + "/documents").c_str(), (sRoot + "/caches").c_str(), sBundle.c_str());
+		return true;
+	}
+
+	~BenchFolders()
+	{
+		if (sRoot.empty())
+			return;
+		Folders_Reset();
+		std::error_code error;
+		std::filesystem::remove_all(sRoot, error);
+	}
+
+	std::string sRoot;
+};
