@@ -275,7 +275,7 @@ TEST(ShippedTexts, EnglishFileOfTheBuildLoads)
 	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	LocalisationManager manager;
 	manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
-	manager.SetLanguage(LocalisationManager::eLanguageFrench);   // no French yet: English
+	manager.SetLanguage(LocalisationManager::eLanguageFrench);   // no French file named: English
 	EXPECT_EQ(Text(manager.GetText(252)), L"Score");
 	EXPECT_EQ(Text(manager.GetText(0)), L"");
 }

@@ -5,7 +5,7 @@
 
 #include "board/TrickTables.h"
 
-// Builds the English names of the rotation tricks from the trick table and a file of words.
+// Builds the names of the rotation tricks, in one language, from the trick table and a file of words.
 
 using TrickNameWords = std::map<std::string, std::string>;
 
