@@ -15,8 +15,6 @@ constexpr int k_nTextBack = 1;
 constexpr int k_nTextTitle = 364;
 // Achievement i is named by text 1590 + 2i and described by the text after it.
 constexpr int k_nTextFirstAchievement = 1590;
-// Reasons the cloud merge is asked for: this screen's opening.
-constexpr int k_nCloudSyncAchievements = 1;
 constexpr int k_nNameWidth = 540;
 constexpr int k_nDescriptionWidth = 590;
 constexpr float k_fDescriptionScale = 0.5f;
@@ -31,8 +29,6 @@ UiFormFactory FormFactory_Achievements = {[]() -> UiForm* { return new UiFormAch
 
 UiFormAchievements::UiFormAchievements() : UiFormZembra(&FormFactory_Achievements, false)
 {
-	if (Stats::s_pfnSyncronizeWithCloud)
-		Stats::s_pfnSyncronizeWithCloud(g_stats, k_nCloudSyncAchievements);
 	g_gameCenterStats.SyncronizeWithServer();
 
 	SetTitle(Text(k_nTextTitle));

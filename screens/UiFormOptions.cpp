@@ -386,7 +386,7 @@ void UiFormOptions::OnToggleRealisticMode(UiControlButton* pButton)
 {
 	UiFormOptions* pScreen = ScreenOf(pButton);
 	g_game.ReSpawn();
-	if (g_pCamera)
+	if (g_pCamera && g_pDynamicObjectSkateboard)
 	{
 		ResetTransientFollow(*g_pCamera);
 		const VL::Vec3 v3Up(0.0f, 1.0f, 0.0f);
@@ -402,7 +402,6 @@ void UiFormOptions::OnToggleRealisticMode(UiControlButton* pButton)
 	{
 		SetRealismFactors(k_afOrdinaryFactors);
 	}
-	g_game.WorldOverlayInitialise();
 	if (pScreen)
 		ShowState(pScreen->realistic, g_realism.bRealistic != 0, eTextRealisticOn, eTextRealisticOnInfo,
 			eTextRealisticOff, eTextRealisticOffInfo);

@@ -114,6 +114,9 @@ TEST_F(UiFormHelpTest, ThePageIsLaidOutUnderTheCursor)
 // paragraph's growth.
 TEST_F(UiFormHelpTest, ALongerParagraphPushesTheRestDown)
 {
+	// Both tables from the same source, so that only the one paragraph differs.
+	ASSERT_TRUE(LanguageTables_Pack(temp, "english"));
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	UiFormHelp* pShort = OpenHelp();
 	ASSERT_NE(pShort, nullptr);
 	const UiControlLabel* pParagraph = Label(*pShort, 458);

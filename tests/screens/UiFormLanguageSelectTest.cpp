@@ -175,7 +175,7 @@ TEST_F(UiFormLanguageSelectTest, ConfirmingRequestsTheLanguageAndResumesPlay)
 TEST_F(UiFormLanguageSelectTest, EqualNamesGiveTheFirstLanguageInOrder)
 {
 	const std::wstring sFrench = Text(g_localisationManager.GetText(1709));
-	ASSERT_TRUE(LanguageTables_Pack(temp, "english", {{1710, "Français"}}));
+	ASSERT_TRUE(LanguageTables_Pack(temp, "english", {{1710, "French"}}));
 	ASSERT_TRUE(LanguageTables_Pack(temp, "german"));
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	ASSERT_EQ(Text(g_localisationManager.GetText(1710)), sFrench);
