@@ -1,4 +1,4 @@
-// An options-like screen of the game on the headless context (llvmpipe): 5 slider rows and 18
+// The game's options screen on the headless context (llvmpipe): 5 slider rows and 17 text and
 // toggle rows in the scrolling panel, opened, dragged, flung, and one slider dragged; one
 // UiManagerBase::Update and one RenderActiveForms per frame. Besides the time it counts the draw
 // calls, the quads per batch and the heap allocations of each kind of frame; the targets are no
@@ -6,6 +6,7 @@
 // The game's main menu and its trick book (388 labels) are run the same way, opened, idle and
 // flung: the trick book's quads per frame must stay bounded by the rows its panel shows, and an
 // open, idle screen allocates nothing.
+#include "BenchSupport.h"
 #include "game/Game.h"
 #include "game/Stats.h"
 #include "media/FrameBufferObject.h"
@@ -64,42 +65,6 @@ bool MakeContext()
 	return s_bContext;
 }
 
-constexpr int k_nSliderRows = 5;
-constexpr int k_nToggleRows = 18;
-
-float s_afValues[k_nSliderRows];
-bool s_abToggles[k_nToggleRows];
-
-void OnSlider(UiControl*, float fValue)
-{
-	s_afValues[0] = fValue;
-}
-
-// The options screen's shape: title, back button, counter, a panel of sliders and toggles.
-class OptionsForm : public UiFormZembra
-{
-public:
-	static UiFormFactory s_factory;
-
-	OptionsForm() : UiFormZembra(&s_factory, false)
-	{
-		SetTitle(L"OPTIONS");
-		AddBackButton(static_cast<ClickCallback>(nullptr));
-		AddStarCreditButton();
-		AddPanel();
-		for (int n = 0; n < k_nSliderRows; ++n)
-			AddSliderWithDefaultStyle(WString(L"Volume ") + n, OnSlider, 0.5f);
-		for (int n = 0; n < k_nToggleRows; ++n)
-			AddToggleButton(toggles[n], WString(L"Setting on ") + n, L"The setting is on", WString(L"Setting off ") + n,
-				L"The setting is off", &s_abToggles[n]);
-		pPanel->SetScrollExtents(0, 0, 0, cursor.y + 100);
-	}
-
-	ButtonWidthDescriptionToggle toggles[k_nToggleRows];
-};
-
-UiFormFactory OptionsForm::s_factory = {[]() -> UiForm* { return new OptionsForm; }};
-
 struct OptionsScene
 {
 	bool Initialise()
@@ -125,7 +90,7 @@ struct OptionsScene
 		pFont->UpdateCache();
 	}
 
-	void Open(UiFormFactory* pFactory = &OptionsForm::s_factory)
+	void Open(UiFormFactory* pFactory = &FormFactory_Options)
 	{
 		pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
 		while (!pManager->formStack.IsEmpty())
@@ -166,7 +131,8 @@ constexpr int k_nFramesPerPass = 180;
 
 void Touch(UiManager& manager, int nFrame)
 {
-	// The first slider row's thumb: panel top 155 + row 15 + 36 + 47 + 8, at x 30 + 22 + 225 + 16.
+	// The first slider row's thumb (the swipe power at 1.5, halfway): panel top 155 + row 15 + 36 +
+	// 47 + 8, at x 30 + 22 + 225 + 16. Its drag changes a value and swaps no text.
 	if (nFrame == 40)
 		manager.OnMousePressed(600, 700);
 	else if (nFrame > 40 && nFrame < 70)
@@ -189,12 +155,20 @@ void Touch(UiManager& manager, int nFrame)
 
 static void BM_OptionsScreen(benchmark::State& state)
 {
+	// The screen writes the options file as it goes: into a folder of the benchmark's own.
+	BenchFolders folders;
+	if (!folders.Initialise(state))
+		return;
 	OptionsScene scene;
 	if (!scene.Initialise())
 	{
 		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
 		return;
 	}
+	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	g_game.fSwipePower = 1.5f;
+	g_game.fHudTransparency = 1.0f;
 	g_stats.nStarCredits = 250;
 	scene.Open();
 	for (int n = 0; n < 20; ++n)

@@ -21,6 +21,11 @@ find_package(nlohmann_json REQUIRED)                        # nlohmann_json::nlo
 # switches), which every file including httplib.h must share with the library, so the header is
 # only ever reached through this target.
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)   # PkgConfig::HTTPLIB
+# The credit name of every library above that the game or zembra-server ships with (threads, GL,
+# EGL, pkg-config and the test and benchmark libraries are not credited). content/credits.txt
+# names each with its licence; the credits test reads this list.
+set(ZEMBRA_CREDITED_LIBRARIES "SDL 2" "FreeType" "libjpeg-turbo" "LodePNG" "zlib" "libcurl" "SQLite" "OpenSSL"
+	"cpp-httplib" "nlohmann-json")
 if(ZEMBRA_TESTS)
 	find_package(GTest REQUIRED)
 	include(GoogleTest)

@@ -76,3 +76,13 @@ void MenuActions_SetSessionMarker()
 	if (g_pCamera)
 		g_sessionMarker.v3CameraPosition = g_pCamera->transform.v3Translation;
 }
+
+bool MenuActions_IsBoardOnSessionMarker()
+{
+	const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
+	if (!g_bCustomSessionMarker || pBoard == nullptr)
+		return false;
+	const VL::Vec3& v3Board = pBoard->frame.v3Translation;
+	const VL::Vec3& v3Marker = g_sessionMarker.boardFrame.v3Translation;
+	return v3Board.x == v3Marker.x && v3Board.y == v3Marker.y && v3Board.z == v3Marker.z;
+}

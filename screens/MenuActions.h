@@ -29,3 +29,7 @@ int32_t MenuActions_WalkTutorials();
 // straight (its up row replaced by the world's up axis, its heading rows kept) and the camera's
 // eye. Nothing happens without a board body.
 void MenuActions_SetSessionMarker();
+
+// A custom marker is set and the board stands exactly on it, in all three coordinates: any
+// movement at all makes a new marker worth setting. False without a board body.
+bool MenuActions_IsBoardOnSessionMarker();

@@ -26,8 +26,6 @@ UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_Challe
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
 UiFormFactory FormFactory_Skateparks = {MakePassThrough<&FormFactory_Skateparks>};
 UiFormFactory FormFactory_Customise = {MakePassThrough<&FormFactory_Customise>};
-UiFormFactory FormFactory_Achievements = {MakePassThrough<&FormFactory_Achievements>};
-UiFormFactory FormFactory_HelpAndOptions = {MakePassThrough<&FormFactory_HelpAndOptions>};
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
@@ -62,6 +60,10 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_ServerLogin, "ServerLogin"},
 	{&FormFactory_Challenges, "Challenges"},
 	{&FormFactory_LeaderboardList, "LeaderboardList"},
+	{&FormFactory_Help, "Help"},
+	{&FormFactory_Options, "Options"},
+	{&FormFactory_Credits, "Credits"},
+	{&FormFactory_LanguageSelect, "LanguageSelect"},
 	{&FormFactory_Empty, "Empty"},
 	{&FormFactory_PopupMessage, "PopupMessage"},
 	{&FormFactory_YesOrNo, "YesOrNo"},

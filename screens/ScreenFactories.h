@@ -27,6 +27,10 @@ extern UiFormFactory FormFactory_HelpAndOptions;
 extern UiFormFactory FormFactory_ServerLogin;
 extern UiFormFactory FormFactory_Challenges;
 extern UiFormFactory FormFactory_LeaderboardList;
+extern UiFormFactory FormFactory_Help;
+extern UiFormFactory FormFactory_Options;
+extern UiFormFactory FormFactory_Credits;
+extern UiFormFactory FormFactory_LanguageSelect;
 
 // The name a screen's identity goes by in a run's report ("Main", "Reset", "PopupMessage"); null
 // for a factory without one.

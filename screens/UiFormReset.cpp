@@ -27,17 +27,6 @@ const WString& Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId);
 }
-
-// Exactly on the marker: any movement at all makes a new marker worth setting.
-bool BoardIsOnTheMarker()
-{
-	const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard;
-	if (!g_bCustomSessionMarker || pBoard == nullptr)
-		return false;
-	const VL::Vec3& v3Board = pBoard->frame.v3Translation;
-	const VL::Vec3& v3Marker = g_sessionMarker.boardFrame.v3Translation;
-	return v3Board.x == v3Marker.x && v3Board.y == v3Marker.y && v3Board.z == v3Marker.z;
-}
 }
 
 UiFormFactory FormFactory_Reset = {[]() -> UiForm* { return new UiFormReset; }};
@@ -60,7 +49,7 @@ UiFormReset::UiFormReset() : UiFormZembra(&FormFactory_Reset, false)
 void UiFormReset::Update(float fDt)
 {
 	UiFormZembra::Update(fDt);
-	setMarker.button.SetAlpha(BoardIsOnTheMarker() ? k_fDimmed : 1.0f);
+	setMarker.button.SetAlpha(MenuActions_IsBoardOnSessionMarker() ? k_fDimmed : 1.0f);
 	resetMarker.button.SetAlpha(g_bCustomSessionMarker ? 1.0f : k_fDimmed);
 }
 

@@ -2,6 +2,7 @@
 // runs that are checked or recorded from outside.
 #include "game/Game.h"
 #include "platform/Headless.h"
+#include "platform/OpenUrl.h"
 #include "shell/RunReport.h"
 #include "shell/Shell.h"
 #include "shell/TouchScript.h"
@@ -144,7 +145,11 @@ int main(int nArgs, char** ppszArgs)
 		return k_nUsageExitCode;
 
 	if (bHeadless)
+	{
 		Headless_UseHeadlessDrivers();
+		// Nobody is there to look at a browser: web pages are only noted.
+		OpenUrl_SetRecording(true);
+	}
 	if (report.szPath)
 	{
 		options.pfnOnRunEnd = WriteReportAtRunEnd;

@@ -23,7 +23,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_GapBook, &FormFactory_Skateparks, &FormFactory_Customise, &FormFactory_Achievements,
 		&FormFactory_HelpAndOptions, &FormFactory_News, &FormFactory_ServerLogin, &FormFactory_ServerFirstLogin,
 		&FormFactory_Challenges, &FormFactory_LeaderboardList, &FormFactory_Missions, &FormFactory_MissionIntro,
-		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo};
+		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo,
+		&FormFactory_Help, &FormFactory_Options, &FormFactory_Credits, &FormFactory_LanguageSelect};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{
@@ -35,6 +36,9 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_Main), "Main");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_TrickBook), "TrickBook");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_PopupMessage), "PopupMessage");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_HelpAndOptions), "HelpAndOptions");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_Options), "Options");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_LanguageSelect), "LanguageSelect");
 	EXPECT_EQ(ScreenFactories_GetName(&FormFactory_Invalid), nullptr);
 	EXPECT_EQ(ScreenFactories_GetName(nullptr), nullptr);
 }

@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty, &FormFactory_ReplayEdit,
 		&FormFactory_Missions, &FormFactory_MissionFinished, &FormFactory_MissionIntro, &FormFactory_News,
 		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
-		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_Customise, &FormFactory_Achievements,
-		&FormFactory_HelpAndOptions, &FormFactory_ServerLogin, &FormFactory_Challenges,
+		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_Customise,
+		&FormFactory_ServerLogin, &FormFactory_Challenges,
 		&FormFactory_LeaderboardList));
 
 }
