@@ -23,7 +23,9 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_GapBook, &FormFactory_Skateparks, &FormFactory_Customise, &FormFactory_Achievements,
 		&FormFactory_HelpAndOptions, &FormFactory_News, &FormFactory_ServerLogin, &FormFactory_ServerFirstLogin,
 		&FormFactory_Challenges, &FormFactory_LeaderboardList, &FormFactory_Missions, &FormFactory_MissionIntro,
-		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo};
+		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo,
+		&FormFactory_SkateboardSelect, &FormFactory_WheelColour, &FormFactory_BoardCustomisation,
+		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{
@@ -35,6 +37,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_Main), "Main");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_TrickBook), "TrickBook");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_PopupMessage), "PopupMessage");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_WheelColour), "WheelColour");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_PicturePicker), "PicturePicker");
 	EXPECT_EQ(ScreenFactories_GetName(&FormFactory_Invalid), nullptr);
 	EXPECT_EQ(ScreenFactories_GetName(nullptr), nullptr);
 }
