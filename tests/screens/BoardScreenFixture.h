@@ -116,6 +116,19 @@ protected:
 		Tap(bYes ? pQuestion->yesButton : pQuestion->noButton);
 	}
 
+	// Closes the open message with its OK button and updates until the screen below is on top again.
+	void DismissMessage()
+	{
+		auto* pMessage = dynamic_cast<UiFormPopupMessage*>(pManager->GetTopForm());
+		ASSERT_NE(pMessage, nullptr);
+		UiForm* pBelow = static_cast<UiForm*>(pMessage->pParent);
+		Steps(30);
+		Tap(pMessage->okButton);
+		for (int n = 0; n < 120 && pManager->GetTopForm() != pBelow; ++n)
+			Steps(1);
+		ASSERT_EQ(pManager->GetTopForm(), pBelow);
+	}
+
 	// Updates until the top screen is the factory's and open; false when it never is.
 	bool TopIs(UiFormFactory* pFactory, int nMostSteps = 120)
 	{

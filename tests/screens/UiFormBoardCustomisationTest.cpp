@@ -167,16 +167,17 @@ TEST_P(RefuseDeck, ThePreviousDeckComesBack)
 	Steps(1);
 	AnswerTopQuestion(false);
 	EXPECT_FALSE(Form::bBusy);
-	EXPECT_EQ(g_imagePicker.pPickedImage, nullptr);
+	// The refused picture is gone; a reload's picture waits for the next update.
+	EXPECT_EQ(g_imagePicker.pPickedImage != nullptr, c.bReload);
 	EXPECT_EQ(Form::s_bWaitingForFileLoad, c.bReload);
 	EXPECT_EQ(Form::s_eImageLoadType, c.bReload ? Form::eReloadDeck : Form::eLoadDeck);
 	if (c.bReload)
 	{
 		EXPECT_EQ(g_stats.aBoardSlot[1].nCustomDeck, 1u);
 	}
-	Steps(2);
+	Steps(30);
 	EXPECT_EQ(g_pSkateboard->eDeckImage, c.eDeckImage);
-	EXPECT_TRUE(TopIsScreen(pScreen));
+	EXPECT_TRUE(TopIsScreen(pScreen)) << "no question for a reload";
 	EXPECT_FALSE(Form::s_bWaitingForFileLoad);
 	EXPECT_EQ(g_imagePicker.pPickedImage, nullptr);
 	// No new file came of it.
@@ -223,8 +224,12 @@ TEST_F(UiFormBoardCustomisationTest, AKeptPictureThatCannotBeWrittenIsReportedOn
 	EXPECT_EQ(g_stats.nRevision, 1);
 
 	// Not while the question is still closing over the screen; then once.
-	while (!TopIsScreen(pScreen))
+	for (int n = 0; n < 120 && !TopIsScreen(pScreen); ++n)
+	{
+		EXPECT_TRUE(g_bErrorSavingImage);
 		Steps(1);
+	}
+	ASSERT_TRUE(TopIsScreen(pScreen));
 	Steps(1);
 	EXPECT_FALSE(g_bErrorSavingImage);
 	EXPECT_EQ(PopupText(), TextOf(k_nWriteFailed));
@@ -239,8 +244,7 @@ TEST_F(UiFormBoardCustomisationTest, ResetDeckTakesOnlyTheOwnPictureOff)
 	EXPECT_EQ(PopupText(), TextOf(k_nNoCustomDeck));
 	EXPECT_EQ(g_pSkateboard->eDeckImage, 1);
 	EXPECT_FALSE(Form::bBusy);
-	while (!TopIsScreen(pScreen))
-		Steps(1);
+	DismissMessage();
 
 	g_stats.nCurrentBoardSlot = 3;
 	Image* pPicture = NewPicture(8, 4, 24, 60);
@@ -273,8 +277,7 @@ TEST_F(UiFormBoardCustomisationTest, ResetGripTakesTheOwnGripOff)
 	ASSERT_NE(pScreen, nullptr);
 	Tap(pScreen->resetGrip.button);
 	EXPECT_EQ(PopupText(), TextOf(k_nDefaultGrip));
-	while (!TopIsScreen(pScreen))
-		Steps(1);
+	DismissMessage();
 
 	Image* pPicture = NewPicture(8, 4, 24, 60);
 	ASSERT_TRUE(g_pSkateboard->ReplaceGripImage(pPicture));
