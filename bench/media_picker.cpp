@@ -225,3 +225,5 @@ static void BM_WheelColourIdleFrame(benchmark::State& state)
 	UiRenderer::GetInstance().pCurrentTexture = nullptr;
 }
 BENCHMARK(BM_WheelColourIdleFrame)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
