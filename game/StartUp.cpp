@@ -20,6 +20,8 @@
 #include "game/TouchPanel.h"
 #include "game/WheelColours.h"
 #include "media/FilePaths.h"
+#include "media/Image.h"
+#include "media/ImagePicker.h"
 #include "media/Texture.h"
 #include "online/DeckCatalogue.h"
 #include "online/GameCenterManager.h"
@@ -44,7 +46,6 @@ namespace
 
 constexpr int32_t k_nUiWidth = 640;
 constexpr int32_t k_nBoardSlots = Stats::k_nNumBoardSlots;
-constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
 // The signage refresh countdown parked at its largest value: no refresh pending.
 constexpr int32_t k_nNoSignageRefresh = 2147483647;
 // A record still at this version or below after start-up's save was never written.
@@ -278,29 +279,63 @@ bool StartUp_Missions()
 	return true;
 }
 
-// Without a photo library a picture the player chose there never arrives: the board keeps its own.
+namespace
+{
+
+// The slot's deck or grip picture from its file; when the file is gone, from the pictures folder
+// by the address the statistics keep (the load ends within the call, so the next frame finds its
+// result), then put on the board and saved as the slot's file again.
+bool LoadSlotPicture(bool bDeck)
+{
+	bool& bStarted = bDeck ? g_startUpStates.bDeckImageLoadStarted : g_startUpStates.bGripImageLoadStarted;
+	if (!bStarted)
+	{
+		if (bDeck ? g_game.LoadDeckImage() : g_game.LoadGripImage())
+			return true;
+		// An address that is not one of the pictures folder starts nothing to wait for.
+		if (!Image_LoadFromAssetPath(bDeck ? g_stats.szDeckImage : g_stats.szGripImage))
+			return true;
+		bStarted = true;
+		return false;
+	}
+	if (g_imagePicker.bBusy)
+		return false;
+	bStarted = false;
+	Image* pPicture = g_imagePicker.pPickedImage;
+	g_imagePicker.pPickedImage = nullptr;
+	if (pPicture == nullptr)
+		return true;
+	if (g_pSkateboard)
+	{
+		if (bDeck)
+			g_pSkateboard->ReplaceDeckImage(pPicture);
+		else
+			g_pSkateboard->ReplaceGripImage(pPicture);
+	}
+	if (bDeck)
+		g_game.SaveDeckImage(pPicture);
+	else
+		g_game.SaveGripImage(pPicture);
+	Image_Free(pPicture);
+	return true;
+}
+
+}
+
 bool StartUp_DeckPicture()
 {
-	g_game.LoadDeckImage();
-	return true;
+	return LoadSlotPicture(true);
 }
 
 bool StartUp_GripPicture()
 {
-	g_game.LoadGripImage();
-	return true;
+	return LoadSlotPicture(false);
 }
 
 bool StartUp_Finish()
 {
 	Game& game = g_game;
-	if (g_pSkateboard)
-	{
-		int32_t nColour = int32_t(g_stats.aBoardSlot[CurrentBoardSlot()].nWheelColour);
-		if (nColour < 0 || nColour > k_nDefaultWheelColour)
-			nColour = k_nDefaultWheelColour;
-		g_pSkateboard->v3WheelColour = g_pWheelColours[nColour];
-	}
+	WheelColours_ShowStoredColour(g_stats.aBoardSlot[CurrentBoardSlot()].nWheelColour);
 	g_stats.nBoardSlotCount = Stats::k_nDefaultBoardSlotCount;
 
 	g_eGameMode = eGameModeIntro;

@@ -53,7 +53,8 @@ bool StartUp_Ambience();
 bool StartUp_BoardPlacement();
 // 15: every locked mission unlocked.
 bool StartUp_Missions();
-// 16, 17: the deck and grip pictures of the board slot in use.
+// 16, 17: the deck and grip pictures of the board slot in use, from their files or, when those
+// are gone, from the pictures folder by their stored addresses.
 bool StartUp_DeckPicture();
 bool StartUp_GripPicture();
 // 18: wheel colour and board slots, the mode start-up ends in, the gifts and deck catalogue

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty, &FormFactory_ReplayEdit,
 		&FormFactory_Missions, &FormFactory_MissionFinished, &FormFactory_MissionIntro, &FormFactory_News,
 		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
-		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_Customise,
+		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_PurchaseDeck,
 		&FormFactory_ServerLogin, &FormFactory_Challenges,
 		&FormFactory_LeaderboardList));
 

@@ -2,8 +2,10 @@
 // its own environment, and the files it leaves behind.
 #include "game/Game.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
 #include "media/File.h"
 #include "platform/Folders.h"
+#include "world/WorldInfo.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -169,6 +172,58 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	const std::string sReport = TempFolders::ReadFile(Path("kickflip.json"));
 	EXPECT_NE(sReport.find("\"park\": 0,"), std::string::npos) << sReport;
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
+}
+
+// The player's progress before a run: the first park's tutorials passed, so that play starts
+// free, in the documents folder the run will use.
+void WriteProgressWithTutorialsPassed(const std::string& sDocuments, const TempFolders& temp)
+{
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	if (g_stats.aWorld[0].pMissions == nullptr)
+		g_stats.Initialise();
+	g_stats.SetToDefaults();
+	g_stats.nRevision = 0;
+	for (int i = 0; i < g_pWorldInfo[0].nNumTutorialMissions; ++i)
+		g_stats.aWorld[0].pMissions[i].nRank = 6;
+	EXPECT_TRUE(g_stats.SaveToNextRevision());
+	g_stats.SetToDefaults();
+	g_stats.nRevision = 0;
+}
+
+// The board screens in the real game: from play to the customise menu, a wheel colour, then a
+// deck picture chosen in the game's chooser from the player's pictures folder and kept, and back
+// to play. The progress file remembers both, and the deck picture has its own file.
+TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	std::filesystem::create_directories(sDocuments);
+	WriteProgressWithTutorialsPassed(sDocuments, temp);
+	// Offline, so that no first server login comes between play and the menus.
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/.config/zembra/online.conf", "server = off\n"));
+	std::vector<unsigned char> png;
+	ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(64 * 32 * 3, 150), 64, 32, LCT_RGB, 8), 0u);
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/Pictures/ours.png", std::string(png.begin(), png.end())));
+
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "1020", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/customise-board-from-play.txt", "--report", Path("customise.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("customise.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Customise\", \"WheelColour\", \"Customise\", \"BoardCustomisation\", "
+							"\"PicturePicker\", \"YesOrNo\", \"Customise\", \"Main\"]"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"gameMode\": 3,"), std::string::npos) << sReport;
+
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	EXPECT_TRUE(std::filesystem::exists(sDocuments + "/deckimg.bin"));
+	g_stats.nRevision = 0;
+	g_stats.Load();
+	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
+	EXPECT_EQ(g_stats.aBoardSlot[0].nCustomDeck, 1u);
+	EXPECT_STREQ(g_stats.szDeckImage, "pictures:ours.png");
+	g_stats.SetToDefaults();
+	g_stats.nRevision = 0;
+	Folders_Reset();
 }
 
 struct UsageCase
