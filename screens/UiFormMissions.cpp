@@ -329,7 +329,8 @@ UiFormMissions::UiFormMissions() : UiFormZembra(&FormFactory_Missions, true)
 	AddRows();
 	if (nSingleMission >= 0)
 		AddTextButtonWithDefaultStyle(showMore, Text(eTextShowMore), OnShowMoreMissions, Text(eTextShowMoreInfo));
-	pPanel->SetScrollExtents(0, 0, 0, cursor.y + k_nListEnd);
+	// An empty list ends where an empty list ends after a tab change, not below its top margin.
+	pPanel->SetScrollExtents(0, 0, 0, (nMissionCount > 0 ? cursor.y : 0) + k_nListEnd);
 	pContainer = this;
 
 	if (nSingleMission < 0)
