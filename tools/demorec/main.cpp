@@ -6,6 +6,7 @@
 
 #include "Demonstration.h"
 
+#include "game/MissionState.h"
 #include "game/Replay.h"
 
 #include "platform/HeadlessGLContext.h"
@@ -68,7 +69,9 @@ int main(int nArgs, char** ppArgs)
 			run.block.size(), double(run.v3End.x), double(run.v3End.y), double(run.v3End.z), fSeconds);
 		for (const DemonstrationEvent& event : run.events)
 			std::printf(" %s %d", KindName(event.nKind), event.nId);
-		std::printf("\n");
+		// What a follow mission (grinds alone) and a copy mission would count of it.
+		std::printf("; counted %d, grinds %d\n", MissionState_CountGhostTricks(g_buffer, false),
+			MissionState_CountGhostTricks(g_buffer, true));
 	}
 	context.Finalise();
 	return nFailed == 0 ? 0 : 1;
