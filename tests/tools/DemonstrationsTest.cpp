@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct DemonstratedMission
 	int nIndex;
 	std::string sStem;
 };
+
+void PrintTo(const DemonstratedMission& mission, std::ostream* pOut)
+{
+	*pOut << "mission " << mission.nIndex << " (" << mission.sStem << ")";
+}
 
 std::vector<DemonstratedMission> DemonstratedMissions()
 {
