@@ -182,3 +182,14 @@ TEST_F(UiFormMissionIntroPlay, TheKickflipTutorialShowsItsDemonstration)
 		std::find(tricks.begin(), tricks.end(), mission.nTrickB) != tricks.end())
 		<< "the ghost lands a kickflip";
 }
+
+// Follow the Leader from the list: its committed demonstration plays behind the intro, and the
+// ghost grinds (a follow mission counts the grinds alone).
+TEST_F(UiFormMissionIntroPlay, FollowTheLeaderShowsItsDemonstration)
+{
+	EnterFirst([](const MissionInfo& m) { return m.eType == eMissionFollowLeader && m.szDemoFile != nullptr; });
+	g_game.StartMissionIntro();
+	EXPECT_EQ(g_eGameType, eGameTypeMission);
+	EXPECT_EQ(g_missionState.nState, 1) << "the demonstration plays";
+	EXPECT_GE(g_missionState.nGhostTricks, 1);
+}
