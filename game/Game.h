@@ -448,8 +448,9 @@ extern Game g_game;
 
 // Game::Resume on g_game, for the screens' transition callbacks.
 void Game_Resume();
-// The mission calls on g_game for the screens' callbacks.
-void Game_StartMission(bool bRestart);
+// The mission calls on g_game for the screens' callbacks; a mission started from its intro is no
+// restart.
+void Game_StartMission();
 void Game_StartMissionIntro();
 // The UI manager's fade-out callback of the tutorial: the intro screen over the park, opened by
 // the tutorial, with the intro prepared.

@@ -80,7 +80,7 @@ TEST_P(PassThroughFactory, MakesThePassThroughScreen)
 
 INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty, &FormFactory_ReplayEdit,
-		&FormFactory_Missions, &FormFactory_MissionFinished, &FormFactory_MissionIntro, &FormFactory_News,
+		&FormFactory_News,
 		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
 		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_PurchaseDeck,
 		&FormFactory_ServerLogin, &FormFactory_Challenges,
