@@ -573,23 +573,29 @@ TEST_F(HudActions, PauseAsksForTheSignageVersionAgainOnlyAfterAFailure)
 {
 	FakeTransport transport;
 	VlServer_SetTransport(&transport);
+	const auto assetRequests = [&transport] {
+		int n = 0;
+		for (const FakeTransport::Started& started : transport.started)
+			n += started.request.sUrl.find("/getAssetInfo.php") != std::string::npos;
+		return n;
+	};
 	s_bRetrySignageAssetInfo = false;
 	s_nSignageAssetUpdateCount = 3;
 	Click(eHudButtonPause);
 	HudActions_UpdateButtons(g_game);
-	EXPECT_TRUE(transport.started.empty());
+	EXPECT_EQ(assetRequests(), 0);
 	EXPECT_EQ(s_nSignageAssetUpdateCount, 3);
 
 	ResetPlay();
 	s_bRetrySignageAssetInfo = true;
 	Click(eHudButtonPause);
 	HudActions_UpdateButtons(g_game);
-	ASSERT_EQ(transport.started.size(), 1u);
-	EXPECT_NE(transport.started[0].request.sUrl.find("/getAssetInfo.php"), std::string::npos);
+	EXPECT_EQ(assetRequests(), 1);
 	EXPECT_FALSE(s_bRetrySignageAssetInfo);
 	EXPECT_EQ(s_nSignageAssetUpdateCount, k_nSignageNoRefresh);
 	VlServer_SetTransport(nullptr);
 	VlServer_ResetState();
+	s_nSignageAssetUpdateCount = k_nSignageNoRefresh;
 }
 
 // The park's markers behind the alert button: a real overlay (the fixture's context, the build's

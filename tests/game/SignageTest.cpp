@@ -123,7 +123,7 @@ protected:
 
 	static std::string SignageFile(int nSigns, bool bDamaged = false)
 	{
-		std::vector<SceneSign> signs(size_t(nSigns));
+		std::vector<SceneSign> signs(static_cast<size_t>(nSigns));
 		for (int i = 0; i < nSigns; ++i)
 		{
 			SceneSign& sign = signs[size_t(i)];
@@ -353,9 +353,10 @@ TEST_F(Signage, EveryMissingMeshFileIsFetchedOnce)
 	ASSERT_TRUE(temp.WriteDocument("skatepark03_signage.bin", SignageFile(1)));
 	g_game.InitialiseSignageMeshes();
 	g_game.InitialiseSignageMeshes();
+	// In the park table's order (its rows 11, 15 and 18 name the files 07, 09 and 08).
 	EXPECT_EQ(Waiting(nullptr), (std::vector<std::string>{"skatepark02_signage.bin", "skatepark04_signage.bin",
-		"skatepark05_signage.bin", "skatepark06_signage.bin", "skatepark07_signage.bin", "skatepark08_signage.bin",
-		"skatepark09_signage.bin"}));
+		"skatepark05_signage.bin", "skatepark06_signage.bin", "skatepark07_signage.bin", "skatepark09_signage.bin",
+		"skatepark08_signage.bin"}));
 }
 
 TEST_F(Signage, TheFirstParkTakesItsMeshAndThePackedPictureElseThePlainOnes)
@@ -374,7 +375,7 @@ TEST_F(Signage, TheFirstParkTakesItsMeshAndThePackedPictureElseThePlainOnes)
 	ASSERT_EQ(packed.nSignageMeshCount, 1);
 	EXPECT_EQ(packed.pSignageMeshes[0].nIndexCount, 4);
 	ASSERT_NE(packed.pSignageTexture, nullptr);
-	EXPECT_EQ(packed.pSignageTexture->nWidth, 640) << "the packed file first";
+	EXPECT_EQ(packed.pSignageTexture->nWidth, 1024) << "the packed file first (640 wide, padded)";
 	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 1);
 
 	std::filesystem::remove(temp.sDocuments + "/signage_universal.jpg");

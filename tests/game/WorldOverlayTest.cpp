@@ -266,9 +266,10 @@ TEST_F(WorldOverlayTest, TheTwentyFirstMarkerIsRefused)
 TEST_F(WorldOverlayTest, AVeryLongTextIsReportedAndKept)
 {
 	const std::wstring sLong(1001, L'x');
+	WString shorter;
+	shorter = sLong.substr(0, 1000).c_str();
 	::testing::internal::CaptureStdout();
-	pOverlay->AddElement(VL::Vec3(0, 5, 0), 0.0f, WString(sLong.substr(0, 1000).c_str()), WorldOverlay::eElementPlain, nullptr,
-		g_packedImageCoords_tag);
+	pOverlay->AddElement(VL::Vec3(0, 5, 0), 0.0f, shorter, WorldOverlay::eElementPlain, nullptr, g_packedImageCoords_tag);
 	EXPECT_EQ(::testing::internal::GetCapturedStdout().find("Error!"), std::string::npos);
 	::testing::internal::CaptureStdout();
 	WString text;
@@ -464,9 +465,18 @@ TEST_F(WorldOverlayTest, StepsAndDrawsAllocateNothing)
 		Add(VL::Vec3(6.0f + float(i), 2.0f, float(i % 3)));
 	pOverlay->bShown = 1;
 	pOverlay->fFade = 1.0f;
-	// A first frame puts the labels' glyphs into the atlas.
+	// A first frame puts the labels' glyphs into the atlas (and lets the driver build what it builds
+	// at a program's first draw).
+	pOverlay->RenderGroundOverlay();
 	pOverlay->RenderFloatingTextOverlay();
 	g_pUiFont->UpdateCache();
+	pOverlay->RenderGroundOverlay();
+	pOverlay->RenderFloatingTextOverlay();
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	pOverlay->RenderGroundOverlay();
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "ground";
+	pOverlay->RenderFloatingTextOverlay();
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "labels";
 	HeapCounter_StartOwn();
 	for (int i = 0; i < 3; ++i)
 	{
