@@ -495,6 +495,7 @@ protected:
 	void SetUp() override
 	{
 		WorldOverlayTest::SetUp();
+		VlServer_ResetState();
 		VlServer_SetTransport(&transport);
 		g_eCurrentWorld = 0;
 	}
