@@ -14,11 +14,13 @@
 #include "game/MakeGameUiFont.h"
 #include "game/ParkCubeMaps.h"
 #include "game/SceneTarget.h"
+#include "game/Signage.h"
 #include "game/StartPlacement.h"
 #include "game/Stats.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "game/WheelColours.h"
+#include "game/WorldOverlay.h"
 #include "media/FilePaths.h"
 #include "media/Image.h"
 #include "media/ImagePicker.h"
@@ -39,15 +41,12 @@
 #include <cstdio>
 
 StartUpHooks g_startUpHooks;
-int32_t s_nSignageAssetUpdateCount = 0;
 
 namespace
 {
 
 constexpr int32_t k_nUiWidth = 640;
 constexpr int32_t k_nBoardSlots = Stats::k_nNumBoardSlots;
-// The signage refresh countdown parked at its largest value: no refresh pending.
-constexpr int32_t k_nNoSignageRefresh = 2147483647;
 // A record still at this version or below after start-up's save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
 // The camera behind the board in the first park, along the board's forward axis.
@@ -136,8 +135,8 @@ bool StartUp_TouchesAndCamera()
 		g_pCamera = new Camera;
 	g_pCamera->nView = 0;
 	g_pCamera->nViewPending = 9;
-	if (g_startUpHooks.pfnMakeWorldOverlay)
-		g_startUpHooks.pfnMakeWorldOverlay();
+	if (game.pWorldOverlay == nullptr)
+		game.pWorldOverlay = new WorldOverlay();
 	return true;
 }
 
@@ -159,9 +158,8 @@ bool StartUp_Hand()
 bool StartUp_ParkLoadStarts()
 {
 	VlServer_GetAssetInfo();
-	s_nSignageAssetUpdateCount = k_nNoSignageRefresh;
-	if (g_startUpHooks.pfnInitialiseSignageMeshes)
-		g_startUpHooks.pfnInitialiseSignageMeshes();
+	s_nSignageAssetUpdateCount = k_nSignageNoRefresh;
+	g_game.InitialiseSignageMeshes();
 	g_game.LoadWorld(g_game.nLastWorld, true);
 	return true;
 }
@@ -274,8 +272,7 @@ bool StartUp_Missions()
 	if (GameCenterManager* pManager = GameCenterManager_GetManager())
 		pManager->setIsUserEnabled(bUseGameService);
 	g_game.UnlockFreeMissions();
-	if (g_startUpHooks.pfnWorldOverlayInitialise)
-		g_startUpHooks.pfnWorldOverlayInitialise();
+	g_game.WorldOverlayInitialise();
 	return true;
 }
 

@@ -10,15 +10,9 @@
 // start-up then skips the step.
 struct StartUpHooks
 {
-	void (*pfnMakeWorldOverlay)() = nullptr;          // the park's overlay markers' owner (state 6)
-	void (*pfnInitialiseSignageMeshes)() = nullptr;   // every park's signage mesh queued (state 9)
-	void (*pfnWorldOverlayInitialise)() = nullptr;    // the markers placed (state 15)
 	void (*pfnSendSessionTimes)() = nullptr;          // earlier days' playing times reported (state 18)
 };
 extern StartUpHooks g_startUpHooks;
-
-// The signage refresh countdown; start-up parks it at its largest value (no refresh pending).
-extern int32_t s_nSignageAssetUpdateCount;
 
 // Puts the states into the start-up table; the state number and the sub-steps are left as they are.
 void StartUp_InstallStates();
