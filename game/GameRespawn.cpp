@@ -117,6 +117,12 @@ void Game::ReSpawn()
 
 void Game::BackupPlayerPosition()
 {
+	BackupBoardAndCamera();
+	g_playerPosBackUp.bCrashCam = bCrashed;
+}
+
+void Game::BackupBoardAndCamera()
+{
 	PlayerPositionBackup& backup = g_playerPosBackUp;
 	if (const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard)
 	{
@@ -131,7 +137,6 @@ void Game::BackupPlayerPosition()
 		backup.v3CameraPosition = pCamera->transform.v3Translation;
 		pCamera->GetFollowState(backup.afCameraFollow);
 	}
-	backup.bCrashCam = bCrashed;
 }
 
 void Game::RestorePlayerPosition()

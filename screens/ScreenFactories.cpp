@@ -16,7 +16,6 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 }
 
-UiFormFactory FormFactory_ReplayEdit = {MakePassThrough<&FormFactory_ReplayEdit>};
 UiFormFactory FormFactory_Missions = {MakePassThrough<&FormFactory_Missions>};
 UiFormFactory FormFactory_MissionFinished = {MakePassThrough<&FormFactory_MissionFinished>};
 UiFormFactory FormFactory_MissionIntro = {MakePassThrough<&FormFactory_MissionIntro>};
@@ -24,7 +23,6 @@ UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
-UiFormFactory FormFactory_Skateparks = {MakePassThrough<&FormFactory_Skateparks>};
 UiFormFactory FormFactory_Customise = {MakePassThrough<&FormFactory_Customise>};
 UiFormFactory FormFactory_Achievements = {MakePassThrough<&FormFactory_Achievements>};
 UiFormFactory FormFactory_HelpAndOptions = {MakePassThrough<&FormFactory_HelpAndOptions>};
