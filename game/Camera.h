@@ -38,11 +38,6 @@ public:
 	static constexpr int k_nFollowValues = 25;
 	void GetFollowState(float* pafValues) const;
 	void SetFollowState(const float* pafValues);
-	// The crash view's values, k_nCrashViewValues floats: its time, then the start and end frames
-	// (three rows and the eye each).
-	static constexpr int k_nCrashViewValues = 25;
-	void GetCrashViewState(float* pafValues) const;
-	void SetCrashViewState(const float* pafValues);
 
 	VL::MFrame transform;             // rows right, up, back (eye side), then the eye
 	VL::MFrame transformPrevious;     // drawing interpolates from it between two steps

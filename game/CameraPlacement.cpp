@@ -21,22 +21,6 @@ VL::Vec3 TakeVec3(const float*& p)
 	p += 3;
 	return v;
 }
-
-void PutFrame(float*& p, const VL::MFrame& frame)
-{
-	for (int r = 0; r < 3; ++r)
-		PutVec3(p, frame.m33Rotation[r]);
-	PutVec3(p, frame.v3Translation);
-}
-
-VL::MFrame TakeFrame(const float*& p)
-{
-	VL::MFrame frame;
-	for (int r = 0; r < 3; ++r)
-		frame.m33Rotation[r] = TakeVec3(p);
-	frame.v3Translation = TakeVec3(p);
-	return frame;
-}
 }   // namespace
 
 void Camera::LookAt(const VL::Vec3& v3From, const VL::Vec3& v3Point)
@@ -104,20 +88,4 @@ void Camera::SetFollowState(const float* pafValues)
 	fDip = v3Dip.x;
 	fDipAccum = v3Dip.y;
 	fDipRise = v3Dip.z;
-}
-
-void Camera::GetCrashViewState(float* pafValues) const
-{
-	float* p = pafValues;
-	*p++ = fCrashViewTime;
-	PutFrame(p, transformCrashStart);
-	PutFrame(p, transformCrashEnd);
-}
-
-void Camera::SetCrashViewState(const float* pafValues)
-{
-	const float* p = pafValues;
-	fCrashViewTime = *p++;
-	transformCrashStart = TakeFrame(p);
-	transformCrashEnd = TakeFrame(p);
 }

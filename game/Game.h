@@ -350,9 +350,6 @@ public:
 	// and put back afterwards; the crash view comes back only while the crash option is on.
 	void BackupPlayerPosition();
 	void RestorePlayerPosition();
-	// BackupPlayerPosition without its crash part: the board's frame and velocities and the camera's
-	// frame and follow values, for a caller that keeps the crash state itself.
-	void BackupBoardAndCamera();
 	// Marks the run's clock (play tick, level time, the coping hacks) for ExitReplay to return to.
 	void BackupRunClock();
 	// Leaves replay viewing: the run clock marked by BackupRunClock (only when one is marked), the

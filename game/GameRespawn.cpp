@@ -117,13 +117,12 @@ void Game::ReSpawn()
 
 void Game::BackupPlayerPosition()
 {
-	BackupBoardAndCamera();
+	PlayerPositionBackup_TakeBoardAndCamera(g_playerPosBackUp);
 	g_playerPosBackUp.bCrashCam = bCrashed;
 }
 
-void Game::BackupBoardAndCamera()
+void PlayerPositionBackup_TakeBoardAndCamera(PlayerPositionBackup& backup)
 {
-	PlayerPositionBackup& backup = g_playerPosBackUp;
 	if (const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard)
 	{
 		backup.boardFrame = pBoard->frame;

@@ -2,11 +2,13 @@
 
 #include "board/BoardContactRecords.h"
 #include "game/Game.h"
+#include "game/Camera.h"
 #include "game/GameFrame.h"
 #include "game/GameSounds.h"
 #include "game/GameStep.h"
 #include "game/GameStepCamera.h"
 #include "game/Hud.h"
+#include "game/PlayerPositionBackup.h"
 #include "game/Replay.h"
 #include "game/ReplayPose.h"
 #include "media/LocalisationManager.h"
@@ -284,7 +286,7 @@ void UiFormReplayEdit::TakeOverTheGame()
 	bSavedCrashed = g_game.bCrashed != 0;
 	if (Camera* pCamera = g_pCamera)
 	{
-		pCamera->GetCrashViewState(afSavedCrashView);
+		savedCrashView = CrashView{pCamera->fCrashViewTime, pCamera->transformCrashStart, pCamera->transformCrashEnd};
 		// The editor keeps the crash view it found; the replay's crashes take no new one.
 		pCamera->bCrashCapture = 0;
 	}
@@ -294,7 +296,7 @@ void UiFormReplayEdit::TakeOverTheGame()
 
 	if (g_eGameType != eGameTypeReplay)
 	{
-		g_game.BackupBoardAndCamera();
+		PlayerPositionBackup_TakeBoardAndCamera(g_playerPosBackUp);
 		g_eGameType = eGameTypeReplay;
 	}
 
@@ -348,7 +350,9 @@ UiFormReplayEdit::~UiFormReplayEdit()
 			if (pCamera)
 			{
 				pCamera->bCrashView = 1;
-				pCamera->SetCrashViewState(afSavedCrashView);
+				pCamera->fCrashViewTime = savedCrashView.fTime;
+				pCamera->transformCrashStart = savedCrashView.start;
+				pCamera->transformCrashEnd = savedCrashView.end;
 				pCamera->bCrashCapture = 1;
 			}
 		}

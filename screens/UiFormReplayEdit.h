@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Camera.h"
+#include "engine/common/Matrix.h"
 #include "screens/UiFormZembra.h"
 #include "ui/UiControlButton.h"
 #include "ui/UiControlImage.h"
@@ -82,7 +82,14 @@ public:
 	bool bSavedMessagesEnabled = false;
 	bool bSavedShowTouchTrails = false;
 	bool bSavedCrashed = false;
-	float afSavedCrashView[Camera::k_nCrashViewValues] = {};
+	// The camera's crash view as opening found it: its time and its start and end frames.
+	struct CrashView
+	{
+		float fTime = 0.0f;
+		VL::MFrame start;
+		VL::MFrame end;
+	};
+	CrashView savedCrashView;
 
 private:
 	void AddBottomButton(UiControlButton& button, int nTextId, int x, int nPaddingX, bool bRightAligned,

@@ -519,10 +519,11 @@ TEST_P(ReplayEditClosing, GivesBackWhatOpeningFound)
 {
 	const CloseCase& c = GetParam();
 	Camera& camera = *g_pCamera;
-	float afCrashView[Camera::k_nCrashViewValues];
-	for (int i = 0; i < Camera::k_nCrashViewValues; ++i)
-		afCrashView[i] = 0.5f + float(i);
-	camera.SetCrashViewState(afCrashView);
+	const VL::MFrame crashStart(VL::k_m33Identity, VL::Vec3(1.0f, 2.0f, 3.0f));
+	const VL::MFrame crashEnd(VL::k_m33Identity, VL::Vec3(-4.0f, 0.5f, 6.0f));
+	camera.fCrashViewTime = 0.375f;
+	camera.transformCrashStart = crashStart;
+	camera.transformCrashEnd = crashEnd;
 	g_game.bCrashCam = c.bCrashOption;
 	g_game.bCrashed = c.bCrashedAtOpening;
 	camera.bCrashView = c.bCrashedAtOpening;
@@ -544,8 +545,9 @@ TEST_P(ReplayEditClosing, GivesBackWhatOpeningFound)
 	{
 		GameStepCamera_ClearCrash(g_game);
 	}
-	float afOther[Camera::k_nCrashViewValues] = {};
-	camera.SetCrashViewState(afOther);
+	camera.fCrashViewTime = 0.0f;
+	camera.transformCrashStart = VL::k_mFrameIdentity;
+	camera.transformCrashEnd = VL::k_mFrameIdentity;
 	g_bSoundLoopsOff = true;
 
 	pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
@@ -559,10 +561,9 @@ TEST_P(ReplayEditClosing, GivesBackWhatOpeningFound)
 	EXPECT_EQ(bool(camera.bCrashView), c.bCrashedAfter);
 	if (c.bCrashedAtOpening && c.bCrashOption)
 	{
-		float afBack[Camera::k_nCrashViewValues];
-		camera.GetCrashViewState(afBack);
-		for (int i = 0; i < Camera::k_nCrashViewValues; ++i)
-			EXPECT_EQ(afBack[i], afCrashView[i]) << i;
+		EXPECT_EQ(camera.fCrashViewTime, 0.375f) << "the crash view found at opening";
+		EXPECT_EQ(camera.transformCrashStart.v3Translation, crashStart.v3Translation);
+		EXPECT_EQ(camera.transformCrashEnd.v3Translation, crashEnd.v3Translation);
 	}
 	if (c.bCrashedAtClosing && !c.bCrashedAfter)
 	{
