@@ -103,6 +103,7 @@ void Game::Finalise()
 	pSceneTarget = nullptr;
 
 	Replay_FinaliseBuffers();
+	pReplay = nullptr;
 	// The delayed scores own copies of their replays.
 	ReleaseHighScoreRings();
 

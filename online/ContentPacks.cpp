@@ -11,7 +11,7 @@
 #include <deque>
 #include <set>
 
-std::map<std::string, std::unique_ptr<DLCConnection>> g_dlcConnectionDictionary;
+std::map<std::string, std::unique_ptr<DLCConnection>, std::less<>> g_dlcConnectionDictionary;
 DlcDelegate s_dlcDelegate;
 
 namespace

@@ -16,12 +16,10 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 }
 
-UiFormFactory FormFactory_ReplayEdit = {MakePassThrough<&FormFactory_ReplayEdit>};
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
-UiFormFactory FormFactory_Skateparks = {MakePassThrough<&FormFactory_Skateparks>};
 UiFormFactory FormFactory_PurchaseDeck = {MakePassThrough<&FormFactory_PurchaseDeck>};
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};

@@ -16,6 +16,7 @@
 #include "game/GlobalStats.h"
 #include "game/MissionState.h"
 #include "game/OptionsFile.h"
+#include "game/PlayerPositionBackup.h"
 #include "game/Replay.h"
 #include "game/Signage.h"
 #include "game/TouchPanel.h"
@@ -425,9 +426,37 @@ struct InstantReplayCase
 
 class InstantReplay : public HudActions, public ::testing::WithParamInterface<InstantReplayCase> {};
 
+// The editor takes the game over and runs one frame of it as it opens: what that frame and the
+// editor's opening leave in the game's state goes back as it was.
+struct EditorOpeningUndone
+{
+	~EditorOpeningUndone()
+	{
+		g_nFirstUpdate = nFirstUpdate;
+		g_gameFrameTimes = times;
+		g_game.nTick = nTick;
+		g_game.runClockBackup = clock;
+		g_playerPosBackUp = backup;
+		g_v3ReplayStartPos = v3Start;
+		g_v3ReplayStartCamPos = v3StartCamera;
+		g_eaReplayStartAngles = startAngles;
+		g_bPauseReplay = 0;
+	}
+
+	const int32_t nFirstUpdate = g_nFirstUpdate;
+	const GameFrameTimes times = g_gameFrameTimes;
+	const uint32_t nTick = g_game.nTick;
+	const Game::RunClockBackup clock = g_game.runClockBackup;
+	const PlayerPositionBackup backup = g_playerPosBackUp;
+	const VL::Vec3 v3Start = g_v3ReplayStartPos;
+	const VL::Vec3 v3StartCamera = g_v3ReplayStartCamPos;
+	const VL::EulerAngles startAngles = g_eaReplayStartAngles;
+};
+
 TEST_P(InstantReplay, OpensTheEditorOnARecordedRunOutsideMissions)
 {
 	const InstantReplayCase& c = GetParam();
+	const EditorOpeningUndone undone;
 	Replay store;
 	g_game.pReplay = c.bReplayStore ? &store : nullptr;
 	g_eGameType = c.eType;
