@@ -2,6 +2,7 @@
 // its own environment, and the files it leaves behind.
 #include "game/Game.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
 #include "media/File.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,23 @@ protected:
 	}
 
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
+
+	// The first park's lessons passed with gold, saved by the game's own progress writer into the
+	// documents folder the program will use.
+	void SavePassedLessons()
+	{
+		const std::string sDocuments = temp.sRoot + "/data/zembra";
+		std::filesystem::create_directories(sDocuments);
+		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		const int nLastAttempts = Stats::s_nLastSaveAttempts;
+		Stats stats;
+		stats.Initialise();
+		for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
+			stats.aWorld[0].pMissions[n].nRank = 6;
+		EXPECT_TRUE(stats.SaveToNextRevision());
+		Stats::s_nLastSaveAttempts = nLastAttempts;
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	}
 
 	RunResult Run(const std::vector<std::string>& args) { return RunZembra(args, Environment(), Path("errors.txt")); }
 
@@ -169,6 +188,23 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	const std::string sReport = TempFolders::ReadFile(Path("kickflip.json"));
 	EXPECT_NE(sReport.find("\"park\": 0,"), std::string::npos) << sReport;
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
+}
+
+// A player's walk through the menus of the booted game: the report names every screen the
+// touches opened, in order, and the one left open.
+TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
+{
+	SavePassedLessons();
+	// Without a server no first-run login prompt opens, whenever a server's answer would come.
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("menus.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"TrickBook\", \"Main\", \"Reset\"],"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Reset\"}"), std::string::npos) << sReport;
 }
 
 struct UsageCase
