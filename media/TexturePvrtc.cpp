@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <utility>
 
 namespace
 {
@@ -18,19 +17,34 @@ constexpr uint8_t k_nPunchThrough = 0x80;
 // A 2-bit texel of an interpolating block that stores no value: its four neighbours give it one.
 constexpr uint8_t k_nFromNeighbours = 0xFF;
 
-// The weight of every texel of the block grid, laid out as the grid is (block row by x 4 + row in
-// the block, block column bx x block width + column in the block). Levels at least two blocks
-// each way read it at the texel's own position; smaller ones through the wrap the colours use.
-void DecodeWeights(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, int nDown, uint8_t* pMap)
+// One pass over a level's blocks, in grid order: the colours of every block (A then B, each
+// {red, green, blue, alpha} in 5554 bits) at pColours[(by x nAcross + bx) x 8], and the weight of
+// every texel of the block grid, laid out as the grid is (block row by x 4 + row in the block,
+// block column bx x block width + column in the block). Levels at least two blocks each way read
+// the weight at the texel's own position; smaller ones through the wrap the colours use.
+void DecodeBlocks(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, int nDown, uint32_t* pnColumnBits,
+	int16_t* pColours, uint8_t* pMap)
 {
 	const int nBlockWidth = bTwoBit ? 8 : 4;
 	const int nMapWidth = nAcross * nBlockWidth;
 	const int nMapHeight = nDown * 4;
+	// Row and column bits of a block's index never overlap, so each side is worked out once.
+	for (int bx = 0; bx < nAcross; ++bx)
+		pnColumnBits[bx] = Pvr_TwiddleBlock(0, bx, nAcross, nDown);
 	for (int by = 0; by < nDown; ++by)
 	{
-		for (int bx = 0; bx < nAcross; ++bx)
+		const uint32_t nRowBits = Pvr_TwiddleBlock(by, 0, nAcross, nDown);
+		for (int bx = 0; bx < nAcross; ++bx, pColours += 8)
 		{
-			const AMTC_BLOCK_STRUCT& block = pLevel[Pvr_TwiddleBlock(by, bx, nAcross, nDown)];
+			const AMTC_BLOCK_STRUCT& block = pLevel[nRowBits | pnColumnBits[bx]];
+			int nColours[2][4];
+			Texture::Unpack5554Colour(&block, nColours);
+			for (int k = 0; k < 4; ++k)
+			{
+				pColours[k] = static_cast<int16_t>(nColours[0][k]);
+				pColours[4 + k] = static_cast<int16_t>(nColours[1][k]);
+			}
+
 			const bool bSecondMode = (block.nPackedData[1] & 1) != 0;
 			uint32_t m = block.nPackedData[0];
 			uint8_t* pRow = pMap + static_cast<size_t>(by) * 4 * nMapWidth + bx * nBlockWidth;
@@ -79,21 +93,6 @@ void DecodeWeights(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, i
 			if (pRow[x] == k_nFromNeighbours)
 				pRow[x] = static_cast<uint8_t>((pAbove[x] + pBelow[x] + pRow[(x - 1) & (nMapWidth - 1)]
 					+ pRow[(x + 1) & (nMapWidth - 1)] + 2) / 4);
-		}
-	}
-}
-
-// Colours A and B ({red, green, blue, alpha} each, 5554 bits) of every block of block row by.
-void UnpackBlockRow(const AMTC_BLOCK_STRUCT* pLevel, int by, int nAcross, int nDown, int16_t* pColours)
-{
-	for (int bx = 0; bx < nAcross; ++bx, pColours += 8)
-	{
-		int nColours[2][4];
-		Texture::Unpack5554Colour(&pLevel[Pvr_TwiddleBlock(by, bx, nAcross, nDown)], nColours);
-		for (int k = 0; k < 4; ++k)
-		{
-			pColours[k] = static_cast<int16_t>(nColours[0][k]);
-			pColours[4 + k] = static_cast<int16_t>(nColours[1][k]);
 		}
 	}
 }
@@ -178,7 +177,6 @@ void Texture::InterpolateColours(const int P[4], const int Q[4], const int R[4],
 	nResult[3] += nResult[3] >> 4;
 }
 
-
 // Texel (x, y) blends the colours of the four blocks whose centres surround it: blocks bx and bx + 1
 // of block rows by and by + 1, wrapping round the level. The blend is separable, so each texel row
 // first blends the two block rows (weight v of 4), and each texel then the two block columns
@@ -192,32 +190,22 @@ void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int
 	const int nDown = nHeight / 4 >= 2 ? nHeight / 4 : 2;
 	const int nMapWidth = nAcross * nBlockWidth;
 
-	std::unique_ptr<uint8_t[]> pMap(new uint8_t[static_cast<size_t>(nMapWidth) * nDown * 4]);
-	DecodeWeights(pLevel, bTwoBit, nAcross, nDown, pMap.get());
-
-	// Per block column, 8 values (colour A, then B): the block row above the texel row, the one
-	// below, and their blend for the row.
+	// Per level: the colours of every block, then one row's blend of two block rows (8 values a
+	// block column); the column halves of the block indices; the weight of every texel.
+	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;
 	const size_t nRowValues = static_cast<size_t>(nAcross) * 8;
-	std::unique_ptr<int16_t[]> pColours(new int16_t[nRowValues * 3]);
-	int16_t* pAbove = pColours.get();
-	int16_t* pBelow = pAbove + nRowValues;
-	int16_t* pBlend = pBelow + nRowValues;
-	int nRowsHeld = -1;
+	std::unique_ptr<int16_t[]> pColours(new int16_t[nBlocks * 8 + nRowValues]);
+	std::unique_ptr<uint32_t[]> pnColumnBits(new uint32_t[nAcross]);
+	std::unique_ptr<uint8_t[]> pMap(new uint8_t[static_cast<size_t>(nMapWidth) * nDown * 4]);
+	DecodeBlocks(pLevel, bTwoBit, nAcross, nDown, pnColumnBits.get(), pColours.get(), pMap.get());
+	int16_t* pBlend = pColours.get() + nBlocks * 8;
 
 	for (int y = 0; y < nHeight; ++y)
 	{
 		const int by = ((y - 2) & (nHeight - 1)) >> 2;
 		const int by1 = (by + 1) & (nDown - 1);
-		if (by != nRowsHeld)
-		{
-			// Moving down one block row, the row below becomes the row above.
-			if (nRowsHeld >= 0 && by == ((nRowsHeld + 1) & (nDown - 1)))
-				std::swap(pAbove, pBelow);
-			else
-				UnpackBlockRow(pLevel, by, nAcross, nDown, pAbove);
-			UnpackBlockRow(pLevel, by1, nAcross, nDown, pBelow);
-			nRowsHeld = by;
-		}
+		const int16_t* pAbove = pColours.get() + by * nRowValues;
+		const int16_t* pBelow = pColours.get() + by1 * nRowValues;
 		const int v = (y + 2) & 3;
 		for (size_t i = 0; i < nRowValues; ++i)
 			pBlend[i] = static_cast<int16_t>((4 - v) * pAbove[i] + v * pBelow[i]);
