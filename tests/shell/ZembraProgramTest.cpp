@@ -79,6 +79,23 @@ protected:
 
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
 
+	// The first park's lessons passed with gold, saved by the game's own progress writer into the
+	// documents folder the program will use.
+	void SavePassedLessons()
+	{
+		const std::string sDocuments = temp.sRoot + "/data/zembra";
+		std::filesystem::create_directories(sDocuments);
+		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		const int nLastAttempts = Stats::s_nLastSaveAttempts;
+		Stats stats;
+		stats.Initialise();
+		for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
+			stats.aWorld[0].pMissions[n].nRank = 6;
+		EXPECT_TRUE(stats.SaveToNextRevision());
+		Stats::s_nLastSaveAttempts = nLastAttempts;
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	}
+
 	RunResult Run(const std::vector<std::string>& args) { return RunZembra(args, Environment(), Path("errors.txt")); }
 
 	// The run's picture, options file and report.
@@ -174,30 +191,13 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
 }
 
-// The player's progress before a run: the first park's tutorials passed, so that play starts
-// free, in the documents folder the run will use.
-void WriteProgressWithTutorialsPassed(const std::string& sDocuments, const TempFolders& temp)
-{
-	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-	if (g_stats.aWorld[0].pMissions == nullptr)
-		g_stats.Initialise();
-	g_stats.SetToDefaults();
-	g_stats.nRevision = 0;
-	for (int i = 0; i < g_pWorldInfo[0].nNumTutorialMissions; ++i)
-		g_stats.aWorld[0].pMissions[i].nRank = 6;
-	EXPECT_TRUE(g_stats.SaveToNextRevision());
-	g_stats.SetToDefaults();
-	g_stats.nRevision = 0;
-}
-
 // The board screens in the real game: from play to the customise menu, a wheel colour, then a
 // deck picture chosen in the game's chooser from the player's pictures folder and kept, and back
 // to play. The progress file remembers both, and the deck picture has its own file.
 TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 {
+	SavePassedLessons();
 	const std::string sDocuments = temp.sRoot + "/data/zembra";
-	std::filesystem::create_directories(sDocuments);
-	WriteProgressWithTutorialsPassed(sDocuments, temp);
 	// Offline, so that no first server login comes between play and the menus.
 	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/.config/zembra/online.conf", "server = off\n"));
 	std::vector<unsigned char> png;
@@ -224,6 +224,23 @@ TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 	g_stats.SetToDefaults();
 	g_stats.nRevision = 0;
 	Folders_Reset();
+}
+
+// A player's walk through the menus of the booted game: the report names every screen the
+// touches opened, in order, and the one left open.
+TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
+{
+	SavePassedLessons();
+	// Without a server no first-run login prompt opens, whenever a server's answer would come.
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("menus.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"TrickBook\", \"Main\", \"Reset\"],"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Reset\"}"), std::string::npos) << sReport;
 }
 
 struct UsageCase
