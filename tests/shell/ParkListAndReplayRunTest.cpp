@@ -1,19 +1,11 @@
 // The park list and the replay editor on the whole game, run from outside as a player would: the
 // zembra program in its own process with a touch script, read back through its report.
-#include "game/Stats.h"
-#include "platform/Folders.h"
+#include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
-#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <filesystem>
 #include <string>
-#include <vector>
 
 namespace
 {
@@ -22,61 +14,17 @@ namespace
 class ParkListAndReplayRun : public ::testing::Test
 {
 protected:
-	// The first park's lessons passed with gold, saved by the game's own progress writer into the
-	// documents folder the program will use, so that the game stays in free skating.
-	void SavePassedLessons()
-	{
-		const std::string sDocuments = temp.sRoot + "/data/zembra";
-		std::filesystem::create_directories(sDocuments);
-		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		const int nLastAttempts = Stats::s_nLastSaveAttempts;
-		Stats stats;
-		stats.Initialise();
-		for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
-			stats.aWorld[0].pMissions[n].nRank = 6;
-		EXPECT_TRUE(stats.SaveToNextRevision());
-		Stats::s_nLastSaveAttempts = nLastAttempts;
-		Folders_Reset();
-	}
+	void SavePassedLessons() { ::SavePassedLessons(temp); }
 
 	// Runs the program headless on a 640 x 960 view with a script of tests/shell/touches; the report.
 	std::string Run(const char* szScript, int nFrames)
 	{
-		const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
 		const std::string sReport = temp.sRoot + "/report.json";
-		const std::string sErrors = temp.sRoot + "/errors.txt";
-		const std::vector<std::string> args = {sProgram, "--headless", "--size", "640x960", "--frames",
-			std::to_string(nFrames), "--touch-script", std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") + szScript,
-			"--report", sReport};
-		std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
-			"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
-			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
-			"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
-			std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
-		if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
-			environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);
-
-		std::vector<char*> argv;
-		for (const std::string& sArg : args)
-			argv.push_back(const_cast<char*>(sArg.c_str()));
-		argv.push_back(nullptr);
-		std::vector<char*> envp;
-		for (const std::string& sVariable : environment)
-			envp.push_back(const_cast<char*>(sVariable.c_str()));
-		envp.push_back(nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 2, sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		pid_t nPid = 0;
-		nExitCode = -1;
-		if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-		{
-			int nStatus = 0;
-			if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
-				nExitCode = WEXITSTATUS(nStatus);
-		}
-		posix_spawn_file_actions_destroy(&actions);
-		sErrorText = TempFolders::ReadFile(sErrors);
+		const RunResult result = RunZembra({"--headless", "--size", "640x960", "--frames", std::to_string(nFrames),
+			"--touch-script", std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") + szScript, "--report", sReport},
+			ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt");
+		nExitCode = result.nExitCode;
+		sErrorText = result.sErrors;
 		return TempFolders::ReadFile(sReport);
 	}
 

@@ -7,13 +7,10 @@
 #include "platform/Folders.h"
 #include "world/WorldInfo.h"
 #include "support/TempFolders.h"
+#include "shell/ZembraRun.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -23,78 +20,16 @@
 namespace
 {
 
-struct RunResult
-{
-	int nExitCode = -1;
-	std::string sErrors;
-};
-
-// Runs the program with exactly the environment given, its standard error kept.
-RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-	const std::string& sErrorsPath)
-{
-	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
-	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
-	for (const std::string& sArg : args)
-		argv.push_back(const_cast<char*>(sArg.c_str()));
-	argv.push_back(nullptr);
-	std::vector<char*> envp;
-	for (const std::string& sVariable : environment)
-		envp.push_back(const_cast<char*>(sVariable.c_str()));
-	envp.push_back(nullptr);
-
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 2, sErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	RunResult result;
-	pid_t nPid = 0;
-	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-	{
-		int nStatus = 0;
-		if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
-			result.nExitCode = WEXITSTATUS(nStatus);
-	}
-	posix_spawn_file_actions_destroy(&actions);
-	result.sErrors = TempFolders::ReadFile(sErrorsPath);
-	return result;
-}
-
 // Private folders, the plain system language and the sanitizers' strict settings; nothing that
 // chooses SDL's or EGL's drivers, which --headless must do itself.
 class ZembraProgram : public ::testing::Test
 {
 protected:
-	std::vector<std::string> Environment() const
-	{
-		std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
-			"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
-			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
-			"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
-			std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
-		// Kept loaded to the end, the software driver's own allocations stay known as its own.
-		if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
-			environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);
-		return environment;
-	}
+	std::vector<std::string> Environment() const { return ZembraRunEnvironment(temp); }
 
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
 
-	// The first park's lessons passed with gold, saved by the game's own progress writer into the
-	// documents folder the program will use.
-	void SavePassedLessons()
-	{
-		const std::string sDocuments = temp.sRoot + "/data/zembra";
-		std::filesystem::create_directories(sDocuments);
-		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		const int nLastAttempts = Stats::s_nLastSaveAttempts;
-		Stats stats;
-		stats.Initialise();
-		for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
-			stats.aWorld[0].pMissions[n].nRank = 6;
-		EXPECT_TRUE(stats.SaveToNextRevision());
-		Stats::s_nLastSaveAttempts = nLastAttempts;
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-	}
+	void SavePassedLessons() { ::SavePassedLessons(temp); }
 
 	RunResult Run(const std::vector<std::string>& args) { return RunZembra(args, Environment(), Path("errors.txt")); }
 
