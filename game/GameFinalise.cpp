@@ -11,6 +11,8 @@
 #include "game/SceneTarget.h"
 #include "game/TouchEffect.h"
 #include "media/LanguageFilter.h"
+#include "online/Everyplay_iOS.h"
+#include "online/YouTube.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/SoundEngine.h"
@@ -55,6 +57,9 @@ void Game::Finalise()
 	Shader_DeleteRecord(pShaderVertexColour);
 
 	LanguageFilter_Finalise();
+
+	YouTube_CloseView();
+	Everyplay_Finalise();
 
 	// The renderer must not keep pointing at pictures deleted below.
 	UiRenderer& renderer = UiRenderer::GetInstance();
