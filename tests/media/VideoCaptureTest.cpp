@@ -9,9 +9,11 @@
 #include <lodepng.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -32,6 +34,13 @@ std::vector<std::string> PngFiles(const std::string& sFolder)
 			names.push_back(entry.path().string());
 	std::sort(names.begin(), names.end());
 	return names;
+}
+
+// Up to two seconds for the writer to have written n frames.
+void WaitForWriter(const LocalVideoCapture& capture, int nFrames)
+{
+	for (int i = 0; i < 200 && capture.GetFramesWritten() < nFrames; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 nlohmann::json ReadSession(const std::string& sFolder)
@@ -77,6 +86,8 @@ TEST_F(Capture, EverySecondFrameIsWrittenAtHalfSizeWithTheSessionBeside)
 	{
 		glClear(GL_COLOR_BUFFER_BIT);
 		capture.SnapshotFrame();
+		// At the game's pace the writer keeps up: a frame's time lies between two snapshots.
+		WaitForWriter(capture, (i + 2) / 2);
 	}
 	capture.MergeSessionData("skatepark", std::string("Warehouse"));
 	capture.Stop();

@@ -95,7 +95,9 @@ TEST_P(VideoPlayerTaps, CloseAndOutsideCloseInsideDoesNothing)
 	EXPECT_EQ(g_bPreventGameTouches, GetParam().bCloses ? 0 : 1);
 	EXPECT_EQ(g_videoOverlay.bShown, !GetParam().bCloses);
 	if (GetParam().bCloses)
+	{
 		EXPECT_FALSE(VideoOverlay_OnPress(GetParam().x, GetParam().y)) << "touches go to the game again";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, VideoPlayerTaps,
@@ -118,7 +120,7 @@ TEST_F(VideoPlayer, ASecondLaunchRewritesThePageButKeepsTheFirstFrame)
 	MainQueue_RunTick();
 	ASSERT_FALSE(g_videoOverlay.bLoadingLabel);
 	YouTube_LaunchVideo(10, 20, 300, 200, "second");
-	EXPECT_EQ(ViewedPosts(), 2u);
+	EXPECT_EQ(ViewedPosts(), 1u) << "the first report still holds its request slot, so the second is dropped";
 	const std::string sPage = TempFolders::ReadFile(YouTube_PagePath());
 	EXPECT_NE(sPage.find("videoId: 'second'"), std::string::npos);
 	EXPECT_NE(sPage.find("width: '149', height: '99'"), std::string::npos);

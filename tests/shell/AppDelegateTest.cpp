@@ -111,6 +111,11 @@ protected:
 		g_bPauseForGameCenterAuthentication = 0;
 		s_presented.clear();
 		GameCenterManager_Release();
+		// The game's own listeners would act on a player this test makes up.
+		pfnSavedLogin = g_pfnGameCenterLoginCallback;
+		pfnSavedReload = g_pfnGameCenterLeaderboardReloadCallback;
+		g_pfnGameCenterLoginCallback = nullptr;
+		g_pfnGameCenterLeaderboardReloadCallback = nullptr;
 		driver.Initialise(&game, nullptr);
 		delegate.pfnPresentLoginView = RecordPresented;
 		delegate.Launch(&game, &driver);
@@ -118,10 +123,14 @@ protected:
 	~AppDelegateGameService() override
 	{
 		GameCenterManager_Release();
+		g_pfnGameCenterLoginCallback = pfnSavedLogin;
+		g_pfnGameCenterLeaderboardReloadCallback = pfnSavedReload;
 		g_bPauseForGameCenterAuthentication = 0;
 		g_bFirstDidBecomeActive = 0;
 	}
 
+	void (*pfnSavedLogin)() = nullptr;
+	void (*pfnSavedReload)() = nullptr;
 	ScriptedGameService service;
 	RecordingGame game;
 	FrameDriver driver;

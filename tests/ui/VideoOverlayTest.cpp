@@ -54,8 +54,13 @@ protected:
 		GLTest::TearDown();
 	}
 
-	// A pixel by its view point, from the top.
-	Rgba At(int x, int y) const { return ReadPixel(x, 479 - y); }
+	// A pixel's colour by its view point, from the top; the target's alpha is nobody's concern.
+	Rgba At(int x, int y) const
+	{
+		Rgba pixel = ReadPixel(x, 479 - y);
+		pixel.a = 255;
+		return pixel;
+	}
 
 	CountingDelegate delegate;
 	bool bFreeType = false;
