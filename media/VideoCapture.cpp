@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <fstream>
 #include <set>
 
@@ -34,9 +35,21 @@ struct QueuedEvent
 	VideoCapture::Event eEvent;
 };
 
-void DeliverEvent(void* pUser)
+// Events wait here, in posting order, each with one call posted to the main queue: what is still
+// waiting when the program ends is released with the module. Posted on the main thread only.
+std::deque<QueuedEvent>& PendingEvents()
 {
-	QueuedEvent* pEvent = static_cast<QueuedEvent*>(pUser);
+	static std::deque<QueuedEvent> s_pending;
+	return s_pending;
+}
+
+void DeliverEvent(void*)
+{
+	if (PendingEvents().empty())
+		return;
+	const QueuedEvent event = PendingEvents().front();
+	PendingEvents().pop_front();
+	const QueuedEvent* pEvent = &event;
 	bool bLive = false;
 	{
 		std::lock_guard<std::mutex> lock(s_liveMutex);
@@ -60,7 +73,6 @@ void DeliverEvent(void* pUser)
 			}
 		}
 	}
-	delete pEvent;
 }
 
 // LodePNG's deflate is thorough and slow; zlib at its fastest level keeps the writer ahead of 30
@@ -110,7 +122,8 @@ VideoCapture::~VideoCapture()
 
 void VideoCapture::PostEvent(Event eEvent)
 {
-	MainQueue_Post(DeliverEvent, new QueuedEvent{this, nSerial, eEvent});
+	PendingEvents().push_back({this, nSerial, eEvent});
+	MainQueue_Post(DeliverEvent, nullptr);
 }
 
 VideoCapture* VideoCapture_GetShared()

@@ -4,6 +4,7 @@
 #include "platform/MainQueue.h"
 
 #include <cstdio>
+#include <deque>
 #include <vector>
 
 void (*g_pfnGameCenterLoginCallback)() = nullptr;
@@ -44,9 +45,21 @@ struct Message
 	GameCenterManager::Achievement achievement;
 };
 
-void Deliver(void* pUser)
+// Messages wait here, in posting order, each with one call posted to the main queue: what is still
+// waiting when the program ends is released with the module.
+std::deque<Message>& Pending()
 {
-	Message* pMessage = static_cast<Message*>(pUser);
+	static std::deque<Message> s_pending;
+	return s_pending;
+}
+
+void Deliver(void*)
+{
+	if (Pending().empty())
+		return;
+	const Message message = std::move(Pending().front());
+	Pending().pop_front();
+	const Message* pMessage = &message;
 	if (pMessage->nGeneration == s_nGeneration && s_pManager)
 	{
 		GameCenterManagerDelegate* pDelegate = s_pManager->delegate;
@@ -79,23 +92,23 @@ void Deliver(void* pUser)
 			break;
 		}
 	}
-	delete pMessage;
 }
 
-Message* NewMessage(MessageKind eKind, int nError = 0)
+Message NewMessage(MessageKind eKind, int nError = 0)
 {
-	Message* pMessage = new Message();
-	pMessage->nGeneration = s_nGeneration;
-	pMessage->eKind = eKind;
-	pMessage->nError = nError;
-	return pMessage;
+	Message message;
+	message.nGeneration = s_nGeneration;
+	message.eKind = eKind;
+	message.nError = nError;
+	return message;
 }
 
 // Delegate messages and the game's callbacks always go through the main queue, also from the
 // main thread, so that nothing changes the game's state from inside a platform report.
-void Post(Message* pMessage)
+void Post(Message message)
 {
-	MainQueue_Post(Deliver, pMessage);
+	Pending().push_back(std::move(message));
+	MainQueue_Post(Deliver, nullptr);
 }
 
 void OnAuthenticationReport(const GameServiceLoginView* pView, int nError, void*)
@@ -103,9 +116,9 @@ void OnAuthenticationReport(const GameServiceLoginView* pView, int nError, void*
 	g_bIsAuthenticating = false;
 	if (pView && nError == k_nGameServiceErrorNone)
 	{
-		Message* pMessage = NewMessage(eMessage_ShowView, nError);
-		pMessage->view = *pView;
-		Post(pMessage);
+		Message message = NewMessage(eMessage_ShowView, nError);
+		message.view = *pView;
+		Post(std::move(message));
 		s_bIgnoreNextAuthentication = true;
 		return;
 	}
@@ -217,9 +230,9 @@ void GameCenterManager::reloadHighScoresForCategory(const char* szCategory)
 		if (g_pfnGameCenterLeaderboardReloadCallback)
 			g_pfnGameCenterLeaderboardReloadCallback();
 	}
-	Message* pMessage = NewMessage(eMessage_ScoresReloaded, bLoaded ? 0 : k_nErrorNotDone);
-	pMessage->sCategory = szCategory;
-	Post(pMessage);
+	Message message = NewMessage(eMessage_ScoresReloaded, bLoaded ? 0 : k_nErrorNotDone);
+	message.sCategory = szCategory;
+	Post(std::move(message));
 }
 
 bool GameCenterManager::getLocalHighScore(const char* szCategory, int64_t* pnScore)
@@ -305,10 +318,10 @@ void GameCenterManager::submitAchievement(const char* szIdentifier, double fPerc
 	else
 		earnedAchievementCache[szIdentifier] = Achievement{szIdentifier, fPercentComplete, true};
 	const bool bReported = GameService_ReportAchievement(szIdentifier, fPercentComplete);
-	Message* pMessage = NewMessage(eMessage_AchievementSubmitted, bReported ? 0 : k_nErrorNotDone);
-	pMessage->bAchievement = true;
-	pMessage->achievement = earnedAchievementCache[szIdentifier];
-	Post(pMessage);
+	Message message = NewMessage(eMessage_AchievementSubmitted, bReported ? 0 : k_nErrorNotDone);
+	message.bAchievement = true;
+	message.achievement = earnedAchievementCache[szIdentifier];
+	Post(std::move(message));
 }
 
 const GameCenterManager::Achievement* GameCenterManager::getAchievementFromCache(const char* szIdentifier) const

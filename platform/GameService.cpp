@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -140,12 +141,22 @@ struct QueuedReport
 	int nError;
 };
 
-void DeliverReport(void* pUser)
+// Reports wait here, in posting order, each with one call posted to the main queue: what is still
+// waiting when the program ends is released with the module.
+std::deque<QueuedReport>& PendingReports()
 {
-	QueuedReport* pReport = static_cast<QueuedReport*>(pUser);
-	if (pReport->nGeneration == s_nGeneration && State().pfnHandler)
-		State().pfnHandler(pReport->bView ? &pReport->view : nullptr, pReport->nError, State().pHandlerUser);
-	delete pReport;
+	static std::deque<QueuedReport> s_pending;
+	return s_pending;
+}
+
+void DeliverReport(void*)
+{
+	if (PendingReports().empty())
+		return;
+	const QueuedReport report = std::move(PendingReports().front());
+	PendingReports().pop_front();
+	if (report.nGeneration == s_nGeneration && State().pfnHandler)
+		State().pfnHandler(report.bView ? &report.view : nullptr, report.nError, State().pHandlerUser);
 }
 
 // The stand-in's own sign-in, as configured.
@@ -252,8 +263,8 @@ void GameService_PostReport(const GameServiceLoginView* pView, int nError)
 {
 	if (!pView && nError == k_nGameServiceErrorNone && GameService_IsAvailable())
 		GameService_SignIn();
-	QueuedReport* pReport = new QueuedReport{s_nGeneration, pView != nullptr, pView ? *pView : GameServiceLoginView(), nError};
-	MainQueue_Post(DeliverReport, pReport);
+	PendingReports().push_back({s_nGeneration, pView != nullptr, pView ? *pView : GameServiceLoginView(), nError});
+	MainQueue_Post(DeliverReport, nullptr);
 }
 
 void GameService_AnswerLoginView(bool bYes)

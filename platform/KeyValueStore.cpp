@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -49,9 +50,21 @@ bool IsLive(const KeyValueStore* pStore, uint64_t nSerial)
 	return s_live.count({pStore, nSerial}) != 0;
 }
 
-void DeliverNotice(void* pUser)
+// Notices wait here, in posting order, each with one call posted to the main queue: what is still
+// waiting when the program ends is released with the module.
+std::deque<Notice>& PendingNotices()
 {
-	Notice* pNotice = static_cast<Notice*>(pUser);
+	static std::deque<Notice> s_pending;
+	return s_pending;
+}
+
+void DeliverNotice(void*)
+{
+	if (PendingNotices().empty())
+		return;
+	const Notice notice = std::move(PendingNotices().front());
+	PendingNotices().pop_front();
+	const Notice* pNotice = &notice;
 	if (IsLive(pNotice->pStore, pNotice->nSerial))
 	{
 		const KeyValueStore& store = *pNotice->pStore;
@@ -60,7 +73,6 @@ void DeliverNotice(void* pUser)
 		else if (!pNotice->bIdentity && store.pfnChange)
 			store.pfnChange(pNotice->nReason, pNotice->keys, store.pChangeUser);
 	}
-	delete pNotice;
 }
 
 void PutU32(std::vector<uint8_t>* pOut, uint32_t n)
@@ -488,12 +500,14 @@ void KeyValueStore::SetIdentityObserver(IdentityObserver pfn, void* pUser)
 
 void KeyValueStore::PostChange(int nReason, std::vector<std::string> keys)
 {
-	MainQueue_Post(DeliverNotice, new Notice{this, nSerial, false, nReason, std::move(keys)});
+	PendingNotices().push_back({this, nSerial, false, nReason, std::move(keys)});
+	MainQueue_Post(DeliverNotice, nullptr);
 }
 
 void KeyValueStore::PostIdentity()
 {
-	MainQueue_Post(DeliverNotice, new Notice{this, nSerial, true, 0, {}});
+	PendingNotices().push_back({this, nSerial, true, 0, {}});
+	MainQueue_Post(DeliverNotice, nullptr);
 }
 
 bool KeyValueStore::Push(std::vector<std::string>* pDropped)

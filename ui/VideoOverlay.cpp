@@ -45,11 +45,6 @@ void AddQuad(QuadVertex* pVertices, int* pnCount, float x, float y, float w, flo
 	}
 }
 
-struct PageLoaded
-{
-	uint32_t nGeneration;
-};
-
 const wchar_t k_szLoading[] = L"Loading Video";
 const wchar_t k_szClose[] = L"Close";
 
@@ -95,11 +90,10 @@ void VideoOverlay::LoadPage(const std::string& sPath, const char* szId)
 	for (; szVideoId[n] && n + 1 < sizeof(szLabel) / sizeof(szLabel[0]); ++n)
 		szLabel[n] = wchar_t(static_cast<unsigned char>(szVideoId[n]));
 	szLabel[n] = 0;
+	// The generation travels in the pointer itself: nothing to release if it never arrives.
 	MainQueue_Post(
 		[](void* pUser) {
-			PageLoaded* pLoaded = static_cast<PageLoaded*>(pUser);
-			const uint32_t nGeneration = pLoaded->nGeneration;
-			delete pLoaded;
+			const uint32_t nGeneration = uint32_t(reinterpret_cast<uintptr_t>(pUser));
 			VideoOverlay& overlay = g_videoOverlay;
 			if (nGeneration != overlay.nPageGeneration || !overlay.bWebView)
 				return;
@@ -107,7 +101,7 @@ void VideoOverlay::LoadPage(const std::string& sPath, const char* szId)
 			if (overlay.pDelegate)
 				overlay.pDelegate->webViewDidFinishLoad();
 		},
-		new PageLoaded{++nPageGeneration});
+		reinterpret_cast<void*>(uintptr_t(++nPageGeneration)));
 }
 
 bool VideoOverlay::Navigate(const char* szAddress)
