@@ -20,6 +20,7 @@
 #include "online/UiFormNews.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
+#include "online/YouTube.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissions.h"
 #include "screens/UiFormReplayEdit.h"
@@ -259,10 +260,22 @@ void HudActions_AlertButton(Game& game)
 	if (!TakeClick(eHudButtonAlert) || game.pWorldOverlay == nullptr)
 		return;
 	const WorldOverlay::Element* pMarker = game.pWorldOverlay->pLitMarker;
-	if (pMarker == nullptr || pMarker->eKind != WorldOverlay::eElementMission)
+	if (pMarker == nullptr)
 		return;
-	UiFormMissions::s_nSingleMissionIdAtLaunch = int32_t(reinterpret_cast<intptr_t>(pMarker->pUser));
-	game.GoToMenuFromGame(&FormFactory_Missions);
+	if (pMarker->eKind == WorldOverlay::eElementMission)
+	{
+		UiFormMissions::s_nSingleMissionIdAtLaunch = int32_t(reinterpret_cast<intptr_t>(pMarker->pUser));
+		game.GoToMenuFromGame(&FormFactory_Missions);
+	}
+	else if (pMarker->eKind == WorldOverlay::eElementVideo && pMarker->pUser != nullptr)
+	{
+		// A square video, two thirds of the screen's long side.
+		const auto* pChallenge = static_cast<const VideoChallengeItem*>(pMarker->pUser);
+		const int W = game.nFramebufferWidth;
+		const int H = game.nFramebufferHeight;
+		const int nSize = 2 * H / 3;
+		YouTube_LaunchVideo((H - nSize) / 2, W - 20, nSize, nSize, pChallenge->szVideoId);
+	}
 }
 
 void HudActions_CheckNewsOrGifts(Game& game)

@@ -11,7 +11,7 @@ class WorldOverlay;
 // motion and rewind.
 
 // Play top: a click of the alert button acts on the world overlay's lit marker: a mission marker
-// opens the missions screen on that mission alone.
+// opens the missions screen on that mission alone, a video marker plays its challenge's video.
 void HudActions_AlertButton(Game& game);
 // Play top: a pending news check shows newer news once its request has ended; without a pending
 // check the gifts are looked at.

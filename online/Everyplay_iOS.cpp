@@ -4,6 +4,7 @@
 #include "game/Realism.h"
 #include "online/VlServer.h"
 #include "platform/Folders.h"
+#include "screens/UiFormReplayEdit.h"
 #include "world/WorldInfo.h"
 
 #include <cinttypes>
@@ -97,6 +98,11 @@ void EveryplayRecordingFinishedCallback(void*)
 void EveryplayHiddenCallback(void*)
 {
 	g_bWaitingForVideoUi = false;
+	UiFormReplayEdit* pEditor = g_ClassUiFormReplayEdit;
+	if (!pEditor || g_bVideoRecordingOn || pEditor->bRecording || pEditor->bShareAnswerPending)
+		return;
+	UiFormReplayEdit::s_fLastControlTouch = 0.0f;
+	pEditor->SetControllerAlpha(1.0f);
 }
 
 bool Everyplay_Initialise()

@@ -11,8 +11,12 @@
 #include "game/PlayerPositionBackup.h"
 #include "game/Replay.h"
 #include "game/ReplayPose.h"
+#include "board/Skateboard.h"
+#include "game/Stats.h"
 #include "media/LocalisationManager.h"
+#include "online/Everyplay_iOS.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiManagerBase.h"
@@ -20,6 +24,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
@@ -34,6 +39,7 @@ enum ReplayEditText : int
 {
 	eTextExit = 1,
 	eTextCannotRecord = 1436,
+	eTextRecordQuestion = 1438,
 	eTextTitle = 1439,
 	eTextHide = 1440,
 	eTextShare = 1441,
@@ -47,6 +53,8 @@ constexpr float k_fFadeRate = 2.0f;
 constexpr float k_fHiddenAlpha = 0.1f;
 // Share is never fully shown while nothing can record the picture.
 constexpr float k_fShareAlphaWithoutRecording = 0.5f;
+// However short a recording was, the recorder counts it as long enough to finish.
+constexpr float k_fEndedRecordingTime = 2.0f;
 constexpr float k_fTrackAlpha = 0.5f;
 constexpr int k_nBottomInset = 110;
 constexpr int k_nStepButtonInset = 215;
@@ -85,6 +93,12 @@ UiFormReplayEdit* EditorOf(UiControl* pControl)
 	return dynamic_cast<UiFormReplayEdit*>(pControl);
 }
 
+bool CanRecord()
+{
+	const VideoCapture* pCapture = Everyplay_GetCapture();
+	return pCapture && pCapture->IsSupported();
+}
+
 int32_t EndMode()
 {
 	return g_game.pReplay ? g_game.pReplay->nHoldAtEnd : 0;
@@ -94,6 +108,9 @@ int32_t EndMode()
 // shown, so a press on controls still fading in only keeps them coming.
 UiFormReplayEdit* TakeGuardedPress(UiControl* pControl)
 {
+	// A recording, or the recorder's view it ends in, owns the screen.
+	if (g_bWaitingForVideoUi || g_bVideoRecordingOn)
+		return nullptr;
 	UiFormReplayEdit* pEditor = EditorOf(pControl);
 	if (!pEditor)
 		return nullptr;
@@ -212,7 +229,15 @@ UiFormReplayEdit::UiFormReplayEdit() : UiFormZembra(&FormFactory_ReplayEdit, fal
 	AddBottomButton(exitButton, eTextExit, cursor.x - 10, 20, false, OnPlayResumeClicked);
 	AddBottomButton(hideButton, eTextHide, cursor.x + 394, 20, true, OnHideClicked);
 	AddBottomButton(shareButton, eTextShare, cursor.x + 196, 37, true, OnShareClicked);
-	shareButton.SetAlpha(k_fShareAlphaWithoutRecording);
+	if (!CanRecord())
+		shareButton.SetAlpha(k_fShareAlphaWithoutRecording);
+
+	g_fnEveryplayRecordingFinishedCallback = EveryplayRecordingFinishedCallback;
+	g_fnEveryplayHiddenCallback = EveryplayHiddenCallback;
+	g_fnEveryplayRecordingStartedCallback = EveryplayRecordingStartedCallback;
+	bRecording = false;
+	bShareAnswerPending = false;
+	bShareAnswer = false;
 
 	const int H = UiHeight();
 	UiControlLabel::ConstructionProperties trackStyle = DefaultLabelStyle(WString(k_szTrack));
@@ -332,6 +357,9 @@ void UiFormReplayEdit::TakeOverTheGame()
 
 UiFormReplayEdit::~UiFormReplayEdit()
 {
+	g_fnEveryplayRecordingStartedCallback = nullptr;
+	g_fnEveryplayRecordingFinishedCallback = nullptr;
+	g_fnEveryplayHiddenCallback = nullptr;
 	s_bExitToGame = false;
 	g_bPauseReplay = 0;
 	if (g_game.pReplay)
@@ -402,6 +430,22 @@ void UiFormReplayEdit::Update(float fDt)
 	if (g_bHackityHackHack)
 		return;
 
+	if (bShareAnswerPending)
+	{
+		bShareAnswerPending = false;
+		if (bShareAnswer)
+		{
+			g_bPauseReplay = 0;
+			Replay::Restart();
+			Replay::ForceCameraPosition();
+			g_bHackityHackHack = 1;
+			g_game.Update(k_nStepMilliseconds);
+			g_bHackityHackHack = 0;
+			g_bPauseReplay = 1;
+		}
+		StartRecording();
+	}
+
 	UiFormZembra::Update(fDt);
 
 	const int32_t N = g_buffer.nFrames;
@@ -423,8 +467,10 @@ void UiFormReplayEdit::Update(float fDt)
 		}
 		else if (R0 >= N - 1)
 		{
+			EndRecording();
 			SetRelativeFrame(N - 1);
-			s_fLastControlTouch = 0.0f;
+			if (!g_bWaitingForVideoUi && !g_bVideoRecordingOn)
+				s_fLastControlTouch = 0.0f;
 			StopAtEnd();
 		}
 		else if (nStepSpeed >= 1)
@@ -449,6 +495,22 @@ void UiFormReplayEdit::Update(float fDt)
 	}
 
 	PlaceKnob();
+
+	if (bRecording)
+	{
+		g_fVideoRecordTime += fDt;
+		if (g_fVideoRecordDelay > 0.0f)
+		{
+			// The playback waits until the recorder has been running for a moment.
+			g_fVideoRecordDelay -= fDt;
+			if (g_fVideoRecordDelay <= 0.0f)
+			{
+				g_fVideoRecordDelay = 0.0f;
+				g_bPauseReplay = 0;
+				g_bSoundLoopsOff = true;
+			}
+		}
+	}
 }
 
 void UiFormReplayEdit::PlaceKnob()
@@ -494,8 +556,8 @@ void UiFormReplayEdit::SetControllerAlpha(float fAlpha)
 		SetControlAlpha(*pPositionSlider, a);
 	if (pTrackLabel)
 		SetControlAlpha(*pTrackLabel, a);
-	shareButton.SetAlpha(std::min(a, k_fShareAlphaWithoutRecording));
-	PlaceActivateButton(a < k_fHiddenAlpha);
+	shareButton.SetAlpha(CanRecord() ? a : std::min(a, k_fShareAlphaWithoutRecording));
+	PlaceActivateButton(a < k_fHiddenAlpha || bRecording);
 }
 
 void UiFormReplayEdit::PlaceActivateButton(bool bCoverScreen)
@@ -525,11 +587,124 @@ void UiFormReplayEdit::OnHideClicked(UiControlButton*)
 
 void UiFormReplayEdit::OnShareClicked(UiControlButton* pButton)
 {
-	if (!TakeGuardedPress(pButton))
+	UiFormReplayEdit* pEditor = TakeGuardedPress(pButton);
+	if (!pEditor)
 		return;
-	// Nothing here can record the picture.
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(eTextCannotRecord), nullptr, nullptr);
+	if (!CanRecord())
+	{
+		if (g_pUiManager)
+			g_pUiManager->DoPopupMessage(Text(eTextCannotRecord), nullptr, nullptr);
+		return;
+	}
+	if (!g_bPauseReplay)
+	{
+		// The playback holds while the player chooses where the video starts.
+		g_game.StopSoundLoops();
+		g_bPauseReplay = 1;
+		UiFormPopupYesOrNo_AreYouSure(Text(eTextRecordQuestion), OnShareClickedYesOrNo, &pEditor->shareButton, true);
+		return;
+	}
+	// Standing at the end there is nothing left to record: the video starts from the beginning.
+	if (pEditor->GetRelativeFrame() >= g_buffer.nFrames - 2)
+	{
+		g_bPauseReplay = 0;
+		Replay::Restart();
+		Replay::ForceCameraPosition();
+		g_game.Update(k_nStepMilliseconds);
+		g_bPauseReplay = 1;
+	}
+	pEditor->StartRecording();
+}
+
+void UiFormReplayEdit::OnShareClickedYesOrNo(bool bYes, void* pUser)
+{
+	// The answer comes after the question closed; only the open editor's own Share button counts.
+	UiFormReplayEdit* pEditor = g_ClassUiFormReplayEdit;
+	if (!pEditor || pUser != &pEditor->shareButton)
+		return;
+	pEditor->bShareAnswerPending = true;
+	pEditor->bShareAnswer = bYes;
+}
+
+void UiFormReplayEdit::StartRecording()
+{
+	if (bRecording)
+		return;
+	g_bNotReadyToEndRecording = false;
+
+	// The player's own board pictures stay out of shared videos.
+	if (Skateboard* pBoard = g_pSkateboard)
+	{
+		if (pBoard->eDeckImage == 2)
+			pBoard->SetDefaultDeck();
+		if (!pBoard->bDefaultGrip)
+			pBoard->SetDefaultGrip();
+	}
+
+	if (g_bPauseReplay && !g_bWaitingForVideoUi && !g_bVideoRecordingOn)
+	{
+		s_fLastControlTouch = 0.0f;
+		if (GetControllerAlpha() >= 1.0f)
+			ForceTogglePause(&playPauseButton);
+	}
+
+	SetControllerAlpha(0.0f);
+	if (s_fLastControlTouch < k_fIdleSeconds)
+		s_fLastControlTouch = k_fIdleSeconds;
+
+	// The playback waits for the recorder's started report.
+	g_game.StopSoundLoops();
+	g_bSoundLoopsOff = true;
+	g_bPauseReplay = 1;
+	g_game.StopSoundLoops();
+
+	if (g_everyplayiOS)
+		if (VideoCapture* pCapture = Everyplay_GetCapture())
+			pCapture->Start();
+
+	PlaceActivateButton(true);
+	bRecording = true;
+	g_bVideoRecordingOn = true;
+	g_fVideoRecordTime = 0.0f;
+}
+
+void UiFormReplayEdit::EndRecording()
+{
+	if (!bRecording)
+		return;
+	if (g_everyplayiOS)
+		if (VideoCapture* pCapture = Everyplay_GetCapture())
+			pCapture->Stop();
+
+	PlaceActivateButton(false);
+	bRecording = false;
+	g_bVideoRecordingOn = false;
+	if (!g_bPauseReplay)
+		ForceTogglePause(&playPauseButton);
+
+	g_game.ApplyDeckImageFromStats();
+	if (Skateboard* pBoard = g_pSkateboard)
+	{
+		int32_t nSlot = g_stats.nCurrentBoardSlot;
+		if (nSlot < 0 || nSlot >= Stats::k_nNumBoardSlots)
+			nSlot = 0;
+		if (g_stats.aBoardSlot[nSlot].nCustomGrip)
+		{
+			std::snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%d", nSlot);
+			g_game.LoadGripImage();
+		}
+		else
+		{
+			g_stats.szGripImage[0] = 0;
+			pBoard->SetDefaultGrip();
+		}
+	}
+
+	// The recorder's stop report now finishes the video, and its view is awaited.
+	g_bWaitingForVideoUi = true;
+	g_nVideoRecordingRestartCount = k_nVideoRecordingEndedByEditor;
+	if (g_fVideoRecordTime < k_fEndedRecordingTime)
+		g_fVideoRecordTime = k_fEndedRecordingTime;
 }
 
 void UiFormReplayEdit::OnTogglePause(UiControlButton* pButton)
@@ -548,10 +723,14 @@ void UiFormReplayEdit::OnNextFrame(UiControlButton* pButton)
 	ChangeSpeed(pButton, 1);
 }
 
-void UiFormReplayEdit::OnActivateControls(UiControlButton*)
+void UiFormReplayEdit::OnActivateControls(UiControlButton* pButton)
 {
-	if (s_fLastControlTouch > 0.0f)
+	if (!g_bVideoRecordingOn && s_fLastControlTouch > 0.0f && !g_bWaitingForVideoUi)
 		s_fLastControlTouch = 0.0f;
+	// A tap ends a recording once it has run long enough, or at once after the recorder restarted it.
+	if (g_fVideoRecordTime > k_fVideoRecordShortest || g_bNotReadyToEndRecording)
+		if (UiFormReplayEdit* pEditor = EditorOf(pButton))
+			pEditor->EndRecording();
 }
 
 void UiFormReplayEdit::OnMovePositionSlider(UiControl* pUser, float fValue)
@@ -578,6 +757,9 @@ void UiFormReplayEdit::OnMovePositionSlider(UiControl* pUser, float fValue)
 	g_bPauseReplay = 0;
 	g_game.Update(k_nStepMilliseconds);
 	g_bPauseReplay = bWasPaused;
-	s_fLastControlTouch = 0.0f;
-	pEditor->SetControllerAlpha(1.0f);
+	if (!g_bWaitingForVideoUi && !g_bVideoRecordingOn && !pEditor->bShareAnswerPending)
+	{
+		s_fLastControlTouch = 0.0f;
+		pEditor->SetControllerAlpha(1.0f);
+	}
 }

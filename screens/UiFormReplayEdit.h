@@ -54,6 +54,13 @@ public:
 	static void OnNextFrame(UiControlButton* pButton);
 	static void OnActivateControls(UiControlButton* pButton);
 	static void OnMovePositionSlider(UiControl* pUser, float fValue);
+	// The record question's answer; the user value is the Share button. The next Update acts on it.
+	static void OnShareClickedYesOrNo(bool bYes, void* pUser);
+
+	// A video of the playback: the controls hidden, custom board pictures swapped for the defaults,
+	// the playback held until the recorder reports that it started. Ending puts all of it back.
+	void StartRecording();
+	void EndRecording();
 
 	// Leaving the editor returns to play rather than to the main menu.
 	static bool s_bExitToGame;
@@ -90,6 +97,9 @@ public:
 		VL::MFrame end;
 	};
 	CrashView savedCrashView;
+	bool bRecording = false;              // this editor has a video recording running
+	bool bShareAnswerPending = false;     // the record question was answered; Update acts on it
+	bool bShareAnswer = false;            // true = Yes: record from the first frame
 
 private:
 	void AddBottomButton(UiControlButton& button, int nTextId, int x, int nPaddingX, bool bRightAligned,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@
 #include "online/UiFormNews.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
+#include "online/YouTube.h"
+#include "platform/MainQueue.h"
+#include "support/TempFolders.h"
+#include "ui/VideoOverlay.h"
 #include "support/FakeTransport.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissions.h"
@@ -678,6 +683,61 @@ TEST_F(AlertButton, RisesWithTheLitMissionMarkerAndOpensTheMissionAlone)
 	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, 4);
 	EXPECT_EQ(g_eGameMode, eGameModeMenus);
 	EXPECT_EQ(TopScreen(), &FormFactory_Missions);
+}
+
+// A video marker plays its challenge's video square, two thirds of the long side, on a 640 x 960
+// screen of two pixels a point; a marker without its record does nothing.
+TEST_F(AlertButton, AVideoMarkerPlaysItsChallengesVideo)
+{
+	TempFolders folders;
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
+	g_videoOverlay.SetView(320.0f, 480.0f, 2.0);
+	const int32_t nWidthBefore = g_game.nFramebufferWidth;
+	const int32_t nHeightBefore = g_game.nFramebufferHeight;
+	g_game.nFramebufferWidth = 640;
+	g_game.nFramebufferHeight = 960;
+	const auto viewedPosts = [&transport] {
+		int n = 0;
+		for (const FakeTransport::Started& started : transport.started)
+			n += started.request.sUrl.find("/videoViewed.php") != std::string::npos;
+		return n;
+	};
+
+	ASSERT_NE(LightMarker(WorldOverlay::eElementVideo, nullptr, 30), nullptr);
+	Click(eHudButtonAlert);
+	HudActions_AlertButton(g_game);
+	EXPECT_FALSE(Clicked(Button(eHudButtonAlert)));
+	EXPECT_FALSE(YouTube_IsViewActive()) << "no record, no video";
+	EXPECT_EQ(viewedPosts(), 0);
+
+	VideoChallengeItem challenge;
+	std::snprintf(challenge.szVideoId, sizeof challenge.szVideoId, "%s", "skate_Line-7");
+	g_game.pWorldOverlay->Clear();
+	ASSERT_NE(LightMarker(WorldOverlay::eElementVideo, &challenge, 30), nullptr);
+	EXPECT_GT(g_game.pWorldOverlay->fBrightestLevel, 0.0f) << "a video marker raises the alert";
+	Click(eHudButtonAlert);
+	HudActions_AlertButton(g_game);
+	EXPECT_TRUE(YouTube_IsViewActive());
+	EXPECT_EQ(viewedPosts(), 1);
+	// 640 pixels square at (160, 620): one pixel in on every side, halved into points.
+	EXPECT_EQ(g_videoOverlay.fFrameX, 80.0f);
+	EXPECT_EQ(g_videoOverlay.fFrameY, 310.0f);
+	EXPECT_EQ(g_videoOverlay.fFrameWidth, 319.0f);
+	EXPECT_EQ(g_videoOverlay.fFrameHeight, 319.0f);
+	EXPECT_NE(TempFolders::ReadFile(g_videoOverlay.sPagePath).find("skate_Line-7"), std::string::npos);
+	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, -1);
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_EQ(TopScreen(), nullptr);
+
+	YouTube_CloseView();
+	MainQueue_RunTick();
+	g_videoOverlay.SetView(0.0f, 0.0f, 1.0);
+	g_bPreventGameTouches = 0;
+	g_game.nFramebufferWidth = nWidthBefore;
+	g_game.nFramebufferHeight = nHeightBefore;
+	VlServer_SetTransport(nullptr);
+	VlServer_ResetState();
 }
 
 TEST_F(AlertButton, APlainMarkerLightsWithoutAnAlertAndATapDoesNothing)

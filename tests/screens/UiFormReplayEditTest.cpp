@@ -3,6 +3,7 @@
 #include "ScreenFixture.h"
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
 #include "game/Camera.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -12,8 +13,12 @@
 #include "game/PlayerPositionBackup.h"
 #include "game/Replay.h"
 #include "game/ReplayPose.h"
+#include "game/Stats.h"
+#include "online/Everyplay_iOS.h"
+#include "platform/MainQueue.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupMessage.h"
+#include "screens/UiFormPopupYesOrNo.h"
 #include "support/scenario/Scenario.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiAnimator.h"
@@ -167,7 +172,6 @@ TEST_F(ReplayEditFixture, OpeningTakesOverTheGameAndShowsTheFirstStep)
 	EXPECT_EQ(g_buffer.nHoldAtEnd, 1) << "the playback stops at its last frame";
 	EXPECT_TRUE(pEditor->bSavedMessagesEnabled);
 	EXPECT_TRUE(pEditor->bSavedShowTouchTrails);
-	EXPECT_TRUE(g_bSoundLoopsOff);
 	EXPECT_EQ(pEditor->nStepSpeed, 0);
 	EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 0.0f);
 }
@@ -361,7 +365,6 @@ TEST_F(ReplayEditFixture, SlowerPlaysBackwardsAndStopsOnTheFirstFrame)
 	// Slower or faster from a pause plays on, the icon left as it was.
 	UiFormReplayEdit::OnNextFrame(&pEditor->fasterButton);
 	EXPECT_FALSE(g_bPauseReplay);
-	EXPECT_TRUE(g_bSoundLoopsOff);
 	EXPECT_TRUE(ShowsImage(pEditor->playPauseIcon, g_packedImageCoords_hudButtonPlay));
 }
 
@@ -637,3 +640,361 @@ TEST_F(ReplayEditFixture, ExitFromAnInstantReplayResumesTheRun)
 }
 
 }
+
+namespace
+{
+
+// A recorder that can record, counting what the editor asks of it; its events come through the
+// main queue as the real one's do, and playing the recording closes its view at once.
+class CountingCapture : public VideoCapture
+{
+public:
+	bool IsSupported() const override { return true; }
+	void Start() override
+	{
+		++nStarts;
+		bRecording = true;
+		PostEvent(eEventStarted);
+	}
+	void Stop() override
+	{
+		++nStops;
+		bRecording = false;
+		PostEvent(eEventStopped);
+	}
+	bool IsRecording() const override { return bRecording; }
+	void SnapshotFrame() override {}
+	void MergeSessionData(const std::string&, const VideoSessionValue&) override {}
+	void PlayLastRecording() override
+	{
+		++nPlays;
+		PostEvent(eEventHidden);
+	}
+	void ShowCommunity() override {}
+
+	bool bRecording = false;
+	int nStarts = 0;
+	int nStops = 0;
+	int nPlays = 0;
+};
+
+// The editor on the 300-frame ring with the recording glue and a recorder that can record.
+class ReplayEditRecording : public ReplayEditFixture
+{
+protected:
+	void SetUp() override
+	{
+		ReplayEditFixture::SetUp();
+		std::memcpy(szSavedDeckImage, g_stats.szDeckImage, sizeof szSavedDeckImage);
+		std::memcpy(szSavedGripImage, g_stats.szGripImage, sizeof szSavedGripImage);
+		nSavedSlot = g_stats.nCurrentBoardSlot;
+		std::copy(std::begin(g_stats.aBoardSlot), std::end(g_stats.aBoardSlot), std::begin(savedSlots));
+		g_everyplayiOS = new Everyplay_iOS();
+		capture.SetDelegate(g_everyplayiOS);
+		VideoCapture_SetShared(&capture);
+	}
+	void TearDown() override
+	{
+		MainQueue_RunTick();
+		ReplayEditFixture::TearDown();
+		VideoCapture_SetShared(nullptr);
+		delete g_everyplayiOS;
+		g_everyplayiOS = nullptr;
+		g_bVideoRecordingOn = false;
+		g_bWaitingForVideoUi = false;
+		g_bNotReadyToEndRecording = false;
+		g_nVideoRecordingRestartCount = 0;
+		g_fVideoRecordTime = 0.0f;
+		g_fVideoRecordDelay = 0.0f;
+		UiFormPopupYesOrNo::s_strQuestion = WString();
+		UiFormPopupYesOrNo::s_pfnOnYesOrNo = nullptr;
+		UiFormPopupYesOrNo::s_pUserData = nullptr;
+		UiFormPopupYesOrNo::s_bWaitForClose = false;
+		std::memcpy(g_stats.szDeckImage, szSavedDeckImage, sizeof szSavedDeckImage);
+		std::memcpy(g_stats.szGripImage, szSavedGripImage, sizeof szSavedGripImage);
+		g_stats.nCurrentBoardSlot = nSavedSlot;
+		std::copy(std::begin(savedSlots), std::end(savedSlots), std::begin(g_stats.aBoardSlot));
+	}
+
+	// Paused at relative frame R with the controls shown, as a press of play/pause leaves it.
+	UiFormReplayEdit* OpenPausedAt(int32_t nRelative)
+	{
+		UiFormReplayEdit* pEditor = OpenEditorAndSettle();
+		if (!pEditor)
+			return nullptr;
+		UiFormReplayEdit::OnTogglePause(&pEditor->playPauseButton);
+		pEditor->SetRelativeFrame(nRelative);
+		return pEditor;
+	}
+
+	static bool IsRecording(const UiFormReplayEdit& editor)
+	{
+		return editor.bRecording && g_bVideoRecordingOn;
+	}
+
+	CountingCapture capture;
+	char szSavedDeckImage[sizeof g_stats.szDeckImage] = {};
+	char szSavedGripImage[sizeof g_stats.szGripImage] = {};
+	int32_t nSavedSlot = 0;
+	Stats::BoardSlot savedSlots[Stats::k_nNumBoardSlots];
+};
+
+}
+
+TEST_F(ReplayEditRecording, OpeningRegistersTheVideoCallbacksAndClosingClearsThem)
+{
+	UiFormReplayEdit* pEditor = OpenEditorAndSettle();
+	ASSERT_NE(pEditor, nullptr);
+	EXPECT_EQ(g_fnEveryplayRecordingStartedCallback, &EveryplayRecordingStartedCallback);
+	EXPECT_EQ(g_fnEveryplayRecordingFinishedCallback, &EveryplayRecordingFinishedCallback);
+	EXPECT_EQ(g_fnEveryplayHiddenCallback, &EveryplayHiddenCallback);
+	EXPECT_FALSE(pEditor->bRecording);
+	EXPECT_FALSE(pEditor->bShareAnswerPending);
+	EXPECT_EQ(pEditor->shareButton.GetAlpha(), 1.0f) << "a recorder that can record shows Share fully";
+	pEditor->SetControllerAlpha(0.3f);
+	EXPECT_EQ(pEditor->shareButton.GetAlpha(), 0.3f);
+
+	pManager.reset();
+	EXPECT_EQ(g_ClassUiFormReplayEdit, nullptr);
+	EXPECT_EQ(g_fnEveryplayRecordingStartedCallback, nullptr);
+	EXPECT_EQ(g_fnEveryplayRecordingFinishedCallback, nullptr);
+	EXPECT_EQ(g_fnEveryplayHiddenCallback, nullptr);
+}
+
+// Share while the replay plays asks where the video starts; the answer waits for the next update.
+class ReplayEditShareQuestion : public ReplayEditRecording, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ReplayEditShareQuestion, WhilePlayingAsksThenRecordsFromTheChosenFrame)
+{
+	const bool bYes = GetParam();
+	UiFormReplayEdit* pEditor = OpenEditorAndSettle();
+	ASSERT_NE(pEditor, nullptr);
+	pEditor->SetRelativeFrame(150);
+	Frames(2);
+	ASSERT_FALSE(g_bPauseReplay);
+	Tap(pEditor->shareButton);
+	EXPECT_TRUE(g_bPauseReplay) << "the playback holds while the question is open";
+	EXPECT_EQ(Text(UiFormPopupYesOrNo::s_strQuestion), Text(g_localisationManager.GetText(1438)));
+	EXPECT_EQ(UiFormPopupYesOrNo::s_pfnOnYesOrNo, &UiFormReplayEdit::OnShareClickedYesOrNo);
+	EXPECT_EQ(UiFormPopupYesOrNo::s_pUserData, &pEditor->shareButton);
+	EXPECT_TRUE(UiFormPopupYesOrNo::s_bWaitForClose);
+	EXPECT_EQ(capture.nStarts, 0);
+	const int32_t nAsked = R();
+
+	UiFormReplayEdit::OnShareClickedYesOrNo(bYes, &pEditor->shareButton);
+	EXPECT_TRUE(pEditor->bShareAnswerPending);
+	EXPECT_FALSE(pEditor->bRecording) << "nothing happens before the next update";
+	// A stale answer for another button is not this editor's.
+	UiFormReplayEdit::OnShareClickedYesOrNo(!bYes, &pEditor->exitButton);
+	EXPECT_EQ(pEditor->bShareAnswer, bYes);
+
+	pEditor->Update(0.016f);
+	EXPECT_FALSE(pEditor->bShareAnswerPending);
+	EXPECT_FALSE(g_bHackityHackHack);
+	EXPECT_TRUE(IsRecording(*pEditor));
+	EXPECT_EQ(capture.nStarts, 1);
+	EXPECT_TRUE(g_bPauseReplay);
+	if (bYes)
+		EXPECT_LE(R(), 1) << "Yes records from the first frame";
+	else
+		EXPECT_EQ(R(), nAsked) << "No records from where the replay stood";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ReplayEditShareQuestion, ::testing::Values(true, false),
+	[](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Yes" : "No"); });
+
+struct PausedShareCase
+{
+	const char* szName;
+	int32_t nRelative;
+	bool bRestarts;
+};
+
+class ReplayEditPausedShare : public ReplayEditRecording, public ::testing::WithParamInterface<PausedShareCase>
+{
+};
+
+TEST_P(ReplayEditPausedShare, RecordsWithoutAQuestionFromTheStartOnlyAtTheEnd)
+{
+	const PausedShareCase& c = GetParam();
+	UiFormReplayEdit* pEditor = OpenPausedAt(c.nRelative);
+	ASSERT_NE(pEditor, nullptr);
+	ASSERT_TRUE(g_bPauseReplay);
+	Tap(pEditor->shareButton);
+	EXPECT_EQ(UiFormPopupYesOrNo::s_pfnOnYesOrNo, nullptr) << "no question";
+	ASSERT_TRUE(IsRecording(*pEditor));
+	if (c.bRestarts)
+		EXPECT_LE(R(), 1);
+	else
+		EXPECT_EQ(R(), c.nRelative);
+
+	// The recording's start: controls hidden and idle, the playback held, the screen covered.
+	EXPECT_EQ(pEditor->GetControllerAlpha(), 0.0f);
+	EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 5.0f);
+	EXPECT_TRUE(g_bPauseReplay);
+	EXPECT_TRUE(IsCovering(pEditor->activateControlsButton));
+	EXPECT_EQ(g_fVideoRecordTime, 0.0f);
+	EXPECT_FALSE(g_bNotReadyToEndRecording);
+	EXPECT_EQ(capture.nStarts, 1);
+	pEditor->StartRecording();
+	EXPECT_EQ(capture.nStarts, 1) << "one recording at a time";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayEditPausedShare,
+	::testing::Values(PausedShareCase{"LastFrame", k_nRecordedFrames - 1, true},
+		PausedShareCase{"SecondLastFrame", k_nRecordedFrames - 2, true},
+		PausedShareCase{"ThirdLastFrame", k_nRecordedFrames - 3, false}, PausedShareCase{"Middle", 100, false}),
+	[](const ::testing::TestParamInfo<PausedShareCase>& info) { return std::string(info.param.szName); });
+
+// From Share to the recorder's view closing: the start delay, a tap too early, a tap that ends it,
+// every guarded control shut out until the view has closed.
+TEST_F(ReplayEditRecording, ARecordingWaitsForItsStartEndsOnALaterTapAndHandsBackTheControls)
+{
+	UiFormReplayEdit* pEditor = OpenPausedAt(100);
+	ASSERT_NE(pEditor, nullptr);
+	Tap(pEditor->shareButton);
+	ASSERT_TRUE(IsRecording(*pEditor));
+	MainQueue_RunTick();
+	EXPECT_EQ(g_fVideoRecordDelay, k_fVideoRecordStartDelay) << "the recorder reported its start";
+
+	int nHeld = 0;
+	while (g_bPauseReplay && nHeld < 100)
+	{
+		EXPECT_EQ(R(), 100);
+		Frames(1);
+		++nHeld;
+	}
+	EXPECT_GE(nHeld, 24);
+	EXPECT_LE(nHeld, 26);
+	EXPECT_EQ(g_fVideoRecordDelay, 0.0f);
+	Frames(2);
+	EXPECT_GT(R(), 100) << "the replay moves once the delay is over";
+
+	ASSERT_LT(g_fVideoRecordTime, 1.0f);
+	Tap(pEditor->activateControlsButton);
+	EXPECT_TRUE(IsRecording(*pEditor)) << "a tap in the first second does nothing";
+	Frames(40);
+	ASSERT_GT(g_fVideoRecordTime, 1.0f);
+	Tap(pEditor->activateControlsButton);
+	EXPECT_FALSE(pEditor->bRecording);
+	EXPECT_FALSE(g_bVideoRecordingOn);
+	EXPECT_EQ(capture.nStops, 1);
+	EXPECT_TRUE(g_bWaitingForVideoUi);
+	EXPECT_EQ(g_nVideoRecordingRestartCount, k_nVideoRecordingEndedByEditor);
+	EXPECT_GE(g_fVideoRecordTime, 2.0f);
+	EXPECT_TRUE(g_bPauseReplay) << "ending stops the playback";
+	EXPECT_GE(UiFormReplayEdit::s_fLastControlTouch, 5.0f) << "the tap does not bring the controls back";
+
+	// Until the view closes, every guarded control ignores input.
+	const int32_t nStood = R();
+	Tap(pEditor->playPauseButton);
+	UiFormReplayEdit::OnTogglePause(&pEditor->playPauseButton);
+	UiFormReplayEdit::OnNextFrame(&pEditor->fasterButton);
+	UiFormReplayEdit::OnLastFrame(&pEditor->slowerButton);
+	UiFormReplayEdit::OnMovePositionSlider(pEditor, 0.1f);
+	UiFormReplayEdit::OnShareClicked(&pEditor->shareButton);
+	UiFormReplayEdit::OnPlayResumeClicked(&pEditor->exitButton);
+	EXPECT_TRUE(g_bPauseReplay);
+	EXPECT_EQ(pEditor->nStepSpeed, 0);
+	EXPECT_EQ(R(), nStood);
+	EXPECT_EQ(capture.nStarts, 1);
+	EXPECT_EQ(g_ClassUiFormReplayEdit, pEditor);
+	EXPECT_EQ(pManager->GetTopForm(), pEditor);
+	EXPECT_GE(UiFormReplayEdit::s_fLastControlTouch, 5.0f);
+
+	// The recorder's stop report finishes the video and plays it; its view closing hands back the
+	// controls.
+	MainQueue_RunTick();
+	EXPECT_EQ(capture.nStarts, 1) << "an ended recording is never restarted";
+	EXPECT_EQ(capture.nPlays, 1);
+	MainQueue_RunTick();
+	EXPECT_FALSE(g_bWaitingForVideoUi);
+	EXPECT_EQ(pEditor->GetControllerAlpha(), 1.0f);
+	EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 0.0f);
+	EXPECT_TRUE(g_bPauseReplay) << "the replay stands paused";
+	UiFormReplayEdit::OnTogglePause(&pEditor->playPauseButton);
+	EXPECT_FALSE(g_bPauseReplay);
+}
+
+TEST_F(ReplayEditRecording, TheLastFrameEndsTheRecordingAndTheViewIsAwaited)
+{
+	UiFormReplayEdit* pEditor = OpenPausedAt(k_nRecordedFrames - 40);
+	ASSERT_NE(pEditor, nullptr);
+	Tap(pEditor->shareButton);
+	ASSERT_TRUE(IsRecording(*pEditor));
+	MainQueue_RunTick();
+	Frames(100);
+	EXPECT_EQ(R(), k_nRecordedFrames - 1);
+	EXPECT_FALSE(IsRecording(*pEditor));
+	EXPECT_EQ(capture.nStops, 1);
+	EXPECT_TRUE(g_bWaitingForVideoUi);
+	EXPECT_GE(g_fVideoRecordTime, 2.0f) << "counted long enough whatever it ran";
+	EXPECT_TRUE(g_bPauseReplay);
+	EXPECT_GT(UiFormReplayEdit::s_fLastControlTouch, 5.0f) << "the controls stay hidden for the view";
+}
+
+TEST_F(ReplayEditRecording, ATapEndsARecordingTheRecorderRestartedAtOnce)
+{
+	UiFormReplayEdit* pEditor = OpenPausedAt(100);
+	ASSERT_NE(pEditor, nullptr);
+	Tap(pEditor->shareButton);
+	MainQueue_RunTick();
+	Frames(10);
+	// The recorder stopped by itself early and restarted once.
+	capture.bRecording = false;
+	EveryplayRecordingFinishedCallback(nullptr);
+	ASSERT_TRUE(g_bNotReadyToEndRecording);
+	EXPECT_EQ(capture.nStarts, 2);
+	EXPECT_TRUE(IsRecording(*pEditor)) << "the editor keeps its recording meanwhile";
+	ASSERT_LT(g_fVideoRecordTime, 1.0f);
+	Tap(pEditor->activateControlsButton);
+	EXPECT_FALSE(IsRecording(*pEditor));
+	EXPECT_TRUE(g_bWaitingForVideoUi);
+}
+
+// The player's own deck and grip stay out of the video and come back after it: the grip from the
+// current slot (a stored slot beyond the ten counts as the first).
+struct PictureCase
+{
+	const char* szName;
+	int32_t nSlot;
+	uint32_t nCustomGripOfSlot;
+	const char* szGripAfter;
+	bool bDefaultGripAfter;
+};
+
+class ReplayEditPictures : public ReplayEditRecording, public ::testing::WithParamInterface<PictureCase>
+{
+};
+
+TEST_P(ReplayEditPictures, CustomPicturesGiveWayWhileRecording)
+{
+	const PictureCase& c = GetParam();
+	ASSERT_NE(g_pSkateboard, nullptr);
+	UiFormReplayEdit* pEditor = OpenPausedAt(100);
+	ASSERT_NE(pEditor, nullptr);
+	g_stats.nCurrentBoardSlot = c.nSlot;
+	for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
+		slot.nCustomGrip = 0;
+	g_stats.aBoardSlot[std::clamp(c.nSlot, 0, Stats::k_nNumBoardSlots - 1) == c.nSlot ? c.nSlot : 0].nCustomGrip = c.nCustomGripOfSlot;
+	std::strcpy(g_stats.szGripImage, "stale");
+	g_pSkateboard->eDeckImage = 2;
+	g_pSkateboard->bDefaultGrip = false;
+
+	pEditor->StartRecording();
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_TRUE(g_pSkateboard->bDefaultGrip);
+
+	g_pSkateboard->bDefaultGrip = false;
+	pEditor->EndRecording();
+	EXPECT_STREQ(g_stats.szGripImage, c.szGripAfter);
+	if (c.bDefaultGripAfter)
+		EXPECT_TRUE(g_pSkateboard->bDefaultGrip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayEditPictures,
+	::testing::Values(PictureCase{"SlotWithGrip", 3, 1, "3", false}, PictureCase{"SlotWithoutGrip", 3, 0, "", true},
+		PictureCase{"SlotBeyondTheTen", 12, 0, "", true}, PictureCase{"NegativeSlot", -1, 1, "0", false}),
+	[](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.szName); });
