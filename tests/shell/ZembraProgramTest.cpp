@@ -2,6 +2,7 @@
 // its own environment, and the files it leaves behind.
 #include "game/Game.h"
 #include "game/OptionsFile.h"
+#include "game/Stats.h"
 #include "media/File.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,3 +215,75 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
 		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "usage: zembra"},
 		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2"},
 		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read"}));
+
+namespace
+{
+
+// The first park's lessons passed with gold, saved by the game's own progress writer into the
+// documents folder of a run, so that the game starts in free skating.
+bool SaveProgressWithLessonsPassed(const TempFolders& temp, const std::string& sDocuments)
+{
+	std::filesystem::create_directories(sDocuments);
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const int nLastAttempts = Stats::s_nLastSaveAttempts;
+	Stats stats;
+	stats.Initialise();
+	for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
+		stats.aWorld[0].pMissions[n].nRank = 6;
+	const bool bSaved = stats.SaveToNextRevision();
+	Stats::s_nLastSaveAttempts = nLastAttempts;
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	return bSaved;
+}
+
+// The stored HUD opacity of an options file, read field by field without applying the file to
+// this process's settings.
+bool ReadStoredHudOpacity(const TempFolders& temp, const std::string& sDocuments, float* pfOpacity)
+{
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	File file;
+	bool bRead = file.Load(k_szOptionsFileName, File::eModeRead, File::eLocationDocuments);
+	if (bRead)
+	{
+		file.bScramble = true;
+		file.ReadU32();
+		bRead = file.ReadU32() == k_nOptionsFileVersion;
+		// The volumes, then the five option bytes before the opacity.
+		for (int n = 0; n < 4; ++n)
+			file.ReadU32();
+		for (int n = 0; n < 5; ++n)
+			file.ReadU8();
+		*pfOpacity = file.ReadFloat();
+		bRead = bRead && !file.HasFailed();
+	}
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	return bRead;
+}
+
+}
+
+// A player's visit to the options and the achievements from play, without a server: every screen
+// the touches opened is reported in order, and the HUD opacity drawn to the slider's left end is
+// in the options file, at its lowest value.
+TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	ASSERT_TRUE(SaveProgressWithLessonsPassed(temp, sDocuments));
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "760", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/help-and-options.touch", "--report", Path("options.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("options.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"HelpAndOptions\", \"Options\", \"HelpAndOptions\", "
+						   "\"Main\", \"Achievements\", \"Main\"],"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Main\"}"), std::string::npos) << sReport;
+
+	float fOpacity = 0.0f;
+	ASSERT_TRUE(ReadStoredHudOpacity(temp, sDocuments, &fOpacity));
+	EXPECT_FLOAT_EQ(fOpacity, 0.2f);
+}
