@@ -3,6 +3,9 @@
 // generated park (200,000 render triangles, 100,000 collision polygons, 2,000 edges, 200 volumes,
 // 40 textures of 1024 x 1024 with their partners). Then the three park queries on park 0.
 //
+// Park 0's signage as the park change reads it: the signage mesh file (GL buffers made) and the
+// universal signage picture with its alpha picture, each timed.
+//
 // Targets: park 0 under 1 s in all with no call above 33 ms apart from the shader compiles of
 // states 1 and 2 (driver time, reported); the large park with no state-3 call above 50 ms. The
 // software PVRTC decoder is what state 3 spends its time on.
@@ -12,7 +15,10 @@
 #include "media/PvrFormat.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessGLContext.h"
+#include "media/File.h"
+#include "media/Texture.h"
 #include "world/ParkFormat.h"
+#include "world/SignageMeshFile.h"
 #include "world/SurfaceAttributes.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
@@ -272,6 +278,52 @@ static void BM_LoadPark0(benchmark::State& state)
 	LoadPark(state, 0);
 }
 BENCHMARK(BM_LoadPark0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Park 0's signage step: the mesh file into a fresh record, then the picture pair.
+static void BM_LoadPark0Signage(benchmark::State& state)
+{
+	Folders folders;
+	if (!Context())
+	{
+		state.SkipWithError("no headless GL context");
+		return;
+	}
+	const std::string sRes = folders.sRoot + "/bundle/res/";
+	for (const char* szFile : {"skatepark01_signage.bin", "signage_universal.jpg", "signage_universal_alpha.jpg"})
+	{
+		const std::string sBytes = ReadAll(std::string("res/") + szFile);
+		if (sBytes.empty())
+		{
+			state.SkipWithError("run from the build folder: park 0's signage is missing");
+			return;
+		}
+		WriteAll(sRes + szFile, sBytes);
+	}
+	double fMesh = 0.0, fPicture = 0.0;
+	for (auto _ : state)
+	{
+		World world(0);
+		const auto start = std::chrono::steady_clock::now();
+		File file;
+		bool bRead = file.Load("skatepark01_signage.bin", File::eModeRead, File::eLocationOverride) &&
+			SignageMeshFile_Read(file, world);
+		file.Close();
+		const auto read = std::chrono::steady_clock::now();
+		world.pSignageTexture = new Texture();
+		world.pSignageTexture->LoadFromJpgWithAlpha("signage_universal.jpg", "signage_universal_alpha.jpg", Texture::Properties());
+		const auto loaded = std::chrono::steady_clock::now();
+		if (!bRead || world.pSignageTexture->nId == Texture::k_nNoTexture)
+		{
+			state.SkipWithError("park 0's signage did not load");
+			return;
+		}
+		fMesh += std::chrono::duration<double, std::milli>(read - start).count();
+		fPicture += std::chrono::duration<double, std::milli>(loaded - read).count();
+	}
+	state.counters["mesh_ms"] = fMesh / double(state.iterations());
+	state.counters["picture_ms"] = fPicture / double(state.iterations());
+}
+BENCHMARK(BM_LoadPark0Signage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {

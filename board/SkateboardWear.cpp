@@ -142,32 +142,21 @@ void Skateboard::ResetWear(bool bBottom)
 	else
 		bTopWear = false;
 	FrameBufferObject* pTarget = pWearMap[0];
-	if (pTarget == nullptr || pTarget->nFramebuffer == k_nNoGLName)
+	if (pTarget == nullptr || pTarget->nTexture == k_nNoGLName)
 		return;
 
-	// A viewport does not limit a clear; the scissor box does.
-	GLint pnViewport[4] = {};
-	glGetIntegerv(GL_VIEWPORT, pnViewport);
-	GLint pnScissor[4] = {};
-	glGetIntegerv(GL_SCISSOR_BOX, pnScissor);
-	const GLboolean bScissor = glIsEnabled(GL_SCISSOR_TEST);
-	GLfloat pfClearColour[4] = {};
-	glGetFloatv(GL_COLOR_CLEAR_VALUE, pfClearColour);
-
-	pTarget->Enable();
-	const int y = bBottom ? 0 : k_nHalfRows;
-	glViewport(0, y, k_nMapWidth, k_nHalfRows);
-	glScissor(0, y, k_nMapWidth, k_nHalfRows);
-	glEnable(GL_SCISSOR_TEST);
-	glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-	glClear(GL_COLOR_BUFFER_BIT);
-	pTarget->Disable();
-
-	glClearColor(pfClearColour[0], pfClearColour[1], pfClearColour[2], pfClearColour[3]);
-	glScissor(pnScissor[0], pnScissor[1], pnScissor[2], pnScissor[3]);
-	if (!bScissor)
-		glDisable(GL_SCISSOR_TEST);
-	glViewport(pnViewport[0], pnViewport[1], pnViewport[2], pnViewport[3]);
+	// The half is written as black texels rather than cleared through the framebuffer: a clear
+	// limited to half the target is drawn by the software renderer, whose first such draw costs
+	// it a shader compile of tens of milliseconds.
+	uint8_t pnBlack[k_nHalfCells * 4] = {};
+	for (int i = 0; i < k_nHalfCells; ++i)
+		pnBlack[4 * i + 3] = 255;
+	GLint nBound = 0;
+	glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+	glBindTexture(GL_TEXTURE_2D, pTarget->nTexture);
+	glTexSubImage2D(GL_TEXTURE_2D, 0, 0, bBottom ? 0 : k_nHalfRows, k_nMapWidth, k_nHalfRows, GL_RGBA, GL_UNSIGNED_BYTE,
+		pnBlack);
+	glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(nBound));
 }
 
 void Skateboard::WearFileName(int nUser, int nSlot, char (&szName)[k_nFileNameSize])

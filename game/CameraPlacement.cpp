@@ -35,8 +35,8 @@ void Camera::LookAt(const VL::Vec3& v3From, const VL::Vec3& v3Point)
 
 void Camera::LeaveSpecialViews()
 {
+	// The capture flag is not a view: the replay editor keeps it off while it places the camera.
 	bCrashView = 0;
-	bCrashCapture = 1;
 	fCrashViewTime = 0.0f;
 	fGrabBlend = 0.0f;
 	nViewPending = 9;

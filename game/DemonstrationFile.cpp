@@ -14,17 +14,11 @@ constexpr int32_t k_nDemonstrationWord = 0;
 constexpr long k_nTrailerBytes = 2;
 }   // namespace
 
-DemonstrationReadResult DemonstrationFile_Read(const char* szName, DemonstrationFileContent& content)
+namespace
 {
-	content = DemonstrationFileContent();
-	File file;
-	const char* szBundlePath = GetResPath(szName);
-	if (szBundlePath == nullptr || !file.LoadFromPath(szBundlePath, File::eModeRead))
-	{
-		if (!file.Load(szName, File::eModeRead, File::eLocationSupport))
-			return eDemonstrationRead_Missing;
-		content.bFromSupport = true;
-	}
+
+DemonstrationReadResult ReadOpened(File& file, DemonstrationFileContent& content)
+{
 	file.bScramble = true;
 	file.bCheckSum = true;
 	const int32_t nWord = file.ReadS32();
@@ -59,6 +53,35 @@ DemonstrationReadResult DemonstrationFile_Read(const char* szName, Demonstration
 	content.pBlock = pBlock;
 	content.nBytes = static_cast<size_t>(nBlock);
 	return eDemonstrationRead_Ok;
+}
+
+}   // namespace
+
+DemonstrationReadResult DemonstrationFile_Read(const char* szName, DemonstrationFileContent& content)
+{
+	content = DemonstrationFileContent();
+	File file;
+	const char* szBundlePath = GetResPath(szName);
+	if (szBundlePath == nullptr || !file.LoadFromPath(szBundlePath, File::eModeRead))
+	{
+		if (!file.Load(szName, File::eModeRead, File::eLocationSupport))
+			return eDemonstrationRead_Missing;
+		content.bFromSupport = true;
+	}
+	return ReadOpened(file, content);
+}
+
+DemonstrationReadResult DemonstrationFile_ReadDownloadedFirst(const char* szName, DemonstrationFileContent& content)
+{
+	content = DemonstrationFileContent();
+	File file;
+	if (!file.Load(szName, File::eModeRead, File::eLocationDocuments))
+	{
+		const char* szBundlePath = GetResPath(szName);
+		if (szBundlePath == nullptr || !file.LoadFromPath(szBundlePath, File::eModeRead))
+			return eDemonstrationRead_Missing;
+	}
+	return ReadOpened(file, content);
 }
 
 bool DemonstrationFile_Write(const char* szPath, const void* pBlock, size_t nBytes)

@@ -28,6 +28,9 @@ struct DemonstrationFileContent
 // (at least the 144-byte header, at most the largest block) is checked before anything is
 // allocated; nothing is returned unless the sum matches.
 DemonstrationReadResult DemonstrationFile_Read(const char* szName, DemonstrationFileContent& content);
+// The same read with the downloaded copy first: the documents folder, else the bundle. The park's
+// markers look there, as they look for every downloadable resource.
+DemonstrationReadResult DemonstrationFile_ReadDownloadedFirst(const char* szName, DemonstrationFileContent& content);
 // Writes a block as a demonstration file at a full path; true when it reached the disk.
 bool DemonstrationFile_Write(const char* szPath, const void* pBlock, size_t nBytes);
 // Removes the support folder's copy, so that the next download fetches it afresh.

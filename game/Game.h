@@ -106,9 +106,15 @@ public:
 	void UpdateGifts();
 	static void (*s_pfnUpdateGifts)(Game& game);
 
-	// Reads a park's signage into its record when the row names a signage mesh; null until the
-	// signage download is built, and then the park shows no signage.
-	static void (*s_pfnLoadWorldSignage)(World& world, int nPark);
+	// The park change's signage step (Signage.cpp): the row's signage mesh file and the universal
+	// signage picture into the new park record. A missing or damaged mesh file is fetched for the
+	// next load and this one goes on without; a missing picture also restarts the signage refresh.
+	void LoadWorldSignage(World& world, int nPark);
+	// Fetches every park's signage mesh file that is neither downloaded nor shipped.
+	void InitialiseSignageMeshes();
+	// Fetches the signage pictures of the park a content pack brought (packs 19 and 20 stand for
+	// other parks' packs); any other pack fetches nothing.
+	void DownloadSignageAsset(int nPack);
 	// The play step's second half, after the board control: hands the board control's steering
 	// (fSteer, any value; the body takes -1..1) to the board body, keeps it awake, advances the
 	// physics world by two half steps and runs the run's clocks (GameStep.h). Does nothing without
@@ -359,8 +365,10 @@ public:
 	// The StarCredits a rank of a mission is worth in all (GameMissions.cpp); world -1 is the
 	// current park. 0 below bronze or for a mission outside the park's list.
 	int GetMissionRewardValue(int nMission, int nRank, int nWorld);
-	// Rebuilds the park's mission markers after a mission ended or a park loaded; nothing while the
-	// park has no marker overlay.
+	// Rebuilds the park's markers (WorldOverlay.cpp) after a park load, a mission's end, a change of
+	// the realistic mode or of the language: the first park's own marker, one at the start of each
+	// of the first six missions without a medal (none in realistic mode), and a request for the
+	// park's video challenges. Nothing before start-up has made the overlay.
 	void WorldOverlayInitialise();
 	// Rates the running mission's result by its thresholds, keeps a leaderboard mission's score
 	// as a park best is kept, and records and pays a better rank.
@@ -448,8 +456,9 @@ extern Game g_game;
 
 // Game::Resume on g_game, for the screens' transition callbacks.
 void Game_Resume();
-// The mission calls on g_game for the screens' callbacks.
-void Game_StartMission(bool bRestart);
+// The mission calls on g_game for the screens' callbacks; a mission started from its intro is no
+// restart.
+void Game_StartMission();
 void Game_StartMissionIntro();
 // The UI manager's fade-out callback of the tutorial: the intro screen over the park, opened by
 // the tutorial, with the intro prepared.

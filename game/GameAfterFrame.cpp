@@ -12,7 +12,9 @@
 #include "game/Hud.h"
 #include "game/MakeGameUiFont.h"
 #include "game/SessionFile.h"
+#include "game/Signage.h"
 #include "game/StartUp.h"
+#include "game/WorldOverlay.h"
 #include "media/Font.h"
 #include "media/LocalisationManager.h"
 #include "online/StorageDownloads.h"
@@ -21,26 +23,6 @@
 #include "ui/UiFont.h"
 
 int (*g_pfnAfterFrameRand)() = std::rand;
-int32_t s_nSignageServerVersion = 0;
-void (*UpdateSignageAssetCallback)(const char* szLocalName, bool bOk, void* pUser) = nullptr;
-
-// The first six belong to their parks; the rest hang in every park, the universal one last (its
-// arrival completes the refresh).
-const SignageAsset pAssets[k_nSignageAssets] = {
-	{"zembra-raw-files/signage/signage_p06.jpg", 6},
-	{"zembra-raw-files/signage/signage_p08.jpg", 8},
-	{"zembra-raw-files/signage/signage_p07.jpg", 7},
-	{"zembra-raw-files/signage/signage_p09.jpg", 9},
-	{"zembra-raw-files/signage/signage_p10.jpg", 10},
-	{"zembra-raw-files/signage/signage_p13.jpg", 13},
-	{"zembra-raw-files/signage/signage_shared_a.jpg", -1},
-	{"zembra-raw-files/signage/signage_shared_b.jpg", -1},
-	{"zembra-raw-files/signage/signage_shared_c.jpg", -1},
-	{"zembra-raw-files/signage/signage_shared_d.jpg", -1},
-	{"zembra-raw-files/signage/signage_shared_e.jpg", -1},
-	{"zembra-raw-files/signage/signage_shared_f.jpg", -1},
-	{"zembra-raw-files/signage/signage_universal.jpg", -1},
-};
 
 namespace
 {
@@ -150,6 +132,10 @@ void Game::ChangeLanguage()
 	if (g_pUiManager)
 		g_pUiManager->pDefaultFont = pFont;
 	g_hud.pMessageFont = pFont;
+	// The markers' labels borrow the old language's texts.
+	if (pWorldOverlay)
+		pWorldOverlay->Clear();
+	WorldOverlayInitialise();
 
 	g_checkPointTransfrom = g_firstCheckPointTransfrom;
 	ReSpawn();

@@ -10,6 +10,7 @@
 #include "game/Replay.h"
 #include "game/SceneTarget.h"
 #include "game/TouchEffect.h"
+#include "game/WorldOverlay.h"
 #include "media/LanguageFilter.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
@@ -65,6 +66,8 @@ void Game::Finalise()
 	g_hud.FinaliseDrawing();
 	g_textureHud.Release();
 	TouchEffect_Release(pTouchEffect);
+	delete pWorldOverlay;
+	pWorldOverlay = nullptr;
 
 	delete g_pSkyBox;
 	g_pSkyBox = nullptr;
@@ -100,6 +103,7 @@ void Game::Finalise()
 	pSceneTarget = nullptr;
 
 	Replay_FinaliseBuffers();
+	pReplay = nullptr;
 	// The delayed scores own copies of their replays.
 	ReleaseHighScoreRings();
 

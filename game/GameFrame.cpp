@@ -1,5 +1,7 @@
 #include "game/GameFrame.h"
 
+#include <algorithm>
+
 #include "board/RecentTricks.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
@@ -20,6 +22,7 @@
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "game/TrickFlow.h"
+#include "game/WorldOverlay.h"
 #include "media/LoopingSound.h"
 #include "online/StorageDownloads.h"
 #include "ui/UiAnimator.h"
@@ -51,6 +54,9 @@ StartUpStates g_startUpStates;
 
 // How far the board fades per step.
 static constexpr float k_fRenderHackStep = 0.064f;
+// The menus' fade of the markers per step: the whole overlay, and the alert level and each marker.
+static constexpr float k_fMenuOverlayFade = 0.064f;
+static constexpr float k_fMenuMarkerFade = 0.032f;
 
 void Game_StepSkateboardRenderHack()
 {
@@ -102,6 +108,17 @@ void StepHudInRealTime()
 	Notifications_Update(k_fStepSeconds);
 }
 
+// In the menus the markers fade out faster than their own steps would, and no marker stays lit.
+void FadeOverlayInMenus(WorldOverlay* pOverlay)
+{
+	if (pOverlay == nullptr)
+		return;
+	pOverlay->fFade = std::max(0.0f, pOverlay->fFade - k_fMenuOverlayFade);
+	pOverlay->fBrightestLevel = std::max(0.0f, pOverlay->fBrightestLevel - k_fMenuMarkerFade);
+	for (WorldOverlay::Element* pElement = pOverlay->pUsedList; pElement; pElement = pElement->pNext)
+		pElement->fAlpha = std::min(1.0f, std::max(0.0f, pElement->fAlpha - k_fMenuMarkerFade));
+}
+
 // Outside play: the screens, the trails and the board preview step on game time; real time is
 // left for play.
 void RunMenuLoop(Game& game)
@@ -115,7 +132,8 @@ void RunMenuLoop(Game& game)
 		StepHudInRealTime();
 		if (game.pTouchEffect)
 			game.pTouchEffect->Update(g_touchPanel);
-		HudActions_PlaceAlertButton();
+		FadeOverlayInMenus(game.pWorldOverlay);
+		HudActions_PlaceAlertButton(game.pWorldOverlay);
 		if (g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded)
 			g_pWorld->Update(k_fStepSeconds);
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
@@ -145,7 +163,9 @@ bool RunFixedStep(Game& game)
 	// In the menus the screens always run; over play only while the fader fades.
 	if (g_pUiManagerBase && (g_eGameMode == eGameModeMenus || IsFaderRunning(g_pUiManagerBase)))
 		g_pUiManagerBase->Update(k_fStepSeconds);
-	HudActions_PlaceAlertButton();
+	if (game.pWorldOverlay)
+		game.pWorldOverlay->Update(k_fStepSeconds);
+	HudActions_PlaceAlertButton(game.pWorldOverlay);
 
 	// Landed tricks age out of the recent list and the flow run moves on before the detector looks.
 	Tricks_AgeRecentBuffer();
@@ -161,6 +181,10 @@ bool RunFixedStep(Game& game)
 		HudActions_UpdateButtons(game);
 	HudActions_CameraButton(game);
 	BoardControl_RestorePendingInertia();
+	// The markers show only in plain free skating, and not while anything else takes the view.
+	if (game.pWorldOverlay)
+		game.pWorldOverlay->bShown = !g_bRewind && !game.bCrashed && g_eGameType == eGameTypeFreeSkate &&
+			!g_bDisableRewind && g_fReadySetGoTime <= 0.0f;
 
 	// The detector sees what the last physics step did before the fingers act again. Two fingers
 	// in the air that land together end the step after it.
@@ -180,7 +204,7 @@ void RunPlayFrame(Game& game)
 		return;
 	g_fRewindSpecialFx = 0.0f;
 	GameSlowMotion_EnableButtons();
-	HudActions_AlertButton();
+	HudActions_AlertButton(game);
 	GameSlowMotion_UpdateButtons();
 	game.UpdateSavedScoreAndReplays();
 	HudActions_CheckNewsOrGifts(game);

@@ -7,6 +7,7 @@
 #include "game/GameFrame.h"
 #include "game/LoadScreen.h"
 #include "game/OptionsFile.h"
+#include "game/Signage.h"
 #include "game/StartUp.h"
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
@@ -124,6 +125,8 @@ void Game::Initialise()
 	pReplay = nullptr;
 	pWorldOverlay = nullptr;
 	pTextureCache = nullptr;
+	// The server's signage version and the park's signage failures reach the signage code.
+	Signage_RegisterCallbacks();
 	// The two records are this start-up's own; a second start-up makes them again.
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);

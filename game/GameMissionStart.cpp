@@ -229,9 +229,9 @@ void Game::FollowTheLeaderFinished()
 	WorldOverlayInitialise();
 }
 
-void Game_StartMission(bool bRestart)
+void Game_StartMission()
 {
-	g_game.StartMission(bRestart);
+	g_game.StartMission(false);
 }
 
 void Game_StartMissionIntro()

@@ -8,6 +8,7 @@
 #include "game/LoadScreen.h"
 #include "game/SceneTarget.h"
 #include "game/ScreenNotices.h"
+#include "game/WorldOverlay.h"
 #include "media/Font.h"
 #include "media/MatrixStack.h"
 #include "media/SkyBox.h"
@@ -120,10 +121,18 @@ void Game::Render()
 			g_pSkateboard->RenderShadow(inputs);
 		if (inputs.pGhostFrame)
 			g_pSkateboard->RenderGhost(inputs);
+		if (pWorldOverlay)
+			pWorldOverlay->RenderGroundOverlay();
 		g_pSkateboard->Render(inputs);
 		if (pHand)
 			g_pSkateboard->RenderHand(pHand, inputs);
 	}
+	else if (pWorldOverlay)
+	{
+		pWorldOverlay->RenderGroundOverlay();
+	}
+	if (pWorldOverlay)
+		pWorldOverlay->RenderFloatingTextOverlay();
 	Game_RenderMissionArrows();
 
 	glDisable(GL_DEPTH_TEST);

@@ -3,6 +3,7 @@
 #include "board/TrickState.h"
 #include "game/GameFrame.h"
 #include "game/Hud.h"
+#include "game/MedalColours.h"
 #include "game/MissionState.h"
 #include "game/Tips.h"
 #include "game/TouchEffect.h"
@@ -69,11 +70,6 @@ enum TextId
 	eTextRating = 263,
 	eTextRuns = 264,
 };
-
-// The medal colours in the font's colour code: alpha factor, blue, green, red.
-const wchar_t k_szGoldColour[] = {1, 247, 107, 221, 232, 0};
-const wchar_t k_szSilverColour[] = {1, 247, 170, 170, 170, 0};
-const wchar_t k_szBronzeColour[] = {1, 247, 87, 157, 200, 0};
 
 const wchar_t* Text(int nId)
 {

@@ -117,7 +117,12 @@ void Game::ReSpawn()
 
 void Game::BackupPlayerPosition()
 {
-	PlayerPositionBackup& backup = g_playerPosBackUp;
+	PlayerPositionBackup_TakeBoardAndCamera(g_playerPosBackUp);
+	g_playerPosBackUp.bCrashCam = bCrashed;
+}
+
+void PlayerPositionBackup_TakeBoardAndCamera(PlayerPositionBackup& backup)
+{
 	if (const VL::DynamicObjectSkateboard* pBoard = g_pDynamicObjectSkateboard)
 	{
 		backup.boardFrame = pBoard->frame;
@@ -131,7 +136,6 @@ void Game::BackupPlayerPosition()
 		backup.v3CameraPosition = pCamera->transform.v3Translation;
 		pCamera->GetFollowState(backup.afCameraFollow);
 	}
-	backup.bCrashCam = bCrashed;
 }
 
 void Game::RestorePlayerPosition()

@@ -2,6 +2,7 @@
 
 #include "board/Skateboard.h"
 #include "game/GameFrame.h"
+#include "game/Signage.h"
 #include "game/Stats.h"
 #include "online/VlServer.h"
 
@@ -27,4 +28,5 @@ void Game::OnWakeUp()
 	if (g_nFirstUpdate != 0)
 		return;
 	g_nSessionStartTime = uint32_t(time(nullptr));
+	Signage_AskServerVersion();
 }

@@ -23,8 +23,6 @@
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
-void (*Game::s_pfnLoadWorldSignage)(World& world, int nPark) = nullptr;
-
 namespace
 {
 
@@ -123,8 +121,8 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 	g_pWorld = pWorld;
 	g_fReadySetGoTime = 0.0f;
 
-	if (row.szSignageMeshFile && s_pfnLoadWorldSignage)
-		s_pfnLoadWorldSignage(*pWorld, nPark);
+	if (row.szSignageMeshFile)
+		LoadWorldSignage(*pWorld, nPark);
 	memcpy(pWorld->pfSpecularRotation, row.pfSpecularRotation, sizeof(pWorld->pfSpecularRotation));
 	g_pGapList = row.pGapList;
 	g_nNumGaps = WorldInfo_CountGaps(row.pGapList);

@@ -11,14 +11,17 @@
 #include "game/Hud.h"
 #include "game/MissionState.h"
 #include "game/Replay.h"
+#include "game/Signage.h"
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
+#include "game/WorldOverlay.h"
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
 #include "online/UiFormNews.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormMissions.h"
 #include "screens/UiFormReplayEdit.h"
 #include "world/WorldInfo.h"
 
@@ -58,6 +61,10 @@ constexpr int k_nCloudSyncLeavingPlay = 3;
 
 // Volume of the retry sound, of the effects volume.
 constexpr float k_fRetryVolume = 32768.0f;
+
+// The alert button's place at a full alert level (HUD units), and how far above it it waits.
+constexpr float k_fAlertRestY = 60.0f;
+constexpr float k_fAlertSlide = 500.0f;
 
 // The views the camera button visits without every view unlocked: 0 to 3, then 8.
 constexpr int32_t k_nLastView = 8;
@@ -226,8 +233,12 @@ void OpenScreenFromPlay(Game& game, UiFormFactory* pForm)
 
 void Pause(Game& game)
 {
-	if (TakeClick(eHudButtonPause))
-		OpenScreenFromPlay(game, &FormFactory_Main);
+	if (!TakeClick(eHudButtonPause))
+		return;
+	OpenScreenFromPlay(game, &FormFactory_Main);
+	// A signage version request that failed is asked again whenever the player pauses.
+	if (s_bRetrySignageAssetInfo)
+		Signage_AskServerVersion();
 }
 
 // The replay editor opens on the run just skated, outside missions, when anything was recorded.
@@ -243,9 +254,15 @@ void InstantReplay(Game& game)
 
 }
 
-void HudActions_AlertButton()
+void HudActions_AlertButton(Game& game)
 {
-	TakeClick(eHudButtonAlert);
+	if (!TakeClick(eHudButtonAlert) || game.pWorldOverlay == nullptr)
+		return;
+	const WorldOverlay::Element* pMarker = game.pWorldOverlay->pLitMarker;
+	if (pMarker == nullptr || pMarker->eKind != WorldOverlay::eElementMission)
+		return;
+	UiFormMissions::s_nSingleMissionIdAtLaunch = int32_t(reinterpret_cast<intptr_t>(pMarker->pUser));
+	game.GoToMenuFromGame(&FormFactory_Missions);
 }
 
 void HudActions_CheckNewsOrGifts(Game& game)
@@ -268,10 +285,19 @@ void HudActions_CheckNewsOrGifts(Game& game)
 	game.GoToMenuFromGame(&FormFactory_News);
 }
 
-void HudActions_PlaceAlertButton()
+void HudActions_PlaceAlertButton(const WorldOverlay* pOverlay)
 {
-	if (HudButton* pAlert = Button(eHudButtonAlert))
+	HudButton* pAlert = Button(eHudButtonAlert);
+	if (pAlert == nullptr)
+		return;
+	if (pOverlay == nullptr || !(pOverlay->fBrightestLevel > 0.0f) || !pOverlay->bShown)
+	{
 		pAlert->nFlags |= k_nHudButtonHidden;
+		return;
+	}
+	// Slides in from above the screen as the level rises to 1.
+	pAlert->nFlags &= ~k_nHudButtonHidden;
+	pAlert->fY = (pOverlay->fBrightestLevel - 1.0f) * k_fAlertSlide + k_fAlertRestY;
 }
 
 void HudActions_OutOfParkRespawn(Game& game)

@@ -3,22 +3,23 @@
 #include <cstdint>
 
 class Game;
+class WorldOverlay;
 
 // What the HUD's buttons do in play, and the checks the frame runs around them: the alert button,
 // the news check, the out-of-park respawn, the camera spin and grab, Reset (tap and hold), Pause,
 // instant replay and the camera button. The slow-motion, combined and rewind buttons live with slow
 // motion and rewind.
 
-// Play top: a click of the alert button is taken. There is no world overlay yet, so it never has
-// a marker to act on.
-void HudActions_AlertButton();
+// Play top: a click of the alert button acts on the world overlay's lit marker: a mission marker
+// opens the missions screen on that mission alone.
+void HudActions_AlertButton(Game& game);
 // Play top: a pending news check shows newer news once its request has ended; without a pending
 // check the gifts are looked at.
 void HudActions_CheckNewsOrGifts(Game& game);
 
-// Each step, in play and in the menus: the alert button shows only while the world overlay raises
-// an alert, which it cannot do before there is one.
-void HudActions_PlaceAlertButton();
+// Each step, in play and in the menus: the alert button shows only while the world overlay is shown
+// and raises an alert, sliding down into place as the alert level rises.
+void HudActions_PlaceAlertButton(const WorldOverlay* pOverlay);
 // Each play step: a board touching a respawn polygon, or delayed-respawn surfaces for more than
 // 90 steps in a row, is put back (in play mode only) with "OUT OF BOUNDS".
 void HudActions_OutOfParkRespawn(Game& game);

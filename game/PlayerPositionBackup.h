@@ -21,3 +21,7 @@ struct PlayerPositionBackup
 };
 
 extern PlayerPositionBackup g_playerPosBackUp;
+
+// Game::BackupPlayerPosition without its crash part: the board's frame and velocities and the
+// camera's frame and follow values, for a caller that keeps the crash state itself.
+void PlayerPositionBackup_TakeBoardAndCamera(PlayerPositionBackup& backup);

@@ -9,10 +9,16 @@ VL::Mat33 ReplayPose_Rotation(float fA, float fB, float fC)
 	return VL::EulerAngles(fA, fB, fC).GetRotation();
 }
 
+VL::EulerAngles ReplayPose_Angles(int16_t nA, int16_t nB, int16_t nC)
+{
+	return VL::EulerAngles(float(uint16_t(nA)) * k_fReplayAngleUnit, float(uint16_t(nB)) * k_fReplayAngleUnit,
+		float(uint16_t(nC)) * k_fReplayAngleUnit);
+}
+
 VL::Mat33 ReplayPose_RotationOfAngles(int16_t nA, int16_t nB, int16_t nC)
 {
-	return ReplayPose_Rotation(float(uint16_t(nA)) * k_fReplayAngleUnit, float(uint16_t(nB)) * k_fReplayAngleUnit,
-		float(uint16_t(nC)) * k_fReplayAngleUnit);
+	const VL::EulerAngles angles = ReplayPose_Angles(nA, nB, nC);
+	return ReplayPose_Rotation(angles.x, angles.y, angles.z);
 }
 
 VL::MFrame ReplayPose_Get(const ReplayFrame& frame)

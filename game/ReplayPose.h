@@ -12,6 +12,9 @@ constexpr float k_fReplayAngleUnit = 9.587372e-05f;
 // The rotation of three Euler angles in radians: the inverse of VL::EulerAngles::Initialise.
 VL::Mat33 ReplayPose_Rotation(float fA, float fB, float fC);
 
+// Three recorded 16-bit angles in radians (0 up to a turn).
+VL::EulerAngles ReplayPose_Angles(int16_t nA, int16_t nB, int16_t nC);
+
 // The rotation of three recorded 16-bit angles.
 VL::Mat33 ReplayPose_RotationOfAngles(int16_t nA, int16_t nB, int16_t nC);
 

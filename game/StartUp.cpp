@@ -14,12 +14,16 @@
 #include "game/MakeGameUiFont.h"
 #include "game/ParkCubeMaps.h"
 #include "game/SceneTarget.h"
+#include "game/Signage.h"
 #include "game/StartPlacement.h"
 #include "game/Stats.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
 #include "game/WheelColours.h"
+#include "game/WorldOverlay.h"
 #include "media/FilePaths.h"
+#include "media/Image.h"
+#include "media/ImagePicker.h"
 #include "media/Texture.h"
 #include "online/DeckCatalogue.h"
 #include "online/GameCenterManager.h"
@@ -37,16 +41,12 @@
 #include <cstdio>
 
 StartUpHooks g_startUpHooks;
-int32_t s_nSignageAssetUpdateCount = 0;
 
 namespace
 {
 
 constexpr int32_t k_nUiWidth = 640;
 constexpr int32_t k_nBoardSlots = Stats::k_nNumBoardSlots;
-constexpr int32_t k_nDefaultWheelColour = int32_t(Stats::k_nDefaultWheelColour);
-// The signage refresh countdown parked at its largest value: no refresh pending.
-constexpr int32_t k_nNoSignageRefresh = 2147483647;
 // A record still at this version or below after start-up's save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
 // The camera behind the board in the first park, along the board's forward axis.
@@ -135,8 +135,8 @@ bool StartUp_TouchesAndCamera()
 		g_pCamera = new Camera;
 	g_pCamera->nView = 0;
 	g_pCamera->nViewPending = 9;
-	if (g_startUpHooks.pfnMakeWorldOverlay)
-		g_startUpHooks.pfnMakeWorldOverlay();
+	if (game.pWorldOverlay == nullptr)
+		game.pWorldOverlay = new WorldOverlay();
 	return true;
 }
 
@@ -158,9 +158,8 @@ bool StartUp_Hand()
 bool StartUp_ParkLoadStarts()
 {
 	VlServer_GetAssetInfo();
-	s_nSignageAssetUpdateCount = k_nNoSignageRefresh;
-	if (g_startUpHooks.pfnInitialiseSignageMeshes)
-		g_startUpHooks.pfnInitialiseSignageMeshes();
+	s_nSignageAssetUpdateCount = k_nSignageNoRefresh;
+	g_game.InitialiseSignageMeshes();
 	g_game.LoadWorld(g_game.nLastWorld, true);
 	return true;
 }
@@ -273,34 +272,67 @@ bool StartUp_Missions()
 	if (GameCenterManager* pManager = GameCenterManager_GetManager())
 		pManager->setIsUserEnabled(bUseGameService);
 	g_game.UnlockFreeMissions();
-	if (g_startUpHooks.pfnWorldOverlayInitialise)
-		g_startUpHooks.pfnWorldOverlayInitialise();
+	g_game.WorldOverlayInitialise();
 	return true;
 }
 
-// Without a photo library a picture the player chose there never arrives: the board keeps its own.
+namespace
+{
+
+// The slot's deck or grip picture from its file; when the file is gone, from the pictures folder
+// by the address the statistics keep (the load ends within the call, so the next frame finds its
+// result), then put on the board and saved as the slot's file again.
+bool LoadSlotPicture(bool bDeck)
+{
+	bool& bStarted = bDeck ? g_startUpStates.bDeckImageLoadStarted : g_startUpStates.bGripImageLoadStarted;
+	if (!bStarted)
+	{
+		if (bDeck ? g_game.LoadDeckImage() : g_game.LoadGripImage())
+			return true;
+		// An address that is not one of the pictures folder starts nothing to wait for.
+		if (!Image_LoadFromAssetPath(bDeck ? g_stats.szDeckImage : g_stats.szGripImage))
+			return true;
+		bStarted = true;
+		return false;
+	}
+	if (g_imagePicker.bBusy)
+		return false;
+	bStarted = false;
+	Image* pPicture = g_imagePicker.pPickedImage;
+	g_imagePicker.pPickedImage = nullptr;
+	if (pPicture == nullptr)
+		return true;
+	if (g_pSkateboard)
+	{
+		if (bDeck)
+			g_pSkateboard->ReplaceDeckImage(pPicture);
+		else
+			g_pSkateboard->ReplaceGripImage(pPicture);
+	}
+	if (bDeck)
+		g_game.SaveDeckImage(pPicture);
+	else
+		g_game.SaveGripImage(pPicture);
+	Image_Free(pPicture);
+	return true;
+}
+
+}
+
 bool StartUp_DeckPicture()
 {
-	g_game.LoadDeckImage();
-	return true;
+	return LoadSlotPicture(true);
 }
 
 bool StartUp_GripPicture()
 {
-	g_game.LoadGripImage();
-	return true;
+	return LoadSlotPicture(false);
 }
 
 bool StartUp_Finish()
 {
 	Game& game = g_game;
-	if (g_pSkateboard)
-	{
-		int32_t nColour = int32_t(g_stats.aBoardSlot[CurrentBoardSlot()].nWheelColour);
-		if (nColour < 0 || nColour > k_nDefaultWheelColour)
-			nColour = k_nDefaultWheelColour;
-		g_pSkateboard->v3WheelColour = g_pWheelColours[nColour];
-	}
+	WheelColours_ShowStoredColour(g_stats.aBoardSlot[CurrentBoardSlot()].nWheelColour);
 	g_stats.nBoardSlotCount = Stats::k_nDefaultBoardSlotCount;
 
 	g_eGameMode = eGameModeIntro;

@@ -10,15 +10,9 @@
 // start-up then skips the step.
 struct StartUpHooks
 {
-	void (*pfnMakeWorldOverlay)() = nullptr;          // the park's overlay markers' owner (state 6)
-	void (*pfnInitialiseSignageMeshes)() = nullptr;   // every park's signage mesh queued (state 9)
-	void (*pfnWorldOverlayInitialise)() = nullptr;    // the markers placed (state 15)
 	void (*pfnSendSessionTimes)() = nullptr;          // earlier days' playing times reported (state 18)
 };
 extern StartUpHooks g_startUpHooks;
-
-// The signage refresh countdown; start-up parks it at its largest value (no refresh pending).
-extern int32_t s_nSignageAssetUpdateCount;
 
 // Puts the states into the start-up table; the state number and the sub-steps are left as they are.
 void StartUp_InstallStates();
@@ -53,7 +47,8 @@ bool StartUp_Ambience();
 bool StartUp_BoardPlacement();
 // 15: every locked mission unlocked.
 bool StartUp_Missions();
-// 16, 17: the deck and grip pictures of the board slot in use.
+// 16, 17: the deck and grip pictures of the board slot in use, from their files or, when those
+// are gone, from the pictures folder by their stored addresses.
 bool StartUp_DeckPicture();
 bool StartUp_GripPicture();
 // 18: wheel colour and board slots, the mode start-up ends in, the gifts and deck catalogue

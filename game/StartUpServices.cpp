@@ -24,6 +24,9 @@
 namespace
 {
 
+Replay s_replayRecord;
+
+
 // Gravity of the game's world at a gravity scale of 1, in units per second squared.
 constexpr float k_fGravity = 70.35487f;
 constexpr float k_fWorldHalfExtent = 1500.0f;
@@ -112,6 +115,10 @@ bool StartUp_ServicesAndRecords()
 
 	g_config = GameConfig();
 	Replay_InitialiseBuffers();
+	// The game's replay record: it exists from here on, holding no replay, and carries the
+	// playback's end mode.
+	s_replayRecord = Replay();
+	g_game.pReplay = &s_replayRecord;
 	MakePhysicsWorld();
 
 	g_globalStats.Load();

@@ -1,5 +1,7 @@
 #include "game/WheelColours.h"
 
+#include "board/Skateboard.h"
+
 const VL::Vec3 g_pWheelColours[k_nWheelColourCount] = {
 	VL::Vec3(0.8f, 0.2f, 0.2f),
 	VL::Vec3(0.8f, 0.5f, 0.2f),
@@ -16,3 +18,11 @@ const VL::Vec3 g_pWheelColours[k_nWheelColourCount] = {
 	VL::Vec3(1.0f, 1.0f, 0.8f),
 	VL::Vec3(1.0f, 1.0f, 1.0f),
 };
+
+void WheelColours_ShowStoredColour(uint32_t nStoredIndex)
+{
+	if (g_pSkateboard == nullptr)
+		return;
+	const uint32_t nLast = k_nWheelColourCount - 1;
+	g_pSkateboard->v3WheelColour = g_pWheelColours[nStoredIndex > nLast ? nLast : nStoredIndex];
+}

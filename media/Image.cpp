@@ -101,6 +101,7 @@ void JpegOutputMessage(j_common_ptr)
 // Every scan of a progressive file passes over all the picture's blocks, so a small file of many
 // tiny scans could keep the decoder busy for minutes. Real pictures use fewer than 20 scans.
 constexpr int k_nJpegMaxScans = 300;
+constexpr long k_nJpegMostMemory = 320L << 20;
 
 void JpegProgress(j_common_ptr pInfo)
 {
@@ -108,10 +109,34 @@ void JpegProgress(j_common_ptr pInfo)
 		pInfo->err->error_exit(pInfo);
 }
 
+// How a JPEG is to be decoded: at full size within k_nImageMaxSide, or scaled down by the DCT
+// for pictures up to k_nImageMaxScaledSide.
+struct JpegDecodeRequest
+{
+	bool bKeepSize = false;
+	int nMaxSide = k_nImageMaxSide;
+	int nLeastWidth = 0;    // scaled: the largest denominator keeps both sides at least this
+	int nLeastHeight = 0;
+};
+
+// The largest libjpeg scale denominator (1, 2, 4 or 8) whose scaled sides, rounded up as libjpeg
+// rounds them, stay at least the least sides.
+int JpegScaleDenominator(int nWidth, int nHeight, int nLeastWidth, int nLeastHeight)
+{
+	for (int nDenominator = 8; nDenominator > 1; nDenominator /= 2)
+	{
+		const int nScaledWidth = (nWidth + nDenominator - 1) / nDenominator;
+		const int nScaledHeight = (nHeight + nDenominator - 1) / nDenominator;
+		if (nScaledWidth >= nLeastWidth && nScaledHeight >= nLeastHeight)
+			return nDenominator;
+	}
+	return 1;
+}
+
 // Decodes into a zeroed W x H x 4 buffer, picture in the top-left corner, alpha 255 where the
 // picture is. Kept free of objects with destructors because of the longjmp. Returns the buffer
 // (new[]) or null; *pnBufferWidth and *pnBufferHeight receive W and H.
-unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool bKeepSize,
+unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, const JpegDecodeRequest& request,
 	int* pnBufferWidth, int* pnBufferHeight)
 {
 	jpeg_decompress_struct info;
@@ -131,6 +156,9 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	}
 
 	jpeg_create_decompress(&info);
+	// A progressive file keeps every coefficient of the picture whatever the output scale; past
+	// this the decoder fails cleanly instead of taking gigabytes for a huge picture.
+	info.mem->max_memory_to_use = k_nJpegMostMemory;
 	jpeg_progress_mgr progress = {JpegProgress, 0, 0, 0, 0};
 	info.progress = &progress;
 	jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
@@ -141,15 +169,26 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	}
 	const int nPictureWidth = static_cast<int>(info.image_width);
 	const int nPictureHeight = static_cast<int>(info.image_height);
-	if (nPictureWidth < 1 || nPictureHeight < 1 || nPictureWidth > k_nImageMaxSide || nPictureHeight > k_nImageMaxSide)
+	if (nPictureWidth < 1 || nPictureHeight < 1 || nPictureWidth > request.nMaxSide || nPictureHeight > request.nMaxSide)
+	{
+		jpeg_destroy_decompress(&info);
+		return nullptr;
+	}
+	info.scale_num = 1;
+	info.scale_denom = static_cast<unsigned>(
+		request.nLeastWidth > 0 ? JpegScaleDenominator(nPictureWidth, nPictureHeight, request.nLeastWidth, request.nLeastHeight) : 1);
+	jpeg_calc_output_dimensions(&info);
+	const int nOutputWidth = static_cast<int>(info.output_width);
+	const int nOutputHeight = static_cast<int>(info.output_height);
+	if (nOutputWidth < 1 || nOutputHeight < 1 || nOutputWidth > k_nImageMaxSide || nOutputHeight > k_nImageMaxSide)
 	{
 		jpeg_destroy_decompress(&info);
 		return nullptr;
 	}
 
-	int nBufferWidth = nPictureWidth;
-	int nBufferHeight = nPictureHeight;
-	if (!bKeepSize)
+	int nBufferWidth = nOutputWidth;
+	int nBufferHeight = nOutputHeight;
+	if (!request.bKeepSize)
 	{
 		nBufferWidth = NextPowerOfTwo(nPictureWidth);
 		nBufferHeight = NextPowerOfTwo(nPictureHeight);
@@ -161,7 +200,8 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	const bool bInks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
 	info.out_color_space = bInks ? JCS_CMYK : JCS_EXT_RGBA;
 	jpeg_start_decompress(&info);
-	if (info.output_width != info.image_width || info.output_height != info.image_height || info.output_components != 4)
+	if (static_cast<int>(info.output_width) != nOutputWidth || static_cast<int>(info.output_height) != nOutputHeight
+		|| info.output_components != 4)
 	{
 		jpeg_destroy_decompress(&info);
 		return nullptr;
@@ -173,7 +213,7 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	{
 		JSAMPROW pRow = pPixels + nRowBytes * info.output_scanline;
 		if (jpeg_read_scanlines(&info, &pRow, 1) == 1 && bInks)
-			CmykRowToRgba(pRow, nPictureWidth);
+			CmykRowToRgba(pRow, nOutputWidth);
 	}
 	// Before finishing, which releases the progression state and may still meet the missing end.
 	const bool bComplete = JpegRowsComplete(&info, error);
@@ -190,6 +230,9 @@ unsigned char* DecodeJpegToRgba(const unsigned char* pData, size_t nSize, bool b
 	*pnBufferHeight = nBufferHeight;
 	return pResult;
 }
+
+// Defined after the decoders that hand their buffers to it.
+Image* MakeJpegImage(unsigned char* pPixels, int nWidth, int nHeight, int nFlags);
 
 }
 
@@ -304,12 +347,68 @@ Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags)
 	if (!pData || nSize == 0)
 		return nullptr;
 
+	JpegDecodeRequest request;
+	request.bKeepSize = (nFlags & k_nImageFlagKeepSize) != 0;
 	int nWidth = 0;
 	int nHeight = 0;
-	unsigned char* pPixels = DecodeJpegToRgba(pData, nSize, (nFlags & k_nImageFlagKeepSize) != 0, &nWidth, &nHeight);
+	unsigned char* pPixels = DecodeJpegToRgba(pData, nSize, request, &nWidth, &nHeight);
 	if (!pPixels)
 		return nullptr;
+	return MakeJpegImage(pPixels, nWidth, nHeight, nFlags);
+}
 
+Image* Image_DecodeJpgScaled(const unsigned char* pData, size_t nSize, int nLeastWidth, int nLeastHeight)
+{
+	if (!pData || nSize == 0)
+		return nullptr;
+	JpegDecodeRequest request;
+	request.bKeepSize = true;
+	request.nMaxSide = k_nImageMaxScaledSide;
+	request.nLeastWidth = nLeastWidth < 1 ? 1 : nLeastWidth;
+	request.nLeastHeight = nLeastHeight < 1 ? 1 : nLeastHeight;
+	int nWidth = 0;
+	int nHeight = 0;
+	unsigned char* pPixels = DecodeJpegToRgba(pData, nSize, request, &nWidth, &nHeight);
+	if (!pPixels)
+		return nullptr;
+	return MakeJpegImage(pPixels, nWidth, nHeight, 0);
+}
+
+bool Image_ReadJpgSize(const unsigned char* pData, size_t nSize, int* pnWidth, int* pnHeight)
+{
+	if (!pData || nSize == 0)
+		return false;
+	jpeg_decompress_struct info;
+	JpegErrorManager error;
+	memset(&info, 0, sizeof info);
+	info.err = jpeg_std_error(&error.base);
+	error.base.error_exit = JpegErrorExit;
+	error.base.emit_message = JpegEmitMessage;
+	error.base.output_message = JpegOutputMessage;
+	if (setjmp(error.jump))
+	{
+		jpeg_destroy_decompress(&info);
+		return false;
+	}
+	jpeg_create_decompress(&info);
+	jpeg_mem_src(&info, pData, static_cast<unsigned long>(nSize));
+	const bool bRead = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
+	const int nWidth = static_cast<int>(info.image_width);
+	const int nHeight = static_cast<int>(info.image_height);
+	jpeg_destroy_decompress(&info);
+	if (!bRead || nWidth < 1 || nHeight < 1)
+		return false;
+	*pnWidth = nWidth;
+	*pnHeight = nHeight;
+	return true;
+}
+
+namespace
+{
+
+// The decoded RGBA buffer as the record the flags ask for.
+Image* MakeJpegImage(unsigned char* pPixels, int nWidth, int nHeight, int nFlags)
+{
 	const size_t nPixelCount = static_cast<size_t>(nWidth) * nHeight;
 	Image* pImage = new Image;
 	pImage->nWidth = nWidth;
@@ -337,6 +436,8 @@ Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags)
 		}
 	}
 	return pImage;
+}
+
 }
 
 void Image_Free(Image* pImage)

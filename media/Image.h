@@ -20,6 +20,10 @@ constexpr int k_nImageFlagPacked = 4;            // read a packed data file
 // Pictures wider or higher than this are refused before anything is allocated for their pixels.
 constexpr int k_nImageMaxSide = 4096;
 
+// A JPEG decoded scaled down (Image_DecodeJpgScaled) may have sides up to this: the DCT scaling
+// brings it within k_nImageMaxSide before any pixel memory is taken.
+constexpr int k_nImageMaxScaledSide = 32768;
+
 // Picture files longer than this are refused before they are read. The largest picture within the
 // side limit, stored without compression, is its 16-bit RGBA rows with a filter byte each; the
 // format frames them with block and chunk headers and checksums (well under a 64th even in 1 KiB
@@ -49,6 +53,14 @@ Image* Image_DecodePng(const unsigned char* pData, size_t nSize);
 // sides are the next powers of two (the height at least 2). CMYK and YCCK files are mixed to RGB.
 // Null for a damaged file or one cut short; a file lacking only its end marker is whole.
 Image* Image_DecodeJpg(const unsigned char* pData, size_t nSize, int nFlags);
+
+// Decodes a JPEG in memory to 24 bits at its own size divided by the largest of 1, 2, 4 and 8 that
+// keeps both sides at least nLeastWidth x nLeastHeight (libjpeg's DCT scaling, so a large photo
+// costs little). Sides up to k_nImageMaxScaledSide are accepted. Null as Image_DecodeJpg.
+Image* Image_DecodeJpgScaled(const unsigned char* pData, size_t nSize, int nLeastWidth, int nLeastHeight);
+
+// The picture's sides from a JPEG's header, without decoding; false when there is no readable header.
+bool Image_ReadJpgSize(const unsigned char* pData, size_t nSize, int* pnWidth, int* pnHeight);
 
 // Frees the pixels and then the record; null is allowed.
 void Image_Free(Image* pImage);

@@ -10,7 +10,9 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <memory>
 
 int Texture::s_nTextureCount = 0;
 uint32_t Texture::s_nFlags = 0;
@@ -434,6 +436,16 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
 	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	// Decoded in software, levels above the highest one sampled are never decoded: the texture
+	// is complete without them wherever the highest level can be set.
+	int nLastLevel = INT_MAX;
+	if (!bCompressed && !bRefill && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR && p.nMaxLevel >= 0 && p.nMaxLevel <= 999
+		&& isExtensionSupported("GL_APPLE_texture_max_level"))
+		nLastLevel = p.nMaxLevel;
+	// One buffer, the size of the largest level, serves every level.
+	std::unique_ptr<unsigned char[]> pDecoded;
+	if (!bCompressed)
+		pDecoded.reset(new unsigned char[static_cast<size_t>(w) * h * 4]);
 	const TightRowsForUpload tightRows;
 	for (int nLevel = 0; nOffset < nDataSize; ++nLevel)
 	{
@@ -447,16 +459,14 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 		}
 		else
 		{
-			unsigned char* pDecoded = new unsigned char[static_cast<size_t>(w) * h * 4];
-			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), bTwoBit, w, h, pDecoded);
+			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), bTwoBit, w, h, pDecoded.get());
 			const GLenum eUpload = bAlpha ? GL_RGBA : GL_RGB;
 			if (!bAlpha)
-				DropAlpha(pDecoded, static_cast<size_t>(w) * h);
-			glTexImage2D(eTarget, nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, pDecoded);
-			delete[] pDecoded;
+				DropAlpha(pDecoded.get(), static_cast<size_t>(w) * h);
+			glTexImage2D(eTarget, nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, pDecoded.get());
 		}
 		// A 1 x 1 level is the last a chain can have, whatever data follows it.
-		if (!bMipMaps || (w == 1 && h == 1))
+		if (!bMipMaps || (w == 1 && h == 1) || nLevel >= nLastLevel)
 			break;
 		nOffset += nSize;
 		w = std::max(w / 2, 1);

@@ -3,6 +3,101 @@
 #include "media/PvrFormat.h"
 
 #include <cstddef>
+#include <memory>
+
+namespace
+{
+
+// Modulation weights in eighths of colour B. A 4-bit block in its second mode reads the second
+// table, where value 2 is also fully transparent.
+constexpr uint8_t k_pnWeights[4] = {0, 3, 5, 8};
+constexpr uint8_t k_pnPunchThroughWeights[4] = {0, 4, 4, 8};
+constexpr uint8_t k_nWeightMask = 0x0F;
+constexpr uint8_t k_nPunchThrough = 0x80;
+// A 2-bit texel of an interpolating block that stores no value: its four neighbours give it one.
+constexpr uint8_t k_nFromNeighbours = 0xFF;
+
+// One pass over a level's blocks, in grid order: the colours of every block (A then B, each
+// {red, green, blue, alpha} in 5554 bits) at pColours[(by x nAcross + bx) x 8], and the weight of
+// every texel of the block grid, laid out as the grid is (block row by x 4 + row in the block,
+// block column bx x block width + column in the block). Levels at least two blocks each way read
+// the weight at the texel's own position; smaller ones through the wrap the colours use.
+void DecodeBlocks(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, int nDown, uint32_t* pnColumnBits,
+	int16_t* pColours, uint8_t* pMap)
+{
+	const int nBlockWidth = bTwoBit ? 8 : 4;
+	const int nMapWidth = nAcross * nBlockWidth;
+	const int nMapHeight = nDown * 4;
+	// Row and column bits of a block's index never overlap, so each side is worked out once.
+	for (int bx = 0; bx < nAcross; ++bx)
+		pnColumnBits[bx] = Pvr_TwiddleBlock(0, bx, nAcross, nDown);
+	for (int by = 0; by < nDown; ++by)
+	{
+		const uint32_t nRowBits = Pvr_TwiddleBlock(by, 0, nAcross, nDown);
+		for (int bx = 0; bx < nAcross; ++bx, pColours += 8)
+		{
+			const AMTC_BLOCK_STRUCT& block = pLevel[nRowBits | pnColumnBits[bx]];
+			int nColours[2][4];
+			Texture::Unpack5554Colour(&block, nColours);
+			for (int k = 0; k < 4; ++k)
+			{
+				pColours[k] = static_cast<int16_t>(nColours[0][k]);
+				pColours[4 + k] = static_cast<int16_t>(nColours[1][k]);
+			}
+
+			const bool bSecondMode = (block.nPackedData[1] & 1) != 0;
+			uint32_t m = block.nPackedData[0];
+			uint8_t* pRow = pMap + static_cast<size_t>(by) * 4 * nMapWidth + bx * nBlockWidth;
+			for (int y = 0; y < 4; ++y, pRow += nMapWidth)
+			{
+				for (int x = 0; x < nBlockWidth; ++x)
+				{
+					if (!bTwoBit)
+					{
+						const uint32_t nValue = m & 3;
+						m >>= 2;
+						if (!bSecondMode)
+							pRow[x] = k_pnWeights[nValue];
+						else
+							pRow[x] = k_pnPunchThroughWeights[nValue] | (nValue == 2 ? k_nPunchThrough : 0);
+					}
+					else if (!bSecondMode)
+					{
+						pRow[x] = (m & 1) ? 8 : 0;
+						m >>= 1;
+					}
+					else if (((x ^ y) & 1) == 0)
+					{
+						pRow[x] = k_pnWeights[m & 3];
+						m >>= 2;
+					}
+					else
+					{
+						pRow[x] = k_nFromNeighbours;
+					}
+				}
+			}
+		}
+	}
+	if (!bTwoBit)
+		return;
+	// The neighbours of a texel without a value lie on the stored checkerboard (block sides are
+	// even), across block edges and round the level's edges, so they all hold weights by now.
+	for (int y = 0; y < nMapHeight; ++y)
+	{
+		const uint8_t* pAbove = pMap + static_cast<size_t>((y - 1) & (nMapHeight - 1)) * nMapWidth;
+		const uint8_t* pBelow = pMap + static_cast<size_t>((y + 1) & (nMapHeight - 1)) * nMapWidth;
+		uint8_t* pRow = pMap + static_cast<size_t>(y) * nMapWidth;
+		for (int x = 0; x < nMapWidth; ++x)
+		{
+			if (pRow[x] == k_nFromNeighbours)
+				pRow[x] = static_cast<uint8_t>((pAbove[x] + pBelow[x] + pRow[(x - 1) & (nMapWidth - 1)]
+					+ pRow[(x + 1) & (nMapWidth - 1)] + 2) / 4);
+		}
+	}
+}
+
+}
 
 void Texture::Unpack5554Colour(const AMTC_BLOCK_STRUCT* pBlock, int nColours[2][4])
 {
@@ -36,49 +131,6 @@ void Texture::Unpack5554Colour(const AMTC_BLOCK_STRUCT* pBlock, int nColours[2][
 		nColours[1][1] = ((w >> 19) & 0x1E) | ((w >> 23) & 1);
 		nColours[1][2] = ((w >> 15) & 0x1E) | ((w >> 19) & 1);
 		nColours[1][3] = (w >> 27) & 0x0E;
-	}
-}
-
-void Texture::UnpackModulations(const AMTC_BLOCK_STRUCT* pBlock, int nTwoBit, int nValues[8][16], int nModes[8][16], int nStartX, int nStartY)
-{
-	const int nMode = pBlock->nPackedData[1] & 1;
-	uint32_t m = pBlock->nPackedData[0];
-
-	if (nTwoBit)
-	{
-		for (int y = 0; y < 4; ++y)
-		{
-			for (int x = 0; x < 8; ++x)
-			{
-				nModes[nStartY + y][nStartX + x] = nMode;
-				if (nMode)
-				{
-					// Interpolated: only the checkerboard texels carry a value.
-					if (((x ^ y) & 1) == 0)
-					{
-						nValues[nStartY + y][nStartX + x] = m & 3;
-						m >>= 2;
-					}
-				}
-				else
-				{
-					nValues[nStartY + y][nStartX + x] = (m & 1) ? 3 : 0;
-					m >>= 1;
-				}
-			}
-		}
-	}
-	else
-	{
-		for (int y = 0; y < 4; ++y)
-		{
-			for (int x = 0; x < 4; ++x)
-			{
-				nModes[nStartY + y][nStartX + x] = nMode;
-				nValues[nStartY + y][nStartX + x] = m & 3;
-				m >>= 2;
-			}
-		}
 	}
 }
 
@@ -125,97 +177,89 @@ void Texture::InterpolateColours(const int P[4], const int Q[4], const int R[4],
 	nResult[3] += nResult[3] >> 4;
 }
 
-void Texture::GetModulationValue(int x, int y, int nTwoBit, const int nValues[8][16], const int nModes[8][16], int* pnWeight, int* pnPunchThrough)
-{
-	static const int RepVals0[4] = {0, 3, 5, 8};
-	static const int RepVals1[4] = {0, 4, 4, 8};
-
-	const int nRow = (y & 3) | ((~y & 2) << 1);
-	const int nColumn = nTwoBit ? ((x & 7) | ((~x & 4) << 1)) : ((x & 3) | ((~x & 2) << 1));
-	*pnPunchThrough = 0;
-
-	if (nModes[nRow][nColumn] == 0)
-	{
-		*pnWeight = RepVals0[nValues[nRow][nColumn]];
-	}
-	else if (!nTwoBit)
-	{
-		*pnWeight = RepVals1[nValues[nRow][nColumn]];
-		if (nValues[nRow][nColumn] == 2)
-			*pnPunchThrough = 1;
-	}
-	else if (((nColumn ^ nRow) & 1) == 0)
-	{
-		*pnWeight = RepVals0[nValues[nRow][nColumn]];
-	}
-	else
-	{
-		*pnWeight = (RepVals0[nValues[nRow - 1][nColumn]] + RepVals0[nValues[nRow + 1][nColumn]]
-			+ RepVals0[nValues[nRow][nColumn - 1]] + RepVals0[nValues[nRow][nColumn + 1]] + 2) / 4;
-	}
-}
-
+// Texel (x, y) blends the colours of the four blocks whose centres surround it: blocks bx and bx + 1
+// of block rows by and by + 1, wrapping round the level. The blend is separable, so each texel row
+// first blends the two block rows (weight v of 4), and each texel then the two block columns
+// (weight u of the block width), in the same integers as blending across first.
 void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
 {
-	const int nTwoBit = bTwoBit ? 1 : 0;
 	const int nBlockWidth = bTwoBit ? 8 : 4;
-	const int nBlockHeight = 4;
-	int nAcross = nWidth / nBlockWidth;
-	if (nAcross < 2)
-		nAcross = 2;
-	const int nDown = nHeight >= 8 ? nHeight / nBlockHeight : 2;
+	const int nBlockShift = bTwoBit ? 3 : 2;
+	const int nHalf = nBlockWidth / 2;
+	const int nAcross = nWidth / nBlockWidth >= 2 ? nWidth / nBlockWidth : 2;
+	const int nDown = nHeight / 4 >= 2 ? nHeight / 4 : 2;
+	const int nMapWidth = nAcross * nBlockWidth;
 
-	int nColours[4][2][4] = {};
-	int nValues[8][16] = {};
-	int nModes[8][16] = {};
-	const AMTC_BLOCK_STRUCT* pLast[4] = {nullptr, nullptr, nullptr, nullptr};
+	// Per level: the colours of every block, then one row's blend of two block rows (8 values a
+	// block column); the column halves of the block indices; the weight of every texel.
+	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;
+	const size_t nRowValues = static_cast<size_t>(nAcross) * 8;
+	std::unique_ptr<int16_t[]> pColours(new int16_t[nBlocks * 8 + nRowValues]);
+	std::unique_ptr<uint32_t[]> pnColumnBits(new uint32_t[nAcross]);
+	std::unique_ptr<uint8_t[]> pMap(new uint8_t[static_cast<size_t>(nMapWidth) * nDown * 4]);
+	DecodeBlocks(pLevel, bTwoBit, nAcross, nDown, pnColumnBits.get(), pColours.get(), pMap.get());
+	int16_t* pBlend = pColours.get() + nBlocks * 8;
 
 	for (int y = 0; y < nHeight; ++y)
 	{
-		const int by = ((y - 2) & (nHeight - 1)) / nBlockHeight;
+		const int by = ((y - 2) & (nHeight - 1)) >> 2;
 		const int by1 = (by + 1) & (nDown - 1);
-		int nLastBx = -1;
-		for (int x = 0; x < nWidth; ++x)
+		const int16_t* pAbove = pColours.get() + by * nRowValues;
+		const int16_t* pBelow = pColours.get() + by1 * nRowValues;
+		const int v = (y + 2) & 3;
+		for (size_t i = 0; i < nRowValues; ++i)
+			pBlend[i] = static_cast<int16_t>((4 - v) * pAbove[i] + v * pBelow[i]);
+
+		// The texel's weight belongs to the block it lies in: the lower block row for the top
+		// half of a block's rows, the right block column for the left half of its columns. From
+		// two blocks across, that is the texel's own place in the weight map.
+		const int nInBlockRow = y & 3;
+		const uint8_t* pWeights = pMap.get() + static_cast<size_t>((nInBlockRow < 2 ? by1 : by) * 4 + nInBlockRow) * nMapWidth;
+		const bool bOwnPlace = nWidth >= 2 * nBlockWidth;
+		unsigned char* pTexel = pOut + static_cast<size_t>(y) * nWidth * 4;
+		const int nColourShift = bTwoBit ? 2 : 1;
+		const int nAlphaShift = bTwoBit ? 1 : 0;
+		for (int x = 0; x < nWidth;)
 		{
-			// The neighbourhood changes only every block width across a row.
-			const int bx = ((x - nBlockWidth / 2) & (nWidth - 1)) / nBlockWidth;
-			if (bx != nLastBx)
+			// One run of texels between the same two block columns, u counting up across it.
+			const int bx = ((x - nHalf) & (nWidth - 1)) >> nBlockShift;
+			const int bx1 = (bx + 1) & (nAcross - 1);
+			const int u = (x + nHalf) & (nBlockWidth - 1);
+			const int nEnd = x + nBlockWidth - u < nWidth ? x + nBlockWidth - u : nWidth;
+			const int16_t* pLeft = pBlend + bx * 8;
+			const int16_t* pRight = pBlend + bx1 * 8;
+			int c[8];
+			int d[8];
+			for (int k = 0; k < 8; ++k)
 			{
-				nLastBx = bx;
-				const int bx1 = (bx + 1) & (nAcross - 1);
-				const AMTC_BLOCK_STRUCT* pBlocks[4] = {
-					pLevel + Pvr_TwiddleBlock(by, bx, nAcross, nDown),
-					pLevel + Pvr_TwiddleBlock(by, bx1, nAcross, nDown),
-					pLevel + Pvr_TwiddleBlock(by1, bx, nAcross, nDown),
-					pLevel + Pvr_TwiddleBlock(by1, bx1, nAcross, nDown),
-				};
-				if (pBlocks[0] != pLast[0] || pBlocks[1] != pLast[1] || pBlocks[2] != pLast[2] || pBlocks[3] != pLast[3])
-				{
-					static const int s_nStartX[4] = {0, 1, 0, 1};
-					static const int s_nStartY[4] = {0, 0, 4, 4};
-					for (int i = 0; i < 4; ++i)
-					{
-						Unpack5554Colour(pBlocks[i], nColours[i]);
-						UnpackModulations(pBlocks[i], nTwoBit, nValues, nModes, s_nStartX[i] * nBlockWidth, s_nStartY[i]);
-						pLast[i] = pBlocks[i];
-					}
-				}
+				d[k] = pRight[k] - pLeft[k];
+				c[k] = nBlockWidth * pLeft[k] + u * d[k];
 			}
-
-			int nColourA[4];
-			int nColourB[4];
-			InterpolateColours(nColours[0][0], nColours[1][0], nColours[2][0], nColours[3][0], nTwoBit, x, y, nColourA);
-			InterpolateColours(nColours[0][1], nColours[1][1], nColours[2][1], nColours[3][1], nTwoBit, x, y, nColourB);
-
-			int nWeight;
-			int nPunchThrough;
-			GetModulationValue(x, y, nTwoBit, nValues, nModes, &nWeight, &nPunchThrough);
-
-			unsigned char* pTexel = pOut + (static_cast<size_t>(x) + static_cast<size_t>(y) * nWidth) * 4;
-			for (int k = 0; k < 4; ++k)
-				pTexel[k] = static_cast<unsigned char>((nColourA[k] * 8 + nWeight * (nColourB[k] - nColourA[k])) >> 3);
-			if (nPunchThrough)
-				pTexel[3] = 0;
+			for (; x < nEnd; ++x, pTexel += 4)
+			{
+				const int nInBlockColumn = x & (nBlockWidth - 1);
+				const uint8_t nWeight = pWeights[bOwnPlace ? x : (nInBlockColumn < nHalf ? bx1 : bx) * nBlockWidth + nInBlockColumn];
+				// Widen to 8 bits a channel: colour 5 bits, alpha 4.
+				int e[8];
+				for (int k = 0; k < 8; k += 4)
+				{
+					e[k] = c[k] >> nColourShift;
+					e[k + 1] = c[k + 1] >> nColourShift;
+					e[k + 2] = c[k + 2] >> nColourShift;
+					e[k + 3] = c[k + 3] >> nAlphaShift;
+					e[k] += e[k] >> 5;
+					e[k + 1] += e[k + 1] >> 5;
+					e[k + 2] += e[k + 2] >> 5;
+					e[k + 3] += e[k + 3] >> 4;
+				}
+				const int w = nWeight & k_nWeightMask;
+				for (int k = 0; k < 4; ++k)
+					pTexel[k] = static_cast<unsigned char>((e[k] * 8 + w * (e[4 + k] - e[k])) >> 3);
+				if (nWeight & k_nPunchThrough)
+					pTexel[3] = 0;
+				for (int k = 0; k < 8; ++k)
+					c[k] += d[k];
+			}
 		}
 	}
 }

@@ -1,5 +1,6 @@
 #include "online/ContentPacks.h"
 
+#include "game/Game.h"
 #include "media/FilePaths.h"
 #include "online/StorageDownloads.h"
 #include "online/StoreItems.h"
@@ -10,7 +11,7 @@
 #include <deque>
 #include <set>
 
-std::map<std::string, std::unique_ptr<DLCConnection>> g_dlcConnectionDictionary;
+std::map<std::string, std::unique_ptr<DLCConnection>, std::less<>> g_dlcConnectionDictionary;
 DlcDelegate s_dlcDelegate;
 
 namespace
@@ -146,8 +147,12 @@ void WrapUp(void* pValue)
 		return;
 	std::remove(SupportPath(ArchiveName(info.szPackName)).c_str());
 	pRecord->bUnzipping = false;
+	const bool bInstalled = pRecord->nStatus.load() == eStoreDownload_Installed;
 	Release(*pRecord);
 	Ended(info.szPackName);
+	// A park that has just become the player's brings its signage pictures along.
+	if (bInstalled)
+		g_game.DownloadSignageAsset(info.nId);
 }
 
 void StartUnzip(DLCConnection& record)

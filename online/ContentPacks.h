@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,7 +47,8 @@ struct DLCConnection
 	bool bUnzipping = false;            // main thread: a worker has the archive
 };
 
-extern std::map<std::string, std::unique_ptr<DLCConnection>> g_dlcConnectionDictionary;
+// Looked up by the pack's name as it stands (no string is made), as screens read it every frame.
+extern std::map<std::string, std::unique_ptr<DLCConnection>, std::less<>> g_dlcConnectionDictionary;
 
 // Receives the events of every pack download from the server client.
 class DlcDelegate : public HttpEventSink

@@ -1,6 +1,7 @@
 #include "online/VlServer.h"
 
 #include "online/StorageDownloads.h"
+#include "online/VlServerRequests.h"
 #include "online/VlServerReplies.h"
 #include "platform/MainQueue.h"
 
@@ -133,6 +134,14 @@ void FailSlot(VlServerPost* pSlot)
 		break;
 	case eVlServerPost_GetServerStatus:
 		g_vlServerStatus = VlServerStatus();
+		break;
+	case eVlServerPost_GetAssetInfo:
+		// No reply is a failed one: whoever asked must be able to ask again.
+		if (g_vlServerAssetInfoData.pfnCallback != nullptr)
+		{
+			g_vlServerAssetInfoData.pfnCallback(-1, g_vlServerAssetInfoData.szAssetName, -1, "", false,
+				g_vlServerAssetInfoData.pUser);
+		}
 		break;
 	case eVlServerPost_Login:
 		g_eVlServerLoginStatus = eVlServerLogin_Failed;

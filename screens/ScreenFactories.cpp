@@ -16,16 +16,11 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 }
 
-UiFormFactory FormFactory_ReplayEdit = {MakePassThrough<&FormFactory_ReplayEdit>};
-UiFormFactory FormFactory_Missions = {MakePassThrough<&FormFactory_Missions>};
-UiFormFactory FormFactory_MissionFinished = {MakePassThrough<&FormFactory_MissionFinished>};
-UiFormFactory FormFactory_MissionIntro = {MakePassThrough<&FormFactory_MissionIntro>};
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
-UiFormFactory FormFactory_Skateparks = {MakePassThrough<&FormFactory_Skateparks>};
-UiFormFactory FormFactory_Customise = {MakePassThrough<&FormFactory_Customise>};
+UiFormFactory FormFactory_PurchaseDeck = {MakePassThrough<&FormFactory_PurchaseDeck>};
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
@@ -55,6 +50,11 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_GapBook, "GapBook"},
 	{&FormFactory_Skateparks, "Skateparks"},
 	{&FormFactory_Customise, "Customise"},
+	{&FormFactory_SkateboardSelect, "SkateboardSelect"},
+	{&FormFactory_WheelColour, "WheelColour"},
+	{&FormFactory_BoardCustomisation, "BoardCustomisation"},
+	{&FormFactory_PicturePicker, "PicturePicker"},
+	{&FormFactory_PurchaseDeck, "PurchaseDeck"},
 	{&FormFactory_Achievements, "Achievements"},
 	{&FormFactory_HelpAndOptions, "HelpAndOptions"},
 	{&FormFactory_ServerLogin, "ServerLogin"},

@@ -402,6 +402,8 @@ void UiFormOptions::OnToggleRealisticMode(UiControlButton* pButton)
 	{
 		SetRealismFactors(k_afOrdinaryFactors);
 	}
+	// The markers depend on the mode (realistic play hides the tutorial ones), so they are laid out anew.
+	g_game.WorldOverlayInitialise();
 	if (pScreen)
 		ShowState(pScreen->realistic, g_realism.bRealistic != 0, eTextRealisticOn, eTextRealisticOnInfo,
 			eTextRealisticOff, eTextRealisticOffInfo);

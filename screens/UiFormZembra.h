@@ -100,6 +100,8 @@ public:
 	UiControlLabel* AddListLine(const WString& text, int x, bool bWrapped);
 	// A label (or any control that is no button) at this alpha, pushed to its children.
 	static void SetControlAlpha(UiControl& control, float fAlpha);
+	// The slider's two end caps, each set 5 units in from its end of the track.
+	static void AddSliderCaps(UiControlSlider& slider);
 
 	// The StarCredits balance of the progress record.
 	static int GetStarCreditBalance();
@@ -129,5 +131,4 @@ private:
 	void AddDescription(UiControlLabel& label, const WString& text, int x, int y);
 	// A slider row's caption at (x, y), sliding in from the right, owned by the container.
 	UiControlLabel* AddRowCaption(const WString& caption, int x, int y);
-	void AddSliderCaps(UiControlSlider& slider);
 };

@@ -1,8 +1,10 @@
 #include "screens/UiManager.h"
 
+#include "media/ImagePicker.h"
 #include "media/VertexBuffer.h"
 #include "screens/UiFormPopupDropDownBox.h"
 #include "screens/UiFormPopupMessage.h"
+#include "screens/UiFormPicturePicker.h"
 #include "ui/UiFont.h"
 #include "ui/UiForm.h"
 #include "ui/UiRenderer.h"
@@ -29,6 +31,8 @@ UiManager::UiManager(int nUiWidthIn, int nUiHeightIn, UiFont* pDefaultFontIn)
 	renderer.nUiHeight = nUiHeight;
 	pFader->fRate = k_fGameFaderRate;
 	g_pUiManager = this;
+	// The picture chooser is one of the popups, so it can be shown while there is a UI.
+	ImagePicker_SetPresenter(UiFormPicturePicker::Present);
 }
 
 UiManager::~UiManager()
@@ -40,7 +44,10 @@ UiManager::~UiManager()
 		delete pForm;
 	}
 	if (g_pUiManager == this)
+	{
 		g_pUiManager = nullptr;
+		ImagePicker_SetPresenter(nullptr);
+	}
 }
 
 void UiManager::FlushFonts()

@@ -6,6 +6,7 @@
 #include "game/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormMissionFinished.h"
 #include "ui/UiForm.h"
 #include "ui/UiManagerBase.h"
 #include "world/WorldInfo.h"
@@ -100,6 +101,16 @@ std::string OpenedScreens()
 	return sJson + "]";
 }
 
+// The last mission result of the run, or null before any mission ended.
+std::string LastMission()
+{
+	const MissionResultRecord& result = g_lastMissionResult;
+	if (result.nPark < 0)
+		return "null";
+	return "{\"park\": " + std::to_string(result.nPark) + ", \"index\": " + std::to_string(result.nMission) +
+		", \"state\": " + std::to_string(result.nState) + ", \"score\": " + std::to_string(result.nScore) + "}";
+}
+
 std::string TopScreen()
 {
 	const UiForm* pTop = g_pUiManagerBase ? g_pUiManagerBase->GetTopForm() : nullptr;
@@ -118,6 +129,7 @@ std::string RunReport_Build(int nFramesRun)
 	AddField(sJson, "score", std::to_string(g_nScore));
 	AddField(sJson, "tricks", LandedTricks());
 	AddField(sJson, "board", BoardPosition());
+	AddField(sJson, "mission", LastMission());
 	AddField(sJson, "screens", OpenedScreens());
 	AddField(sJson, "topScreen", TopScreen());
 	sJson += "}\n";

@@ -109,8 +109,11 @@ UiForm* UiManagerBase::CreatePendingForm()
 		pPendingFactory = &FormFactory_Invalid;
 		return nullptr;
 	}
-	UiForm* pForm = pPendingFactory->pfnCreate();
+	// Taken before the screen is made: a screen whose construction runs a frame of the game (and so
+	// an update of this manager) must not be made a second time from inside itself.
+	UiFormFactory* pFactory = pPendingFactory;
 	pPendingFactory = &FormFactory_Invalid;
+	UiForm* pForm = pFactory->pfnCreate();
 	if (pForm)
 		formStack.Append(pForm);
 	return pForm;

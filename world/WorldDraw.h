@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/common/Vec3.h"
+#include "world/SignageMeshFile.h"
 #include "world/World.h"
 
 // What the park's passes draw, decided apart from GL: which mesh, in which order, with which
@@ -35,7 +36,7 @@ struct WorldDrawStep
 };
 
 // The signage mesh's vertices: position, coordinates, colour, normal.
-constexpr int k_nSignageVertexSize = 36;
+constexpr int k_nSignageVertexSize = k_nSignageMeshVertexSize;
 
 // The variant index for a kind (0 opaque, 1 decals and signage, 2 transparent) and rewind look at
 // the park's detail level; -1 when the park has no such variant or it did not link.

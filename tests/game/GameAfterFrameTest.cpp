@@ -8,6 +8,7 @@
 #include "game/GameStep.h"
 #include "game/LoadScreen.h"
 #include "game/SessionFile.h"
+#include "game/Signage.h"
 #include "game/StartUp.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServer.h"
@@ -257,13 +258,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PlaySessionsKept, ::testing::Values(
 namespace
 {
 
-// The pictures whose downloads ended, by file name.
-std::vector<std::string> s_signageStarts;
-void NoteSignageDownload(const char* szLocalName, bool, void*)
-{
-	s_signageStarts.push_back(szLocalName);
-}
-
 // Frames of play with the server reporting signage version 1 and no transport: every download
 // the refresh starts fails at once, so slot 29 is free again for the next frame.
 class SignageRefresh : public ::testing::Test
@@ -275,7 +269,6 @@ protected:
 		ClearDownloads();
 		// No storage: every download start fails at once, as a failed connection would.
 		VlServer_SetStorage(StorageCredentials());
-		UpdateSignageAssetCallback = NoteSignageDownload;
 		s_signageStarts.clear();
 		g_nFirstUpdate = 0;
 		g_gameFrameTimes = GameFrameTimes();
@@ -288,17 +281,31 @@ protected:
 	}
 	void TearDown() override
 	{
-		UpdateSignageAssetCallback = nullptr;
 		ClearDownloads();
 		VlServer_ResetState();
 		s_nSignageServerVersion = 0;
-		s_nSignageAssetUpdateCount = 0;
+		s_nSignageAssetUpdateCount = k_nSignageNoRefresh;
 		g_eGameMode = eGameModeStartUp;
 		g_game.nTick = 0;
 		g_game.nPlayTick = 0;
 	}
 
-	static void Frame() { g_game.Update(16); }
+	// One frame; a download the refresh started in it is noted by its file name. Each fails at
+	// once, and the refresh's callback hears of it.
+	static void Frame()
+	{
+		const std::string sBefore = g_vlServerRawFileDownloadQueue.running.szRemotePath;
+		g_game.Update(16);
+		const RawFileDownloadRequest& running = g_vlServerRawFileDownloadQueue.running;
+		const std::string sPath = running.szRemotePath;
+		if (sPath.empty() || sPath == sBefore)
+			return;
+		EXPECT_EQ(running.pfnCallback, &UpdateSignageAssetCallback);
+		s_signageStarts.push_back(sPath.substr(sPath.rfind('/') + 1));
+	}
+
+	// The pictures whose downloads started, by file name.
+	static std::vector<std::string> s_signageStarts;
 
 	static void ClearDownloads()
 	{
@@ -311,6 +318,8 @@ protected:
 
 }
 
+std::vector<std::string> SignageRefresh::s_signageStarts;
+
 TEST_F(SignageRefresh, OnePictureAFrameThirteenInAll)
 {
 	for (int n = 1; n <= 13; ++n)
@@ -322,7 +331,7 @@ TEST_F(SignageRefresh, OnePictureAFrameThirteenInAll)
 	for (int n = 0; n < 5; ++n)
 		Frame();
 	EXPECT_EQ(s_signageStarts.size(), 13u);
-	EXPECT_EQ(s_signageStarts.front(), "signage_p06.jpg");
+	EXPECT_EQ(s_signageStarts.front(), "KansasCityCourse_signage.pvr");
 	EXPECT_EQ(s_signageStarts.back(), "signage_universal.jpg");
 	for (int i = 0; i < k_nSignageAssets; ++i)
 	{

@@ -53,7 +53,7 @@ TEST_F(MissionStart, AnIntroWithoutADemonstrationShowsTheStartFrame)
 
 TEST_F(MissionStart, ADecodableDemonstrationPlaysFromItsHeadersStart)
 {
-	EnterFirst([](const MissionInfo& m) { return m.szDemoFile != nullptr && m.eType == eMissionRepeatGhost; });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m) && m.eType == eMissionRepeatGhost; });
 	const std::string sBlock = DemonstrationBlock();
 	ASSERT_FALSE(sBlock.empty());
 	ASSERT_TRUE(WriteDemonstration(sBlock));
@@ -104,7 +104,7 @@ class MissionStartFailure : public MissionStart, public ::testing::WithParamInte
 TEST_P(MissionStartFailure, ReportsOnlyInTheMenusAndDropsADamagedDownload)
 {
 	const DemoFailureCase& c = GetParam();
-	EnterFirst([](const MissionInfo& m) { return m.szDemoFile != nullptr; });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m); });
 	std::string sBlock = DemonstrationBlock();
 	ASSERT_FALSE(sBlock.empty());
 	switch (c.eFile)
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MissionStartFailure, ::testing::Values(
 
 TEST_F(MissionStart, TheFailurePopupsAnswerLeavesTheMission)
 {
-	EnterFirst([](const MissionInfo& m) { return m.szDemoFile != nullptr; });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m); });
 	g_eGameType = eGameTypeMission;
 	g_nTrickBufferSize = 3;
 	g_grindState.eGrind = 2;

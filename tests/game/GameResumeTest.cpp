@@ -248,7 +248,7 @@ TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresInRingOrder)
 
 TEST_F(LeavingPlay, AScreenNotBuiltYetReturnsToPlay)
 {
-	g_game.GoToMenuFromGame(&FormFactory_Skateparks);
+	g_game.GoToMenuFromGame(&FormFactory_Challenges);
 	ASSERT_EQ(g_eGameMode, eGameModeMenus);
 	EXPECT_GT(StepsUntilPlay(60), 0);
 	EXPECT_TRUE(pManager->formStack.IsEmpty());

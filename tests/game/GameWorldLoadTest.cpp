@@ -194,7 +194,7 @@ TEST_F(GameWorldLoad, KeepingTheLoadScreenLeavesItsPictureAndFlag)
 	ASSERT_TRUE(g_game.LoadWorld(0, true));
 	EXPECT_EQ(g_loadScreen.texture.nId, nId);
 	EXPECT_EQ(g_loadScreen.bShown, 0);
-	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 5) << "the sky's five faces only";
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 6) << "the sky's five faces and the signage picture only";
 }
 
 struct PictureCase

@@ -16,12 +16,18 @@
 #include "game/GlobalStats.h"
 #include "game/MissionState.h"
 #include "game/OptionsFile.h"
+#include "game/PlayerPositionBackup.h"
 #include "game/Replay.h"
+#include "game/Signage.h"
 #include "game/TouchPanel.h"
+#include "game/WorldOverlay.h"
 #include "online/UiFormNews.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
+#include "support/FakeTransport.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormMissions.h"
+#include "ui/PackedImageCoords.h"
 #include "screens/UiFormReplayEdit.h"
 #include "world/WorldInfo.h"
 
@@ -420,9 +426,37 @@ struct InstantReplayCase
 
 class InstantReplay : public HudActions, public ::testing::WithParamInterface<InstantReplayCase> {};
 
+// The editor takes the game over and runs one frame of it as it opens: what that frame and the
+// editor's opening leave in the game's state goes back as it was.
+struct EditorOpeningUndone
+{
+	~EditorOpeningUndone()
+	{
+		g_nFirstUpdate = nFirstUpdate;
+		g_gameFrameTimes = times;
+		g_game.nTick = nTick;
+		g_game.runClockBackup = clock;
+		g_playerPosBackUp = backup;
+		g_v3ReplayStartPos = v3Start;
+		g_v3ReplayStartCamPos = v3StartCamera;
+		g_eaReplayStartAngles = startAngles;
+		g_bPauseReplay = 0;
+	}
+
+	const int32_t nFirstUpdate = g_nFirstUpdate;
+	const GameFrameTimes times = g_gameFrameTimes;
+	const uint32_t nTick = g_game.nTick;
+	const Game::RunClockBackup clock = g_game.runClockBackup;
+	const PlayerPositionBackup backup = g_playerPosBackUp;
+	const VL::Vec3 v3Start = g_v3ReplayStartPos;
+	const VL::Vec3 v3StartCamera = g_v3ReplayStartCamPos;
+	const VL::EulerAngles startAngles = g_eaReplayStartAngles;
+};
+
 TEST_P(InstantReplay, OpensTheEditorOnARecordedRunOutsideMissions)
 {
 	const InstantReplayCase& c = GetParam();
+	const EditorOpeningUndone undone;
 	Replay store;
 	g_game.pReplay = c.bReplayStore ? &store : nullptr;
 	g_eGameType = c.eType;
@@ -556,11 +590,116 @@ TEST_F(HudActions, WithoutANewsCheckTheGiftsAreLookedAt)
 TEST_F(HudActions, TheAlertButtonStaysHiddenWithoutAWorldOverlay)
 {
 	Click(eHudButtonAlert);
-	HudActions_AlertButton();
+	HudActions_AlertButton(g_game);
 	EXPECT_FALSE(Clicked(Button(eHudButtonAlert)));
-	HudActions_PlaceAlertButton();
+	HudActions_PlaceAlertButton(nullptr);
 	EXPECT_NE(Button(eHudButtonAlert).nFlags & k_nHudButtonHidden, 0u);
 	EXPECT_EQ(g_eGameMode, eGameModePlay);
+}
+
+
+TEST_F(HudActions, PauseAsksForTheSignageVersionAgainOnlyAfterAFailure)
+{
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
+	const auto assetRequests = [&transport] {
+		int n = 0;
+		for (const FakeTransport::Started& started : transport.started)
+			n += started.request.sUrl.find("/getAssetInfo.php") != std::string::npos;
+		return n;
+	};
+	s_bRetrySignageAssetInfo = false;
+	s_nSignageAssetUpdateCount = 3;
+	Click(eHudButtonPause);
+	HudActions_UpdateButtons(g_game);
+	EXPECT_EQ(assetRequests(), 0);
+	EXPECT_EQ(s_nSignageAssetUpdateCount, 3);
+
+	ResetPlay();
+	s_bRetrySignageAssetInfo = true;
+	Click(eHudButtonPause);
+	HudActions_UpdateButtons(g_game);
+	EXPECT_EQ(assetRequests(), 1);
+	EXPECT_FALSE(s_bRetrySignageAssetInfo);
+	EXPECT_EQ(s_nSignageAssetUpdateCount, k_nSignageNoRefresh);
+	VlServer_SetTransport(nullptr);
+	VlServer_ResetState();
+	s_nSignageAssetUpdateCount = k_nSignageNoRefresh;
+}
+
+// The park's markers behind the alert button: a real overlay (the fixture's context, the build's
+// atlas), the camera 6 units from an unwon mission's marker and looking at it.
+class AlertButton : public HudActions
+{
+protected:
+	void SetUp() override
+	{
+		HudActions::SetUp();
+		g_game.pWorldOverlay = new WorldOverlay();
+		UiFormMissions::s_nSingleMissionIdAtLaunch = -1;
+		camera.transform.m33Rotation = VL::Mat33(VL::Vec3(0.0f, 0.0f, 1.0f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-1.0f, 0.0f, 0.0f));
+		camera.transform.v3Translation = VL::Vec3(0.0f, 2.0f, 0.0f);
+	}
+	void TearDown() override
+	{
+		delete g_game.pWorldOverlay;
+		g_game.pWorldOverlay = nullptr;
+		UiFormMissions::s_nSingleMissionIdAtLaunch = -1;
+		HudActions::TearDown();
+	}
+
+	// A marker 6 units ahead of the camera, lit by the floating-text pass and brightened by steps.
+	WorldOverlay::Element* LightMarker(WorldOverlay::ElementType eKind, void* pUser, int nSteps)
+	{
+		WorldOverlay& overlay = *g_game.pWorldOverlay;
+		overlay.AddElement(VL::Vec3(6.0f, 0.0f, 0.0f), 0.0f, WString("Mission: Kickflip"), eKind, pUser, PackedImageCoords());
+		overlay.bShown = 1;
+		overlay.fFade = 1.0f;
+		overlay.RenderFloatingTextOverlay();
+		for (int i = 0; i < nSteps; ++i)
+			overlay.Update(0.016f);
+		return overlay.pLitMarker;
+	}
+};
+
+TEST_F(AlertButton, RisesWithTheLitMissionMarkerAndOpensTheMissionAlone)
+{
+	WorldOverlay::Element* pLit = LightMarker(WorldOverlay::eElementMission, reinterpret_cast<void*>(intptr_t(4)), 30);
+	ASSERT_NE(pLit, nullptr) << "lit from 6 units";
+	const WorldOverlay& overlay = *g_game.pWorldOverlay;
+	EXPECT_NEAR(overlay.fBrightestLevel, 30 * 0.008f, 1e-4f) << "the board is not standing: 0.5 a second";
+	HudActions_PlaceAlertButton(&overlay);
+	EXPECT_EQ(Button(eHudButtonAlert).nFlags & k_nHudButtonHidden, 0u);
+	EXPECT_FLOAT_EQ(Button(eHudButtonAlert).fY, (overlay.fBrightestLevel - 1.0f) * 500.0f + 60.0f);
+
+	Click(eHudButtonAlert);
+	HudActions_AlertButton(g_game);
+	EXPECT_FALSE(Clicked(Button(eHudButtonAlert)));
+	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, 4);
+	EXPECT_EQ(g_eGameMode, eGameModeMenus);
+	EXPECT_EQ(TopScreen(), &FormFactory_Missions);
+}
+
+TEST_F(AlertButton, APlainMarkerLightsWithoutAnAlertAndATapDoesNothing)
+{
+	ASSERT_NE(LightMarker(WorldOverlay::eElementPlain, nullptr, 30), nullptr);
+	EXPECT_EQ(g_game.pWorldOverlay->fBrightestLevel, 0.0f);
+	HudActions_PlaceAlertButton(g_game.pWorldOverlay);
+	EXPECT_NE(Button(eHudButtonAlert).nFlags & k_nHudButtonHidden, 0u);
+	Click(eHudButtonAlert);
+	HudActions_AlertButton(g_game);
+	EXPECT_FALSE(Clicked(Button(eHudButtonAlert)));
+	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, -1);
+	EXPECT_EQ(TopScreen(), nullptr);
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+}
+
+TEST_F(AlertButton, HidesWhileTheOverlayIsNotShown)
+{
+	ASSERT_NE(LightMarker(WorldOverlay::eElementMission, nullptr, 30), nullptr);
+	g_game.pWorldOverlay->bShown = 0;
+	HudActions_PlaceAlertButton(g_game.pWorldOverlay);
+	EXPECT_NE(Button(eHudButtonAlert).nFlags & k_nHudButtonHidden, 0u);
 }
 
 }

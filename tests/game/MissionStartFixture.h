@@ -26,6 +26,7 @@
 #include "world/WorldInfo.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,14 @@ inline void ExpectVec3Near(const VL::Vec3& a, const VL::Vec3& b, const char* szW
 	EXPECT_NEAR(a.x, b.x, fTolerance) << szWhat;
 	EXPECT_NEAR(a.y, b.y, fTolerance) << szWhat;
 	EXPECT_NEAR(a.z, b.z, fTolerance) << szWhat;
+}
+
+// A mission whose demonstration the bundle does not ship (the build copies the committed ones into
+// res/): it can only come from a download into the support folder.
+inline bool MissionStart_DownloadsItsDemonstration(const MissionInfo& mission)
+{
+	return mission.szDemoFile != nullptr &&
+		!std::filesystem::exists(std::string(ZEMBRA_BINARY_DIR) + "/res/" + mission.szDemoFile);
 }
 
 // Where a demonstration starts, as its header carries it.

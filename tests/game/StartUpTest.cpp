@@ -13,6 +13,10 @@
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
 #include "game/WheelColours.h"
+#include "game/PictureFile.h"
+#include "media/ImagePicker.h"
+#include "platform/PictureFolder.h"
+#include "support/TempFolders.h"
 #include "media/FrameBufferObject.h"
 #include "media/FilePaths.h"
 #include "media/LocalisationManager.h"
@@ -27,6 +31,7 @@
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +59,9 @@ protected:
 		g_stats.nCurrentBoardSlot = 0;
 		for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
 			slot.nWheelColour = Stats::k_nDefaultWheelColour;
+		PictureFolder_Set(nullptr);
+		g_startUpStates.bDeckImageLoadStarted = false;
+		g_startUpStates.bGripImageLoadStarted = false;
 		GameStartUp::TearDown();
 	}
 
@@ -202,9 +210,9 @@ TEST_F(StartUpStep, EveryLockedMissionInEveryParkIsUnlocked)
 			EXPECT_EQ(g_stats.aWorld[w].pMissions[m].nRank, (m % 3 == 2) ? 4 : 1) << "park " << w << " mission " << m;
 }
 
-// A picture named by a photo-library address but not saved as the slot's own file would come from
-// the photo library. There is none to ask: no picture arrives, each state ends in its one call and
-// the board keeps its own deck and grip, with nothing saved.
+// A picture named by an address that is not one of the pictures folder cannot be fetched again:
+// no picture arrives, each state ends in its one call and the board keeps its own deck and grip,
+// with nothing saved.
 TEST_F(StartUpStep, DeckAndGripPicturesWithoutASavedFileEndAtOnceWithTheBoardsOwn)
 {
 	MakeBoardAndCamera();
@@ -223,6 +231,49 @@ TEST_F(StartUpStep, DeckAndGripPicturesWithoutASavedFileEndAtOnceWithTheBoardsOw
 	EXPECT_EQ(g_pSkateboard->pCustomGripImage, pGripBefore);
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.sDocuments), std::filesystem::directory_iterator()),
 		nFilesBefore);
+	g_stats.szDeckImage[0] = '\0';
+	g_stats.szGripImage[0] = '\0';
+}
+
+// A slot whose picture file is gone gets it back from the pictures folder by its stored address:
+// the load starts in one frame and the picture goes on the board and into the slot's file in the
+// next. A picture that is gone too leaves the board's own deck.
+TEST_F(StartUpStep, AMissingPictureFileComesBackFromThePicturesFolder)
+{
+	MakeBoardAndCamera();
+	const std::string sPictures = temp.sRoot + "/Pictures";
+	PictureFolder_Set(sPictures.c_str());
+	std::vector<unsigned char> png;
+	ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(16 * 8 * 3, 70), 16, 8, LCT_RGB, 8), 0u);
+	ASSERT_TRUE(TempFolders::WriteFile(sPictures + "/deck.png", std::string(png.begin(), png.end())));
+	ASSERT_TRUE(TempFolders::WriteFile(sPictures + "/grip.png", std::string(png.begin(), png.end())));
+	char szDeckFile[k_nPictureFileNameSize];
+	char szGripFile[k_nPictureFileNameSize];
+	PictureFile_Name(ePictureDeck, VlServer_nUserId, 0, szDeckFile);
+	PictureFile_Name(ePictureGrip, VlServer_nUserId, 0, szGripFile);
+
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "pictures:deck.png");
+	std::snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", "pictures:grip.png");
+	EXPECT_FALSE(StartUp_DeckPicture());
+	EXPECT_TRUE(g_startUpStates.bDeckImageLoadStarted);
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 2);
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szDeckFile));
+	EXPECT_FALSE(StartUp_GripPicture());
+	EXPECT_TRUE(StartUp_GripPicture());
+	EXPECT_FALSE(g_pSkateboard->bDefaultGrip);
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szGripFile));
+	EXPECT_EQ(g_imagePicker.pPickedImage, nullptr);
+	EXPECT_FALSE(g_startUpStates.bDeckImageLoadStarted);
+
+	std::filesystem::remove(temp.sDocuments + "/" + szDeckFile);
+	g_pSkateboard->SetDefaultDeck();
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "pictures:gone.png");
+	EXPECT_FALSE(StartUp_DeckPicture());
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/" + szDeckFile));
+
 	g_stats.szDeckImage[0] = '\0';
 	g_stats.szGripImage[0] = '\0';
 }

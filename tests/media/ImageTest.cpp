@@ -714,3 +714,72 @@ TEST_F(ImageFiles, PackedFilesNeedTheirNameAndTrailer)
 }
 
 }
+
+namespace
+{
+
+struct ScaledCase
+{
+	int nWidth;
+	int nHeight;
+	int nLeastWidth;
+	int nLeastHeight;
+	int nExpectedWidth;    // libjpeg rounds the scaled sides up
+	int nExpectedHeight;
+};
+
+class JpegScaled : public ::testing::TestWithParam<ScaledCase>
+{
+};
+
+// The largest of 1, 2, 4 and 8 whose scaled sides both stay at least the least sides.
+TEST_P(JpegScaled, DividesByTheLargestDenominatorThatKeepsTheLeastSides)
+{
+	const ScaledCase& c = GetParam();
+	const std::vector<unsigned char> jpeg = EncodeFlatJpeg(c.nWidth, c.nHeight, 30, 140, 220);
+	Image* pImage = Image_DecodeJpgScaled(jpeg.data(), jpeg.size(), c.nLeastWidth, c.nLeastHeight);
+	ASSERT_NE(pImage, nullptr);
+	EXPECT_EQ(pImage->nWidth, c.nExpectedWidth);
+	EXPECT_EQ(pImage->nHeight, c.nExpectedHeight);
+	EXPECT_EQ(pImage->nBitsPerPixel, 24);
+	const unsigned char* pCentre = pImage->pPixels + (size_t(pImage->nHeight / 2) * pImage->nWidth + pImage->nWidth / 2) * 3;
+	EXPECT_NEAR(pCentre[0], 30, 2);
+	EXPECT_NEAR(pCentre[1], 140, 2);
+	EXPECT_NEAR(pCentre[2], 220, 2);
+	Image_Free(pImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JpegScaled, ::testing::Values(
+	ScaledCase{4000, 3000, 512, 384, 1000, 750},
+	ScaledCase{1024, 768, 512, 384, 512, 384},
+	ScaledCase{1023, 767, 512, 384, 512, 384},
+	ScaledCase{1000, 750, 512, 384, 1000, 750},
+	ScaledCase{4100, 200, 512, 24, 513, 25},
+	ScaledCase{300, 2000, 76, 512, 150, 1000},
+	ScaledCase{17, 9, 4, 1, 5, 3}));
+
+TEST(JpegScaled, TheHeaderAloneGivesTheSidesAndPicturesAboveTheScaledLimitAreRefused)
+{
+	std::vector<unsigned char> jpeg = EncodeFlatJpeg(16, 16, 1, 2, 3);
+	int nWidth = 0;
+	int nHeight = 0;
+	ASSERT_TRUE(Image_ReadJpgSize(jpeg.data(), jpeg.size(), &nWidth, &nHeight));
+	EXPECT_EQ(nWidth, 16);
+	EXPECT_EQ(nHeight, 16);
+	size_t nSof = 0;
+	for (size_t i = 2; i + 9 < jpeg.size() && nSof == 0; ++i)
+		nSof = jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0 ? i : 0;
+	ASSERT_NE(0u, nSof);
+	// 40000 wide: above what scaling by 8 brings within the full-size limit.
+	jpeg[nSof + 7] = static_cast<unsigned char>(40000 >> 8);
+	jpeg[nSof + 8] = static_cast<unsigned char>(40000 & 0xFF);
+	ASSERT_TRUE(Image_ReadJpgSize(jpeg.data(), jpeg.size(), &nWidth, &nHeight));
+	EXPECT_EQ(nWidth, 40000);
+	EXPECT_EQ(Image_DecodeJpgScaled(jpeg.data(), jpeg.size(), 512, 1), nullptr);
+	const unsigned char aNotJpeg[] = {1, 2, 3, 4};
+	EXPECT_FALSE(Image_ReadJpgSize(aNotJpeg, sizeof aNotJpeg, &nWidth, &nHeight));
+	EXPECT_FALSE(Image_ReadJpgSize(nullptr, 0, &nWidth, &nHeight));
+	EXPECT_EQ(Image_DecodeJpgScaled(nullptr, 0, 1, 1), nullptr);
+}
+
+}

@@ -20,6 +20,13 @@ protected:
 		g_fSoundFade = 1.0f;
 	}
 
+	// The fade is the whole program's: a test that dims it must not leave the next test dimmed.
+	void TearDown() override
+	{
+		g_fSoundFade = 1.0f;
+		MixerFixture::TearDown();
+	}
+
 	int VoiceOf(const LoopingSound& loop) const { return (int)loop.nHandle - 1; }
 
 	int nLoop = -1;

@@ -758,6 +758,27 @@ TEST_F(TextureTest, PvrWithoutLevelsIsSampledLinearAndAlphaFollowsTheMask)
 	EXPECT_EQ(1u, Levels().size());
 }
 
+// Levels above the highest one trilinear filtering samples are neither decoded nor uploaded.
+TEST_F(TextureTest, PvrLevelsAboveTheHighestSampledAreLeftOut)
+{
+	ASSERT_TRUE(isExtensionSupported("GL_APPLE_texture_max_level"));
+	PvrFile chain;
+	chain.colours = {{31, 0, 0, 0}, {0, 31, 0, 0}, {0, 0, 15, 0}};
+	ASSERT_TRUE(folders.WriteBundle("res/chain.pvr", chain.Bytes()));
+	struct { int nMaxLevel; size_t nLevels; } cases[] = {{0, 1}, {1, 2}, {999, 7}, {1000, 7}};
+	for (const auto& c : cases)
+	{
+		Texture::Properties p = Trilinear();
+		p.nMaxLevel = c.nMaxLevel;
+		Texture texture;
+		texture.Load("chain.pvr", p);
+		ASSERT_NE(Texture::k_nNoTexture, texture.nId);
+		EXPECT_EQ(c.nLevels, Levels().size()) << c.nMaxLevel;
+		if (c.nLevels >= 2)
+			EXPECT_TRUE(PixelNear(ReadLevel(1, 4, 4)[5], PvrColour(chain.colours[1]), 0)) << c.nMaxLevel;
+	}
+}
+
 struct DamagedPvrCase
 {
 	const char* szLabel;

@@ -24,7 +24,9 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_HelpAndOptions, &FormFactory_News, &FormFactory_ServerLogin, &FormFactory_ServerFirstLogin,
 		&FormFactory_Challenges, &FormFactory_LeaderboardList, &FormFactory_Missions, &FormFactory_MissionIntro,
 		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo,
-		&FormFactory_Help, &FormFactory_Options, &FormFactory_Credits, &FormFactory_LanguageSelect};
+		&FormFactory_Help, &FormFactory_Options, &FormFactory_Credits, &FormFactory_LanguageSelect,
+		&FormFactory_SkateboardSelect, &FormFactory_WheelColour, &FormFactory_BoardCustomisation,
+		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{
@@ -39,6 +41,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_HelpAndOptions), "HelpAndOptions");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_Options), "Options");
 	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_LanguageSelect), "LanguageSelect");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_WheelColour), "WheelColour");
+	EXPECT_STREQ(ScreenFactories_GetName(&FormFactory_PicturePicker), "PicturePicker");
 	EXPECT_EQ(ScreenFactories_GetName(&FormFactory_Invalid), nullptr);
 	EXPECT_EQ(ScreenFactories_GetName(nullptr), nullptr);
 }

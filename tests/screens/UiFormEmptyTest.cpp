@@ -79,10 +79,10 @@ TEST_P(PassThroughFactory, MakesThePassThroughScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
-	::testing::Values(&FormFactory_Empty, &FormFactory_ReplayEdit,
-		&FormFactory_Missions, &FormFactory_MissionFinished, &FormFactory_MissionIntro, &FormFactory_News,
+	::testing::Values(&FormFactory_Empty,
+		&FormFactory_News,
 		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
-		&FormFactory_ChallengeSend, &FormFactory_Skateparks, &FormFactory_Customise,
+		&FormFactory_ChallengeSend, &FormFactory_PurchaseDeck,
 		&FormFactory_ServerLogin, &FormFactory_Challenges,
 		&FormFactory_LeaderboardList));
 

@@ -6,6 +6,7 @@
 #include "game/SessionMarker.h"
 #include "game/StartPlacement.h"
 #include "game/TrickFlow.h"
+#include "game/WorldOverlay.h"
 #include "media/MixerState.h"
 #include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
@@ -509,6 +510,38 @@ TEST_F(UiFormOptionsTest, RealisticModeRespawnsAndSwapsTheFactors)
 	EXPECT_FLOAT_EQ(g_realism.fPopScale, 1.0f);
 	EXPECT_FLOAT_EQ(g_realism.fGrindPopScale, 1.0f);
 	EXPECT_FLOAT_EQ(g_realism.fSpinScale, 1.35f);
+}
+
+TEST_F(UiFormOptionsTest, RealisticModeLaysTheParkMarkersOutAgain)
+{
+	// Realistic play shows no mission markers, so switching it must rebuild the overlay.
+	const int32_t nWorldBefore = g_eCurrentWorld;
+	WorldOverlay* const pOverlayBefore = g_game.pWorldOverlay;
+	g_eCurrentWorld = 0;
+	g_realism.bRealistic = 0;
+	WorldOverlay* pOverlay = new WorldOverlay();
+	g_game.pWorldOverlay = pOverlay;
+	auto count = [pOverlay] {
+		int n = 0;
+		for (const WorldOverlay::Element* p = pOverlay->pUsedList; p; p = p->pNext)
+			++n;
+		return n;
+	};
+	g_game.WorldOverlayInitialise();
+	const int nWithMissions = count();
+	UiFormOptions* pScreen = OpenOptions();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(pScreen->realistic.button);
+	const int nRealistic = count();
+	pScreen->realistic.button.pfnClicked(&pScreen->realistic.button);
+	const int nOrdinary = count();
+
+	g_game.pWorldOverlay = pOverlayBefore;
+	delete pOverlay;
+	g_eCurrentWorld = nWorldBefore;
+	EXPECT_GT(nWithMissions, 1);
+	EXPECT_EQ(nRealistic, 1) << "only the park's own marker";
+	EXPECT_EQ(nOrdinary, nWithMissions);
 }
 
 TEST_F(UiFormOptionsTest, TurningTipsOffClearsTheTipOnScreen)

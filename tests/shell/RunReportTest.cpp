@@ -12,6 +12,7 @@
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormMissionFinished.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiManager.h"
 #include "game/GameFrame.h"
@@ -215,4 +216,20 @@ TEST(RunReportScreens, ListsTheScreensOpenedAndTheTopOne)
 			"\"screens\": [\"Main\", \"TrickBook\", null, \"Reset\"], \"topScreen\": \"Reset\"}\n");
 	}
 	ScreenFactories_ClearNoted();
+}
+
+// The last mission result of the run, or null before any mission ended.
+TEST(RunReportMission, NamesTheLastMissionResult)
+{
+	const MissionResultRecord before = g_lastMissionResult;
+	auto field = [] {
+		const std::string sJson = RunReport_Build(1);
+		const size_t nAt = sJson.find("\"mission\": ");
+		return nAt == std::string::npos ? sJson : sJson.substr(nAt, sJson.find(", \"screens\"") - nAt);
+	};
+	g_lastMissionResult = MissionResultRecord();
+	EXPECT_EQ(field(), "\"mission\": null");
+	g_lastMissionResult = MissionResultRecord{0, 22, 6, 0};
+	EXPECT_EQ(field(), "\"mission\": {\"park\": 0, \"index\": 22, \"state\": 6, \"score\": 0}");
+	g_lastMissionResult = before;
 }

@@ -5,14 +5,12 @@
 #include "game/Stats.h"
 #include "media/File.h"
 #include "platform/Folders.h"
+#include "world/WorldInfo.h"
 #include "support/TempFolders.h"
+#include "shell/ZembraRun.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -22,61 +20,16 @@
 namespace
 {
 
-struct RunResult
-{
-	int nExitCode = -1;
-	std::string sErrors;
-};
-
-// Runs the program with exactly the environment given, its standard error kept.
-RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-	const std::string& sErrorsPath)
-{
-	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
-	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
-	for (const std::string& sArg : args)
-		argv.push_back(const_cast<char*>(sArg.c_str()));
-	argv.push_back(nullptr);
-	std::vector<char*> envp;
-	for (const std::string& sVariable : environment)
-		envp.push_back(const_cast<char*>(sVariable.c_str()));
-	envp.push_back(nullptr);
-
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 2, sErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	RunResult result;
-	pid_t nPid = 0;
-	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
-	{
-		int nStatus = 0;
-		if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
-			result.nExitCode = WEXITSTATUS(nStatus);
-	}
-	posix_spawn_file_actions_destroy(&actions);
-	result.sErrors = TempFolders::ReadFile(sErrorsPath);
-	return result;
-}
-
 // Private folders, the plain system language and the sanitizers' strict settings; nothing that
 // chooses SDL's or EGL's drivers, which --headless must do itself.
 class ZembraProgram : public ::testing::Test
 {
 protected:
-	std::vector<std::string> Environment() const
-	{
-		std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
-			"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
-			"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
-			"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
-			std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
-		// Kept loaded to the end, the software driver's own allocations stay known as its own.
-		if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
-			environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);
-		return environment;
-	}
+	std::vector<std::string> Environment() const { return ZembraRunEnvironment(temp); }
 
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
+
+	void SavePassedLessons() { ::SavePassedLessons(temp); }
 
 	RunResult Run(const std::vector<std::string>& args) { return RunZembra(args, Environment(), Path("errors.txt")); }
 
@@ -171,6 +124,58 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	const std::string sReport = TempFolders::ReadFile(Path("kickflip.json"));
 	EXPECT_NE(sReport.find("\"park\": 0,"), std::string::npos) << sReport;
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
+}
+
+// The board screens in the real game: from play to the customise menu, a wheel colour, then a
+// deck picture chosen in the game's chooser from the player's pictures folder and kept, and back
+// to play. The progress file remembers both, and the deck picture has its own file.
+TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
+{
+	SavePassedLessons();
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	// Offline, so that no first server login comes between play and the menus.
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/.config/zembra/online.conf", "server = off\n"));
+	std::vector<unsigned char> png;
+	ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(64 * 32 * 3, 150), 64, 32, LCT_RGB, 8), 0u);
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/Pictures/ours.png", std::string(png.begin(), png.end())));
+
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "1020", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/customise-board-from-play.txt", "--report", Path("customise.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("customise.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Customise\", \"WheelColour\", \"Customise\", \"BoardCustomisation\", "
+							"\"PicturePicker\", \"YesOrNo\", \"Customise\", \"Main\"]"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"gameMode\": 3,"), std::string::npos) << sReport;
+
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	EXPECT_TRUE(std::filesystem::exists(sDocuments + "/deckimg.bin"));
+	g_stats.nRevision = 0;
+	g_stats.Load();
+	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
+	EXPECT_EQ(g_stats.aBoardSlot[0].nCustomDeck, 1u);
+	EXPECT_STREQ(g_stats.szDeckImage, "pictures:ours.png");
+	g_stats.SetToDefaults();
+	g_stats.nRevision = 0;
+	Folders_Reset();
+}
+
+// A player's walk through the menus of the booted game: the report names every screen the
+// touches opened, in order, and the one left open.
+TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
+{
+	SavePassedLessons();
+	// Without a server no first-run login prompt opens, whenever a server's answer would come.
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("menus.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"TrickBook\", \"Main\", \"Reset\"],"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Reset\"}"), std::string::npos) << sReport;
 }
 
 struct UsageCase

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "ParkFrame.h"
 #include "engine/AABBTree.h"
 #include "engine/Collision.h"
+#include "media/File.h"
 #include "media/PvrFormat.h"
 #include "media/SkyBox.h"
+#include "world/SignageMeshFile.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
@@ -227,6 +230,83 @@ TEST_F(ParkZeroAsBuilt, LoadsWithItsOwnTexturesAndDrawsParkBelowAndSkyAbove)
 	EXPECT_GT(Covered(park, 0, k_nHeight / 2), 0.98) << "the park fills the lower half";
 	EXPECT_LT(Covered(park, k_nHeight * 3 / 4, k_nHeight), 0.2) << "little of the park reaches the top";
 	EXPECT_GT(Covered(frame, k_nHeight * 3 / 4, k_nHeight), 0.98) << "the sky fills what the park leaves";
+}
+
+// The first park's signs as the build made them, with the universal signage picture: the banners'
+// colours show on the sign quads and nowhere else.
+TEST_F(ParkZeroAsBuilt, SignsShowTheBannersOnTheirQuadsAndNowhereElse)
+{
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+	for (const char* szFile : {"skatepark01_signage.bin", "signage_universal.jpg", "signage_universal_alpha.jpg"})
+		ASSERT_TRUE(park.WriteFile(0, szFile, TempFolders::ReadFile(sRes + szFile))) << szFile << " was not built";
+	File file;
+	ASSERT_TRUE(file.Load("skatepark01_signage.bin", File::eModeRead, File::eLocationOverride));
+	ASSERT_TRUE(SignageMeshFile_Read(file, *pWorld));
+	file.Close();
+	ASSERT_EQ(pWorld->nSignageMeshCount, 1);
+	pWorld->pSignageTexture = new Texture();
+	pWorld->pSignageTexture->LoadFromJpgWithAlpha("signage_universal.jpg", "signage_universal_alpha.jpg", Texture::Properties());
+	ASSERT_NE(pWorld->pSignageTexture->nId, Texture::k_nNoTexture);
+	// The signs fade in over the park's first updates.
+	for (int i = 0; i < 100; ++i)
+		pWorld->Update(0.016f);
+
+	// Facing the billboard wall by the south fence (z -66, x 122 to 148, y 2 to 13).
+	const VL::MFrame camera = ParkFrame_LookAt(VL::Vec3(135.0f, 7.5f, -40.0f), VL::Vec3(135.0f, 7.5f, -66.0f));
+	g_worldView.pCameraTransform = &camera;
+	float pfView[16], pfProjection[16];
+	ParkFrame_View(camera, pfView);
+	ParkFrame_Perspective(60.0f, float(k_nWidth) / float(k_nHeight), 1.0f, 5000.0f, pfProjection);
+	const float pfClear[3] = {1.0f, 0.0f, 1.0f};
+	ParkFrame_Draw(*pWorld, nullptr, pfView, pfProjection, pfClear);
+	const std::vector<Rgba> withSigns = target.ReadPixels();
+	const int nMeshes = pWorld->nSignageMeshCount;
+	pWorld->nSignageMeshCount = 0;
+	ParkFrame_Draw(*pWorld, nullptr, pfView, pfProjection, pfClear);
+	pWorld->nSignageMeshCount = nMeshes;
+	const std::vector<Rgba> bare = target.ReadPixels();
+
+	// Where the sign's corners land on the target, with a pixel to spare.
+	int nLeft = k_nWidth, nRight = -1, nBottom = k_nHeight, nTop = -1;
+	for (const VL::Vec3& v3 : {VL::Vec3(122, 2, -66), VL::Vec3(148, 2, -66), VL::Vec3(148, 13, -66), VL::Vec3(122, 13, -66)})
+	{
+		float pfEye[4], pfClip[4];
+		const float pfPoint[4] = {v3.x, v3.y, v3.z, 1.0f};
+		for (int c = 0; c < 4; ++c)
+			pfEye[c] = pfPoint[0] * pfView[c] + pfPoint[1] * pfView[4 + c] + pfPoint[2] * pfView[8 + c] + pfView[12 + c];
+		for (int c = 0; c < 4; ++c)
+			pfClip[c] = pfEye[0] * pfProjection[c] + pfEye[1] * pfProjection[4 + c] + pfEye[2] * pfProjection[8 + c] +
+				pfEye[3] * pfProjection[12 + c];
+		const int x = int((pfClip[0] / pfClip[3] * 0.5f + 0.5f) * k_nWidth);
+		const int y = int((pfClip[1] / pfClip[3] * 0.5f + 0.5f) * k_nHeight);
+		nLeft = std::min(nLeft, x - 1);
+		nRight = std::max(nRight, x + 1);
+		nBottom = std::min(nBottom, y - 1);
+		nTop = std::max(nTop, y + 1);
+	}
+	ASSERT_LT(nLeft, nRight);
+
+	int nChangedInside = 0, nChangedOutside = 0, nBannerColoured = 0;
+	for (int y = 0; y < k_nHeight; ++y)
+		for (int x = 0; x < k_nWidth; ++x)
+		{
+			const Rgba& a = withSigns[size_t(y * k_nWidth + x)];
+			const Rgba& b = bare[size_t(y * k_nWidth + x)];
+			const bool bInside = x >= nLeft && x <= nRight && y >= nBottom && y <= nTop;
+			const bool bChanged = !(a == b);
+			(bInside ? nChangedInside : nChangedOutside) += bChanged;
+			// The banners' magenta, cyan and orange: one channel well below the other two, or red
+			// well above blue; the park's greys and browns are neither.
+			const int r = a.r, g = a.g, bl = a.b;
+			if (bInside && bChanged && (std::min(r, bl) > g + 60 || std::min(g, bl) > r + 60 || r > bl + 120))
+				++nBannerColoured;
+		}
+	const int nInside = (nRight - nLeft + 1) * (nTop - nBottom + 1);
+	EXPECT_EQ(nChangedOutside, 0) << "the signs draw nowhere else";
+	EXPECT_GT(nChangedInside, nInside / 2) << "the sign covers its quad";
+	EXPECT_GT(nBannerColoured, nInside / 3) << "in the banners' colours";
+	g_worldView.pCameraTransform = nullptr;
 }
 
 } // namespace

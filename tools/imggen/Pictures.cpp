@@ -446,3 +446,92 @@ Picture Picture_Fence(int nWidth, int nHeight, uint32_t nSeed)
 	}
 	return picture;
 }
+
+namespace
+{
+
+// Three saturated band colours and a letter colour per brand set; none of them occurs in the park's
+// own surfaces, so a sign is easy to tell from the park in a picture.
+struct BannerPalette
+{
+	float pfBands[3][3];
+	float pfLetters[3];
+};
+
+const BannerPalette k_pBannerPalettes[] = {
+	{{{225, 30, 185}, {20, 190, 225}, {245, 140, 20}}, {250, 250, 245}},
+	{{{40, 200, 70}, {235, 215, 30}, {120, 40, 200}}, {20, 20, 30}},
+	{{{230, 40, 40}, {30, 60, 210}, {250, 250, 250}}, {15, 15, 15}},
+	{{{255, 110, 0}, {0, 150, 140}, {180, 0, 90}}, {255, 255, 255}},
+};
+
+// A blocky made-up word mark: letters of 3 x 5 cells from a small set of shapes, seeded.
+bool LetterCell(uint32_t nShape, int cx, int cy)
+{
+	static const uint16_t k_pnShapes[8] = {
+		0x7B6F, // a box
+		0x7C9F, // a Z-like zigzag
+		0x5BED, // an H
+		0x7A4F, // a C with a bar
+		0x2EBA, // a diamond
+		0x749F, // an E-like comb
+		0x5F7D, // a broad M
+		0x3AD6, // an S-like wave
+	};
+	const uint16_t nBits = k_pnShapes[nShape & 7];
+	return (nBits >> (cy * 3 + cx)) & 1;
+}
+
+} // namespace
+
+Picture Picture_SignageBanner(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const BannerPalette& palette = k_pBannerPalettes[nSeed % (sizeof(k_pBannerPalettes) / sizeof(k_pBannerPalettes[0]))];
+	const int nBandHeight = std::max(1, nHeight / 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		const int nBand = std::min(2, y / nBandHeight);
+		const int yIn = y - nBand * nBandHeight;
+		// Each band carries a word of five letters, centred, the letters two thirds of its height.
+		const int nCell = std::max(1, nBandHeight * 2 / 3 / 5);
+		const int nLetterWidth = nCell * 4;
+		const int nWordWidth = nLetterWidth * 5;
+		const int x0 = (nWidth - nWordWidth) / 2;
+		const int y0 = (nBandHeight - nCell * 5) / 2;
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float* pfColour = palette.pfBands[nBand];
+			float fShade = 1.0f - 0.12f * float(yIn) / float(nBandHeight);
+			const int lx = x - x0, ly = yIn - y0;
+			if (lx >= 0 && lx < nWordWidth && ly >= 0 && ly < nCell * 5)
+			{
+				const int nLetter = lx / nLetterWidth;
+				const int cx = (lx % nLetterWidth) / nCell;
+				const int cy = ly / nCell;
+				if (cx < 3 && LetterCell(nSeed * 7 + uint32_t(nBand) * 3 + uint32_t(nLetter) * 5, cx, cy))
+				{
+					pfColour = palette.pfLetters;
+					fShade = 1.0f;
+				}
+			}
+			Put(picture, x, y, pfColour[0] * fShade, pfColour[1] * fShade, pfColour[2] * fShade);
+		}
+	}
+	return picture;
+}
+
+Picture Picture_SignageAlpha(int nWidth, int nHeight)
+{
+	// Opaque banners with a thin clear seam between them, so each band reads as a sign of its own.
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const int nBandHeight = std::max(1, nHeight / 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		const int yIn = y % nBandHeight;
+		const float fAlpha = (yIn < 2 || yIn >= nBandHeight - 2) ? 0.0f : 255.0f;
+		for (int x = 0; x < nWidth; ++x)
+			Put(picture, x, y, fAlpha, fAlpha, fAlpha);
+	}
+	return picture;
+}

@@ -38,5 +38,9 @@ Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Fence(int nWidth, int nHeight, uint32_t nSeed);
+// Signage: three banners of invented brands stacked (the seed picks the brand set), and the
+// matching alpha picture whose red is opaque over the banners with a clear seam between them.
+Picture Picture_SignageBanner(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_SignageAlpha(int nWidth, int nHeight);
 // One colour, 0xRRGGBB, with alpha nAlpha when nChannels is 4.
 Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, uint8_t nAlpha = 255);

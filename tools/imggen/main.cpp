@@ -5,7 +5,7 @@
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
 // Kinds: pattern, concrete, wood, deck, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
-// (face 0-5), loadscreen, spot, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
+// (face 0-5), loadscreen, spot, banner (signage), banneralpha, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
 // RRGGBBAA for a PNG with that alpha). A recipe holds one
 // picture a line with the same fields, the file name first; '#' starts a comment. The same
 // arguments always give the same bytes.
@@ -94,6 +94,10 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_LoadScreen(w, h, nSeed32);
 	else if (kind == "spot")
 		picture = Picture_Spot(w, h);
+	else if (kind == "banner")
+		picture = Picture_SignageBanner(w, h, nSeed32);
+	else if (kind == "banneralpha")
+		picture = Picture_SignageAlpha(w, h);
 	else if (kind == "fontatlas")
 		picture = Picture_FontAtlas(w, h, nSeed32);
 	else if (kind == "flat")

@@ -507,6 +507,23 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 	}
 	else if (sType == "edge")
 		builder.Edge(U(j, "edgeType", 0), V3(j["from"]), V3(j["to"]));
+	else if (sType == "sign")
+	{
+		// Drawn over the park with the signage picture: no collision, no park mesh.
+		SceneSign sign;
+		if (j["points"].size() != 4 || j["uv"].size() != 4)
+		{
+			sError = "a sign needs four points and a uv rectangle";
+			return false;
+		}
+		for (int i = 0; i < 4; ++i)
+		{
+			sign.pv3Corners[i] = V3(j["points"][i]);
+			sign.pfUv[i] = j["uv"][i].get<float>();
+		}
+		sign.v3Facing = V3(j["facing"]);
+		builder.scene.signs.push_back(sign);
+	}
 	else if (sType != "ground")
 	{
 		sError = "unknown primitive \"" + sType + "\"";
@@ -535,6 +552,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		scene.nParkIndex = root.value("parkIndex", 0);
 		scene.sParkFile = root.value("parkFile", "");
 		scene.sOctreeFile = root.value("octreeFile", "");
+		scene.sSignageFile = root.value("signageFile", "");
 		for (int i = 0; i < 2; ++i)
 		{
 			scene.pfBoundsMin[i] = root["bounds"][i].get<float>();

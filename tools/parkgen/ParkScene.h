@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ParkWriter.h"
+#include "SignageWriter.h"
 #include "engine/common/Vec3.h"
 
 // A park described as a scene: materials and primitives in park units (1 unit is about 0.1 m,
@@ -57,6 +58,7 @@ struct ParkScene
 	int nParkIndex = 0;
 	std::string sParkFile;
 	std::string sOctreeFile;
+	std::string sSignageFile;             // technique 1: the signs' mesh file, when there are signs
 	float pfBoundsMin[2] = {0.0f, 0.0f};  // x, z
 	float pfBoundsMax[2] = {0.0f, 0.0f};
 	VL::Vec3 v3SkyColour;                 // 0 to 1
@@ -70,6 +72,7 @@ struct ParkScene
 	std::vector<ParkEdgeData> edges;
 	std::vector<SceneVolume> volumes;
 	std::vector<SceneWitness> witnesses;
+	std::vector<SceneSign> signs;
 };
 
 // Reads a scene; false with a message on the first error.

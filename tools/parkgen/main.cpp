@@ -1,7 +1,11 @@
-// parkgen: makes a park file and its radiance octree file from a scene description.
+// parkgen: makes a park file and its radiance octree file from a scene description, and the signage
+// mesh file of its signs when the scene names one (technique 1 only).
 //   parkgen <scene.json> <output folder> [--check] [--witnesses]
-// --check fails (exit 1) unless the park fits its row of the park table; --witnesses prints a
-// witness jump for every gap it can find one for, for whoever edits the scene.
+//   parkgen --minimal-signage <output file>
+// --check fails (exit 1) unless the park fits its row of the park table and its signage mesh file
+// reads back with the game's reader; --witnesses prints a witness jump for every gap it can find
+// one for, for whoever edits the scene. --minimal-signage writes a signage mesh file of one sign,
+// for the parks whose own signs are not ours to place.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,10 +16,49 @@
 #include "ParkLighting.h"
 #include "ParkScene.h"
 #include "ParkWriter.h"
+#include "SignageWriter.h"
+#include "media/File.h"
+#include "world/SignageMeshFile.h"
 #include "world/WorldInfo.h"
+
+namespace
+{
+
+// Reads a written signage mesh file back with the game's own reader.
+bool CheckSignage(const std::string& sPath, size_t nExpectedIndices)
+{
+	File file;
+	SignageMeshContent content;
+	if (!file.LoadFromPath(sPath.c_str(), File::eModeRead))
+		return false;
+	const bool bRead = SignageMeshFile_Parse(file, content);
+	file.Close();
+	return bRead && content.meshes.size() == 1 && content.indices.size() == nExpectedIndices;
+}
+
+int WriteMinimalSignage(const std::string& sPath)
+{
+	SceneSign sign;
+	sign.pv3Corners[0] = VL::Vec3(-10.0f, 0.0f, 0.0f);
+	sign.pv3Corners[1] = VL::Vec3(10.0f, 0.0f, 0.0f);
+	sign.pv3Corners[2] = VL::Vec3(10.0f, 10.0f, 0.0f);
+	sign.pv3Corners[3] = VL::Vec3(-10.0f, 10.0f, 0.0f);
+	sign.v3Facing = VL::Vec3(0.0f, 0.0f, 1.0f);
+	const SignageMeshFileData data = SignageWriter_FromSigns({sign});
+	if (!ParkWriter_SaveFile(sPath, SignageWriter_Write(data)) || !CheckSignage(sPath, data.meshes[0].indices.size()))
+	{
+		fprintf(stderr, "parkgen: cannot write %s\n", sPath.c_str());
+		return 1;
+	}
+	return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+	if (argc == 3 && strcmp(argv[1], "--minimal-signage") == 0)
+		return WriteMinimalSignage(argv[2]);
 	if (argc < 3)
 	{
 		fprintf(stderr, "usage: parkgen <scene.json> <output folder> [--check] [--witnesses]\n");
@@ -84,6 +127,21 @@ int main(int argc, char** argv)
 	{
 		fprintf(stderr, "parkgen: cannot write into %s\n", sFolder.c_str());
 		return 1;
+	}
+	if (scene.nTechnique == 1 && !scene.sSignageFile.empty() && !scene.signs.empty())
+	{
+		const std::string sSignage = sFolder + "/" + scene.sSignageFile;
+		const SignageMeshFileData signage = SignageWriter_FromSigns(scene.signs);
+		if (!ParkWriter_SaveFile(sSignage, SignageWriter_Write(signage)))
+		{
+			fprintf(stderr, "parkgen: cannot write %s\n", sSignage.c_str());
+			return 1;
+		}
+		if (bCheck && !CheckSignage(sSignage, signage.meshes[0].indices.size()))
+		{
+			fprintf(stderr, "parkgen: %s does not read back\n", sSignage.c_str());
+			return 1;
+		}
 	}
 	printf("parkgen: %s: %zu polygons, %zu meshes, %zu edges, %zu volumes, %zu octree nodes\n", scene.sParkFile.c_str(),
 		park.polygons.size(), park.meshes.size(), park.edges.size(), park.volumes.size(), octree.nodes.size());

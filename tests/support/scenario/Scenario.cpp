@@ -289,7 +289,7 @@ Scenario::~Scenario()
 	Stop();
 }
 
-bool Scenario::Start(unsigned nSeed)
+bool Scenario::Start(unsigned nSeed, int nBundledPark)
 {
 	Stop();
 	pImpl = std::make_unique<Impl>();
@@ -323,18 +323,19 @@ bool Scenario::Start(unsigned nSeed)
 
 	if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
 		return false;
-	if (!ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
+	const int nParkRow = nBundledPark >= 0 ? nBundledPark : k_nParkRow;
+	if (nBundledPark < 0 && !ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
 	{
 		std::fprintf(stderr, "scenario: cannot write the park\n");
 		return false;
 	}
-	World* pWorld = new World(k_nParkRow);
+	World* pWorld = new World(nParkRow);
 	File file;
-	if (file.Load(g_pWorldInfo[k_nParkRow].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
+	if (file.Load(g_pWorldInfo[nParkRow].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
 		pWorld->ReadOctreeFile(file);
 	file.Close();
 	g_pWorld = pWorld;
-	g_eCurrentWorld = k_nParkRow;
+	g_eCurrentWorld = nParkRow;
 	while (pWorld->KeepLoading() == 0)
 	{
 	}

@@ -150,7 +150,8 @@ public:
 	Scenario& operator=(const Scenario&) = delete;
 
 	// Brings the game into play from scratch; false (with a message on stderr) when a part fails.
-	bool Start(unsigned nSeed = 1);
+	// With nBundledPark, that row's own park as the build made it instead of the harness's park.
+	bool Start(unsigned nSeed = 1, int nBundledPark = -1);
 	void Stop();
 
 	// A board standing upright at the origin with its nose towards -z, away from the placed camera,

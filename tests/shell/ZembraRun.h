@@ -1,0 +1,86 @@
+#pragma once
+
+// The zembra program run from outside in its own process, as a player or a recording script
+// would: private folders, the plain system language, the sanitizers' strict settings, and the
+// player's progress written beforehand by the game's own writer.
+#include "game/Stats.h"
+#include "platform/Folders.h"
+#include "support/TempFolders.h"
+#include "world/WorldInfo.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult
+{
+	int nExitCode = -1;
+	std::string sErrors;
+};
+
+// Runs the program with exactly the environment given, its standard error kept.
+inline RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+	const std::string& sErrorsPath)
+{
+	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
+	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
+	for (const std::string& sArg : args)
+		argv.push_back(const_cast<char*>(sArg.c_str()));
+	argv.push_back(nullptr);
+	std::vector<char*> envp;
+	for (const std::string& sVariable : environment)
+		envp.push_back(const_cast<char*>(sVariable.c_str()));
+	envp.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 2, sErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	RunResult result;
+	pid_t nPid = 0;
+	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
+	{
+		int nStatus = 0;
+		if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
+			result.nExitCode = WEXITSTATUS(nStatus);
+	}
+	posix_spawn_file_actions_destroy(&actions);
+	result.sErrors = TempFolders::ReadFile(sErrorsPath);
+	return result;
+}
+
+// Private folders under temp's root; nothing that chooses SDL's or EGL's drivers, which
+// --headless must do itself.
+inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
+{
+	std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
+		"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
+		"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
+		"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
+		std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
+	// Kept loaded to the end, the software driver's own allocations stay known as its own.
+	if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
+		environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);
+	return environment;
+}
+
+// The first park's lessons passed with gold, saved by the game's own progress writer into the
+// documents folder the program will use, so that the run starts in free skating. The process's
+// own progress is left alone and its folders point at temp's again afterwards.
+inline void SavePassedLessons(const TempFolders& temp)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	std::filesystem::create_directories(sDocuments);
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const int nLastAttempts = Stats::s_nLastSaveAttempts;
+	Stats stats;
+	stats.Initialise();
+	for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
+		stats.aWorld[0].pMissions[n].nRank = 6;
+	EXPECT_TRUE(stats.SaveToNextRevision());
+	Stats::s_nLastSaveAttempts = nLastAttempts;
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+}

@@ -1,0 +1,303 @@
+#include "Demonstration.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "game/Camera.h"
+#include "game/DemonstrationFile.h"
+#include "game/Game.h"
+#include "game/MissionState.h"
+#include "game/Replay.h"
+#include "game/ReplayCompressed.h"
+#include "game/ReplayPose.h"
+#include "world/WorldInfo.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+// A mission without a file shows its start with the camera this far off the board, then settled
+// behind it; a recording starts the same way.
+constexpr float k_fStartCameraBack = 10.0f;
+constexpr float k_fDegrees = 3.14159265f / 180.0f;
+
+VL::MFrame StartFrame(float x, float y, float z, float fHeadingDegrees)
+{
+	const float h = fHeadingDegrees * k_fDegrees;
+	const VL::Vec3 v3Nose(std::sin(h), 0.0f, std::cos(h));
+	const VL::Vec3 v3Up(0.0f, 1.0f, 0.0f);
+	return VL::MFrame(VL::Mat33(v3Up.Cross(v3Nose), v3Up, v3Nose), VL::Vec3(x, y, z));
+}
+
+bool ReadTarget(std::istringstream& line, ScenarioTarget* pTarget, std::string* pReason)
+{
+	std::string sKind;
+	line >> sKind;
+	if (sKind == "here")
+	{
+		*pTarget = ScenarioTarget::Here();
+		return true;
+	}
+	if (sKind == "hud")
+	{
+		float x = 0.0f, y = 0.0f;
+		if (!(line >> x >> y))
+		{
+			*pReason = "a HUD point needs x and y";
+			return false;
+		}
+		*pTarget = ScenarioTarget::Hud(x, y);
+		return true;
+	}
+	VL::Vec3 v3Point;
+	if (sKind == "tail")
+		v3Point = k_v3Tail;
+	else if (sKind == "nose")
+		v3Point = k_v3Nose;
+	else if (sKind == "centre")
+		v3Point = k_v3DeckCentre;
+	else if (sKind == "side")
+		v3Point = k_v3DeckSide;
+	else
+	{
+		*pReason = "unknown target '" + sKind + "'";
+		return false;
+	}
+	float dx = 0.0f, dy = 0.0f;
+	if (line >> dx)
+	{
+		if (!(line >> dy))
+		{
+			*pReason = "a board point's shift needs dx and dy";
+			return false;
+		}
+	}
+	*pTarget = ScenarioTarget::Board(v3Point, VL::Vec2(dx, dy));
+	return true;
+}
+
+bool ReadTouch(const std::string& sFirst, std::istringstream& line, ScenarioTouch* pTouch, std::string* pReason)
+{
+	char* pEnd = nullptr;
+	const long nFrame = std::strtol(sFirst.c_str(), &pEnd, 10);
+	if (pEnd == sFirst.c_str() || *pEnd != 0 || nFrame < 0 || nFrame >= k_nDemonstrationMostFrames)
+	{
+		*pReason = "unknown statement '" + sFirst + "'";
+		return false;
+	}
+	int nSlot = -1;
+	std::string sAction;
+	if (!(line >> nSlot >> sAction) || nSlot < 0 || nSlot > 4)
+	{
+		*pReason = "a touch needs a slot 0..4 and an action";
+		return false;
+	}
+	pTouch->nFrame = int(nFrame);
+	pTouch->nSlot = nSlot;
+	if (sAction == "press")
+		pTouch->eAction = ScenarioAction::ePress;
+	else if (sAction == "move")
+		pTouch->eAction = ScenarioAction::eMove;
+	else if (sAction == "release")
+		pTouch->eAction = ScenarioAction::eRelease;
+	else
+	{
+		*pReason = "unknown action '" + sAction + "'";
+		return false;
+	}
+	return ReadTarget(line, &pTouch->target, pReason);
+}
+
+void CollectEvent(uint64_t nEvent, void* pUser)
+{
+	const uint8_t nKind = ReplayEvent_Kind(nEvent);
+	if (nKind != k_nReplayEventTrick && nKind != k_nReplayEventGrind)
+		return;
+	static_cast<std::vector<DemonstrationEvent>*>(pUser)->push_back({nKind, ReplayEvent_Id(nEvent)});
+}
+
+// The board at the start frame, still, and the camera settled behind it, as the game shows the
+// start of a mission that has no demonstration.
+void PlaceAtStart(VL::DynamicObjectSkateboard& body, const VL::MFrame& start)
+{
+	body.Clear();
+	body.SetFrame(start);
+	if (Camera* pCamera = g_pCamera)
+	{
+		const VL::Vec3 v3Eye = start.v3Translation + start.m33Rotation[2] * k_fStartCameraBack;
+		pCamera->transform = VL::MFrame(start.m33Rotation, v3Eye);
+		pCamera->v3Anchor = v3Eye;
+		pCamera->LeaveSpecialViews();
+		pCamera->SettleBehind(&body);
+	}
+	g_game.ClearVariablesOnStartOrRestartOrRespawn();
+	g_game.UpdateViewAndProjection();
+}
+
+}   // namespace
+
+bool Demonstration_ReadDescription(const std::string& sPath, DemonstrationDescription* pDescription,
+	std::string* pError)
+{
+	std::ifstream file(sPath);
+	if (!file)
+	{
+		*pError = sPath + ": cannot be read";
+		return false;
+	}
+	DemonstrationDescription description;
+	bool bStart = false;
+	std::string sText;
+	int nLine = 0;
+	while (std::getline(file, sText))
+	{
+		++nLine;
+		const size_t nComment = sText.find('#');
+		if (nComment != std::string::npos)
+			sText.erase(nComment);
+		std::istringstream line(sText);
+		std::string sFirst;
+		if (!(line >> sFirst))
+			continue;
+		std::string sReason;
+		if (sFirst == "start")
+		{
+			float x = 0.0f, y = 0.0f, z = 0.0f, h = 0.0f;
+			if (line >> x >> y >> z >> h)
+			{
+				description.start = StartFrame(x, y, z, h);
+				bStart = true;
+			}
+			else
+			{
+				sReason = "start needs x, y, z and a heading";
+			}
+		}
+		else if (sFirst == "frames")
+		{
+			if (!(line >> description.nFrames) || description.nFrames < 1 ||
+				description.nFrames > k_nDemonstrationMostFrames)
+				sReason = "frames must be 1.." + std::to_string(k_nDemonstrationMostFrames);
+		}
+		else
+		{
+			ScenarioTouch touch;
+			if (ReadTouch(sFirst, line, &touch, &sReason))
+				description.touches.push_back(touch);
+		}
+		std::string sRest;
+		if (sReason.empty() && (line >> sRest))
+			sReason = "unexpected '" + sRest + "'";
+		if (!sReason.empty())
+		{
+			*pError = sPath + ":" + std::to_string(nLine) + ": " + sReason;
+			return false;
+		}
+	}
+	if (!bStart || description.nFrames == 0)
+	{
+		*pError = sPath + ": a description needs its start and its frames";
+		return false;
+	}
+	*pDescription = std::move(description);
+	return true;
+}
+
+std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay)
+{
+	std::vector<DemonstrationEvent> events;
+	Replay_ForEachEvent(replay, CollectEvent, &events);
+	return events;
+}
+
+bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError)
+{
+	Scenario scenario;
+	if (!scenario.Start(k_nDemonstrationSeed, k_nDemonstrationPark))
+	{
+		*pError = "the game did not start in the demonstration park";
+		return false;
+	}
+	if (!Replay_InitialiseBuffers())
+	{
+		*pError = "no replay buffers";
+		return false;
+	}
+	// The game records play into its own ring, as it does from start-up on.
+	Replay* const pReplayBefore = g_game.pReplay;
+	g_game.pReplay = &g_buffer;
+	VL::DynamicObjectSkateboard& body = scenario.Body();
+	PlaceAtStart(body, description.start);
+	Replay::Reset();
+	const VL::Vec3 v3Camera = g_pCamera ? g_pCamera->transform.v3Translation : description.start.v3Translation;
+	scenario.Run(description.touches, description.nFrames);
+
+	g_game.pReplay = pReplayBefore;
+	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	if (pHeader == nullptr)
+	{
+		*pError = "nothing was recorded";
+		return false;
+	}
+	VL::EulerAngles angles;
+	angles.Initialise(description.start.m33Rotation);
+	const VL::Vec3& p = description.start.v3Translation;
+	const float afStart[3] = {p.x, p.y, p.z};
+	const float afAngles[3] = {angles.x, angles.y, angles.z};
+	const float afCamera[3] = {v3Camera.x, v3Camera.y, v3Camera.z};
+	std::memcpy(pHeader->afStartPosition, afStart, sizeof(afStart));
+	std::memcpy(pHeader->afStartAngles, afAngles, sizeof(afAngles));
+	std::memcpy(pHeader->afStartCameraPosition, afCamera, sizeof(afCamera));
+	const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+	pRun->block.assign(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+	pRun->events = Demonstration_Events(g_buffer);
+	pRun->v3End = body.frame.v3Translation;
+	pRun->nFrames = g_buffer.nFrames;
+	return true;
+}
+
+bool Demonstration_ShowsMission(const MissionInfo& mission, std::string* pReason)
+{
+	const std::vector<DemonstrationEvent> events = Demonstration_Events(g_buffer);
+	auto count = [&](uint8_t nKind) {
+		int n = 0;
+		for (const DemonstrationEvent& event : events)
+			n += event.nKind == nKind && (event.nId == mission.nTrickA || event.nId == mission.nTrickB) ? 1 : 0;
+		return n;
+	};
+	switch (mission.eType)
+	{
+	case eMissionOllie:
+	case eMissionShoveIt:
+	case eMissionKickflip:
+		if (count(k_nReplayEventTrick) >= 1)
+			return true;
+		*pReason = "no event of the tutorial's trick " + std::to_string(mission.nTrickA);
+		return false;
+	case eMissionTrickCount:
+	case eMissionGrindCount:
+	{
+		const int n = count(mission.eType == eMissionTrickCount ? k_nReplayEventTrick : k_nReplayEventGrind);
+		if (n >= mission.nRequiredCount)
+			return true;
+		*pReason = std::to_string(n) + " of the " + std::to_string(mission.nRequiredCount) + " counted events";
+		return false;
+	}
+	case eMissionFollowLeader:
+	case eMissionRepeatGhost:
+		if (MissionState_CountGhostTricks(g_buffer, mission.eType == eMissionFollowLeader) >= 1)
+			return true;
+		*pReason = "no trick the ghost can be matched on";
+		return false;
+	default:
+		return true;
+	}
+}
+
+bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run)
+{
+	return DemonstrationFile_Write(sPath.c_str(), run.block.data(), run.block.size());
+}

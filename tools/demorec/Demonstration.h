@@ -1,0 +1,76 @@
+#pragma once
+
+// A mission's demonstration run, recorded on the real game from its description: the start frame
+// on the park, then the player's touches frame by frame. The recording and the checks of the
+// committed files play a description the same way, so a recording can be played again and compared.
+//
+// Description (<stem>.touch beside the recording <stem>.bin), one statement a line, '#' comments:
+//   start X Y Z HEADING          the board's centre and the way its nose points (degrees about
+//                                 up, 0 along +z, 90 along +x); the board stands still there
+//   frames N                     how many 16 ms frames the run lasts
+//   F SLOT press|move|release TARGET
+//                                 a touch at frame F in slot 0..4; TARGET is one of
+//                                 hud X Y (HUD units, 640 wide), tail|nose|centre|side [DX DY]
+//                                 (a point of the board where it is on the screen at that frame,
+//                                 moved by DX DY pixels) or here (where the finger is)
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/common/Matrix.h"
+#include "engine/common/Vec3.h"
+#include "support/scenario/Scenario.h"
+
+struct MissionInfo;
+class Replay;
+
+struct DemonstrationDescription
+{
+	VL::MFrame start = VL::k_mFrameIdentity;
+	int nFrames = 0;
+	std::vector<ScenarioTouch> touches;
+};
+
+// A trick or grind event of a run: kind (trick 0x00, grind 0x80) and id.
+struct DemonstrationEvent
+{
+	uint8_t nKind = 0;
+	int32_t nId = 0;
+	bool operator==(const DemonstrationEvent&) const = default;
+};
+
+struct DemonstrationRun
+{
+	std::vector<uint8_t> block;                // the compressed replay, start fields set
+	std::vector<DemonstrationEvent> events;    // trick and grind events, oldest first
+	VL::Vec3 v3End;                            // the board's centre at the last frame
+	int nFrames = 0;
+};
+
+// The park every demonstration of this folder is recorded in.
+constexpr int k_nDemonstrationPark = 0;
+// The most frames a recording holds.
+constexpr int k_nDemonstrationMostFrames = 7200;
+// The seed of the game's random numbers for every run.
+constexpr unsigned k_nDemonstrationSeed = 1;
+
+// False, with the line and the reason in *pError, for a file that cannot be read or parsed.
+bool Demonstration_ReadDescription(const std::string& sPath, DemonstrationDescription* pDescription,
+	std::string* pError);
+
+// Plays the description on the game in the demonstration park through Game::Update(16) and
+// takes the recording. Needs a current GL context. False, with the reason, when the game does not
+// start or nothing was recorded.
+bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError);
+
+// The trick and grind events of a ring, oldest first.
+std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay);
+
+// Whether a decoded demonstration (in g_buffer) shows what its mission asks for: the tutorial's
+// trick, the counted trick or grind N times, or a trick the ghost can be matched on. Types without
+// a demand pass. False with the reason.
+bool Demonstration_ShowsMission(const MissionInfo& mission, std::string* pReason);
+
+// Writes and reads a recording as the game reads a demonstration file.
+bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run);
