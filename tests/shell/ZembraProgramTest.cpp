@@ -224,23 +224,6 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
 namespace
 {
 
-// The first park's lessons passed with gold, saved by the game's own progress writer into the
-// documents folder of a run, so that the game starts in free skating.
-bool SaveProgressWithLessonsPassed(const TempFolders& temp, const std::string& sDocuments)
-{
-	std::filesystem::create_directories(sDocuments);
-	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-	const int nLastAttempts = Stats::s_nLastSaveAttempts;
-	Stats stats;
-	stats.Initialise();
-	for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
-		stats.aWorld[0].pMissions[n].nRank = 6;
-	const bool bSaved = stats.SaveToNextRevision();
-	Stats::s_nLastSaveAttempts = nLastAttempts;
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-	return bSaved;
-}
-
 // The stored HUD opacity of an options file, read field by field without applying the file to
 // this process's settings.
 bool ReadStoredHudOpacity(const TempFolders& temp, const std::string& sDocuments, float* pfOpacity)
@@ -272,8 +255,7 @@ bool ReadStoredHudOpacity(const TempFolders& temp, const std::string& sDocuments
 // in the options file, at its lowest value.
 TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 {
-	const std::string sDocuments = temp.sRoot + "/data/zembra";
-	ASSERT_TRUE(SaveProgressWithLessonsPassed(temp, sDocuments));
+	SavePassedLessons();
 	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
 	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
 	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -289,6 +271,6 @@ TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 	EXPECT_NE(sReport.find("\"topScreen\": \"Main\"}"), std::string::npos) << sReport;
 
 	float fOpacity = 0.0f;
-	ASSERT_TRUE(ReadStoredHudOpacity(temp, sDocuments, &fOpacity));
+	ASSERT_TRUE(ReadStoredHudOpacity(temp, temp.sRoot + "/data/zembra", &fOpacity));
 	EXPECT_FLOAT_EQ(fOpacity, 0.2f);
 }
