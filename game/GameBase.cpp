@@ -1,5 +1,8 @@
 #include "game/GameBase.h"
 
+uint8_t g_bPreventGameTouches = 0;
+uint8_t g_bPauseForGameCenterAuthentication = 0;
+
 GameBase::GameBase() = default;
 
 GameBase::~GameBase() = default;

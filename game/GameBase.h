@@ -49,3 +49,14 @@ public:
 
 // The device kind of tablets.
 constexpr int32_t k_nDeviceKindTablet = 2;
+
+// Set (bit 0) while a web page covers the game: presses are not delivered, moves and releases are.
+// The in-game video overlay raises it; the shell's touch input reads it.
+extern uint8_t g_bPreventGameTouches;
+
+// The game-service login pause. While it is set the frame tick runs neither the update nor the
+// render, shows the last image again and counts the tick in g_nNumTicksPaused. Set while the
+// game-service login view is shown; cleared when the login ends, when the application enters the
+// background, and by a touch press once enough ticks have been paused since launch (a login view
+// that never finishes must not lock the player out).
+extern uint8_t g_bPauseForGameCenterAuthentication;

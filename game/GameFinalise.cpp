@@ -12,6 +12,8 @@
 #include "game/TouchEffect.h"
 #include "game/WorldOverlay.h"
 #include "media/LanguageFilter.h"
+#include "online/Everyplay_iOS.h"
+#include "online/YouTube.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/SoundEngine.h"
@@ -56,6 +58,9 @@ void Game::Finalise()
 	Shader_DeleteRecord(pShaderVertexColour);
 
 	LanguageFilter_Finalise();
+
+	YouTube_CloseView();
+	Everyplay_Finalise();
 
 	// The renderer must not keep pointing at pictures deleted below.
 	UiRenderer& renderer = UiRenderer::GetInstance();

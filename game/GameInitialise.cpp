@@ -20,6 +20,7 @@
 #include "media/Shader.h"
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
+#include "online/Everyplay_iOS.h"
 #include "online/GameCenterManager.h"
 #include "world/WorldInfo.h"
 
@@ -201,6 +202,8 @@ void Game::Initialise()
 		pShaderVertexColour = NewCachedShaderRecord("shaders/xyz_uv_color.vert", "shaders/xyz_uv_color.frag");
 
 	InitialiseLoadScreen(*this);
+
+	Everyplay_Initialise();
 
 	bLanguageChangePending = 0;
 

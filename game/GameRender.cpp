@@ -154,6 +154,8 @@ void Game::Render()
 		glDisable(GL_DEPTH_TEST);
 	}
 
+	Game_RenderRecordingNotice(nFramebufferWidth, nFramebufferHeight);
+
 	if (g_pUiFont)
 		g_pUiFont->UpdateCache();
 }

@@ -10,8 +10,11 @@
 #include "game/Stats.h"
 #include "media/Font.h"
 #include "media/MatrixStack.h"
+#include "media/VideoCapture.h"
 #include "ui/UiFont.h"
 #include "world/WorldInfo.h"
+
+#include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,6 +114,11 @@ float ScreenNotices_NextTrickRadius(const MissionModifier* pModifiers)
 namespace
 {
 
+// The recording notice, in HUD units, opaque white.
+constexpr uint32_t k_nRecordingNoticeColour = 0xFFFFFFFFu;
+constexpr float k_fRecordingTitleScale = 0.7f;
+constexpr float k_fRecordingLineScale = 0.5f;
+
 constexpr int k_nNoticeY = 100;
 constexpr int k_nNoticeSecondLineY = 135;
 constexpr float k_fNoticeScale = 0.6f;
@@ -187,6 +195,32 @@ void Game_RenderScreenNotices()
 		uiFont.End();
 	}
 	PopHudSpace();
+}
+
+void Game_RenderRecordingNotice(int nFramebufferWidth, int nFramebufferHeight)
+{
+	VideoCapture* pCapture = VideoCapture_GetShared();
+	if (!pCapture || !pCapture->IsRecording())
+		return;
+	// The video takes the whole finished frame, before the notice goes over it.
+	glViewport(0, 0, nFramebufferWidth, nFramebufferHeight);
+	pCapture->SnapshotFrame();
+	if (g_pUiFont == nullptr)
+		return;
+	UiFont& uiFont = *g_pUiFont;
+	Font& font = uiFont;
+	PushHudSpace();
+	glDisable(GL_DEPTH_TEST);
+	uiFont.Begin();
+	font.fScaleX = font.fScaleY = k_fRecordingTitleScale;
+	font.DrawString(50, 100, "Recording video", k_nRecordingNoticeColour, nullptr, -1, 0);
+	font.fScaleX = font.fScaleY = k_fRecordingLineScale;
+	font.DrawString(50, 150, "Tap to end recording", k_nRecordingNoticeColour, nullptr, -1, 0);
+	font.DrawString(50, 220, "Custom deck and grip images are", k_nRecordingNoticeColour, nullptr, -1, 0);
+	font.DrawString(50, 250, "disabled during recording", k_nRecordingNoticeColour, nullptr, -1, 0);
+	uiFont.End();
+	PopHudSpace();
+	glEnable(GL_DEPTH_TEST);
 }
 
 namespace

@@ -42,6 +42,9 @@ float ScreenNotices_NextTrickRadius(const MissionModifier* pModifiers);
 
 // The currency and line notices over the scene, in HUD units with the UI font, while either shows.
 void Game_RenderScreenNotices();
+// While a video is recorded: the recorder's snapshot of the finished frame, then the recording
+// notice over it, so the notice never shows in the video.
+void Game_RenderRecordingNotice(int nFramebufferWidth, int nFramebufferHeight);
 
 // The model-view factor (GL order, applied after the marker's frame) of one of the four arrows
 // around a ghost spot: fAngleDegrees about the spot's up axis, lying flat, fRadius out, text scale.

@@ -10,6 +10,7 @@
 #include "game/Replay.h"
 #include "game/Stats.h"
 #include "online/Facebook.h"
+#include "online/ICloudManager.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
@@ -30,6 +31,8 @@ Replay s_replayRecord;
 // Gravity of the game's world at a gravity scale of 1, in units per second squared.
 constexpr float k_fGravity = 70.35487f;
 constexpr float k_fWorldHalfExtent = 1500.0f;
+// The options' cloud byte of a player who turned the cloud off.
+constexpr uint8_t k_nCloudOptionOff = 2;
 // The solver is made for 128 contacts of its bodies; the game's steps then keep it at 8.
 constexpr int k_nMatrixCollisionsInPlay = 8;
 // A record still at this version or below after the save was never written.
@@ -78,6 +81,16 @@ bool MakePhysicsWorld()
 	return true;
 }
 
+// The cloud is used without asking whenever an account is signed in, unless the player turned it
+// off.
+void JoinTheCloud()
+{
+	if (g_game.bCloudEnabled == k_nCloudOptionOff || !g_pCloudManager || !g_pCloudManager->IsICloudAvailable())
+		return;
+	g_pCloudManager->EnableICloud(true);
+	g_pCloudManager->SyncronizeCloud();
+}
+
 // The player's statistics under the file name of the current user.
 void LoadPlayerStats()
 {
@@ -120,6 +133,7 @@ bool StartUp_ServicesAndRecords()
 	s_replayRecord = Replay();
 	g_game.pReplay = &s_replayRecord;
 	MakePhysicsWorld();
+	JoinTheCloud();
 
 	g_globalStats.Load();
 	OldParkFiles_Move(g_pszFiles_skatepark02);

@@ -5,6 +5,7 @@
 #include "online/VlServer.h"
 #include "platform/CurlTransport.h"
 #include "platform/Folders.h"
+#include "platform/GameService.h"
 
 #include <cstdio>
 #include <fstream>
@@ -15,6 +16,7 @@
 namespace
 {
 CurlTransport s_curlTransport;
+OnlineConfig s_installed;
 bool s_bCurlInitialised = false;
 // The embedded server answers its storage under its own address.
 const char* const k_szEmbeddedStorage = "local://storage";
@@ -116,6 +118,26 @@ void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig)
 		{
 			pConfig->sUse = sValue;
 		}
+		else if (sKey == "cloud_file")
+		{
+			pConfig->sCloudFile = sValue;
+		}
+		else if (sKey == "cloud_account")
+		{
+			pConfig->sCloudAccount = sValue;
+		}
+		else if (sKey == "gameservice_player")
+		{
+			pConfig->sGameServicePlayer = sValue;
+		}
+		else if (sKey == "gameservice_signin")
+		{
+			pConfig->sGameServiceSignIn = sValue;
+		}
+		else if (sKey == "video_player_api")
+		{
+			pConfig->sVideoPlayerApi = sValue;
+		}
 	}
 }
 
@@ -163,6 +185,15 @@ std::string OnlineConfig_DefaultPath()
 void OnlineConfig_Install(const OnlineConfig& config)
 {
 	OnlineConfig_Uninstall();
+	s_installed = config;
+	GameServiceConfig service;
+	service.sPlayer = config.sGameServicePlayer;
+	if (!GameService_ParseSignIn(config.sGameServiceSignIn.c_str(), &service.eSignIn))
+		std::fprintf(stderr, "online.conf: gameservice_signin must be auto, ask or off; auto it is\n");
+	const std::string sDocuments = Folders_GetDocuments();
+	if (!sDocuments.empty())
+		service.sFolder = sDocuments + "/gameservice";
+	GameService_Configure(service);
 	if (config.eServer == OnlineServerMode::Embedded)
 	{
 		if (EmbeddedServer_Install())
@@ -196,8 +227,14 @@ void OnlineConfig_Install(const OnlineConfig& config)
 	VlServer_SetTransport(&s_curlTransport);
 }
 
+const OnlineConfig& OnlineConfig_GetInstalled()
+{
+	return s_installed;
+}
+
 void OnlineConfig_Uninstall()
 {
+	s_installed = OnlineConfig();
 	VlServer_SetStorage(StorageCredentials());
 	EmbeddedServer_Uninstall();
 	if (VlServer_GetTransport() == &s_curlTransport)

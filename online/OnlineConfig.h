@@ -13,6 +13,16 @@
 //              game signs its downloads with; the embedded server hands over its own
 //   use        path of another file of the same lines (a local server's client.conf), read after
 //              this one; a "use" inside it is not followed
+//   cloud_file, cloud_account
+//              the cloud store's shared file (default: keyvalue.db in the documents folder's
+//              "cloud" folder) and the cloud account signed in on it; no account (the default):
+//              signed out, no cloud at all
+//   gameservice_player, gameservice_signin
+//              the game service's local player (default "local") and how it signs in: auto (the
+//              default), ask (a yes/no box naming the player) or off (no game service)
+//   video_player_api
+//              the address of the video player's script that the in-game video page loads
+//              (empty by default)
 // Any other server value counts as off; unknown keys are left to whoever reads them.
 enum class OnlineServerMode
 {
@@ -30,6 +40,11 @@ struct OnlineConfig
 	std::string sStorageKeyId;
 	std::string sStorageSecret;
 	std::string sUse;
+	std::string sCloudFile;
+	std::string sCloudAccount;
+	std::string sGameServicePlayer = "local";
+	std::string sGameServiceSignIn = "auto";
+	std::string sVideoPlayerApi;
 };
 
 // Fills *pConfig from the text; the lines it does not know leave it as it was.
@@ -46,5 +61,9 @@ std::string OnlineConfig_DefaultPath();
 // transport, embedded the game's own server on its worker thread; off leaves the client without
 // one, so every request fails at once. OnlineConfig_Uninstall takes it away again (and stops
 // and joins the embedded server's worker).
+// Installing also hands the game service its player, sign-in and folder, and keeps the
+// configuration for the rest of the game to read (OnlineConfig_GetInstalled: the defaults until
+// one was installed, and again after the uninstall).
 void OnlineConfig_Install(const OnlineConfig& config);
 void OnlineConfig_Uninstall();
+const OnlineConfig& OnlineConfig_GetInstalled();

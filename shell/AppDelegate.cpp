@@ -1,8 +1,16 @@
 #include "shell/AppDelegate.h"
 
 #include "game/GameBase.h"
+#include "game/GameSounds.h"
 #include "media/FilePaths.h"
+#include "media/Sound.h"
+#include "media/SoundMgr.h"
+#include "online/ICloudManager.h"
+#include "online/OnlineConfig.h"
+#include "platform/GameService.h"
+#include "platform/MessageBox.h"
 #include "platform/DeviceInfo.h"
+#include "platform/Folders.h"
 #include "platform/IdleTimer.h"
 #include "shell/DeviceSettings.h"
 #include "shell/FrameDriver.h"
@@ -13,9 +21,40 @@
 AppDelegate* ref = nullptr;
 uint8_t g_bFirstDidBecomeActive = 0;
 
+namespace
+{
+
+// The categories whose best the player's sign-in reloads, in this order.
+const char* const k_aszSignInCategories[] = {"BEST_TRICK", "BEST_TRICK_2", "BEST_FLOW", "BEST_SCORE_IN_15_SECONDS",
+	"BEST_SCORE_IN_30_SECONDS", "BEST_SCORE_IN_60_SECONDS"};
+
+// The sign-in notice plays quietly: a quarter of full volume.
+constexpr int k_nSignInNoticeVolume = 65536 / 4;
+
+void AskLoginView(const GameServiceLoginView& view)
+{
+	const std::string sText = "Sign in to the game service as \"" + view.sPlayer + "\"?";
+	GameService_AnswerLoginView(MessageBox_AskYesNo("Game service", sText.c_str()));
+}
+
+void SynchroniseCloud(void*)
+{
+	if (g_pCloudManager)
+		g_pCloudManager->SyncronizeCloud();
+}
+
+}
+
 AppDelegate::AppDelegate() = default;
 
-void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn)
+AppDelegate::~AppDelegate()
+{
+	GameCenterManager_ForgetDelegate(this);
+	if (ref == this)
+		ref = nullptr;
+}
+
+void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn, const OnlineConfig* pConfig)
 {
 	pGame = pGameIn;
 	pFrameDriver = pFrameDriverIn;
@@ -32,6 +71,19 @@ void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn)
 
 	bMultitaskingSupported = DeviceInfo_IsMultitaskingSupported();
 
+	// A signed-out store opens no file: by default nothing the game keeps in the cloud leaves
+	// this machine's private files.
+	const OnlineConfig defaults;
+	const OnlineConfig& config = pConfig ? *pConfig : defaults;
+	std::string sCloudFile = config.sCloudFile;
+	if (sCloudFile.empty() && !config.sCloudAccount.empty() && *Folders_GetDocuments())
+		sCloudFile = std::string(Folders_GetDocuments()) + "/cloud/keyvalue.db";
+	ICloudManager_Create(sCloudFile.c_str(), config.sCloudAccount.c_str());
+	SetCloudSynchronise(SynchroniseCloud, nullptr);
+	GameCenterManager_SetApplicationDelegate(this);
+	if (!pfnPresentLoginView)
+		pfnPresentLoginView = AskLoginView;
+
 	// The one text field, in no view until a screen asks for it.
 	Keyboard_RemoveTextbox();
 	g_textBox = TextField();
@@ -43,6 +95,31 @@ void AppDelegate::Launch(GameBase* pGameIn, FrameDriver* pFrameDriverIn)
 	g_textBox.bBorder = true;
 	g_textBox.background = {1.0f, 1.0f, 1.0f, 1.0f};
 	g_textBox.hint = U"Search Friends\n";
+}
+
+void AppDelegate::showGameCenterViewController(const GameServiceLoginView& view, int nError)
+{
+	if (nError != k_nGameServiceErrorNone)
+		return;
+	if (GameCenterManager::useNewAuthenticateMethod())
+		g_bPauseForGameCenterAuthentication = 1;
+	if (pfnPresentLoginView)
+		pfnPresentLoginView(view);
+}
+
+void AppDelegate::processGameCenterAuth(int nError)
+{
+	if (GameCenterManager::useNewAuthenticateMethod())
+		g_bPauseForGameCenterAuthentication = 0;
+	GameCenterManager* pManager = GameCenterManager_GetManager();
+	if (pManager && nError == k_nGameServiceErrorNone && GameService_IsAuthenticated())
+	{
+		for (const char* szCategory : k_aszSignInCategories)
+			pManager->reloadHighScoresForCategory(szCategory);
+		pManager->initAchievementCache();
+	}
+	if (g_bGameCenterShowAuthenticationNotificationOnMultiTask && g_pSoundMgr && Sound_IsLoaded(g_pSoundNotification))
+		g_pSoundMgr->PlaySound(g_pSoundNotification, k_nSignInNoticeVolume, 0);
 }
 
 void AppDelegate::SetCloudSynchronise(void (*pfnSynchronise)(void*), void* pUser)
@@ -84,5 +161,11 @@ void AppDelegate::WillTerminate()
 	{
 		pGame->OnTermination();
 		pGame->Finalise();
+	}
+	if (ref == this)
+	{
+		GameCenterManager_ForgetDelegate(this);
+		SetCloudSynchronise(nullptr, nullptr);
+		ICloudManager_Release();
 	}
 }

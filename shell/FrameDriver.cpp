@@ -7,6 +7,7 @@
 #include "shell/FramePause.h"
 #include "shell/TouchInput.h"
 #include "ui/Keyboard.h"
+#include "ui/VideoOverlay.h"
 
 FrameDriver::FrameDriver() = default;
 
@@ -73,6 +74,7 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 		pGame->Update(nDt);
 		pGame->Render();
 		Keyboard_DrawTextbox();
+		VideoOverlay_Draw();
 	}
 	return true;
 }

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "game/GameBase.h"
+
 #include <cstdint>
 
-// The game-service login pause. While it is set the frame tick runs neither the update nor the
-// render, shows the last image again and counts the tick in g_nNumTicksPaused. Set while the
-// game-service login view is shown; cleared when the login ends, when the application enters the
-// background, and by a touch press once enough ticks have been paused since launch (a login view
-// that never finishes must not lock the player out).
-extern uint8_t g_bPauseForGameCenterAuthentication;
+// The game-service login pause itself (g_bPauseForGameCenterAuthentication) lives with the game's
+// shell-facing fields in game/GameBase.h: the game-service glue raises it.
 
 // Ticks skipped under the login pause since launch; never reset, so once the threshold is
 // reached every later pause ends at the next press.

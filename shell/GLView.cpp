@@ -10,6 +10,7 @@
 #include "platform/GLCapabilities.h"
 #include "platform/MotionSensors.h"
 #include "ui/Keyboard.h"
+#include "ui/VideoOverlay.h"
 
 #include <GLES3/gl3.h>
 
@@ -108,8 +109,9 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 		nDiscardMethod = pfnDiscardFramebufferEXT ? 2 : 0;
 	}
 
-	// The text field lives in the view's points.
+	// The text field and the video overlay live in the view's points.
 	Keyboard_SetViewSize(float(options.nWidth), float(options.nHeight));
+	VideoOverlay_SetView(float(options.nWidth), float(options.nHeight), ScreenScale);
 
 	touchInput.SetGame(pGame);
 	touchInput.SetScale(ScreenScale);
@@ -270,6 +272,7 @@ void GLView::LayoutSubviews()
 			pGame->Render();
 		}
 		Keyboard_DrawTextbox();
+		VideoOverlay_Draw();
 		ResolveMultisample(false);
 	}
 	else
@@ -280,6 +283,7 @@ void GLView::LayoutSubviews()
 			pGame->Render();
 		}
 		Keyboard_DrawTextbox();
+		VideoOverlay_Draw();
 		if (discardFramebufferSupported)
 		{
 			const GLenum nDepth = k_nDefaultDepth;

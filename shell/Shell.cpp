@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "shell/ViewController.h"
 #include "ui/Keyboard.h"
+#include "ui/VideoOverlay.h"
 
 #include <lodepng.h>
 
@@ -34,7 +35,7 @@ bool Shell::Initialise(GameBase* pGame, const GLView::Options& options)
 		return false;
 	bStarted = true;
 	bQuit = false;
-	delegate.Launch(pGame, &view.frameDriver);
+	delegate.Launch(pGame, &view.frameDriver, &OnlineConfig_GetInstalled());
 	view.LayoutSubviews();
 	delegate.DidBecomeActive();
 	bActive = true;
@@ -66,6 +67,7 @@ void Shell::ResignActive()
 	}
 	AppEvents_ResetMouse();
 	bFieldTouch = false;
+	bOverlayTouch = false;
 	delegate.WillResignActive();
 	bActive = false;
 }
@@ -101,6 +103,14 @@ void Shell::HandleEvent(const AppEvent& event, double fWallMs)
 		bQuit = true;
 		break;
 	case eAppEvent_TouchBegan:
+		// The video overlay lies over everything: while it is up, presses are its own, with their
+		// moves and releases.
+		if (VideoOverlay_OnPress(event.fX, event.fY))
+		{
+			bOverlayTouch = true;
+			nOverlayTouchId = event.nTouchId;
+			break;
+		}
 		// A press on the text field is the field's, with its moves and its release.
 		if (Keyboard_OnPress(event.fX, event.fY))
 		{
@@ -111,11 +121,17 @@ void Shell::HandleEvent(const AppEvent& event, double fWallMs)
 		view.touchInput.Began(&touch, 1, fWallMs);
 		break;
 	case eAppEvent_TouchMoved:
-		if (bFieldTouch && event.nTouchId == nFieldTouchId)
+		if ((bFieldTouch && event.nTouchId == nFieldTouchId) || (bOverlayTouch && event.nTouchId == nOverlayTouchId))
 			break;
 		view.touchInput.Moved(&touch, 1);
 		break;
 	case eAppEvent_TouchEnded:
+		if (bOverlayTouch && event.nTouchId == nOverlayTouchId)
+		{
+			bOverlayTouch = false;
+			VideoOverlay_OnRelease(event.fX, event.fY);
+			break;
+		}
 		if (bFieldTouch && event.nTouchId == nFieldTouchId)
 		{
 			bFieldTouch = false;

@@ -42,6 +42,9 @@ private:
 	// The touch that pressed the text field: its moves and release are not the game's.
 	bool bFieldTouch = false;
 	uint64_t nFieldTouchId = 0;
+	// The touch that pressed the video overlay.
+	bool bOverlayTouch = false;
+	uint64_t nOverlayTouchId = 0;
 };
 
 struct ShellRunOptions

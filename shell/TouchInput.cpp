@@ -5,8 +5,6 @@
 #include "shell/FramePause.h"
 #include "ui/Keyboard.h"
 
-uint8_t g_bPreventGameTouches = 0;
-
 namespace
 {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/GameBase.h"
+
 #include <cstdint>
 
 class GameBase;
@@ -25,9 +27,6 @@ struct TouchQueueEntry
 	uint32_t nSlot = 0;
 	double fTimeMs = 0.0; // press row: when the slot's current touch began
 };
-
-// Set (bit 0) while a web page covers the game: presses are not delivered, moves and releases are.
-extern uint8_t g_bPreventGameTouches;
 
 // Turns the platform's touch events into the game's touch operations. Each touch keeps one of
 // k_nMaxTouches slots from press to release; a sixth simultaneous touch is reported in slot 0 and

@@ -4,6 +4,7 @@
 #include "online/GameCenterManager.h"
 #include "online/UiFormServerLogin.h"
 #include "platform/GameService.h"
+#include "platform/MainQueue.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
 
@@ -189,10 +190,12 @@ TEST_F(GameCenterStatsTest, TheLoginFollowsThePlayersChoice)
 	EXPECT_EQ(GameCenterManager_GetManager(), nullptr);
 	EXPECT_TRUE(UiFormServerLogin::s_bUpdateItemText);
 
-	// Chosen: the sign-in starts.
+	// Chosen: the sign-in starts; its end reaches the game from the main queue.
 	UiFormServerLogin::s_bUpdateItemText = false;
 	g_stats.nGameCenterFlags = 1;
 	GameCenterStats::OnGameCenterLogin();
+	for (int i = 0; i < 3; ++i)
+		MainQueue_RunTick();
 	GameCenterManager* pManager = GameCenterManager_GetManager();
 	ASSERT_NE(pManager, nullptr);
 	EXPECT_TRUE(GameService_IsAuthenticated());

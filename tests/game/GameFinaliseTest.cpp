@@ -6,6 +6,9 @@
 #include "game/LoadScreen.h"
 #include "game/SceneTarget.h"
 #include "media/LanguageFilter.h"
+#include "media/VideoCapture.h"
+#include "online/Everyplay_iOS.h"
+#include "online/YouTube.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/SoundEngine.h"
@@ -48,6 +51,9 @@ protected:
 		EXPECT_EQ(player, nullptr);
 		EXPECT_EQ(g_pSoundMgr, nullptr);
 		EXPECT_EQ(LanguageFilter_pstrBlackList, nullptr);
+		EXPECT_EQ(g_everyplayiOS, nullptr);
+		EXPECT_EQ(VideoCapture_GetShared(), nullptr);
+		EXPECT_FALSE(YouTube_IsViewActive());
 		EXPECT_EQ(LanguageFilter_nBlackListCount, 0);
 		EXPECT_EQ(LanguageFilter_pstrWhiteList, nullptr);
 		EXPECT_EQ(LanguageFilter_nWhiteListCount, 0);
@@ -76,6 +82,12 @@ TEST_F(GameShutDown, AfterStartUpAloneEverythingGoes)
 {
 	g_game.Initialise();
 	ASSERT_NE(player, nullptr);
+	// The recording glue needs no service credentials; the video page is open until the end.
+	ASSERT_NE(g_everyplayiOS, nullptr);
+	ASSERT_NE(VideoCapture_GetShared(), nullptr);
+	EXPECT_EQ(VideoCapture_GetShared()->GetDelegate(), g_everyplayiOS);
+	YouTube_LaunchVideo(10, 100, 620, 400, "abc123");
+	ASSERT_TRUE(YouTube_IsViewActive());
 	g_game.Finalise();
 	ExpectEverythingReleased();
 }

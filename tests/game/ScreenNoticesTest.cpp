@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <lodepng.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "board/TrickState.h"
@@ -14,6 +17,8 @@
 #include "game/Notifications.h"
 #include "game/Stats.h"
 #include "media/MatrixStack.h"
+#include "media/VideoCapture.h"
+#include "platform/MainQueue.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
 #include "support/TempFolders.h"
@@ -270,6 +275,51 @@ TEST_F(NoticeDrawing, TheLineNoticeHasASecondLineBelow)
 	EXPECT_NEAR(first.nLeft, 40, 20);
 	EXPECT_NEAR(second.nLeft, 40, 20);
 	EXPECT_NEAR(second.nTop, 135, 20);
+}
+
+// A recording of the notices' target: the video holds the finished frame, the notice goes over it
+// afterwards.
+TEST_F(NoticeDrawing, TheRecordingNoticeIsDrawnAfterTheSnapshot)
+{
+	LocalVideoCapture capture;
+	capture.Initialise(temp.sDocuments + "/recordings");
+	VideoCapture_SetShared(&capture);
+	Game_RenderRecordingNotice(135, 240);
+	EXPECT_EQ(capture.GetRecordingFolder(), "") << "nothing while nothing records";
+	capture.Start();
+	for (int i = 0; i < 4; ++i)
+	{
+		glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		Game_RenderRecordingNotice(135, 240);
+		pFont->UpdateCache();
+	}
+	capture.Stop();
+	VideoCapture_SetShared(nullptr);
+	MainQueue_RunTick();
+
+	int nLitInFrame = 0;
+	for (int y = 0; y < 240; ++y)
+		for (int x = 0; x < 135; ++x)
+			nLitInFrame += ReadPixel(x, y).g > 100 ? 1 : 0;
+	EXPECT_GT(nLitInFrame, 50) << "the notice is in the frame";
+
+	ASSERT_EQ(capture.GetFramesWritten(), 2);
+	for (const auto& entry : std::filesystem::directory_iterator(capture.GetRecordingFolder()))
+	{
+		if (entry.path().extension() != ".png")
+			continue;
+		std::vector<unsigned char> pixels;
+		unsigned nWidth = 0;
+		unsigned nHeight = 0;
+		ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, entry.path().string()), 0u);
+		EXPECT_EQ(nWidth, 67u);
+		EXPECT_EQ(nHeight, 120u);
+		int nLit = 0;
+		for (size_t p = 0; p < pixels.size(); p += 4)
+			nLit += pixels[p + 1] > 40 ? 1 : 0;
+		EXPECT_EQ(nLit, 0) << "the notice is not in the video";
+	}
 }
 
 TEST(GateArrows, TheRingArrowsLieAroundTheSpotAtTheirRadius)

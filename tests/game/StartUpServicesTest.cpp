@@ -12,9 +12,11 @@
 #include "media/FilePaths.h"
 #include "media/Keychain.h"
 #include "online/Facebook.h"
+#include "online/ICloudManager.h"
 #include "online/VlServer.h"
 #include "online/UserAccounts.h"
 #include "online/VlServerReplies.h"
+#include "platform/MainQueue.h"
 #include "platform/SecureStore.h"
 #include "support/FakeTransport.h"
 #include "world/ParkFileLists.h"
@@ -234,6 +236,41 @@ struct StatsNameCase
 	int64_t nUserId;
 	const char* szName;
 };
+
+struct CloudStartCase
+{
+	const char* szAccount;
+	uint8_t nCloudOption;
+	bool bEnabled;
+};
+
+class StartUpCloud : public StartUpServices, public ::testing::WithParamInterface<CloudStartCase> {};
+
+// The cloud is joined without asking whenever an account is signed in, unless the player turned
+// it off.
+TEST_P(StartUpCloud, JoinsTheCloudOfASignedInAccountUnlessTurnedOff)
+{
+	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), GetParam().szAccount);
+	g_game.bCloudEnabled = GetParam().nCloudOption;
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(g_pCloudManager->IsICloudEnabled(), GetParam().bEnabled);
+	EXPECT_EQ(g_pCloudManager->nSyncCount, GetParam().bEnabled ? 1 : 0);
+	EXPECT_EQ(g_game.bCloudEnabled, GetParam().nCloudOption) << "the option's answer comes later";
+	ICloudManager_Release();
+	g_game.bCloudEnabled = 0;
+	MainQueue_RunTick();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpCloud,
+	::testing::Values(CloudStartCase{"player", 0, true}, CloudStartCase{"player", 1, true},
+		CloudStartCase{"player", 2, false}, CloudStartCase{"", 0, false}));
+
+TEST_F(StartUpServices, WithoutACloudManagerTheCloudStepDoesNothing)
+{
+	ICloudManager_Release();
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(g_pCloudManager, nullptr);
+}
 
 TEST(StartUpStatsFileName, NamesTheFileAfterTheUser)
 {

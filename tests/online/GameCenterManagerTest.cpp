@@ -1,6 +1,9 @@
 #include "online/GameCenterManager.h"
 
 #include "platform/GameService.h"
+#include "platform/MainQueue.h"
+#include "support/ScriptedGameService.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,7 @@ protected:
 	{
 		GameCenterManager_Release();
 		GameService_Reset();
+		MainQueue_RunTick();
 		g_pfnGameCenterLoginCallback = nullptr;
 		g_pfnGameCenterLeaderboardReloadCallback = nullptr;
 	}
@@ -57,8 +61,11 @@ TEST_F(GameCenterManagerTest, TheManagerExistsOnlyAfterTheLoginAndStartsSwitched
 	ASSERT_NE(pManager, nullptr);
 	EXPECT_FALSE(pManager->isUserEnabled());
 	EXPECT_TRUE(GameService_IsAuthenticated());
+	EXPECT_EQ(s_nLogins, 0) << "the sign-in reaches the game from the main queue";
+	ScriptedGameService::Deliver();
 	EXPECT_EQ(s_nLogins, 1);
 	GameCenterManager_Login();
+	ScriptedGameService::Deliver();
 	EXPECT_EQ(GameCenterManager_GetManager(), pManager) << "one manager";
 	EXPECT_EQ(s_nLogins, 1) << "a signed-in player is not signed in again";
 }
@@ -174,6 +181,182 @@ TEST_F(GameCenterManagerTest, SynchronisingAnAchievementKeepsTheLargerSide)
 	EXPECT_EQ(fProgress, 0.75f);
 	ASSERT_EQ(GameService_GetReports().size(), 1u);
 	EXPECT_EQ(GameService_GetReports()[0].fValue, 75.0);
+}
+
+TEST_F(GameCenterManagerTest, TheStandInKeepsItsBestsAcrossRunsThroughThePlayersFile)
+{
+	TempFolders folders;
+	GameServiceConfig config;
+	config.sFolder = folders.sDocuments + "/gameservice";
+	GameService_Configure(config);
+	GameCenterManager* pManager = Enabled();
+	pManager->reportScoreQuietly(700, "BEST_TRICK");
+	pManager->reportScoreQuietly(500, "BEST_TRICK");
+	float fProgress = 0.75f;
+	VlServer_SyncronizeAchievement("KICKFLIP", &fProgress);
+
+	// A new run: a new service reading the same player's file, and a new manager.
+	GameCenterManager_Release();
+	GameService_Reset();
+	GameService_Configure(config);
+	pManager = Enabled();
+	pManager->reloadHighScoresForCategory("BEST_TRICK");
+	int64_t nScore = 0;
+	ASSERT_TRUE(pManager->getLocalHighScore("BEST_TRICK", &nScore));
+	EXPECT_EQ(nScore, 700);
+	pManager->initAchievementCache();
+	GameService_ClearReports();
+	fProgress = 0.5f;
+	VlServer_SyncronizeAchievement("KICKFLIP", &fProgress);
+	EXPECT_FLOAT_EQ(fProgress, 0.75f) << "the service's 75 % came back";
+	EXPECT_TRUE(GameService_GetReports().empty());
+}
+
+TEST_F(GameCenterManagerTest, OffMeansNoManagerAndNoSignIn)
+{
+	GameServiceConfig config;
+	config.eSignIn = GameServiceSignIn::Off;
+	GameService_Configure(config);
+	EXPECT_FALSE(GameCenterManager::isGameCenterAvailable());
+	GameCenterManager_Login();
+	EXPECT_EQ(GameCenterManager_GetManager(), nullptr);
+	EXPECT_FALSE(GameService_IsAuthenticated());
+}
+
+// What the manager told its delegate, in order.
+struct RecordingDelegate : GameCenterManagerDelegate
+{
+	void showGameCenterViewController(const GameServiceLoginView& view, int) override { calls.push_back("view " + view.sPlayer); }
+	void processGameCenterAuth(int nError) override { calls.push_back("auth " + std::to_string(nError)); }
+	std::vector<std::string> calls;
+};
+
+// The sign-in with the service as a script, the application's delegate recorded and the
+// force-login question counted.
+class GameCenterSignIn : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		GameCenterManager_Release();
+		s_nLogins = 0;
+		s_nQuestions = 0;
+		g_pfnGameCenterLoginCallback = [] { ++s_nLogins; };
+		g_pfnGameCenterUiFailedCallback = [] { ++s_nQuestions; };
+		GameCenterManager_SetApplicationDelegate(&delegate);
+	}
+	void TearDown() override
+	{
+		GameCenterManager_Release();
+		GameCenterManager_ForgetDelegate(&delegate);
+		g_pfnGameCenterLoginCallback = nullptr;
+		g_pfnGameCenterUiFailedCallback = nullptr;
+		bPreventLoginUi = false;
+	}
+
+	static inline int s_nLogins = 0;
+	static inline int s_nQuestions = 0;
+	ScriptedGameService service;
+	RecordingDelegate delegate;
+};
+
+TEST_F(GameCenterSignIn, AViewThenACancelAsksNothing)
+{
+	GameCenterManager_Login();
+	EXPECT_TRUE(g_bIsAuthenticating);
+	EXPECT_EQ(service.nStarts, 1);
+	service.ShowsView("rider");
+	ScriptedGameService::Deliver();
+	EXPECT_FALSE(g_bIsAuthenticating);
+	EXPECT_TRUE(GameCenterManager_GetIgnoreNextAuthentication());
+	service.Cancels();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(delegate.calls, (std::vector<std::string>{"view rider", "auth 2"}));
+	EXPECT_EQ(s_nQuestions, 0) << "the view's flag absorbed the cancellation";
+	EXPECT_FALSE(GameCenterManager_GetIgnoreNextAuthentication());
+	EXPECT_EQ(s_nLogins, 0);
+}
+
+TEST_F(GameCenterSignIn, ACancelWithoutAViewAsksTheQuestionUnlessPrevented)
+{
+	GameCenterManager_Login();
+	service.Cancels();
+	EXPECT_EQ(s_nQuestions, 0) << "from the main queue only";
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1);
+
+	GameCenterManager_Release();
+	GameService_Reset();
+	bPreventLoginUi = true;
+	GameCenterManager_Login();
+	EXPECT_EQ(service.nStarts, 1) << "no sign-in starts while prevented";
+	bPreventLoginUi = false;
+	GameCenterManager_Login();
+	service.Cancels();
+	bPreventLoginUi = true;
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1);
+}
+
+TEST_F(GameCenterSignIn, ASecondRequestWithTheHandlerInstalledAsksUnlessAViewWasShown)
+{
+	GameCenterManager_Login();
+	service.IsInProgress();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 0) << "in progress is not a cancellation";
+	GameCenterManager_GetManager()->authenticateLocalUser();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1);
+	EXPECT_EQ(service.nStarts, 1) << "the handler is installed once";
+
+	service.ShowsView();
+	ScriptedGameService::Deliver();
+	GameCenterManager_GetManager()->authenticateLocalUser();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1) << "a shown view absorbs the next request";
+	EXPECT_FALSE(GameCenterManager_GetIgnoreNextAuthentication());
+
+	g_pfnGameCenterUiFailedCallback = nullptr;
+	GameCenterManager_GetManager()->authenticateLocalUser();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1) << "no screen registered the question";
+}
+
+TEST_F(GameCenterSignIn, ForcingTheUiIgnoresTheNextReportOnceAndOpensTheServiceApp)
+{
+	GameCenterManager_Login();
+	GameCenterManager::forceGameCenterUi();
+	EXPECT_EQ(service.nServiceAppOpened, 1);
+	service.Cancels();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 0);
+	service.Cancels();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nQuestions, 1);
+}
+
+TEST_F(GameCenterSignIn, ASuccessRunsTheLoginCallbackOnce)
+{
+	GameCenterManager_Login();
+	service.SignsIn();
+	EXPECT_EQ(s_nLogins, 0);
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nLogins, 1);
+	EXPECT_EQ(delegate.calls, (std::vector<std::string>{"auth 0"}));
+	EXPECT_TRUE(GameService_IsAuthenticated());
+	GameCenterManager_Login();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nLogins, 1);
+}
+
+TEST_F(GameCenterSignIn, MessagesForAReleasedManagerAreDropped)
+{
+	GameCenterManager_Login();
+	service.SignsIn();
+	MainQueue_RunTick();
+	GameCenterManager_Release();
+	ScriptedGameService::Deliver();
+	EXPECT_EQ(s_nLogins, 0);
 }
 
 }   // namespace

@@ -4,6 +4,8 @@
 #include "platform/AppEvents.h"
 #include "shell/DeviceSettings.h"
 #include "online/VlCloud.h"
+#include "online/YouTube.h"
+#include "platform/MainQueue.h"
 #include "shell/FramePause.h"
 #include "shell/Shell.h"
 #include "ui/Keyboard.h"
@@ -11,6 +13,7 @@
 
 #include "RecordingGame.h"
 #include "support/GLTest.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -261,4 +264,46 @@ TEST_F(ShellRunTest, TheTextFieldTakesItsOwnTouchesAndAPressElsewhereEndsEditing
 
 	Keyboard_RemoveTextbox();
 	shell.Finalise();
+}
+
+TEST_F(ShellRunTest, TheVideoOverlayTakesTouchesBeforeTheGameUntilItCloses)
+{
+	TempFolders folders;
+	RecordingGame game;
+	Shell shell;
+	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	YouTube_LaunchVideo(2, 10, 40, 40, "abc123");
+	ASSERT_TRUE(YouTube_IsViewActive());
+	game.Take();
+
+	AppEvent event;
+	event.nTouchId = 3;
+	auto Touches = [&game] {
+		std::vector<std::string> touches;
+		for (const std::string& sCall : game.Take())
+			if (sCall.rfind("Pressed", 0) == 0 || sCall.rfind("Moved", 0) == 0 || sCall.rfind("Released", 0) == 0)
+				touches.push_back(sCall);
+		return touches;
+	};
+	auto Tap = [&](float x, float y, double fMs) {
+		event.fX = x;
+		event.fY = y;
+		for (AppEventType eType : {eAppEvent_TouchBegan, eAppEvent_TouchMoved, eAppEvent_TouchEnded})
+		{
+			event.eType = eType;
+			shell.HandleEvent(event, fMs);
+		}
+		shell.view.DrawFrame(fMs / 1000.0, fMs + 100.0);
+	};
+	Tap(20.0f, 20.0f, 100.0);
+	EXPECT_TRUE(YouTube_IsViewActive()) << "a tap on the video does nothing";
+	EXPECT_TRUE(Touches().empty()) << "and never reaches the game";
+	Tap(60.0f, 5.0f, 400.0);
+	EXPECT_FALSE(YouTube_IsViewActive());
+	EXPECT_TRUE(Touches().empty());
+	EXPECT_EQ(g_bPreventGameTouches, 0);
+	Tap(60.0f, 5.0f, 700.0);
+	EXPECT_FALSE(Touches().empty()) << "touches reach the game again";
+	shell.Finalise();
+	MainQueue_RunTick();
 }

@@ -8,6 +8,8 @@
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
