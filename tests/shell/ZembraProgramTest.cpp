@@ -151,6 +151,8 @@ TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 
 	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 	EXPECT_TRUE(std::filesystem::exists(sDocuments + "/deckimg.bin"));
+	if (g_stats.aWorld[0].pMissions == nullptr)
+		g_stats.Initialise();
 	g_stats.nRevision = 0;
 	g_stats.Load();
 	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
