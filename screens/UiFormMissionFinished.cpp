@@ -9,6 +9,7 @@
 #include "media/SoundMgr.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormMissionIntro.h"
 #include "screens/UiFormMissions.h"
 #include "ui/UiManagerBase.h"
 #include "world/WorldInfo.h"
@@ -75,20 +76,6 @@ Tenths ToTenths(int32_t nValue)
 	return {int(v), int((v - int(v)) * 10.0)};
 }
 
-UiControlLabel* NewResultLabel(const wchar_t* szText, int x, int y, float fScale, bool bWrapped)
-{
-	UiControlLabel* pLabel = new UiControlLabel;
-	pLabel->SetPosition(x, y);
-	pLabel->SetSize(590, 92);
-	pLabel->text = szText;
-	pLabel->nPaddingX = 20;
-	pLabel->nPaddingY = 38;
-	pLabel->fScaleX = pLabel->fScaleY = fScale;
-	pLabel->bWrapped = bWrapped ? 1 : 0;
-	pLabel->ResizeHeightForText();
-	pLabel->CreateElasticMoverToCurrentX(UiFormZembra::k_nSlideFromLeft, UiFormZembra::k_fSlideSeconds);
-	return pLabel;
-}
 
 void FormatMedal(int32_t nState, wchar_t* szMedal)
 {
@@ -244,13 +231,13 @@ UiFormMissionFinished::UiFormMissionFinished() : UiFormZembra(&FormFactory_Missi
 
 	const MissionInfo* pMission = UiFormMissions::GetMission(state.nMission);
 	const int x = cursor.x, y = cursor.y;
-	pNameLabel = NewResultLabel(pMission ? Chars(pMission->nId) : L"", x, y, 1.0f, false);
+	pNameLabel = MissionScreens_NewLabel(pMission ? Chars(pMission->nId) : L"", x, y, 1.0f, false);
 	AddManagedControl(*pNameLabel);
 	wchar_t szResult[k_nTextCapacity];
 	szResult[0] = 0;
 	if (pMission)
 		FormatResult(*pMission, state, g_nScore, szResult);
-	pResultLabel = NewResultLabel(szResult, x, y + k_nResultLabelOffset, k_fResultScale, true);
+	pResultLabel = MissionScreens_NewLabel(szResult, x, y + k_nResultLabelOffset, k_fResultScale, true);
 	AddManagedControl(*pResultLabel);
 
 	Sound* pSound = bFailed ? g_pSoundFailed : g_pSoundFinsihed;

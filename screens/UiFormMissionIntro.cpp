@@ -155,20 +155,6 @@ void AppendRewards(wchar_t* szText, const MissionInfo& mission, int32_t nMission
 		Append(szText, L"   %ls%ls: %d%ls", aszColours[n], Chars(anNames[n]), anRewards[n], k_szColourEnd);
 }
 
-UiControlLabel* NewIntroLabel(const wchar_t* szText, int x, int y, float fScale, bool bWrapped)
-{
-	UiControlLabel* pLabel = new UiControlLabel;
-	pLabel->SetPosition(x, y);
-	pLabel->SetSize(590, 92);
-	pLabel->text = szText;
-	pLabel->nPaddingX = 20;
-	pLabel->nPaddingY = 38;
-	pLabel->fScaleX = pLabel->fScaleY = fScale;
-	pLabel->bWrapped = bWrapped ? 1 : 0;
-	pLabel->ResizeHeightForText();
-	pLabel->CreateElasticMoverToCurrentX(UiFormZembra::k_nSlideFromLeft, UiFormZembra::k_fSlideSeconds);
-	return pLabel;
-}
 
 void TransitionTo(UiFormFactory* pFactory, void (*pfnOnDone)(), bool bFade)
 {
@@ -187,6 +173,21 @@ void RestoreCameraOption()
 }
 
 }   // namespace
+
+UiControlLabel* MissionScreens_NewLabel(const wchar_t* szText, int x, int y, float fScale, bool bWrapped)
+{
+	UiControlLabel* pLabel = new UiControlLabel;
+	pLabel->SetPosition(x, y);
+	pLabel->SetSize(590, 92);
+	pLabel->text = szText;
+	pLabel->nPaddingX = 20;
+	pLabel->nPaddingY = 38;
+	pLabel->fScaleX = pLabel->fScaleY = fScale;
+	pLabel->bWrapped = bWrapped ? 1 : 0;
+	pLabel->ResizeHeightForText();
+	pLabel->CreateElasticMoverToCurrentX(UiFormZembra::k_nSlideFromLeft, UiFormZembra::k_fSlideSeconds);
+	return pLabel;
+}
 
 UiFormFactory FormFactory_MissionIntro = {[]() -> UiForm* { return new UiFormMissionIntro; }};
 
@@ -275,11 +276,11 @@ UiFormMissionIntro::UiFormMissionIntro() : UiFormZembra(&FormFactory_MissionIntr
 		g_stats.SaveToNextRevision();
 	}
 
-	pNameLabel = NewIntroLabel(Chars(pMission->nId), x, y, 1.0f, false);
+	pNameLabel = MissionScreens_NewLabel(Chars(pMission->nId), x, y, 1.0f, false);
 	AddManagedControl(*pNameLabel);
 	wchar_t szText[k_nTextCapacity];
 	FormatText(*pMission, nMission, szText);
-	pTextLabel = NewIntroLabel(szText, x, y + k_nTextLabelOffset, k_fTextScale, true);
+	pTextLabel = MissionScreens_NewLabel(szText, x, y + k_nTextLabelOffset, k_fTextScale, true);
 	AddManagedControl(*pTextLabel);
 
 	AddBottomRightButton(Text(eTextPlay), OnPlayMission, k_nBottomButtonWidth);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class UiControlLabel;
 struct MissionInfo;
 
 extern UiFormFactory FormFactory_MissionIntro;
@@ -35,3 +36,7 @@ public:
 // The transition callback of the intro's way back to the missions list: the board and camera go
 // back to where play left them before the demonstration took them over.
 void Game_MissionIntroBack();
+
+// A wide label of the mission screens (a name, a description, a result line), sized to its text
+// and sliding in from the left.
+UiControlLabel* MissionScreens_NewLabel(const wchar_t* szText, int x, int y, float fScale, bool bWrapped);

@@ -680,9 +680,11 @@ TEST_F(AlertButton, RisesWithTheLitMissionMarkerAndOpensTheMissionAlone)
 	Click(eHudButtonAlert);
 	HudActions_AlertButton(g_game);
 	EXPECT_FALSE(Clicked(Button(eHudButtonAlert)));
-	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, 4);
 	EXPECT_EQ(g_eGameMode, eGameModeMenus);
-	EXPECT_EQ(TopScreen(), &FormFactory_Missions);
+	ASSERT_EQ(TopScreen(), &FormFactory_Missions);
+	// The missions screen takes the marker's mission as the one it shows alone.
+	EXPECT_EQ(static_cast<const UiFormMissions*>(pManager->GetTopForm())->nSingleMission, 4);
+	EXPECT_EQ(UiFormMissions::s_nSingleMissionIdAtLaunch, -1);
 }
 
 // A video marker plays its challenge's video square, two thirds of the long side, on a 640 x 960

@@ -407,6 +407,8 @@ TEST_P(StartUpEndModes, EndInPlayUnlessTheParkHasAnIntroPath)
 	g_nNumRespawns = 4;
 	g_fLevelTime = 12.0f;
 	s_bCheckingForGifts = false;
+	// Start-up runs in free skating; nothing it does may start a mission or a tutorial.
+	g_eGameType = eGameTypeFreeSkate;
 
 	ASSERT_TRUE(StartUp_Finish());
 	EXPECT_EQ(g_eGameMode, c.eMode);

@@ -57,6 +57,7 @@ protected:
 		g_trickFlow = TrickFlow();
 		LandedTrickLog_Clear();
 		Folders_Reset();
+		g_bIsGoofy = false;
 	}
 
 	static void Travel(const VL::Vec3& v3Velocity) { g_pDynamicObjectSkateboard->v3Velocity = v3Velocity; }

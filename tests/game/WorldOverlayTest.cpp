@@ -24,6 +24,7 @@
 #include "media/Texture.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
+#include "platform/Folders.h"
 #include "support/FakeTransport.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
@@ -536,7 +537,13 @@ TEST_F(WorldOverlaySetUp, TheFirstParkHasItsOwnMarkerAndSixUnwonMissions)
 	g_stats.aWorld[0].pMissions[1].nRank = 4;   // a medal: no marker
 	g_stats.aWorld[0].pMissions[3].nRank = 3;   // no medal yet
 	g_videoChallengeList.nCount = 3;
+	// The game ships demonstrations of these missions, which would move their markers: here there
+	// are none anywhere.
+	const std::string sEmptyBundle = temp.sRoot + "/empty-bundle";
+	std::filesystem::create_directories(sEmptyBundle);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), sEmptyBundle.c_str());
 	g_game.WorldOverlayInitialise();
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 
 	const std::vector<const WorldOverlay::Element*> markers = Markers(*pOverlay);
 	ASSERT_EQ(markers.size(), 7u);

@@ -151,6 +151,8 @@ TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 
 	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 	EXPECT_TRUE(std::filesystem::exists(sDocuments + "/deckimg.bin"));
+	if (g_stats.aWorld[0].pMissions == nullptr)
+		g_stats.Initialise();
 	g_stats.nRevision = 0;
 	g_stats.Load();
 	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
@@ -220,3 +222,57 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
 		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "usage: zembra"},
 		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2"},
 		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read"}));
+
+namespace
+{
+
+// The stored HUD opacity of an options file, read field by field without applying the file to
+// this process's settings.
+bool ReadStoredHudOpacity(const TempFolders& temp, const std::string& sDocuments, float* pfOpacity)
+{
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	File file;
+	bool bRead = file.Load(k_szOptionsFileName, File::eModeRead, File::eLocationDocuments);
+	if (bRead)
+	{
+		file.bScramble = true;
+		file.ReadU32();
+		bRead = file.ReadU32() == k_nOptionsFileVersion;
+		// The volumes, then the five option bytes before the opacity.
+		for (int n = 0; n < 4; ++n)
+			file.ReadU32();
+		for (int n = 0; n < 5; ++n)
+			file.ReadU8();
+		*pfOpacity = file.ReadFloat();
+		bRead = bRead && !file.HasFailed();
+	}
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	return bRead;
+}
+
+}
+
+// A player's visit to the options and the achievements from play, without a server: every screen
+// the touches opened is reported in order, and the HUD opacity drawn to the slider's left end is
+// in the options file, at its lowest value.
+TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
+{
+	SavePassedLessons();
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "760", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/help-and-options.touch", "--report", Path("options.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("options.json"));
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"HelpAndOptions\", \"Options\", \"HelpAndOptions\", "
+						   "\"Main\", \"Achievements\", \"Main\"],"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Main\"}"), std::string::npos) << sReport;
+
+	float fOpacity = 0.0f;
+	ASSERT_TRUE(ReadStoredHudOpacity(temp, temp.sRoot + "/data/zembra", &fOpacity));
+	EXPECT_FLOAT_EQ(fOpacity, 0.2f);
+}
