@@ -172,6 +172,7 @@ TEST_F(ReplayEditFixture, OpeningTakesOverTheGameAndShowsTheFirstStep)
 	EXPECT_EQ(g_buffer.nHoldAtEnd, 1) << "the playback stops at its last frame";
 	EXPECT_TRUE(pEditor->bSavedMessagesEnabled);
 	EXPECT_TRUE(pEditor->bSavedShowTouchTrails);
+	EXPECT_TRUE(g_bSoundLoopsOff);
 	EXPECT_EQ(pEditor->nStepSpeed, 0);
 	EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 0.0f);
 }
@@ -365,6 +366,7 @@ TEST_F(ReplayEditFixture, SlowerPlaysBackwardsAndStopsOnTheFirstFrame)
 	// Slower or faster from a pause plays on, the icon left as it was.
 	UiFormReplayEdit::OnNextFrame(&pEditor->fasterButton);
 	EXPECT_FALSE(g_bPauseReplay);
+	EXPECT_TRUE(g_bSoundLoopsOff);
 	EXPECT_TRUE(ShowsImage(pEditor->playPauseIcon, g_packedImageCoords_hudButtonPlay));
 }
 
@@ -759,6 +761,9 @@ TEST_F(ReplayEditRecording, OpeningRegistersTheVideoCallbacksAndClosingClearsThe
 	EXPECT_EQ(g_fnEveryplayRecordingStartedCallback, nullptr);
 	EXPECT_EQ(g_fnEveryplayRecordingFinishedCallback, nullptr);
 	EXPECT_EQ(g_fnEveryplayHiddenCallback, nullptr);
+	g_bWaitingForVideoUi = true;
+	EveryplayHiddenCallback(nullptr);
+	EXPECT_FALSE(g_bWaitingForVideoUi) << "with no editor open the view only stops being awaited";
 }
 
 // Share while the replay plays asks where the video starts; the answer waits for the next update.
@@ -834,6 +839,7 @@ TEST_P(ReplayEditPausedShare, RecordsWithoutAQuestionFromTheStartOnlyAtTheEnd)
 	EXPECT_EQ(pEditor->GetControllerAlpha(), 0.0f);
 	EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 5.0f);
 	EXPECT_TRUE(g_bPauseReplay);
+	EXPECT_FALSE(g_bSoundLoopsOff) << "the board's loops wait with the playback";
 	EXPECT_TRUE(IsCovering(pEditor->activateControlsButton));
 	EXPECT_EQ(g_fVideoRecordTime, 0.0f);
 	EXPECT_FALSE(g_bNotReadyToEndRecording);
@@ -869,6 +875,7 @@ TEST_F(ReplayEditRecording, ARecordingWaitsForItsStartEndsOnALaterTapAndHandsBac
 	EXPECT_GE(nHeld, 24);
 	EXPECT_LE(nHeld, 26);
 	EXPECT_EQ(g_fVideoRecordDelay, 0.0f);
+	EXPECT_TRUE(g_bSoundLoopsOff) << "the loops play again with the replay";
 	Frames(2);
 	EXPECT_GT(R(), 100) << "the replay moves once the delay is over";
 
@@ -954,16 +961,21 @@ TEST_F(ReplayEditRecording, ATapEndsARecordingTheRecorderRestartedAtOnce)
 	EXPECT_TRUE(g_bWaitingForVideoUi);
 }
 
-// The player's own deck and grip stay out of the video and come back after it: the grip from the
-// current slot (a stored slot beyond the ten counts as the first).
+// The player's own deck and grip stay out of the video and come back after it, both from the
+// current slot (a stored slot beyond the ten counts as the first for the grip).
 struct PictureCase
 {
 	const char* szName;
 	int32_t nSlot;
-	uint32_t nCustomGripOfSlot;
+	int32_t nSlotWithPictures;
 	const char* szGripAfter;
-	bool bDefaultGripAfter;
+	const char* szDeckAfter;   // null: the deck's own rule for such a slot is not this screen's
 };
+
+void PrintTo(const PictureCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
 
 class ReplayEditPictures : public ReplayEditRecording, public ::testing::WithParamInterface<PictureCase>
 {
@@ -977,9 +989,14 @@ TEST_P(ReplayEditPictures, CustomPicturesGiveWayWhileRecording)
 	ASSERT_NE(pEditor, nullptr);
 	g_stats.nCurrentBoardSlot = c.nSlot;
 	for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
-		slot.nCustomGrip = 0;
-	g_stats.aBoardSlot[std::clamp(c.nSlot, 0, Stats::k_nNumBoardSlots - 1) == c.nSlot ? c.nSlot : 0].nCustomGrip = c.nCustomGripOfSlot;
+		slot.nCustomDeck = slot.nCustomGrip = 0;
+	if (c.nSlotWithPictures >= 0)
+	{
+		g_stats.aBoardSlot[c.nSlotWithPictures].nCustomGrip = 1;
+		g_stats.aBoardSlot[c.nSlotWithPictures].nCustomDeck = c.szDeckAfter && *c.szDeckAfter ? 1 : 0;
+	}
 	std::strcpy(g_stats.szGripImage, "stale");
+	std::strcpy(g_stats.szDeckImage, "stale");
 	g_pSkateboard->eDeckImage = 2;
 	g_pSkateboard->bDefaultGrip = false;
 
@@ -990,11 +1007,131 @@ TEST_P(ReplayEditPictures, CustomPicturesGiveWayWhileRecording)
 	g_pSkateboard->bDefaultGrip = false;
 	pEditor->EndRecording();
 	EXPECT_STREQ(g_stats.szGripImage, c.szGripAfter);
-	if (c.bDefaultGripAfter)
-		EXPECT_TRUE(g_pSkateboard->bDefaultGrip);
+	// (A slot's picture this test never wrote fails to load and falls back to the default too.)
+	if (*c.szGripAfter == 0)
+	{
+		EXPECT_TRUE(g_pSkateboard->bDefaultGrip) << "without a picture the default grip";
+	}
+	if (c.szDeckAfter)
+	{
+		EXPECT_STREQ(g_stats.szDeckImage, c.szDeckAfter) << "the deck comes back from the statistics";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReplayEditPictures,
-	::testing::Values(PictureCase{"SlotWithGrip", 3, 1, "3", false}, PictureCase{"SlotWithoutGrip", 3, 0, "", true},
-		PictureCase{"SlotBeyondTheTen", 12, 0, "", true}, PictureCase{"NegativeSlot", -1, 1, "0", false}),
+	::testing::Values(PictureCase{"SlotWithPictures", 3, 3, "3", "3"}, PictureCase{"SlotWithout", 3, -1, "", ""},
+		PictureCase{"OtherSlotWithPictures", 3, 5, "", ""}, PictureCase{"SlotBeyondTheTen", 12, 0, "0", nullptr},
+		PictureCase{"NegativeSlot", -1, 0, "0", nullptr}),
 	[](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// The editor counting the updates that reach it from inside a game step it runs itself, and
+// whether such an update changed the controls.
+class CountingEditor : public UiFormReplayEdit
+{
+public:
+	void Update(float fDt) override
+	{
+		if (!g_bHackityHackHack)
+		{
+			UiFormReplayEdit::Update(fDt);
+			return;
+		}
+		++nNestedUpdates;
+		const float fIdle = s_fLastControlTouch;
+		const float fAlpha = GetControllerAlpha();
+		const int32_t nKnobX = pPositionSlider ? pPositionSlider->thumb.nX : 0;
+		UiFormReplayEdit::Update(fDt);
+		if (s_fLastControlTouch != fIdle || GetControllerAlpha() != fAlpha
+			|| (pPositionSlider && pPositionSlider->thumb.nX != nKnobX))
+			bNestedActed = true;
+	}
+
+	int nNestedUpdates = 0;
+	bool bNestedActed = false;
+};
+
+UiFormFactory FormFactory_CountingReplayEdit = {[]() -> UiForm* { return new CountingEditor; }};
+
+}
+
+// Yes restarts the playback with a game step of the editor's own; that step updates the screens,
+// and the editor's update it reaches returns at once.
+TEST_F(ReplayEditRecording, TheStepBeforeARecordingDoesNotUpdateTheEditorAgain)
+{
+	g_eGameMode = eGameModeMenus;
+	pManager->TransitionToForm(&FormFactory_CountingReplayEdit, nullptr, false);
+	auto* pEditor = dynamic_cast<CountingEditor*>(pManager->GetTopForm());
+	ASSERT_NE(pEditor, nullptr);
+	Frames(20);
+	pEditor->SetRelativeFrame(150);
+	Frames(2);
+	ASSERT_EQ(pEditor->nNestedUpdates, 0);
+	// Midway through a fade with the timer running, a full update would move both and the knob.
+	pEditor->SetControllerAlpha(0.5f);
+	UiFormReplayEdit::s_fLastControlTouch = 1.0f;
+
+	UiFormReplayEdit::OnShareClickedYesOrNo(true, &pEditor->shareButton);
+	pEditor->Update(0.016f);
+	EXPECT_EQ(pEditor->nNestedUpdates, 1) << "the game's step updated the screens";
+	EXPECT_FALSE(pEditor->bNestedActed) << "the nested update returned at once";
+	EXPECT_FALSE(g_bHackityHackHack);
+	EXPECT_LE(R(), 1);
+	EXPECT_TRUE(IsRecording(*pEditor));
+}
+
+// The recorder's view closing hands the controls back only when no recording runs and no record
+// answer waits; the view is no longer awaited in every case.
+struct HiddenCase
+{
+	const char* szName;
+	bool bRecording;
+	bool bAnswerPending;
+	bool bControlsBack;
+};
+
+void PrintTo(const HiddenCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class ReplayEditHidden : public ReplayEditRecording, public ::testing::WithParamInterface<HiddenCase>
+{
+};
+
+TEST_P(ReplayEditHidden, TheViewClosingShowsTheControlsWhenNothingElseOwnsThem)
+{
+	const HiddenCase& c = GetParam();
+	UiFormReplayEdit* pEditor = OpenPausedAt(100);
+	ASSERT_NE(pEditor, nullptr);
+	if (c.bRecording)
+		pEditor->StartRecording();
+	if (c.bAnswerPending)
+		UiFormReplayEdit::OnShareClickedYesOrNo(false, &pEditor->shareButton);
+	pEditor->SetControllerAlpha(0.0f);
+	UiFormReplayEdit::s_fLastControlTouch = 6.0f;
+	g_bWaitingForVideoUi = true;
+
+	ASSERT_NE(g_fnEveryplayHiddenCallback, nullptr);
+	g_fnEveryplayHiddenCallback(nullptr);
+	EXPECT_FALSE(g_bWaitingForVideoUi);
+	if (c.bControlsBack)
+	{
+		EXPECT_EQ(pEditor->GetControllerAlpha(), 1.0f);
+		EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 0.0f);
+		EXPECT_TRUE(IsParked(pEditor->activateControlsButton));
+	}
+	else
+	{
+		EXPECT_EQ(pEditor->GetControllerAlpha(), 0.0f);
+		EXPECT_EQ(UiFormReplayEdit::s_fLastControlTouch, 6.0f);
+		EXPECT_TRUE(IsCovering(pEditor->activateControlsButton));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplayEditHidden,
+	::testing::Values(HiddenCase{"Idle", false, false, true}, HiddenCase{"Recording", true, false, false},
+		HiddenCase{"AnswerPending", false, true, false}),
+	[](const ::testing::TestParamInfo<HiddenCase>& info) { return std::string(info.param.szName); });
