@@ -14,14 +14,18 @@
 
 #include <benchmark/benchmark.h>
 
-// Made once for the process; without one the benchmark is skipped and false returned.
+// Made once for the process (the shader cache's programs belong to it for the whole run) and
+// current after every call; without one the benchmark is skipped and false returned.
 inline bool BenchSupport_GLContext(benchmark::State& state)
 {
 	static HeadlessGLContext s_context;
 	static const bool s_bContext = s_context.Initialise();
-	if (!s_bContext)
+	if (!s_bContext || !s_context.MakeCurrent())
+	{
 		state.SkipWithError("no headless GL context");
-	return s_bContext;
+		return false;
+	}
+	return true;
 }
 
 // A private documents and caches folder under the system's temporary folder, with the current

@@ -3,6 +3,7 @@
 // model. Target: the board under 200 ms to build. Allocations per step are reported as counters
 // (heap allocations through new in this program, and live engine allocations).
 #include "bench/BenchSupport.h"
+#include "bench/support/CountingAllocator.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -15,14 +16,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstdint>
 
 namespace
 {
-
-std::atomic<long> s_nNews{0};
 
 // The shipped board's wheels (board space, game units) and its deck points.
 void ShippedWheels(VL::Vec3 (&centres)[4], float (&radii)[4])
@@ -48,28 +45,6 @@ VL::DynamicObjectSkateboard* MakeBoard()
 
 }
 
-// Every heap allocation through new in this program is counted. (GCC cannot see that these two
-// replace the pair, and takes malloc and free inside them for a mismatch.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t nSize)
-{
-	++s_nNews;
-	if (void* p = std::malloc(nSize ? nSize : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
-#pragma GCC diagnostic pop
 
 static void BM_BoardUpdateFourRays(benchmark::State& state)
 {
@@ -107,7 +82,7 @@ static void BM_PlayStepRollingOnFlatGround(benchmark::State& state)
 	for (int n = 0; n < 100; ++n)
 		pWorld->Update(0.008f);
 
-	long nNews = 0;
+	uint64_t nNews = 0;
 	long nEngine = 0;
 	long nSteps = 0;
 	for (auto _ : state)
@@ -120,12 +95,12 @@ static void BM_PlayStepRollingOnFlatGround(benchmark::State& state)
 			state.ResumeTiming();
 		}
 		pBoard->v3Velocity.z = 10.0f;
-		const long nNewsBefore = s_nNews;
+		const uint64_t nNewsBefore = CountingAllocator_Count();
 		const int nEngineBefore = VL::s_nNumAllocationsUnFreed;
 		BoardContactRecords_Clear();
 		pWorld->Update(0.008f);
 		pWorld->Update(0.008f);
-		nNews += s_nNews - nNewsBefore;
+		nNews += CountingAllocator_Count() - nNewsBefore;
 		nEngine += VL::s_nNumAllocationsUnFreed - nEngineBefore;
 		++nSteps;
 	}

@@ -9,6 +9,7 @@
 // the named-trick touch scripts (target below 20 us a step); and the trick steps of a play step
 // (recent-trick ageing, flow, detector) with and without a manual, a wall ride, a gap search and a
 // flow run all active (the held tricks, gap and flow add at most 5 us a step).
+#include "bench/BenchSupport.h"
 #include "board/ComboState.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/RecentTricks.h"
@@ -19,7 +20,6 @@
 #include "game/GameStep.h"
 #include "game/Stats.h"
 #include "game/TrickFlow.h"
-#include "platform/HeadlessGLContext.h"
 #include "support/HeapCounter.h"
 #include "support/scenario/Scenario.h"
 #include "support/scenario/ScenarioPark.h"
@@ -89,9 +89,9 @@ Script GrabCatch()
 
 bool StartScript(benchmark::State& state, Scenario& scenario, const Script& script)
 {
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise();
-	if (!s_bContext || !s_context.MakeCurrent() || !scenario.Start())
+	if (!BenchSupport_GLContext(state))
+		return false;
+	if (!scenario.Start())
 	{
 		state.SkipWithError("the scenario could not start");
 		return false;

@@ -1,11 +1,11 @@
 // Draw calls per second of a full dynamic batch (4096 textured quads streamed through a
 // VertexBufferTemplate into a render target) on the headless context: a baseline for llvmpipe,
 // the software renderer, not a target.
+#include "bench/BenchSupport.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "media/VertexBufferTemplate.h"
-#include "platform/HeadlessGLContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,14 +43,12 @@ void WriteBatch(VertexBufferTemplate<8497u>& batch, int nFrame)
 
 static void BM_DynamicQuadBatch(benchmark::State& state)
 {
-	// One context for the process: the shader cache's programs belong to it for the whole run.
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise();
+	if (!BenchSupport_GLContext(state))
+		return;
 	FrameBufferObject target;
-	if (!s_bContext ||
-		!target.Initialise(k_nTargetSize, k_nTargetSize, false, false, false, false, false, 2, false))
+	if (!target.Initialise(k_nTargetSize, k_nTargetSize, false, false, false, false, false, 2, false))
 	{
-		state.SkipWithError("no headless GL context");
+		state.SkipWithError("no render target");
 		return;
 	}
 	Shader* pShader = Shader::GetCachedShader("", "shaders/xyz_uv_color.vert", "", "shaders/xyz_uv_color.frag");

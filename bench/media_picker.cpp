@@ -4,56 +4,25 @@
 // below 50 ms on one core; the PNG is reported. Then the wheel colour screen's idle frames
 // (update and draw), whose target is no heap allocation at all.
 #include "bench/BenchSupport.h"
+#include "bench/support/CountingAllocator.h"
+#include "bench/support/UiScene.h"
 
 #include "game/Stats.h"
-#include "media/Font.h"
-#include "media/FrameBufferObject.h"
 #include "media/Image.h"
 #include "media/ImagePicker.h"
 #include "media/LocalisationManager.h"
-#include "media/Texture.h"
 #include "platform/PictureFolder.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
-#include "ui/UiFont.h"
-#include "ui/UiRenderer.h"
 
 #include <lodepng.h>
 #include <turbojpeg.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-std::atomic<uint64_t> s_nAllocations{0};
-
-}
-
-void* operator new(size_t nBytes)
-{
-	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(nBytes ? nBytes : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
@@ -184,45 +153,25 @@ BENCHMARK(BM_ScanPicturesFolder1000)->Unit(benchmark::kMillisecond);
 static void BM_WheelColourIdleFrame(benchmark::State& state)
 {
 	BenchFolders folders;
-	if (!folders.Initialise(state) || !BenchSupport_GLContext(state))
+	BenchUiScene<UiManager> scene;
+	if (!folders.Initialise(state) || !scene.Initialise(state))
 		return;
-	FrameBufferObject target;
-	auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
-	if (!Font::InitialiseFreeType() || !target.Initialise(640, 960, false, false, false, false, false, 2, false) || !pFont->IsLoaded())
-	{
-		state.SkipWithError("missing resources (run from the build folder)");
-		return;
-	}
-	pFont->SetAtlasMargins(0, 0, 0, 71);
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	if (g_stats.aWorld[0].pMissions == nullptr)
 		g_stats.Initialise();
-	auto pManager = std::make_unique<UiManager>(640, 960, pFont.get());
-	Texture atlas;
-	Texture::Properties properties;
-	atlas.Load("hud.png", properties);
-	auto frame = [&]() {
-		UiRenderer::GetInstance().pCurrentTexture = &atlas;
-		pManager->Update(0.016f);
-		pManager->RenderActiveForms();
-		pManager->FlushFonts();
-		pFont->UpdateCache();
-	};
-	pManager->TransitionToForm(&FormFactory_WheelColour, nullptr, false);
+	scene.pManager->TransitionToForm(&FormFactory_WheelColour, nullptr, false);
 	for (int n = 0; n < 60; ++n)
-		frame();
+		scene.Frame();
 
 	uint64_t nFrames = 0;
-	const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+	const uint64_t nBefore = CountingAllocator_Count();
 	for (auto _ : state)
 	{
-		frame();
+		scene.Frame();
 		++nFrames;
 	}
-	state.counters["allocs_idle"] = nFrames ? double(s_nAllocations.load(std::memory_order_relaxed) - nBefore) / double(nFrames) : 0.0;
-	pManager.reset();
-	UiRenderer::GetInstance().pCurrentTexture = nullptr;
+	state.counters["allocs_idle"] = nFrames ? double(CountingAllocator_Count() - nBefore) / double(nFrames) : 0.0;
 }
 BENCHMARK(BM_WheelColourIdleFrame)->Unit(benchmark::kMillisecond);
 

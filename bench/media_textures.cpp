@@ -1,9 +1,9 @@
 // Texture costs paid while a park loads: software PVRTC decoding of a 1024 x 1024 texture with its
 // whole mip chain (every ".pvr" level goes through it, Mesa having no PVRTC), and the in-place mip
 // chain of an RGBA picture, uploads included, on the headless context.
+#include "bench/BenchSupport.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
-#include "platform/HeadlessGLContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,13 +42,6 @@ std::vector<AMTC_BLOCK_STRUCT> MakeChain(int nSize, bool bTwoBit, int64_t* pnTex
 	return blocks;
 }
 
-HeadlessGLContext* Context()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise();
-	return s_bContext ? &s_context : nullptr;
-}
-
 }
 
 static void BM_DecodePvrtcChain(benchmark::State& state)
@@ -77,11 +70,8 @@ BENCHMARK(BM_DecodePvrtcChain)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond);
 
 static void BM_RgbaMipChain(benchmark::State& state)
 {
-	if (!Context())
-	{
-		state.SkipWithError("no headless GL context");
+	if (!BenchSupport_GLContext(state))
 		return;
-	}
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 	const int nSize = static_cast<int>(state.range(0));
 	std::vector<unsigned char> source(static_cast<size_t>(nSize) * nSize * 4);

@@ -3,104 +3,31 @@
 // RenderActiveForms per frame. Besides the time per frame it counts the draw calls and the heap
 // allocations of the transition frames; the target is none at all: rows are moved in and out of the
 // panel, never rebuilt.
+#include "bench/support/CountingAllocator.h"
+#include "bench/support/UiScene.h"
 #include "game/Game.h"
 #include "game/Stats.h"
-#include "media/FrameBufferObject.h"
 #include "media/LocalisationManager.h"
-#include "media/Texture.h"
-#include "platform/HeadlessGLContext.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissions.h"
 #include "screens/UiManager.h"
-#include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
 #include "world/WorldInfo.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
-
-namespace
-{
-
-std::atomic<uint64_t> s_nAllocations{0};
-
-}
-
-void* operator new(size_t nBytes)
-{
-	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(nBytes ? nBytes : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
 
 constexpr int k_nTransitionFrames = 16;
 
-bool MakeContext()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
-	return s_bContext;
 }
-
-struct MissionsScene
-{
-	bool Initialise()
-	{
-		if (!MakeContext() || !target.Initialise(640, 960, false, false, false, false, false, 2, false))
-			return false;
-		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
-		if (!pFont->IsLoaded())
-			return false;
-		pFont->SetAtlasMargins(0, 0, 0, 71);
-		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
-		Texture::Properties properties;
-		atlas.Load("hud.png", properties);
-		return atlas.nWidth == 256;
-	}
-
-	void Frame()
-	{
-		UiRenderer::GetInstance().pCurrentTexture = &atlas;
-		pManager->Update(0.016f);
-		pManager->RenderActiveForms();
-		pManager->FlushFonts();
-		pFont->UpdateCache();
-	}
-
-	FrameBufferObject target;
-	std::unique_ptr<UiFont> pFont;
-	std::unique_ptr<UiManager> pManager;
-	Texture atlas;
-};
-
-}   // namespace
 
 static void BM_MissionsTabChange(benchmark::State& state)
 {
-	MissionsScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+	BenchUiScene<UiManager> scene;
+	if (!scene.Initialise(state))
 		return;
-	}
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	g_stats.Initialise();
@@ -129,7 +56,7 @@ static void BM_MissionsTabChange(benchmark::State& state)
 		const uint32_t nCallsBefore = renderer.nDrawCalls;
 		state.ResumeTiming();
 
-		const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+		const uint64_t nBefore = CountingAllocator_Count();
 		if (bToNew)
 			UiFormMissions::OnSetStateNew(&pList->newButton);
 		else
@@ -137,7 +64,7 @@ static void BM_MissionsTabChange(benchmark::State& state)
 		bToNew = !bToNew;
 		for (int n = 0; n < k_nTransitionFrames; ++n)
 			scene.Frame();
-		nAllocations += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+		nAllocations += CountingAllocator_Count() - nBefore;
 
 		state.PauseTiming();
 		glFinish();

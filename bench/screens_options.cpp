@@ -6,102 +6,34 @@
 // The game's main menu and its trick book (388 labels) are run the same way, opened, idle and
 // flung: the trick book's quads per frame must stay bounded by the rows its panel shows, and an
 // open, idle screen allocates nothing.
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
+#include "bench/support/CountingAllocator.h"
+#include "bench/support/UiScene.h"
 #include "game/Game.h"
 #include "game/Stats.h"
-#include "media/FrameBufferObject.h"
 #include "media/LocalisationManager.h"
-#include "media/Texture.h"
-#include "platform/HeadlessGLContext.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormZembra.h"
 #include "screens/UiManager.h"
 #include "ui/Keyboard.h"
 #include "ui/TextField.h"
 #include "ui/UiControlPanel.h"
-#include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <string>
 
 namespace
 {
 
-std::atomic<uint64_t> s_nAllocations{0};
-
-}
-
-void* operator new(size_t nBytes)
+// The options screen unless another is named.
+struct OptionsScene : BenchUiScene<UiManager>
 {
-	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(nBytes ? nBytes : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-	std::free(p);
-}
-
-namespace
-{
-
-bool MakeContext()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
-	return s_bContext;
-}
-
-struct OptionsScene
-{
-	bool Initialise()
-	{
-		if (!MakeContext() || !target.Initialise(640, 960, false, false, false, false, false, 2, false))
-			return false;
-		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
-		if (!pFont->IsLoaded())
-			return false;
-		pFont->SetAtlasMargins(0, 0, 0, 71);
-		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
-		Texture::Properties properties;
-		atlas.Load("hud.png", properties);
-		return atlas.nWidth == 256;
-	}
-
-	void Frame()
-	{
-		UiRenderer::GetInstance().pCurrentTexture = &atlas;
-		pManager->Update(0.016f);
-		pManager->RenderActiveForms();
-		pManager->FlushFonts();
-		pFont->UpdateCache();
-	}
-
 	void Open(UiFormFactory* pFactory = &FormFactory_Options)
 	{
-		pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
-		while (!pManager->formStack.IsEmpty())
-			Frame();
-		pManager->TransitionToForm(pFactory, nullptr, false);
+		BenchUiScene<UiManager>::Open(pFactory);
 	}
-
-	FrameBufferObject target;
-	std::unique_ptr<UiFont> pFont;
-	std::unique_ptr<UiManager> pManager;
-	Texture atlas;
 };
 
 // Frames of one pass: opening, idle, a drag of the rows with a fling, idle, and a slider drag.
@@ -160,11 +92,8 @@ static void BM_OptionsScreen(benchmark::State& state)
 	if (!folders.Initialise(state))
 		return;
 	OptionsScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+	if (!scene.Initialise(state))
 		return;
-	}
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	g_game.fSwipePower = 1.5f;
@@ -187,11 +116,11 @@ static void BM_OptionsScreen(benchmark::State& state)
 
 		for (int nFrame = 0; nFrame < k_nFramesPerPass; ++nFrame)
 		{
-			const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+			const uint64_t nBefore = CountingAllocator_Count();
 			Touch(*scene.pManager, nFrame);
 			scene.Frame();
 			const Phase ePhase = PhaseOf(nFrame);
-			anAllocations[ePhase] += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+			anAllocations[ePhase] += CountingAllocator_Count() - nBefore;
 			++anPhaseFrames[ePhase];
 		}
 
@@ -216,11 +145,8 @@ BENCHMARK(BM_OptionsScreen)->Unit(benchmark::kMillisecond);
 static void BM_TextFieldOverlay(benchmark::State& state)
 {
 	OptionsScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+	if (!scene.Initialise(state))
 		return;
-	}
 	Keyboard_SetViewSize(320.0f, 480.0f);
 	Keyboard_Start();
 	g_textBox.text = U"skater_42";
@@ -278,11 +204,8 @@ void MenuTouch(UiManager& manager, int nFrame)
 void RunGameScreen(benchmark::State& state, UiFormFactory* pFactory)
 {
 	OptionsScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+	if (!scene.Initialise(state))
 		return;
-	}
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	g_stats.nStarCredits = 250;
@@ -303,11 +226,11 @@ void RunGameScreen(benchmark::State& state, UiFormFactory* pFactory)
 		for (int nFrame = 0; nFrame < k_nMenuFramesPerPass; ++nFrame)
 		{
 			const MenuPhase ePhase = MenuPhaseOf(nFrame);
-			const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+			const uint64_t nBefore = CountingAllocator_Count();
 			const uint32_t nCallsBefore = renderer.nDrawCalls, nQuadsBefore = renderer.nQuadsDrawn;
 			MenuTouch(*scene.pManager, nFrame);
 			scene.Frame();
-			anAllocations[ePhase] += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+			anAllocations[ePhase] += CountingAllocator_Count() - nBefore;
 			anDrawCalls[ePhase] += renderer.nDrawCalls - nCallsBefore;
 			anQuads[ePhase] += renderer.nQuadsDrawn - nQuadsBefore;
 			++anFrames[ePhase];

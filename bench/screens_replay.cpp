@@ -5,115 +5,77 @@
 // report CPU time and the heap allocations per frame through a counting allocator; the target is
 // none, since the editor runs the game's step inside the UI. The park list refreshes its 25 rows
 // every frame: with no download running, a frame of it allocates nothing either.
+#include "bench/support/CountingAllocator.h"
+#include "bench/support/UiScene.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/Replay.h"
-#include "game/Stats.h"
-#include "media/Font.h"
 #include "media/LocalisationManager.h"
-#include "platform/HeadlessGLContext.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormReplayEdit.h"
 #include "screens/UiFormSkateparks.h"
 #include "screens/UiManager.h"
 #include "support/scenario/Scenario.h"
-#include "ui/UiFont.h"
 #include "world/WorldInfo.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
-
-namespace
-{
-
-std::atomic<uint64_t> s_nAllocations{0};
-
-}
-
-void* operator new(size_t nBytes)
-{
-	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(nBytes ? nBytes : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
 
 constexpr int32_t k_nRingFrames = 600;
 
-bool MakeContext()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
-	return s_bContext;
-}
-
-uint64_t Allocations()
-{
-	return s_nAllocations.load(std::memory_order_relaxed);
-}
-
 // The harness's game with a recorded ring and the game's UI manager.
 struct ReplayScene
 {
-	bool Initialise()
+	// False, with the benchmark skipped, without a context, the harness or the resources.
+	bool Initialise(benchmark::State& state)
 	{
-		if (!MakeContext() || !scenario.Start() || !Replay_InitialiseBuffers())
+		if (!ui.Initialise(state))
 			return false;
+		if (!scenario.Start() || !Replay_InitialiseBuffers())
+		{
+			state.SkipWithError("no scenario harness");
+			return false;
+		}
 		g_game.pReplay = &g_buffer;
 		scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(8.0f));
 		Replay::Reset();
 		for (int n = 0; n < 2000 && g_buffer.nFrames < k_nRingFrames; ++n)
 			scenario.Frame({});
 		if (g_buffer.nFrames != k_nRingFrames)
+		{
+			state.SkipWithError("the ring was not recorded");
 			return false;
-		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
-		if (!pFont->IsLoaded())
-			return false;
-		pFont->SetAtlasMargins(0, 0, 0, 71);
+		}
 		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
-		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
 		return true;
 	}
 
-	UiFormReplayEdit* OpenEditor()
+	// The editor from the main menu's replay row, slid in; null, with the benchmark skipped, when
+	// it did not open.
+	UiFormReplayEdit* OpenEditor(benchmark::State& state)
 	{
 		g_eGameMode = eGameModeMenus;
-		pManager->TransitionToForm(&FormFactory_ReplayEdit, nullptr, false);
+		ui.pManager->TransitionToForm(&FormFactory_ReplayEdit, nullptr, false);
 		for (int n = 0; n < 20; ++n)
 			scenario.Frame({});
+		if (!g_ClassUiFormReplayEdit)
+			state.SkipWithError("the editor did not open");
 		return g_ClassUiFormReplayEdit;
 	}
 
 	~ReplayScene()
 	{
-		pManager.reset();
-		pFont.reset();
+		ui.pManager.reset();
 		scenario.Stop();
 		g_game.pReplay = nullptr;
 		Replay_FinaliseBuffers();
 	}
 
 	Scenario scenario;
-	std::unique_ptr<UiFont> pFont;
-	std::unique_ptr<UiManager> pManager;
+	BenchUiScene<UiManager> ui;
 };
 
 void ReportAllocations(benchmark::State& state, uint64_t nAllocations, uint64_t nFrames)
@@ -127,17 +89,9 @@ void ReportAllocations(benchmark::State& state, uint64_t nAllocations, uint64_t 
 static void BM_ReplayEditorFrameAtSpeed4(benchmark::State& state)
 {
 	ReplayScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context, harness or resources (run from the build folder)");
-		return;
-	}
-	UiFormReplayEdit* pEditor = scene.OpenEditor();
+	UiFormReplayEdit* pEditor = scene.Initialise(state) ? scene.OpenEditor(state) : nullptr;
 	if (!pEditor)
-	{
-		state.SkipWithError("the editor did not open");
 		return;
-	}
 	for (int n = 0; n < 4; ++n)
 		UiFormReplayEdit::OnNextFrame(&pEditor->fasterButton);
 
@@ -154,9 +108,9 @@ static void BM_ReplayEditorFrameAtSpeed4(benchmark::State& state)
 			UiFormReplayEdit::s_fLastControlTouch = 0.0f;
 			state.ResumeTiming();
 		}
-		const uint64_t nBefore = Allocations();
+		const uint64_t nBefore = CountingAllocator_Count();
 		g_game.Update(16);
-		nAllocations += Allocations() - nBefore;
+		nAllocations += CountingAllocator_Count() - nBefore;
 		++nFrames;
 	}
 	ReportAllocations(state, nAllocations, nFrames);
@@ -166,24 +120,16 @@ BENCHMARK(BM_ReplayEditorFrameAtSpeed4)->Unit(benchmark::kMicrosecond);
 static void BM_ReplayEditorSliderMove(benchmark::State& state)
 {
 	ReplayScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context, harness or resources (run from the build folder)");
-		return;
-	}
-	UiFormReplayEdit* pEditor = scene.OpenEditor();
+	UiFormReplayEdit* pEditor = scene.Initialise(state) ? scene.OpenEditor(state) : nullptr;
 	if (!pEditor)
-	{
-		state.SkipWithError("the editor did not open");
 		return;
-	}
 	uint64_t nAllocations = 0, nFrames = 0;
 	float fValue = 0.1f;
 	for (auto _ : state)
 	{
-		const uint64_t nBefore = Allocations();
+		const uint64_t nBefore = CountingAllocator_Count();
 		UiFormReplayEdit::OnMovePositionSlider(pEditor, fValue);
-		nAllocations += Allocations() - nBefore;
+		nAllocations += CountingAllocator_Count() - nBefore;
 		++nFrames;
 		fValue = fValue > 0.9f ? 0.1f : fValue + 0.07f;
 	}
@@ -193,27 +139,19 @@ BENCHMARK(BM_ReplayEditorSliderMove)->Unit(benchmark::kMicrosecond);
 
 static void BM_ParkListFrame(benchmark::State& state)
 {
-	if (!MakeContext())
-	{
-		state.SkipWithError("no headless GL context");
-		return;
-	}
 	ReplayScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no harness or resources (run from the build folder)");
+	if (!scene.Initialise(state))
 		return;
-	}
 	g_eCurrentWorld = 0;
-	scene.pManager->TransitionToForm(&FormFactory_Skateparks, nullptr, false);
+	scene.ui.pManager->TransitionToForm(&FormFactory_Skateparks, nullptr, false);
 	for (int n = 0; n < 30; ++n)
-		scene.pManager->Update(0.016f);
+		scene.ui.pManager->Update(0.016f);
 	uint64_t nAllocations = 0, nFrames = 0;
 	for (auto _ : state)
 	{
-		const uint64_t nBefore = Allocations();
-		scene.pManager->Update(0.016f);
-		nAllocations += Allocations() - nBefore;
+		const uint64_t nBefore = CountingAllocator_Count();
+		scene.ui.pManager->Update(0.016f);
+		nAllocations += CountingAllocator_Count() - nBefore;
 		++nFrames;
 	}
 	ReportAllocations(state, nAllocations, nFrames);

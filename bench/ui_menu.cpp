@@ -1,17 +1,14 @@
 // A menu screen on the headless context (llvmpipe): a screen of 40 rows in a flick panel with a
 // scroll bar, opening, dragged by a finger and flung, one Update and one RenderActiveForms per
 // frame; and hit tests among 1,000 buttons. Baselines for the software renderer, not targets.
-#include "media/FrameBufferObject.h"
+#include "bench/support/UiScene.h"
 #include "media/MatrixStack.h"
-#include "media/Texture.h"
-#include "platform/HeadlessGLContext.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiControlButton.h"
 #include "ui/UiControlImage.h"
 #include "ui/UiControlLabel.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiControlScrollBar.h"
-#include "ui/UiFont.h"
 #include "ui/UiForm.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
@@ -24,21 +21,14 @@
 namespace
 {
 
-bool MakeContext()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
-	return s_bContext;
-}
-
 // The game's manager serves its font slots; one font is all a menu needs here.
 class BenchManager : public UiManagerBase
 {
 public:
-	explicit BenchManager(UiFont* pFontIn) : pFont(pFontIn)
+	BenchManager(int nUiWidth, int nUiHeight, UiFont* pFontIn) : pFont(pFontIn)
 	{
-		UiRenderer::GetInstance().nUiWidth = 640;
-		UiRenderer::GetInstance().nUiHeight = 960;
+		UiRenderer::GetInstance().nUiWidth = nUiWidth;
+		UiRenderer::GetInstance().nUiHeight = nUiHeight;
 		pFader->fRate = k_fGameFaderRate;
 	}
 	UiFont* GetDefaultFont() override { return pFont; }
@@ -116,51 +106,17 @@ public:
 
 UiFormFactory s_menuFactory = {[]() -> UiForm* { return new MenuForm(&s_menuFactory); }};
 
-struct MenuScene
-{
-	bool Initialise()
-	{
-		if (!MakeContext() || !target.Initialise(640, 960, false, false, false, false, false, 2, false))
-			return false;
-		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
-		if (!pFont->IsLoaded())
-			return false;
-		pFont->SetAtlasMargins(0, 0, 0, 71);
-		pFont->nOptions |= Font::k_nOptionBackground;
-		pManager = std::make_unique<BenchManager>(pFont.get());
-		Texture::Properties properties;
-		atlas.Load("hud.png", properties);
-		return atlas.nWidth == 256;
-	}
-
-	// One frame of the game's UI: update, screens, end of the text batch.
-	void Frame()
-	{
-		UiRenderer::GetInstance().pCurrentTexture = &atlas;
-		pManager->Update(0.016f);
-		pManager->RenderActiveForms();
-		pFont->End();
-		pFont->UpdateCache();
-	}
-
-	FrameBufferObject target;
-	std::unique_ptr<UiFont> pFont;
-	std::unique_ptr<BenchManager> pManager;
-	Texture atlas;
-};
-
 }
 
 // 120 frames a pass: the screen opens (17 frames), a finger drags the rows up and down, lets go with
 // speed, and the panel flings until it stops.
 static void BM_MenuOpenScrollFling(benchmark::State& state)
 {
-	MenuScene scene;
-	if (!scene.Initialise())
-	{
-		state.SkipWithError("no headless GL context or missing resources (run from the build folder)");
+	BenchUiScene<BenchManager> scene;
+	if (!scene.Initialise(state))
 		return;
-	}
+	// The game's UI font: a soft strip behind coloured text.
+	scene.pFont->nOptions |= Font::k_nOptionBackground;
 	// Warm the glyph atlas so that texts draw from the first timed frame.
 	scene.pManager->TransitionToForm(&s_menuFactory, nullptr, false);
 	for (int n = 0; n < 3; ++n)
@@ -171,10 +127,7 @@ static void BM_MenuOpenScrollFling(benchmark::State& state)
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		scene.pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
-		while (!scene.pManager->formStack.IsEmpty())
-			scene.Frame();
-		scene.pManager->TransitionToForm(&s_menuFactory, nullptr, false);
+		scene.Open(&s_menuFactory);
 		glFinish();
 		const uint32_t nCallsBefore = renderer.nDrawCalls, nQuadsBefore = renderer.nQuadsDrawn;
 		state.ResumeTiming();

@@ -1,9 +1,9 @@
 // UI text on the headless context (llvmpipe): a frame of 200 strings drawn from a warm glyph cache,
 // 500 new CJK glyphs rasterised by one cache update, and one update that finds the atlas full and
 // starts it over. Baselines for the software renderer, not targets.
+#include "bench/support/UiScene.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
-#include "platform/HeadlessGLContext.h"
 #include "ui/UiFont.h"
 
 #include <benchmark/benchmark.h>
@@ -15,14 +15,6 @@
 
 namespace
 {
-
-bool MakeContext()
-{
-	// One context for the process: the shader cache's programs belong to it for the whole run.
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise() && Font::InitialiseFreeType();
-	return s_bContext;
-}
 
 std::unique_ptr<UiFont> MakeCjkFont()
 {
@@ -47,9 +39,11 @@ std::wstring Ideographs(unsigned int nFirst, int nCount)
 static void BM_TwoHundredStringsWarm(benchmark::State& state)
 {
 	FrameBufferObject target;
-	if (!MakeContext() || !target.Initialise(640, 960, false, false, false, false, false, 2, false))
+	if (!BenchSupport_FontContext(state))
+		return;
+	if (!target.Initialise(640, 960, false, false, false, false, false, 2, false))
 	{
-		state.SkipWithError("no headless GL context");
+		state.SkipWithError("no render target");
 		return;
 	}
 	UiFont font("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
@@ -88,11 +82,8 @@ BENCHMARK(BM_TwoHundredStringsWarm)->Unit(benchmark::kMillisecond);
 
 static void BM_FiveHundredNewCjkGlyphs(benchmark::State& state)
 {
-	if (!MakeContext())
-	{
-		state.SkipWithError("no headless GL context");
+	if (!BenchSupport_FontContext(state))
 		return;
-	}
 	const std::wstring sText = Ideographs(0x4E00, 500);
 	for (auto _ : state)
 	{
@@ -135,11 +126,8 @@ static int FillAtlas(UiFont& cjk, int nGenerations, unsigned int* pnNext)
 
 static void BM_FullAtlasRefill(benchmark::State& state)
 {
-	if (!MakeContext())
-	{
-		state.SkipWithError("no headless GL context");
+	if (!BenchSupport_FontContext(state))
 		return;
-	}
 	// How many generations fit before the atlas is full: the next one refills it.
 	static const int s_nFitting = [] {
 		auto pFont = MakeCjkFont();

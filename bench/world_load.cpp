@@ -10,13 +10,13 @@
 // states 1 and 2 (driver time, reported); the large park with no state-3 call above 50 ms. The
 // software PVRTC decoder is what state 3 spends its time on.
 #include "ParkWriter.h"
+#include "bench/BenchSupport.h"
 #include "engine/AABBTree.h"
 #include "engine/Physics.h"
-#include "media/PvrFormat.h"
-#include "platform/Folders.h"
-#include "platform/HeadlessGLContext.h"
 #include "media/File.h"
+#include "media/PvrFormat.h"
 #include "media/Texture.h"
+#include "platform/Folders.h"
 #include "world/ParkFormat.h"
 #include "world/SignageMeshFile.h"
 #include "world/SurfaceAttributes.h"
@@ -38,13 +38,6 @@
 
 namespace
 {
-
-HeadlessGLContext* Context()
-{
-	static HeadlessGLContext s_context;
-	static const bool s_bContext = s_context.Initialise();
-	return s_bContext ? &s_context : nullptr;
-}
 
 std::string ReadAll(const std::string& sPath)
 {
@@ -227,11 +220,8 @@ World* MakeWorld(int nParkIndex)
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds.
 void LoadPark(benchmark::State& state, int nParkIndex)
 {
-	if (!Context())
-	{
-		state.SkipWithError("no headless GL");
+	if (!BenchSupport_GLContext(state))
 		return;
-	}
 	double pfLongest[10] = {};
 	double fTotal = 0.0;
 	int nCalls = 0;
@@ -283,11 +273,8 @@ BENCHMARK(BM_LoadPark0)->Unit(benchmark::kMillisecond)->Iterations(3);
 static void BM_LoadPark0Signage(benchmark::State& state)
 {
 	Folders folders;
-	if (!Context())
-	{
-		state.SkipWithError("no headless GL context");
+	if (!BenchSupport_GLContext(state))
 		return;
-	}
 	const std::string sRes = folders.sRoot + "/bundle/res/";
 	for (const char* szFile : {"skatepark01_signage.bin", "signage_universal.jpg", "signage_universal_alpha.jpg"})
 	{
@@ -336,9 +323,9 @@ BENCHMARK(BM_LoadLargePark)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The three queries the board asks of park 0 several times a step.
 struct LoadedPark0
 {
-	LoadedPark0()
+	explicit LoadedPark0(benchmark::State& state)
 	{
-		if (!Context() || !PreparePark0(folders))
+		if (!BenchSupport_GLContext(state) || !PreparePark0(folders))
 			return;
 		pPhysics = new VL::Physics();
 		pPhysics->SetupSimulation();
@@ -365,7 +352,7 @@ struct LoadedPark0
 
 static void BM_Park0Queries(benchmark::State& state)
 {
-	LoadedPark0 park;
+	LoadedPark0 park(state);
 	if (!park.pWorld || park.pWorld->nLoadState != World::k_nLoadStateLoaded)
 	{
 		state.SkipWithError("park 0 did not load");

@@ -5,6 +5,7 @@
 #include "online/VlServer.h"
 #include "platform/MainQueue.h"
 #include "support/TempFolders.h"
+#include "support/VideoGlue.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +64,7 @@ class VideoGlue : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		g_everyplayiOS = new Everyplay_iOS();
-		capture.SetDelegate(g_everyplayiOS);
-		VideoCapture_SetShared(&capture);
+		VideoGlue_Install(capture);
 		g_fnEveryplayRecordingStartedCallback = EveryplayRecordingStartedCallback;
 		g_fnEveryplayRecordingFinishedCallback = EveryplayRecordingFinishedCallback;
 		g_fnEveryplayHiddenCallback = EveryplayHiddenCallback;
@@ -77,18 +76,10 @@ protected:
 	void TearDown() override
 	{
 		MainQueue_RunTick();
-		VideoCapture_SetShared(nullptr);
-		delete g_everyplayiOS;
-		g_everyplayiOS = nullptr;
+		VideoGlue_Remove();
 		g_fnEveryplayRecordingStartedCallback = nullptr;
 		g_fnEveryplayRecordingFinishedCallback = nullptr;
 		g_fnEveryplayHiddenCallback = nullptr;
-		g_bVideoRecordingOn = false;
-		g_bWaitingForVideoUi = false;
-		g_bNotReadyToEndRecording = false;
-		g_nVideoRecordingRestartCount = 0;
-		g_fVideoRecordTime = 0.0f;
-		g_fVideoRecordDelay = 0.0f;
 		VlServer_nUserId = nSavedUserId;
 		g_eCurrentWorld = nSavedWorld;
 		g_realism.bRealistic = bSavedRealistic;

@@ -19,6 +19,7 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupMessage.h"
 #include "screens/UiFormPopupYesOrNo.h"
+#include "support/VideoGlue.h"
 #include "support/scenario/Scenario.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiAnimator.h"
@@ -691,23 +692,13 @@ protected:
 		std::memcpy(szSavedGripImage, g_stats.szGripImage, sizeof szSavedGripImage);
 		nSavedSlot = g_stats.nCurrentBoardSlot;
 		std::copy(std::begin(g_stats.aBoardSlot), std::end(g_stats.aBoardSlot), std::begin(savedSlots));
-		g_everyplayiOS = new Everyplay_iOS();
-		capture.SetDelegate(g_everyplayiOS);
-		VideoCapture_SetShared(&capture);
+		VideoGlue_Install(capture);
 	}
 	void TearDown() override
 	{
 		MainQueue_RunTick();
 		ReplayEditFixture::TearDown();
-		VideoCapture_SetShared(nullptr);
-		delete g_everyplayiOS;
-		g_everyplayiOS = nullptr;
-		g_bVideoRecordingOn = false;
-		g_bWaitingForVideoUi = false;
-		g_bNotReadyToEndRecording = false;
-		g_nVideoRecordingRestartCount = 0;
-		g_fVideoRecordTime = 0.0f;
-		g_fVideoRecordDelay = 0.0f;
+		VideoGlue_Remove();
 		UiFormPopupYesOrNo::s_strQuestion = WString();
 		UiFormPopupYesOrNo::s_pfnOnYesOrNo = nullptr;
 		UiFormPopupYesOrNo::s_pUserData = nullptr;
