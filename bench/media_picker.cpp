@@ -14,6 +14,7 @@
 #include "platform/PictureFolder.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
+#include "ui/UiForm.h"
 
 #include <lodepng.h>
 #include <turbojpeg.h>
@@ -163,6 +164,12 @@ static void BM_WheelColourIdleFrame(benchmark::State& state)
 	scene.pManager->TransitionToForm(&FormFactory_WheelColour, nullptr, false);
 	for (int n = 0; n < 60; ++n)
 		scene.Frame();
+	const UiForm* pScreen = scene.pManager->GetTopForm();
+	if (pScreen == nullptr || pScreen->pIdentity != &FormFactory_WheelColour)
+	{
+		state.SkipWithError("the wheel colour screen did not open");
+		return;
+	}
 
 	uint64_t nFrames = 0;
 	const uint64_t nBefore = CountingAllocator_Count();
