@@ -205,8 +205,13 @@ void LocalVideoCapture::Start()
 
 void LocalVideoCapture::Stop()
 {
+	// Every stop is answered: the replay editor waits for the report (and the view after it) also
+	// when nothing was recording, because the start failed or the recording ended by itself.
 	if (!bRecording)
+	{
+		PostEvent(eEventStopped);
 		return;
+	}
 	{
 		std::lock_guard<std::mutex> lock(mutex);
 		bStopWriter = true;

@@ -71,7 +71,8 @@ void VideoCapture_SetShared(VideoCapture* pCapture);
 // into a ring of buffers; one writer thread halves each frame and writes it as a PNG file into a
 // folder of its own per recording; a frame that finds the ring full is dropped and counted. Stop
 // writes what is left, then "session.json" (the metadata, the frames written and dropped, the
-// frame rate). A recording stops by itself after k_fMaxSeconds of frames. There is nothing to
+// frame rate). A stop with no recording running still reports stopped, so that whoever asked is
+// never left waiting. A recording stops by itself after k_fMaxSeconds of frames. There is nothing to
 // play back or share here: the player and community views report hidden at the next tick.
 class LocalVideoCapture : public VideoCapture
 {

@@ -171,7 +171,25 @@ TEST_F(Capture, NothingIsTakenWhileNotRecordingAndTheViewsReportHiddenAtTheNextT
 	capture.ShowCommunity();
 	EXPECT_TRUE(heard.events.empty());
 	MainQueue_RunTick();
-	EXPECT_EQ(heard.events, (std::vector<VideoCapture::Event>{VideoCapture::eEventHidden, VideoCapture::eEventHidden}));
+	// A stop with nothing recording is still answered, and writes nothing.
+	EXPECT_EQ(heard.events, (std::vector<VideoCapture::Event>{VideoCapture::eEventStopped, VideoCapture::eEventHidden,
+								VideoCapture::eEventHidden}));
+	EXPECT_EQ(capture.GetRecordingFolder(), "");
+}
+
+// A recording whose folder cannot be made never starts, and says nothing; the stop asked of it
+// afterwards is answered all the same, so that the asker is not left waiting.
+TEST_F(Capture, AStartThatCannotMakeItsFolderStillHasItsStopAnswered)
+{
+	ASSERT_TRUE(TempFolders::WriteFile(folders.sDocuments + "/blocked", "a file where a folder would be"));
+	capture.Initialise(folders.sDocuments + "/blocked/recordings");
+	capture.Start();
+	EXPECT_FALSE(capture.IsRecording());
+	MainQueue_RunTick();
+	EXPECT_TRUE(heard.events.empty()) << "no start to report";
+	capture.Stop();
+	MainQueue_RunTick();
+	EXPECT_EQ(heard.events, (std::vector<VideoCapture::Event>{VideoCapture::eEventStopped}));
 }
 
 TEST_F(Capture, ARecordingStopsByItselfAfterItsLongestTime)

@@ -952,6 +952,46 @@ TEST_F(ReplayEditRecording, ATapEndsARecordingTheRecorderRestartedAtOnce)
 	EXPECT_TRUE(g_bWaitingForVideoUi);
 }
 
+// A recorder that says it can record but whose start fails (it has no folder to record into):
+// the recording never starts, yet a tap ends it, the recorder answers the stop, and once its view
+// has closed the controls, Exit included, work again.
+class ReplayEditFailingRecorder : public ReplayEditRecording
+{
+protected:
+	void SetUp() override
+	{
+		ReplayEditRecording::SetUp();
+		failing.bAssumeSupported = true;
+		failing.SetDelegate(g_everyplayiOS);
+		VideoCapture_SetShared(&failing);
+	}
+
+	LocalVideoCapture failing;
+};
+
+TEST_F(ReplayEditFailingRecorder, AStartThatFailsStillEndsAndHandsBackTheControls)
+{
+	UiFormReplayEdit* pEditor = OpenPausedAt(100);
+	ASSERT_NE(pEditor, nullptr);
+	Tap(pEditor->shareButton);
+	ASSERT_TRUE(IsRecording(*pEditor));
+	EXPECT_FALSE(failing.IsRecording());
+	MainQueue_RunTick();
+	Frames(70);
+	EXPECT_EQ(R(), 100) << "the playback waits for a start that never comes";
+	ASSERT_GT(g_fVideoRecordTime, 1.0f);
+
+	Tap(pEditor->activateControlsButton);
+	EXPECT_FALSE(IsRecording(*pEditor));
+	EXPECT_TRUE(g_bWaitingForVideoUi);
+	for (int n = 0; n < 3 && g_bWaitingForVideoUi; ++n)
+		MainQueue_RunTick();
+	EXPECT_FALSE(g_bWaitingForVideoUi) << "the stop was answered and the view closed";
+	EXPECT_EQ(pEditor->GetControllerAlpha(), 1.0f);
+	Tap(pEditor->exitButton);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Main) << "Exit leaves the editor";
+}
+
 // The player's own deck and grip stay out of the video and come back after it, both from the
 // current slot (a stored slot beyond the ten counts as the first for the grip).
 struct PictureCase
