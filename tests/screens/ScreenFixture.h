@@ -15,6 +15,7 @@
 #include "game/Realism.h"
 #include "game/Tips.h"
 #include "ui/UiControlPanel.h"
+#include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiFormZembra.h"
 #include "screens/UiManager.h"
 #include "support/GLTest.h"
@@ -57,6 +58,10 @@ protected:
 		g_bCheatGlitches = bGlitchesBefore;
 		g_realism.bRealistic = nRealisticBefore;
 		g_tips = tipsBefore;
+		UiFormPopupYesOrNo::s_strQuestion = questionBefore;
+		UiFormPopupYesOrNo::s_pfnOnYesOrNo = pfnAnswerBefore;
+		UiFormPopupYesOrNo::s_pUserData = pAnswerUserBefore;
+		UiFormPopupYesOrNo::s_bWaitForClose = bWaitForCloseBefore;
 		g_stats.SetToDefaults();
 	}
 
@@ -193,6 +198,11 @@ protected:
 	const bool bGlitchesBefore = g_bCheatGlitches;
 	const uint8_t nRealisticBefore = g_realism.bRealistic;
 	const Tips tipsBefore = g_tips;
+	// The last question asked and where its answer goes.
+	const WString questionBefore = UiFormPopupYesOrNo::s_strQuestion;
+	const UiFormPopupYesOrNo::AnswerCallback pfnAnswerBefore = UiFormPopupYesOrNo::s_pfnOnYesOrNo;
+	void* const pAnswerUserBefore = UiFormPopupYesOrNo::s_pUserData;
+	const bool bWaitForCloseBefore = UiFormPopupYesOrNo::s_bWaitForClose;
 	TempFolders temp;
 	std::unique_ptr<UiFont> pFont;
 	std::unique_ptr<UiManager> pManager;

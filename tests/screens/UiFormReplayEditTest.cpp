@@ -693,16 +693,17 @@ protected:
 		nSavedSlot = g_stats.nCurrentBoardSlot;
 		std::copy(std::begin(g_stats.aBoardSlot), std::end(g_stats.aBoardSlot), std::begin(savedSlots));
 		VideoGlue_Install(capture);
+		// No question asked yet (the fixture puts back whatever was asked before).
+		UiFormPopupYesOrNo::s_strQuestion = WString();
+		UiFormPopupYesOrNo::s_pfnOnYesOrNo = nullptr;
+		UiFormPopupYesOrNo::s_pUserData = nullptr;
+		UiFormPopupYesOrNo::s_bWaitForClose = false;
 	}
 	void TearDown() override
 	{
 		MainQueue_RunTick();
 		ReplayEditFixture::TearDown();
 		VideoGlue_Remove();
-		UiFormPopupYesOrNo::s_strQuestion = WString();
-		UiFormPopupYesOrNo::s_pfnOnYesOrNo = nullptr;
-		UiFormPopupYesOrNo::s_pUserData = nullptr;
-		UiFormPopupYesOrNo::s_bWaitForClose = false;
 		std::memcpy(g_stats.szDeckImage, szSavedDeckImage, sizeof szSavedDeckImage);
 		std::memcpy(g_stats.szGripImage, szSavedGripImage, sizeof szSavedGripImage);
 		g_stats.nCurrentBoardSlot = nSavedSlot;
