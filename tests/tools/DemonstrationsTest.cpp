@@ -30,10 +30,9 @@ namespace
 
 const std::string k_sFolder = std::string(ZEMBRA_SOURCE_DIR) + "/content/missions/skatepark/";
 
-// Demonstrations nobody has recorded yet: gestures for five board slides in one run, four smith
-// grinds and three of the nightmare flips are still to be found. Once a file is there it is
-// checked like the others.
-const char* const k_aszNotRecordedYet[] = {"m5rs", "msmiths", "mrn"};
+// Demonstrations nobody has recorded yet: gestures for five board slides in one run and four
+// smith grinds are still to be found. Once a file is there it is checked like the others.
+const char* const k_aszNotRecordedYet[] = {"m5rs", "msmiths"};
 
 // The first park's collision, built once from its scene as the park file is built.
 const ParkGeometry& ParkZero()
