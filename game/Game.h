@@ -153,6 +153,11 @@ public:
 	bool SetBrandedDeck(const char* szFile, const char* szBoard);
 	// Removes the named board's files from the documents folder.
 	void DeleteBoard(const char* szBoard);
+	// Queues the download of every file of the named board that the documents folder lacks, in
+	// the board's file order, from "zembra-brand-decks/boards/"; each reports to the deck picker's
+	// board-file count (the callback and user value given are not used). The number queued; 0 for
+	// a name that is not a board's.
+	int DownloadBoard(const char* szBoard, void (*pfnCallback)(const char*, bool, void*), void* pUser);
 
 	// One step of the trick detector (TrickDetector.cpp), before the board control: what the
 	// board did in the last physics step becomes tricks, grinds and the combo's result.

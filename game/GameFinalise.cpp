@@ -19,6 +19,7 @@
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
 #include "media/Texture.h"
+#include "media/TextureCache.h"
 #include "media/VertexBuffer.h"
 #include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
@@ -91,6 +92,10 @@ void Game::Finalise()
 
 	// The manager deletes its screens, and forgets itself as the current one.
 	delete g_pUiManagerBase;
+
+	// After the screens that showed its pictures.
+	delete pTextureCache;
+	pTextureCache = nullptr;
 
 	// The one font start-up made serves as both the game's font and the UI's; the screens that
 	// pointed at it are gone, and the HUD forgets it.

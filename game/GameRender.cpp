@@ -13,6 +13,7 @@
 #include "media/MatrixStack.h"
 #include "media/SkyBox.h"
 #include "media/Texture.h"
+#include "media/TextureCache.h"
 #include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
 #include "world/World.h"
@@ -74,6 +75,9 @@ void Game::Render()
 
 	if (g_pSkateboard)
 		g_pSkateboard->RenderWear();
+	// Pictures go into the cache only here, one a frame at most, before anything samples it.
+	if (pTextureCache)
+		pTextureCache->FrameStep();
 
 	glEnable(GL_DEPTH_TEST);
 	glEnable(GL_CULL_FACE);

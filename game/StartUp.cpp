@@ -25,6 +25,7 @@
 #include "media/Image.h"
 #include "media/ImagePicker.h"
 #include "media/Texture.h"
+#include "media/TextureCache.h"
 #include "online/DeckCatalogue.h"
 #include "online/GameCenterManager.h"
 #include "online/StorageDownloads.h"
@@ -41,6 +42,14 @@
 #include <cstdio>
 
 StartUpHooks g_startUpHooks;
+
+namespace
+{
+// The picture cache: one RGBA texture for up to 20 downloaded pictures.
+constexpr int k_nPictureCacheWidth = 512;
+constexpr int k_nPictureCacheHeight = 1024;
+constexpr int k_nPictureCacheCellHeight = 204;
+}
 
 namespace
 {
@@ -81,6 +90,18 @@ const WorldInfo* CurrentParkRow()
 
 bool StartUp_UiFont()
 {
+	Game& game = g_game;
+	if (game.pTextureCache == nullptr)
+	{
+		game.pTextureCache = new TextureCache;
+		if (game.pTextureCache->Initialise(k_nPictureCacheWidth, k_nPictureCacheHeight))
+		{
+			// Laid out once for the size most pictures have, then emptied: the first claim lays
+			// the grid out again for its own picture size.
+			game.pTextureCache->ResizeEntries(k_nPictureCacheWidth, k_nPictureCacheCellHeight);
+			game.pTextureCache->nEntryCount = 0;
+		}
+	}
 	if (g_pFont == nullptr)
 	{
 		Font::InitialiseFreeType();

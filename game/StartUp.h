@@ -22,7 +22,8 @@ void StartUp_InstallStates();
 bool StartUp_ServicesAndRecords();
 // 2: one batch of the samples a call; done after the fifth call (StartUpSamples.cpp).
 bool StartUp_Samples();
-// 3: the UI font (and FreeType) unless one exists; the font's background band in any case.
+// 3: the picture cache and the UI font (and FreeType), each unless one exists; the font's background
+// band in any case.
 bool StartUp_UiFont();
 // 4: the UI manager at the UI's size.
 bool StartUp_UiManager();

@@ -1,6 +1,7 @@
 #include "online/StorageDownloads.h"
 
 #include "media/File.h"
+#include "media/TextureCache.h"
 #include "online/StoragePaths.h"
 #include "online/VlServer.h"
 #include "protocol/StorageSignature.h"
@@ -155,6 +156,11 @@ std::string VlServer_StorageAddress(const char* szRemotePath)
 void VlServer_SetStorage(const StorageCredentials& credentials)
 {
 	s_storage = credentials;
+	// The picture cache fetches its missing pictures from the storage while there is one; without
+	// one, a missing picture is simply not available.
+	const bool bStorage = !s_storage.sEndpoint.empty();
+	TextureCache::s_pfnGetRawFile = bStorage ? VlServer_GetRawFile : nullptr;
+	TextureCache::s_pfnCancelRawFile = bStorage ? VlServer_CancelRawFile : nullptr;
 }
 
 const char* VlServer_RawFileName(const RawFileDownloadRequest& request)

@@ -49,7 +49,8 @@ extern RawFileDownloadQueue g_vlServerRawFileDownloadQueue;
 
 // Where downloads are signed for: the storage's HTTPS address (no trailing slash) and the key
 // pair. An empty endpoint means no storage: every download start fails at once as a failed
-// connection would. The secret is kept for signing only and never printed.
+// connection would. The secret is kept for signing only and never printed. The picture cache asks
+// for its downloads here while a storage is set.
 struct StorageCredentials
 {
 	std::string sEndpoint;

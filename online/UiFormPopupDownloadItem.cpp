@@ -2,6 +2,7 @@
 
 #include "media/LocalisationManager.h"
 #include "screens/UiFormPopup.h"
+#include "screens/UiFormPurchaseDecks.h"
 #include "ui/UiRenderer.h"
 
 UiFormPopupDownloadItem* g_pUiFormPopupDownloadItem = nullptr;
@@ -120,6 +121,8 @@ void UiFormPopupDownloadItem::OnDownloadFinishedAndApplied()
 
 void UiFormPopupDownloadItem::OnCancel(UiControlButton* pButton)
 {
+	// The player stops waiting: the deck picker lets its deck go.
+	UiFormPurchaseDecks::OnDownloadCancelled();
 	OnDone(pButton);
 }
 

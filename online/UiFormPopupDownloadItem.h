@@ -21,6 +21,7 @@ public:
 	// (on the first update when there is none yet).
 	void OnDownloadFinishedAndApplied();
 
+	// Cancel also ends the deck picker's wait for its deck, while a picker exists.
 	static void OnCancel(UiControlButton* pButton);
 	static void OnDone(UiControlButton* pButton);
 

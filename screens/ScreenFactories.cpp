@@ -1,5 +1,6 @@
 #include "screens/ScreenFactories.h"
 
+#include "online/UiFormPopupDownloadItem.h"
 #include "online/UiFormPopupWaiting.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupDropDownBox.h"
@@ -20,7 +21,6 @@ UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
 UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
-UiFormFactory FormFactory_PurchaseDeck = {MakePassThrough<&FormFactory_PurchaseDeck>};
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
@@ -69,6 +69,8 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_YesOrNo, "YesOrNo"},
 	{&FormFactory_PopupDropDownBox, "PopupDropDownBox"},
 	{&FormFactory_PopupDownloadingChallenge, "PopupDownloadingChallenge"},
+	{&FormFactory_PopupDownloadingItem, "PopupDownloadingItem"},
+	{&FormFactory_PopupAppliedItem, "PopupAppliedItem"},
 };
 
 const UiFormFactory* s_apNoted[k_nScreenRingSize] = {};

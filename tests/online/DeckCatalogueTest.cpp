@@ -1,6 +1,8 @@
 #include "online/DeckCatalogue.h"
 
+#include "board/Skateboard.h"
 #include "game/GlobalStats.h"
+#include "media/File.h"
 #include "media/Image.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
@@ -394,6 +396,16 @@ TEST_F(CatalogueRows, VideoIdsKeepToTheirAlphabetAndLength)
 }
 
 
+// The decks of our catalogue source: every entry that names a picture file.
+int SourceDeckCount()
+{
+	const std::string sSource = TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/online/deck_catalogue.json");
+	int nDecks = 0;
+	for (size_t n = sSource.find("\"itemFile\":"); n != std::string::npos; n = sSource.find("\"itemFile\":", n + 1))
+		++nDecks;
+	return nDecks;
+}
+
 // The catalogue our build makes: the copy the storage serves and the copy the game ships.
 TEST_F(CatalogueRows, TheShippedAndServedCataloguesAreUsableAndListTheSameDecks)
 {
@@ -408,14 +420,20 @@ TEST_F(CatalogueRows, TheShippedAndServedCataloguesAreUsableAndListTheSameDecks)
 	EXPECT_TRUE(DeckCatalogue_IsValid(k_szDeckCatalogueLocal));
 
 	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);
-	EXPECT_EQ(s_nCatalogueStoreItemCount, 3);
+	ASSERT_GE(SourceDeckCount(), 3);
+	EXPECT_EQ(s_nCatalogueStoreItemCount, SourceDeckCount());
 	DeckCatalogueItem item;
+	int nOnTheirOwnBoard = 0;
+	bool bEuroBrand = false;
 	for (int32_t n = 0; n < g_nStoreItemCount; ++n)
 	{
 		ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[n].szIdentifier, item), k_nDeckCatalogueDeck);
-		EXPECT_STREQ(item.szShape, "") << "the built-in board";
-		EXPECT_EQ(item.nThumbnailNumber, n);
+		nOnTheirOwnBoard += item.szShape[0] != '\0' ? 1 : 0;
+		// The source's euro sign arrives as the game's byte 128.
+		bEuroBrand = bEuroBrand || std::strchr(item.szBrand, '\x80') != nullptr;
 	}
+	EXPECT_EQ(nOnTheirOwnBoard, 1);
+	EXPECT_TRUE(bEuroBrand);
 	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[0].szPackIdentifier, item), k_nDeckCataloguePack);
 }
 
@@ -444,22 +462,28 @@ int ChannelSpread(const unsigned char* pPixels, size_t nPixels, int nStride)
 }
 
 // Every deck of the built catalogue has its picture and thumbnail band in the storage, where its
-// download asks for them: a PVRTC picture with its whole mip chain, and a sheet of 512 x 162 bands
-// reaching the deck's band.
+// download asks for them: a PVRTC picture with its whole mip chain in a packed file of its own name,
+// a sheet of 512 x 162 bands reaching the deck's band, and the files of the board it rides on.
 TEST_F(CatalogueRows, TheStorageHoldsEveryDecksPictureAndThumbnailBand)
 {
 	const std::string sStorage = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/";
 	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload,
 		TempFolders::ReadFile(sStorage + "zembra-brand-decks/deck_catalogue_0002.json")));
 	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);
-	ASSERT_EQ(s_nCatalogueStoreItemCount, 3);
+	ASSERT_EQ(s_nCatalogueStoreItemCount, SourceDeckCount());
 	for (int32_t n = 0; n < g_nStoreItemCount; ++n)
 	{
 		DeckCatalogueItem item;
 		ASSERT_EQ(DeckCatalogue_GetItemForIdentifier(g_pStoreItems[n].szIdentifier, item), k_nDeckCatalogueDeck);
 		SCOPED_TRACE(item.szIdentifier);
 
-		const std::string sPvr = TempFolders::ReadFile(sStorage + item.szDownload);
+		// The download's file, as the game will find it in its documents folder.
+		ASSERT_TRUE(folders.WriteDocument(item.szFile, TempFolders::ReadFile(sStorage + item.szDownload)));
+		unsigned char* pPayload = nullptr;
+		int nPayload = 0;
+		ASSERT_TRUE(File::DecrypteFileCreatedWithEncryptionTool(item.szFile, &pPayload, &nPayload)) << item.szDownload;
+		const std::string sPvr(reinterpret_cast<const char*>(pPayload), static_cast<size_t>(nPayload));
+		delete[] pPayload;
 		ASSERT_GE(sPvr.size(), static_cast<size_t>(k_nPvrHeaderSize)) << item.szDownload;
 		const int nWidth = static_cast<int>(PvrField(sPvr, k_nPvrOffsetWidth));
 		const int nHeight = static_cast<int>(PvrField(sPvr, k_nPvrOffsetHeight));
@@ -494,6 +518,13 @@ TEST_F(CatalogueRows, TheStorageHoldsEveryDecksPictureAndThumbnailBand)
 				<< "band " << item.nThumbnailNumber << " shows a deck";
 		}
 		Image_Free(pSheet);
+
+		for (int i = 0; item.szShape[0] != '\0' && i < Skateboard::k_nNamedBoardFiles; ++i)
+		{
+			char szName[Skateboard::k_nFileNameSize];
+			ASSERT_TRUE(Skateboard::NamedBoardFile(item.szShape, i, szName)) << item.szShape;
+			EXPECT_FALSE(TempFolders::ReadFile(sStorage + "zembra-brand-decks/boards/" + szName).empty()) << szName;
+		}
 	}
 }
 

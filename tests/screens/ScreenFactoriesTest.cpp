@@ -1,5 +1,6 @@
 #include "ScreenFixture.h"
 
+#include "online/UiFormPopupDownloadItem.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
@@ -26,7 +27,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_ReplayEdit, &FormFactory_Empty, &FormFactory_PopupMessage, &FormFactory_YesOrNo,
 		&FormFactory_Help, &FormFactory_Options, &FormFactory_Credits, &FormFactory_LanguageSelect,
 		&FormFactory_SkateboardSelect, &FormFactory_WheelColour, &FormFactory_BoardCustomisation,
-		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck};
+		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck, &FormFactory_PopupDownloadingItem,
+		&FormFactory_PopupAppliedItem};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{

@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty,
 		&FormFactory_News,
 		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
-		&FormFactory_ChallengeSend, &FormFactory_PurchaseDeck,
+		&FormFactory_ChallengeSend,
 		&FormFactory_ServerLogin, &FormFactory_Challenges,
 		&FormFactory_LeaderboardList));
 

@@ -2,6 +2,9 @@
 //
 //   boardgen <folder>               deck.bin, truck.bin, wheel.bin and collision.bin (the shipped board)
 //   boardgen --testboard <folder>   the same four files of the test board "testboard", another outline
+//   boardgen --shape <name> <folder>
+//                                   the four files of a downloadable board shape "<name>" (the
+//                                   second outline), as the content storage serves them
 //   boardgen --check <folder>       reads the shipped files back with the game's reader and checks
 //                                   the board's measures and its hull
 //   boardgen --hand <folder> <normal map.png>
@@ -13,6 +16,7 @@
 #include "HandMesh.h"
 
 #include "board/BoardCollisionShape.h"
+#include "board/Skateboard.h"
 #include "engine/CollisionObjectConvex.h"
 #include "media/File.h"
 #include "media/ObjectMesh.h"
@@ -152,7 +156,8 @@ bool WriteHand(const std::string& folder, const char* szNormalMap)
 
 int Usage()
 {
-	fprintf(stderr, "usage: boardgen <folder> | boardgen --testboard <folder> | boardgen --check <folder> | "
+	fprintf(stderr, "usage: boardgen <folder> | boardgen --testboard <folder> | boardgen --shape <name> <folder> | "
+		"boardgen --check <folder> | "
 		"boardgen --hand <folder> <normal map.png>\n");
 	return 2;
 }
@@ -165,6 +170,9 @@ int main(int nArgs, char** pszArgs)
 		return WriteBoard(pszArgs[1], "", DeckOutline::Rounded, "truck.bin", "wheel.bin") ? 0 : 1;
 	if (nArgs == 3 && strcmp(pszArgs[1], "--testboard") == 0)
 		return WriteBoard(pszArgs[2], "testboard_", DeckOutline::Square, "trucks.bin", "wheels.bin") ? 0 : 1;
+	// The name becomes the files' prefix in the game's documents folder: only a board's own names.
+	if (nArgs == 4 && strcmp(pszArgs[1], "--shape") == 0 && strlen(pszArgs[2]) >= 2 && Skateboard_IsValidName(pszArgs[2]))
+		return WriteBoard(pszArgs[3], std::string(pszArgs[2]) + "_", DeckOutline::Square, "trucks.bin", "wheels.bin") ? 0 : 1;
 	if (nArgs == 3 && strcmp(pszArgs[1], "--check") == 0)
 		return Check(pszArgs[2]) ? 0 : 1;
 	if (nArgs == 4 && strcmp(pszArgs[1], "--hand") == 0)

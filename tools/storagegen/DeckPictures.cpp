@@ -1,5 +1,6 @@
 #include "tools/storagegen/DeckPictures.h"
 
+#include "media/File.h"
 #include "tools/imggen/PictureFile.h"
 #include "tools/imggen/Pictures.h"
 #include "tools/pvrtcenc/PvrtcEncoder.h"
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -19,6 +22,7 @@ struct Deck
 	std::string sFile;
 	std::string sDownload;
 	std::string sSheet;
+	std::string sMaskDownload;
 	int nBand = 0;
 };
 
@@ -56,6 +60,7 @@ std::vector<Deck> DecksOf(const std::string& sCatalogue)
 			deck.sFile = ValueOf(sEntry, "itemFile");
 			deck.sDownload = ValueOf(sEntry, "itemDownload");
 			deck.sSheet = ValueOf(sEntry, "itemThumbnailDownload");
+			deck.sMaskDownload = ValueOf(sEntry, "itemThumbnailMaskDownload");
 			deck.nBand = std::atoi(ValueOf(sEntry, "itemThumbnailNumber").c_str());
 			decks.push_back(deck);
 		}
@@ -93,6 +98,24 @@ bool MakeFolderFor(const std::string& sPath)
 	return !error;
 }
 
+// The game reads a deck picture as a packed data file carrying its own name, so that a file
+// that arrived damaged or under another name is never put on the board.
+bool WritePacked(const std::string& sPath, const std::string& sPayload)
+{
+	const std::string sName = std::filesystem::path(sPath).filename().string();
+	File file;
+	if (!file.LoadFromPath(sPath.c_str(), File::eModeWrite))
+		return false;
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(static_cast<int32_t>(sName.size()));
+	file.Write(sName.data(), static_cast<int>(sName.size()));
+	file.Write(sPayload.data(), static_cast<int>(sPayload.size()));
+	file.WriteCheckSum();
+	return file.Close();
+}
+
 bool WriteDeckPicture(const Deck& deck, const std::string& sPath)
 {
 	const Picture picture = DeckPicture(deck, k_nDeckPictureSide, k_nDeckPictureSide);
@@ -100,8 +123,38 @@ bool WriteDeckPicture(const Deck& deck, const std::string& sPath)
 	for (size_t i = 0, n = rgba.size() / 4; i < n; ++i)
 		std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
 			rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
-	return MakeFolderFor(sPath) &&
-		PvrtcEncoder_WriteFile(sPath, rgba.data(), picture.nWidth, picture.nHeight, false, true, false);
+	const std::string sPlain = sPath + ".plain";
+	if (!MakeFolderFor(sPath) ||
+		!PvrtcEncoder_WriteFile(sPlain, rgba.data(), picture.nWidth, picture.nHeight, false, true, false))
+		return false;
+	std::string sPayload;
+	{
+		std::ifstream in(sPlain, std::ios::binary);
+		sPayload.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	std::error_code error;
+	std::filesystem::remove(sPlain, error);
+	return !sPayload.empty() && WritePacked(sPath, sPayload);
+}
+
+// A sheet's mask: each band a light rounded card on black, so the thumbnails show soft corners.
+bool WriteMask(int nBands, const std::string& sPath)
+{
+	Picture mask = Picture_Flat(k_nDeckSheetBandWidth, k_nDeckSheetBandHeight * nBands, 0x000000, 3);
+	constexpr int k_nRadius = 18;
+	for (int y = 0; y < mask.nHeight; ++y)
+	{
+		const int yb = y % k_nDeckSheetBandHeight;
+		for (int x = 0; x < mask.nWidth; ++x)
+		{
+			const int dx = std::max({k_nRadius - x, x - (mask.nWidth - 1 - k_nRadius), 0});
+			const int dy = std::max({k_nRadius - yb, yb - (k_nDeckSheetBandHeight - 1 - k_nRadius), 0});
+			const unsigned char v = dx * dx + dy * dy <= k_nRadius * k_nRadius ? 255 : 0;
+			unsigned char* p = &mask.pixels[(static_cast<size_t>(y) * mask.nWidth + x) * 3];
+			p[0] = p[1] = p[2] = v;
+		}
+	}
+	return MakeFolderFor(sPath) && Picture_WriteFile(mask, sPath);
 }
 
 // The sheet's bands, each the deck of that number drawn at band size; a band no deck uses stays
@@ -147,6 +200,20 @@ bool DeckPictures_Write(const std::string& sCatalogue, const std::string& sStora
 	{
 		if (!WriteSheet(members, sStorage + "/" + sSheet + ".jpg"))
 			return false;
+	}
+	std::map<std::string, int> masks;
+	for (const Deck& deck : decks)
+	{
+		if (!deck.sMaskDownload.empty())
+			masks[deck.sMaskDownload] = std::max(masks[deck.sMaskDownload], deck.nBand + 1);
+	}
+	for (const auto& [sMask, nBands] : masks)
+	{
+		if (!WriteMask(nBands, sStorage + "/" + sMask + ".jpg"))
+		{
+			std::fprintf(stderr, "storagegen: cannot write the mask %s\n", sMask.c_str());
+			return false;
+		}
 	}
 	return true;
 }

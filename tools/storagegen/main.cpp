@@ -6,7 +6,8 @@
 //   --catalogue SOURCE RESDIR
 //                     the deck catalogue in save-file form, as the storage serves it
 //                     ("storage/zembra-brand-decks/deck_catalogue_0002.json") and as the game ships
-//                     it ("deck_catalogue_fallback.json"), with every deck's picture and
+//                     it ("deck_catalogue_fallback.json"), the euro sign as the game's byte 128,
+//                     with every deck's picture and
 //                     thumbnail sheet under the storage's download paths
 #include "media/File.h"
 #include "tools/storagegen/DeckPictures.h"
@@ -239,6 +240,10 @@ int WriteCatalogue(const char* szSource, const std::string& sRes)
 		std::fprintf(stderr, "storagegen: cannot read %s\n", szSource);
 		return 1;
 	}
+	// Our source is UTF-8; the game's catalogue texts are 8-bit, where byte 128 is the euro sign.
+	const std::string sEuro = "\xE2\x82\xAC";
+	for (size_t n = sText.find(sEuro); n != std::string::npos; n = sText.find(sEuro, n + 1))
+		sText.replace(n, sEuro.size(), 1, '\x80');
 	if (!WriteSaveFile(sRes + "/storage/zembra-brand-decks/deck_catalogue_0002.json", sText) ||
 		!WriteSaveFile(sRes + "/deck_catalogue_fallback.json", sText))
 	{
