@@ -63,6 +63,13 @@ public:
 	void ClearScreenPresses() override;
 	void OnPutToSleep() override;
 	void OnWakeUp() override;
+	// The cloud store changed under us (its first synchronisation, or another device's change):
+	// the migrations that are still due, then the stored copy merged in (GameSleep.cpp). Main
+	// thread only; the cloud layer delivers its notices through the main queue.
+	void OnCloudSync();
+	// The daily-activity ping: posted once per local day, month and account while logged in
+	// (GameAccounts.cpp).
+	static void UpdateDauData();
 
 	// Runs the current state of the staged start-up (one per frame); true once the last state has
 	// finished (GameFrame.h).

@@ -1,0 +1,362 @@
+#include "game/Stats.h"
+
+#include "game/StatsCloudSeal.h"
+#include "media/File.h"
+#include "media/FilePaths.h"
+#include "media/Keychain.h"
+#include "online/ICloudManager.h"
+#include "online/VlCloud.h"
+#include "online/VlServer.h"
+#include "protocol/Sha1.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+bool s_bOldCloudKeysRemoved = false;
+
+namespace
+{
+
+constexpr char k_szFlagWordKey[] = "MADefault";
+// Bits of the flag word: some device has synchronised on this account; the oldest layout is gone.
+constexpr int k_nFlagSynchronised = 1;
+
+constexpr char k_szMergeFile[] = "tmpStatsKeyLoad.bin";
+constexpr char k_szUploadFile[] = "tmpStatsKeySave.bin";
+
+constexpr int32_t k_nBalanceCap = Stats::k_nStarCreditsCap;
+
+// Prefix, the device identifier and a zero.
+constexpr int k_nPartKeySize = 8 + k_nStatsCloudDeviceIdMax + 1;
+// "%lld" of any account id.
+constexpr int k_nSubKeySize = 24;
+
+void LittleEndian(int32_t nValue, uint8_t (&abOut)[4])
+{
+	const uint32_t n = uint32_t(nValue);
+	for (int i = 0; i < 4; ++i)
+		abOut[i] = uint8_t(n >> (8 * i));
+}
+
+int32_t FromLittleEndian(const uint8_t (&ab)[4])
+{
+	return int32_t(uint32_t(ab[0]) | uint32_t(ab[1]) << 8 | uint32_t(ab[2]) << 16 | uint32_t(ab[3]) << 24);
+}
+
+bool StoreUsable()
+{
+	return g_pCloudManager && g_pCloudManager->IsICloudAvailable() && g_pCloudManager->IsICloudEnabled();
+}
+
+const char* DeviceId()
+{
+	if (g_szAppUuid[0] == 0)
+		GetUuid();
+	return g_szAppUuid;
+}
+
+void PartKey(const char* szPrefix, char (&szOut)[k_nPartKeySize])
+{
+	std::snprintf(szOut, sizeof(szOut), "%s%.*s", szPrefix, k_nStatsCloudDeviceIdMax, DeviceId());
+}
+
+void AccountSubKey(char (&szOut)[k_nSubKeySize])
+{
+	std::snprintf(szOut, sizeof(szOut), "%" PRId64, VlServer_nUserId);
+}
+
+// Reads one device's entry and its check; a missing entry of either is created as 0, as every
+// dictionary read of the store does. True with the plain value when the check matches.
+bool ReadCheckedEntry(const char* szKey, const char* szSubKey, int32_t* pnValue)
+{
+	char szCheckKey[k_nPartKeySize + 2];
+	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
+	int nStored = 0;
+	int nCheck = 0;
+	if (!VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &nStored, 0, 0))
+		return false;
+	VlCloud_SyncronizeDictionaryKey(szCheckKey, szSubKey, &nCheck, 0, 0);
+	const int32_t nValue = StatsCloud_Unscramble(nStored);
+	if (StatsCloud_Check(nValue) != nCheck)
+		return false;
+	*pnValue = nValue;
+	return true;
+}
+
+void WriteCheckedEntry(const char* szKey, const char* szSubKey, int32_t nValue)
+{
+	char szCheckKey[k_nPartKeySize + 2];
+	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
+	VlCloud_UpdateDictionaryKey(szKey, szSubKey, StatsCloud_Scramble(nValue), 0);
+	VlCloud_UpdateDictionaryKey(szCheckKey, szSubKey, StatsCloud_Check(nValue), 0);
+}
+
+// This device's part from the store: a valid larger value wins and is kept.
+void FetchPart(Stats& stats, const char* szPrefix, int32_t& nPart)
+{
+	char szKey[k_nPartKeySize];
+	char szSubKey[k_nSubKeySize];
+	PartKey(szPrefix, szKey);
+	AccountSubKey(szSubKey);
+	int32_t nValue = 0;
+	if (!ReadCheckedEntry(szKey, szSubKey, &nValue) || nValue <= nPart)
+		return;
+	nPart = nValue;
+	if (stats.nBusy == 0)
+		stats.SaveToNextRevision();
+}
+
+int32_t Clamp32(int64_t n)
+{
+	return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
+// The other devices' parts never pull the total below 0.
+void KeepSlowMotionTotalNonNegative(Stats& stats)
+{
+	if (int64_t(stats.nSlowMotionTime) + stats.nSlowMotionTimeOtherDevices < 0)
+		stats.nSlowMotionTime = Clamp32(-int64_t(stats.nSlowMotionTimeOtherDevices));
+}
+
+void RemoveDocumentAndBackup(const char* szName)
+{
+	if (const char* szPath = GetDocumentsPath(szName))
+		std::remove(szPath);
+	char szBackup[64];
+	std::snprintf(szBackup, sizeof(szBackup), "%s_bak", szName);
+	if (const char* szPath = GetDocumentsPath(szBackup))
+		std::remove(szPath);
+}
+
+bool WriteDocument(const char* szName, const std::vector<uint8_t>& bytes)
+{
+	File file;
+	if (!file.Load(szName, File::eModeWrite, File::eLocationDocuments))
+		return false;
+	file.Write(bytes.data(), int(bytes.size()));
+	return file.Close();
+}
+
+bool ReadDocument(const char* szName, std::vector<uint8_t>* pBytes)
+{
+	File file;
+	if (!file.Load(szName, File::eModeRead, File::eLocationDocuments))
+		return false;
+	const int nSize = file.GetSize();
+	if (nSize <= 0)
+		return false;
+	pBytes->resize(size_t(nSize));
+	file.Read(pBytes->data(), nSize);
+	const bool bOk = !file.HasFailed();
+	file.Close();
+	return bOk;
+}
+
+// The record's file as it stands, for the store under its name.
+bool UploadRecord(Stats& stats, const char* szTemporary, const char* szKey)
+{
+	std::vector<uint8_t> bytes;
+	const bool bRead = stats.Save(szTemporary) && ReadDocument(szTemporary, &bytes);
+	if (bRead)
+		VlCloud_UpdateKey(szKey, bytes.data(), int(bytes.size()), 0);
+	RemoveDocumentAndBackup(szTemporary);
+	return bRead;
+}
+
+void MergeStoredCopy(Stats& stats)
+{
+	const KeyValue* pValue = g_pCloudManager->GetKeyValue(stats.szFileName);
+	const std::vector<uint8_t>* pBytes = pValue ? std::get_if<std::vector<uint8_t>>(pValue) : nullptr;
+	if (!pBytes || pBytes->empty())
+		return;
+	if (WriteDocument(k_szMergeFile, *pBytes))
+		stats.Load(k_szMergeFile, false, false, true, nullptr);
+	RemoveDocumentAndBackup(k_szMergeFile);
+}
+
+// Sums the valid parts of every other device for the current account.
+void CollectOtherDevicesParts(Stats& stats)
+{
+	char** ppszNames = nullptr;
+	int nCount = 0;
+	VlCloud_GetKeyNames(ppszNames, nCount);
+	if (nCount > 0)
+	{
+		char szOwnCredits[k_nPartKeySize];
+		char szOwnSlowMotion[k_nPartKeySize];
+		char szSubKey[k_nSubKeySize];
+		PartKey(k_szStatsCloudStarCreditsKey, szOwnCredits);
+		PartKey(k_szStatsCloudSlowMotionKey, szOwnSlowMotion);
+		AccountSubKey(szSubKey);
+		const size_t nPrefix = std::strlen(k_szStatsCloudStarCreditsKey);
+		int64_t nCredits = 0;
+		int64_t nSlowMotion = 0;
+		for (int i = 0; i < nCount; ++i)
+		{
+			const char* szName = ppszNames[i];
+			int64_t* pnSum = nullptr;
+			if (std::strncmp(szName, k_szStatsCloudStarCreditsKey, nPrefix) == 0 && std::strcmp(szName, szOwnCredits) != 0)
+				pnSum = &nCredits;
+			else if (std::strncmp(szName, k_szStatsCloudSlowMotionKey, nPrefix) == 0 && std::strcmp(szName, szOwnSlowMotion) != 0)
+				pnSum = &nSlowMotion;
+			int32_t nValue = 0;
+			if (pnSum && ReadCheckedEntry(szName, szSubKey, &nValue))
+				*pnSum += nValue;
+		}
+		stats.nStarCreditsOtherDevices = Clamp32(nCredits);
+		stats.nSlowMotionTimeOtherDevices = Clamp32(nSlowMotion);
+	}
+	for (int i = 0; i < nCount; ++i)
+		delete[] ppszNames[i];
+	delete[] ppszNames;
+}
+
+}   // namespace
+
+int32_t StatsCloud_Scramble(int32_t nValue)
+{
+	uint8_t abPlain[4];
+	LittleEndian(nValue, abPlain);
+	uint8_t abStored[4];
+	for (int i = 0; i < 4; ++i)
+		abStored[3 - i] = uint8_t(abPlain[i] ^ k_anStatsCloudValueMask[i]);
+	return FromLittleEndian(abStored);
+}
+
+int32_t StatsCloud_Unscramble(int32_t nStored)
+{
+	uint8_t abStored[4];
+	LittleEndian(nStored, abStored);
+	uint8_t abPlain[4];
+	for (int i = 0; i < 4; ++i)
+		abPlain[i] = uint8_t(abStored[3 - i] ^ k_anStatsCloudValueMask[i]);
+	return FromLittleEndian(abPlain);
+}
+
+int32_t StatsCloud_Check(int32_t nValue)
+{
+	uint8_t abPlain[4];
+	LittleEndian(nValue, abPlain);
+	SHA1Context context;
+	SHA1_init(&context);
+	SHA1_update(&context, reinterpret_cast<const unsigned char*>(k_szStatsCloudCheckSalt),
+		uint32_t(sizeof(k_szStatsCloudCheckSalt) - 1));
+	SHA1_update(&context, abPlain, 4);
+	unsigned char abDigest[20];
+	SHA1_final(abDigest, &context);
+	const uint8_t abFirst[4] = {abDigest[0], abDigest[1], abDigest[2], abDigest[3]};
+	return FromLittleEndian(abFirst);
+}
+
+void StatsCloud_CheckKey(const char* szValueKey, char* szOut, size_t nSize)
+{
+	if (!szOut || nSize == 0)
+		return;
+	std::snprintf(szOut, nSize, "%c%s", k_cStatsCloudCheckKeyPrefix, szValueKey ? szValueKey : "");
+}
+
+void Stats::SyncronizeWithCloud(int nMode)
+{
+	if (!s_bSetToDefaultsRan || !g_pCloudManager)
+		return;
+
+	int nFlagWord = 0;
+	VlCloud_SyncronizeKey(k_szFlagWordKey, &nFlagWord, 0, 0);
+	if (nFlagWord & k_nFlagSynchronised)
+		nCloudFlags |= k_nFlagSynchronised;
+	else
+		VlCloud_UpdateKey(k_szFlagWordKey, nFlagWord | k_nFlagSynchronised, 0);
+
+	// A record not loaded yet may hold less than this device already put in the store, so its
+	// parts are fetched before they are written; when the store cannot be asked now, the flags
+	// stay as they were for the next call.
+	const bool bUsable = StoreUsable();
+	const bool bRestoreFlags = !bLoaded && !bUsable;
+	const uint8_t bFetchCreditsBefore = bFetchCloudStarCredits;
+	const uint8_t bFetchSlowMotionBefore = bFetchCloudSlowMotionTime;
+	if (!bLoaded)
+	{
+		bFetchCloudStarCredits = 1;
+		bFetchCloudSlowMotionTime = 1;
+	}
+	if (bFetchCloudStarCredits && bUsable)
+	{
+		GetCloudStarCredits();
+		bFetchCloudStarCredits = 0;
+	}
+	if (bFetchCloudSlowMotionTime && bUsable)
+	{
+		GetCloudSlowMotionTime();
+		bFetchCloudSlowMotionTime = 0;
+	}
+
+	if (nMode & 1)
+		MergeStoredCopy(*this);
+	if (nMode & 2)
+		UploadRecord(*this, k_szUploadFile, szFileName);
+
+	CollectOtherDevicesParts(*this);
+	const int64_t nTotal = int64_t(nStarCredits) + nStarCreditsOtherDevices;
+	if (nTotal < 0)
+		nStarCredits = Clamp32(-int64_t(nStarCreditsOtherDevices));
+	else if (nTotal > k_nBalanceCap)
+		nStarCredits = Clamp32(int64_t(nStarCredits) - (nTotal - k_nBalanceCap));
+	KeepSlowMotionTotalNonNegative(*this);
+
+	if (!bFetchCloudStarCredits)
+		UpdateCloudStarCredits();
+	if (!bFetchCloudSlowMotionTime)
+		UpdateCloudSlowMotionTime();
+	if (bRestoreFlags)
+	{
+		bFetchCloudStarCredits = bFetchCreditsBefore;
+		bFetchCloudSlowMotionTime = bFetchSlowMotionBefore;
+	}
+	g_pCloudManager->SyncronizeCloud();
+}
+
+void Stats::GetCloudStarCredits()
+{
+	FetchPart(*this, k_szStatsCloudStarCreditsKey, nStarCredits);
+}
+
+void Stats::GetCloudSlowMotionTime()
+{
+	FetchPart(*this, k_szStatsCloudSlowMotionKey, nSlowMotionTime);
+}
+
+void Stats::UpdateCloudStarCredits()
+{
+	if (bFetchCloudStarCredits)
+	{
+		if (!StoreUsable())
+			return;
+		GetCloudStarCredits();
+		bFetchCloudStarCredits = 0;
+	}
+	char szKey[k_nPartKeySize];
+	char szSubKey[k_nSubKeySize];
+	PartKey(k_szStatsCloudStarCreditsKey, szKey);
+	AccountSubKey(szSubKey);
+	WriteCheckedEntry(szKey, szSubKey, nStarCredits);
+}
+
+void Stats::UpdateCloudSlowMotionTime()
+{
+	KeepSlowMotionTotalNonNegative(*this);
+	if (bFetchCloudSlowMotionTime)
+	{
+		if (!StoreUsable())
+			return;
+		GetCloudSlowMotionTime();
+		bFetchCloudSlowMotionTime = 0;
+	}
+	char szKey[k_nPartKeySize];
+	char szSubKey[k_nSubKeySize];
+	PartKey(k_szStatsCloudSlowMotionKey, szKey);
+	AccountSubKey(szSubKey);
+	WriteCheckedEntry(szKey, szSubKey, nSlowMotionTime);
+}
