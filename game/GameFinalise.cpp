@@ -55,7 +55,7 @@ void DeleteHand(Hand*& pHand)
 // exist and leaves null behind, so a start-up that stopped half way, or a second call, is safe.
 void Game::Finalise()
 {
-	if (g_pfnCloudSync)
+	if (g_pfnCloudSync == Game_OnCloudSync)
 		g_pfnCloudSync = nullptr;
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);

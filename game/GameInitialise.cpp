@@ -130,7 +130,7 @@ void Game::Initialise()
 	// The server's signage version and the park's signage failures reach the signage code.
 	Signage_RegisterCallbacks();
 	// The cloud store's changes reach the game's merge.
-	g_pfnCloudSync = [] { g_game.OnCloudSync(); };
+	g_pfnCloudSync = Game_OnCloudSync;
 	// The two records are this start-up's own; a second start-up makes them again.
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);

@@ -98,3 +98,8 @@ void Game::OnCloudSync()
 	Stats_UpgradeICloudToStatFiles();
 	g_stats.SyncronizeWithCloud(1);
 }
+
+void Game_OnCloudSync()
+{
+	g_game.OnCloudSync();
+}

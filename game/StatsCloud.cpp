@@ -17,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 bool s_bOldCloudKeysRemoved = false;
@@ -84,15 +85,19 @@ void AccountSubKey(char (&szOut)[k_nSubKeySize])
 
 // Reads one device's entry and its check; a missing entry of either is created as 0, as every
 // dictionary read of the store does. True with the plain value when the check matches.
+// Other devices' key names may be of any length.
+std::string CheckKey(const char* szKey)
+{
+	return std::string(1, k_cStatsCloudCheckKeyPrefix) + szKey;
+}
+
 bool ReadCheckedEntry(const char* szKey, const char* szSubKey, int32_t* pnValue)
 {
-	char szCheckKey[k_nPartKeySize + 2];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
 	int nStored = 0;
 	int nCheck = 0;
 	if (!VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &nStored, 0, 0))
 		return false;
-	VlCloud_SyncronizeDictionaryKey(szCheckKey, szSubKey, &nCheck, 0, 0);
+	VlCloud_SyncronizeDictionaryKey(CheckKey(szKey).c_str(), szSubKey, &nCheck, 0, 0);
 	const int32_t nValue = StatsCloud_Unscramble(nStored);
 	if (StatsCloud_Check(nValue) != nCheck)
 		return false;
@@ -102,10 +107,8 @@ bool ReadCheckedEntry(const char* szKey, const char* szSubKey, int32_t* pnValue)
 
 void WriteCheckedEntry(const char* szKey, const char* szSubKey, int32_t nValue)
 {
-	char szCheckKey[k_nPartKeySize + 2];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
 	VlCloud_UpdateDictionaryKey(szKey, szSubKey, StatsCloud_Scramble(nValue), 0);
-	VlCloud_UpdateDictionaryKey(szCheckKey, szSubKey, StatsCloud_Check(nValue), 0);
+	VlCloud_UpdateDictionaryKey(CheckKey(szKey).c_str(), szSubKey, StatsCloud_Check(nValue), 0);
 }
 
 // This device's part from the store: a valid larger value wins and is kept.
@@ -351,9 +354,7 @@ bool ReadOldPart(const char* szKey, int32_t* pnValue)
 	const KeyValue* pValue = g_pCloudManager->GetKeyValue(szKey);
 	if (!pValue || std::holds_alternative<KeyValueDictionary>(*pValue) || !KeyValue_IsNumber(*pValue))
 		return false;
-	char szCheckKey[k_nStatKeySize];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
-	const KeyValue* pCheck = g_pCloudManager->GetKeyValue(szCheckKey);
+	const KeyValue* pCheck = g_pCloudManager->GetKeyValue(CheckKey(szKey).c_str());
 	if (!pCheck || !KeyValue_IsNumber(*pCheck))
 		return false;
 	const int32_t nPlain = StatsCloud_Unscramble(int32_t(KeyValue_AsInteger(*pValue)));
@@ -365,10 +366,8 @@ bool ReadOldPart(const char* szKey, int32_t* pnValue)
 
 void RemoveKeyAndCheck(const char* szKey)
 {
-	char szCheckKey[k_nStatKeySize];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
 	VlCloud_RemoveKey(szKey, false);
-	VlCloud_RemoveKey(szCheckKey, false);
+	VlCloud_RemoveKey(CheckKey(szKey).c_str(), false);
 }
 
 // The oldest layout's parts of the other devices, with the balance capped as that layout was.
