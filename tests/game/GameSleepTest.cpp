@@ -218,14 +218,25 @@ TEST_F(SleepAndWake, WithoutAnAccountSleepKeepsProgressAndWearButNoSession)
 	WriteSessions({100, 160});
 	const std::string sSessions = Read("st.bin");
 	g_stats.aWorld[0].pMissions[2].nRank = 4;
-	g_stats.nCurrentBoardSlot = 12;
+	g_stats.nCurrentBoardSlot = 3;
 	g_pSkateboard = new Skateboard(nullptr, 4);
 
 	g_game.OnPutToSleep();
-	const KeyValue* pCopy = pManager->GetStore()->Get("stats.bin");
-	ASSERT_NE(pCopy, nullptr) << "the cloud copy is uploaded";
-	EXPECT_NE(pManager->GetStore()->Get("SC_D_dev1"), nullptr);
+	const KeyValue* pStored = pManager->GetStore()->Get("stats.bin");
+	const auto* pBytes = pStored ? std::get_if<std::vector<uint8_t>>(pStored) : nullptr;
+	ASSERT_NE(pBytes, nullptr) << "the cloud copy is uploaded";
+	ASSERT_TRUE(folders.WriteDocument("uploaded.bin", std::string(pBytes->begin(), pBytes->end())));
+	Stats uploaded;
+	uploaded.Initialise();
+	ASSERT_TRUE(uploaded.Load("uploaded.bin", false, false, false, nullptr));
+	EXPECT_EQ(uploaded.aWorld[0].pMissions[2].nRank, 4);
+	EXPECT_NE(pManager->GetStore()->Get("SC_D_dev1"), nullptr) << "and this device's part";
 	char szWear[Skateboard::k_nFileNameSize];
+	Skateboard::WearFileName(-1, 3, szWear);
+	EXPECT_TRUE(Exists(szWear)) << szWear;
+
+	g_stats.nCurrentBoardSlot = 12;
+	g_game.OnPutToSleep();
 	Skateboard::WearFileName(-1, 0, szWear);
 	EXPECT_TRUE(Exists(szWear)) << "slot 12 counts as slot 0: " << szWear;
 	EXPECT_EQ(Read("st.bin"), sSessions);

@@ -334,13 +334,15 @@ TEST_F(StatsCloud, ModesMergeUploadOrBoth)
 
 TEST_F(StatsCloud, ADamagedCloudCopyIsNotMerged)
 {
+	Store().Set("MADefault", int64_t(1));
+	g_stats.nCloudFlags = 1;
 	g_stats.aWorld[0].pMissions[1].nRank = 3;
 	const std::string sBefore = Snapshot(g_stats);
 	g_pCloudManager->SetKeyValue("stats.bin", std::vector<uint8_t>{'Z', 'B', 'S', 'T', 1, 2, 3});
 	g_stats.SyncronizeWithCloud(1);
 	g_pCloudManager->SetKeyValue("stats.bin", std::string("not data"));
 	g_stats.SyncronizeWithCloud(1);
-	EXPECT_EQ(Snapshot(g_stats), sBefore);
+	EXPECT_TRUE(Snapshot(g_stats) == sBefore) << "the record changed";
 	EXPECT_TRUE(TemporaryFiles().empty());
 }
 
@@ -512,7 +514,7 @@ TEST_F(StatsCloud, WithoutAManagerNothingIsReadOrWritten)
 	g_stats.UpdateCloudStarCredits();
 	Stats_UpgradeICloudToStatFiles();
 	EXPECT_FALSE(Stats_RemoveOldCloudKeys());
-	EXPECT_EQ(Snapshot(g_stats), sBefore);
+	EXPECT_TRUE(Snapshot(g_stats) == sBefore) << "the record changed";
 	EXPECT_EQ(g_stats.bFetchCloudStarCredits, 0);
 	EXPECT_EQ(g_stats.bFetchCloudSlowMotionTime, 1);
 	EXPECT_TRUE(TemporaryFiles().empty());
