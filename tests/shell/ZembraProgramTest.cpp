@@ -301,8 +301,11 @@ TEST_F(ZembraProgram, QuittingLeavesTheProgressAndThisDevicesPartInTheCloud)
 	ASSERT_NE(pCopy, nullptr);
 	const auto* pBytes = std::get_if<std::vector<uint8_t>>(pCopy);
 	ASSERT_NE(pBytes, nullptr);
-	ASSERT_GT(pBytes->size(), 4u);
-	EXPECT_EQ(std::string(pBytes->begin(), pBytes->begin() + 4), "ZBST");
+	// The game's own reader takes the copy.
+	ASSERT_TRUE(temp.WriteDocument("copy.bin", std::string(pBytes->begin(), pBytes->end())));
+	Stats copy;
+	copy.Initialise();
+	EXPECT_TRUE(copy.Load("copy.bin", false, false, false, nullptr));
 	int nParts = 0;
 	for (const auto& [sKey, value] : device.DictionaryRepresentation())
 	{
