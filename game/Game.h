@@ -63,6 +63,13 @@ public:
 	void ClearScreenPresses() override;
 	void OnPutToSleep() override;
 	void OnWakeUp() override;
+	// The cloud store changed under us (its first synchronisation, or another device's change):
+	// the migrations that are still due, then the stored copy merged in (GameSleep.cpp). Main
+	// thread only; the cloud layer delivers its notices through the main queue.
+	void OnCloudSync();
+	// The daily-activity ping: posted once per local day, month and account while logged in
+	// (GameAccounts.cpp).
+	static void UpdateDauData();
 
 	// Runs the current state of the staged start-up (one per frame); true once the last state has
 	// finished (GameFrame.h).
@@ -458,6 +465,9 @@ public:
 };
 
 extern Game g_game;
+
+// The cloud layer's hook (g_pfnCloudSync) into g_game.OnCloudSync, installed by Game::Initialise.
+void Game_OnCloudSync();
 
 // Game::Resume on g_game, for the screens' transition callbacks.
 void Game_Resume();

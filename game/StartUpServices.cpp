@@ -32,6 +32,7 @@ Replay s_replayRecord;
 constexpr float k_fGravity = 70.35487f;
 constexpr float k_fWorldHalfExtent = 1500.0f;
 // The options' cloud byte of a player who turned the cloud off.
+constexpr uint8_t k_nCloudOptionOn = 1;
 constexpr uint8_t k_nCloudOptionOff = 2;
 // The solver is made for 128 contacts of its bodies; the game's steps then keep it at 8.
 constexpr int k_nMatrixCollisionsInPlay = 8;
@@ -89,6 +90,21 @@ void JoinTheCloud()
 		return;
 	g_pCloudManager->EnableICloud(true);
 	g_pCloudManager->SyncronizeCloud();
+	// The answer handler may have been taken away while the store synchronised.
+	if (!g_pfnCloudLoginCallback)
+		return;
+	const uint8_t nOptionBefore = g_game.bCloudEnabled;
+	g_game.bCloudEnabled = k_nCloudOptionOn;
+	// Without a file of its own this device has never written its parts, so what the store holds
+	// for it comes first.
+	if (!Stats::SaveFileExistsCheckAllRevisionsAndBackups(g_stats.szFileName))
+	{
+		g_stats.bFetchCloudStarCredits = 1;
+		g_stats.bFetchCloudSlowMotionTime = 1;
+	}
+	g_stats.SyncronizeWithCloud(1);
+	if (g_game.bCloudEnabled != nOptionBefore)
+		g_game.SaveOptions();
 }
 
 // The player's statistics under the file name of the current user.
@@ -142,5 +158,6 @@ bool StartUp_ServicesAndRecords()
 		g_globalStats.Save();
 
 	LoadPlayerStats();
+	g_stats.SyncronizeWithCloud(1);
 	return true;
 }

@@ -15,9 +15,12 @@
 Stats g_stats;
 
 void (*Stats::s_pfnStarCreditsNotice)(int nAmount) = StarCreditsNotification_AddCredit;
-void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = nullptr;
-void (*Stats::s_pfnSyncronizeWithCloud)(Stats& stats, int nReason) = nullptr;
+void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = [](Stats& stats) { stats.UpdateCloudStarCredits(); };
+void (*Stats::s_pfnSyncronizeWithCloud)(Stats& stats, int nReason) = [](Stats& stats, int nReason) {
+	stats.SyncronizeWithCloud(nReason);
+};
 int Stats::s_nLastSaveAttempts = 0;
+bool Stats::s_bSetToDefaultsRan = false;
 
 namespace
 {
@@ -105,6 +108,7 @@ void Stats::Initialise()
 
 void Stats::SetToDefaults()
 {
+	s_bSetToDefaultsRan = true;
 	nRevision = 0;
 	for (int w = 0; w < k_nNumWorlds; ++w)
 	{

@@ -106,15 +106,31 @@ public:
 	// Credits gifted currency to g_stats, up to k_nStarCreditsCap; the flag is not used.
 	static void GiftStarCredits(int nAmount, bool bUnused);
 
+	// Keeps the record and the cloud store's copy in step. Mode bit 0 merges the stored copy of
+	// the stats file into the record (the larger value wins); bit 1 uploads the record as the new
+	// copy. Every call also reconciles this device's part of the balance and of the slow-motion
+	// time with the parts of the other devices (StatsCloud.cpp). Main thread only.
+	void SyncronizeWithCloud(int nMode);
+	// This device's part from the store: a valid stored value larger than the record's wins and
+	// is saved.
+	void GetCloudStarCredits();
+	// Writes this device's part to the store, fetching it first while bFetchCloudStarCredits is set.
+	void UpdateCloudStarCredits();
+	void GetCloudSlowMotionTime();
+	void UpdateCloudSlowMotionTime();
+
 	// Shows the currency notice for a positive change; null shows nothing.
 	static void (*s_pfnStarCreditsNotice)(int nAmount);
-	// Writes this device's part of the balance to the cloud after spending; null does nothing.
+	// Writes this device's part of the balance to the cloud after spending (UpdateCloudStarCredits;
+	// tests put their own in); null does nothing.
 	static void (*s_pfnUpdateCloudStarCredits)(Stats& stats);
 	// Merges the statistics with the cloud's copy for a reason (3: play is left for a screen or
-	// the park's intro ended); null while there is no cloud store, and nothing is merged.
+	// the park's intro ended): SyncronizeWithCloud, which tests replace; null merges nothing.
 	static void (*s_pfnSyncronizeWithCloud)(Stats& stats, int nReason);
 	// Attempts the last Save made (diagnostics).
 	static int s_nLastSaveAttempts;
+	// Set by the first SetToDefaults of the run: before it there is no record worth merging.
+	static bool s_bSetToDefaultsRan;
 
 	// The board slot in use; a current slot above 9 counts as slot 0.
 	BoardSlot& GetCurrentBoardSlot();
@@ -147,3 +163,11 @@ public:
 };
 
 extern Stats g_stats;
+
+// Folds the oldest layout of per-statistic cloud keys into the stats file of the account they
+// belong to and removes them; true once that layout is known to be gone from the store.
+bool Stats_RemoveOldCloudKeys();
+// Turns the later per-account dictionaries of the store into whole stats files, one per account.
+void Stats_UpgradeICloudToStatFiles();
+// True once Stats_RemoveOldCloudKeys has answered true in this run.
+extern bool s_bOldCloudKeysRemoved;

@@ -2,6 +2,7 @@
 
 ICloudManager* g_pCloudManager = nullptr;
 void (*g_pfnCloudSync)() = nullptr;
+void (*g_pfnCloudLoginCallback)(int nAnswer) = nullptr;
 
 namespace
 {

@@ -73,6 +73,10 @@ extern ICloudManager* g_pCloudManager;
 // synchronisation or another device's change; null means nobody listens.
 extern void (*g_pfnCloudSync)();
 
+// The game's answer to the cloud-use question (1 use the cloud, 2 do not); null until the game's
+// start-up registers its handler.
+extern void (*g_pfnCloudLoginCallback)(int nAnswer);
+
 // Makes the application's manager on a store of the file and account (an empty account: signed
 // out), or releases it (ICloudManager_Release). The manager is made even when the file cannot be
 // opened: it is then never available.

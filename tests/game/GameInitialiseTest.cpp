@@ -18,6 +18,7 @@
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
 #include "online/GameCenterManager.h"
+#include "online/ICloudManager.h"
 #include "platform/GameService.h"
 #include "world/WorldInfo.h"
 
@@ -207,6 +208,15 @@ TEST_F(GameStartUp, ATabletShowsItsOwnDefaultPicture)
 	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "loadscreenipadretina.jpg";
 	EXPECT_EQ(g_loadScreen.texture.nHeight, 1024);
 	EXPECT_TRUE(LoadScreenIsTabletPicture());
+}
+
+// The cloud store's changes reach the game from its start on, and nobody after its end.
+TEST_F(GameStartUp, TheCloudHandlerIsTheGamesWhileItRuns)
+{
+	g_game.Initialise();
+	EXPECT_EQ(g_pfnCloudSync, Game_OnCloudSync);
+	g_game.Finalise();
+	EXPECT_EQ(g_pfnCloudSync, nullptr);
 }
 
 TEST_F(GameStartUp, TheTouchTableKeepsTheFramebuffersShape)

@@ -398,6 +398,7 @@ TEST_F(HudActions, PauseSavesTheWearAndOpensTheMainMenu)
 {
 	static std::vector<int> s_syncs;
 	s_syncs.clear();
+	const auto pfnSavedSync = Stats::s_pfnSyncronizeWithCloud;
 	Stats::s_pfnSyncronizeWithCloud = [](Stats&, int nReason) { s_syncs.push_back(nReason); };
 	const int64_t nUserBefore = VlServer_nUserId;
 	const int32_t nSlotBefore = g_stats.nCurrentBoardSlot;
@@ -413,7 +414,7 @@ TEST_F(HudActions, PauseSavesTheWearAndOpensTheMainMenu)
 	EXPECT_EQ(TopScreen(), &FormFactory_Main);
 	EXPECT_FALSE(Clicked(Button(eHudButtonPause)));
 	EXPECT_EQ(s_syncs, std::vector<int>{3});
-	Stats::s_pfnSyncronizeWithCloud = nullptr;
+	Stats::s_pfnSyncronizeWithCloud = pfnSavedSync;
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
 	VlServer_nUserId = nUserBefore;
