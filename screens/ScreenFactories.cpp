@@ -1,5 +1,6 @@
 #include "screens/ScreenFactories.h"
 
+#include "online/UiFormPopupReattachFacebook.h"
 #include "online/UiFormPopupWaiting.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupDropDownBox.h"
@@ -69,6 +70,7 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_YesOrNo, "YesOrNo"},
 	{&FormFactory_PopupDropDownBox, "PopupDropDownBox"},
 	{&FormFactory_PopupDownloadingChallenge, "PopupDownloadingChallenge"},
+	{&FormFactory_ReattachFacebook, "ReattachFacebook"},
 };
 
 const UiFormFactory* s_apNoted[k_nScreenRingSize] = {};
