@@ -107,6 +107,8 @@ void SettleTutorial()
 		g_bResumeTutorial = false;
 		return;
 	}
+	g_bGoIntoTutorialWhenCameraSettles = false;
+	g_bResumeTutorial = false;
 	const int32_t nNext = MenuActions_WalkTutorials();
 	if (nNext == k_nNoTutorialLock)
 	{

@@ -79,6 +79,18 @@ void TakeEntryAsCurrentLogin(int i)
 	VlServer_CopyText(VlServer_szUserShu, g_pAccountDetails[i].szUserShu);
 }
 
+// Whether any of the slot's four items is stored.
+bool SlotHasItems(const char* szAccount)
+{
+	char szValue[k_nIdItemSize];
+	for (const char* szService : {k_szUserIdService, k_szTypeService, k_szCredentialService, k_szNameService})
+	{
+		if (ReadItem(szAccount, szService, szValue, sizeof(szValue)))
+			return true;
+	}
+	return false;
+}
+
 void SaveAll()
 {
 	for (int i = 0; i < k_nMaxAccounts; ++i)
@@ -136,6 +148,7 @@ void UserAccount_LoadAll()
 	SaveAll();
 }
 
+
 void UserAccount_SaveUser(int i)
 {
 	if (i < 0 || i >= k_nMaxAccounts)
@@ -143,6 +156,10 @@ void UserAccount_SaveUser(int i)
 	const UserAccountDetails& account = g_pAccountDetails[i];
 	char szAccount[16];
 	SlotName(i, szAccount);
+	// Every keychain write waits for the disk: a slot that never held anything stays without items,
+	// which reads the same as an emptied one.
+	if (account.nUserId == -1 && !SlotHasItems(szAccount))
+		return;
 	char szId[24];
 	IdText(account.nUserId, szId);
 	char szType[16];

@@ -41,7 +41,8 @@ void UserAccount_MaskCredential(const char* szIn, char* szOut, size_t nOutSize);
 // forgotten, and all ten slots written back, which empties the slots of dropped entries.
 void UserAccount_LoadAll();
 
-// Writes entry i (0 to 9) to its four keychain items; an empty entry writes "-1", "", "", "0".
+// Writes entry i (0 to 9) to its four keychain items; an empty entry writes "-1", "", "", "0"
+// (nothing into a slot that holds no item: it reads as empty already).
 void UserAccount_SaveUser(int i);
 // Removes entry i (0 to 9) and its cloud entries; the later entries move down. A table left
 // without entries keeps one empty entry 0 (the count is then 1). bSaveAll writes all ten slots.

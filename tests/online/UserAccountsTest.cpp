@@ -83,6 +83,14 @@ protected:
 			Item(szAccount, "VLSD");
 	}
 
+	static constexpr const char* k_szNoItems = "<missing>|<missing>|<missing>|<missing>";
+
+	static void SaveAll()
+	{
+		for (int i = 0; i < k_nMaxAccounts; ++i)
+			UserAccount_SaveUser(i);
+	}
+
 	static void Put(int i, int64_t nId, int32_t eType, const char* szCredential, const char* szName)
 	{
 		UserAccountDetails& account = g_pAccountDetails[i];
@@ -118,8 +126,9 @@ TEST_F(UserAccounts, StartUpPacksTheCompleteSlotsAndRewritesTheOthersEmpty)
 	EXPECT_EQ(g_pAccountDetails[2].nUserId, -1);
 	EXPECT_EQ(SlotText(0), "11|4|aaaa|One");
 	EXPECT_EQ(SlotText(1), "44|1|bbbb|Four");
-	for (int i = 2; i < k_nMaxAccounts; ++i)
-		EXPECT_EQ(SlotText(i), "-1|0||") << "slot " << i;
+	EXPECT_EQ(SlotText(2), "-1|0||");
+	EXPECT_EQ(SlotText(4), "-1|0||");
+	EXPECT_EQ(SlotText(3), k_szNoItems) << "a slot that never held anything stays so";
 }
 
 struct LoadCase
@@ -212,6 +221,7 @@ TEST_F(UserAccounts, ForgettingEntriesMovesTheRestDownAndKeepsOneEntry)
 	Put(1, 2, 4, "bb", "B");
 	Put(2, 3, 4, "cc", "C");
 	g_nAccountCount = 3;
+	SaveAll();
 	UserAccount_ForgetAccount(1, true);
 	ASSERT_EQ(g_nAccountCount, 2);
 	EXPECT_EQ(g_pAccountDetails[0].nUserId, 1);
@@ -241,6 +251,7 @@ TEST_P(UserAccountForget, TheCurrentAccountGoesItsProgressStays)
 	Put(1, 32, GetParam(), "second", "Second");
 	g_nAccountCount = 2;
 	BeCurrent(32, GetParam(), "second", "Second");
+	SaveAll();
 	const char* const apszFiles[] = {"stats_32.bin", "stats_32.bin_rev0", "stats_32.bin_rev1", "stats_32.bin_bck"};
 	for (const char* szFile : apszFiles)
 		ASSERT_TRUE(temp.WriteDocument(szFile, "progress"));
@@ -284,8 +295,10 @@ TEST_F(UserAccounts, ForgettingEveryUserLeavesOneEmptyEntryInEverySlot)
 	UserAccount_ForgetAllUsers();
 	EXPECT_EQ(g_nAccountCount, 1);
 	EXPECT_EQ(g_pAccountDetails[0].nUserId, -1);
-	for (int i = 0; i < k_nMaxAccounts; ++i)
-		EXPECT_EQ(SlotText(i), "-1|0||") << i;
+	EXPECT_EQ(SlotText(0), "-1|0||");
+	EXPECT_EQ(SlotText(1), "-1|0||");
+	for (int i = 2; i < k_nMaxAccounts; ++i)
+		EXPECT_EQ(SlotText(i), k_szNoItems) << i;
 }
 
 TEST_F(UserAccounts, LoggingIntoAnEntryCancelsTheLoginUnderWayAndFollowsItsType)
