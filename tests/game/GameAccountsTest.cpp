@@ -49,10 +49,11 @@ protected:
 		VlServer_SetTransport(&transport);
 		ClearTable();
 		SavedScoreFile_SetClock(TestClock);
-		s_nClock = 1700000000;
-		// The daily ping remembers its last account for the whole run: every test's users are new.
+		// The daily ping remembers its last day and account for the whole run: every test's users
+		// are new, and every test runs on a day of its own.
 		s_nNextUser += 100;
 		nUser = s_nNextUser;
+		s_nClock = 1700000000 + 2 * 24 * 60 * 60 * static_cast<int32_t>(nUser / 100 % 180);
 	}
 
 	void TearDown() override
@@ -80,6 +81,8 @@ protected:
 	static void ResetStats()
 	{
 		g_stats.SetToDefaults();
+		// A test elsewhere may stop with the record marked busy; this one reads and writes it.
+		g_stats.nBusy = 0;
 		std::strcpy(g_stats.szFileName, "stats.bin");
 		g_stats.nRevision = 0;
 		g_stats.bFetchCloudStarCredits = 0;
