@@ -2,10 +2,20 @@
 // compare) and a stats load of a full record (every park's missions and gaps), the device-wide
 // stats save, and what the sync alone costs for a file of the stats file's size. The save runs on
 // the main thread at every change of progress: its CPU time should stay under 1 ms.
+// Also the cloud synchronisation of the full record on a store of 100 keys with two other
+// devices' parts (under 5 ms of CPU, the store's own write to its file counted apart), and the
+// whole of going to sleep.
+#include "game/Game.h"
 #include "game/GameCenterStats.h"
 #include "game/GlobalStats.h"
 #include "game/Stats.h"
+#include "game/StatsCloudSeal.h"
+#include "media/Keychain.h"
+#include "online/ICloudManager.h"
+#include "online/VlCloud.h"
+#include "online/VlServer.h"
 #include "platform/Folders.h"
+#include "platform/MainQueue.h"
 
 #include <benchmark/benchmark.h>
 
@@ -130,6 +140,87 @@ void GlobalStatsSave(benchmark::State& state)
 	state.counters["file_bytes"] = static_cast<double>(FileSize("globalStats.bin"));
 }
 BENCHMARK(GlobalStatsSave)->Unit(benchmark::kMicrosecond);
+
+// A signed-in store of 100 keys: this record's file, two other devices' parts and their checks,
+// and plain keys of other records, synchronised once so that only changes are pushed.
+void MakeCloud()
+{
+	FillFullRecord();
+	std::snprintf(g_szAppUuid, sizeof(g_szAppUuid), "%s", "bench-device");
+	VlServer_nUserId = -1;
+	ICloudManager_Create((Documents() + "/../cloud.db").c_str(), "bench");
+	g_pCloudManager->EnableICloud(true);
+	for (const char* szDevice : {"SC_D_other1", "SC_D_other2", "SM_D_other1", "SM_D_other2"})
+	{
+		VlCloud_UpdateDictionaryKey(szDevice, "-1", StatsCloud_Scramble(500), 0);
+		VlCloud_UpdateDictionaryKey((std::string("#") + szDevice).c_str(), "-1", StatsCloud_Check(500), 0);
+	}
+	for (int i = 0; g_pCloudManager->GetLocalRepresentation()->size() < 96; ++i)
+		VlCloud_UpdateKey(("other_key_" + std::to_string(i)).c_str(), i + 1, 0);
+	g_stats.bLoaded = 1;
+	g_stats.SyncronizeWithCloud(3);
+	MainQueue_RunTick();
+}
+
+void ReleaseCloud()
+{
+	ICloudManager_Release();
+	MainQueue_RunTick();
+}
+
+// Arg 0: nothing changed since the last synchronisation; 1: a mission rank changed, so the file
+// is uploaded again.
+void StatsSyncronizeWithCloud(benchmark::State& state)
+{
+	MakeCloud();
+	const bool bChange = state.range(0) != 0;
+	int nRound = 0;
+	for (auto _ : state)
+	{
+		if (bChange)
+			g_stats.aWorld[1].pMissions[0].nScore = ++nRound;
+		g_stats.SyncronizeWithCloud(3);
+	}
+	state.counters["store_keys"] = static_cast<double>(g_pCloudManager->GetLocalRepresentation()->size());
+	state.SetLabel(bChange ? "record changed" : "record unchanged");
+	ReleaseCloud();
+}
+BENCHMARK(StatsSyncronizeWithCloud)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The store's own write of what one synchronisation changes: the file under its key, pushed.
+void StoreWriteOfOneUpload(benchmark::State& state)
+{
+	MakeCloud();
+	std::vector<uint8_t> bytes(static_cast<size_t>(FileSize("stats.bin_rev1") > 0 ? FileSize("stats.bin_rev1") : 4000), 1);
+	for (auto _ : state)
+	{
+		++bytes[0];
+		g_pCloudManager->SetKeyValue("stats.bin", bytes);
+		g_pCloudManager->SyncronizeCloud();
+	}
+	ReleaseCloud();
+}
+BENCHMARK(StoreWriteOfOneUpload)->Unit(benchmark::kMicrosecond);
+
+// Going to the background with an account: the synchronisation, no board, and the session added
+// to its file.
+void OnPutToSleep(benchmark::State& state)
+{
+	MakeCloud();
+	VlServer_nUserId = 1234;
+	int nRound = 0;
+	for (auto _ : state)
+	{
+		g_stats.aWorld[1].pMissions[0].nScore = ++nRound;
+		g_game.OnPutToSleep();
+		state.PauseTiming();
+		std::remove((Documents() + "/st.bin").c_str());
+		state.ResumeTiming();
+	}
+	VlServer_nUserId = -1;
+	ReleaseCloud();
+}
+BENCHMARK(OnPutToSleep)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 

@@ -474,6 +474,9 @@ extern Game g_game;
 // saved when the option changed. Start-up registers it as g_pfnCloudLoginCallback.
 void CloudLoginCallback(int nAnswer);
 
+// The cloud layer's hook (g_pfnCloudSync) into g_game.OnCloudSync, installed by Game::Initialise.
+void Game_OnCloudSync();
+
 // Game::Resume on g_game, for the screens' transition callbacks.
 void Game_Resume();
 // The mission calls on g_game for the screens' callbacks; a mission started from its intro is no

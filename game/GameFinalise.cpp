@@ -14,6 +14,7 @@
 #include "media/LanguageFilter.h"
 #include "online/Everyplay_iOS.h"
 #include "online/FacebookManager.h"
+#include "online/ICloudManager.h"
 #include "online/YouTube.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
@@ -55,6 +56,8 @@ void DeleteHand(Hand*& pHand)
 // exist and leaves null behind, so a start-up that stopped half way, or a second call, is safe.
 void Game::Finalise()
 {
+	if (g_pfnCloudSync == Game_OnCloudSync)
+		g_pfnCloudSync = nullptr;
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);
 

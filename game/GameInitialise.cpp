@@ -22,6 +22,7 @@
 #include "media/SoundMgr.h"
 #include "online/Everyplay_iOS.h"
 #include "online/GameCenterManager.h"
+#include "online/ICloudManager.h"
 #include "world/WorldInfo.h"
 
 #include <GLES2/gl2.h>
@@ -128,6 +129,8 @@ void Game::Initialise()
 	pTextureCache = nullptr;
 	// The server's signage version and the park's signage failures reach the signage code.
 	Signage_RegisterCallbacks();
+	// The cloud store's changes reach the game's merge.
+	g_pfnCloudSync = Game_OnCloudSync;
 	// The two records are this start-up's own; a second start-up makes them again.
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);

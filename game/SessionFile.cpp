@@ -1,6 +1,7 @@
 #include "game/SessionFile.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "media/File.h"
 #include "media/FilePaths.h"
@@ -65,6 +66,21 @@ bool SessionFile_Write(const int32_t* pValues, int nCount)
 		file.WriteS32(pValues[i]);
 	file.WriteCheckSum();
 	return file.Close();
+}
+
+bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd)
+{
+	int32_t* pValues = nullptr;
+	int nBytes = 0;
+	GetExistingSessionData(&pValues, &nBytes);
+	std::vector<int32_t> values;
+	if (pValues)
+		values.assign(pValues, pValues + nBytes / 4);
+	delete[] pValues;
+	// Times are kept as unsigned seconds and compared as signed ones, as the file's readers do.
+	values.push_back(int32_t(nStart));
+	values.push_back(int32_t(nEnd));
+	return SessionFile_Write(values.data(), int(values.size()));
 }
 
 void SessionFile_Delete()

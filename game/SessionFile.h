@@ -23,6 +23,10 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes);
 // cannot be written.
 bool SessionFile_Write(const int32_t* pValues, int nCount);
 
+// Adds the session {nStart, nEnd} after the valid sessions of "st.bin" (a damaged file counts as
+// none) and writes the file anew; false, with the old file kept, when it cannot be written.
+bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd);
+
 // Removes "st.bin".
 void SessionFile_Delete();
 

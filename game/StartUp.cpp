@@ -375,6 +375,9 @@ bool StartUp_Finish()
 		g_startUpHooks.pfnSendSessionTimes();
 	VlServer_PostGetAllGifts();
 	s_bCheckingForGifts = true;
+	if (!s_bOldCloudKeysRemoved)
+		s_bOldCloudKeysRemoved = Stats_RemoveOldCloudKeys();
+	Stats_UpgradeICloudToStatFiles();
 	DeckCatalogue_BackupBeforeDownload();
 	VlServer_GetRawFile(k_szDeckCatalogueRemote, OnCatalogDownloaded, nullptr, k_szDeckCatalogueDownload);
 	return true;

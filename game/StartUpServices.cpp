@@ -171,5 +171,6 @@ bool StartUp_ServicesAndRecords()
 		g_globalStats.Save();
 
 	LoadPlayerStats();
+	g_stats.SyncronizeWithCloud(1);
 	return true;
 }

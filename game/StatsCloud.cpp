@@ -1,9 +1,13 @@
 #include "game/Stats.h"
 
+#include "board/TrickTables.h"
+#include "game/GameCenterStats.h"
 #include "game/StatsCloudSeal.h"
 #include "media/File.h"
 #include "media/FilePaths.h"
 #include "media/Keychain.h"
+#include "media/LocalisationManager.h"
+#include "media/WString.h"
 #include "online/ICloudManager.h"
 #include "online/VlCloud.h"
 #include "online/VlServer.h"
@@ -13,6 +17,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 bool s_bOldCloudKeysRemoved = false;
@@ -23,6 +28,16 @@ namespace
 constexpr char k_szFlagWordKey[] = "MADefault";
 // Bits of the flag word: some device has synchronised on this account; the oldest layout is gone.
 constexpr int k_nFlagSynchronised = 1;
+constexpr int k_nFlagOldKeysMigrated = 2;
+// The account the oldest layout's keys belong to; missing means the player without an account.
+constexpr char k_szOldKeysAccountKey[] = "VLS_OriginalKeyAccount";
+// The oldest layout's parts were capped lower than today's balance.
+constexpr int32_t k_nOldLayoutBalanceCap = 100000;
+// The intermediate layout names each statistic's dictionary by its oldest key behind this.
+constexpr char k_szDictionaryPrefix[] = "d_";
+constexpr char k_szMigratedFile[] = "tmpStatsKey.bin";
+// Key names carry whole mission, trick and grind names.
+constexpr int k_nStatKeySize = 320;
 
 constexpr char k_szMergeFile[] = "tmpStatsKeyLoad.bin";
 constexpr char k_szUploadFile[] = "tmpStatsKeySave.bin";
@@ -70,15 +85,19 @@ void AccountSubKey(char (&szOut)[k_nSubKeySize])
 
 // Reads one device's entry and its check; a missing entry of either is created as 0, as every
 // dictionary read of the store does. True with the plain value when the check matches.
+// Other devices' key names may be of any length.
+std::string CheckKey(const char* szKey)
+{
+	return std::string(1, k_cStatsCloudCheckKeyPrefix) + szKey;
+}
+
 bool ReadCheckedEntry(const char* szKey, const char* szSubKey, int32_t* pnValue)
 {
-	char szCheckKey[k_nPartKeySize + 2];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
 	int nStored = 0;
 	int nCheck = 0;
 	if (!VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &nStored, 0, 0))
 		return false;
-	VlCloud_SyncronizeDictionaryKey(szCheckKey, szSubKey, &nCheck, 0, 0);
+	VlCloud_SyncronizeDictionaryKey(CheckKey(szKey).c_str(), szSubKey, &nCheck, 0, 0);
 	const int32_t nValue = StatsCloud_Unscramble(nStored);
 	if (StatsCloud_Check(nValue) != nCheck)
 		return false;
@@ -88,10 +107,8 @@ bool ReadCheckedEntry(const char* szKey, const char* szSubKey, int32_t* pnValue)
 
 void WriteCheckedEntry(const char* szKey, const char* szSubKey, int32_t nValue)
 {
-	char szCheckKey[k_nPartKeySize + 2];
-	StatsCloud_CheckKey(szKey, szCheckKey, sizeof(szCheckKey));
 	VlCloud_UpdateDictionaryKey(szKey, szSubKey, StatsCloud_Scramble(nValue), 0);
-	VlCloud_UpdateDictionaryKey(szCheckKey, szSubKey, StatsCloud_Check(nValue), 0);
+	VlCloud_UpdateDictionaryKey(CheckKey(szKey).c_str(), szSubKey, StatsCloud_Check(nValue), 0);
 }
 
 // This device's part from the store: a valid larger value wins and is kept.
@@ -212,6 +229,210 @@ void CollectOtherDevicesParts(Stats& stats)
 	for (int i = 0; i < nCount; ++i)
 		delete[] ppszNames[i];
 	delete[] ppszNames;
+}
+
+// A mission, trick or grind name as key text.
+void NameBytes(const WString& name, char (&szOut)[k_nStatKeySize / 2])
+{
+	WString_ToGameBytes(name.GetChars(), name.GetLength(), szOut, int(sizeof(szOut)));
+}
+
+// Visits every per-statistic key of the older layouts with the record's value it stands for: the
+// mission ranks (and, with bScores, the mission scores), the achievements, the tricks and grinds,
+// the grind distance and the landed gaps. szPrefix goes in front of every name ("d_" for the
+// dictionaries, "" for the oldest plain keys).
+template <typename Visit>
+void ForEachStatKey(Stats& stats, const char* szPrefix, bool bScores, Visit&& visit)
+{
+	char szKey[k_nStatKeySize];
+	char szName[k_nStatKeySize / 2];
+	for (int w = 0; w < k_nNumWorlds; ++w)
+	{
+		const WorldInfo& info = g_pWorldInfo[w];
+		Stats::MissionRecord* pMissions = stats.aWorld[w].pMissions;
+		for (int m = 0; pMissions && m < info.nNumMissions; ++m)
+		{
+			NameBytes(info.pMissionList[m].name, szName);
+			if (w == 0)
+				std::snprintf(szKey, sizeof(szKey), "%s%s_Rank", szPrefix, szName);
+			else
+				std::snprintf(szKey, sizeof(szKey), "%s%d_%s_Rank", szPrefix, w, szName);
+			visit(szKey, pMissions[m].nRank);
+			if (!bScores)
+				continue;
+			if (w == 0)
+				std::snprintf(szKey, sizeof(szKey), "%s%s_Score", szPrefix, szName);
+			else
+				std::snprintf(szKey, sizeof(szKey), "%s%d_%s_Score", szPrefix, w, szName);
+			visit(szKey, pMissions[m].nScore);
+		}
+	}
+	for (int i = 0; i < Stats::k_nNumAchievements; ++i)
+	{
+		std::snprintf(szKey, sizeof(szKey), "%s%s_Achievement", szPrefix, GameCenterStats::k_apszAchievementIds[i]);
+		visit(szKey, stats.afAchievementProgress[i]);
+	}
+	for (int i = 0; i < Stats::k_nNumTricks; ++i)
+	{
+		NameBytes(g_localisationManager.GetText(Trick_GetNameId(i, false)), szName);
+		std::snprintf(szKey, sizeof(szKey), "%s%s_Trick", szPrefix, szName);
+		visit(szKey, stats.abTrickLanded[i]);
+	}
+	for (int i = 0; i < Stats::k_nNumGrinds; ++i)
+	{
+		NameBytes(g_localisationManager.GetText(Grind_GetNameId(i)), szName);
+		std::snprintf(szKey, sizeof(szKey), "%s%s_Grind", szPrefix, szName);
+		visit(szKey, stats.abGrindLanded[i]);
+	}
+	std::snprintf(szKey, sizeof(szKey), "%sGrindDistance", szPrefix);
+	visit(szKey, stats.fGrindDistance);
+	for (int w = 0; w < k_nNumWorlds; ++w)
+	{
+		const Stats::WorldRecord& world = stats.aWorld[w];
+		const GapInfo* pGaps = g_pWorldInfo[w].pGapList;
+		for (int i = 0; pGaps && world.pnGapLanded && i < world.nGapCount; ++i)
+		{
+			std::snprintf(szKey, sizeof(szKey), "%sid%d_Gap", szPrefix, pGaps[i].nId);
+			visit(szKey, world.pnGapLanded[i]);
+		}
+	}
+}
+
+// The larger of the stored plain value and the record's.
+void FoldOldKey(const char* szKey, int32_t& nValue)
+{
+	int n = nValue;
+	VlCloud_SyncronizeKey(szKey, &n, 3, 0);
+	nValue = n;
+}
+
+void FoldOldKey(const char* szKey, uint32_t& nValue)
+{
+	int n = int(nValue);
+	VlCloud_SyncronizeKey(szKey, &n, 3, 0);
+	nValue = uint32_t(n);
+}
+
+void FoldOldKey(const char* szKey, float& fValue)
+{
+	VlCloud_SyncronizeKey(szKey, &fValue, 3, 0);
+}
+
+void FoldOldKey(const char* szKey, uint8_t& nValue)
+{
+	VlCloud_SyncronizeKey(szKey, &nValue, 3, 0);
+}
+
+// A dictionary entry of the account takes the record's value, or is created from it.
+void ReadDictionaryKey(const char* szKey, const char* szSubKey, int32_t& nValue)
+{
+	int n = nValue;
+	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &n, 0, 0);
+	nValue = n;
+}
+
+void ReadDictionaryKey(const char* szKey, const char* szSubKey, uint32_t& nValue)
+{
+	int n = int(nValue);
+	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &n, 0, 0);
+	nValue = uint32_t(n);
+}
+
+void ReadDictionaryKey(const char* szKey, const char* szSubKey, float& fValue)
+{
+	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &fValue, 0, 0);
+}
+
+void ReadDictionaryKey(const char* szKey, const char* szSubKey, uint8_t& nValue)
+{
+	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &nValue, 0, 0);
+}
+
+// A plain integer of the oldest layout and its plain check; true with the value when they agree.
+bool ReadOldPart(const char* szKey, int32_t* pnValue)
+{
+	const KeyValue* pValue = g_pCloudManager->GetKeyValue(szKey);
+	if (!pValue || std::holds_alternative<KeyValueDictionary>(*pValue) || !KeyValue_IsNumber(*pValue))
+		return false;
+	const KeyValue* pCheck = g_pCloudManager->GetKeyValue(CheckKey(szKey).c_str());
+	if (!pCheck || !KeyValue_IsNumber(*pCheck))
+		return false;
+	const int32_t nPlain = StatsCloud_Unscramble(int32_t(KeyValue_AsInteger(*pValue)));
+	if (StatsCloud_Check(nPlain) != int32_t(KeyValue_AsInteger(*pCheck)))
+		return false;
+	*pnValue = nPlain;
+	return true;
+}
+
+void RemoveKeyAndCheck(const char* szKey)
+{
+	VlCloud_RemoveKey(szKey, false);
+	VlCloud_RemoveKey(CheckKey(szKey).c_str(), false);
+}
+
+// The oldest layout's parts of the other devices, with the balance capped as that layout was.
+void SumOldParts(Stats& target)
+{
+	char** ppszNames = nullptr;
+	int nCount = 0;
+	VlCloud_GetKeyNames(ppszNames, nCount);
+	if (nCount > 0)
+	{
+		char szOwnCredits[k_nPartKeySize];
+		char szOwnSlowMotion[k_nPartKeySize];
+		PartKey(k_szStatsCloudOldStarCreditsKey, szOwnCredits);
+		PartKey(k_szStatsCloudOldSlowMotionKey, szOwnSlowMotion);
+		const size_t nPrefix = std::strlen(k_szStatsCloudOldStarCreditsKey);
+		int64_t nCredits = 0;
+		int64_t nSlowMotion = 0;
+		for (int i = 0; i < nCount; ++i)
+		{
+			const char* szName = ppszNames[i];
+			int64_t* pnSum = nullptr;
+			if (std::strncmp(szName, k_szStatsCloudOldStarCreditsKey, nPrefix) == 0 && std::strcmp(szName, szOwnCredits) != 0)
+				pnSum = &nCredits;
+			else if (std::strncmp(szName, k_szStatsCloudOldSlowMotionKey, nPrefix) == 0 && std::strcmp(szName, szOwnSlowMotion) != 0)
+				pnSum = &nSlowMotion;
+			int32_t nValue = 0;
+			if (pnSum && ReadOldPart(szName, &nValue))
+				*pnSum += nValue;
+		}
+		target.nStarCreditsOtherDevices = Clamp32(nCredits);
+		target.nSlowMotionTimeOtherDevices = Clamp32(nSlowMotion);
+		const int64_t nTotal = int64_t(target.nStarCredits) + target.nStarCreditsOtherDevices;
+		if (nTotal < 0)
+			target.nStarCredits = Clamp32(-int64_t(target.nStarCreditsOtherDevices));
+		else if (nTotal > k_nOldLayoutBalanceCap)
+			target.nStarCredits = Clamp32(int64_t(target.nStarCredits) - (nTotal - k_nOldLayoutBalanceCap));
+		KeepSlowMotionTotalNonNegative(target);
+		target.UpdateCloudStarCredits();
+		target.UpdateCloudSlowMotionTime();
+	}
+	for (int i = 0; i < nCount; ++i)
+		delete[] ppszNames[i];
+	delete[] ppszNames;
+}
+
+// This device's own oldest part: a valid larger value replaces the record's.
+void TakeOwnOldPart(Stats& target, const char* szPrefix, int32_t& nPart)
+{
+	char szKey[k_nPartKeySize];
+	PartKey(szPrefix, szKey);
+	int32_t nValue = 0;
+	if (ReadOldPart(szKey, &nValue) && nValue > nPart)
+	{
+		nPart = nValue;
+		if (target.nBusy == 0)
+			target.SaveToNextRevision();
+	}
+}
+
+void LegacyFileName(int64_t nUserId, char* szOut, size_t nSize)
+{
+	if (nUserId < 0)
+		std::snprintf(szOut, nSize, "%s", "stats.bin");
+	else
+		std::snprintf(szOut, nSize, "stats_%d.bin", int32_t(nUserId));
 }
 
 }   // namespace
@@ -359,4 +580,110 @@ void Stats::UpdateCloudSlowMotionTime()
 	PartKey(k_szStatsCloudSlowMotionKey, szKey);
 	AccountSubKey(szSubKey);
 	WriteCheckedEntry(szKey, szSubKey, nSlowMotionTime);
+}
+
+bool Stats_RemoveOldCloudKeys()
+{
+	if (!StoreUsable())
+		return false;
+	int nFlagWord = 0;
+	VlCloud_SyncronizeKey(k_szFlagWordKey, &nFlagWord, 0, 0);
+	if (!(nFlagWord & k_nFlagSynchronised))
+		return false;
+	if (nFlagWord & k_nFlagOldKeysMigrated)
+		return true;
+
+	int nOldAccount = -1;
+	VlCloud_SyncronizeKey(k_szOldKeysAccountKey, &nOldAccount, 0, 0);
+	// Every sub-key below names the old keys' account, so the current id stands in for it.
+	const int64_t nCurrentUserId = VlServer_nUserId;
+	VlServer_nUserId = nOldAccount;
+
+	Stats* pOwned = nullptr;
+	if (int64_t(nOldAccount) != nCurrentUserId)
+	{
+		pOwned = new Stats();
+		pOwned->Initialise();
+		LegacyFileName(nOldAccount, pOwned->szFileName, sizeof(pOwned->szFileName));
+		pOwned->Load(pOwned->szFileName, false, false, false, nullptr);
+	}
+	Stats& target = pOwned ? *pOwned : g_stats;
+
+	target.nCloudFlags |= k_nFlagSynchronised;
+	ForEachStatKey(target, "", true, [](const char* szKey, auto& value) { FoldOldKey(szKey, value); });
+	SumOldParts(target);
+	TakeOwnOldPart(target, k_szStatsCloudOldStarCreditsKey, target.nStarCredits);
+	TakeOwnOldPart(target, k_szStatsCloudOldSlowMotionKey, target.nSlowMotionTime);
+
+	target.SaveToNextRevision();
+	target.SyncronizeWithCloud(2);
+	VlCloud_UpdateKey(k_szFlagWordKey, nFlagWord | k_nFlagOldKeysMigrated, 0);
+
+	ForEachStatKey(target, "", true, [](const char* szKey, auto&) { VlCloud_RemoveKey(szKey, false); });
+	char szKey[k_nPartKeySize];
+	PartKey(k_szStatsCloudOldStarCreditsKey, szKey);
+	RemoveKeyAndCheck(szKey);
+	PartKey(k_szStatsCloudOldSlowMotionKey, szKey);
+	RemoveKeyAndCheck(szKey);
+
+	g_pCloudManager->SyncronizeCloud();
+	VlServer_nUserId = nCurrentUserId;
+	delete pOwned;
+	return true;
+}
+
+void Stats_UpgradeICloudToStatFiles()
+{
+	if (!StoreUsable())
+		return;
+
+	char** ppszNames = nullptr;
+	int nCount = 0;
+	VlCloud_GetKeyNames(ppszNames, nCount);
+	bool bStatsFileStored = false;
+	for (int i = 0; i < nCount; ++i)
+	{
+		if (std::strstr(ppszNames[i], "stat") && std::strstr(ppszNames[i], ".bin"))
+			bStatsFileStored = true;
+		delete[] ppszNames[i];
+	}
+	delete[] ppszNames;
+
+	// The first mission's rank dictionary lists every account the layout holds.
+	char szName[k_nStatKeySize / 2];
+	char szAccountsKey[k_nStatKeySize];
+	NameBytes(g_pWorldInfo[0].pMissionList[0].name, szName);
+	std::snprintf(szAccountsKey, sizeof(szAccountsKey), "%s%s_Rank", k_szDictionaryPrefix, szName);
+	const int nAccounts = VlCloud_GetDictionaryKeyCount(szAccountsKey);
+
+	std::vector<Stats*> records;
+	for (int a = 0; !bStatsFileStored && a < nAccounts; ++a)
+	{
+		char szSubKey[k_nSubKeySize] = {};
+		VlCloud_GetDictionaryKeyAtIndex(szAccountsKey, a, szSubKey, int(sizeof(szSubKey)));
+		if (szSubKey[0] == 0)
+			continue;
+		Stats* pStats = new Stats();
+		pStats->Initialise();
+		LegacyFileName(std::strtoll(szSubKey, nullptr, 10), pStats->szFileName, sizeof(pStats->szFileName));
+		if (std::strcmp(pStats->szFileName, "stats.bin") != 0)
+		{
+			pStats->SetToDefaults();
+			pStats->bFetchCloudStarCredits = 1;
+			pStats->bFetchCloudSlowMotionTime = 1;
+		}
+		ForEachStatKey(*pStats, k_szDictionaryPrefix, false,
+			[&szSubKey](const char* szKey, auto& value) { ReadDictionaryKey(szKey, szSubKey, value); });
+		records.push_back(pStats);
+	}
+
+	if (nAccounts > 0)
+		ForEachStatKey(g_stats, k_szDictionaryPrefix, false, [](const char* szKey, auto&) { VlCloud_RemoveKey(szKey, false); });
+
+	for (Stats* pStats : records)
+	{
+		UploadRecord(*pStats, k_szMigratedFile, pStats->szFileName);
+		delete pStats;
+	}
+	g_pCloudManager->SyncronizeCloud();
 }

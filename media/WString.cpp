@@ -357,3 +357,22 @@ void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_l
 	va_end(args);
 	dst[nCount] = 0;
 }
+
+void WString_ToGameBytes(const wchar_t* pChars, uint32_t nLength, char* pBuffer, int nSize)
+{
+	if (!pBuffer || nSize <= 0)
+		return;
+	std::memset(pBuffer, 0, size_t(nSize));
+	if (!pChars)
+		return;
+	for (uint32_t n = 0; n < nLength && int64_t(n) < int64_t(nSize) - 1; ++n)
+	{
+		const uint32_t nCode = uint32_t(pChars[n]);
+		char nByte = '?';
+		if (nCode == 0x20AC)
+			nByte = char(0x80);
+		else if (nCode >= 1 && nCode <= 255 && nCode != 0x80)
+			nByte = char(nCode);
+		pBuffer[n] = nByte;
+	}
+}

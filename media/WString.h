@@ -92,6 +92,11 @@ private:
 	mutable wchar_t* pChars;
 };
 
+// The game's 8-bit form of wide text, the reverse of the widening constructor: U+20AC becomes
+// 0x80, a character of code 1 to 255 (but 0x80) becomes that byte, anything else '?'. At most
+// nSize - 1 bytes, then zeros fill the buffer; nothing for a size of 0 or less.
+void WString_ToGameBytes(const wchar_t* pChars, uint32_t nLength, char* pBuffer, int nSize);
+
 // Formats wide text into dst: at most capacity - 1 characters and a terminating zero (nothing at
 // all for capacity 0). Conversions: %d (int), %f (double, through single precision), %s (narrow
 // text), %ls (wide text) and %% (a per-cent sign), with zero fill, width and precision; the h and l

@@ -1,6 +1,7 @@
 #include "platform/MainQueue.h"
 
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -18,7 +19,14 @@ std::vector<Call> s_posted;     // guarded by s_mutex
 std::vector<Call> s_running;    // main thread only; swapped with s_posted so both keep capacity
 Call s_aPumps[k_nMaxPumps];
 int s_nPumps = 0;
+// Static initialisation runs on the process's first thread, which is the main thread.
+const std::thread::id s_mainThread = std::this_thread::get_id();
 }   // namespace
+
+bool MainQueue_IsMainThread()
+{
+	return std::this_thread::get_id() == s_mainThread;
+}
 
 void MainQueue_Post(MainQueueFn pfn, void* pUser)
 {

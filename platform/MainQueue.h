@@ -17,3 +17,6 @@ void MainQueue_RemovePump(MainQueueFn pfn, void* pUser);
 // Main thread: the pumps, then the functions posted before this call. Allocates nothing when
 // nothing was posted.
 void MainQueue_RunTick();
+
+// Whether the caller runs on the main thread (the process's first thread).
+bool MainQueue_IsMainThread();

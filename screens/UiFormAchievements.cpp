@@ -29,6 +29,8 @@ UiFormFactory FormFactory_Achievements = {[]() -> UiForm* { return new UiFormAch
 
 UiFormAchievements::UiFormAchievements() : UiFormZembra(&FormFactory_Achievements, false)
 {
+	// Achievements made on another device count here too.
+	g_stats.SyncronizeWithCloud(1);
 	g_gameCenterStats.SyncronizeWithServer();
 
 	SetTitle(Text(k_nTextTitle));

@@ -8,10 +8,12 @@
 #include "game/OptionsFile.h"
 #include "game/Realism.h"
 #include "game/SessionMarker.h"
+#include "game/Stats.h"
 #include "game/Tips.h"
 #include "game/TrickFlow.h"
 #include "media/LocalisationManager.h"
 #include "media/MixerState.h"
+#include "online/ICloudManager.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
@@ -65,6 +67,10 @@ enum OptionsText : int
 	eTextTipsOnInfo = 1361,
 	eTextTipsOff = 1362,
 	eTextTipsOffInfo = 1363,
+	eTextCloudOff = 1364,
+	eTextCloudOffInfo = 1365,
+	eTextCloudOn = 1366,
+	eTextCloudOnInfo = 1367,
 	eTextRealisticMessage = 1368,
 	eTextGoofyMessage = 1369,
 	eTextCrashCamOffMessage = 1370,
@@ -105,6 +111,9 @@ constexpr int k_nGrabModes = 6;
 constexpr float k_afRealisticFactors[3] = {0.7f, 0.7f, 1.8f};
 constexpr float k_afOrdinaryFactors[3] = {1.0f, 1.0f, 1.35f};
 constexpr float k_fCameraStep = 1.0f / 60.0f;
+// The options' cloud byte: 0 never asked, 1 on, 2 turned off by the player.
+constexpr uint8_t k_nCloudOn = 1;
+constexpr uint8_t k_nCloudOff = 2;
 
 const WString& Text(int nTextId)
 {
@@ -156,6 +165,11 @@ void PopupMessage(int nTextId)
 {
 	if (g_pUiManager && g_pUiManager->CanOpenPopup())
 		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
+}
+
+bool CloudCanBeUsed()
+{
+	return g_pCloudManager && g_pCloudManager->IsICloudAvailable();
 }
 
 bool InChallengeOrMission()
@@ -225,6 +239,9 @@ UiFormOptions::UiFormOptions() : UiFormZembra(&FormFactory_Options, false)
 		eTextHudMessagesOff, eTextHudMessagesOffInfo, OnToggleHudMessages);
 	AddStateRow(*this, notifications, g_bNotificationsEnabled, eTextNoticesHidden, eTextNoticesHiddenInfo,
 		eTextNoticesShown, eTextNoticesShownInfo, OnToggleNotifications);
+	if (CloudCanBeUsed())
+		AddStateRow(*this, cloud, game.bCloudEnabled == k_nCloudOn, eTextCloudOn, eTextCloudOnInfo, eTextCloudOff,
+			eTextCloudOffInfo, OnCloudToggle);
 	AddToggleButton(autoSlowMotion, Text(eTextAutoSlowMotionOn), Text(eTextAutoSlowMotionOnInfo),
 		Text(eTextAutoSlowMotionOff), Text(eTextAutoSlowMotionOffInfo), &g_bAutoSlowMotoinEnabled);
 	// The two HUD button options are bytes, not bools: the rows keep the toggle's texts and flip
@@ -324,6 +341,30 @@ void UiFormOptions::OnToggleHudMessages(UiControlButton* pButton)
 	if (pScreen)
 		ShowState(pScreen->hudMessages, g_game.bHudMessages != 0, eTextHudMessagesOn, eTextHudMessagesOnInfo,
 			eTextHudMessagesOff, eTextHudMessagesOffInfo);
+}
+
+void UiFormOptions::OnCloudToggle(UiControlButton* pButton)
+{
+	UiFormOptions* pScreen = ScreenOf(pButton);
+	Game& game = g_game;
+	if (game.bCloudEnabled != k_nCloudOn)
+	{
+		if (!CloudCanBeUsed())
+			return;
+		game.bCloudEnabled = k_nCloudOn;
+		if (pScreen)
+			Show(pScreen->cloud, eTextCloudOn, eTextCloudOnInfo);
+		g_pCloudManager->EnableICloud(true);
+		g_stats.SyncronizeWithCloud(3);
+		return;
+	}
+	game.bCloudEnabled = k_nCloudOff;
+	if (pScreen)
+		Show(pScreen->cloud, eTextCloudOff, eTextCloudOffInfo);
+	// What the store would have kept now stays on this device alone.
+	g_stats.SaveToNextRevision();
+	if (g_pCloudManager)
+		g_pCloudManager->EnableICloud(false);
 }
 
 void UiFormOptions::OnToggleNotifications(UiControlButton* pButton)

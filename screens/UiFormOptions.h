@@ -5,8 +5,9 @@
 // The settings screen: five sliders and the rows of switches, cycles and actions on one scrolling
 // panel. Every change reaches the running game at the click or the slide; the options file is
 // written once, when the screen goes, whichever way the player leaves it. Rows that make no sense
-// here are left out without a gap: tilting sideways without a gyroscope, and the realistic, crash
-// camera, grab layout and glitches rows during a challenge or a mission.
+// here are left out without a gap: the cloud row without a usable cloud account, tilting sideways
+// without a gyroscope, and the realistic, crash camera, grab layout and glitches rows during a
+// challenge or a mission.
 class UiFormOptions : public UiFormZembra
 {
 public:
@@ -26,6 +27,9 @@ public:
 
 	static void OnToggleHudMessages(UiControlButton* pButton);
 	static void OnToggleNotifications(UiControlButton* pButton);
+	// The cloud row, shown only while a cloud account can be used: turning it on merges and uploads
+	// at once; turning it off saves the progress on this device first.
+	static void OnCloudToggle(UiControlButton* pButton);
 	static void OnToggleSpinCamButton(UiControlButton* pButton);
 	static void OnToggleSlowMoButton(UiControlButton* pButton);
 	static void OnSetSessionMarker(UiControlButton* pButton);
@@ -46,6 +50,7 @@ public:
 
 	ButtonWidthDescription hudMessages;
 	ButtonWidthDescription notifications;
+	ButtonWidthDescription cloud;
 	ButtonWidthDescriptionToggle autoSlowMotion;
 	ButtonWidthDescriptionToggle spinCamButton;
 	ButtonWidthDescriptionToggle slowMoButton;

@@ -47,6 +47,14 @@ void Shell::Finalise()
 {
 	if (!bStarted)
 		return;
+	// Closing the window is how a desktop player leaves: on a phone the application would first
+	// go to the background, which is where the progress, the wear and the session are kept.
+	ResignActive();
+	if (!bInBackground)
+	{
+		bInBackground = true;
+		delegate.DidEnterBackground();
+	}
 	delegate.WillTerminate();
 	view.Finalise();
 	bStarted = false;

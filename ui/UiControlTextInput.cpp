@@ -129,22 +129,8 @@ void UiControlTextInput::Show(bool bShow)
 
 void UiControlTextInput::GetText(char* pBuffer, int nSize) const
 {
-	if (!pBuffer || nSize <= 0)
-		return;
-	memset(pBuffer, 0, size_t(nSize));
 	const WString wide = NSStringToStringW(g_textBox.text.data(), g_textBox.text.size());
-	const wchar_t* pChars = wide.GetChars();
-	const uint32_t nLength = wide.GetLength();
-	for (uint32_t n = 0; n < nLength && int64_t(n) < int64_t(nSize) - 1; ++n)
-	{
-		const uint32_t nCode = uint32_t(pChars[n]);
-		char nByte = '?';
-		if (nCode == k_nEuro)
-			nByte = char(k_nEuroByte);
-		else if (nCode >= 1 && nCode <= 255 && nCode != k_nEuroByte)
-			nByte = char(nCode);
-		pBuffer[n] = nByte;
-	}
+	WString_ToGameBytes(wide.GetChars(), wide.GetLength(), pBuffer, nSize);
 }
 
 void UiControlTextInput::SetText(const char* szText)

@@ -350,9 +350,9 @@ TEST_P(PutToSleep, SavesTheWearOfTheAccountAndSlot)
 	Skateboard::WearFileName(c.nFileUser, c.nFileSlot, szName);
 	ASSERT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szName)) << szName;
 	int nFiles = 0;
-	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp.sDocuments))
-		++nFiles;
-	EXPECT_EQ(nFiles, 1);
+	for (const auto& entry : std::filesystem::directory_iterator(temp.sDocuments))
+		nFiles += entry.path().filename() != "st.bin";
+	EXPECT_EQ(nFiles, 1) << "the wear file, beside the play sessions of an account";
 	g_pSkateboard->nWheelWear = 0;
 	g_pSkateboard->LoadWear(c.nFileUser, c.nFileSlot);
 	EXPECT_EQ(g_pSkateboard->nWheelWear, 17);

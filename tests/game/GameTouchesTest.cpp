@@ -2,7 +2,9 @@
 #include "game/GameFrame.h"
 #include "game/TouchEffect.h"
 #include "game/TouchPanel.h"
+#include "online/StorageDownloads.h"
 #include "support/GLTest.h"
+#include "support/TempFolders.h"
 #include "ui/UiTestManager.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,8 @@ TEST_F(GameTouches, ClearingEmptiesEveryEntryAndStepsTheTrailsOnce)
 
 TEST(GameWake, WakingBeforeStartUpHasFinishedDoesNothing)
 {
+	// The wake reads and writes the documents folder (saved scores, the deck catalogue's backup).
+	TempFolders temp;
 	g_nSessionStartTime = 1234;
 	g_nFirstUpdate = 2;
 	g_game.OnWakeUp();
@@ -143,4 +147,7 @@ TEST(GameWake, WakingBeforeStartUpHasFinishedDoesNothing)
 	EXPECT_GE(g_nSessionStartTime, nBefore) << "a new play session starts";
 	EXPECT_LE(g_nSessionStartTime, uint32_t(time(nullptr)));
 	g_nFirstUpdate = 3;
+	g_vlServerRawFileDownloadQueue.running = RawFileDownloadRequest();
+	g_vlServerRawFileDownloadQueue.bRunning = false;
+	g_vlServerRawFileDownloadQueue.waiting.Clear();
 }

@@ -273,11 +273,15 @@ TEST_P(StartUpCloud, JoinsTheCloudOfASignedInAccountUnlessTurnedOff)
 	g_pfnCloudLoginCallback = nullptr;
 	EXPECT_TRUE(StartUp_ServicesAndRecords());
 	EXPECT_EQ(g_pCloudManager->IsICloudEnabled(), GetParam().bEnabled);
-	// The join's own synchronisation, then the statistics' merge with the cloud's copy.
+	// The join's own synchronisation, then the progress's merges with the store's copy.
 	if (GetParam().bEnabled)
-		EXPECT_GE(g_pCloudManager->nSyncCount, 1);
+	{
+		EXPECT_GE(g_pCloudManager->nSyncCount, 2);
+	}
 	else
+	{
 		EXPECT_EQ(g_pCloudManager->nSyncCount, 0);
+	}
 	EXPECT_EQ(g_game.bCloudEnabled, GetParam().bEnabled ? 1 : GetParam().nCloudOption)
 		<< "the answer is to use the cloud";
 	EXPECT_EQ(g_pfnCloudLoginCallback, GetParam().bEnabled ? &CloudLoginCallback : nullptr);
@@ -290,6 +294,44 @@ TEST_P(StartUpCloud, JoinsTheCloudOfASignedInAccountUnlessTurnedOff)
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpCloud,
 	::testing::Values(CloudStartCase{"player", 0, true}, CloudStartCase{"player", 1, true},
 		CloudStartCase{"player", 2, false}, CloudStartCase{"", 0, false}));
+
+namespace
+{
+void AnswerNothing(int)
+{
+}
+}
+
+// With the cloud-use answer registered, joining also turns the option on and merges; a first
+// start (no progress file of the name yet) fetches this device's parts from the store first.
+TEST_F(StartUpServices, AnsweredCloudUseTurnsTheOptionOnAndMerges)
+{
+	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), "player");
+	g_pCloudManager->EnableICloud(true);
+	Stats copy;
+	copy.Initialise();
+	copy.aWorld[0].pMissions[2].nRank = 6;
+	ASSERT_TRUE(copy.Save("copy.bin"));
+	const std::string sCopy = TempFolders::ReadFile(temp.sDocuments + "/copy.bin");
+	g_pCloudManager->SetKeyValue("stats.bin", std::vector<uint8_t>(sCopy.begin(), sCopy.end()));
+	g_pfnCloudLoginCallback = AnswerNothing;
+	g_game.bCloudEnabled = 0;
+
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(g_game.bCloudEnabled, 1);
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/options.bin")) << "the changed option is saved";
+	EXPECT_EQ(g_stats.aWorld[0].pMissions[2].nRank, 6);
+	EXPECT_EQ(g_stats.bFetchCloudStarCredits, 0) << "fetched from the usable store";
+
+	std::filesystem::remove(temp.sDocuments + "/options.bin");
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/options.bin")) << "an unchanged option is not saved";
+
+	g_pfnCloudLoginCallback = nullptr;
+	g_game.bCloudEnabled = 0;
+	ICloudManager_Release();
+	MainQueue_RunTick();
+}
 
 TEST_F(StartUpServices, WithoutACloudManagerTheCloudStepDoesNothing)
 {

@@ -2,6 +2,10 @@
 
 #include "support/GLTest.h"
 #include "game/GameCenterStats.h"
+#include "game/Stats.h"
+#include "online/ICloudManager.h"
+#include "platform/MainQueue.h"
+#include "support/TempFolders.h"
 #include "online/GameCenterManager.h"
 #include "platform/GameService.h"
 #include "screens/ScreenFactories.h"
@@ -156,6 +160,33 @@ TEST_F(UiFormAchievementsTest, EveryOpeningSynchronisesWithTheGameService)
 		this->pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
 		Steps(40);
 	}
+}
+
+// Every opening also merges the cloud's copy of the progress: an achievement done on another
+// device shows its trophy here.
+TEST_F(UiFormAchievementsTest, EveryOpeningMergesTheCloudCopy)
+{
+	void (*pfnCloudSyncBefore)() = g_pfnCloudSync;
+	g_pfnCloudSync = nullptr;
+	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), "player");
+	g_pCloudManager->EnableICloud(true);
+	Stats copy;
+	copy.Initialise();
+	copy.afAchievementProgress[2] = 1.0f;
+	ASSERT_TRUE(copy.Save("copy.bin"));
+	const std::string sCopy = TempFolders::ReadFile(temp.sDocuments + "/copy.bin");
+	g_pCloudManager->SetKeyValue("stats.bin", std::vector<uint8_t>(sCopy.begin(), sCopy.end()));
+	std::snprintf(g_stats.szFileName, sizeof(g_stats.szFileName), "%s", "stats.bin");
+
+	UiFormZembra* pScreen = OpenAchievements();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(g_stats.afAchievementProgress[2], 1.0f);
+	EXPECT_TRUE(Shows(*Rows(*pScreen)[2].pImage, g_packedImageCoords_hudButtonTrophie));
+	pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
+	Steps(40);
+	ICloudManager_Release();
+	MainQueue_RunTick();
+	g_pfnCloudSync = pfnCloudSyncBefore;
 }
 
 // Drawn at one pixel a unit: row 0's picture is the atlas picture of its state, at its centre and

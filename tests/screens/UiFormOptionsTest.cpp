@@ -8,7 +8,9 @@
 #include "game/TrickFlow.h"
 #include "game/WorldOverlay.h"
 #include "media/MixerState.h"
+#include "online/ICloudManager.h"
 #include "platform/Folders.h"
+#include "platform/MainQueue.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormOptions.h"
 #include "screens/UiFormPopupMessage.h"
@@ -295,6 +297,60 @@ INSTANTIATE_TEST_SUITE_P(Rows, UiFormOptionsTwoState, ::testing::Values(
 	TwoStateCase{"Glitches", &UiFormOptions::glitches, {1358, 1359, 1356, 1357}, [] { g_bCheatGlitches = false; }, [] { return g_bCheatGlitches; }},
 	TwoStateCase{"Tips", &UiFormOptions::tips, {1360, 1361, 1362, 1363}, [] { g_tips.bEnabled = 1; }, [] { return g_tips.bEnabled == 1; }}),
 	[](const ::testing::TestParamInfo<TwoStateCase>& info) { return std::string(info.param.szName); });
+
+// With a signed-in cloud account the cloud row stands between the notices and the automatic slow
+// motion: turning it on joins and synchronises at once, turning it off keeps the progress here
+// first.
+TEST_F(UiFormOptionsTest, TheCloudRowTurnsTheCloudOnAndOff)
+{
+	const uint8_t nCloudBefore = g_game.bCloudEnabled;
+	void (*pfnCloudSyncBefore)() = g_pfnCloudSync;
+	g_pfnCloudSync = nullptr;
+	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), "player");
+	g_game.bCloudEnabled = 0;
+	UiFormOptions* pScreen = OpenOptions();
+	ASSERT_NE(pScreen, nullptr);
+	UiFormZembra::ButtonWidthDescription& row = pScreen->cloud;
+	ASSERT_EQ(row.button.pParent, pScreen->pPanel);
+	EXPECT_EQ(row.button.nY, k_nFirstTextRowY + 2 * 120);
+	EXPECT_EQ(pScreen->autoSlowMotion.button.nY, k_nFirstTextRowY + 3 * 120);
+	EXPECT_EQ(Caption(row), Id(1364)) << "never asked shows as off";
+	EXPECT_EQ(Text(row.description.text), Id(1365));
+
+	row.button.pfnClicked(&row.button);
+	EXPECT_EQ(g_game.bCloudEnabled, 1);
+	EXPECT_EQ(Caption(row), Id(1366));
+	EXPECT_EQ(Text(row.description.text), Id(1367));
+	EXPECT_TRUE(g_pCloudManager->IsICloudEnabled());
+	EXPECT_NE(g_pCloudManager->GetKeyValue("stats.bin"), nullptr) << "merged and uploaded at once";
+
+	const int32_t nRevision = g_stats.nRevision;
+	row.button.pfnClicked(&row.button);
+	EXPECT_EQ(g_game.bCloudEnabled, 2);
+	EXPECT_EQ(Caption(row), Id(1364));
+	EXPECT_EQ(Text(row.description.text), Id(1365));
+	EXPECT_EQ(g_stats.nRevision, nRevision + 1);
+	EXPECT_FALSE(g_pCloudManager->IsICloudEnabled());
+
+	row.button.pfnClicked(&row.button);
+	EXPECT_EQ(g_game.bCloudEnabled, 1) << "turned off by the player, on again";
+
+	ICloudManager_Release();
+	MainQueue_RunTick();
+	g_pfnCloudSync = pfnCloudSyncBefore;
+	g_game.bCloudEnabled = nCloudBefore;
+}
+
+TEST_F(UiFormOptionsTest, WithoutACloudAccountThereIsNoCloudRow)
+{
+	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), "");
+	UiFormOptions* pScreen = OpenOptions();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(pScreen->cloud.button.pParent, nullptr);
+	EXPECT_EQ(pScreen->autoSlowMotion.button.nY, k_nFirstTextRowY + 2 * 120);
+	ICloudManager_Release();
+	MainQueue_RunTick();
+}
 
 // The two HUD button rows flip the game's flags, which the HUD applies when play resumes.
 TEST_F(UiFormOptionsTest, TheHudButtonRowsFlipTheirFlags)

@@ -77,6 +77,7 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 		expected.push_back("Render");
 	}
 	expected.push_back("RunEnd 60");
+	expected.push_back("Sleep");
 	expected.push_back("Terminate");
 	expected.push_back("Finalise");
 	EXPECT_EQ(game.calls, expected);
@@ -128,7 +129,7 @@ TEST_F(ShellRunTest, ReplaysATouchScriptWithTheTapHoldBack)
 		// frame 3 at 50 ms: the freed slot 0 again
 		"Pressed 30 40 0 -1", "Moved 31 41 0 -1", "Update 16", "Render",
 		// frame 4 at 66.7 ms
-		"Released 32 42 0 -1", "Update 16", "Render", "Terminate", "Finalise"};
+		"Released 32 42 0 -1", "Update 16", "Render", "Sleep", "Terminate", "Finalise"};
 	EXPECT_EQ(game.calls, expected);
 }
 
@@ -163,9 +164,25 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 	EXPECT_TRUE(shell.bQuit);
 	shell.Finalise();
 
+	// Quitting while active goes to the background first, so what a sleep keeps is kept at exit.
 	const Calls expected{"Initialise", "Update 33", "Render", "Wake", "Pressed 0 0 0 -1", "Clear", "Sleep", "Wake",
-		"Update 16", "Render", "Terminate", "Finalise"};
+		"Update 16", "Render", "Sleep", "Terminate", "Finalise"};
 	EXPECT_EQ(game.calls, expected);
+}
+
+TEST_F(ShellRunTest, QuittingWhileMinimisedSleepsOnlyOnce)
+{
+	RecordingGame game;
+	Shell shell;
+	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
+	AppEvent event;
+	event.eType = eAppEvent_Minimised;
+	shell.HandleEvent(event, 0.0);
+	event.eType = eAppEvent_Quit;
+	shell.HandleEvent(event, 0.0);
+	shell.Finalise();
+	shell.Finalise();
+	EXPECT_EQ(game.calls, (Calls{"Initialise", "Update 33", "Render", "Wake", "Sleep", "Terminate", "Finalise"}));
 }
 
 TEST_F(ShellRunTest, APausedFrameShowsThePreviousImageAgain)

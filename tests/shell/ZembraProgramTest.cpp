@@ -3,8 +3,11 @@
 #include "game/Game.h"
 #include "game/OptionsFile.h"
 #include "game/Stats.h"
+#include "game/StatsCloudSeal.h"
 #include "media/File.h"
 #include "platform/Folders.h"
+#include "platform/KeyValueStore.h"
+#include "platform/MainQueue.h"
 #include "world/WorldInfo.h"
 #include "support/TempFolders.h"
 #include "shell/ZembraRun.h"
@@ -275,4 +278,48 @@ TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 	float fOpacity = 0.0f;
 	ASSERT_TRUE(ReadStoredHudOpacity(temp, temp.sRoot + "/data/zembra", &fOpacity));
 	EXPECT_FLOAT_EQ(fOpacity, 0.2f);
+}
+
+// Signed in to the cloud stand-in with the cloud option never asked: the run joins the cloud, and
+// quitting goes through the background, which leaves the progress and this device's part in the
+// shared store.
+TEST_F(ZembraProgram, QuittingLeavesTheProgressAndThisDevicesPartInTheCloud)
+{
+	const std::string sCloudFile = temp.sRoot + "/cloud.db";
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(
+		sOnlineConfig, "server = off\ncloud_account = player\ncloud_file = " + sCloudFile + "\n"));
+	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+	const RunResult result = Run({"--headless", "--size", "64x96", "--frames", "600"});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+
+	KeyValueStore device;
+	ASSERT_TRUE(device.Initialise(sCloudFile.c_str(), "player"));
+	ASSERT_TRUE(device.Synchronize());
+	const KeyValue* pCopy = device.Get("stats.bin");
+	ASSERT_NE(pCopy, nullptr);
+	const auto* pBytes = std::get_if<std::vector<uint8_t>>(pCopy);
+	ASSERT_NE(pBytes, nullptr);
+	ASSERT_GT(pBytes->size(), 4u);
+	EXPECT_EQ(std::string(pBytes->begin(), pBytes->begin() + 4), "ZBST");
+	int nParts = 0;
+	for (const auto& [sKey, value] : device.DictionaryRepresentation())
+	{
+		if (sKey.rfind("SC_D_", 0) != 0)
+			continue;
+		++nParts;
+		const KeyValue* pCheck = device.Get("#" + sKey);
+		ASSERT_NE(pCheck, nullptr) << sKey;
+		const auto& part = std::get<KeyValueDictionary>(value);
+		const auto& check = std::get<KeyValueDictionary>(*pCheck);
+		ASSERT_EQ(part.count("-1"), 1u);
+		ASSERT_EQ(check.count("-1"), 1u);
+		const int32_t nValue = StatsCloud_Unscramble(int32_t(KeyValue_AsInteger(part.at("-1"))));
+		EXPECT_EQ(StatsCloud_Check(nValue), int32_t(KeyValue_AsInteger(check.at("-1"))));
+		EXPECT_EQ(nValue, 0) << "nothing was earned";
+	}
+	EXPECT_EQ(nParts, 1);
+	device.Finalise();
+	MainQueue_RunTick();
 }
