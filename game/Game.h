@@ -70,6 +70,14 @@ public:
 	// The daily-activity ping: posted once per local day, month and account while logged in
 	// (GameAccounts.cpp).
 	static void UpdateDauData();
+	// The server client's account-change callback (GameAccounts.cpp): the game switches to the
+	// account now current: its progress file (progress made without an account moves to a first
+	// account), the remembered login, the stored accounts, the previous account's server records
+	// emptied, gifts, the daily ping, saved scores, the board's wear and wheels, the game service.
+	static void OnServerAccountChange();
+	// The login-failure callback: back to the previous account's login type and files, and the
+	// options' login choice rewritten.
+	static void OnServerLoginFail();
 
 	// Runs the current state of the staged start-up (one per frame); true once the last state has
 	// finished (GameFrame.h).
@@ -465,6 +473,11 @@ public:
 };
 
 extern Game g_game;
+
+// The cloud-use answer (1 use the cloud): the cloud option on, the upload marks set while the
+// account has no progress file yet, the statistics merged with the cloud's copy, and the options
+// saved when the option changed. Start-up registers it as g_pfnCloudLoginCallback.
+void CloudLoginCallback(int nAnswer);
 
 // The cloud layer's hook (g_pfnCloudSync) into g_game.OnCloudSync, installed by Game::Initialise.
 void Game_OnCloudSync();

@@ -13,6 +13,7 @@
 #include "game/WorldOverlay.h"
 #include "media/LanguageFilter.h"
 #include "online/Everyplay_iOS.h"
+#include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
 #include "online/YouTube.h"
 #include "media/Shader.h"
@@ -65,6 +66,7 @@ void Game::Finalise()
 
 	YouTube_CloseView();
 	Everyplay_Finalise();
+	FacebookManager_Release();
 
 	// The renderer must not keep pointing at pictures deleted below.
 	UiRenderer& renderer = UiRenderer::GetInstance();

@@ -17,8 +17,9 @@ extern StartUpHooks g_startUpHooks;
 // Puts the states into the start-up table; the state number and the sub-steps are left as they are.
 void StartUp_InstallStates();
 
-// 1: the server client's first requests, the configuration, the replay rings, the physics world,
-// the device-wide statistics, the move of old park files and the player's statistics.
+// 1: the social glue, the server client with the stored accounts, its first requests and the
+// login, the configuration, the replay rings, the physics world, the cloud, the device-wide
+// statistics, the move of old park files and the player's statistics.
 bool StartUp_ServicesAndRecords();
 // 2: one batch of the samples a call; done after the fifth call (StartUpSamples.cpp).
 bool StartUp_Samples();
@@ -56,6 +57,6 @@ bool StartUp_GripPicture();
 // requests; true.
 bool StartUp_Finish();
 
-// The number a statistics file of the user carries: "stats_%d.bin" for a user id of 0 or more (as
-// a 32-bit integer), else "stats.bin".
+// The name of the user's statistics file: "stats_<id>.bin" with the whole 64-bit user id for an id
+// of 0 or more (the same name "%d" gives every id below 2^31), else "stats.bin".
 void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize);

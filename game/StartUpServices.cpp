@@ -9,11 +9,15 @@
 #include "game/OldParkFiles.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
-#include "online/Facebook.h"
+#include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
+#include "online/LocalSocialClient.h"
+#include "online/OnlineConfig.h"
+#include "online/UserAccounts.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
+#include "platform/DeviceInfo.h"
 #include "world/ParkFileLists.h"
 
 #include <cinttypes>
@@ -21,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -32,32 +38,50 @@ Replay s_replayRecord;
 constexpr float k_fGravity = 70.35487f;
 constexpr float k_fWorldHalfExtent = 1500.0f;
 // The options' cloud byte of a player who turned the cloud off.
-constexpr uint8_t k_nCloudOptionOn = 1;
 constexpr uint8_t k_nCloudOptionOff = 2;
 // The solver is made for 128 contacts of its bodies; the game's steps then keep it at 8.
 constexpr int k_nMatrixCollisionsInPlay = 8;
 // A record still at this version or below after the save was never written.
 constexpr int32_t k_nUnwrittenGlobalStatsVersion = 2;
 
-// The social network's configuration texts, and no user of it known yet. The glue object belongs
-// to the social-network login, which this platform does not have: none is made.
-void SetUpSocialNetworkTexts()
+// The social network's configuration texts, its glue on the local stand-in network (made once),
+// and no user of it known yet.
+void SetUpSocialNetwork()
 {
 	g_szFacebookAppId = k_szFacebookAppIdConfig;
 	g_szFacebookSchemeSuffix = k_szFacebookSchemeSuffixConfig;
+	if (facebookManager == nullptr)
+	{
+		const OnlineConfig& config = OnlineConfig_GetInstalled();
+		std::string sIdentity = config.sSocialIdentity;
+		if (sIdentity.empty())
+		{
+			char szUser[64] = {};
+			DeviceInfo_GetUserName(szUser, sizeof(szUser));
+			sIdentity = szUser;
+		}
+		facebookManager = new FacebookManager(std::make_unique<LocalSocialClient>(sIdentity, config.sSocialSecret));
+	}
 	Facebook_bUserInformationAvailable = false;
 	Facebook_userInfo.name = L"";
 	Facebook_userInfo.id = L"";
 }
 
+// The server client made ready (which hands it to the social glue), the stored accounts with the
+// two callbacks of the logins, the first two requests, and the login the options ask for unless
+// a user is current already.
 void StartServerRequests()
 {
 	VlServer_ResetState();
+	UserAccount_LoadAll();
+	g_pfnServerLoginFailCallback = Game::OnServerLoginFail;
+	g_pfnServerAccountChangeCallback = Game::OnServerAccountChange;
 	VlServer_PostGetServerStatus();
 	// The news are asked for once per start; a request still under way answers for this one.
 	g_bCheckNews = true;
 	if (g_postStateDataArray[eVlServerPost_GetNews].eState != eVlServerPostState_InProgress)
 		VlServer_PostGetNews(0);
+	UserAccount_StartUpLogin(g_game.nServerLoginState);
 }
 
 // The game's world: the engine's construction values (pools, octree, kernels, polygon cache) plus the
@@ -88,23 +112,12 @@ void JoinTheCloud()
 {
 	if (g_game.bCloudEnabled == k_nCloudOptionOff || !g_pCloudManager || !g_pCloudManager->IsICloudAvailable())
 		return;
+	g_pfnCloudLoginCallback = CloudLoginCallback;
 	g_pCloudManager->EnableICloud(true);
 	g_pCloudManager->SyncronizeCloud();
-	// The answer handler may have been taken away while the store synchronised.
-	if (!g_pfnCloudLoginCallback)
-		return;
-	const uint8_t nOptionBefore = g_game.bCloudEnabled;
-	g_game.bCloudEnabled = k_nCloudOptionOn;
-	// Without a file of its own this device has never written its parts, so what the store holds
-	// for it comes first.
-	if (!Stats::SaveFileExistsCheckAllRevisionsAndBackups(g_stats.szFileName))
-	{
-		g_stats.bFetchCloudStarCredits = 1;
-		g_stats.bFetchCloudSlowMotionTime = 1;
-	}
-	g_stats.SyncronizeWithCloud(1);
-	if (g_game.bCloudEnabled != nOptionBefore)
-		g_game.SaveOptions();
+	// Nobody is asked: the answer is "use it", unless the synchronisation took the handler away.
+	if (g_pfnCloudLoginCallback != nullptr)
+		g_pfnCloudLoginCallback(1);
 }
 
 // The player's statistics under the file name of the current user.
@@ -131,7 +144,7 @@ void LoadPlayerStats()
 void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize)
 {
 	if (nUserId >= 0)
-		std::snprintf(szName, size_t(nSize), "stats_%d.bin", int32_t(nUserId));
+		std::snprintf(szName, size_t(nSize), "stats_%" PRId64 ".bin", nUserId);
 	else
 		std::snprintf(szName, size_t(nSize), "%s", "stats.bin");
 }
@@ -139,7 +152,7 @@ void StartUp_StatsFileName(int64_t nUserId, char* szName, int nSize)
 bool StartUp_ServicesAndRecords()
 {
 	std::srand(unsigned(std::time(nullptr)));
-	SetUpSocialNetworkTexts();
+	SetUpSocialNetwork();
 	StartServerRequests();
 
 	g_config = GameConfig();

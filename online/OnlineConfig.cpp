@@ -138,6 +138,14 @@ void OnlineConfig_Parse(std::string_view sText, OnlineConfig* pConfig)
 		{
 			pConfig->sVideoPlayerApi = sValue;
 		}
+		else if (sKey == "social_identity")
+		{
+			pConfig->sSocialIdentity = sValue;
+		}
+		else if (sKey == "social_secret")
+		{
+			pConfig->sSocialSecret = sValue;
+		}
 	}
 }
 
@@ -200,6 +208,8 @@ void OnlineConfig_Install(const OnlineConfig& config)
 		{
 			const ServerKeys& keys = EmbeddedServer_GetKeys();
 			VlServer_SetStorage({k_szEmbeddedStorage, keys.sStorageKeyId, keys.sStorageSecret});
+			if (s_installed.sSocialSecret.empty())
+				s_installed.sSocialSecret = keys.sSocialSecret;
 		}
 		return;
 	}

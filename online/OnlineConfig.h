@@ -20,6 +20,10 @@
 //   gameservice_player, gameservice_signin
 //              the game service's local player (default "local") and how it signs in: auto (the
 //              default), ask (a yes/no box naming the player) or off (no game service)
+//   social_identity, social_secret
+//              who logs into the stand-in social network (default: the system's user name) and
+//              the server's local social secret it logs in with; the embedded server hands over
+//              its own
 //   video_player_api
 //              the address of the video player's script that the in-game video page loads
 //              (empty by default)
@@ -45,6 +49,8 @@ struct OnlineConfig
 	std::string sGameServicePlayer = "local";
 	std::string sGameServiceSignIn = "auto";
 	std::string sVideoPlayerApi;
+	std::string sSocialIdentity;
+	std::string sSocialSecret;
 };
 
 // Fills *pConfig from the text; the lines it does not know leave it as it was.

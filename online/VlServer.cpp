@@ -1,5 +1,6 @@
 #include "online/VlServer.h"
 
+#include "online/FacebookManager.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServerRequests.h"
 #include "online/VlServerReplies.h"
@@ -78,7 +79,8 @@ struct SinkRequest
 	HttpRequestId nId = 0;
 	HttpEventSink* pSink = nullptr;
 };
-constexpr int k_nSinkRequests = 4;
+// Content packs and the social network's stand-in share them.
+constexpr int k_nSinkRequests = 8;
 SinkRequest s_aSinkRequests[k_nSinkRequests];
 
 HttpEventSink* FindSink(HttpRequestId id, bool bForget)
@@ -443,6 +445,8 @@ void VlServer_ResetState()
 		std::vector<uint8_t>().swap(slot.reply);
 	}
 	g_vlServerPostCompleteCallback = nullptr;
+	if (facebookManager != nullptr)
+		facebookManager->facebookInitialise(&s_vlServer);
 }
 
 void VlServer_SetTransport(HttpTransport* pTransport)

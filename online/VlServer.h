@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/Facebook.h"
 #include "protocol/HttpTransport.h"
 
 #include <cstddef>
@@ -96,10 +97,14 @@ extern VlServerPostCompleteFn g_vlServerPostCompleteCallback;
 extern void (*g_pfnServerAccountChangeCallback)();
 extern void (*g_pfnServerLoginFailCallback)();
 
-// Receives every event of every request the client starts.
-class VlServer_iOS : public HttpEventSink
+// Receives every event of every request the client starts, and is the social session's delegate
+// (its two session events are the logins', VlServerLogin.cpp).
+class VlServer_iOS : public HttpEventSink, public VlFbSessionDelegate
 {
 public:
+	void fbDidLogin() override;
+	void fbDidLogout() override;
+
 	void OnResponse(HttpRequestId id, const HttpResponse& response) override;
 	void OnData(HttpRequestId id, const uint8_t* pData, size_t nLength) override;
 	void OnFinished(HttpRequestId id) override;
@@ -139,7 +144,8 @@ void VlServer_CancelPost(VlServerPost* pSlot);
 
 // Start-up's preparation, before any request: the reply records cleared, both status flags
 // cleared, logged out with no login type, game id 0, every slot typed and idle, the
-// post-complete callback registered. Tests call it between cases.
+// post-complete callback registered, and the client handed to the social glue as its session's
+// delegate when there is a glue. Tests call it between cases.
 void VlServer_ResetState();
 
 // The transport the client talks through (null: none, every start fails at once). The client

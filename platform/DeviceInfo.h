@@ -15,3 +15,7 @@ bool DeviceInfo_IsTabletIdiom();
 
 // True when applications keep running in the background.
 bool DeviceInfo_IsMultitaskingSupported();
+
+// The name of the user the game runs as, at most nSize - 1 characters and a zero; "" when the
+// system knows none.
+void DeviceInfo_GetUserName(char* szOut, int nSize);

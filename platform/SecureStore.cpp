@@ -284,6 +284,12 @@ int SecureStore_Update(const char* szService, const char* szAccount, const uint8
 	{
 		return k_nSecureStoreNotFound;
 	}
+	// Callers rewrite whole records whose items mostly stay the same; an unchanged value costs
+	// no rewrite of the store (and no wait for the disk).
+	if (pItem->value.size() == nLength && (nLength == 0 || std::memcmp(pItem->value.data(), pValue, nLength) == 0))
+	{
+		return k_nSecureStoreOk;
+	}
 	pItem->value.assign(pValue, pValue + nLength);
 	return SaveItems(sPath, items) ? k_nSecureStoreOk : k_nSecureStoreFailed;
 }

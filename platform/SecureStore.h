@@ -18,7 +18,8 @@ int SecureStore_Find(const char* szService, const char* szAccount, std::vector<u
 // Adds an item; Duplicate when the pair already has one.
 int SecureStore_Add(const char* szService, const char* szAccount, const uint8_t* pValue, size_t nLength);
 
-// Replaces the value of the pair's item; NotFound when it has none.
+// Replaces the value of the pair's item; NotFound when it has none. An equal value leaves the
+// store file untouched.
 int SecureStore_Update(const char* szService, const char* szAccount, const uint8_t* pValue, size_t nLength);
 
 // The path of the store file (for tests); "" when the support folder is unusable.

@@ -1,6 +1,7 @@
 #include "screens/ScreenFactories.h"
 
 #include "online/UiFormPopupDownloadItem.h"
+#include "online/UiFormPopupReattachFacebook.h"
 #include "online/UiFormPopupWaiting.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupDropDownBox.h"
@@ -71,6 +72,7 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_PopupDownloadingChallenge, "PopupDownloadingChallenge"},
 	{&FormFactory_PopupDownloadingItem, "PopupDownloadingItem"},
 	{&FormFactory_PopupAppliedItem, "PopupAppliedItem"},
+	{&FormFactory_ReattachFacebook, "ReattachFacebook"},
 };
 
 const UiFormFactory* s_apNoted[k_nScreenRingSize] = {};

@@ -11,7 +11,7 @@
 #include "game/Stats.h"
 #include "media/FilePaths.h"
 #include "media/Keychain.h"
-#include "online/Facebook.h"
+#include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
 #include "online/VlServer.h"
 #include "online/UserAccounts.h"
@@ -161,30 +161,44 @@ TEST_F(StartUpServices, LeavesTheStatusAndNewsRequestsUnderWayOnATransport)
 	VlServer_SetTransport(nullptr);
 }
 
-// Stored accounts and the remembered login are the accounts' own business: start-up reads none of
-// them, starts no login and registers no login callbacks, so the game starts with no account.
-TEST_F(StartUpServices, StartsWithNoAccountAndLeavesTheStoredOnesAlone)
+// The stored accounts are read (a slot of a dropped account written empty), the login callbacks
+// registered, and the remembered own account logs in by the options' choice.
+TEST_F(StartUpServices, LoadsTheStoredAccountsAndLogsInAsRemembered)
 {
 	Keychain_SetKey("VLS_0", "VLSU", "7");
 	Keychain_SetKey("VLS_0", "VLST", "4");
 	Keychain_SetKey("VLS_0", "VLSS", "credential");
 	Keychain_SetKey("VLS_0", "VLSD", "Rider");
+	Keychain_SetKey("VLS_1", "VLSU", "8");
+	Keychain_SetKey("VLS_1", "VLST", "4");
+	Keychain_SetKey("VLS_1", "VLSS", "x");
+	Keychain_SetKey("VLS_1", "VLSD", "Short");
 	Keychain_SetKey("any", "VLSU", "7");
 	Keychain_SetKey("any", "VLSS", "credential");
-	const std::string sStoreBefore = TempFolders::ReadFile(SecureStore_GetPath());
-	ASSERT_FALSE(sStoreBefore.empty());
+	g_game.nServerLoginState = 2;
+	FakeTransport transport;
+	VlServer_SetTransport(&transport);
 
 	EXPECT_TRUE(StartUp_ServicesAndRecords());
-	EXPECT_EQ(VlServer_nUserId, -1);
-	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedOut);
-	EXPECT_EQ(g_nAccountCount, 0);
-	for (const UserAccountDetails& account : g_pAccountDetails)
-		EXPECT_EQ(account.nUserId, -1);
-	EXPECT_EQ(g_pfnServerLoginFailCallback, nullptr);
-	EXPECT_EQ(g_pfnServerAccountChangeCallback, nullptr);
-	EXPECT_EQ(g_postStateDataArray[eVlServerPost_Login].eState, eVlServerPostState_Idle);
-	EXPECT_EQ(TempFolders::ReadFile(SecureStore_GetPath()), sStoreBefore);
-	EXPECT_STREQ(g_stats.szFileName, "stats.bin");
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, 7);
+	char szId[16] = {};
+	ASSERT_EQ(Keychain_GetKey("VLS_1", "VLSU", szId, sizeof(szId)), 1);
+	EXPECT_STREQ(szId, "-1") << "the dropped account's slot is written empty";
+	EXPECT_EQ(g_pfnServerLoginFailCallback, &Game::OnServerLoginFail);
+	EXPECT_EQ(g_pfnServerAccountChangeCallback, &Game::OnServerAccountChange);
+	EXPECT_EQ(VlServer_nUserId, 7);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggingIn);
+	ASSERT_EQ(transport.started.size(), 3u) << "status, news, then the login";
+	EXPECT_NE(transport.started[2].request.sUrl.find("/login.php"), std::string::npos);
+	EXPECT_STREQ(g_stats.szFileName, "stats_7.bin");
+	VlServer_SetTransport(nullptr);
+	g_game.nServerLoginState = 0;
+	for (UserAccountDetails& account : g_pAccountDetails)
+		account = UserAccountDetails();
+	g_nAccountCount = 0;
+	g_pfnServerLoginFailCallback = nullptr;
+	g_pfnServerAccountChangeCallback = nullptr;
 }
 
 TEST_F(StartUpServices, SetsTheSocialNetworkTextsAndForgetsItsUser)
@@ -201,7 +215,11 @@ TEST_F(StartUpServices, SetsTheSocialNetworkTextsAndForgetsItsUser)
 	EXPECT_FALSE(Facebook_bUserInformationAvailable);
 	EXPECT_TRUE(Facebook_userInfo.name.IsEmpty());
 	EXPECT_TRUE(Facebook_userInfo.id.IsEmpty());
-	EXPECT_EQ(facebookManager, nullptr);
+	ASSERT_NE(facebookManager, nullptr) << "the glue on the stand-in network";
+	EXPECT_FALSE(facebookManager->isSessionValid()) << "no token was cached";
+	FacebookManager* pMade = facebookManager;
+	EXPECT_TRUE(StartUp_ServicesAndRecords());
+	EXPECT_EQ(facebookManager, pMade) << "made once";
 }
 
 TEST_F(StartUpServices, WritesTheDeviceRecordWhenItIsMissingOrDamaged)
@@ -252,11 +270,22 @@ TEST_P(StartUpCloud, JoinsTheCloudOfASignedInAccountUnlessTurnedOff)
 {
 	ICloudManager_Create((temp.sRoot + "/cloud.db").c_str(), GetParam().szAccount);
 	g_game.bCloudEnabled = GetParam().nCloudOption;
+	g_pfnCloudLoginCallback = nullptr;
 	EXPECT_TRUE(StartUp_ServicesAndRecords());
 	EXPECT_EQ(g_pCloudManager->IsICloudEnabled(), GetParam().bEnabled);
-	// Joining synchronises once, and the progress's merge with the store's copy once more.
-	EXPECT_EQ(g_pCloudManager->nSyncCount, GetParam().bEnabled ? 2 : 0);
-	EXPECT_EQ(g_game.bCloudEnabled, GetParam().nCloudOption) << "the option's answer comes later";
+	// The join's own synchronisation, then the progress's merges with the store's copy.
+	if (GetParam().bEnabled)
+	{
+		EXPECT_GE(g_pCloudManager->nSyncCount, 2);
+	}
+	else
+	{
+		EXPECT_EQ(g_pCloudManager->nSyncCount, 0);
+	}
+	EXPECT_EQ(g_game.bCloudEnabled, GetParam().bEnabled ? 1 : GetParam().nCloudOption)
+		<< "the answer is to use the cloud";
+	EXPECT_EQ(g_pfnCloudLoginCallback, GetParam().bEnabled ? &CloudLoginCallback : nullptr);
+	g_pfnCloudLoginCallback = nullptr;
 	ICloudManager_Release();
 	g_game.bCloudEnabled = 0;
 	MainQueue_RunTick();
@@ -314,7 +343,7 @@ TEST_F(StartUpServices, WithoutACloudManagerTheCloudStepDoesNothing)
 TEST(StartUpStatsFileName, NamesTheFileAfterTheUser)
 {
 	const StatsNameCase cases[] = {{1234, "stats_1234.bin"}, {0, "stats_0.bin"}, {-1, "stats.bin"},
-		{int64_t(1) << 32 | 7, "stats_7.bin"}};
+		{int64_t(1) << 32 | 7, "stats_4294967303.bin"}};
 	for (const StatsNameCase& c : cases)
 	{
 		char szName[Stats::k_nFileNameSize] = {};

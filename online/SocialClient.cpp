@@ -1,0 +1,22 @@
+#include "online/SocialClient.h"
+
+const SocialValue* SocialValue::Find(const char* szKey) const
+{
+	if (eKind != Kind::Dictionary || szKey == nullptr)
+		return nullptr;
+	for (const std::pair<std::string, SocialValue>& entry : entries)
+	{
+		if (entry.first == szKey)
+			return &entry.second;
+	}
+	return nullptr;
+}
+
+std::string SocialValue::AsText() const
+{
+	if (eKind == Kind::Text)
+		return sText;
+	if (eKind == Kind::Number)
+		return std::to_string(nNumber);
+	return std::string();
+}

@@ -1,0 +1,239 @@
+// The stand-in social network against the game's own server through the stepped in-process
+// transport: logins of two identities, their server accounts and their friends.
+#include "online/Facebook.h"
+#include "online/FacebookManager.h"
+#include "online/LocalSocialClient.h"
+#include "online/VlServer.h"
+#include "online/VlServerLogin.h"
+#include "platform/MainQueue.h"
+#include "server/InProcessTransport.h"
+#include "server/ServerCore.h"
+#include "server/ServerRequestBodies.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace ServerTest;
+
+struct StateLog
+{
+	int nOpen = 0;
+	int nFailed = 0;
+};
+
+void LogState(SocialSessionState eState, void* pUser)
+{
+	StateLog* pLog = static_cast<StateLog*>(pUser);
+	(eState == SocialSessionState::Open ? pLog->nOpen : pLog->nFailed)++;
+}
+
+struct ReplyLog
+{
+	int nCalls = 0;
+	bool bOk = false;
+	SocialValue reply;
+};
+
+void LogReply(bool bOk, const SocialValue& reply, void* pUser)
+{
+	ReplyLog* pLog = static_cast<ReplyLog*>(pUser);
+	pLog->nCalls++;
+	pLog->bOk = bOk;
+	pLog->reply = reply;
+}
+
+class LocalSocial : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(InitialiseTestCore(core));
+		ASSERT_TRUE(transport.InitialiseStepped(&core, 1));
+		VlServer_ResetState();
+		VlServer_SetBaseAddress("local://game");
+		VlServer_SetTransport(&transport);
+		g_pfnServerAccountChangeCallback = CountChange;
+		s_nChanges = 0;
+		ClearRecords();
+	}
+
+	void TearDown() override
+	{
+		FacebookManager_Release();
+		VlServer_SetTransport(nullptr);
+		VlServer_ResetState();
+		VlServer_nUserId = -1;
+		VlServer_szUserShu[0] = '\0';
+		VlServer_szDisplayName[0] = '\0';
+		g_pfnServerAccountChangeCallback = nullptr;
+		ClearRecords();
+	}
+
+	static void ClearRecords()
+	{
+		Facebook_bUserInformationAvailable = false;
+		Facebook_userInfo.name = L"";
+		Facebook_userInfo.id = L"";
+		Facebook_nNumFriends = 0;
+		Facebook_nResultId = 0;
+	}
+
+	static void CountChange() { s_nChanges++; }
+
+	static void Frames(int nCount)
+	{
+		for (int i = 0; i < nCount; ++i)
+			MainQueue_RunTick();
+	}
+
+	// The glue of one player on the stand-in network, as start-up makes it.
+	void UseIdentity(const char* szIdentity, const std::string& sSecret = k_sSocialSecret)
+	{
+		FacebookManager_Release();
+		facebookManager = new FacebookManager(std::make_unique<LocalSocialClient>(szIdentity, sSecret));
+		VlServer_ResetState();
+		g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
+	}
+
+	// A social login to the game's server, settled; the user it brought.
+	int64_t LogInSocially()
+	{
+		VlServer_nUserId = -1;
+		VlServer_LoginWithFacebook();
+		for (int i = 0; i < 30 && g_eVlServerLoginStatus == eVlServerLogin_LoggingIn; ++i)
+			MainQueue_RunTick();
+		return g_eVlServerLoginStatus == eVlServerLogin_LoggedIn ? VlServer_nUserId : -1;
+	}
+
+	static inline int s_nChanges = 0;
+	TempFolders temp;
+	ServerCore core;
+	InProcessTransport transport;
+};
+
+TEST_F(LocalSocial, TwoIdentitiesGetTheirOwnAccountsAndSeeEachOtherAsFriends)
+{
+	UseIdentity("anna");
+	const int64_t nAnna = LogInSocially();
+	ASSERT_GT(nAnna, 0);
+	EXPECT_EQ(g_eVlServerLoginType, eVlServerLoginType_Social);
+	Frames(5);
+	EXPECT_TRUE(Facebook_bUserInformationAvailable);
+	EXPECT_EQ(std::wstring(Facebook_userInfo.name.GetChars()), L"anna");
+
+	UseIdentity("bob.b");
+	const int64_t nBob = LogInSocially();
+	ASSERT_GT(nBob, 0);
+	EXPECT_NE(nBob, nAnna);
+
+	const int nResult = Facebook_nResultId;
+	WString noFilter;
+	Facebook_GetFriends(0, noFilter);
+	for (int i = 0; i < 10 && Facebook_nResultId == nResult; ++i)
+		MainQueue_RunTick();
+	ASSERT_EQ(Facebook_nNumFriends, 1);
+	EXPECT_EQ(std::wstring(Facebook_pstrFriendNameArray[0].GetChars()), L"anna");
+
+	UseIdentity("anna");
+	EXPECT_EQ(LogInSocially(), nAnna) << "the same identity finds its account again";
+}
+
+TEST_F(LocalSocial, ACachedTokenReopensTheSessionWithoutALogin)
+{
+	UseIdentity("carla");
+	ASSERT_GT(LogInSocially(), 0);
+	const std::string sToken = facebookManager->getAccessToken();
+	ASSERT_FALSE(sToken.empty());
+
+	// The next start: a fresh glue, the token from the keychain.
+	FacebookManager_Release();
+	facebookManager = new FacebookManager(std::make_unique<LocalSocialClient>("carla", k_sSocialSecret));
+	VlServer_ResetState();
+	EXPECT_FALSE(facebookManager->isSessionValid()) << "the reopen completes later";
+	Frames(5);
+	EXPECT_TRUE(facebookManager->isSessionValid());
+	EXPECT_EQ(facebookManager->getAccessToken(), sToken);
+}
+
+TEST_F(LocalSocial, AWrongSecretOrAnUnknownTokenFailsTheOpen)
+{
+	LocalSocialClient client("dora", "not-the-secret");
+	client.CreateSession("", {}, "", "");
+	StateLog log;
+	client.Open(LogState, &log);
+	Frames(5);
+	EXPECT_EQ(log.nFailed, 1);
+	EXPECT_FALSE(client.IsOpen());
+	EXPECT_EQ(client.AccessToken(), "");
+
+	LocalSocialClient stale("dora", k_sSocialSecret);
+	stale.CreateSession("", {}, "", "0123456789abcdef0123456789abcdef0123456789a");
+	StateLog staleLog;
+	stale.Open(LogState, &staleLog);
+	Frames(5);
+	EXPECT_EQ(staleLog.nFailed, 1);
+	EXPECT_FALSE(stale.IsOpen());
+}
+
+TEST_F(LocalSocial, WithoutATransportEveryCallFailsOnALaterTick)
+{
+	VlServer_SetTransport(nullptr);
+	LocalSocialClient client("erin", k_sSocialSecret);
+	client.CreateSession("", {}, "", "some-token");
+	StateLog log;
+	ReplyLog me;
+	client.Open(LogState, &log);
+	client.RequestMe(LogReply, &me);
+	EXPECT_EQ(log.nFailed + me.nCalls, 0) << "never inside the call";
+	Frames(1);
+	EXPECT_EQ(log.nFailed, 1);
+	EXPECT_EQ(me.nCalls, 1);
+	EXPECT_FALSE(me.bOk);
+	EXPECT_FALSE(client.HandleOpenUrl("zembra://back"));
+}
+
+TEST_F(LocalSocial, ClosingDropsWhatIsUnderWay)
+{
+	LocalSocialClient client("fay", k_sSocialSecret);
+	client.CreateSession("", {}, "", "");
+	StateLog log;
+	ReplyLog friends;
+	client.Open(LogState, &log);
+	client.RequestFriends(LogReply, &friends);
+	client.Close();
+	Frames(5);
+	EXPECT_EQ(log.nOpen + log.nFailed, 0);
+	EXPECT_EQ(friends.nCalls, 0);
+	EXPECT_FALSE(client.HasSession());
+}
+
+TEST(LocalSocialClientText, IdentitiesKeepOnlyWhatTheServerTakes)
+{
+	EXPECT_EQ(LocalSocialClient::CleanIdentity("jo smith"), "jo_smith");
+	EXPECT_EQ(LocalSocialClient::CleanIdentity(""), "player");
+	EXPECT_EQ(LocalSocialClient::CleanIdentity(std::string(100, 'a')).size(), 64u);
+	EXPECT_EQ(LocalSocialClient::CleanIdentity("a.b@c-d_e"), "a.b@c-d_e");
+}
+
+TEST(LocalSocialClientText, RepliesThatAreNoJsonOrNestTooDeepAreRefused)
+{
+	SocialValue value;
+	EXPECT_FALSE(LocalSocialClient::ParseReply("{\"data\":[", &value));
+	EXPECT_FALSE(LocalSocialClient::ParseReply("", &value));
+	EXPECT_FALSE(LocalSocialClient::ParseReply(std::string(5000, '[') + std::string(5000, ']'), &value));
+	EXPECT_FALSE(LocalSocialClient::ParseReply("{\"name\":\"\xff\"}", &value)) << "not UTF-8";
+	ASSERT_TRUE(LocalSocialClient::ParseReply(R"({"id":12345678901,"n":1.5,"ok":true,"x":null})", &value));
+	ASSERT_TRUE(value.IsDictionary());
+	EXPECT_EQ(value.Find("id")->AsText(), "12345678901");
+	EXPECT_EQ(value.Find("n")->eKind, SocialValue::Kind::None);
+	EXPECT_EQ(value.Find("ok")->nNumber, 1);
+	EXPECT_EQ(value.Find("x")->AsText(), "");
+	EXPECT_EQ(value.Find("missing"), nullptr);
+}
+
+}

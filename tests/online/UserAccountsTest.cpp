@@ -1,0 +1,480 @@
+// The stored server accounts: their keychain slots, the start-up load, the table operations, the
+// cloud mirror of own accounts and the start-up login choice.
+#include "VlServerFixture.h"
+
+#include "media/Keychain.h"
+#include "online/ICloudManager.h"
+#include "online/UserAccounts.h"
+#include "online/VlServerLogin.h"
+#include "platform/KeyValueStore.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+struct KeychainSlot
+{
+	const char* szId;
+	const char* szType;
+	const char* szCredential;   // null: the item is missing
+	const char* szName;
+};
+
+class UserAccounts : public VlServerFixture
+{
+protected:
+	void SetUp() override
+	{
+		VlServerFixture::SetUp();
+		ClearTable();
+		g_eVlServerLoginType = eVlServerLoginType_None;
+	}
+
+	void TearDown() override
+	{
+		ClearTable();
+		g_eVlServerLoginType = eVlServerLoginType_None;
+		VlServerFixture::TearDown();
+	}
+
+	static void ClearTable()
+	{
+		for (UserAccountDetails& account : g_pAccountDetails)
+			account = UserAccountDetails();
+		g_nAccountCount = 0;
+	}
+
+	static void WriteSlot(int i, const KeychainSlot& slot)
+	{
+		char szAccount[16];
+		std::snprintf(szAccount, sizeof(szAccount), "VLS_%d", i);
+		if (slot.szId)
+			Keychain_SetKey(szAccount, "VLSU", slot.szId);
+		if (slot.szType)
+			Keychain_SetKey(szAccount, "VLST", slot.szType);
+		if (slot.szCredential)
+			Keychain_SetKey(szAccount, "VLSS", slot.szCredential);
+		if (slot.szName)
+			Keychain_SetKey(szAccount, "VLSD", slot.szName);
+	}
+
+	static std::string Item(const char* szAccount, const char* szService)
+	{
+		char szValue[300];
+		std::memset(szValue, 0, sizeof(szValue));
+		if (Keychain_GetKey(szAccount, szService, szValue, sizeof(szValue)) != 1)
+			return "<missing>";
+		return szValue;
+	}
+
+	// The four items of a slot as one text: "id|type|credential|name".
+	static std::string SlotText(int i)
+	{
+		char szAccount[16];
+		std::snprintf(szAccount, sizeof(szAccount), "VLS_%d", i);
+		return Item(szAccount, "VLSU") + "|" + Item(szAccount, "VLST") + "|" + Item(szAccount, "VLSS") + "|" +
+			Item(szAccount, "VLSD");
+	}
+
+	static constexpr const char* k_szNoItems = "<missing>|<missing>|<missing>|<missing>";
+
+	static void SaveAll()
+	{
+		for (int i = 0; i < k_nMaxAccounts; ++i)
+			UserAccount_SaveUser(i);
+	}
+
+	static void Put(int i, int64_t nId, int32_t eType, const char* szCredential, const char* szName)
+	{
+		UserAccountDetails& account = g_pAccountDetails[i];
+		account.nUserId = nId;
+		account.eLoginType = eType;
+		std::snprintf(account.szUserShu, sizeof(account.szUserShu), "%s", szCredential);
+		std::snprintf(account.szDisplayName, sizeof(account.szDisplayName), "%s", szName);
+	}
+
+	static void BeCurrent(int64_t nId, int32_t eType, const char* szCredential, const char* szName)
+	{
+		VlServer_nUserId = nId;
+		g_eVlServerLoginType = eType;
+		std::snprintf(VlServer_szUserShu, sizeof(VlServer_szUserShu), "%s", szCredential);
+		std::snprintf(VlServer_szDisplayName, sizeof(VlServer_szDisplayName), "%s", szName);
+	}
+
+	TempFolders temp;
+};
+
+TEST_F(UserAccounts, StartUpPacksTheCompleteSlotsAndRewritesTheOthersEmpty)
+{
+	WriteSlot(1, {"11", "4", "aaaa", "One"});
+	WriteSlot(2, {"22", "4", nullptr, "Two"});
+	WriteSlot(4, {"44", "1", "bbbb", "Four"});
+	UserAccount_LoadAll();
+
+	ASSERT_EQ(g_nAccountCount, 2);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, 11);
+	EXPECT_EQ(g_pAccountDetails[1].nUserId, 44);
+	EXPECT_EQ(g_pAccountDetails[1].eLoginType, 1);
+	EXPECT_STREQ(g_pAccountDetails[1].szUserShu, "bbbb");
+	EXPECT_EQ(g_pAccountDetails[2].nUserId, -1);
+	EXPECT_EQ(SlotText(0), "11|4|aaaa|One");
+	EXPECT_EQ(SlotText(1), "44|1|bbbb|Four");
+	EXPECT_EQ(SlotText(2), "-1|0||");
+	EXPECT_EQ(SlotText(4), "-1|0||");
+	EXPECT_EQ(SlotText(3), k_szNoItems) << "a slot that never held anything stays so";
+}
+
+struct LoadCase
+{
+	const char* szWhat;
+	KeychainSlot first;
+	KeychainSlot second;
+	int nCount;
+	const char* szFirstName;
+};
+
+class UserAccountLoad : public UserAccounts, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(UserAccountLoad, KeepsOnlyUsableDistinctAccounts)
+{
+	WriteSlot(0, GetParam().first);
+	WriteSlot(3, GetParam().second);
+	UserAccount_LoadAll();
+	EXPECT_EQ(g_nAccountCount, GetParam().nCount);
+	if (GetParam().nCount > 0)
+	{
+		EXPECT_STREQ(g_pAccountDetails[0].szDisplayName, GetParam().szFirstName);
+	}
+	EXPECT_EQ(SlotText(3), "-1|0||") << "the slot of a dropped or moved entry is written empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, UserAccountLoad,
+	::testing::Values(LoadCase{"credential of one character", {"5", "4", "x", "Short"}, {"6", "4", "ok", "Kept"}, 1, "Kept"},
+		LoadCase{"empty name", {"5", "4", "cc", ""}, {"6", "4", "dd", "Six"}, 2, "Player"},
+		LoadCase{"same user twice", {"5", "4", "cc", "First"}, {"5", "1", "dd", "Later"}, 1, "First"},
+		LoadCase{"ids that differ above bit 31", {"4294967301", "4", "cc", "High"}, {"5", "4", "dd", "Low"}, 2, "High"}),
+	[](const ::testing::TestParamInfo<LoadCase>& info) {
+		std::string sName = info.param.szWhat;
+		for (char& c : sName)
+			c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+		return sName;
+	});
+
+TEST_F(UserAccounts, WholeSixtyFourBitIdsRoundTripThroughTheKeychain)
+{
+	Put(0, int64_t(1) << 40, 4, "cafe", "Far");
+	g_nAccountCount = 1;
+	UserAccount_SaveUser(0);
+	EXPECT_EQ(Item("VLS_0", "VLSU"), "1099511627776");
+	ClearTable();
+	UserAccount_LoadAll();
+	ASSERT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, int64_t(1) << 40);
+	EXPECT_EQ(UserAccount_Find(0), -1) << "entries are matched on the whole id";
+}
+
+TEST_F(UserAccounts, AddingTheCurrentUserUpdatesAKnownIdAndAppendsANewOne)
+{
+	Put(0, 7, 1, "old", "Seven");
+	g_nAccountCount = 1;
+
+	BeCurrent(7, 4, "fresh", "Renamed");
+	UserAccount_AddCurrentUser();
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_STREQ(g_pAccountDetails[0].szUserShu, "fresh");
+	EXPECT_EQ(g_pAccountDetails[0].eLoginType, 4);
+	EXPECT_STREQ(g_pAccountDetails[0].szDisplayName, "Seven") << "the stored name stays";
+	EXPECT_EQ(SlotText(0), "7|4|fresh|Seven");
+
+	BeCurrent(9, 1, "nine", "Nine");
+	UserAccount_AddCurrentUser();
+	ASSERT_EQ(g_nAccountCount, 2);
+	EXPECT_EQ(g_pAccountDetails[1].nUserId, 9);
+	EXPECT_EQ(SlotText(1), "9|1|nine|Nine");
+}
+
+TEST_F(UserAccounts, AFullTableTakesNoAccountAndChangesNone)
+{
+	for (int i = 0; i < k_nMaxAccounts; ++i)
+		Put(i, 100 + i, 4, "cred", "Rider");
+	g_nAccountCount = k_nMaxAccounts;
+	BeCurrent(100, 1, "changed", "Other");
+	UserAccount_AddCurrentUser();
+	BeCurrent(555, 4, "new", "New");
+	UserAccount_AddCurrentUser();
+	EXPECT_EQ(g_nAccountCount, k_nMaxAccounts);
+	EXPECT_STREQ(g_pAccountDetails[0].szUserShu, "cred");
+	EXPECT_EQ(g_pAccountDetails[0].eLoginType, 4);
+	EXPECT_EQ(UserAccount_Find(555), -1);
+}
+
+TEST_F(UserAccounts, ForgettingEntriesMovesTheRestDownAndKeepsOneEntry)
+{
+	Put(0, 1, 4, "aa", "A");
+	Put(1, 2, 4, "bb", "B");
+	Put(2, 3, 4, "cc", "C");
+	g_nAccountCount = 3;
+	SaveAll();
+	UserAccount_ForgetAccount(1, true);
+	ASSERT_EQ(g_nAccountCount, 2);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, 1);
+	EXPECT_EQ(g_pAccountDetails[1].nUserId, 3);
+	EXPECT_EQ(g_pAccountDetails[2].nUserId, -1);
+	EXPECT_EQ(SlotText(1), "3|4|cc|C");
+	EXPECT_EQ(SlotText(2), "-1|0||");
+
+	UserAccount_ForgetAccount(10, true);
+	UserAccount_ForgetAccount(-1, true);
+	EXPECT_EQ(g_nAccountCount, 2) << "indices outside the table do nothing";
+
+	UserAccount_ForgetAccount(0, false);
+	UserAccount_ForgetAccount(0, false);
+	EXPECT_EQ(g_nAccountCount, 1) << "the last one leaves an empty entry counted";
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, -1);
+	EXPECT_STREQ(g_pAccountDetails[0].szUserShu, "");
+}
+
+class UserAccountForget : public UserAccounts, public ::testing::WithParamInterface<int32_t> {};
+
+// Forgetting the current account logs into the first one left and deletes no progress: the
+// files of the forgotten account wait for it to come back.
+TEST_P(UserAccountForget, TheCurrentAccountGoesItsProgressStays)
+{
+	Put(0, 31, 4, "first", "First");
+	Put(1, 32, GetParam(), "second", "Second");
+	g_nAccountCount = 2;
+	BeCurrent(32, GetParam(), "second", "Second");
+	SaveAll();
+	const char* const apszFiles[] = {"stats_32.bin", "stats_32.bin_rev0", "stats_32.bin_rev1", "stats_32.bin_bck"};
+	for (const char* szFile : apszFiles)
+		ASSERT_TRUE(temp.WriteDocument(szFile, "progress"));
+
+	UserAccount_ForgetUser(32, true);
+
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(UserAccount_Find(32), -1);
+	EXPECT_EQ(SlotText(1), "-1|0||");
+	EXPECT_EQ(VlServer_nUserId, 31) << "logged into entry 0";
+	EXPECT_STREQ(VlServer_szUserShu, "first");
+	EXPECT_EQ(g_eVlServerLoginType, eVlServerLoginType_ServerAccount);
+	EXPECT_NE(LastBody().find("userId=31"), std::string::npos);
+	for (const char* szFile : apszFiles)
+		EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szFile)) << szFile;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, UserAccountForget,
+	::testing::Values(int32_t(eVlServerLoginType_ServerAccount), int32_t(eVlServerLoginType_Social)));
+
+TEST_F(UserAccounts, ForgettingAnotherUserKeepsTheLoginAndForgettingNoUserDoesNothing)
+{
+	Put(0, 41, 4, "aa", "A");
+	Put(1, 42, 4, "bb", "B");
+	g_nAccountCount = 2;
+	BeCurrent(41, 4, "aa", "A");
+	UserAccount_ForgetUser(-1, true);
+	EXPECT_EQ(g_nAccountCount, 2);
+	UserAccount_ForgetUser(42, true);
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(transport.started.size(), 0u) << "no login for another user";
+}
+
+TEST_F(UserAccounts, ForgettingEveryUserLeavesOneEmptyEntryInEverySlot)
+{
+	Put(0, 51, 4, "aa", "A");
+	Put(1, 52, 4, "bb", "B");
+	g_nAccountCount = 2;
+	UserAccount_SaveUser(0);
+	UserAccount_SaveUser(1);
+	UserAccount_ForgetAllUsers();
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, -1);
+	EXPECT_EQ(SlotText(0), "-1|0||");
+	EXPECT_EQ(SlotText(1), "-1|0||");
+	for (int i = 2; i < k_nMaxAccounts; ++i)
+		EXPECT_EQ(SlotText(i), k_szNoItems) << i;
+}
+
+TEST_F(UserAccounts, LoggingIntoAnEntryCancelsTheLoginUnderWayAndFollowsItsType)
+{
+	Put(0, 61, 4, "own", "Own");
+	Put(1, 62, 1, "social", "Social");
+	g_nAccountCount = 2;
+	g_vlServerStatus.bAvailable = 1;
+
+	ASSERT_TRUE(VlServer_PostLogin());
+	const HttpRequestId nOld = LastId();
+	UserAccount_LoginAccount(0);
+	EXPECT_TRUE(transport.WasCancelled(nOld));
+	EXPECT_EQ(VlServer_nUserId, 61);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggingIn);
+	EXPECT_EQ(s_nAccountChanges, 0) << "the reply brings the change while the server is there";
+
+	UserAccount_LoginAccount(1);
+	EXPECT_EQ(g_eVlServerLoginType, eVlServerLoginType_Social);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_Failed) << "no social glue";
+	EXPECT_EQ(VlServer_nUserId, 61) << "a social entry's id comes from its login";
+}
+
+TEST_F(UserAccounts, WithoutTheServerTheChangeIsAppliedAtOnce)
+{
+	Put(0, 71, 4, "own", "Own");
+	g_nAccountCount = 1;
+	g_vlServerStatus.bAvailable = 0;
+	UserAccount_LoginAccount(0);
+	EXPECT_EQ(s_nAccountChanges, 1);
+	EXPECT_EQ(transport.started.size(), 1u) << "the login is still sent";
+
+	ClearTable();
+	g_nAccountCount = 3;
+	UserAccount_LoginAccount(0);
+	EXPECT_EQ(g_nAccountCount, 0) << "an empty table counts no entry";
+	EXPECT_EQ(s_nAccountChanges, 2);
+}
+
+TEST_F(UserAccounts, TheMaskIsItsOwnInverseAndNeverMakesAZeroOfHex)
+{
+	const char* szCredential = "0123456789abcdef0123456789abcdef";
+	char szMasked[64];
+	UserAccount_MaskCredential(szCredential, szMasked, sizeof(szMasked));
+	ASSERT_EQ(std::strlen(szMasked), std::strlen(szCredential));
+	for (size_t i = 0; szMasked[i] != '\0'; ++i)
+		EXPECT_NE(szMasked[i], szCredential[i]);
+	char szBack[64];
+	UserAccount_MaskCredential(szMasked, szBack, sizeof(szBack));
+	EXPECT_STREQ(szBack, szCredential);
+	char szShort[5];
+	UserAccount_MaskCredential(szCredential, szShort, sizeof(szShort));
+	EXPECT_EQ(std::strlen(szShort), 4u);
+}
+
+// The first device mirrors its own accounts; a second device on the same cloud file sees them.
+class UserAccountCloud : public UserAccounts
+{
+protected:
+	void SetUp() override
+	{
+		UserAccounts::SetUp();
+		sFile = temp.sRoot + "/cloud.db";
+		ICloudManager_Create(sFile.c_str(), "player");
+		g_pCloudManager->EnableICloud(true);
+		ASSERT_TRUE(other.Initialise(sFile.c_str(), "player"));
+	}
+	void TearDown() override
+	{
+		MainQueue_RunTick();
+		ICloudManager_Release();
+		UserAccounts::TearDown();
+	}
+
+	// The other device's view of one entry of a dictionary: its text, or "<none>".
+	std::string OtherSees(const char* szKey, const char* szSubKey)
+	{
+		g_pCloudManager->SyncronizeCloud();
+		other.Synchronize();
+		const KeyValue* pValue = other.Get(szKey);
+		const KeyValueDictionary* pDictionary = pValue ? std::get_if<KeyValueDictionary>(pValue) : nullptr;
+		if (!pDictionary)
+			return "<none>";
+		const auto it = pDictionary->find(szSubKey);
+		if (it == pDictionary->end() || !std::holds_alternative<std::string>(it->second))
+			return "<none>";
+		return std::get<std::string>(it->second);
+	}
+
+	std::string sFile;
+	KeyValueStore other;
+};
+
+TEST_F(UserAccountCloud, OwnAccountsAreMirroredMaskedAndForgottenWithTheirEntry)
+{
+	const char* szCredential = "0123456789abcdef0123456789abcdef";
+	BeCurrent(81, eVlServerLoginType_ServerAccount, szCredential, "Mirror");
+	UserAccount_AddCurrentUser();
+
+	const std::string sStored = OtherSees("VLSA", "81");
+	ASSERT_EQ(sStored.size(), std::strlen(szCredential));
+	EXPECT_NE(sStored, szCredential) << "never in clear";
+	char szUnmasked[64];
+	UserAccount_MaskCredential(sStored.c_str(), szUnmasked, sizeof(szUnmasked));
+	EXPECT_STREQ(szUnmasked, szCredential);
+	EXPECT_EQ(OtherSees("VLSAN", "81"), "Mirror");
+
+	BeCurrent(82, eVlServerLoginType_Social, "socialcred", "Social");
+	UserAccount_AddCurrentUser();
+	EXPECT_EQ(OtherSees("VLSA", "82"), "<none>") << "a social account is not mirrored";
+
+	UserAccount_ForgetAccount(UserAccount_Find(81), true);
+	EXPECT_EQ(OtherSees("VLSA", "81"), "<none>");
+	EXPECT_EQ(OtherSees("VLSAN", "81"), "<none>");
+}
+
+struct StartUpChoiceCase
+{
+	const char* szWhat;
+	int nChoice;
+	const char* szRemembered;      // the keychain's "any" user id; null: none
+	bool bStoredAccount;           // entry 0 holds user 91 (social login type)
+	int32_t nExpectedStatus;
+	int64_t nExpectedUser;
+	int32_t nExpectedType;
+	int nExpectedCount;
+};
+
+class UserAccountStartUpLogin : public UserAccounts, public ::testing::WithParamInterface<StartUpChoiceCase> {};
+
+TEST_P(UserAccountStartUpLogin, FollowsTheOptionsChoice)
+{
+	const StartUpChoiceCase& c = GetParam();
+	if (c.szRemembered)
+	{
+		Keychain_SetKey("any", "VLSU", c.szRemembered);
+		Keychain_SetKey("any", "VLSS", "remembered");
+	}
+	if (c.bStoredAccount)
+	{
+		Put(0, 91, eVlServerLoginType_Social, "stored", "Stored");
+		g_nAccountCount = 1;
+	}
+	UserAccount_StartUpLogin(c.nChoice);
+	EXPECT_EQ(g_eVlServerLoginStatus, c.nExpectedStatus);
+	EXPECT_EQ(VlServer_nUserId, c.nExpectedUser);
+	EXPECT_EQ(g_eVlServerLoginType, c.nExpectedType);
+	EXPECT_EQ(g_nAccountCount, c.nExpectedCount);
+	const bool bLoginSent = !transport.started.empty() && transport.Last()->request.sUrl.find("/login.php") != std::string::npos;
+	EXPECT_EQ(bLoginSent, c.nExpectedStatus == eVlServerLogin_LoggingIn && c.nChoice != 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, UserAccountStartUpLogin,
+	::testing::Values(
+		StartUpChoiceCase{"social", 1, nullptr, false, eVlServerLogin_Failed, -1, eVlServerLoginType_Social, 0},
+		StartUpChoiceCase{"own_takes_the_first_stored_entry", 2, nullptr, true, eVlServerLogin_LoggingIn, 91,
+			eVlServerLoginType_ServerAccount, 1},
+		StartUpChoiceCase{"own_with_nothing_logs_in_as_nobody", 2, nullptr, false, eVlServerLogin_LoggingIn, -1,
+			eVlServerLoginType_ServerAccount, 0},
+		StartUpChoiceCase{"unchosen_with_nothing_adds_the_current_user", 0, nullptr, false, eVlServerLogin_LoggedOut, -1,
+			eVlServerLoginType_None, 1},
+		StartUpChoiceCase{"skipped_with_nothing_adds_the_current_user", 3, nullptr, false, eVlServerLogin_LoggedOut, -1,
+			eVlServerLoginType_None, 1},
+		StartUpChoiceCase{"unchosen_with_a_remembered_id_takes_its_entrys_type", 0, "91", true, eVlServerLogin_LoggingIn,
+			91, eVlServerLoginType_Social, 1},
+		StartUpChoiceCase{"unchosen_with_a_stored_entry", 0, nullptr, true, eVlServerLogin_LoggingIn, 91,
+			eVlServerLoginType_Social, 1}),
+	[](const ::testing::TestParamInfo<StartUpChoiceCase>& info) { return std::string(info.param.szWhat); });
+
+TEST_F(UserAccounts, AUserAlreadyCurrentSkipsTheStartUpLogin)
+{
+	Keychain_SetKey("any", "VLSU", "12");
+	VlServer_nUserId = 5;
+	UserAccount_StartUpLogin(2);
+	EXPECT_EQ(VlServer_nUserId, 5);
+	EXPECT_TRUE(transport.started.empty());
+}
+
+}
