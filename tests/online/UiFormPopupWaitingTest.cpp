@@ -22,6 +22,7 @@ protected:
 		ScreenFixture::SetUp();
 		header = ReplayCompressedHeader{};
 		header.nVersion = 4;
+		pBlockBefore = g_compressed.pBlock;
 		g_compressed.pBlock = &header;
 		SetSlot(eVlServerPostState_InProgress);
 		g_eGameType = eGameTypeFreeSkate;
@@ -35,7 +36,8 @@ protected:
 
 	void TearDown() override
 	{
-		g_compressed.pBlock = nullptr;
+		// Replay blocks another test left allocated stay where they were.
+		g_compressed.pBlock = pBlockBefore;
 		SetSlot(eVlServerPostState_Idle);
 		ScreenFixture::TearDown();
 	}
@@ -48,6 +50,7 @@ protected:
 	}
 
 	ReplayCompressedHeader header;
+	ReplayCompressedHeader* pBlockBefore = nullptr;
 	PlainScreen* pScreen = nullptr;
 	UiFormPopupWaiting* pPopup = nullptr;
 };
