@@ -16,6 +16,7 @@ class World;
 struct Image;
 struct DurorTouch;
 struct StartPosition;
+struct VlServerFriend_;
 struct UiFormFactory;
 namespace VL
 {
@@ -381,6 +382,15 @@ public:
 	// Leaves replay viewing: the run clock marked by BackupRunClock (only when one is marked), the
 	// player's position, free skate.
 	void ExitReplay();
+	// Posts the recorded challenge run with its challenge values to the addressees (request slot
+	// 4). False, posting nothing, while logged out, without a recording, or when the addressees
+	// would not fit the request's head.
+	bool SendChallenge(VlServerFriend_* pFriends, int nCount);
+	// Back to free skating from a challenge: the run clock taken when the challenge took the board
+	// (only while that record is marked), no trick in progress, the HUD's messages as the player's
+	// option has them, and with bRestorePosition the board and camera saved when the send screen
+	// opened. The challenge record keeps its values.
+	void ExitChallenge(bool bRestorePosition);
 
 	// The StarCredits a rank of a mission is worth in all (GameMissions.cpp); world -1 is the
 	// current park. 0 below bronze or for a mission outside the park's list.

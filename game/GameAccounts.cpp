@@ -153,6 +153,11 @@ void Game::OnServerAccountChange()
 		GameRewind_ResetTrickState();
 		game.SetButtonVisibility();
 	}
+	else if (g_eGameType == eGameTypeChallenge)
+	{
+		// A challenge belongs to the login that started it.
+		game.ExitChallenge(false);
+	}
 
 	char szAccountName[Stats::k_nFileNameSize];
 	StartUp_StatsFileName(VlServer_nUserId, szAccountName, sizeof(szAccountName));

@@ -33,3 +33,12 @@ enum ChallengeState : int32_t
 };
 
 extern ChallengeInfo g_challenge;
+
+// One addressee of a sent challenge. The display name is only shown; the server knows the
+// addressee by the id, a decimal text the caller owns.
+struct VlServerFriend_
+{
+	wchar_t szName[1024] = {};
+	int32_t nSocial = 0;            // 1 a friend of the social-network login, 0 a challenger
+	char* szId = nullptr;
+};

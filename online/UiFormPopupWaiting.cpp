@@ -1,10 +1,15 @@
 #include "online/UiFormPopupWaiting.h"
 
+#include "game/Game.h"
 #include "game/ReplayCompressed.h"
 #include "media/LocalisationManager.h"
+#include "online/ChallengeInfo.h"
 #include "online/VlServer.h"
 #include "screens/UiFormPopup.h"
+#include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
+#include "ui/UiManagerBase.h"
+#include "world/WorldInfo.h"
 
 namespace
 {
@@ -69,7 +74,13 @@ void UiFormPopupWaiting::Update(float fDt)
 		// Without a block there is nothing this game could play.
 		const ReplayCompressedHeader* pHeader = g_compressed.pBlock;
 		if (!pHeader || pHeader->nVersion > k_nReplayCompressedVersion)
+		{
 			ShowFinalMessage(k_nTextNewerVersion);
+			return;
+		}
+		g_eGameType = eGameTypeChallenge;
+		if (g_pUiManagerBase)
+			g_pUiManagerBase->TransitionToForm(&FormFactory_ChallengeAccept, OnAcceptTransitionComplete, true);
 		return;
 	}
 
@@ -81,6 +92,16 @@ void UiFormPopupWaiting::Update(float fDt)
 		title.text = UiFormPopup_WithDots(g_localisationManager.GetText(k_nTextDownloading), n);
 		title.ResizeHeightForText();
 	}
+}
+
+void UiFormPopupWaiting::OnAcceptTransitionComplete()
+{
+	// The park comes from the server's mail: only a park of the table is loaded.
+	const int32_t nPark = g_challenge.nPark;
+	if (nPark >= 0 && nPark < k_nNumWorlds)
+		g_game.ChangeWorld(nPark);
+	// The park change starts free skating; the challenge goes on.
+	g_eGameType = eGameTypeChallenge;
 }
 
 void UiFormPopupWaiting::Render()

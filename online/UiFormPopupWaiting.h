@@ -6,8 +6,9 @@
 
 // Shown while a friend challenge downloads: its title grows a row of dots, quickly at first and
 // then ever more slowly, until the challenge request's slot reports the end. A failure freezes
-// the title to the failure message; a challenge that arrived closes the popup. Cancel asks first
-// and only stops the waiting: the request runs on.
+// the title to the failure message; a challenge that arrived closes the popup and fades to the
+// accept screen in the challenge's park. Cancel asks first and only stops the waiting: the
+// request runs on.
 class UiFormPopupWaiting : public UiFormZembra
 {
 public:
@@ -23,6 +24,8 @@ public:
 	void OnClose() override;
 
 	static void OnCancel(UiControlButton* pButton);
+	// The end of the fade to the accept screen: the game moves to the challenge's park.
+	static void OnAcceptTransitionComplete();
 	static void OnCancelConfirm(bool bYes, void* pPopup);
 
 	UiControlButton cancelButton;

@@ -1,8 +1,10 @@
 #include "online/VlServerRequests.h"
 
+#include "online/ChallengeInfo.h"
 #include "protocol/FormBody.h"
 #include "protocol/WireWriter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -155,6 +157,44 @@ bool VlServer_PostGetLeaderboardData(const char* szBoard, int nLevelId, int nMod
 	}
 	body.Add("mode", nMode).Add("timeperiod", nPeriod);
 	return Post(eVlServerPost_GetLeaderboardData, "getLeaderboardData.php", body);
+}
+
+bool VlServer_PostSendChallenge(const VlServerFriend_* pFriends, int nCount, int nPark, const void* pReplay,
+	size_t nReplayLength)
+{
+	if (LoggedOut() || nCount < 0 || (nCount > 0 && pFriends == nullptr) || pReplay == nullptr ||
+		nReplayLength == 0 || nReplayLength > size_t(INT32_MAX))
+	{
+		return false;
+	}
+	WireWriter writer;
+	writer.Reserve(k_nVlServerBinaryHeadLimit + nReplayLength);
+	writer.WriteI32(1000);
+	writer.WriteI32(VlServer_nGameId);
+	writer.WriteText(std::to_string(VlServer_nUserId));
+	writer.WriteText(VlServer_szUserShu);
+	writer.WriteText("Ten Second Challenge");
+	writer.WriteText("Try to beat this!");
+	writer.WriteI32(nCount);
+	for (int i = 0; i < nCount; i++)
+	{
+		writer.WriteI32(pFriends[i].nSocial);
+		writer.WriteText(OrEmpty(pFriends[i].szId));
+		// Checked as the head grows, so a long list of long ids stops early.
+		if (writer.Size() > k_nVlServerBinaryHeadLimit)
+		{
+			return false;
+		}
+	}
+	writer.WriteI32(nPark);
+	writer.WriteI32(static_cast<int32_t>(nReplayLength));
+	if (writer.Size() > k_nVlServerBinaryHeadLimit)
+	{
+		return false;
+	}
+	writer.WriteBytes(pReplay, nReplayLength);
+	return VlServer_PostRaw(eVlServerPost_SendChallenge, VlServer_ScriptAddress("sendChallenge.php"),
+		std::move(writer.Bytes()), 0);
 }
 
 bool VlServer_SendChallengeResult(int64_t nChallengeId, int nResult)

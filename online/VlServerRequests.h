@@ -2,6 +2,8 @@
 
 #include "online/VlServer.h"
 
+struct VlServerFriend_;
+
 #include <cstdint>
 
 // The catalogue of requests to the game's server: one function per request, which checks the
@@ -41,6 +43,10 @@ bool VlServer_PostGetChallenge(int64_t nChallengeId);
 // social-network login; a level id of -1 is left out. Periods: 0 all time, 1 month, 2 week, 3 today.
 bool VlServer_PostGetLeaderboardData(const char* szBoard, int nLevelId, int nMode, int nPeriod,
 	const char* szAccessToken);
+// Slot 4, binary, logged in: a challenge's compressed run (nReplayLength bytes) to the addressees,
+// whose display names are not sent. Nothing when the head before the run would pass the limit.
+bool VlServer_PostSendChallenge(const VlServerFriend_* pFriends, int nCount, int nPark, const void* pReplay,
+	size_t nReplayLength);
 // Slot 7, logged in; always with unlimited attempts.
 bool VlServer_SendChallengeResult(int64_t nChallengeId, int nResult);
 // Slot 8, logged in; a request in progress is cancelled first.

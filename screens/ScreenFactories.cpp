@@ -20,10 +20,7 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
-UiFormFactory FormFactory_ChallengeAccept = {MakePassThrough<&FormFactory_ChallengeAccept>};
-UiFormFactory FormFactory_ChallengeSend = {MakePassThrough<&FormFactory_ChallengeSend>};
 UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
-UiFormFactory FormFactory_Challenges = {MakePassThrough<&FormFactory_Challenges>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
 
 namespace
@@ -47,6 +44,8 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_ServerFirstLogin, "ServerFirstLogin"},
 	{&FormFactory_ChallengeAccept, "ChallengeAccept"},
 	{&FormFactory_ChallengeSend, "ChallengeSend"},
+	{&FormFactory_ChallengesView, "ChallengesView"},
+	{&FormFactory_ChallengeIntro, "ChallengeIntro"},
 	{&FormFactory_TrickBook, "TrickBook"},
 	{&FormFactory_GapBook, "GapBook"},
 	{&FormFactory_Skateparks, "Skateparks"},

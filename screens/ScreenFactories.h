@@ -18,6 +18,8 @@ extern UiFormFactory FormFactory_WorldLoadFail;
 extern UiFormFactory FormFactory_ServerFirstLogin;
 extern UiFormFactory FormFactory_ChallengeAccept;
 extern UiFormFactory FormFactory_ChallengeSend;
+extern UiFormFactory FormFactory_ChallengesView;
+extern UiFormFactory FormFactory_ChallengeIntro;
 extern UiFormFactory FormFactory_TrickBook;
 extern UiFormFactory FormFactory_GapBook;
 extern UiFormFactory FormFactory_Skateparks;

@@ -1,6 +1,7 @@
 #include "screens/UiFormMain.h"
 
 #include "game/Game.h"
+#include "game/GameChallenge.h"
 #include "game/GameSounds.h"
 #include "game/GameStep.h"
 #include "game/MissionState.h"
@@ -39,6 +40,7 @@ enum MainMenuText : int
 	eTextTitle = 300,
 	eTextResume = 301,
 	eTextRestart = 302,
+	eTextRestartChallengeInfo = 303,
 	eTextRestartMissionInfo = 306,
 	eTextCancelChallenge = 304,
 	eTextCancelChallengeInfo = 305,
@@ -226,6 +228,10 @@ void UiFormMain::AddRowsOfTheRunningGame()
 	}
 	if (g_eGameType == eGameTypeChallenge)
 	{
+		// Only the player's own recording can start again from here.
+		if (g_challenge.eState == eChallengeRecording)
+			AddTextButtonWithDefaultStyle(
+				restart, Text(eTextRestart), OnRestartChallengeRecord, Text(eTextRestartChallengeInfo));
 		AddTextButtonWithDefaultStyle(
 			cancelChallenge, Text(eTextCancelChallenge), OnCancelChallenge, Text(eTextCancelChallengeInfo));
 		return;
@@ -289,6 +295,12 @@ void UiFormMain::OnPlayResumeClicked(UiControlButton*)
 	if (g_tips.nTip == Tips::k_nNoTip)
 		g_tips.StartRandomTip();
 	TransitionTo(&FormFactory_Invalid, Game_Resume, false);
+}
+
+void UiFormMain::OnRestartChallengeRecord(UiControlButton*)
+{
+	g_eGameType = eGameTypeFreeSkate;
+	TransitionTo(&FormFactory_Invalid, Game_ChallengeSendRetry, false);
 }
 
 void UiFormMain::OnCancelChallenge(UiControlButton*)

@@ -17,6 +17,7 @@ public:
 	void OnClose() override;
 
 	static void OnPlayResumeClicked(UiControlButton* pButton);
+	static void OnRestartChallengeRecord(UiControlButton* pButton);
 	static void OnCancelChallenge(UiControlButton* pButton);
 	static void OnRestartMisison(UiControlButton* pButton);
 	static void OnCancelMission(UiControlButton* pButton);

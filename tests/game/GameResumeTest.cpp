@@ -246,9 +246,15 @@ TEST_F(LeavingPlay, LeavingSettlesTheQueuedScoresInRingOrder)
 	EXPECT_EQ(g_game.nQueuedHighScoreFirst, 2);
 }
 
+namespace
+{
+// A screen that stands in as the pass-through under its own identity, as those not built yet do.
+UiFormFactory s_notBuiltYet = {[]() -> UiForm* { return new UiFormEmpty(&s_notBuiltYet); }};
+}
+
 TEST_F(LeavingPlay, AScreenNotBuiltYetReturnsToPlay)
 {
-	g_game.GoToMenuFromGame(&FormFactory_Challenges);
+	g_game.GoToMenuFromGame(&s_notBuiltYet);
 	ASSERT_EQ(g_eGameMode, eGameModeMenus);
 	EXPECT_GT(StepsUntilPlay(60), 0);
 	EXPECT_TRUE(pManager->formStack.IsEmpty());

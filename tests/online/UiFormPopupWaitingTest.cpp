@@ -1,8 +1,12 @@
 #include "online/UiFormPopupWaiting.h"
 
 #include "game/ReplayCompressed.h"
+#include "game/Game.h"
+#include "online/ChallengeInfo.h"
 #include "online/VlServer.h"
+#include "world/WorldInfo.h"
 #include "screens/PopupSupport.h"
+#include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
 
 #include <cmath>
@@ -18,6 +22,7 @@ protected:
 		ScreenFixture::SetUp();
 		header = ReplayCompressedHeader{};
 		header.nVersion = 4;
+		pBlockBefore = g_compressed.pBlock;
 		g_compressed.pBlock = &header;
 		SetSlot(eVlServerPostState_InProgress);
 		g_eGameType = eGameTypeFreeSkate;
@@ -31,7 +36,8 @@ protected:
 
 	void TearDown() override
 	{
-		g_compressed.pBlock = nullptr;
+		// Replay blocks another test left allocated stay where they were.
+		g_compressed.pBlock = pBlockBefore;
 		SetSlot(eVlServerPostState_Idle);
 		ScreenFixture::TearDown();
 	}
@@ -44,6 +50,7 @@ protected:
 	}
 
 	ReplayCompressedHeader header;
+	ReplayCompressedHeader* pBlockBefore = nullptr;
 	PlainScreen* pScreen = nullptr;
 	UiFormPopupWaiting* pPopup = nullptr;
 };
@@ -135,9 +142,16 @@ TEST_P(UiFormPopupWaitingArrival, AnArrivedChallengeClosesThePopup)
 	Steps(1);
 	EXPECT_EQ(pPopup->nState, UiForm::eState_Closing);
 	EXPECT_EQ(Text(pPopup->title.text), c.bNewerMessage ? Title(1410) : sBefore);
+	EXPECT_EQ(pScreen->fAlpha, 1.0f);
+	if (!c.bNewerMessage)
+	{
+		// A playable challenge fades on to the accept screen, in challenge mode.
+		EXPECT_EQ(g_eGameType, eGameTypeChallenge);
+		EXPECT_EQ(pManager->pPendingFactory, &FormFactory_ChallengeAccept);
+		return;
+	}
 	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Invalid);
-	EXPECT_EQ(pScreen->fAlpha, 1.0f);
 	Steps(17);
 	EXPECT_EQ(pManager->formStack.GetCount(), 1);
 }
@@ -184,4 +198,44 @@ TEST_F(UiFormPopupWaitingTest, ATurnedUiShowsThePopupUpright)
 	const std::vector<Rgba> upright = RenderScreens(*pManager, *pFont, 0.0f);
 	ASSERT_GT(CountLit(upright), 20);
 	EXPECT_EQ(CountDifferent(upright, RenderScreens(*pManager, *pFont, 90.0f)), 0);
+}
+
+namespace
+{
+
+// The accept screen opens over the challenge's park: the park change runs once the fade has ended,
+// and the challenge mode it turns off comes back.
+class UiFormPopupWaitingAccept : public UiFormPopupWaitingTest, public ::testing::WithParamInterface<int32_t>
+{
+protected:
+	void TearDown() override
+	{
+		g_challenge = ChallengeInfo();
+		g_eCurrentWorld = nWorldBefore;
+		g_game.nLastWorld = nLastWorldBefore;
+		UiFormPopupWaitingTest::TearDown();
+	}
+
+	const int32_t nWorldBefore = g_eCurrentWorld;
+	const int32_t nLastWorldBefore = g_game.nLastWorld;
+};
+
+TEST_P(UiFormPopupWaitingAccept, TheParkChangesOnlyToAParkOfTheTable)
+{
+	const int32_t nPark = GetParam();
+	const bool bInTable = nPark >= 0 && nPark < k_nNumWorlds;
+	g_challenge = ChallengeInfo();
+	g_challenge.nPark = nPark;
+	// The park already loaded changes nothing but the game's run: no park files are needed.
+	g_eCurrentWorld = bInTable ? nPark : 2;
+	g_game.nLastWorld = -5;
+	SetSlot(eVlServerPostState_Done);
+	ASSERT_NE(UpdateUntilOpen(&FormFactory_ChallengeAccept), nullptr);
+	EXPECT_EQ(g_game.nLastWorld, bInTable ? nPark : -5) << "Game::ChangeWorld ran with the challenge's park";
+	EXPECT_EQ(g_eGameType, eGameTypeChallenge);
+	EXPECT_EQ(g_eCurrentWorld, bInTable ? nPark : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, UiFormPopupWaitingAccept, ::testing::Values(4, 25, -1));
+
 }

@@ -81,9 +81,7 @@ TEST_P(PassThroughFactory, MakesThePassThroughScreen)
 INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty,
 		&FormFactory_News,
-		&FormFactory_ServerFirstLogin, &FormFactory_ChallengeAccept,
-		&FormFactory_ChallengeSend,
-		&FormFactory_ServerLogin, &FormFactory_Challenges,
-		&FormFactory_LeaderboardList));
+		&FormFactory_ServerFirstLogin,
+		&FormFactory_ServerLogin, &FormFactory_LeaderboardList));
 
 }

@@ -10,6 +10,7 @@
 #include "game/Realism.h"
 #include "game/Replay.h"
 #include "game/Tips.h"
+#include "game/GameChallenge.h"
 #include "online/ChallengeInfo.h"
 #include "online/UiFormLeaderboardList.h"
 #include "online/UiFormServerFirstLogin.h"
@@ -203,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiFormMainRows, ::testing::Values(
 	RowsCase{"TutorialsPassed", eGameTypeMission, eChallengeNew, {4, 5, 6, 6, 6},
 		Concat({eRestart, eCancelMission, eChallenges}, k_anRowsFromSkateparks)},
 	RowsCase{"ChallengePlaying", eGameTypeChallenge, eChallengePlaying, {6, 6, 6, 6, 6},
-		Concat({eCancelChallenge}, k_anRowsFromSkateparks)}),
+		Concat({eCancelChallenge}, k_anRowsFromSkateparks)},
+	RowsCase{"ChallengeRecording", eGameTypeChallenge, eChallengeRecording, {6, 6, 6, 6, 6},
+		Concat({eRestart, eCancelChallenge}, k_anRowsFromSkateparks)}),
 	[](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.szName); });
 
 namespace
@@ -304,6 +307,20 @@ TEST_F(UiFormMainTest, LeaderboardsAskFirstAndYesTurnsTheOptionsRight)
 	ASSERT_TRUE(OptionsFile_Read());
 	EXPECT_EQ(g_game.bCrashCam, 1);
 	EXPECT_FALSE(g_bCheatGlitches);
+}
+
+// The player's own recording starts again from its start once the menu has closed.
+TEST_F(UiFormMainTest, RestartRecordsTheChallengeAgain)
+{
+	g_eGameType = eGameTypeChallenge;
+	g_challenge.eState = eChallengeRecording;
+	UiFormMain* pMenu = OpenMenu();
+	ASSERT_NE(pMenu, nullptr);
+	EXPECT_EQ(Text(pMenu->restart.description.text), Text(g_localisationManager.GetText(303)));
+	Tap(pMenu->restart.button);
+	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Invalid);
+	EXPECT_EQ(pManager->pfnTransition, Game_ChallengeSendRetry);
 }
 
 TEST_F(UiFormMainTest, ChallengesNeedTheSocialLogin)
