@@ -166,7 +166,8 @@ void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body)
 		statics.s_nCrashCollisionLastTick = g_game.nPlayTick;
 
 	float T;
-	if (g_game.nPlayTick - statics.s_nCrashCollisionLastTick < 10)
+	// The tick counter wraps: the distance is taken modulo 2^32, as the hand's hold does.
+	if (int32_t(uint32_t(g_game.nPlayTick) - uint32_t(statics.s_nCrashCollisionLastTick)) < 10)
 		T = 55.0f;
 	else if (nWheels == 4 && nWheelsBefore == 4)
 		T = 90.0f;

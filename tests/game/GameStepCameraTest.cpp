@@ -169,6 +169,7 @@ struct CrashCase
 	bool bAlongBoard = false; // the board's length runs along v
 	float fBoost = 0.0f;      // g_fOllieUpBoostApplied
 	bool bCrashOption = true;
+	int32_t nPlayTick = 100;
 };
 
 class CrashDetection : public StepCamera, public ::testing::WithParamInterface<CrashCase>
@@ -180,7 +181,8 @@ TEST_P(CrashDetection, FollowsTheThresholds)
 	const CrashCase& c = GetParam();
 	g_fCrashLinearVelocityY[5] = c.m;
 	g_cameraStatics.s_nNumWheelsOnGroundLastFrame = c.nWheelsBefore;
-	g_cameraStatics.s_nCrashCollisionLastTick = g_game.nPlayTick - c.nTicksSinceImpulse;
+	g_game.nPlayTick = c.nPlayTick;
+	g_cameraStatics.s_nCrashCollisionLastTick = int32_t(uint32_t(c.nPlayTick) - uint32_t(c.nTicksSinceImpulse));
 	g_nNumWheelsOnGround = c.nWheelsNow;
 	g_bCollisionOccured = c.bImpulse;
 	g_fOllieUpBoostApplied = c.fBoost;
@@ -219,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CrashDetection, ::testing::Values(
 	CrashCase{"ImpulseOnFewWheels", -70.0f, -14.0f, 2, 2, true, true, 0.0f, -14.0f},
 	CrashCase{"ImpulseOnFewWheelsSofter", -70.0f, -16.0f, 2, 2, true, false, 0.9f, -16.0f},
 	CrashCase{"RecentImpulseOnFourWheels", -70.0f, -14.0f, 4, 4, false, true, 0.0f, -14.0f, 5},
+	CrashCase{"RecentImpulseAcrossTheTickWrap", -70.0f, -14.0f, 4, 4, false, true, 0.0f, -14.0f, 5, false, 0.0f, true,
+		INT32_MIN + 2},
 	CrashCase{"FourWheelsBoth", -95.0f, -4.0f, 4, 4, false, true, 0.0f, -4.0f},
 	CrashCase{"FourWheelsBothSofter", -95.0f, -6.0f, 4, 4, false, false, 0.9f, -6.0f},
 	CrashCase{"Airborne", -90.0f, -9.0f, 0, 0, false, true, 0.0f, -9.0f},
