@@ -7,6 +7,7 @@
 #include "media/TextureCache.h"
 #include "media/Texture.h"
 
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 

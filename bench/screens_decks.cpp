@@ -21,6 +21,7 @@
 #include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
 
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
