@@ -820,6 +820,7 @@ void UiFormPurchaseDecks::Update(float fDt)
 						g_pSkateboard->SetDefaultDeck();
 					ResetWear();
 					g_stats.AddStarCredits(-item.nCost, true);
+					g_stats.SyncronizeWithCloud(2);
 					g_stats.szDeckImage[0] = '\0';
 					Stats::BoardSlot& slot = g_stats.GetCurrentBoardSlot();
 					slot.nCustomDeck = 0;
@@ -854,6 +855,7 @@ void UiFormPurchaseDecks::Update(float fDt)
 					if (BrandedPictureLoaded())
 					{
 						g_stats.AddStarCredits(-item.nCost, true);
+						g_stats.SyncronizeWithCloud(2);
 						RecordDeckOnSlot(item.szIdentifier);
 						OpenPopup(&FormFactory_PopupAppliedItem);
 					}
@@ -896,6 +898,7 @@ void UiFormPurchaseDecks::Update(float fDt)
 		else if (g_game.SetBrandedDeck(item.szFile, item.szShape) && (ResetWear(), BrandedPictureLoaded()))
 		{
 			g_stats.AddStarCredits(-item.nCost, true);
+			g_stats.SyncronizeWithCloud(2);
 			RecordDeckOnSlot(item.szIdentifier);
 			if (g_pUiFormPopupDownloadItem)
 				g_pUiFormPopupDownloadItem->OnDownloadFinishedAndApplied();

@@ -6,11 +6,13 @@
 #include "media/FilePaths.h"
 #include "media/TextureCache.h"
 #include "online/DeckCatalogue.h"
+#include "online/ICloudManager.h"
 #include "online/StorageDownloads.h"
 #include "online/StoreItems.h"
 #include "online/UiFormPopupDownloadItem.h"
 #include "online/VlServer.h"
 #include "platform/Folders.h"
+#include "platform/KeyValueStore.h"
 #include "platform/MainQueue.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupDropDownBox.h"
@@ -20,7 +22,10 @@
 
 #include <turbojpeg.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -547,6 +552,39 @@ TEST_F(PurchaseDecks, ADeckWhoseFilesArePresentIsAppliedAndPaidOnce)
 	EXPECT_EQ(TopIdentity(), &FormFactory_PopupAppliedItem);
 	EXPECT_TRUE(AllDownloads().empty());
 	EXPECT_EQ(g_scApplyErrorInfo.nState, 0);
+}
+
+TEST_F(PurchaseDecks, APaymentPutsTheRecordInTheCloudAtOnce)
+{
+	// Another device must not see the deck without the price paid for it.
+	auto pStore = std::make_unique<KeyValueStore>();
+	ASSERT_TRUE(pStore->Initialise((temp.sRoot + "/cloud.db").c_str(), "player"));
+	ICloudManager manager;
+	manager.init(std::move(pStore));
+	manager.EnableICloud(true);
+	ICloudManager* pManagerBefore = g_pCloudManager;
+	const bool bDefaultsBefore = Stats::s_bSetToDefaultsRan;
+	g_pCloudManager = &manager;
+	Stats::s_bSetToDefaultsRan = true;
+	char szFileNameBefore[sizeof(g_stats.szFileName)];
+	std::memcpy(szFileNameBefore, g_stats.szFileName, sizeof(szFileNameBefore));
+	std::snprintf(g_stats.szFileName, sizeof(g_stats.szFileName), "%s", "stats.bin");
+
+	WriteDeckPicture("here.pvr");
+	UiFormPurchaseDecks* pPicker = OpenPicker();
+	if (pPicker)
+	{
+		Choose(*pPicker, "zembra_brand_deck_00001", true);
+		Steps(5);
+	}
+	const KeyValue* pCopy = manager.GetKeyValue("stats.bin");
+	const bool bUploaded = pCopy && std::get_if<std::vector<uint8_t>>(pCopy);
+	g_pCloudManager = pManagerBefore;
+	Stats::s_bSetToDefaultsRan = bDefaultsBefore;
+	std::memcpy(g_stats.szFileName, szFileNameBefore, sizeof(szFileNameBefore));
+	ASSERT_NE(pPicker, nullptr);
+	EXPECT_EQ(Balance(), 4700);
+	EXPECT_TRUE(bUploaded);
 }
 
 TEST_F(PurchaseDecks, AMissingDeckDownloadsFirstAndIsPaidOnlyWhenApplied)
