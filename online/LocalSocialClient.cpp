@@ -34,8 +34,8 @@ void Convert(const nlohmann::json& json, SocialValue* pValue)
 		pValue->eKind = SocialValue::Kind::Dictionary;
 		for (auto it = json.begin(); it != json.end(); ++it)
 		{
-			pValue->entries.emplace_back(it.key(), SocialValue());
-			Convert(it.value(), &pValue->entries.back().second);
+			pValue->entries.push_back(SocialValueEntry{it.key(), SocialValue()});
+			Convert(it.value(), &pValue->entries.back().value);
 		}
 	}
 	else if (json.is_array())

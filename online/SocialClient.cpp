@@ -4,10 +4,10 @@ const SocialValue* SocialValue::Find(const char* szKey) const
 {
 	if (eKind != Kind::Dictionary || szKey == nullptr)
 		return nullptr;
-	for (const std::pair<std::string, SocialValue>& entry : entries)
+	for (const SocialValueEntry& entry : entries)
 	{
-		if (entry.first == szKey)
-			return &entry.second;
+		if (entry.sKey == szKey)
+			return &entry.value;
 	}
 	return nullptr;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 // The social network as the game's glue sees it: one session at a time (made, opened, closed),
@@ -10,6 +9,8 @@
 // glue (FacebookManager) owns one client; the local stand-in talks to our own server, tests use
 // a scripted one. Main thread only; every report arrives on a later tick, never inside the call
 // that asked for it.
+
+struct SocialValueEntry;
 
 // One value of a reply: a dictionary, a list, a text or a number (anything else reads as none).
 struct SocialValue
@@ -26,7 +27,7 @@ struct SocialValue
 	Kind eKind = Kind::None;
 	std::string sText;                                         // Text: UTF-8
 	int64_t nNumber = 0;                                       // Number: whole numbers only
-	std::vector<std::pair<std::string, SocialValue>> entries;  // Dictionary, in reply order
+	std::vector<SocialValueEntry> entries;                     // Dictionary, in reply order
 	std::vector<SocialValue> items;                            // List
 
 	bool IsDictionary() const { return eKind == Kind::Dictionary; }
@@ -36,6 +37,13 @@ struct SocialValue
 	const SocialValue* Find(const char* szKey) const;
 	// A text as it is, a number in decimal, anything else empty.
 	std::string AsText() const;
+};
+
+// A pair would need the value complete where the value itself is still being declared.
+struct SocialValueEntry
+{
+	std::string sKey;
+	SocialValue value;
 };
 
 enum class SocialSessionState : uint8_t
