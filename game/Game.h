@@ -379,6 +379,9 @@ public:
 	void RestorePlayerPosition();
 	// Marks the run's clock (play tick, level time, the coping hacks) for ExitReplay to return to.
 	void BackupRunClock();
+	// Puts the marked run clock back and clears the mark; nothing when none is marked, since an
+	// older clock would move the run to another run's time.
+	void RestoreRunClock();
 	// Leaves replay viewing: the run clock marked by BackupRunClock (only when one is marked), the
 	// player's position, free skate.
 	void ExitReplay();

@@ -218,16 +218,7 @@ void Game_ChallengeSendRetry()
 
 void Game::ExitChallenge(bool bRestorePosition)
 {
-	// Only a clock taken when this challenge took the board may come back: an older one, or none,
-	// would move the free-skate run to another run's time.
-	if (runClockBackup.bValid)
-	{
-		nPlayTick = runClockBackup.nPlayTick;
-		g_fLevelTime = runClockBackup.fLevelTime;
-		g_bCoapingGrindHackTail = runClockBackup.bCopingGrindHackTail;
-		g_bCoapingBoardSlideHack = runClockBackup.bCopingBoardSlideHack;
-		runClockBackup.bValid = 0;
-	}
+	RestoreRunClock();
 	if (Camera* pCamera = g_pCamera)
 	{
 		pCamera->nViewPending = nCameraMode;

@@ -177,18 +177,20 @@ void Game::BackupRunClock()
 	runClockBackup.bValid = 1;
 }
 
+void Game::RestoreRunClock()
+{
+	if (!runClockBackup.bValid)
+		return;
+	nPlayTick = runClockBackup.nPlayTick;
+	g_fLevelTime = runClockBackup.fLevelTime;
+	g_bCoapingGrindHackTail = runClockBackup.bCopingGrindHackTail;
+	g_bCoapingBoardSlideHack = runClockBackup.bCopingBoardSlideHack;
+	runClockBackup.bValid = 0;
+}
+
 void Game::ExitReplay()
 {
-	// Only a clock taken when this replay began may be put back: an older one would move the run
-	// backwards and hold the recorder.
-	if (runClockBackup.bValid)
-	{
-		nPlayTick = runClockBackup.nPlayTick;
-		g_fLevelTime = runClockBackup.fLevelTime;
-		g_bCoapingGrindHackTail = runClockBackup.bCopingGrindHackTail;
-		g_bCoapingBoardSlideHack = runClockBackup.bCopingBoardSlideHack;
-		runClockBackup.bValid = 0;
-	}
+	RestoreRunClock();
 	if (Camera* pCamera = g_pCamera)
 	{
 		pCamera->nViewPending = nCameraMode;

@@ -194,8 +194,10 @@ void MergeStoredCopy(Stats& stats)
 	RemoveDocumentAndBackup(k_szMergeFile);
 }
 
-// Sums the valid parts of every other device for the current account.
-void CollectOtherDevicesParts(Stats& stats)
+// Sums the parts every other device keeps under the two key prefixes (both of one length) into
+// the record's other-devices values; false, the record untouched, when the store lists no key.
+template <typename ReadPart>
+bool SumOtherDevicesParts(Stats& stats, const char* szCreditsKey, const char* szSlowMotionKey, ReadPart readPart)
 {
 	char** ppszNames = nullptr;
 	int nCount = 0;
@@ -204,23 +206,21 @@ void CollectOtherDevicesParts(Stats& stats)
 	{
 		char szOwnCredits[k_nPartKeySize];
 		char szOwnSlowMotion[k_nPartKeySize];
-		char szSubKey[k_nSubKeySize];
-		PartKey(k_szStatsCloudStarCreditsKey, szOwnCredits);
-		PartKey(k_szStatsCloudSlowMotionKey, szOwnSlowMotion);
-		AccountSubKey(szSubKey);
-		const size_t nPrefix = std::strlen(k_szStatsCloudStarCreditsKey);
+		PartKey(szCreditsKey, szOwnCredits);
+		PartKey(szSlowMotionKey, szOwnSlowMotion);
+		const size_t nPrefix = std::strlen(szCreditsKey);
 		int64_t nCredits = 0;
 		int64_t nSlowMotion = 0;
 		for (int i = 0; i < nCount; ++i)
 		{
 			const char* szName = ppszNames[i];
 			int64_t* pnSum = nullptr;
-			if (std::strncmp(szName, k_szStatsCloudStarCreditsKey, nPrefix) == 0 && std::strcmp(szName, szOwnCredits) != 0)
+			if (std::strncmp(szName, szCreditsKey, nPrefix) == 0 && std::strcmp(szName, szOwnCredits) != 0)
 				pnSum = &nCredits;
-			else if (std::strncmp(szName, k_szStatsCloudSlowMotionKey, nPrefix) == 0 && std::strcmp(szName, szOwnSlowMotion) != 0)
+			else if (std::strncmp(szName, szSlowMotionKey, nPrefix) == 0 && std::strcmp(szName, szOwnSlowMotion) != 0)
 				pnSum = &nSlowMotion;
 			int32_t nValue = 0;
-			if (pnSum && ReadCheckedEntry(szName, szSubKey, &nValue))
+			if (pnSum && readPart(szName, &nValue))
 				*pnSum += nValue;
 		}
 		stats.nStarCreditsOtherDevices = Clamp32(nCredits);
@@ -229,6 +229,16 @@ void CollectOtherDevicesParts(Stats& stats)
 	for (int i = 0; i < nCount; ++i)
 		delete[] ppszNames[i];
 	delete[] ppszNames;
+	return nCount > 0;
+}
+
+// Sums the valid parts of every other device for the current account.
+void CollectOtherDevicesParts(Stats& stats)
+{
+	char szSubKey[k_nSubKeySize];
+	AccountSubKey(szSubKey);
+	SumOtherDevicesParts(stats, k_szStatsCloudStarCreditsKey, k_szStatsCloudSlowMotionKey,
+		[&szSubKey](const char* szName, int32_t* pnValue) { return ReadCheckedEntry(szName, szSubKey, pnValue); });
 }
 
 // A mission, trick or grind name as key text.
@@ -373,44 +383,17 @@ void RemoveKeyAndCheck(const char* szKey)
 // The oldest layout's parts of the other devices, with the balance capped as that layout was.
 void SumOldParts(Stats& target)
 {
-	char** ppszNames = nullptr;
-	int nCount = 0;
-	VlCloud_GetKeyNames(ppszNames, nCount);
-	if (nCount > 0)
-	{
-		char szOwnCredits[k_nPartKeySize];
-		char szOwnSlowMotion[k_nPartKeySize];
-		PartKey(k_szStatsCloudOldStarCreditsKey, szOwnCredits);
-		PartKey(k_szStatsCloudOldSlowMotionKey, szOwnSlowMotion);
-		const size_t nPrefix = std::strlen(k_szStatsCloudOldStarCreditsKey);
-		int64_t nCredits = 0;
-		int64_t nSlowMotion = 0;
-		for (int i = 0; i < nCount; ++i)
-		{
-			const char* szName = ppszNames[i];
-			int64_t* pnSum = nullptr;
-			if (std::strncmp(szName, k_szStatsCloudOldStarCreditsKey, nPrefix) == 0 && std::strcmp(szName, szOwnCredits) != 0)
-				pnSum = &nCredits;
-			else if (std::strncmp(szName, k_szStatsCloudOldSlowMotionKey, nPrefix) == 0 && std::strcmp(szName, szOwnSlowMotion) != 0)
-				pnSum = &nSlowMotion;
-			int32_t nValue = 0;
-			if (pnSum && ReadOldPart(szName, &nValue))
-				*pnSum += nValue;
-		}
-		target.nStarCreditsOtherDevices = Clamp32(nCredits);
-		target.nSlowMotionTimeOtherDevices = Clamp32(nSlowMotion);
-		const int64_t nTotal = int64_t(target.nStarCredits) + target.nStarCreditsOtherDevices;
-		if (nTotal < 0)
-			target.nStarCredits = Clamp32(-int64_t(target.nStarCreditsOtherDevices));
-		else if (nTotal > k_nOldLayoutBalanceCap)
-			target.nStarCredits = Clamp32(int64_t(target.nStarCredits) - (nTotal - k_nOldLayoutBalanceCap));
-		KeepSlowMotionTotalNonNegative(target);
-		target.UpdateCloudStarCredits();
-		target.UpdateCloudSlowMotionTime();
-	}
-	for (int i = 0; i < nCount; ++i)
-		delete[] ppszNames[i];
-	delete[] ppszNames;
+	if (!SumOtherDevicesParts(target, k_szStatsCloudOldStarCreditsKey, k_szStatsCloudOldSlowMotionKey,
+			[](const char* szName, int32_t* pnValue) { return ReadOldPart(szName, pnValue); }))
+		return;
+	const int64_t nTotal = int64_t(target.nStarCredits) + target.nStarCreditsOtherDevices;
+	if (nTotal < 0)
+		target.nStarCredits = Clamp32(-int64_t(target.nStarCreditsOtherDevices));
+	else if (nTotal > k_nOldLayoutBalanceCap)
+		target.nStarCredits = Clamp32(int64_t(target.nStarCredits) - (nTotal - k_nOldLayoutBalanceCap));
+	KeepSlowMotionTotalNonNegative(target);
+	target.UpdateCloudStarCredits();
+	target.UpdateCloudSlowMotionTime();
 }
 
 // This device's own oldest part: a valid larger value replaces the record's.

@@ -646,7 +646,7 @@ void UiFormPurchaseDecks::AddStoreItemButton(const StoreItem& item, bool bSlide)
 		const int nOffsetX = w < 400 ? 24 : 50;
 		const int nOffsetY = w < 400 ? 24 : 48;
 		picture.pPlaceholder = new UiControlLabel(ScaledStyle(Text(eTextPictureMissing), fScale));
-		picture.nPlaceholderText = eTextPictureMissing;
+		picture.nNoPictureText = eTextPictureMissing;
 		picture.pPlaceholder->SetPosition(nX + nOffsetX, nY + nOffsetY);
 		picture.pPlaceholder->SetSize(w - nOffsetX, h - nOffsetY);
 		pPanel->AddManagedControl(*picture.pPlaceholder);
@@ -707,9 +707,9 @@ void UiFormPurchaseDecks::ShowPicture(RowPicture& picture, const TextureCache::T
 	const bool bDownloading = pEntry != nullptr && pEntry->bDownloadPending;
 	const int nText = bDownloading ? eTextPictureDownloading : eTextPictureMissing;
 	// Only a change of text is copied: a list at rest draws its placeholders without allocating.
-	if (picture.nPlaceholderText != nText)
+	if (picture.nNoPictureText != nText)
 	{
-		picture.nPlaceholderText = nText;
+		picture.nNoPictureText = nText;
 		picture.pPlaceholder->text = Text(nText);
 	}
 }

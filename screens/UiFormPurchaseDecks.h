@@ -39,7 +39,7 @@ public:
 		bool bHalf = false;
 		bool bRequested = false;                   // the cache was asked for it once
 		bool bShown = false;
-		int32_t nPlaceholderText = 0;              // the text id the placeholder shows
+		int32_t nNoPictureText = 0;              // the text shown while the picture is missing
 	};
 
 	struct Row
