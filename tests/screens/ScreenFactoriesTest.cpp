@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "online/UiFormPopupDownloadItem.h"
+#include "online/UiFormPopupReattachFacebook.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
@@ -28,7 +29,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_Help, &FormFactory_Options, &FormFactory_Credits, &FormFactory_LanguageSelect,
 		&FormFactory_SkateboardSelect, &FormFactory_WheelColour, &FormFactory_BoardCustomisation,
 		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck, &FormFactory_PopupDownloadingItem,
-		&FormFactory_PopupAppliedItem};
+		&FormFactory_PopupAppliedItem, &FormFactory_ChallengeAccept, &FormFactory_ChallengeSend,
+		&FormFactory_ChallengesView, &FormFactory_ChallengeIntro, &FormFactory_ReattachFacebook};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{
