@@ -2,11 +2,11 @@
 
 #include "media/Texture.h"
 #include "support/GLTest.h"
+#include "support/JpegBytes.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
-#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,32 +38,9 @@ void RecordCancel(const char* szPath, TextureCache::DownloadCallback, void* pUse
 	s_cancelled.push_back({szPath, pUser});
 }
 
-// A picture of w x h pixels, colour from a function of the position.
-template <typename F> std::string Jpeg(int w, int h, F colour)
-{
-	std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-	for (int y = 0; y < h; ++y)
-		for (int x = 0; x < w; ++x)
-		{
-			const Rgba c = colour(x, y);
-			unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-			p[0] = c.r;
-			p[1] = c.g;
-			p[2] = c.b;
-		}
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0);
-	std::string bytes(reinterpret_cast<char*>(pJpeg), nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
-	return bytes;
-}
-
 std::string FlatJpeg(int w, int h, Rgba c)
 {
-	return Jpeg(w, h, [c](int, int) { return c; });
+	return JpegBytes(w, h, [c](int, int) { return c; });
 }
 
 // The cache on the shared context with its own documents folder and recorded downloads.
@@ -329,7 +306,7 @@ TEST_F(TextureCacheTest, AMaskOfHalfTheSizeIsStretchedOverThePicture)
 	cache.ResizeEntries(512, 162);
 	ASSERT_TRUE(temp.WriteDocument("pic.jpg", FlatJpeg(64, 32, {0, 0, 250, 255})));
 	// Columns of 8 mask pixels alternate dark and light: picture columns of 16.
-	ASSERT_TRUE(temp.WriteDocument("pic_mask.jpg", Jpeg(32, 16, [](int x, int) {
+	ASSERT_TRUE(temp.WriteDocument("pic_mask.jpg", JpegBytes(32, 16, [](int x, int) {
 		const uint8_t v = (x / 8) % 2 ? 250 : 0;
 		return Rgba{v, v, v, 255};
 	})));
@@ -470,7 +447,7 @@ TEST_F(TextureCacheTest, ShownPicturesFadeInAndRestartAfterTwoUnshownSteps)
 TEST_F(TextureCacheTest, ABandOfASheetGoesInAlone)
 {
 	cache.ResizeEntries(512, 162);
-	ASSERT_TRUE(temp.WriteDocument("sheet.jpg", Jpeg(512, 486, [](int, int y) {
+	ASSERT_TRUE(temp.WriteDocument("sheet.jpg", JpegBytes(512, 486, [](int, int y) {
 		return y < 162 ? Rgba{250, 0, 0, 255} : y < 324 ? Rgba{0, 250, 0, 255} : Rgba{0, 0, 250, 255};
 	})));
 	Entry& entry = Claim(1, "sheet.jpg");

@@ -18,9 +18,9 @@
 #include "screens/UiFormPopupDropDownBox.h"
 #include "screens/UiFormPurchaseDecks.h"
 #include "support/FakeTransport.h"
+#include "support/JpegBytes.h"
 #include "support/SaveFileBytes.h"
 
-#include <turbojpeg.h>
 
 #include <cstdio>
 #include <cstring>
@@ -88,26 +88,10 @@ std::vector<DeckSpec> TestDecks()
 	return decks;
 }
 
+// Vertical bars of equal width, left to right.
 std::string Jpeg(int w, int h, const std::vector<Rgba>& bars)
 {
-	std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-	for (int y = 0; y < h; ++y)
-		for (int x = 0; x < w; ++x)
-		{
-			const Rgba c = bars[static_cast<size_t>(x * static_cast<int>(bars.size()) / w)];
-			unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-			p[0] = c.r;
-			p[1] = c.g;
-			p[2] = c.b;
-		}
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0);
-	std::string bytes(reinterpret_cast<char*>(pJpeg), nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
-	return bytes;
+	return JpegBytes(w, h, [&bars, w](int x, int) { return bars[static_cast<size_t>(x * static_cast<int>(bars.size()) / w)]; });
 }
 
 // A control's place and size, relative to its parent.
