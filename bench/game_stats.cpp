@@ -5,6 +5,7 @@
 // Also the cloud synchronisation of the full record on a store of 100 keys with two other
 // devices' parts (under 5 ms of CPU, the store's own write to its file counted apart), and the
 // whole of going to sleep.
+#include "bench/support/FullProgress.h"
 #include "game/Game.h"
 #include "game/GameCenterStats.h"
 #include "game/GlobalStats.h"
@@ -54,24 +55,13 @@ long FileSize(const char* szName)
 	return error ? -1 : static_cast<long>(nSize);
 }
 
-// Every value set: all missions ranked and scored, every gap landed, every best and trick.
+// Every value set (and, here, every achievement done).
 void FillFullRecord()
 {
 	Documents();
 	g_stats.Initialise();
 	g_gameCenterStats.Initialise();
-	for (int w = 0; w < k_nNumWorlds; ++w)
-	{
-		Stats::WorldRecord& world = g_stats.aWorld[w];
-		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
-			world.pMissions[m] = Stats::MissionRecord{6, 10000 + m, 0};
-		for (int g = 0; g < world.nGapCount; ++g)
-			world.pnGapLanded[g] = 1;
-		for (Stats::LeaderboardRecord& leaderboard : world.aLeaderboard)
-			leaderboard.anBest[0] = leaderboard.anBest[1] = 123456;
-	}
-	std::memset(g_stats.abTrickLanded, 1, sizeof(g_stats.abTrickLanded));
-	std::memset(g_stats.abGrindLanded, 1, sizeof(g_stats.abGrindLanded));
+	BenchSupport_FillEveryProgressValue(123456);
 	for (float& fProgress : g_stats.afAchievementProgress)
 		fProgress = 1.0f;
 	g_stats.nStarCredits = 54321;

@@ -3,15 +3,14 @@
 // does), and a step over twenty shown pictures that uploads nothing (what every other frame of a
 // scrolling list costs).
 #include "BenchSupport.h"
+#include "bench/support/JpegFile.h"
 
 #include "media/TextureCache.h"
 #include "media/Texture.h"
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,17 +28,7 @@ bool WriteJpeg(const std::string& sPath, int w, int h, bool bMask)
 			p[1] = bMask ? p[0] : static_cast<unsigned char>(x * 3);
 			p[2] = bMask ? p[0] : static_cast<unsigned char>(y * 5);
 		}
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	const bool bOk = tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &pJpeg, &nSize, TJSAMP_420, 90, 0) == 0;
-	tjDestroy(handle);
-	if (!bOk)
-		return false;
-	std::ofstream out(sPath, std::ios::binary);
-	out.write(reinterpret_cast<const char*>(pJpeg), static_cast<std::streamsize>(nSize));
-	tjFree(pJpeg);
-	return static_cast<bool>(out);
+	return BenchSupport_WriteJpeg(sPath, rgb, w, h);
 }
 
 struct CacheScene

@@ -3,6 +3,7 @@
 // change runs inside the frame that reads a login reply: with a full progress file of every park
 // (loaded, options saved, no move of progress) it should stay under 20 ms. The options file's
 // own write, which waits for the disk, is measured on its own as well.
+#include "bench/support/FullProgress.h"
 #include "game/Game.h"
 #include "game/GameCenterStats.h"
 #include "game/Stats.h"
@@ -66,25 +67,14 @@ void BM_StartUpLoadOfTenAccounts(benchmark::State& state)
 }
 BENCHMARK(BM_StartUpLoadOfTenAccounts)->Unit(benchmark::kMillisecond);
 
-// Every value set: all missions ranked and scored, every gap landed, every best and trick.
+// Every value set, saved under the name.
 void SaveFullProgress(const char* szName)
 {
 	Documents();
 	if (g_stats.aWorld[0].pMissions == nullptr)
 		g_stats.Initialise();
 	g_gameCenterStats.Initialise();
-	for (int w = 0; w < k_nNumWorlds; ++w)
-	{
-		Stats::WorldRecord& world = g_stats.aWorld[w];
-		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
-			world.pMissions[m] = Stats::MissionRecord{6, 10000 + m, 0};
-		for (int g = 0; g < world.nGapCount; ++g)
-			world.pnGapLanded[g] = 1;
-		for (Stats::LeaderboardRecord& leaderboard : world.aLeaderboard)
-			leaderboard.anBest[0] = leaderboard.anBest[1] = 50000;
-	}
-	std::memset(g_stats.abTrickLanded, 1, sizeof(g_stats.abTrickLanded));
-	std::memset(g_stats.abGrindLanded, 1, sizeof(g_stats.abGrindLanded));
+	BenchSupport_FillEveryProgressValue(50000);
 	std::snprintf(g_stats.szFileName, sizeof(g_stats.szFileName), "%s", szName);
 	g_stats.SaveToNextRevision();
 }

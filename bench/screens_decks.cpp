@@ -4,6 +4,7 @@
 // rows in view ask, and the cache decodes one a frame. Reported: the flung frames' time and heap
 // allocations (the target is none), and how many settling frames decoded a picture and their time.
 #include "BenchSupport.h"
+#include "bench/support/JpegFile.h"
 
 #include "game/Game.h"
 #include "game/Stats.h"
@@ -23,12 +24,10 @@
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
-#include <turbojpeg.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -72,17 +71,7 @@ bool WriteSheet(const std::string& sPath, int nBands)
 	std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
 	for (size_t n = 0; n < rgb.size(); ++n)
 		rgb[n] = static_cast<unsigned char>(n * 7 / 3);
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	const bool bOk = tjCompress2(handle, rgb.data(), w, 0, h, TJPF_RGB, &pJpeg, &nSize, TJSAMP_420, 90, 0) == 0;
-	tjDestroy(handle);
-	if (!bOk)
-		return false;
-	std::ofstream out(sPath, std::ios::binary);
-	out.write(reinterpret_cast<const char*>(pJpeg), static_cast<std::streamsize>(nSize));
-	tjFree(pJpeg);
-	return static_cast<bool>(out);
+	return BenchSupport_WriteJpeg(sPath, rgb, w, h);
 }
 
 bool WriteCatalogue()
