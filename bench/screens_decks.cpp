@@ -4,6 +4,7 @@
 // rows in view ask, and the cache decodes one a frame. Reported: the flung frames' time and heap
 // allocations (the target is none), and how many settling frames decoded a picture and their time.
 #include "BenchSupport.h"
+#include "bench/support/CountingAllocator.h"
 #include "bench/support/JpegFile.h"
 
 #include "game/Game.h"
@@ -25,38 +26,11 @@
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-std::atomic<uint64_t> s_nAllocations{0};
-
-}
-
-void* operator new(size_t nBytes)
-{
-	s_nAllocations.fetch_add(1, std::memory_order_relaxed);
-	if (void* p = std::malloc(nBytes ? nBytes : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
@@ -193,10 +167,10 @@ static void BM_DeckPickerFlung(benchmark::State& state)
 		glFinish();
 		state.ResumeTiming();
 
-		const uint64_t nBefore = s_nAllocations.load(std::memory_order_relaxed);
+		const uint64_t nBefore = CountingAllocator_Count();
 		panel.Scroll(0.0f, fDirection * k_fFlingPerFrame, nullptr, nullptr);
 		scene.Frame();
-		nAllocations += s_nAllocations.load(std::memory_order_relaxed) - nBefore;
+		nAllocations += CountingAllocator_Count() - nBefore;
 		++nFrames;
 
 		state.PauseTiming();
