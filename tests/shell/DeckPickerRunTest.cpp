@@ -24,18 +24,7 @@ protected:
 	// The first park's lessons passed, with StarCredits to spend.
 	void SaveProfile()
 	{
-		const std::string sDocuments = temp.sRoot + "/data/zembra";
-		std::filesystem::create_directories(sDocuments);
-		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		const int nLastAttempts = Stats::s_nLastSaveAttempts;
-		Stats stats;
-		stats.Initialise();
-		for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
-			stats.aWorld[0].pMissions[n].nRank = 6;
-		stats.nStarCredits = k_nStarCredits;
-		EXPECT_TRUE(stats.SaveToNextRevision());
-		Stats::s_nLastSaveAttempts = nLastAttempts;
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		SavePassedLessons(temp, [](Stats& stats) { stats.nStarCredits = k_nStarCredits; });
 	}
 
 	TempFolders temp;

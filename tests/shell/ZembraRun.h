@@ -70,9 +70,10 @@ inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
 }
 
 // The first park's lessons passed with gold, saved by the game's own progress writer into the
-// documents folder the program will use, so that the run starts in free skating. The process's
-// own progress is left alone and its folders point at temp's again afterwards.
-inline void SavePassedLessons(const TempFolders& temp)
+// documents folder the program will use, so that the run starts in free skating; pfnAlso changes
+// what else a run needs before the save. The process's own progress is left alone and its folders
+// point at temp's again afterwards.
+inline void SavePassedLessons(const TempFolders& temp, void (*pfnAlso)(Stats& stats) = nullptr)
 {
 	const std::string sDocuments = temp.sRoot + "/data/zembra";
 	std::filesystem::create_directories(sDocuments);
@@ -82,6 +83,8 @@ inline void SavePassedLessons(const TempFolders& temp)
 	stats.Initialise();
 	for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
 		stats.aWorld[0].pMissions[n].nRank = 6;
+	if (pfnAlso)
+		pfnAlso(stats);
 	EXPECT_TRUE(stats.SaveToNextRevision());
 	Stats::s_nLastSaveAttempts = nLastAttempts;
 	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
