@@ -532,37 +532,40 @@ void Stats::GetCloudSlowMotionTime()
 	FetchPart(*this, k_szStatsCloudSlowMotionKey, nSlowMotionTime);
 }
 
-void Stats::UpdateCloudStarCredits()
+namespace
 {
-	if (bFetchCloudStarCredits)
+
+// Writes this device's part under its key. A part still to be fetched is fetched first (the
+// reference then reads the fetched value), and nothing is written while the store cannot be
+// asked, so a part not fetched yet never overwrites what this device stored before.
+void WriteOwnPart(Stats& stats, const char* szPrefix, uint8_t& bFetch, void (Stats::*pfnFetch)(), const int32_t& nPart)
+{
+	if (bFetch)
 	{
 		if (!StoreUsable())
 			return;
-		GetCloudStarCredits();
-		bFetchCloudStarCredits = 0;
+		(stats.*pfnFetch)();
+		bFetch = 0;
 	}
 	char szKey[k_nPartKeySize];
 	char szSubKey[k_nSubKeySize];
-	PartKey(k_szStatsCloudStarCreditsKey, szKey);
+	PartKey(szPrefix, szKey);
 	AccountSubKey(szSubKey);
-	WriteCheckedEntry(szKey, szSubKey, nStarCredits);
+	WriteCheckedEntry(szKey, szSubKey, nPart);
+}
+
+}
+
+void Stats::UpdateCloudStarCredits()
+{
+	WriteOwnPart(*this, k_szStatsCloudStarCreditsKey, bFetchCloudStarCredits, &Stats::GetCloudStarCredits, nStarCredits);
 }
 
 void Stats::UpdateCloudSlowMotionTime()
 {
 	KeepSlowMotionTotalNonNegative(*this);
-	if (bFetchCloudSlowMotionTime)
-	{
-		if (!StoreUsable())
-			return;
-		GetCloudSlowMotionTime();
-		bFetchCloudSlowMotionTime = 0;
-	}
-	char szKey[k_nPartKeySize];
-	char szSubKey[k_nSubKeySize];
-	PartKey(k_szStatsCloudSlowMotionKey, szKey);
-	AccountSubKey(szSubKey);
-	WriteCheckedEntry(szKey, szSubKey, nSlowMotionTime);
+	WriteOwnPart(*this, k_szStatsCloudSlowMotionKey, bFetchCloudSlowMotionTime, &Stats::GetCloudSlowMotionTime,
+		nSlowMotionTime);
 }
 
 bool Stats_RemoveOldCloudKeys()
