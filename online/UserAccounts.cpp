@@ -170,6 +170,15 @@ void UserAccount_SaveUser(int i)
 	Keychain_SetKey(szAccount, k_szTypeService, szType);
 }
 
+void UserAccount_SaveDisplayName(int i)
+{
+	if (i < 0 || i >= k_nMaxAccounts)
+		return;
+	char szAccount[16];
+	SlotName(i, szAccount);
+	Keychain_SetKey(szAccount, k_szNameService, g_pAccountDetails[i].szDisplayName);
+}
+
 void UserAccount_ForgetAccount(int i, bool bSaveAll)
 {
 	if (i < 0 || i >= k_nMaxAccounts)

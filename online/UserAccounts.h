@@ -44,6 +44,8 @@ void UserAccount_LoadAll();
 // Writes entry i (0 to 9) to its four keychain items; an empty entry writes "-1", "", "", "0"
 // (nothing into a slot that holds no item: it reads as empty already).
 void UserAccount_SaveUser(int i);
+// Writes only entry i's display name to its keychain item (a renamed account).
+void UserAccount_SaveDisplayName(int i);
 // Removes entry i (0 to 9) and its cloud entries; the later entries move down. A table left
 // without entries keeps one empty entry 0 (the count is then 1). bSaveAll writes all ten slots.
 void UserAccount_ForgetAccount(int i, bool bSaveAll);

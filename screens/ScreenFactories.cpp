@@ -20,7 +20,6 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
-UiFormFactory FormFactory_ServerLogin = {MakePassThrough<&FormFactory_ServerLogin>};
 UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
 
 namespace
@@ -58,6 +57,7 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_Achievements, "Achievements"},
 	{&FormFactory_HelpAndOptions, "HelpAndOptions"},
 	{&FormFactory_ServerLogin, "ServerLogin"},
+	{&FormFactory_ServerAccounts, "ServerAccounts"},
 	{&FormFactory_Challenges, "Challenges"},
 	{&FormFactory_LeaderboardList, "LeaderboardList"},
 	{&FormFactory_Help, "Help"},

@@ -32,6 +32,7 @@ extern UiFormFactory FormFactory_PurchaseDeck;
 extern UiFormFactory FormFactory_Achievements;
 extern UiFormFactory FormFactory_HelpAndOptions;
 extern UiFormFactory FormFactory_ServerLogin;
+extern UiFormFactory FormFactory_ServerAccounts;
 extern UiFormFactory FormFactory_Challenges;
 extern UiFormFactory FormFactory_LeaderboardList;
 extern UiFormFactory FormFactory_Help;

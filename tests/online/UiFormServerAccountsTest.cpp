@@ -1,0 +1,512 @@
+// The accounts screen driven from its factory: the cloud accounts it takes in, its rows, the name
+// lookups, the two rows for another account, and the logins it starts.
+#include "LoginScreensFixture.h"
+
+#include "online/ICloudManager.h"
+#include "online/VlCloud.h"
+#include "support/HeapCounter.h"
+
+#include <string>
+
+namespace
+{
+
+using AccountButton = UiFormServerAccounts::AccountButton;
+
+class ServerAccounts : public LoginScreens
+{
+protected:
+	void SetUp() override
+	{
+		LoginScreens::SetUp();
+		g_vlServerStatus.bAvailable = 1;
+	}
+
+	void TearDown() override
+	{
+		pManager.reset();
+		MainQueue_RunTick();
+		ICloudManager_Release();
+		LoginScreens::TearDown();
+	}
+
+	void UseCloud()
+	{
+		const std::string sFile = temp.sRoot + "/cloud.db";
+		ICloudManager_Create(sFile.c_str(), "player");
+		g_pCloudManager->EnableICloud(true);
+	}
+
+	// An own account another device put into the cloud: its masked credential and its name.
+	static void PutCloud(const char* szKey, const char* szCredential, const char* szName)
+	{
+		char szMasked[256];
+		UserAccount_MaskCredential(szCredential, szMasked, sizeof(szMasked));
+		VlCloud_SyncronizeDictionaryString(k_szCloudAccountsKey, szKey, szMasked, 1, 2, 0);
+		char szNameCopy[256];
+		std::snprintf(szNameCopy, sizeof(szNameCopy), "%s", szName);
+		VlCloud_SyncronizeDictionaryString(k_szCloudAccountNamesKey, szKey, szNameCopy, 1, 2, 0);
+	}
+
+	static std::wstring Caption(const AccountButton& row) { return Text(row.button.pCaption->text); }
+	static std::wstring Description(const UiFormZembra::ButtonWidthDescription& row)
+	{
+		return Text(row.description.text);
+	}
+
+	// The caption a row shows for a name and an id: the name, the grey colour code and "#id".
+	static std::wstring CaptionOf(const std::wstring& sName, long long nUserId)
+	{
+		return sName + std::wstring{0x0001, 160, 160, 160, 160} + L"#" + std::to_wstring(nUserId);
+	}
+
+	static const AccountButton* RowOf(const UiFormServerAccounts& screen, int64_t nUserId)
+	{
+		for (const auto& pRow : screen.accountRows)
+			if (pRow->nUserId == nUserId)
+				return pRow.get();
+		return nullptr;
+	}
+};
+
+TEST_F(ServerAccounts, TakesUnknownCloudAccountsInWhileTheTableHasRoomAndListsTheRest)
+{
+	UseCloud();
+	for (int i = 0; i < 8; ++i)
+		Store(101 + i, ("Stored " + std::to_string(i)).c_str());
+	PutCloud("103", "cred103", "Known");
+	PutCloud("105", "cred105", "Known too");
+	PutCloud("201", "0123456789abcdef", "First new");
+	PutCloud("202", "fedcba9876543210", "Second new");
+	PutCloud("203", "00112233445566778899", "Third new");
+	// Entries that cannot be accounts.
+	PutCloud("0", "0123456789abcdef", "Zero");
+	PutCloud("204", "x", "Too short");
+	PutCloud("abc", "0123456789abcdef", "Not a number");
+
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(g_nAccountCount, 10);
+	EXPECT_EQ(g_pAccountDetails[8].nUserId, 201);
+	EXPECT_STREQ(g_pAccountDetails[8].szUserShu, "0123456789abcdef") << "unmasked";
+	EXPECT_STREQ(g_pAccountDetails[8].szDisplayName, "") << "named once its lookup answers";
+	EXPECT_EQ(g_pAccountDetails[9].nUserId, 202);
+	EXPECT_STREQ(g_pAccountDetails[9].szUserShu, "fedcba9876543210");
+	for (const char* szSlot : {"VLS_8", "VLS_9"})
+		EXPECT_EQ(KeychainItem(szSlot, "VLSU"), "<none>") << szSlot << ": nothing goes to the keychain";
+
+	ASSERT_EQ(pScreen->accountRows.size(), 11u);
+	const AccountButton* pCloudRow = pScreen->accountRows.back().get();
+	EXPECT_EQ(pCloudRow->nUserId, 203);
+	EXPECT_EQ(pCloudRow->eType, AccountButton::eAccountType_Cloud);
+	// Sorted keys: "0", "103", "105", "201", "202", "203", "204", "abc".
+	EXPECT_EQ(pCloudRow->nIndex, -5);
+	EXPECT_STREQ(pCloudRow->szCredential, "00112233445566778899");
+	EXPECT_STREQ(pCloudRow->szDisplayName, "Third new");
+	EXPECT_EQ(Caption(*pCloudRow), CaptionOf(L"Third new", 203));
+	const AccountButton* pImported = RowOf(*pScreen, 201);
+	ASSERT_NE(pImported, nullptr);
+	EXPECT_EQ(pImported->eType, AccountButton::eAccountType_Stored);
+	EXPECT_EQ(pImported->nIndex, 8);
+	EXPECT_EQ(Caption(*pImported), CaptionOf(L"", 201));
+	EXPECT_EQ(RowOf(*pScreen, 204), nullptr);
+	EXPECT_EQ(RowOf(*pScreen, 0), nullptr);
+}
+
+TEST_F(ServerAccounts, ATableWithoutAccountsTakesTheFirstCloudAccountIntoItsFirstEntry)
+{
+	UseCloud();
+	g_nAccountCount = 1;   // the empty entry a table without accounts keeps
+	PutCloud("77", "0123456789abcdef", "From the cloud");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(g_pAccountDetails[0].nUserId, 77);
+	ASSERT_EQ(pScreen->accountRows.size(), 1u);
+	EXPECT_EQ(pScreen->accountRows[0]->nIndex, 0);
+}
+
+struct RowsCase
+{
+	const char* szName;
+	int32_t eLoginType;
+	int64_t nCurrentId;
+	std::vector<int64_t> rows;   // in panel order
+	int nSelected;
+};
+
+void PrintTo(const RowsCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class ServerAccountsRows : public ServerAccounts, public ::testing::WithParamInterface<RowsCase> {};
+
+TEST_P(ServerAccountsRows, ListOwnAccountsAndMarkTheCurrentOne)
+{
+	const RowsCase& c = GetParam();
+	Store(11, "Eleven");
+	Store(12, "Twelve", eVlServerLoginType_Social);
+	Store(13, "Thirteen");
+	Store(14, "Fourteen");
+	LogIn(c.nCurrentId, "Current", c.eLoginType);
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	std::vector<int64_t> rows;
+	for (const auto& pRow : pScreen->accountRows)
+	{
+		rows.push_back(pRow->nUserId);
+		EXPECT_EQ(Description(*pRow), T(pRow->nUserId == c.nCurrentId ? 1461 : 1460)) << pRow->nUserId;
+		EXPECT_EQ(pRow->button.pUser, pRow.get());
+		EXPECT_EQ(pRow->button.pParent, pScreen->pPanel);
+	}
+	EXPECT_EQ(rows, c.rows);
+	EXPECT_EQ(pScreen->nSelectedIndex, c.nSelected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, ServerAccountsRows, ::testing::Values(
+	RowsCase{"OwnLogin", eVlServerLoginType_ServerAccount, 13, {11, 13, 14}, 2},
+	RowsCase{"SocialLoginHasNoRow", eVlServerLoginType_Social, 13, {11, 14}, -1},
+	RowsCase{"SocialEntryOfTheLoginIsNeverListed", eVlServerLoginType_ServerAccount, 12, {11, 13, 14}, 1},
+	RowsCase{"NoLogin", eVlServerLoginType_None, -1, {11, 13, 14}, -1}),
+	[](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ServerAccounts, TheCurrentRowIsScrolledIntoView)
+{
+	for (int i = 0; i < 10; ++i)
+		Store(301 + i, "Rider");
+	LogIn(310, "Last");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	const AccountButton* pRow = RowOf(*pScreen, 310);
+	ASSERT_NE(pRow, nullptr);
+	const UiControlPanel& panel = *pScreen->pPanel;
+	EXPECT_GT(panel.fScrollY, 0.0f);
+	const float fShownY = float(pRow->button.nY) - panel.fScrollY;
+	EXPECT_GE(fShownY, 0.0f);
+	EXPECT_LE(fShownY + float(pRow->button.nHeight), float(panel.nHeight));
+}
+
+TEST_F(ServerAccounts, LooksNamesUpOneAtATimeInPanelOrder)
+{
+	Store(11, "Eleven");
+	Store(12, "Twelve");
+	Store(5000000000013LL, "Big");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	ASSERT_EQ(To("getUserInfo.php").size(), 1u);
+	EXPECT_EQ(LastBodyTo("getUserInfo.php"), "userId=11&gameId=0");
+	Steps(5);
+	EXPECT_EQ(To("getUserInfo.php").size(), 1u) << "one at a time";
+
+	Answer("getUserInfo.php", R"({"userId":11,"exists":1,"displayName":"Eleven Now"})");
+	Steps(1);
+	EXPECT_EQ(Caption(*RowOf(*pScreen, 11)), CaptionOf(L"Eleven Now", 11));
+	EXPECT_STREQ(g_pAccountDetails[0].szDisplayName, "Eleven Now");
+	EXPECT_EQ(KeychainItem("VLS_0", "VLSD"), "Eleven Now");
+	ASSERT_EQ(To("getUserInfo.php").size(), 2u);
+	EXPECT_EQ(LastBodyTo("getUserInfo.php"), "userId=12&gameId=0");
+
+	Fail("getUserInfo.php");
+	Steps(1);
+	EXPECT_EQ(Caption(*RowOf(*pScreen, 12)), CaptionOf(L"Twelve", 12)) << "a failed lookup keeps the name";
+	ASSERT_EQ(To("getUserInfo.php").size(), 3u);
+	EXPECT_EQ(LastBodyTo("getUserInfo.php"), "userId=5000000000013&gameId=0") << "the whole id";
+
+	Answer("getUserInfo.php", R"({"userId":5000000000013,"exists":1,"displayName":"Big Now"})");
+	Steps(1);
+	EXPECT_EQ(Caption(*RowOf(*pScreen, 5000000000013LL)), CaptionOf(L"Big Now", 5000000000013LL));
+	EXPECT_STREQ(g_pAccountDetails[2].szDisplayName, "Big Now");
+	EXPECT_EQ(pScreen->nLookupId, UiFormServerAccounts::k_nLookupFinished);
+	Steps(5);
+	EXPECT_EQ(To("getUserInfo.php").size(), 3u);
+}
+
+TEST_F(ServerAccounts, AnUnknownUserKeepsItsNameAndNoRowsAskNothing)
+{
+	Store(11, "Eleven");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Answer("getUserInfo.php", R"({"userId":11,"exists":0,"displayName":""})");
+	Steps(1);
+	EXPECT_EQ(Caption(*RowOf(*pScreen, 11)), CaptionOf(L"Eleven", 11));
+	EXPECT_STREQ(g_pAccountDetails[0].szDisplayName, "Eleven");
+	EXPECT_EQ(pScreen->nLookupId, UiFormServerAccounts::k_nLookupFinished);
+
+	pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
+	Steps(60);
+	ClearAccounts();
+	transport.started.clear();
+	pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_TRUE(pScreen->accountRows.empty());
+	EXPECT_EQ(pScreen->nLookupId, UiFormServerAccounts::k_nLookupFinished);
+	EXPECT_TRUE(To("getUserInfo.php").empty());
+}
+
+struct LimitCase
+{
+	const char* szName;
+	int nStored;
+	int32_t eLoginType;
+	bool bAtLimit;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class ServerAccountsLimit : public ServerAccounts, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ServerAccountsLimit, TheNewAccountRowRefusesAtTheLimitWhateverTheMode)
+{
+	const LimitCase& c = GetParam();
+	for (int i = 0; i < c.nStored; ++i)
+		Store(401 + i, "Rider");
+	LogIn(401, "Rider", c.eLoginType);
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_FLOAT_EQ(Alpha(pScreen->newAccountRow.button), c.bAtLimit ? 0.5f : 1.0f);
+	EXPECT_FLOAT_EQ(Alpha(pScreen->facebookRow.button), 1.0f);
+	if (!c.bAtLimit)
+		return;
+	pScreen->eMode = UiFormServerAccounts::eMode_LoggingIn;
+	Tap(pScreen->newAccountRow.button);
+	EXPECT_EQ(Message(), T(1452));
+	EXPECT_TRUE(To("addUser.php").empty());
+	Dismiss();
+
+	// A status reply may show the row at full alpha; it still refuses.
+	g_vlServerStatus.bAvailable = 0;
+	pScreen->eMode = UiFormServerAccounts::eMode_Idle;
+	pManager->TransitionToForm(&FormFactory_Invalid, nullptr, false);
+	Steps(60);
+	pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Answer("getServerStatus.php", R"({"exists":1})");
+	Steps(1);
+	EXPECT_FLOAT_EQ(Alpha(pScreen->newAccountRow.button), 1.0f);
+	Tap(pScreen->newAccountRow.button);
+	EXPECT_EQ(Message(), T(1452));
+	EXPECT_TRUE(To("addUser.php").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ServerAccountsLimit, ::testing::Values(
+	LimitCase{"EightOwn", 8, eVlServerLoginType_ServerAccount, false},
+	LimitCase{"NineOwn", 9, eVlServerLoginType_ServerAccount, true},
+	LimitCase{"NineWithASocialLogin", 9, eVlServerLoginType_Social, false},
+	LimitCase{"TenWithASocialLogin", 10, eVlServerLoginType_Social, true}),
+	[](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ServerAccounts, WithoutTheServerBothRowsOnlyExplainAndAskAgain)
+{
+	Store(11, "Eleven");
+	Store(12, "Twelve");
+	LogIn(11, "Eleven");
+	g_vlServerStatus.bAvailable = 0;
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	ASSERT_EQ(To("getServerStatus.php").size(), 1u);
+	Answer("getServerStatus.php", R"({"exists":0})");
+	Steps(1);
+	EXPECT_FALSE(pScreen->bStatusPending);
+	for (const UiFormZembra::ButtonWidthDescription* pRow : {&pScreen->facebookRow, &pScreen->newAccountRow})
+	{
+		EXPECT_FLOAT_EQ(Alpha(pRow->button), 0.5f);
+		EXPECT_FLOAT_EQ(pRow->description.fAlpha, 0.5f);
+	}
+	Tap(pScreen->facebookRow.button);
+	EXPECT_EQ(Message(), T(1451));
+	EXPECT_EQ(To("getServerStatus.php").size(), 2u);
+	EXPECT_EQ(pClient->nOpens, 0);
+	Dismiss();
+	Answer("getServerStatus.php", R"({"exists":0})");
+	Tap(pScreen->newAccountRow.button);
+	EXPECT_EQ(Message(), T(1451));
+	EXPECT_EQ(To("getServerStatus.php").size(), 3u);
+	EXPECT_TRUE(To("addUser.php").empty());
+	Dismiss();
+
+	Tap(RowOf(*pScreen, 12)->button);
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn) << "account rows stay usable";
+	EXPECT_NE(LastBodyTo("login.php").find("userId=12&userSuh=cred12"), std::string::npos);
+}
+
+TEST_F(ServerAccounts, AStoredRowLogsInAndReturnsToTheLoginScreen)
+{
+	Store(11, "Eleven");
+	Store(12, "Twelve");
+	LogIn(11, "Eleven");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(RowOf(*pScreen, 12)->button);
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn);
+	EXPECT_FLOAT_EQ(pScreen->fLoginTimer, 5.0f);
+	EXPECT_EQ(pScreen->nSelectedIndex, 1);
+	EXPECT_NE(LastBodyTo("login.php").find("userId=12&userSuh=cred12"), std::string::npos);
+	Steps(1);
+	EXPECT_EQ(Description(*RowOf(*pScreen, 12)), T(1459));
+	EXPECT_EQ(Description(*RowOf(*pScreen, 11)), T(1460));
+	Tap(RowOf(*pScreen, 11)->button);
+	EXPECT_EQ(To("login.php").size(), 1u) << "clicks wait while a login runs";
+
+	Answer("login.php", R"({"userId":12,"userSuh":"cred12","displayName":"Twelve","newUser":0})");
+	Steps(1);
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_Leaving);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_ServerLogin);
+}
+
+struct TimeoutCase
+{
+	const char* szName;
+	bool bSocial;
+};
+
+class ServerAccountsLoginTimeout : public ServerAccounts, public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(ServerAccountsLoginTimeout, AnOwnLoginLeavesAnywayAndASocialOneLogsTheFirstAccountInAgain)
+{
+	Store(11, "Eleven");
+	Store(12, "Twelve");
+	LogIn(11, "Eleven");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(GetParam().bSocial ? pScreen->facebookRow.button : RowOf(*pScreen, 12)->button);
+	ASSERT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn);
+	const size_t nStatus = To("getServerStatus.php").size();
+	Steps(300);
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn);
+	Steps(20);
+	if (!GetParam().bSocial)
+	{
+		EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_Leaving);
+		EXPECT_EQ(pManager->pPendingFactory, &FormFactory_ServerLogin);
+		return;
+	}
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_Idle);
+	EXPECT_EQ(Message(), T(1462));
+	EXPECT_EQ(To("getServerStatus.php").size(), nStatus + 1);
+	EXPECT_EQ(VlServer_nUserId, 11);
+	EXPECT_NE(LastBodyTo("login.php").find("userId=11&userSuh=cred11"), std::string::npos);
+	EXPECT_EQ(Description(*RowOf(*pScreen, 11)), T(1461));
+}
+
+INSTANTIATE_TEST_SUITE_P(Logins, ServerAccountsLoginTimeout,
+	::testing::Values(TimeoutCase{"OwnAccount", false}, TimeoutCase{"SocialNetwork", true}),
+	[](const ::testing::TestParamInfo<TimeoutCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ServerAccounts, ASocialLoginIsTakenOffTheStoredAccountsBeforeAnotherLogin)
+{
+	Store(21, "Social", eVlServerLoginType_Social);
+	Store(22, "Own");
+	LogIn(21, "Social", eVlServerLoginType_Social);
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	const AccountButton* pRow = RowOf(*pScreen, 22);
+	ASSERT_NE(pRow, nullptr);
+	EXPECT_EQ(pRow->nIndex, 1);
+	Tap(pRow->button);
+	EXPECT_EQ(UserAccount_Find(21), -1);
+	EXPECT_EQ(pScreen->nSelectedIndex, 0) << "the entry moved up";
+	EXPECT_EQ(VlServer_nUserId, 22);
+	const auto logins = To("login.php");
+	ASSERT_EQ(logins.size(), 1u) << "the removal started no login of its own";
+	EXPECT_NE(LastBodyTo("login.php").find("userId=22&userSuh=cred22"), std::string::npos);
+}
+
+TEST_F(ServerAccounts, ACloudRowLogsInWithItsOwnCredentialAndRenamesNothing)
+{
+	UseCloud();
+	for (int i = 0; i < 10; ++i)
+		Store(501 + i, "Rider");
+	LogIn(501, "Rider");
+	PutCloud("777", "0123456789abcdef", "");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	const AccountButton* pRow = RowOf(*pScreen, 777);
+	ASSERT_NE(pRow, nullptr);
+	ASSERT_EQ(pRow->eType, AccountButton::eAccountType_Cloud);
+	Tap(pRow->button);
+	EXPECT_EQ(VlServer_nUserId, 777);
+	EXPECT_STREQ(VlServer_szUserShu, "0123456789abcdef");
+	EXPECT_NE(LastBodyTo("login.php").find("userId=777&userSuh=0123456789abcdef"), std::string::npos);
+	EXPECT_TRUE(To("updateUser.php").empty()) << "an empty cloud name never reaches the server";
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn);
+}
+
+struct NewAccountCase
+{
+	const char* szName;
+	bool bMade;
+};
+
+class ServerAccountsNew : public ServerAccounts, public ::testing::WithParamInterface<NewAccountCase> {};
+
+TEST_P(ServerAccountsNew, ANewAccountReturnsToTheLoginScreenOrExplains)
+{
+	Store(11, "Eleven");
+	LogIn(11, "Eleven");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(pScreen->newAccountRow.button);
+	EXPECT_EQ(g_game.nServerLoginState, 2);
+	EXPECT_TRUE(pScreen->bNewAccountPending);
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_LoggingIn);
+	EXPECT_FLOAT_EQ(pScreen->fLoginTimer, 0.0f);
+	ASSERT_EQ(To("addUser.php").size(), 1u);
+	Steps(3);
+	EXPECT_TRUE(pScreen->bNewAccountPending);
+	const size_t nStatus = To("getServerStatus.php").size();
+	if (GetParam().bMade)
+		Answer("addUser.php", R"({"userId":99,"userSuh":"cred99","displayName":"New","newUser":1})");
+	else
+		Fail("addUser.php");
+	Steps(1);
+	EXPECT_FALSE(pScreen->bNewAccountPending);
+	if (GetParam().bMade)
+	{
+		EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_Leaving);
+		EXPECT_EQ(pManager->pPendingFactory, &FormFactory_ServerLogin);
+		return;
+	}
+	EXPECT_EQ(pScreen->eMode, UiFormServerAccounts::eMode_Idle);
+	EXPECT_EQ(Message(), T(1463));
+	EXPECT_EQ(To("getServerStatus.php").size(), nStatus + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ServerAccountsNew,
+	::testing::Values(NewAccountCase{"Made", true}, NewAccountCase{"Failed", false}),
+	[](const ::testing::TestParamInfo<NewAccountCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ServerAccounts, TheBackButtonsReturnToTheLoginScreen)
+{
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(*pScreen->pBottomLeftButton);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_ServerLogin);
+}
+
+TEST_F(ServerAccounts, AWaitingUpdateAllocatesNothing)
+{
+	if (!HeapCounter_OwnAvailable())
+		GTEST_SKIP() << "allocations cannot be counted in this build";
+	for (int i = 0; i < 6; ++i)
+		Store(601 + i, "Rider");
+	LogIn(601, "Rider");
+	g_vlServerStatus.bAvailable = 0;
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	Steps(40);
+	// Waiting on the first lookup, the status reply and a login.
+	Tap(RowOf(*pScreen, 602)->button);
+	pScreen->Update(0.016f);
+
+	HeapCounter_StartOwn();
+	for (int n = 0; n < 10; ++n)
+		pScreen->Update(0.016f);
+	const int nOwn = HeapCounter_StopOwn();
+	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
+}
+
+}   // namespace
