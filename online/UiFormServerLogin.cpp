@@ -172,6 +172,10 @@ UiFormServerLogin::UiFormServerLogin() : UiFormZembra(&FormFactory_ServerLogin, 
 	s_pCurrentServerLoginForm = this;
 	bNameUpdatePending = false;
 	bShowNameInput = false;
+	// A connection an earlier screen left unfinished ends here: it no longer holds the game-service
+	// login back.
+	if (s_fFacebookConnectTimeout > 0.0f)
+		bPreventLoginUi = false;
 	s_fFacebookConnectTimeout = 0.0f;
 	s_nFacebookConnectState = 0;
 	s_bUpdateItemText = false;

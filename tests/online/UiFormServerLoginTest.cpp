@@ -100,6 +100,18 @@ TEST_F(ServerLogin, LaysTheFieldTheIdAndTheRowsOutUnderTheTitle)
 	EXPECT_EQ(UiFormServerLogin::s_pCurrentServerLoginForm, nullptr) << "the destructor forgets the screen";
 }
 
+TEST_F(ServerLogin, AConnectionLeftByAnEarlierScreenNoLongerHoldsTheServiceLoginBack)
+{
+	UiFormServerLogin::s_fFacebookConnectTimeout = 3.0f;
+	UiFormServerLogin::s_nFacebookConnectState = 2;
+	bPreventLoginUi = true;
+	UiFormServerLogin* pScreen = OpenAnswered();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_FALSE(bPreventLoginUi);
+	EXPECT_FLOAT_EQ(UiFormServerLogin::s_fFacebookConnectTimeout, 0.0f);
+	EXPECT_EQ(pManager->GetTopForm(), pScreen) << "and tells of no time-out";
+}
+
 TEST_F(ServerLogin, WithoutTheGameServiceThereIsNoRowForIt)
 {
 	GameService_SetAvailable(false);
