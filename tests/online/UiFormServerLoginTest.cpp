@@ -518,6 +518,21 @@ TEST_F(ServerLoginReattach, MovesTheSocialLoginStateByState)
 	EXPECT_EQ(pManager->GetTopForm(), pScreen);
 }
 
+// The login slot may still hold the done state of an older login while the network opens its
+// session: only the social login's own outcome moves the machine on.
+TEST_F(ServerLoginReattach, AnOlderLoginsDoneStateIsNotTakenForTheSocialLogin)
+{
+	UiFormServerLogin* pScreen = StartMove();
+	ASSERT_NE(pScreen, nullptr);
+	Slot(eVlServerPost_Login).eState = eVlServerPostState_Done;
+	Steps(3);
+	EXPECT_EQ(State(), 2);
+	EXPECT_EQ(g_eVlServerLoginType, eVlServerLoginType_Social) << "nothing of the next state ran";
+	SocialLoginReachesAccountNine();
+	Steps(1);
+	EXPECT_EQ(State(), 3);
+}
+
 enum class MoveFault
 {
 	SocialLoginFails,
