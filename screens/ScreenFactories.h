@@ -34,6 +34,8 @@ extern UiFormFactory FormFactory_HelpAndOptions;
 extern UiFormFactory FormFactory_ServerLogin;
 extern UiFormFactory FormFactory_Challenges;
 extern UiFormFactory FormFactory_LeaderboardList;
+extern UiFormFactory FormFactory_Leaderboard;
+extern UiFormFactory FormFactory_ReplayScore;
 extern UiFormFactory FormFactory_Help;
 extern UiFormFactory FormFactory_Options;
 extern UiFormFactory FormFactory_Credits;

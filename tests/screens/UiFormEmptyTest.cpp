@@ -82,6 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty,
 		&FormFactory_News,
 		&FormFactory_ServerFirstLogin,
-		&FormFactory_ServerLogin, &FormFactory_LeaderboardList));
+		&FormFactory_ServerLogin));
 
 }
