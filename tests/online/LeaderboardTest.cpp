@@ -459,6 +459,14 @@ TEST_F(LeaderboardTest, ARecentTableComesFromTheCache)
 	entry.nTime = int32_t(time(nullptr)) - 100;
 	Deliver(table);
 
+	// The board opened again within two minutes: no request, the slot done at once.
+	Slot(eVlServerPost_GetLeaderboardData).eState = eVlServerPostState_Idle;
+	pScreen = OpenBoard();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(TableRequests(), 1u);
+	EXPECT_EQ(Slot(eVlServerPost_GetLeaderboardData).eState, eVlServerPostState_Done);
+	EXPECT_EQ(CaptionOf(pScreen->rows[0]), Caption(1, L"Me", 5));
+
 	// A week's request cancelled by the return to all time keeps its entry invalid.
 	Tap(pScreen->periodButtons[2]);
 	ASSERT_EQ(TableRequests(), 2u);
