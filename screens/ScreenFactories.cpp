@@ -20,7 +20,6 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
 UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
-UiFormFactory FormFactory_LeaderboardList = {MakePassThrough<&FormFactory_LeaderboardList>};
 
 namespace
 {
@@ -60,6 +59,8 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_ServerAccounts, "ServerAccounts"},
 	{&FormFactory_Challenges, "Challenges"},
 	{&FormFactory_LeaderboardList, "LeaderboardList"},
+	{&FormFactory_Leaderboard, "Leaderboard"},
+	{&FormFactory_ReplayScore, "ReplayScore"},
 	{&FormFactory_Help, "Help"},
 	{&FormFactory_Options, "Options"},
 	{&FormFactory_Credits, "Credits"},

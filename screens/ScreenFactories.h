@@ -35,6 +35,8 @@ extern UiFormFactory FormFactory_ServerLogin;
 extern UiFormFactory FormFactory_ServerAccounts;
 extern UiFormFactory FormFactory_Challenges;
 extern UiFormFactory FormFactory_LeaderboardList;
+extern UiFormFactory FormFactory_Leaderboard;
+extern UiFormFactory FormFactory_ReplayScore;
 extern UiFormFactory FormFactory_Help;
 extern UiFormFactory FormFactory_Options;
 extern UiFormFactory FormFactory_Credits;
