@@ -141,10 +141,15 @@ void RunAccountChange()
 // the server login screen's confirmed action, never a side effect of declining an account here.
 void DropCurrentUser()
 {
+	// The player has gone: a new user still on its way would only come back as a stray login,
+	// and its wait must not put up a message over whatever comes next.
+	UiFormServerFirstLogin::s_bInitUsername = false;
+	VlServer_CancelPost(&g_postStateDataArray[eVlServerPost_AddUser]);
 	CancelLoginSlot();
 	VlServer_nUserId = -1;
 	VlServer_szUserShu[0] = '\0';
-	VlServer_SetDisplayName("");
+	// Only forgotten here: a renaming sent now would go out without a user.
+	VlServer_CopyText(VlServer_szDisplayName, "");
 	SocialLogout();
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
 	RunAccountChange();

@@ -217,9 +217,10 @@ TEST_P(ServerFirstLoginLeaving, KeepsTheStoredAccountsAndRecordsTheChoice)
 	}
 	else if (c.nWay == 1)
 	{
-		// Skip takes the touch while the new user is still awaited.
+		// Skip takes the touch while the new user is still awaited, which is given up.
 		Frames(30);
 		Tap(pScreen->skipButton);
+		EXPECT_TRUE(transport.WasCancelled(LastTo("addUser.php")->id));
 	}
 	else
 	{
@@ -242,6 +243,8 @@ TEST_P(ServerFirstLoginLeaving, KeepsTheStoredAccountsAndRecordsTheChoice)
 	EXPECT_EQ(g_game.nServerLoginState, c.nChoice);
 	EXPECT_EQ(SavedChoice(), c.nChoice);
 	ExpectStoredAccountsKept();
+	Frames(10, 1.0f);
+	EXPECT_EQ(Message(), nullptr) << "nothing comes up after leaving";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ServerFirstLoginLeaving, ::testing::Values(
@@ -298,6 +301,17 @@ TEST_P(ServerFirstLoginNoUser, EndsWithTheNoConnectionMessage)
 	{
 		EXPECT_EQ(VlServer_nUserId, 5) << "the login stays until the player leaves";
 	}
+
+	// Closing the message leaves without an account, and nothing goes out for the dropped user.
+	Frames(30);
+	ASSERT_NE(Message(), nullptr);
+	Tap(Message()->okButton);
+	Frame();
+	EXPECT_EQ(VlServer_nUserId, -1);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedOut);
+	EXPECT_EQ(CountTo("updateUser.php"), 0);
+	EXPECT_EQ(g_game.nServerLoginState, 3);
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Empty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ServerFirstLoginNoUser, ::testing::Values(
