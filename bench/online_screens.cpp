@@ -77,6 +77,9 @@ void BM_FirstLoginWaitingFrame(benchmark::State& state)
 	UiFormServerFirstLogin::s_bInitUsername = true;
 	UiFormServerFirstLogin::s_bNewUserPosted = true;
 	g_postStateDataArray[eVlServerPost_AddUser].eState = eVlServerPostState_InProgress;
+	// The first waiting frame writes the status text once.
+	pScreen->fDotTimer = 0.5f;
+	pScreen->Update(0.016f);
 	uint64_t nFrames = 0, nAllocations = 0;
 	for (auto _ : state)
 	{
