@@ -1,18 +1,22 @@
-// The online account screens on the headless context (llvmpipe): building each screen and one
-// frame in which it only waits for the server. Opening a login screen must never drop a frame:
-// the targets are a build under 2 ms and a waiting frame under 0.1 ms, and a waiting frame
-// allocates nothing.
+// The login and account screens on the headless context, CPU side: building each screen from its
+// factory, and one frame in which it only waits for the server (the first login on its new-user
+// request, the privacy statement open and idle, the server login page and the accounts list with
+// their slots in progress). Opening a login screen must never drop a frame: the targets are a
+// build under 2 ms and a waiting frame under 0.1 ms, and a waiting frame allocates nothing.
 //
-// The server login screen is built for a logged-in own account with two stored accounts; the
-// accounts screen lists ten stored accounts. No transport is set, so the requests the builds start
-// fail at once; the waiting frames put their slots back in progress first.
+// The server login screen is built for a logged-in own account with stored accounts; the accounts
+// screen lists ten stored accounts. No transport is set, so the requests the builds start fail at
+// once; the waiting frames put their slots back in progress first.
 #include "bench/BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 #include "game/Game.h"
 #include "game/Stats.h"
 #include "media/LocalisationManager.h"
+#include "online/GameCenterManager.h"
+#include "online/UiFormPrivacyStatement.h"
 #include "online/UiFormServerAccounts.h"
+#include "online/UiFormServerFirstLogin.h"
 #include "online/UiFormServerLogin.h"
 #include "online/UserAccounts.h"
 #include "online/VlServer.h"
@@ -25,7 +29,126 @@
 
 #include <cstdio>
 
-namespace
+namespace first_login
+{
+
+// The UI and the English texts; the server client without a transport, so a request ends at once.
+struct LoginScene
+{
+	bool Initialise(benchmark::State& state)
+	{
+		if (!folders.Initialise(state) || !scene.Initialise(state))
+			return false;
+		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+		VlServer_ResetState();
+		VlServer_SetTransport(nullptr);
+		UiFormServerFirstLogin::m_pBackForm = nullptr;
+		return true;
+	}
+
+	~LoginScene()
+	{
+		Keyboard_RemoveTextbox();
+		g_textBox = TextField();
+	}
+
+	BenchFolders folders;
+	BenchUiScene<UiManager> scene;
+};
+
+void BM_FirstLoginBuild(benchmark::State& state)
+{
+	LoginScene login;
+	if (!login.Initialise(state))
+		return;
+	for (auto _ : state)
+	{
+		UiForm* pScreen = FormFactory_ServerFirstLogin.pfnCreate();
+		benchmark::DoNotOptimize(pScreen);
+		delete pScreen;
+	}
+	state.counters["build_time"] = benchmark::Counter(double(state.iterations()),
+		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstLoginBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstLoginWaitingFrame(benchmark::State& state)
+{
+	LoginScene login;
+	if (!login.Initialise(state))
+		return;
+	login.scene.Open(&FormFactory_ServerFirstLogin);
+	auto* pScreen = static_cast<UiFormServerFirstLogin*>(login.scene.pManager->GetTopForm());
+	if (!pScreen || pScreen->pIdentity != &FormFactory_ServerFirstLogin)
+	{
+		state.SkipWithError("the first login did not open");
+		return;
+	}
+	// Waiting on its own new-user request, which never ends here.
+	UiFormServerFirstLogin::s_bInitUsername = true;
+	UiFormServerFirstLogin::s_bNewUserPosted = true;
+	g_postStateDataArray[eVlServerPost_AddUser].eState = eVlServerPostState_InProgress;
+	// The first waiting frame writes the status text once.
+	pScreen->fDotTimer = 0.5f;
+	pScreen->Update(0.016f);
+	uint64_t nFrames = 0, nAllocations = 0;
+	for (auto _ : state)
+	{
+		pScreen->fStartTimer = 0.0f;
+		pScreen->fDotTimer = 0.5f;
+		const uint64_t nBefore = CountingAllocator_Count();
+		pScreen->Update(0.016f);
+		nAllocations += CountingAllocator_Count() - nBefore;
+		++nFrames;
+	}
+	g_postStateDataArray[eVlServerPost_AddUser].eState = eVlServerPostState_Idle;
+	UiFormServerFirstLogin::s_bInitUsername = false;
+	state.counters["allocs_per_frame"] = nFrames ? double(nAllocations) / double(nFrames) : 0.0;
+}
+BENCHMARK(BM_FirstLoginWaitingFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PrivacyStatementBuild(benchmark::State& state)
+{
+	LoginScene login;
+	if (!login.Initialise(state))
+		return;
+	for (auto _ : state)
+	{
+		UiForm* pScreen = FormFactory_PrivacyStatement.pfnCreate();
+		benchmark::DoNotOptimize(pScreen);
+		delete pScreen;
+	}
+}
+BENCHMARK(BM_PrivacyStatementBuild)->Unit(benchmark::kMicrosecond);
+
+void BM_PrivacyStatementWaitingFrame(benchmark::State& state)
+{
+	LoginScene login;
+	if (!login.Initialise(state))
+		return;
+	login.scene.Open(&FormFactory_PrivacyStatement);
+	UiForm* pScreen = login.scene.pManager->GetTopForm();
+	if (!pScreen || pScreen->pIdentity != &FormFactory_PrivacyStatement)
+	{
+		state.SkipWithError("the privacy statement did not open");
+		return;
+	}
+	uint64_t nFrames = 0, nAllocations = 0;
+	for (auto _ : state)
+	{
+		const uint64_t nBefore = CountingAllocator_Count();
+		pScreen->Update(0.016f);
+		nAllocations += CountingAllocator_Count() - nBefore;
+		++nFrames;
+	}
+	state.counters["allocs_per_frame"] = nFrames ? double(nAllocations) / double(nFrames) : 0.0;
+}
+BENCHMARK(BM_PrivacyStatementWaitingFrame)->Unit(benchmark::kMicrosecond);
+
+}   // namespace first_login
+
+namespace server_login
 {
 
 class LoginScene : public BenchUiScene<UiManager>
@@ -129,30 +252,31 @@ void WaitingFrame(benchmark::State& state, UiFormFactory* pFactory)
 		slot.eState = eVlServerPostState_Idle;
 }
 
-}   // namespace
 
-static void BM_BuildServerLoginScreen(benchmark::State& state)
+void BM_BuildServerLoginScreen(benchmark::State& state)
 {
 	BuildScreen(state, &FormFactory_ServerLogin);
 }
 BENCHMARK(BM_BuildServerLoginScreen)->Unit(benchmark::kMillisecond);
 
-static void BM_BuildServerAccountsScreen(benchmark::State& state)
+void BM_BuildServerAccountsScreen(benchmark::State& state)
 {
 	BuildScreen(state, &FormFactory_ServerAccounts);
 }
 BENCHMARK(BM_BuildServerAccountsScreen)->Unit(benchmark::kMillisecond);
 
-static void BM_ServerLoginWaitingFrame(benchmark::State& state)
+void BM_ServerLoginWaitingFrame(benchmark::State& state)
 {
 	WaitingFrame(state, &FormFactory_ServerLogin);
 }
 BENCHMARK(BM_ServerLoginWaitingFrame)->Unit(benchmark::kMicrosecond);
 
-static void BM_ServerAccountsWaitingFrame(benchmark::State& state)
+void BM_ServerAccountsWaitingFrame(benchmark::State& state)
 {
 	WaitingFrame(state, &FormFactory_ServerAccounts);
 }
 BENCHMARK(BM_ServerAccountsWaitingFrame)->Unit(benchmark::kMicrosecond);
+
+}   // namespace server_login
 
 BENCHMARK_MAIN();

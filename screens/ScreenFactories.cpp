@@ -19,7 +19,6 @@ template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
 }
 
 UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
-UiFormFactory FormFactory_ServerFirstLogin = {MakePassThrough<&FormFactory_ServerFirstLogin>};
 
 namespace
 {
@@ -73,6 +72,7 @@ const NamedFactory k_aNames[] = {
 	{&FormFactory_PopupDownloadingItem, "PopupDownloadingItem"},
 	{&FormFactory_PopupAppliedItem, "PopupAppliedItem"},
 	{&FormFactory_ReattachFacebook, "ReattachFacebook"},
+	{&FormFactory_PrivacyStatement, "PrivacyStatement"},
 };
 
 const UiFormFactory* s_apNoted[k_nScreenRingSize] = {};

@@ -41,6 +41,7 @@ extern UiFormFactory FormFactory_Help;
 extern UiFormFactory FormFactory_Options;
 extern UiFormFactory FormFactory_Credits;
 extern UiFormFactory FormFactory_LanguageSelect;
+extern UiFormFactory FormFactory_PrivacyStatement;
 
 // The name a screen's identity goes by in a run's report ("Main", "Reset", "PopupMessage"); null
 // for a factory without one.

@@ -20,6 +20,8 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
+#include "ui/Keyboard.h"
+#include "ui/TextField.h"
 
 namespace
 {
@@ -57,6 +59,15 @@ protected:
 		g_tiltControls = TiltControls();
 		g_gsensor = GSensor();
 		g_vlServerStatus = VlServerStatus();
+		// The first-login screen takes the text field and gives up the login slots it finds.
+		Keyboard_RemoveTextbox();
+		g_textBox = TextField();
+		g_bKeyboardAutoClose = 0;
+		g_bKeyboardHasDefaultBounds = 0;
+		g_postStateDataArray[eVlServerPost_Login].eState = eLoginSlotBefore;
+		g_postStateDataArray[eVlServerPost_AddUser].eState = eAddUserSlotBefore;
+		UiFormServerFirstLogin::s_bInitUsername = false;
+		UiFormServerFirstLogin::s_bNewUserPosted = false;
 		ResetPlay();
 		// The frames of play leave the trick detector's records behind.
 		TrickState_Reset();
@@ -100,6 +111,8 @@ protected:
 	VL::DynamicObjectSkateboard* pBody = nullptr;
 	Camera camera;
 	HudButton skip;
+	const int32_t eLoginSlotBefore = g_postStateDataArray[eVlServerPost_Login].eState;
+	const int32_t eAddUserSlotBefore = g_postStateDataArray[eVlServerPost_AddUser].eState;
 };
 
 TEST_F(LeavingPlay, ResumeShowsTheHudAndTakesTheDeviceAsTheTiltsZero)
@@ -294,7 +307,8 @@ TEST_F(LeavingPlay, TheFirstLoginPromptOpensOnceWhenTheServerAnswers)
 	ASSERT_EQ(pManager->formStack.GetCount(), 1);
 	EXPECT_EQ(pManager->GetTopForm()->pIdentity, &FormFactory_ServerFirstLogin);
 
-	// Until that screen exists it returns to play, and play does not ask again.
+	// Skipping it returns to play, and play does not ask again in this run.
+	UiFormServerFirstLogin::OnSkip(nullptr);
 	ASSERT_GT(StepsUntilPlay(60), 0);
 	g_gameFrameTimes.fTotalDt = 0.0f;
 	g_game.Update(50);

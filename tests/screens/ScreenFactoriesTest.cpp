@@ -32,7 +32,8 @@ TEST_F(ScreenFactoriesTest, EveryNamedScreenHasItsOwnName)
 		&FormFactory_PicturePicker, &FormFactory_PurchaseDeck, &FormFactory_PopupDownloadingItem,
 		&FormFactory_PopupAppliedItem, &FormFactory_ChallengeAccept, &FormFactory_ChallengeSend,
 		&FormFactory_ChallengesView, &FormFactory_ChallengeIntro, &FormFactory_ReattachFacebook,
-		&FormFactory_ServerAccounts};
+		&FormFactory_ServerAccounts,
+		&FormFactory_PrivacyStatement};
 	std::set<std::string> names;
 	for (UiFormFactory* pFactory : apFactories)
 	{
