@@ -80,7 +80,6 @@ TEST_P(PassThroughFactory, MakesThePassThroughScreen)
 
 INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
 	::testing::Values(&FormFactory_Empty,
-		&FormFactory_News,
 		&FormFactory_ServerFirstLogin,
 		&FormFactory_ServerLogin, &FormFactory_LeaderboardList));
 
