@@ -190,7 +190,9 @@ TEST_P(SessionTimesNotSent, NothingGoesUp)
 	EXPECT_TRUE(Reports().empty());
 	EXPECT_EQ(g_bFinishedSendingSessionData, c.bAwaitedAfter);
 	if (!c.sessions.empty())
+	{
 		EXPECT_EQ(Sessions(), c.sessions) << "the file is left as it is";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SessionTimesNotSent, ::testing::Values(
