@@ -117,10 +117,13 @@ public:
 	// The board's wear kept for the player's account and board slot (slots above 9 count as 0), as
 	// play is left for a screen or the application (GameSleep.cpp).
 	void SaveBoardWear();
-	// Hands out the gifts the server's gift list brought, in play (GameGifts.cpp); the gift list's
-	// reader installs the handing out as s_pfnUpdateGifts, and until then there is nothing to hand out.
+	// Once per gift list, in play (GameGifts.cpp): credits the currency gifts and acknowledges each
+	// credited one; gifts that would pass the balance cap wait for the player's yes, and a gift of a
+	// kind the game cannot open holds back the whole list with a message.
 	void UpdateGifts();
-	static void (*s_pfnUpdateGifts)(Game& game);
+	// Reports the oldest day of play sessions in "st.bin", unless that day is today, and marks the
+	// report as awaited (GameSession.cpp). Nothing without an account.
+	void SendSessionTimes();
 
 	// The park change's signage step (Signage.cpp): the row's signage mesh file and the universal
 	// signage picture into the new park record. A missing or damaged mesh file is fetched for the

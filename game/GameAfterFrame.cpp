@@ -13,7 +13,6 @@
 #include "game/MakeGameUiFont.h"
 #include "game/SessionFile.h"
 #include "game/Signage.h"
-#include "game/StartUp.h"
 #include "game/WorldOverlay.h"
 #include "media/Font.h"
 #include "media/LocalisationManager.h"
@@ -84,8 +83,7 @@ void KeepPlaySessions()
 			SessionFile_Write(pValues + nUploaded, nCount - nUploaded);
 	}
 	delete[] pValues;
-	if (g_startUpHooks.pfnSendSessionTimes)
-		g_startUpHooks.pfnSendSessionTimes();
+	g_game.SendSessionTimes();
 }
 
 void RefreshSignage(const Game& game)

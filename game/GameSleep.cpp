@@ -71,6 +71,7 @@ void Game::OnWakeUp()
 			VlServer_PostGetNews(0);
 		for (SavedScoreAndReplay& slot : aSavedScores)
 			PostSavedScoreAndReplay(slot, true);
+		SendSessionTimes();
 		// A gift request still under way asked before the sleep: it gives way to a fresh one.
 		VlServer_PostGetAllGifts();
 		s_bCheckingForGifts = true;

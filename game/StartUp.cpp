@@ -41,8 +41,6 @@
 #include <cstdint>
 #include <cstdio>
 
-StartUpHooks g_startUpHooks;
-
 namespace
 {
 // The picture cache: one RGBA texture for up to 20 downloaded pictures.
@@ -392,8 +390,7 @@ bool StartUp_Finish()
 		g_hud.nHideDirection = 1;
 	}
 
-	if (g_startUpHooks.pfnSendSessionTimes)
-		g_startUpHooks.pfnSendSessionTimes();
+	game.SendSessionTimes();
 	VlServer_PostGetAllGifts();
 	s_bCheckingForGifts = true;
 	if (!s_bOldCloudKeysRemoved)

@@ -6,14 +6,6 @@
 // Each does its state's work and answers true when the state is done (it then advances), false when
 // it must run again next frame. Main thread only.
 
-// Calls into parts of the game that are not there yet; each stays null until its code exists, and
-// start-up then skips the step.
-struct StartUpHooks
-{
-	void (*pfnSendSessionTimes)() = nullptr;          // earlier days' playing times reported (state 18)
-};
-extern StartUpHooks g_startUpHooks;
-
 // Puts the states into the start-up table; the state number and the sub-steps are left as they are.
 void StartUp_InstallStates();
 

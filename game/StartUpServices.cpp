@@ -15,6 +15,7 @@
 #include "online/OnlineConfig.h"
 #include "online/UserAccounts.h"
 #include "online/VlServer.h"
+#include "online/VlServerPostCompleteCallback.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "platform/DeviceInfo.h"
@@ -67,12 +68,13 @@ void SetUpSocialNetwork()
 	Facebook_userInfo.id = L"";
 }
 
-// The server client made ready (which hands it to the social glue), the stored accounts with the
-// two callbacks of the logins, the first two requests, and the login the options ask for unless
-// a user is current already.
+// The server client made ready (which hands it to the social glue) with the game's hearing of
+// its replies, the stored accounts with the two callbacks of the logins, the first two requests,
+// and the login the options ask for unless a user is current already.
 void StartServerRequests()
 {
 	VlServer_ResetState();
+	g_vlServerPostCompleteCallback = VlServerPostCompleteCallback;
 	UserAccount_LoadAll();
 	g_pfnServerLoginFailCallback = Game::OnServerLoginFail;
 	g_pfnServerAccountChangeCallback = Game::OnServerAccountChange;

@@ -11,18 +11,6 @@
 namespace
 {
 
-template <UiFormFactory* pIdentity> UiForm* MakePassThrough()
-{
-	return new UiFormEmpty(pIdentity);
-}
-
-}
-
-UiFormFactory FormFactory_News = {MakePassThrough<&FormFactory_News>};
-
-namespace
-{
-
 struct NamedFactory
 {
 	const UiFormFactory* pFactory;

@@ -9,9 +9,9 @@
 #include "game/LoadScreen.h"
 #include "game/SessionFile.h"
 #include "game/Signage.h"
-#include "game/StartUp.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServer.h"
+#include "support/FakeTransport.h"
 #include "support/GLTest.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
@@ -128,12 +128,6 @@ TEST_F(AfterFrameBoard, TheTrickPathTakesAPointEveryTwentyUnits)
 namespace
 {
 
-int s_nUploads = 0;
-void CountUpload()
-{
-	++s_nUploads;
-}
-
 // The play-session file in a zone nine hours east of UTC (LocalZone), a logged-in player and a finished upload
 // of the first day.
 class PlaySessions : public ::testing::Test
@@ -142,18 +136,27 @@ protected:
 	void SetUp() override
 	{
 		VlServer_ResetState();
+		VlServer_SetBaseAddress("https://game.invalid");
+		VlServer_SetTransport(&transport);
 		VlServer_nUserId = 5;
 		g_bFinishedSendingSessionData = true;
 		g_postStateDataArray[eVlServerPost_PostSessionTimes].eState = eVlServerPostState_Done;
-		g_startUpHooks.pfnSendSessionTimes = CountUpload;
-		s_nUploads = 0;
 	}
 	void TearDown() override
 	{
-		g_startUpHooks.pfnSendSessionTimes = nullptr;
+		VlServer_SetTransport(nullptr);
 		g_bFinishedSendingSessionData = false;
 		VlServer_nUserId = -1;
 		VlServer_ResetState();
+	}
+
+	// The uploads of a day's sessions started so far.
+	int Uploads() const
+	{
+		int nCount = 0;
+		for (const FakeTransport::Started& s : transport.started)
+			nCount += s.request.sUrl.find("/postSessionTimes.php") != std::string::npos ? 1 : 0;
+		return nCount;
 	}
 
 	bool WriteSessions(const std::vector<int32_t>& values) const
@@ -181,6 +184,7 @@ protected:
 
 	LocalZone zone;
 	TempFolders folders;
+	FakeTransport transport;
 };
 
 }
@@ -194,8 +198,8 @@ TEST_F(PlaySessions, AFinishedUploadDropsTheFirstLocalDay)
 	g_game.UpdateAfterFrame();
 	const std::vector<int32_t> expected = {m + 60, m + 600, m + 900, m + 1000, m + k_nDay + 5, m + k_nDay + 50};
 	EXPECT_EQ(Sessions(), expected);
-	EXPECT_EQ(s_nUploads, 1) << "the next day goes up";
-	EXPECT_FALSE(g_bFinishedSendingSessionData);
+	EXPECT_EQ(Uploads(), 1) << "the next day goes up";
+	EXPECT_TRUE(g_bFinishedSendingSessionData) << "its upload is awaited";
 
 	g_game.UpdateAfterFrame();
 	EXPECT_EQ(Sessions(), expected) << "one finished upload drops one day";
@@ -206,7 +210,7 @@ TEST_F(PlaySessions, TheLastDayTakesTheFileWithIt)
 	ASSERT_TRUE(WriteSessions({k_nMidnight + 60, k_nMidnight + 70, k_nMidnight + 80, k_nMidnight + k_nDay - 60}));
 	g_game.UpdateAfterFrame();
 	EXPECT_FALSE(Exists());
-	EXPECT_EQ(s_nUploads, 1);
+	EXPECT_EQ(Uploads(), 0) << "nothing is left to go up";
 }
 
 TEST_F(PlaySessions, AnInvalidFileIsLeftAndTheNextUploadAsked)
@@ -214,7 +218,7 @@ TEST_F(PlaySessions, AnInvalidFileIsLeftAndTheNextUploadAsked)
 	ASSERT_TRUE(WriteSessions({k_nMidnight + 60, k_nMidnight + 30}));
 	g_game.UpdateAfterFrame();
 	EXPECT_TRUE(Exists());
-	EXPECT_EQ(s_nUploads, 1);
+	EXPECT_EQ(Uploads(), 0) << "a file that reads as empty has nothing to go up";
 }
 
 struct UpkeepCase
@@ -245,7 +249,7 @@ TEST_P(PlaySessionsKept, LeavesTheFileAsItIs)
 	ASSERT_TRUE(WriteSessions(values));
 	g_game.UpdateAfterFrame();
 	EXPECT_EQ(Sessions(), values);
-	EXPECT_EQ(s_nUploads, 0);
+	EXPECT_EQ(Uploads(), 0);
 	EXPECT_EQ(g_bFinishedSendingSessionData, c.bUploadingAfter);
 }
 

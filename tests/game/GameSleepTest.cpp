@@ -314,6 +314,21 @@ TEST_F(SleepAndWake, AWakeRefreshesEverythingThatMayHaveChanged)
 	EXPECT_STREQ(g_vlServerRawFileDownloadQueue.running.szLocalName, "deck_catalogue_download.json");
 }
 
+TEST_F(SleepAndWake, AWakeReportsTheSessionsOfAnEarlierDayAfterTheSavedScores)
+{
+	LogIn(1234);
+	// Yesterday's session (10 March, 23:59 is now), and one of today that waits.
+	WriteSessions({k_nJustBeforeMidnight - 86400 - 100, k_nJustBeforeMidnight - 86400 - 40,
+		k_nJustBeforeMidnight - 600, k_nJustBeforeMidnight - 300});
+	g_game.OnWakeUp();
+	EXPECT_EQ(Scripts(), (std::vector<std::string>{"getNews.php", "postSessionTimes.php", "getAllGifts.php",
+		"getAssetInfo.php", "dau.php"}));
+	const std::string sBody = BodyOf("postSessionTimes.php");
+	EXPECT_EQ(sBody.substr(sBody.find("sessionCount=")), "sessionCount=1&sessionTime=60&date=20260309");
+	EXPECT_TRUE(g_bFinishedSendingSessionData);
+	g_bFinishedSendingSessionData = false;
+}
+
 TEST_F(SleepAndWake, RequestsInProgressOrAServerNotSetUpAreLeftAlone)
 {
 	LogIn(1234);

@@ -7,6 +7,7 @@
 #include "engine/Allocation.h"
 #include "game/Game.h"
 #include "media/Texture.h"
+#include "online/VlServer.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
@@ -40,6 +41,8 @@ protected:
 	{
 		g_game.Finalise();
 		g_game.nDeviceKind = 0;
+		// Start-up registers the game's hearing of server replies; no other test expects it.
+		g_vlServerPostCompleteCallback = nullptr;
 		GLTest::TearDown();
 	}
 

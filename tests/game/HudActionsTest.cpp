@@ -583,14 +583,22 @@ TEST_F(HudActions, TheNewsWaitsForFreeSkatingInPlay)
 
 TEST_F(HudActions, WithoutANewsCheckTheGiftsAreLookedAt)
 {
-	static int s_nGiftUpdates = 0;
-	s_nGiftUpdates = 0;
-	Game::s_pfnUpdateGifts = [](Game&) { ++s_nGiftUpdates; };
-	HudActions_CheckNewsOrGifts(g_game);
+	// A failed gift list: looking at it only stops the waiting for it.
+	const bool bCheckingBefore = s_bCheckingForGifts;
+	const int32_t eGiftsBefore = g_postStateDataArray[eVlServerPost_GetAllGifts].eState;
+	g_postStateDataArray[eVlServerPost_GetAllGifts].eState = eVlServerPostState_Failed;
 	g_bCheckNews = true;
+	g_postStateDataArray[eVlServerPost_GetNews].eState = eVlServerPostState_InProgress;
+	s_bCheckingForGifts = true;
 	HudActions_CheckNewsOrGifts(g_game);
-	Game::s_pfnUpdateGifts = nullptr;
-	EXPECT_EQ(s_nGiftUpdates, 1);
+	const bool bAfterNewsCheck = s_bCheckingForGifts;
+	g_bCheckNews = false;
+	HudActions_CheckNewsOrGifts(g_game);
+	const bool bAfterGiftCheck = s_bCheckingForGifts;
+	s_bCheckingForGifts = bCheckingBefore;
+	g_postStateDataArray[eVlServerPost_GetAllGifts].eState = eGiftsBefore;
+	EXPECT_TRUE(bAfterNewsCheck) << "a news check pending leaves the gifts alone";
+	EXPECT_FALSE(bAfterGiftCheck);
 }
 
 TEST_F(HudActions, TheAlertButtonStaysHiddenWithoutAWorldOverlay)

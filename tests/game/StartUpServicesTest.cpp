@@ -14,6 +14,7 @@
 #include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
 #include "online/VlServer.h"
+#include "online/VlServerPostCompleteCallback.h"
 #include "online/UserAccounts.h"
 #include "online/VlServerReplies.h"
 #include "platform/MainQueue.h"
@@ -187,6 +188,7 @@ TEST_F(StartUpServices, LoadsTheStoredAccountsAndLogsInAsRemembered)
 	EXPECT_STREQ(szId, "-1") << "the dropped account's slot is written empty";
 	EXPECT_EQ(g_pfnServerLoginFailCallback, &Game::OnServerLoginFail);
 	EXPECT_EQ(g_pfnServerAccountChangeCallback, &Game::OnServerAccountChange);
+	EXPECT_EQ(g_vlServerPostCompleteCallback, &VlServerPostCompleteCallback);
 	EXPECT_EQ(VlServer_nUserId, 7);
 	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggingIn);
 	ASSERT_EQ(transport.started.size(), 3u) << "status, news, then the login";

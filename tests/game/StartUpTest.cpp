@@ -9,6 +9,7 @@
 #include "game/Hud.h"
 #include "game/MakeGameUiFont.h"
 #include "game/SceneTarget.h"
+#include "game/SessionFile.h"
 #include "game/StartUp.h"
 #include "game/Stats.h"
 #include "game/TouchPanel.h"
@@ -435,6 +436,26 @@ INSTANTIATE_TEST_SUITE_P(Parks, StartUpEndModes,
 		EndModeCase{"ParkWithIntroPath", -1, eGameModeIntro, true, 1},
 		EndModeCase{"ParkWithoutIntroPath", -2, eGameModePlay, false, 0}),
 	CaseName());
+
+TEST_F(StartUpStep, TheLastStateReportsTheSessionsOfAnEarlierDay)
+{
+	MakeBoardAndCamera();
+	ASSERT_TRUE(StartUp_Hud());
+	g_eCurrentWorld = 0;
+	const int64_t nUserBefore = VlServer_nUserId;
+	VlServer_nUserId = 5;
+	const std::vector<int32_t> sessions = {1709218800, 1709218900};   // 1 March 2024
+	ASSERT_TRUE(SessionFile_Write(sessions.data(), int(sessions.size())));
+	g_bFinishedSendingSessionData = false;
+
+	ASSERT_TRUE(StartUp_Finish());
+	const bool bAwaited = g_bFinishedSendingSessionData;
+	const int32_t eState = g_postStateDataArray[eVlServerPost_PostSessionTimes].eState;
+	g_bFinishedSendingSessionData = false;
+	VlServer_nUserId = nUserBefore;
+	EXPECT_TRUE(bAwaited);
+	EXPECT_EQ(eState, eVlServerPostState_Failed) << "posted, and without a transport failed at once";
+}
 
 TEST_F(StartUpStep, TheBoardStartsTheFirstParkOnItsFixedFrameWithTheCameraBehind)
 {

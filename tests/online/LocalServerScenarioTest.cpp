@@ -1,13 +1,18 @@
 // The server client against the game's own server through the stepped in-process transport: the
 // requests the client builds, the server's answers, and the records the client reads from them.
+#include "game/Game.h"
+#include "game/GameGifts.h"
+#include "game/Stats.h"
 #include "online/JsonExtract.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
+#include "platform/Folders.h"
 #include "platform/MainQueue.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +336,52 @@ TEST_F(LocalServer, AGiftStaysListedUntilAcknowledgedWithTheLatestNonce)
 	Frames(3);
 	EXPECT_EQ(list(a).nCount, 0);
 	EXPECT_EQ(list(b).nCount, 1);
+}
+
+TEST_F(LocalServer, AGiftWhoseAcknowledgementGotLostIsCreditedOnce)
+{
+	TempFolders folders;
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	if (g_stats.aWorld[0].pMissions == nullptr)
+		g_stats.Initialise();
+	g_stats.SetToDefaults();
+	const bool bCheckingBefore = s_bCheckingForGifts;
+	const Account a = NewAccount();
+	ASSERT_TRUE(core.Seed("gift|" + std::to_string(a.nUserId) + "|0|100\n", nullptr));
+	auto handOut = [&]() {
+		ASSERT_TRUE(VlServer_PostGetAllGifts());
+		s_bCheckingForGifts = true;
+		ASSERT_EQ(Await(eVlServerPost_GetAllGifts), eVlServerPostState_Done);
+		g_game.UpdateGifts();
+		Frames(3);
+	};
+	Use(a);
+	auto balance = []() { return g_stats.nStarCredits + g_stats.nStarCreditsOtherDevices; };
+	const int32_t nStart = balance();
+
+	// Credited, but the acknowledgement never leaves: the connection is gone.
+	ASSERT_TRUE(VlServer_PostGetAllGifts());
+	ASSERT_EQ(Await(eVlServerPost_GetAllGifts), eVlServerPostState_Done);
+	VlServer_SetTransport(nullptr);
+	s_bCheckingForGifts = true;
+	g_game.UpdateGifts();
+	VlServer_SetTransport(&transport);
+	EXPECT_EQ(balance(), nStart + 100);
+
+	// The next run: the server lists the gift again, and hears of it this time.
+	g_vlServerGiftList = GiftList();
+	handOut();
+	EXPECT_EQ(balance(), nStart + 100) << "not credited twice";
+	EXPECT_EQ(CreditedGifts_Load(a.nUserId).nCount, 1);
+	handOut();
+	EXPECT_EQ(g_vlServerGiftList.nCount, 0) << "acknowledged";
+	EXPECT_EQ(CreditedGifts_Load(a.nUserId).nCount, 0) << "a gift no longer listed leaves the record";
+	EXPECT_EQ(balance(), nStart + 100);
+
+	s_bCheckingForGifts = bCheckingBefore;
+	g_vlServerGiftList = GiftList();
+	g_stats.SetToDefaults();
+	Folders_Reset();
 }
 
 // Every JSON answer is one compact flat object that the client's key finder reads whole.

@@ -61,8 +61,7 @@ TEST_F(UiFormEmptyTest, APopupOnTopKeepsItWaiting)
 	EXPECT_EQ(pManager->pfnTransition, &Game_Resume);
 }
 
-// Every screen play can open but that does not exist yet stands in as the pass-through, under its
-// own identity.
+// The pass-through screen play opens when it only has to come back carries its own identity.
 class PassThroughFactory : public UiFormEmptyTest, public ::testing::WithParamInterface<UiFormFactory*>
 {
 };
@@ -79,7 +78,6 @@ TEST_P(PassThroughFactory, MakesThePassThroughScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PassThroughFactory,
-	::testing::Values(&FormFactory_Empty,
-		&FormFactory_News));
+	::testing::Values(&FormFactory_Empty));
 
 }

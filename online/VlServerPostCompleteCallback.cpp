@@ -1,0 +1,42 @@
+#include "online/VlServerPostCompleteCallback.h"
+
+#include "game/Game.h"
+#include "game/WorldOverlay.h"
+#include "online/VlServerReplies.h"
+#include "world/WorldInfo.h"
+#include "ui/PackedImageCoords.h"
+#include "ui/PackedImageCoords.inc"
+
+#include <cstring>
+
+namespace
+{
+
+// The brands a challenge's tag may name; any other tag gets the plain marker.
+const PackedImageCoords& MarkerIcon(const char* szTag)
+{
+	if (std::strcmp(szTag, "sc") == 0)
+		return g_packedImageCoords_santaCruz;
+	if (std::strcmp(szTag, "sls") == 0)
+		return g_packedImageCoords_sls_shield;
+	return g_packedImageCoords_tag;
+}
+
+}   // namespace
+
+void VlServerPostCompleteCallback(VlServerPostType eType, VlServerPostState eState, void*)
+{
+	WorldOverlay* pOverlay = g_game.pWorldOverlay;
+	if (eType != eVlServerPost_GetVideoChallenges || eState != eVlServerPostState_Done || pOverlay == nullptr)
+		return;
+	VideoChallengeList& list = g_videoChallengeList;
+	const int nCount = list.nCount < k_nVideoChallengesMax ? list.nCount : k_nVideoChallengesMax;
+	for (int i = 0; i < nCount; ++i)
+	{
+		VideoChallengeItem& item = list.items[i];
+		if (item.nPark != g_eCurrentWorld)
+			continue;
+		pOverlay->AddElement(VL::Vec3(item.fX, item.fY, item.fZ), item.fAngle, WString(item.szTitle),
+			WorldOverlay::eElementVideo, &item, MarkerIcon(item.szTag));
+	}
+}
