@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,10 +27,6 @@ namespace
 {
 
 const std::string k_sFolder = std::string(ZEMBRA_SOURCE_DIR) + "/content/missions/skatepark/";
-
-// Demonstrations nobody has recorded yet: gestures for five board slides in one run and four
-// smith grinds are still to be found. Once a file is there it is checked like the others.
-const char* const k_aszNotRecordedYet[] = {"m5rs", "msmiths"};
 
 // The first park's collision, built once from its scene as the park file is built.
 const ParkGeometry& ParkZero()
@@ -120,9 +114,6 @@ TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
 	const MissionInfo& mission = g_pWorldInfo[k_nDemonstrationPark].pMissionList[demo.nIndex];
 	const std::string sRecording = k_sFolder + demo.sStem + ".bin";
 	const std::string sDescription = k_sFolder + demo.sStem + ".touch";
-	if (!std::filesystem::exists(sRecording) &&
-		std::find(std::begin(k_aszNotRecordedYet), std::end(k_aszNotRecordedYet), demo.sStem) != std::end(k_aszNotRecordedYet))
-		GTEST_SKIP() << demo.sStem << " is not recorded yet";
 	ASSERT_TRUE(std::filesystem::exists(sRecording)) << sRecording;
 	ASSERT_TRUE(std::filesystem::exists(sDescription)) << sDescription;
 
