@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/MainQueue.h"
 #include "support/FakeTransport.h"
+#include "support/GLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,8 @@ TEST_F(SleepAndWake, WithoutAnAccountSleepKeepsProgressAndWearButNoSession)
 	const std::string sSessions = Read("st.bin");
 	g_stats.aWorld[0].pMissions[2].nRank = 4;
 	g_stats.nCurrentBoardSlot = 3;
+	// The wear map the board saves lives in a framebuffer, made only under a current context.
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
 	g_pSkateboard = new Skateboard(nullptr, 4);
 
 	g_game.OnPutToSleep();
