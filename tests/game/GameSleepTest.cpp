@@ -61,6 +61,11 @@ protected:
 	void SetUp() override
 	{
 		StatsFixture::SetUp();
+		// The boards made here keep their wear maps in framebuffers and compile the built shaders,
+		// both under a current context: the shader cache keeps a program that failed for the rest
+		// of the process, and every later test would draw with it.
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 		VlServer_ResetState();
 		VlServer_ResetDailyPing();
 		VlServer_SetBaseAddress("https://game.invalid");
@@ -220,8 +225,6 @@ TEST_F(SleepAndWake, WithoutAnAccountSleepKeepsProgressAndWearButNoSession)
 	const std::string sSessions = Read("st.bin");
 	g_stats.aWorld[0].pMissions[2].nRank = 4;
 	g_stats.nCurrentBoardSlot = 3;
-	// The wear map the board saves lives in a framebuffer, made only under a current context.
-	ASSERT_TRUE(GLTest_MakeContextCurrent());
 	g_pSkateboard = new Skateboard(nullptr, 4);
 
 	g_game.OnPutToSleep();
@@ -268,10 +271,10 @@ TEST_F(SleepAndWake, AnUnwritableDocumentsFolderLosesNothingAndSaysNothing)
 	const std::string sSessions = Read("st.bin");
 	// A plain file where the folder should be: nothing can be made below it, whoever runs.
 	ASSERT_TRUE(TempFolders::WriteFile(folders.sRoot + "/blocked", "x"));
-	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), folders.sBundle.c_str());
+	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	g_pSkateboard = new Skateboard(nullptr, 4);
 	g_game.OnPutToSleep();
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), folders.sBundle.c_str());
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	EXPECT_EQ(Read("st.bin"), sSessions);
 }
 
