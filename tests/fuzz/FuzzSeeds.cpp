@@ -16,6 +16,7 @@
 #include "protocol/WireWriter.h"
 #include "game/Replay.h"
 #include "game/ReplayCompressed.h"
+#include "support/JpegBytes.h"
 #include "support/ReplayScenes.h"
 #include "server/ServerRequestBodies.h"
 #include "protocol/StorageSignature.h"
@@ -23,7 +24,6 @@
 #include "tools/storagegen/ZipWriter.h"
 
 #include <lodepng.h>
-#include <turbojpeg.h>
 
 #include <bit>
 #include <cstdio>
@@ -125,13 +125,9 @@ void Pictures()
 		rgb[i] = uint8_t(i * 5);
 	for (int nFlags : {0, TJFLAG_PROGRESSIVE})
 	{
-		tjhandle handle = tjInitCompress();
-		unsigned char* pJpeg = nullptr;
-		unsigned long nSize = 0;
-		if (tjCompress2(handle, rgb.data(), 16, 0, 16, TJPF_RGB, &pJpeg, &nSize, TJSAMP_420, 80, nFlags) == 0)
-			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(pJpeg, pJpeg + nSize)));
-		tjFree(pJpeg);
-		tjDestroy(handle);
+		const std::string jpeg = JpegBytes_FromRgb(rgb.data(), 16, 16, 80, TJSAMP_420, nFlags);
+		if (!jpeg.empty())
+			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(jpeg.begin(), jpeg.end())));
 	}
 
 	// Reproducer: a grey 512 x 512 progressive picture of 1,000 empty DC refinement scans.

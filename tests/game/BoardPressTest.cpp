@@ -61,8 +61,38 @@ void PrintTo(const GateCase& c, std::ostream* pStream)
 	*pStream << c.szName;
 }
 
+// Each case closes the board half the way the game does; what it closed is opened again after it,
+// or the frames of the tests after it would wait for a countdown, a rewind or the menus.
 class BoardPressGates : public BoardPress, public ::testing::WithParamInterface<GateCase>
 {
+protected:
+	void SetUp() override
+	{
+		eSavedMode = g_eGameMode;
+		fSavedCountdown = g_fReadySetGoTime;
+		bSavedRewind = g_bRewind;
+		bSavedTutorial = g_bGoIntoTutorialWhenCameraSettles;
+		nSavedCrashed = g_game.bCrashed;
+		fSavedCrashTime = g_game.fCrashTime;
+		BoardPress::SetUp();
+	}
+	void TearDown() override
+	{
+		scenario.Stop();
+		g_eGameMode = eSavedMode;
+		g_fReadySetGoTime = fSavedCountdown;
+		g_bRewind = bSavedRewind;
+		g_bGoIntoTutorialWhenCameraSettles = bSavedTutorial;
+		g_game.bCrashed = nSavedCrashed;
+		g_game.fCrashTime = fSavedCrashTime;
+	}
+
+	GameMode eSavedMode = eGameModeStartUp;
+	float fSavedCountdown = 0.0f;
+	bool bSavedRewind = false;
+	bool bSavedTutorial = false;
+	decltype(g_game.bCrashed) nSavedCrashed = 0;
+	float fSavedCrashTime = 0.0f;
 };
 
 TEST_P(BoardPressGates, LeaveTheFingersAsTheyAre)

@@ -22,6 +22,14 @@ protected:
 
 	void SetUp() override
 	{
+		savedConfig = g_config;
+		bSavedTilt = g_bTiltCameraUpHill;
+		savedGrind = g_grindState;
+		savedFirst = g_durorTouchPosFirst;
+		savedSecond = g_durorTouchPosSecond;
+		nSavedSpinCamButton = g_game.bShowSpinCamButton;
+		bSavedGrabMode = g_bGrabMode;
+		pSavedHand = g_game.pHand;
 		g_cameraStatics.Reset();
 		g_config = GameConfig();
 		g_bTiltCameraUpHill = true;
@@ -40,6 +48,16 @@ protected:
 	{
 		pBody->Release();
 		g_cameraStatics.Reset();
+		// The camera settings above all: every later camera, the scenario harness's among them,
+		// would frame the board differently.
+		g_config = savedConfig;
+		g_bTiltCameraUpHill = bSavedTilt;
+		g_grindState = savedGrind;
+		g_durorTouchPosFirst = savedFirst;
+		g_durorTouchPosSecond = savedSecond;
+		g_game.bShowSpinCamButton = nSavedSpinCamButton;
+		g_bGrabMode = bSavedGrabMode;
+		g_game.pHand = pSavedHand;
 	}
 
 	void Place(const VL::Vec3& com, const VL::Mat33& m33Rotation, const VL::Vec3& v3Velocity)
@@ -80,6 +98,14 @@ protected:
 
 	Camera camera;
 	VL::DynamicObject* pBody = nullptr;
+	GameConfig savedConfig;
+	bool bSavedTilt = true;
+	GrindState savedGrind;
+	DurorTouch savedFirst;
+	DurorTouch savedSecond;
+	uint8_t nSavedSpinCamButton = 0;
+	bool bSavedGrabMode = false;
+	Hand* pSavedHand = nullptr;
 };
 
 inline ::testing::AssertionResult VecNear(const VL::Vec3& a, const VL::Vec3& b, float fTolerance)

@@ -8,7 +8,9 @@
 #include "game/TouchPanel.h"
 #include "media/LoopingSound.h"
 #include "media/Texture.h"
+#include "platform/Folders.h"
 #include "support/GLTest.h"
+#include "support/TempFolders.h"
 #include "support/HeapCounter.h"
 #include "ui/UiForm.h"
 #include "ui/UiTestManager.h"
@@ -359,6 +361,9 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
+		// The screens' renderer compiles the built shaders; the shader cache would keep a failed
+		// program for every later test.
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 		ResetFrame();
 		pManager = new UiTestManager;
 		pScreen = new CountingScreen;
@@ -371,6 +376,7 @@ protected:
 		GLTest::TearDown();
 	}
 
+	TempFolders temp;
 	UiTestManager* pManager = nullptr;
 	CountingScreen* pScreen = nullptr;
 };

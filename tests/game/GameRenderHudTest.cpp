@@ -75,6 +75,8 @@ protected:
 			Shader::GetCachedShader("", "shaders/xyz_uv_color.vert", "", "shaders/xyz_uv_color.frag"));
 		ASSERT_TRUE(g_game.InitialiseHud());
 		ASSERT_NE(g_textureHud.nId, Texture::k_nNoTexture);
+		// Messages an earlier run of play left would crowd the ones a test adds.
+		g_hud.nMessageCount = 0;
 		g_hud.fHideAmount = 0.0f;
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeFreeSkate;

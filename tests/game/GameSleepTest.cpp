@@ -18,6 +18,7 @@
 #include "platform/Folders.h"
 #include "platform/MainQueue.h"
 #include "support/FakeTransport.h"
+#include "support/GLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,11 @@ protected:
 	void SetUp() override
 	{
 		StatsFixture::SetUp();
+		// The boards made here keep their wear maps in framebuffers and compile the built shaders,
+		// both under a current context: the shader cache keeps a program that failed for the rest
+		// of the process, and every later test would draw with it.
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 		VlServer_ResetState();
 		VlServer_ResetDailyPing();
 		VlServer_SetBaseAddress("https://game.invalid");
@@ -265,10 +271,10 @@ TEST_F(SleepAndWake, AnUnwritableDocumentsFolderLosesNothingAndSaysNothing)
 	const std::string sSessions = Read("st.bin");
 	// A plain file where the folder should be: nothing can be made below it, whoever runs.
 	ASSERT_TRUE(TempFolders::WriteFile(folders.sRoot + "/blocked", "x"));
-	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), folders.sBundle.c_str());
+	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	g_pSkateboard = new Skateboard(nullptr, 4);
 	g_game.OnPutToSleep();
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), folders.sBundle.c_str());
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	EXPECT_EQ(Read("st.bin"), sSessions);
 }
 

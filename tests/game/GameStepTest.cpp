@@ -67,6 +67,10 @@ void ResetStepState()
 	g_v3LastLinearVelocity = Vec3();
 	g_bInertialMult = false;
 	g_bPumpBoost = false;
+	// A grind or a coping slide an earlier run was in lets the board slide sideways.
+	g_grindState = GrindState();
+	g_bCoapingGrindHackTail = false;
+	g_bCoapingBoardSlideHack = false;
 	BoardContactRecords_Clear();
 	g_touchPanel = TouchPanel();
 }

@@ -16,6 +16,7 @@
 #include "game/Game.h"
 #include "game/GameFrame.h"
 #include "game/GameStep.h"
+#include "game/Hud.h"
 #include "game/OptionsFile.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
@@ -54,11 +55,14 @@ protected:
 		g_stats.fGrindDistance = 0.0f;
 		pSavedHand = g_game.pHand;
 		g_game.pHand = nullptr;
+		nSavedMessageCount = g_hud.nMessageCount;
 		log.Install();
 	}
 	void TearDown() override
 	{
 		g_game.pHand = pSavedHand;
+		// The grinds' names went to the HUD too; a later test's messages would not fit beside them.
+		g_hud.nMessageCount = nSavedMessageCount;
 		g_bFlickOccured = false;
 		g_nNumWheelsOnGround = 0;
 		g_nWhichWheelsOnGround = 0;
@@ -106,6 +110,7 @@ protected:
 	GrindScene scene;
 	TrickLog log;
 	Hand* pSavedHand = nullptr;
+	int32_t nSavedMessageCount = 0;
 };
 
 // The board's axes rolled by fDegrees about its long axis (180: upside down).

@@ -7,7 +7,9 @@
 
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
+#include "platform/Folders.h"
 #include "support/GLTest.h"
+#include "support/TempFolders.h"
 
 namespace
 {
@@ -127,6 +129,14 @@ protected:
 	static constexpr int k_nWidth = 135;
 	static constexpr int k_nHeight = 240;
 
+	// The target's quad is drawn with a built shader; the shader cache would keep a failed program
+	// for every later test.
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	}
+
 	void TearDown() override
 	{
 		sceneTarget.Finalise();
@@ -166,6 +176,7 @@ protected:
 		return n;
 	}
 
+	TempFolders temp;
 	SceneTarget sceneTarget;
 	const float pfClear[4] = {0.0f, 0.0f, 1.0f, 1.0f};
 };

@@ -2,11 +2,12 @@
 
 #include "media/Image.h"
 #include "platform/PictureFolder.h"
+#include "support/GLTest.h"
+#include "support/JpegBytes.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
-#include <turbojpeg.h>
 
 #include <cstring>
 #include <string>
@@ -17,20 +18,8 @@ namespace
 
 std::string EncodeFlatJpeg(int nWidth, int nHeight, unsigned char r, unsigned char g, unsigned char b)
 {
-	std::vector<unsigned char> rgb(size_t(nWidth) * size_t(nHeight) * 3);
-	for (size_t i = 0; i < rgb.size(); i += 3)
-	{
-		rgb[i] = r;
-		rgb[i + 1] = g;
-		rgb[i + 2] = b;
-	}
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	EXPECT_EQ(0, tjCompress2(handle, rgb.data(), nWidth, 0, nHeight, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0));
-	std::string bytes(reinterpret_cast<const char*>(pJpeg), nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
+	const std::string bytes = JpegBytes(nWidth, nHeight, [=](int, int) { return Rgba{r, g, b, 255}; });
+	EXPECT_FALSE(bytes.empty());
 	return bytes;
 }
 

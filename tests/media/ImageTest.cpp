@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
-#include <turbojpeg.h>
+
+#include "support/JpegBytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +21,9 @@ namespace
 
 std::vector<unsigned char> EncodeJpeg(const std::vector<unsigned char>& rgb, int nWidth, int nHeight)
 {
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	EXPECT_EQ(0, tjCompress2(handle, rgb.data(), nWidth, 0, nHeight, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0));
-	std::vector<unsigned char> result(pJpeg, pJpeg + nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
-	return result;
+	const std::string bytes = JpegBytes_FromRgb(rgb.data(), nWidth, nHeight);
+	EXPECT_FALSE(bytes.empty());
+	return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // A JPEG of one flat colour, at the best quality so colours survive within a step or two.

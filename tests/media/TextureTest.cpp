@@ -4,11 +4,11 @@
 #include "media/Texture.h"
 #include "platform/GLCapabilities.h"
 #include "support/GLTest.h"
+#include "support/JpegBytes.h"
 #include "support/TempFolders.h"
 
 #include <GLES2/gl2ext.h>
 #include <lodepng.h>
-#include <turbojpeg.h>
 
 #include <cstring>
 #include <string>
@@ -44,17 +44,7 @@ std::string FlatPng(unsigned nWidth, unsigned nHeight, Rgba colour)
 
 std::string FlatJpeg(int nWidth, int nHeight, unsigned char r, unsigned char g, unsigned char b)
 {
-	std::vector<unsigned char> rgb;
-	for (int i = 0; i < nWidth * nHeight; ++i)
-		rgb.insert(rgb.end(), {r, g, b});
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	tjCompress2(handle, rgb.data(), nWidth, 0, nHeight, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 100, 0);
-	std::string result(reinterpret_cast<char*>(pJpeg), nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
-	return result;
+	return JpegBytes(nWidth, nHeight, [=](int, int) { return Rgba{r, g, b, 255}; });
 }
 
 // A legacy PVR file whose every level is one flat opaque colour (both block colours equal, so

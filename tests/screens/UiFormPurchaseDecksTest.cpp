@@ -18,6 +18,7 @@
 #include "screens/UiFormPopupDropDownBox.h"
 #include "screens/UiFormPurchaseDecks.h"
 #include "support/FakeTransport.h"
+#include "support/GLTest.h"
 #include "support/JpegBytes.h"
 #include "support/SaveFileBytes.h"
 

@@ -39,39 +39,24 @@ class ZembraMissions : public ::testing::Test
 protected:
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
 
-	// Without a server no first-run login prompt opens, whenever a server's answer would come.
-	void GoOffline()
-	{
-		const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
-		ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
-		std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-	}
-
 	// Progress saved by the game's own writer: every mission of the first park before nMission
-	// passed with gold, and nMission unlocked and not yet played, so that its row heads the New
-	// tab. The process's own progress is left alone and its folders point at temp's again afterwards.
+	// passed with gold, and nMission unlocked and not yet played, so that its row heads the New tab.
 	void SaveProgressUpTo(int nMission)
 	{
-		const std::string sDocuments = temp.sRoot + "/data/zembra";
-		std::filesystem::create_directories(sDocuments);
-		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		const int nLastAttempts = Stats::s_nLastSaveAttempts;
-		Stats stats;
-		stats.Initialise();
-		for (int n = 0; n < nMission; ++n)
-			stats.aWorld[0].pMissions[n].nRank = k_nRankGold;
-		stats.aWorld[0].pMissions[nMission].nRank = k_nRankNew;
-		EXPECT_TRUE(stats.SaveToNextRevision());
-		Stats::s_nLastSaveAttempts = nLastAttempts;
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		SavePassedLessons(temp, [nMission](Stats& stats) {
+			for (int n = 0; n < nMission; ++n)
+				stats.aWorld[0].pMissions[n].nRank = k_nRankGold;
+			stats.aWorld[0].pMissions[nMission].nRank = k_nRankNew;
+		});
 	}
 
 	// Runs the program over a touch script of tests/shell/touches and returns its report.
-	std::string Play(const char* szScript, int nFrames)
+	std::string Play(const char* szScript, int nFrames, int nTimeoutSeconds = k_nZembraRunTimeoutSeconds)
 	{
 		const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", std::to_string(nFrames),
 			"--touch-script", std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") + szScript, "--report",
-			Path("report.json")}, ZembraRunEnvironment(temp), Path("errors.txt"));
+			Path("report.json")}, ZembraRunEnvironment(temp), Path("errors.txt"), nTimeoutSeconds);
+		EXPECT_FALSE(result.bTimedOut) << "still running after " << nTimeoutSeconds << " s";
 		EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
 		return TempFolders::ReadFile(Path("report.json"));
 	}
@@ -86,7 +71,7 @@ protected:
 // left it, at the park's start.
 TEST_F(ZembraMissions, FollowTheLeaderIsOpenedFromTheListAndLeftBackToIt)
 {
-	GoOffline();
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 	const std::string sReport = Play("missions-follow-the-leader.touch", 820);
 	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Missions\", \"MissionIntro\", \"Missions\"],"), std::string::npos)
 		<< sReport;
@@ -107,7 +92,7 @@ TEST_F(ZembraMissions, ThirtySecondsToScoreUntouchedEndsFailed)
 {
 	const int nMission = MissionIndex(L"30 Seconds to Score");
 	ASSERT_GE(nMission, 0);
-	GoOffline();
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 	SaveProgressUpTo(nMission);
 	const std::string sReport = Play("missions-30-seconds.touch", 2700);
 	const std::string sMission = "\"mission\": {\"park\": 0, \"index\": " + std::to_string(nMission) +
@@ -117,4 +102,19 @@ TEST_F(ZembraMissions, ThirtySecondsToScoreUntouchedEndsFailed)
 	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Missions\", \"MissionIntro\", \"MissionFinished\"],"),
 		std::string::npos)
 		<< sReport;
+}
+
+// A profile up to 50 50 Grind: back from its intro while the demonstration plays returns to the
+// list, and the run goes on to its last frame.
+TEST_F(ZembraMissions, FiftyFiftyGrindIntroIsLeftBackToTheList)
+{
+	const int nMission = MissionIndex(L"50 50 Grind");
+	ASSERT_GE(nMission, 0);
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	SaveProgressUpTo(nMission);
+	const std::string sReport = Play("missions-50-50-grind.touch", 600, 300);
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Missions\", \"MissionIntro\", \"Missions\"],"), std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Missions\"}"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"mission\": null,"), std::string::npos) << sReport;
 }

@@ -137,7 +137,7 @@ TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 	SavePassedLessons();
 	const std::string sDocuments = temp.sRoot + "/data/zembra";
 	// Offline, so that no first server login comes between play and the menus.
-	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/.config/zembra/online.conf", "server = off\n"));
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 	std::vector<unsigned char> png;
 	ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(64 * 32 * 3, 150), 64, 32, LCT_RGB, 8), 0u);
 	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/Pictures/ours.png", std::string(png.begin(), png.end())));
@@ -171,10 +171,7 @@ TEST_F(ZembraProgram, ABoardIsCustomisedFromPlayAndRemembered)
 TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
 {
 	SavePassedLessons();
-	// Without a server no first-run login prompt opens, whenever a server's answer would come.
-	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
-	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
-	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
@@ -261,9 +258,7 @@ bool ReadStoredHudOpacity(const TempFolders& temp, const std::string& sDocuments
 TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 {
 	SavePassedLessons();
-	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
-	ASSERT_TRUE(TempFolders::WriteFile(sOnlineConfig, "server = off\n"));
-	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 
 	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "760", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/help-and-options.touch", "--report", Path("options.json")});
@@ -286,10 +281,7 @@ TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 TEST_F(ZembraProgram, QuittingLeavesTheProgressAndThisDevicesPartInTheCloud)
 {
 	const std::string sCloudFile = temp.sRoot + "/cloud.db";
-	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
-	ASSERT_TRUE(TempFolders::WriteFile(
-		sOnlineConfig, "server = off\ncloud_account = player\ncloud_file = " + sCloudFile + "\n"));
-	std::filesystem::permissions(sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+	ASSERT_TRUE(SaveOnlineConfig(temp, "server = off\ncloud_account = player\ncloud_file = " + sCloudFile + "\n"));
 
 	const RunResult result = Run({"--headless", "--size", "64x96", "--frames", "600"});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;

@@ -14,19 +14,29 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RunResult
 {
 	int nExitCode = -1;
+	bool bTimedOut = false;   // still running at the time limit, and killed
 	std::string sErrors;
 };
 
-// Runs the program with exactly the environment given, its standard error kept.
+// Far more than any sanitized run of these tests takes, so that a run that freezes fails instead of
+// holding up the whole test program.
+constexpr int k_nZembraRunTimeoutSeconds = 600;
+
+// Runs the program with exactly the environment given, its standard error kept; a run still going
+// after nTimeoutSeconds is killed.
 inline RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-	const std::string& sErrorsPath)
+	const std::string& sErrorsPath, int nTimeoutSeconds = k_nZembraRunTimeoutSeconds)
 {
 	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
 	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
@@ -45,8 +55,18 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 	pid_t nPid = 0;
 	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
 	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(nTimeoutSeconds);
 		int nStatus = 0;
-		if (waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus))
+		pid_t nDone = 0;
+		while ((nDone = waitpid(nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		if (nDone == 0)
+		{
+			result.bTimedOut = true;
+			kill(nPid, SIGKILL);
+			nDone = waitpid(nPid, &nStatus, 0);
+		}
+		if (nDone == nPid && WIFEXITED(nStatus))
 			result.nExitCode = WEXITSTATUS(nStatus);
 	}
 	posix_spawn_file_actions_destroy(&actions);
@@ -69,11 +89,24 @@ inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
 	return environment;
 }
 
+// The program's online settings (the game refuses a file others may read); "server = off" keeps
+// the first-run login prompt from opening whenever a server's answer would come.
+inline bool SaveOnlineConfig(const TempFolders& temp, const std::string& sLines = "server = off\n")
+{
+	const std::string sOnlineConfig = temp.sRoot + "/.config/zembra/online.conf";
+	if (!TempFolders::WriteFile(sOnlineConfig, sLines))
+		return false;
+	std::error_code error;
+	std::filesystem::permissions(
+		sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+	return !error;
+}
+
 // The first park's lessons passed with gold, saved by the game's own progress writer into the
-// documents folder the program will use, so that the run starts in free skating; pfnAlso changes
+// documents folder the program will use, so that the run starts in free skating; also changes
 // what else a run needs before the save. The process's own progress is left alone and its folders
 // point at temp's again afterwards.
-inline void SavePassedLessons(const TempFolders& temp, void (*pfnAlso)(Stats& stats) = nullptr)
+inline void SavePassedLessons(const TempFolders& temp, const std::function<void(Stats& stats)>& also = nullptr)
 {
 	const std::string sDocuments = temp.sRoot + "/data/zembra";
 	std::filesystem::create_directories(sDocuments);
@@ -83,8 +116,8 @@ inline void SavePassedLessons(const TempFolders& temp, void (*pfnAlso)(Stats& st
 	stats.Initialise();
 	for (int n = 0; n < g_pWorldInfo[0].nNumTutorialMissions; ++n)
 		stats.aWorld[0].pMissions[n].nRank = 6;
-	if (pfnAlso)
-		pfnAlso(stats);
+	if (also)
+		also(stats);
 	EXPECT_TRUE(stats.SaveToNextRevision());
 	Stats::s_nLastSaveAttempts = nLastAttempts;
 	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());

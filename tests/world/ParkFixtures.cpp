@@ -3,7 +3,6 @@
 #include "PvrtcEncoder.h"
 
 #include <lodepng.h>
-#include <turbojpeg.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "media/FilePaths.h"
 #include "media/PvrFormat.h"
 #include "support/GLTest.h"
+#include "support/JpegBytes.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
 #include "world/WorldView.h"
@@ -61,15 +61,8 @@ std::string ParkFixture_Png(int nWidth, int nHeight)
 
 std::string ParkFixture_Jpeg(int nWidth, int nHeight)
 {
-	std::vector<unsigned char> rgb(size_t(nWidth * nHeight) * 3, 120);
-	tjhandle handle = tjInitCompress();
-	unsigned char* pJpeg = nullptr;
-	unsigned long nSize = 0;
-	tjCompress2(handle, rgb.data(), nWidth, 0, nHeight, TJPF_RGB, &pJpeg, &nSize, TJSAMP_444, 90, 0);
-	std::string result(reinterpret_cast<char*>(pJpeg), nSize);
-	tjFree(pJpeg);
-	tjDestroy(handle);
-	return result;
+	const std::vector<unsigned char> rgb(size_t(nWidth * nHeight) * 3, 120);
+	return JpegBytes_FromRgb(rgb.data(), nWidth, nHeight, 90);
 }
 
 namespace

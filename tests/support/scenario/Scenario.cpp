@@ -152,7 +152,13 @@ void ResetPlay()
 	g_bVertHit = false;
 	g_bVertHitCancelled = false;
 	g_copingAssist = CopingAssistState();
+	// The coping flags of an earlier run's last step would start a grind at this run's first.
+	g_bCoapingGrindHackTail = false;
+	g_bCoapingBoardSlideHack = false;
+	g_slsScoring = StreetLeagueScoring();
 	g_comboStatics = ComboStatics();
+	g_bLookingForGap = false;
+	g_bGapStartWasGrind = false;
 	g_transformLookingForGapStart = VL::MFrame();
 	g_v3LookingForGapGroundNomral = VL::Vec3();
 	// What the last step saw of the board's contacts: the first touch of a run reads it before any
