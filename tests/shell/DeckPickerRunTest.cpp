@@ -21,10 +21,12 @@ constexpr int k_nNightGridPrice = 300;
 class DeckPickerRun : public ::testing::Test
 {
 protected:
-	// The first park's lessons passed, with StarCredits to spend.
+	// The first park's lessons passed, with StarCredits to spend; the first-run login already
+	// skipped, since the decks come from the embedded server.
 	void SaveProfile()
 	{
 		SavePassedLessons(temp, [](Stats& stats) { stats.nStarCredits = k_nStarCredits; });
+		SaveServerLoginSkipped(temp);
 	}
 
 	TempFolders temp;

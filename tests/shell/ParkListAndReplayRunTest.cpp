@@ -14,7 +14,12 @@ namespace
 class ParkListAndReplayRun : public ::testing::Test
 {
 protected:
-	void SavePassedLessons() { ::SavePassedLessons(temp); }
+	// Lessons passed and offline, so that no first server login comes between play and the menus.
+	void SavePassedLessons()
+	{
+		::SavePassedLessons(temp);
+		ASSERT_TRUE(SaveOnlineConfig(temp));
+	}
 
 	// Runs the program headless on a 640 x 960 view with a script of tests/shell/touches; the report.
 	std::string Run(const char* szScript, int nFrames)
@@ -48,7 +53,6 @@ TEST_F(ParkListAndReplayRun, AParkWithoutItsFilesFallsBackToTheFirstParkAndSaysS
 	const std::string sReport = Run("park-list.touch", 700);
 	ASSERT_EQ(nExitCode, 0) << sErrorText;
 	EXPECT_TRUE(Has(sReport, "\"park\": 0,")) << sReport;
-	// The first-login screen the game opens once per run may come first.
 	EXPECT_TRUE(Has(sReport, "\"Main\", \"Skateparks\", \"WorldLoadFail\"],")) << sReport;
 	EXPECT_TRUE(Has(sReport, "\"topScreen\": \"WorldLoadFail\"}")) << sReport;
 }

@@ -103,14 +103,16 @@ bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
 }
 
 // The whole game from a first start with nothing on disk: it loads the first park and ends its
-// start-up in play, the board standing at the park's start.
-TEST_F(ZembraProgram, BootsIntoPlayOnTheFirstPark)
+// start-up with the board standing at the park's start; the embedded server answering and no
+// account stored, the first-login screen opens over the park.
+TEST_F(ZembraProgram, BootsIntoTheFirstParkAndAsksForALogin)
 {
 	const RunResult result =
 		Run({"--headless", "--size", "640x960", "--frames", "900", "--report", Path("boot.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
-	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameMode\": 3,", "\"gameType\": 0,"})
+	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameType\": 0,",
+			 "\"screens\": [\"ServerFirstLogin\"],", "\"topScreen\": \"ServerFirstLogin\"}"})
 		EXPECT_NE(sReport.find(szField), std::string::npos) << szField << " in " << sReport;
 	float pfBoard[3] = {};
 	ASSERT_TRUE(ReadBoardPosition(sReport, pfBoard)) << sReport;
@@ -118,9 +120,11 @@ TEST_F(ZembraProgram, BootsIntoPlayOnTheFirstPark)
 	EXPECT_NEAR(pfBoard[2], -2.39f, 0.5f);
 }
 
-// A player's kickflip on the booted game: the trick the report names is the one the HUD showed.
+// A player's kickflip on the booted game, offline so that no first login takes the touches: the
+// trick the report names is the one the HUD showed.
 TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 {
+	ASSERT_TRUE(SaveOnlineConfig(temp));
 	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "330", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/game/touches/kickflip-at-first-start.txt", "--report", Path("kickflip.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;

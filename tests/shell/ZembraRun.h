@@ -3,6 +3,8 @@
 // The zembra program run from outside in its own process, as a player or a recording script
 // would: private folders, the plain system language, the sanitizers' strict settings, and the
 // player's progress written beforehand by the game's own writer.
+#include "game/Game.h"
+#include "game/OptionsFile.h"
 #include "game/Stats.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
@@ -100,6 +102,21 @@ inline bool SaveOnlineConfig(const TempFolders& temp, const std::string& sLines 
 	std::filesystem::permissions(
 		sOnlineConfig, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
 	return !error;
+}
+
+// The first-run server login already answered (skipped), saved by the game's own options writer
+// into the documents folder the program will use: a run that needs the server but is not about
+// logging in goes to play without the first-login screen. The process's own choice is left alone.
+inline void SaveServerLoginSkipped(const TempFolders& temp)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	std::filesystem::create_directories(sDocuments);
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const uint8_t nChoice = g_game.nServerLoginState;
+	g_game.nServerLoginState = 3;
+	EXPECT_TRUE(OptionsFile_Write());
+	g_game.nServerLoginState = nChoice;
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 }
 
 // The first park's lessons passed with gold, saved by the game's own progress writer into the
