@@ -118,20 +118,8 @@ void ArmSlide(const UiForm& screen, UiControl& control)
 
 void TakeOutOfParent(UiControl& control)
 {
-	UiControl* pParent = control.pParent;
-	if (!pParent)
-		return;
-	VL::Array<UiControl*>& children = pParent->children;
-	for (int32_t n = 0; n < children.GetCount(); ++n)
-	{
-		if (children[n] != &control)
-			continue;
-		for (int32_t m = n; m + 1 < children.GetCount(); ++m)
-			children[m] = children[m + 1];
-		children.RemoveLast();
-		break;
-	}
-	control.pParent = nullptr;
+	if (control.pParent)
+		control.pParent->RemoveControl(control);
 }
 
 // Bounded appends into a fixed wide buffer; the buffer always ends in a zero.

@@ -58,22 +58,6 @@ void ShowMessage(int nTextId)
 		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
-// Without moving the others: the list's order is the order articles came in.
-void RemoveChild(UiControl& parent, UiControl& child)
-{
-	VL::Array<UiControl*>& children = parent.children;
-	for (int32_t n = 0; n < children.GetCount(); ++n)
-	{
-		if (children[n] != &child)
-			continue;
-		for (int32_t m = n; m + 1 < children.GetCount(); ++m)
-			children[m] = children[m + 1];
-		children.RemoveLast();
-		child.pParent = nullptr;
-		return;
-	}
-}
-
 bool IsNewsRequestRunning()
 {
 	return g_postStateDataArray[eVlServerPost_GetNews].eState == eVlServerPostState_InProgress;
@@ -193,7 +177,7 @@ void UiFormNews::Update(float fDt)
 	if (g_globalStats.nLastNewsId != nLastReadBefore)
 		g_globalStats.Save();
 	if (messageLabel.pParent == pPanel)
-		RemoveChild(*pPanel, messageLabel);
+		pPanel->RemoveControl(messageLabel);
 
 	if (!bDone)
 	{
@@ -202,7 +186,7 @@ void UiFormNews::Update(float fDt)
 	}
 	if (nArticles > 0)
 		return;
-	RemoveChild(*this, moreButton);
+	RemoveControl(moreButton);
 	if (nShownCount == 0)
 	{
 		ResetMessageLabel();
@@ -250,7 +234,7 @@ void UiFormNews::AddArticle(const NewsItem& item)
 void UiFormNews::ResetMessageLabel()
 {
 	if (messageLabel.pParent == pPanel)
-		RemoveChild(*pPanel, messageLabel);
+		pPanel->RemoveControl(messageLabel);
 	SetRect(messageLabel, cursor.x, cursor.y + k_nRowGap, k_nRowWidth, k_nRowHeight);
 	messageLabel.text = WString();
 	// Leaves with the screen from where it now stands.

@@ -316,6 +316,20 @@ void UiFormServerAccounts::SetRowsAlpha(float fAlpha)
 	}
 }
 
+bool UiFormServerAccounts::ReadyForNewLogin()
+{
+	if (!g_vlServerStatus.bAvailable)
+	{
+		ShowMessage(eTextServerUnavailable);
+		AskServerStatus();
+		return false;
+	}
+	if (eMode != eMode_Idle)
+		return false;
+	ForgetSocialLogin();
+	return true;
+}
+
 void UiFormServerAccounts::AskServerStatus()
 {
 	SetRowsAlpha(k_fDimmed);
@@ -491,15 +505,8 @@ void UiFormServerAccounts::OnNewAccount(UiControlButton* pButton)
 		ShowMessage(eTextNoRoom);
 		return;
 	}
-	if (!g_vlServerStatus.bAvailable)
-	{
-		ShowMessage(eTextServerUnavailable);
-		pScreen->AskServerStatus();
+	if (!pScreen->ReadyForNewLogin())
 		return;
-	}
-	if (pScreen->eMode != eMode_Idle)
-		return;
-	ForgetSocialLogin();
 	VlServer_LoginWithNewUser();
 	g_game.nServerLoginState = k_nChoiceOwnAccount;
 	g_game.SaveOptions();
@@ -512,15 +519,8 @@ void UiFormServerAccounts::OnFacebookLogin(UiControlButton* pButton)
 	UiFormServerAccounts* pScreen = ScreenOf(pButton);
 	if (pScreen == nullptr)
 		return;
-	if (!g_vlServerStatus.bAvailable)
-	{
-		ShowMessage(eTextServerUnavailable);
-		pScreen->AskServerStatus();
+	if (!pScreen->ReadyForNewLogin())
 		return;
-	}
-	if (pScreen->eMode != eMode_Idle)
-		return;
-	ForgetSocialLogin();
 	VlServer_LoginWithFacebook();
 	pScreen->fLoginTimer = k_fLoginSeconds;
 	pScreen->eMode = eMode_LoggingIn;

@@ -109,22 +109,6 @@ int32_t UserAsIndex(const UiControlButton* pButton)
 	return pButton ? static_cast<int32_t>(reinterpret_cast<intptr_t>(pButton->pUser)) : -1;
 }
 
-// Without moving the others: the panel's order is the order rows were put in.
-void RemoveChild(UiControl& parent, UiControl& child)
-{
-	VL::Array<UiControl*>& children = parent.children;
-	for (int32_t n = 0; n < children.GetCount(); ++n)
-	{
-		if (children[n] != &child)
-			continue;
-		for (int32_t m = n; m + 1 < children.GetCount(); ++m)
-			children[m] = children[m + 1];
-		children.RemoveLast();
-		break;
-	}
-	child.pParent = nullptr;
-}
-
 void SetRowLabel(UiControlLabel& label, const wchar_t* szText, int x, int y)
 {
 	SetRect(label, x, y, k_nRowWidth, k_nRowHeight);
@@ -480,9 +464,9 @@ void UiFormMissions::PutRowInPanel(MissionRow& row)
 
 void UiFormMissions::TakeRowOutOfPanel(MissionRow& row)
 {
-	RemoveChild(*pPanel, row.stateLabel);
-	RemoveChild(*pPanel, row.descriptionLabel);
-	RemoveChild(*pPanel, row.nameButton);
+	pPanel->RemoveControl(row.stateLabel);
+	pPanel->RemoveControl(row.descriptionLabel);
+	pPanel->RemoveControl(row.nameButton);
 	row.bInPanel = false;
 }
 
@@ -658,8 +642,8 @@ void UiFormMissions::OnShowMoreMissions(UiControlButton* pButton)
 	UiFormMissions* pScreen = FromControl(pButton);
 	if (pScreen == nullptr || pScreen->pPanel == nullptr)
 		return;
-	RemoveChild(*pScreen->pPanel, pScreen->showMore.button);
-	RemoveChild(*pScreen->pPanel, pScreen->showMore.description);
+	pScreen->pPanel->RemoveControl(pScreen->showMore.button);
+	pScreen->pPanel->RemoveControl(pScreen->showMore.description);
 	pScreen->cursor = pScreen->savedCursor;
 	pScreen->InitialiseStatePanel();
 	pScreen->OnStateChanged();

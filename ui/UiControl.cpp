@@ -46,6 +46,20 @@ void UiControl::AddControl(UiControl& child)
 	children.Append(&child);
 }
 
+void UiControl::RemoveControl(UiControl& child)
+{
+	for (int32_t n = 0; n < children.GetCount(); ++n)
+	{
+		if (children[n] != &child)
+			continue;
+		for (int32_t m = n; m + 1 < children.GetCount(); ++m)
+			children[m] = children[m + 1];
+		children.RemoveLast();
+		child.pParent = nullptr;
+		return;
+	}
+}
+
 void UiControl::AddManagedControl(UiControl& child)
 {
 	child.pParent = this;

@@ -64,6 +64,9 @@ public:
 
 	void AddControl(UiControl& child);
 	void AddManagedControl(UiControl& child);
+	// Takes a child added with AddControl out again; the others keep their order, which is the order
+	// they draw and take touches in. A control that is not a child is left alone.
+	void RemoveControl(UiControl& child);
 	// Back to the defaults: visible, opaque, priority 0, no parent, animators or listeners, empty
 	// child lists.
 	void Clear();

@@ -7,6 +7,7 @@
 #include "../screens/ScreenFixture.h"
 #include "game/Game.h"
 #include "game/Stats.h"
+#include "LoginGlobals.h"
 #include "media/Keychain.h"
 #include "online/Facebook.h"
 #include "online/FacebookManager.h"
@@ -70,27 +71,8 @@ protected:
 	void TearDown() override
 	{
 		pManager.reset();
-		Keyboard_RemoveTextbox();
-		g_textBox = TextField();
-		g_bKeyboardAutoClose = 0;
-		g_bKeyboardHasDefaultBounds = 0;
-		AppleHack_bKeyboardUp = 0;
-		FacebookManager_Release();
 		pSocial = nullptr;
-		ClearSocialRecords();
-		g_szFacebookAppId = nullptr;
-		g_szFacebookSchemeSuffix = nullptr;
-		GameCenterManager_Release();
-		GameService_Reset();
-		VlServer_SetTransport(nullptr);
-		VlServer_ResetState();
-		VlServer_nUserId = -1;
-		VlServer_szUserShu[0] = '\0';
-		VlServer_szDisplayName[0] = '\0';
-		g_nVlServerUserUpdateStatus = 0;
-		g_requestedUserInfo = RequestedUserInfo();
-		g_pfnServerAccountChangeCallback = nullptr;
-		ClearAccounts();
+		LoginGlobals_Restore();
 		ResetScreenRecords();
 		UiFormServerFirstLogin::m_pBackForm = pBackFormBefore;
 		g_game.nServerLoginState = nLoginChoiceBefore;
@@ -113,21 +95,8 @@ protected:
 		UiFormServerFirstLogin::s_bNewUserPosted = false;
 	}
 
-	static void ClearAccounts()
-	{
-		for (UserAccountDetails& account : g_pAccountDetails)
-			account = UserAccountDetails();
-		g_nAccountCount = 0;
-	}
-
-	static void ClearSocialRecords()
-	{
-		Facebook_bUserInformationAvailable = false;
-		Facebook_userInfo.name = L"";
-		Facebook_userInfo.id = L"";
-		Facebook_nResultId = 0;
-		g_fbUserInfo = FBUserInfo();
-	}
+	static void ClearAccounts() { LoginGlobals_ClearAccounts(); }
+	static void ClearSocialRecords() { LoginGlobals_ClearSocialRecords(); }
 
 	// Two own accounts stored on this machine, in the table and in the keychain.
 	static void StoreTwoAccounts()

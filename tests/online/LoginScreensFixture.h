@@ -9,6 +9,7 @@
 #include "../screens/ScreenFixture.h"
 #include "game/Game.h"
 #include "game/Stats.h"
+#include "LoginGlobals.h"
 #include "media/Keychain.h"
 #include "online/Facebook.h"
 #include "online/FacebookManager.h"
@@ -72,28 +73,8 @@ protected:
 	void TearDown() override
 	{
 		pManager.reset();
-		Keyboard_RemoveTextbox();
-		g_textBox = TextField();
-		AppleHack_bKeyboardUp = 0;
-		g_bKeyboardAutoClose = 0;
-		g_bKeyboardHasDefaultBounds = 0;
-		FacebookManager_Release();
 		pClient = nullptr;
-		ClearSocialRecords();
-		g_szFacebookAppId = nullptr;
-		g_szFacebookSchemeSuffix = nullptr;
-		GameCenterManager_Release();
-		GameService_Reset();
-		MainQueue_RunTick();
-		VlServer_SetTransport(nullptr);
-		VlServer_ResetState();
-		VlServer_nUserId = -1;
-		VlServer_szUserShu[0] = '\0';
-		VlServer_szDisplayName[0] = '\0';
-		g_nVlServerUserUpdateStatus = 0;
-		g_pfnServerAccountChangeCallback = nullptr;
-		g_pfnServerLoginFailCallback = nullptr;
-		ClearAccounts();
+		LoginGlobals_Restore();
 		ResetScreenStatics();
 		g_game.nServerLoginState = nLoginChoiceBefore;
 		g_stats.nRevision = nRevisionBefore;
@@ -121,21 +102,8 @@ protected:
 		UiFormPopupReattachFacebook::s_pSelectionUser = nullptr;
 	}
 
-	static void ClearAccounts()
-	{
-		for (UserAccountDetails& account : g_pAccountDetails)
-			account = UserAccountDetails();
-		g_nAccountCount = 0;
-	}
-
-	static void ClearSocialRecords()
-	{
-		Facebook_bUserInformationAvailable = false;
-		Facebook_userInfo.name = L"";
-		Facebook_userInfo.id = L"";
-		Facebook_nResultId = 0;
-		g_fbUserInfo = FBUserInfo();
-	}
+	static void ClearAccounts() { LoginGlobals_ClearAccounts(); }
+	static void ClearSocialRecords() { LoginGlobals_ClearSocialRecords(); }
 
 	// A stored account in the next entry of the table (memory only).
 	static UserAccountDetails& Store(int64_t nUserId, const char* szName, int32_t eType = eVlServerLoginType_ServerAccount)

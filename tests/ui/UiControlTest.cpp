@@ -144,6 +144,28 @@ TEST(UiControl, ContentsOriginFollowsParentsAndTruncatedScroll)
 	EXPECT_EQ(rect.height, 60);
 }
 
+// Lists take rows out while open: the rest keep their order, the row its freedom, and a control
+// that belongs elsewhere stays where it is.
+TEST(UiControl, RemovingAChildKeepsTheOthersInOrder)
+{
+	UiControl panel, other, a, b, c, stranger;
+	panel.AddControl(a);
+	panel.AddControl(b);
+	panel.AddControl(c);
+	other.AddControl(stranger);
+	panel.RemoveControl(b);
+	ASSERT_EQ(panel.children.GetCount(), 2);
+	EXPECT_EQ(panel.children[0], &a);
+	EXPECT_EQ(panel.children[1], &c);
+	EXPECT_EQ(b.pParent, nullptr);
+	panel.RemoveControl(stranger);
+	EXPECT_EQ(panel.children.GetCount(), 2);
+	EXPECT_EQ(stranger.pParent, &other);
+	panel.RemoveControl(c);
+	panel.RemoveControl(a);
+	EXPECT_EQ(panel.children.GetCount(), 0);
+}
+
 TEST(UiControl, DrawsOnlyVisibleChildrenThatOverlapTheClipStrictly)
 {
 	UiRenderer& renderer = UiRenderer::GetInstance();
