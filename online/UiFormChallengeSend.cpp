@@ -15,6 +15,7 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/Keyboard.h"
 #include "ui/TextField.h"
 #include "ui/UiControlPanel.h"
@@ -120,12 +121,6 @@ int MeasureCaption(const UiControlLabel& caption)
 	const int nWidth = pFont->GetTextWidth(Chars(caption.text));
 	pFont->nLetterSpacing = nSavedSpacing;
 	return nWidth;
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 void LeaveForPlay(void (*pfnOnDone)())
@@ -362,7 +357,7 @@ void UiFormChallengeSend::SetRowsUsable(bool bUsable)
 void UiFormChallengeSend::FailSend()
 {
 	sendRow.description.text = savedDescription;
-	ShowMessage(eTextSendFailed);
+	UiMessage_Show(eTextSendFailed);
 	fSendingTimer = 0.0f;
 	nShownDots = -1;
 	eSending = eSendingIdle;

@@ -9,6 +9,7 @@
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 
 namespace
 {
@@ -51,12 +52,6 @@ void Dim(UiFormZembra::ButtonWidthDescription& row)
 {
 	row.button.SetAlpha(k_fDimmed);
 	UiFormZembra::SetControlAlpha(row.description, k_fDimmed);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 }   // namespace
@@ -141,14 +136,14 @@ void UiFormChallenges::OnViewChallengeClicked(UiControlButton*)
 			g_pUiManagerBase->TransitionToForm(&FormFactory_ChallengesView, nullptr, false);
 		return;
 	}
-	ShowMessage(eTextNothingToView);
+	UiMessage_Show(eTextNothingToView);
 }
 
 void UiFormChallenges::OnTenSecondChallenge(UiControlButton*)
 {
 	if (!HasSocialLogin())
 	{
-		ShowMessage(eTextNeedsSocialLogin);
+		UiMessage_Show(eTextNeedsSocialLogin);
 		return;
 	}
 	ChallengeInfo& challenge = g_challenge;

@@ -9,6 +9,7 @@
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiRenderer.h"
 
@@ -50,12 +51,6 @@ void SetRect(UiControl& control, int x, int y, int w, int h)
 const WString& Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 bool IsNewsRequestRunning()
@@ -181,7 +176,7 @@ void UiFormNews::Update(float fDt)
 
 	if (!bDone)
 	{
-		ShowMessage(eTextFailed);
+		UiMessage_Show(eTextFailed);
 		return;
 	}
 	if (nArticles > 0)
@@ -194,7 +189,7 @@ void UiFormNews::Update(float fDt)
 	}
 	else
 	{
-		ShowMessage(eTextNoMore);
+		UiMessage_Show(eTextNoMore);
 	}
 }
 

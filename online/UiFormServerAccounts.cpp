@@ -11,6 +11,7 @@
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
 
 #include <cerrno>
@@ -54,12 +55,6 @@ constexpr wchar_t k_szIdColour[] = {0x0001, 160, 160, 160, 160, 0};
 const WString& Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 int32_t SlotState(VlServerPostType eType)
@@ -320,7 +315,7 @@ bool UiFormServerAccounts::ReadyForNewLogin()
 {
 	if (!g_vlServerStatus.bAvailable)
 	{
-		ShowMessage(eTextServerUnavailable);
+		UiMessage_Show(eTextServerUnavailable);
 		AskServerStatus();
 		return false;
 	}
@@ -393,7 +388,7 @@ void UiFormServerAccounts::Update(float fDt)
 			}
 			else
 			{
-				ShowMessage(eTextSocialTooSlow);
+				UiMessage_Show(eTextSocialTooSlow);
 				AskServerStatus();
 				UserAccount_LoginAccount(0);
 				SetButtonText(false);
@@ -411,7 +406,7 @@ void UiFormServerAccounts::Update(float fDt)
 		}
 		else
 		{
-			ShowMessage(eTextNewFailed);
+			UiMessage_Show(eTextNewFailed);
 			AskServerStatus();
 			eMode = eMode_Idle;
 		}
@@ -502,7 +497,7 @@ void UiFormServerAccounts::OnNewAccount(UiControlButton* pButton)
 		return;
 	if (AtAccountLimit())
 	{
-		ShowMessage(eTextNoRoom);
+		UiMessage_Show(eTextNoRoom);
 		return;
 	}
 	if (!pScreen->ReadyForNewLogin())

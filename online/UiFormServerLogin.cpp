@@ -17,6 +17,7 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/Keyboard.h"
 #include "ui/TextField.h"
 #include "ui/UiRenderer.h"
@@ -77,12 +78,6 @@ constexpr uint8_t k_nChoiceSkipped = 3;
 const WString& Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 int32_t SlotState(VlServerPostType eType)
@@ -337,7 +332,7 @@ void UiFormServerLogin::Update(float fDt)
 	if (s_bShowLoginError && bOnTop)
 	{
 		s_bShowLoginError = false;
-		ShowMessage(eTextLoginFailed);
+		UiMessage_Show(eTextLoginFailed);
 	}
 
 	UpdateFacebookReAttachment(fDt);
@@ -370,7 +365,7 @@ void UiFormServerLogin::Update(float fDt)
 			}
 			SetFieldText(VlServer_szDisplayName);
 			if (g_nVlServerUserUpdateStatus & 1)
-				ShowMessage(eTextNameTaken);
+				UiMessage_Show(eTextNameTaken);
 		}
 		bNameUpdatePending = false;
 	}
@@ -466,7 +461,7 @@ void UiFormServerLogin::UpdateFacebookReAttachment(float fDt)
 		if (IsOnTop())
 		{
 			eNext = 0;
-			ShowMessage(eTextMoveFailed);
+			UiMessage_Show(eTextMoveFailed);
 		}
 		break;
 	default:
@@ -577,7 +572,7 @@ void UiFormServerLogin::UpdateFacebookConnection(float fDt)
 	}
 	else
 	{
-		ShowMessage(eTextSocialTooSlow);
+		UiMessage_Show(eTextSocialTooSlow);
 	}
 
 	if (s_fFacebookConnectTimeout <= 0.0f)
@@ -653,7 +648,7 @@ void UiFormServerLogin::OnGameCenterLogin(UiControlButton* pButton)
 	auto* pScreen = static_cast<UiFormServerLogin*>(pButton->pUser);
 	if (!GameCenterManager::isGameCenterAvailable())
 	{
-		ShowMessage(eTextNoGameService);
+		UiMessage_Show(eTextNoGameService);
 		return;
 	}
 	const bool bSignedIn = GameService_IsAuthenticated();
@@ -695,7 +690,7 @@ void UiFormServerLogin::OnForgetClicked(UiControlButton*)
 	if (AccountsInUse() > 1)
 		UiFormPopupYesOrNo_AreYouSure(Text(eTextForgetQuestion), OnForget, nullptr, false);
 	else
-		ShowMessage(eTextOnlyAccount);
+		UiMessage_Show(eTextOnlyAccount);
 }
 
 void UiFormServerLogin::OnForget(bool bYes, void*)

@@ -11,6 +11,7 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
 
 #include <cstdio>
@@ -55,12 +56,6 @@ constexpr int32_t k_nCustomDeck = 2;
 const WString& Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 void SetRowAlpha(UiFormZembra::ButtonWidthDescription& row, float fAlpha)
@@ -232,7 +227,7 @@ void UiFormBoardCustomisation::Update(float fDt)
 	if (g_bErrorSavingImage && g_pUiManager && g_pUiManager->GetTopForm() == this)
 	{
 		g_bErrorSavingImage = false;
-		ShowMessage(eTextWriteFailed);
+		UiMessage_Show(eTextWriteFailed);
 	}
 
 	if (!s_bWaitingForFileLoad || g_imagePicker.bBusy)
@@ -323,7 +318,7 @@ void UiFormBoardCustomisation::OnResetDeck(UiControlButton*)
 		return;
 	if (!ShowsCustomDeck())
 	{
-		ShowMessage(eTextNoCustomDeck);
+		UiMessage_Show(eTextNoCustomDeck);
 		return;
 	}
 	bBusy = true;
@@ -353,7 +348,7 @@ void UiFormBoardCustomisation::OnResetGrip(UiControlButton*)
 		return;
 	if (ShowsDefaultGrip())
 	{
-		ShowMessage(eTextDefaultGrip);
+		UiMessage_Show(eTextDefaultGrip);
 		return;
 	}
 	bBusy = true;

@@ -18,6 +18,7 @@
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
+#include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiControlScrollBar.h"
 
@@ -259,12 +260,6 @@ void ShowResult(const WString& text)
 	}
 	if (g_pUiManager)
 		g_pUiManager->DoPopupMessage(text, nullptr, nullptr);
-}
-
-void ShowMessage(int nTextId)
-{
-	if (g_pUiManager)
-		g_pUiManager->DoPopupMessage(Text(nTextId), nullptr, nullptr);
 }
 
 void OpenPopup(UiFormFactory* pFactory)
@@ -830,7 +825,7 @@ void UiFormPurchaseDecks::Update(float fDt)
 				}
 				else
 				{
-					ShowMessage(eTextTooFewCredits);
+					UiMessage_Show(eTextTooFewCredits);
 				}
 			}
 			else
@@ -843,7 +838,7 @@ void UiFormPurchaseDecks::Update(float fDt)
 				}
 				else if (Balance() < item.nCost)
 				{
-					ShowMessage(eTextTooFewCredits);
+					UiMessage_Show(eTextTooFewCredits);
 				}
 				else if (!g_game.SetBrandedDeck(item.szFile, item.szShape))
 				{
@@ -878,11 +873,11 @@ void UiFormPurchaseDecks::Update(float fDt)
 		DeckCatalogueItem item;
 		if (DeckCatalogue_GetItemForIdentifier(apply.szIdentifier, item) == k_nDeckCatalogueNotFound)
 		{
-			ShowMessage(eTextNotInCatalogue);
+			UiMessage_Show(eTextNotInCatalogue);
 		}
 		else if (PictureStillDownloading(item.szFile))
 		{
-			ShowMessage(eTextStillDownloading);
+			UiMessage_Show(eTextStillDownloading);
 		}
 		else if (!DocumentExists(item.szFile))
 		{
@@ -1038,7 +1033,7 @@ void UiFormPurchaseDecks::Unlock(UiControlButton* pButton, bool)
 		return;
 	if (g_scApplyErrorInfo.nState == 2)
 	{
-		ShowMessage(eTextAlreadyDownloading);
+		UiMessage_Show(eTextAlreadyDownloading);
 		return;
 	}
 	DeckCatalogueItem item;
@@ -1047,7 +1042,7 @@ void UiFormPurchaseDecks::Unlock(UiControlButton* pButton, bool)
 	{
 		if (Balance() < item.nCost)
 		{
-			ShowMessage(eTextTooFewCredits);
+			UiMessage_Show(eTextTooFewCredits);
 			return;
 		}
 		question = Quoted(Text(eTextApplyQuestion), item.szName, L" ");

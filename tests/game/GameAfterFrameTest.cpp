@@ -2,6 +2,7 @@
 
 #include "BoardOnGround.h"
 #include "LocalZone.h"
+#include "SessionValues.h"
 #include "board/TrickPath.h"
 #include "game/Game.h"
 #include "game/GameFrame.h"
@@ -167,15 +168,7 @@ protected:
 		return folders.WriteDocument("st.bin", bytes.Scrambled(true));
 	}
 
-	static std::vector<int32_t> Sessions()
-	{
-		int32_t* pValues = nullptr;
-		int nBytes = 0;
-		GetExistingSessionData(&pValues, &nBytes);
-		std::vector<int32_t> values(pValues, pValues + nBytes / 4);
-		delete[] pValues;
-		return values;
-	}
+	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
 
 	bool Exists() const { return std::filesystem::exists(folders.sDocuments + "/st.bin"); }
 

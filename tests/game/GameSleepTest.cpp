@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "LocalZone.h"
+#include "SessionValues.h"
 #include "StatsFileFields.h"
 #include "board/Skateboard.h"
 #include "game/GameFrame.h"
@@ -180,17 +181,7 @@ protected:
 		ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
 	}
 
-	static std::vector<int32_t> Sessions()
-	{
-		int32_t* pValues = nullptr;
-		int nBytes = 0;
-		GetExistingSessionData(&pValues, &nBytes);
-		std::vector<int32_t> values;
-		if (pValues)
-			values.assign(pValues, pValues + nBytes / 4);
-		delete[] pValues;
-		return values;
-	}
+	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
 
 	void MakeCloud()
 	{

@@ -1,6 +1,7 @@
 #include "game/Game.h"
 
 #include "LocalZone.h"
+#include "SessionValues.h"
 #include "game/SavedScoreFile.h"
 #include "game/SessionFile.h"
 #include "online/VlServer.h"
@@ -59,17 +60,7 @@ protected:
 		ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
 	}
 
-	static std::vector<int32_t> Sessions()
-	{
-		int32_t* pValues = nullptr;
-		int nBytes = 0;
-		GetExistingSessionData(&pValues, &nBytes);
-		std::vector<int32_t> values;
-		if (pValues)
-			values.assign(pValues, pValues + nBytes / 4);
-		delete[] pValues;
-		return values;
-	}
+	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
 
 	// The bodies of the session reports started so far, oldest first.
 	std::vector<std::string> Reports() const
