@@ -162,24 +162,8 @@ UiFormServerAccounts::UiFormServerAccounts() : UiFormZembra(&FormFactory_ServerA
 	}
 
 	cursor.y += 30;
-	headingLabel.SetPosition(cursor.x, cursor.y);
-	headingLabel.SetSize(590, 45);
-	headingLabel.text = Text(eTextHeading);
-	headingLabel.nPaddingX = 20;
-	headingLabel.nPaddingY = 38;
-	headingLabel.fScaleX = headingLabel.fScaleY = 0.65f;
-	headingLabel.CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
-	pContainer->AddControl(headingLabel);
-	cursor.y += 45;
-	explanationLabel.SetPosition(cursor.x, cursor.y);
-	explanationLabel.SetSize(590, 92);
-	explanationLabel.text = Text(eTextExplanation);
-	explanationLabel.nPaddingX = 20;
-	explanationLabel.nPaddingY = 38;
-	explanationLabel.fScaleX = explanationLabel.fScaleY = 0.5f;
-	explanationLabel.CreateElasticMoverToCurrentX(k_nSlideFromLeft, k_fSlideSeconds);
-	pContainer->AddControl(explanationLabel);
-	cursor.y += 92;
+	AddIntroLabel(headingLabel, eTextHeading, 45, 0.65f, k_nSlideFromRight);
+	AddIntroLabel(explanationLabel, eTextExplanation, 92, 0.5f, k_nSlideFromLeft);
 
 	for (int i = 0; i < g_nAccountCount && i < k_nMaxAccounts; ++i)
 	{
@@ -309,6 +293,19 @@ void UiFormServerAccounts::SetRowsAlpha(float fAlpha)
 		pRow->button.SetAlpha(fAlpha);
 		SetControlAlpha(pRow->description, fAlpha);
 	}
+}
+
+void UiFormServerAccounts::AddIntroLabel(UiControlLabel& label, int nTextId, int nHeight, float fScale, int nSlideFrom)
+{
+	label.SetPosition(cursor.x, cursor.y);
+	label.SetSize(590, nHeight);
+	label.text = Text(nTextId);
+	label.nPaddingX = 20;
+	label.nPaddingY = 38;
+	label.fScaleX = label.fScaleY = fScale;
+	label.CreateElasticMoverToCurrentX(nSlideFrom, k_fSlideSeconds);
+	pContainer->AddControl(label);
+	cursor.y += nHeight;
 }
 
 bool UiFormServerAccounts::ReadyForNewLogin()

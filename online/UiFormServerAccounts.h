@@ -76,6 +76,8 @@ private:
 	// The caption of a row: the name, then the user id in grey.
 	static void SetRowCaption(AccountButton& row, const char* szName);
 	void AskServerStatus();
+	// The heading or the explanation above the rows, at the cursor, which moves past it.
+	void AddIntroLabel(UiControlLabel& label, int nTextId, int nHeight, float fScale, int nSlideFrom);
 	// The way in of the social and new-account rows: the server there (else the player is told and
 	// its status asked again) and no login running; the social login in use is then given up.
 	bool ReadyForNewLogin();
