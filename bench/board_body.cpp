@@ -11,7 +11,7 @@
 #include "engine/Allocation.h"
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
-#include "game/BoardContactCallback.h"
+#include "game/control/BoardContactCallback.h"
 #include "support/GameWorld.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 #include "board/DurorTouch.h"
 #include "board/GrindLockOn.h"
 #include "board/TrickState.h"
-#include "game/BoardHooks.h"
-#include "game/Game.h"
+#include "game/control/BoardHooks.h"
+#include "game/frame/Game.h"
 #include "support/GrindScene.h"
 #include "support/HeapCounter.h"
 

@@ -3,12 +3,12 @@
 // tips line and the hold spinner. Reports CPU time per frame, the GL draw calls of a frame (all of
 // them, and those of the buttons' batch and of the trails) and, in a build with a sanitizer
 // runtime, the heap allocations of a frame.
-#include "game/Game.h"
-#include "game/GameFrame.h"
-#include "game/Hud.h"
-#include "game/MissionState.h"
-#include "game/Tips.h"
-#include "game/TouchEffect.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/hud/Hud.h"
+#include "game/hud/Tips.h"
+#include "game/hud/TouchEffect.h"
+#include "game/missions/MissionState.h"
 #include "media/Shader.h"
 #include "platform/HeadlessGLContext.h"
 #include "support/EnglishTexts.h"

@@ -10,10 +10,10 @@
 // sanitizer runtime, the heap allocations per call, which must be none. The fixed buffers are
 // 2 x 7201 x 46 + 191636 + 21603 = 875,731 bytes, plus the compressor's window scratch of
 // 7201 x (48 + 16) = 460,864 bytes.
-#include "game/ReplayCompressed.h"
+#include "game/replay/ReplayCompressed.h"
 
-#include "game/GameStep.h"
-#include "game/Replay.h"
+#include "game/frame/GameStep.h"
+#include "game/replay/Replay.h"
 #include "support/HeapCounter.h"
 #include "support/ReplayScenes.h"
 

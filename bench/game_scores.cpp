@@ -8,12 +8,12 @@
 //                         without a server (the most work a score can cost);
 //   LoadSavedScores       the scan at start-up over eight saved-score files.
 // A queued score is processed inside a play step, so its time counts against the frame.
-#include "game/Game.h"
+#include "game/frame/Game.h"
 
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
-#include "game/SavedScoreFile.h"
-#include "game/Stats.h"
+#include "game/progress/SavedScoreFile.h"
+#include "game/progress/Stats.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
 #include "online/VlServer.h"
 #include "support/ReplayScenes.h"
 #include "support/TempFolders.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "game/Game.h"
-#include "game/GameFrame.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
 #include "platform/Folders.h"
 
 #include <benchmark/benchmark.h>

@@ -6,11 +6,11 @@
 // devices' parts (under 5 ms of CPU, the store's own write to its file counted apart), and the
 // whole of going to sleep.
 #include "bench/support/FullProgress.h"
-#include "game/Game.h"
-#include "game/GameCenterStats.h"
-#include "game/GlobalStats.h"
-#include "game/Stats.h"
-#include "game/StatsCloudSeal.h"
+#include "game/frame/Game.h"
+#include "game/progress/GameCenterStats.h"
+#include "game/progress/GlobalStats.h"
+#include "game/progress/Stats.h"
+#include "game/progress/StatsCloudSeal.h"
 #include "media/Keychain.h"
 #include "online/ICloudManager.h"
 #include "online/VlCloud.h"

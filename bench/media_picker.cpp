@@ -7,7 +7,7 @@
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "media/Image.h"
 #include "media/ImagePicker.h"
 #include "media/LocalisationManager.h"

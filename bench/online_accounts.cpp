@@ -4,9 +4,9 @@
 // (loaded, options saved, no move of progress) it should stay under 20 ms. The options file's
 // own write, which waits for the disk, is measured on its own as well.
 #include "bench/support/FullProgress.h"
-#include "game/Game.h"
-#include "game/GameCenterStats.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/progress/GameCenterStats.h"
+#include "game/progress/Stats.h"
 #include "media/Keychain.h"
 #include "online/UserAccounts.h"
 #include "online/VlServer.h"

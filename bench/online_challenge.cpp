@@ -1,8 +1,8 @@
 // Sending a friend challenge at the end of its ten-second run: the recording of 626 steps
 // compressed, the challenge's values written into its header, the head built and the body handed
 // to the transport. It runs on the main thread between two frames. Target: under 10 ms in Release.
-#include "game/Game.h"
-#include "game/Replay.h"
+#include "game/frame/Game.h"
+#include "game/replay/Replay.h"
 #include "online/ChallengeInfo.h"
 #include "online/VlServer.h"
 #include "support/GhostRecording.h"

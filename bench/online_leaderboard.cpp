@@ -5,11 +5,11 @@
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 #include "media/LocalisationManager.h"
-#include "online/UiFormLeaderboard.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiManager.h"
+#include "screens/online/UiFormLeaderboard.h"
 
 #include <benchmark/benchmark.h>
 

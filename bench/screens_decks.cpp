@@ -7,8 +7,8 @@
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/JpegFile.h"
 
-#include "game/Game.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/progress/Stats.h"
 #include "media/File.h"
 #include "media/FrameBufferObject.h"
 #include "media/LocalisationManager.h"

@@ -5,8 +5,8 @@
 // panel, never rebuilt.
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
-#include "game/Game.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissions.h"

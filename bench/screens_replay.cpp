@@ -7,9 +7,9 @@
 // every frame: with no download running, a frame of it allocates nothing either.
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
-#include "game/Game.h"
-#include "game/GameFrame.h"
-#include "game/Replay.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/replay/Replay.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormReplayEdit.h"

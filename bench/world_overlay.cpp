@@ -3,8 +3,8 @@
 // its draw count. Target: all three together well under 1 ms a frame; none allocates.
 #include "bench/BenchSupport.h"
 
-#include "game/Camera.h"
-#include "game/WorldOverlay.h"
+#include "game/camera/Camera.h"
+#include "game/park/WorldOverlay.h"
 #include "media/Font.h"
 #include "media/MatrixStack.h"
 #include "ui/PackedImageCoords.h"

@@ -1,6 +1,6 @@
 #include "online/ContentPacks.h"
 
-#include "game/Game.h"
+#include "game/frame/Game.h"
 #include "media/FilePaths.h"
 #include "online/StorageDownloads.h"
 #include "online/StoreItems.h"

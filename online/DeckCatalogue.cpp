@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "game/GlobalStats.h"
+#include "game/progress/GlobalStats.h"
 #include "media/File.h"
 #include "media/FilePaths.h"
 #include "online/JsonExtract.h"

@@ -1,10 +1,9 @@
 #include "online/Everyplay_iOS.h"
 
-#include "game/OptionsFile.h"
-#include "game/Realism.h"
+#include "game/frame/OptionsFile.h"
+#include "game/frame/Realism.h"
 #include "online/VlServer.h"
 #include "platform/Folders.h"
-#include "screens/UiFormReplayEdit.h"
 #include "world/WorldInfo.h"
 
 #include <cinttypes>
@@ -93,16 +92,6 @@ void EveryplayRecordingFinishedCallback(void*)
 	pCapture->MergeSessionData("skatepark_id", int64_t(g_eCurrentWorld));
 	pCapture->MergeSessionData("user_id", std::string(szUserId));
 	pCapture->PlayLastRecording();
-}
-
-void EveryplayHiddenCallback(void*)
-{
-	g_bWaitingForVideoUi = false;
-	UiFormReplayEdit* pEditor = g_ClassUiFormReplayEdit;
-	if (!pEditor || g_bVideoRecordingOn || pEditor->bRecording || pEditor->bShareAnswerPending)
-		return;
-	UiFormReplayEdit::s_fLastControlTouch = 0.0f;
-	pEditor->SetControllerAlpha(1.0f);
 }
 
 bool Everyplay_Initialise()

@@ -48,7 +48,8 @@ void EveryplayRecordingStartedCallback(void*);
 // A stop too early in a recording that was never restarted restarts it once; any other stop
 // merges the session's metadata and asks the library to play the recording.
 void EveryplayRecordingFinishedCallback(void*);
-// The library's view is gone: the editor may take input again.
+// The library's view is gone: the editor may take input again (the replay editor defines it, as
+// the owner of the controls it gives back).
 void EveryplayHiddenCallback(void*);
 
 // The text of a server user id as the session's "user_id": empty when not logged in (-1).

@@ -1,7 +1,7 @@
 #include "online/VlServerPostCompleteCallback.h"
 
-#include "game/Game.h"
-#include "game/WorldOverlay.h"
+#include "game/frame/Game.h"
+#include "game/park/WorldOverlay.h"
 #include "online/VlServerReplies.h"
 #include "world/WorldInfo.h"
 #include "ui/PackedImageCoords.h"

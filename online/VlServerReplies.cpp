@@ -1,9 +1,9 @@
 #include "online/VlServerReplies.h"
 
 #include "board/BoardContactRecords.h"
-#include "game/Game.h"
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
+#include "game/frame/Game.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
 #include "online/ChallengeInfo.h"
 #include "online/JsonExtract.h"
 #include "online/StorageDownloads.h"

@@ -1,6 +1,6 @@
 #include "online/YouTube.h"
 
-#include "game/GameBase.h"
+#include "game/frame/GameBase.h"
 #include "online/OnlineConfig.h"
 #include "online/VlServerRequests.h"
 #include "platform/Folders.h"

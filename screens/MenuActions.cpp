@@ -1,12 +1,12 @@
 #include "screens/MenuActions.h"
 
 #include "board/DynamicObjectSkateboard.h"
-#include "game/Camera.h"
-#include "game/Game.h"
-#include "game/GameRewind.h"
-#include "game/GameStep.h"
-#include "game/SessionMarker.h"
-#include "game/Stats.h"
+#include "game/camera/Camera.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameStep.h"
+#include "game/missions/SessionMarker.h"
+#include "game/progress/Stats.h"
+#include "game/replay/GameRewind.h"
 #include "ui/UiManagerBase.h"
 #include "world/WorldInfo.h"
 

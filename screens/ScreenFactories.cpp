@@ -1,12 +1,12 @@
 #include "screens/ScreenFactories.h"
 
-#include "online/UiFormPopupDownloadItem.h"
-#include "online/UiFormPopupReattachFacebook.h"
-#include "online/UiFormPopupWaiting.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupDropDownBox.h"
 #include "screens/UiFormPopupMessage.h"
 #include "screens/UiFormPopupYesOrNo.h"
+#include "screens/online/UiFormPopupDownloadItem.h"
+#include "screens/online/UiFormPopupReattachFacebook.h"
+#include "screens/online/UiFormPopupWaiting.h"
 
 namespace
 {

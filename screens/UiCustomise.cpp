@@ -1,9 +1,9 @@
 #include "screens/UiCustomise.h"
 
 #include "board/Skateboard.h"
-#include "game/GameFrame.h"
-#include "game/GameSounds.h"
-#include "game/Stats.h"
+#include "game/frame/GameFrame.h"
+#include "game/progress/Stats.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "online/VlServer.h"
 #include "screens/ScreenFactories.h"

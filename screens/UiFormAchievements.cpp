@@ -1,8 +1,8 @@
 #include "screens/UiFormAchievements.h"
 
-#include "game/GameCenterStats.h"
-#include "game/GameSounds.h"
-#include "game/Stats.h"
+#include "game/progress/GameCenterStats.h"
+#include "game/sound/GameSounds.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "ui/PackedImageCoords.inc"

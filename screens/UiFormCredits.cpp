@@ -1,6 +1,6 @@
 #include "screens/UiFormCredits.h"
 
-#include "game/GameSounds.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "platform/TextInput.h"
 #include "screens/ResourceLines.h"

@@ -1,6 +1,6 @@
 #include "screens/UiFormEmpty.h"
 
-#include "game/Game.h"
+#include "game/frame/Game.h"
 #include "ui/UiManagerBase.h"
 
 UiFormFactory FormFactory_Empty = {[]() -> UiForm* { return new UiFormEmpty(&FormFactory_Empty); }};

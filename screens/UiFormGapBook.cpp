@@ -1,6 +1,6 @@
 #include "screens/UiFormGapBook.h"
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "ui/UiControlPanel.h"

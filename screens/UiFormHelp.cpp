@@ -1,6 +1,6 @@
 #include "screens/UiFormHelp.h"
 
-#include "game/GameSounds.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "ui/PackedImageCoords.inc"

@@ -1,6 +1,6 @@
 #include "screens/UiFormHelpAndOptions.h"
 
-#include "game/GameSounds.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "platform/OpenUrl.h"
 #include "screens/ResourceLines.h"

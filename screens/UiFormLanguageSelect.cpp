@@ -1,7 +1,7 @@
 #include "screens/UiFormLanguageSelect.h"
 
-#include "game/Game.h"
-#include "game/GameSounds.h"
+#include "game/frame/Game.h"
+#include "game/sound/GameSounds.h"
 #include "media/File.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormPopupYesOrNo.h"

@@ -1,18 +1,18 @@
 #include "screens/UiFormReplayEdit.h"
 
 #include "board/BoardContactRecords.h"
-#include "game/Game.h"
-#include "game/Camera.h"
-#include "game/GameFrame.h"
-#include "game/GameSounds.h"
-#include "game/GameStep.h"
-#include "game/GameStepCamera.h"
-#include "game/Hud.h"
-#include "game/PlayerPositionBackup.h"
-#include "game/Replay.h"
-#include "game/ReplayPose.h"
+#include "game/frame/Game.h"
+#include "game/camera/Camera.h"
+#include "game/frame/GameFrame.h"
+#include "game/sound/GameSounds.h"
+#include "game/frame/GameStep.h"
+#include "game/camera/GameStepCamera.h"
+#include "game/hud/Hud.h"
+#include "game/missions/PlayerPositionBackup.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayPose.h"
 #include "board/Skateboard.h"
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "online/Everyplay_iOS.h"
 #include "screens/ScreenFactories.h"
@@ -762,4 +762,16 @@ void UiFormReplayEdit::OnMovePositionSlider(UiControl* pUser, float fValue)
 		s_fLastControlTouch = 0.0f;
 		pEditor->SetControllerAlpha(1.0f);
 	}
+}
+
+// The recorder's view is gone: the editor takes input again, unless a recording or its answer
+// still holds it.
+void EveryplayHiddenCallback(void*)
+{
+	g_bWaitingForVideoUi = false;
+	UiFormReplayEdit* pEditor = g_ClassUiFormReplayEdit;
+	if (!pEditor || g_bVideoRecordingOn || pEditor->bRecording || pEditor->bShareAnswerPending)
+		return;
+	UiFormReplayEdit::s_fLastControlTouch = 0.0f;
+	pEditor->SetControllerAlpha(1.0f);
 }

@@ -1,9 +1,9 @@
 #include "screens/UiFormReset.h"
 
 #include "board/DynamicObjectSkateboard.h"
-#include "game/Game.h"
-#include "game/GameSounds.h"
-#include "game/SessionMarker.h"
+#include "game/frame/Game.h"
+#include "game/missions/SessionMarker.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"

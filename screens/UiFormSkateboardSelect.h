@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "screens/UiFormZembra.h"
 
 // The board slots: up to nine boards, each with its own deck, grip, wheel colour and wear. Picking

@@ -1,9 +1,9 @@
 #include "screens/UiFormSkateparks.h"
 
 #include "board/Skateboard.h"
-#include "game/Game.h"
-#include "game/GameSounds.h"
-#include "game/GameStep.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameStep.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "online/StoreItems.h"
 #include "screens/MenuActions.h"

@@ -1,8 +1,8 @@
 #include "screens/UiFormTrickBook.h"
 
 #include "board/TrickTables.h"
-#include "game/OptionsFile.h"
-#include "game/Stats.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "ui/UiControlPanel.h"

@@ -1,7 +1,7 @@
 #include "screens/UiFormWorldLoadFail.h"
 
-#include "game/Game.h"
-#include "game/GameSounds.h"
+#include "game/frame/Game.h"
+#include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "online/ContentPacks.h"
 #include "online/StoreItems.h"

@@ -1,8 +1,8 @@
 #include "screens/UiFormZembra.h"
 
-#include "game/Game.h"
-#include "game/GameSounds.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/sound/GameSounds.h"
+#include "game/progress/Stats.h"
 #include "media/SoundMgr.h"
 #include "screens/ScreenFactories.h"
 #include "ui/PackedImageCoords.inc"

@@ -1,6 +1,6 @@
 #include "shell/FrameDriver.h"
 
-#include "game/GameBase.h"
+#include "game/frame/GameBase.h"
 #include "media/SoundEngine.h"
 #include "online/VlCloud.h"
 #include "platform/MainQueue.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/GameBase.h"
+#include "game/frame/GameBase.h"
 
 #include <cstdint>
 

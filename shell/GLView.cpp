@@ -1,7 +1,7 @@
 #include "shell/GLView.h"
 
-#include "game/GSensor.h"
-#include "game/GameBase.h"
+#include "game/control/GSensor.h"
+#include "game/frame/GameBase.h"
 #include "media/FrameBufferObject.h"
 #include "media/MatrixStack.h"
 #include "media/SoundEngine.h"

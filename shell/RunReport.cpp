@@ -1,9 +1,9 @@
 #include "shell/RunReport.h"
 
 #include "board/DynamicObjectSkateboard.h"
-#include "game/Game.h"
-#include "game/GameFrame.h"
-#include "game/TrickDetector.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/tricks/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissionFinished.h"

@@ -1,6 +1,6 @@
 #include "shell/TouchInput.h"
 
-#include "game/GameBase.h"
+#include "game/frame/GameBase.h"
 #include "shell/DeviceSettings.h"
 #include "shell/FramePause.h"
 #include "ui/Keyboard.h"

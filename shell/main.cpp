@@ -1,6 +1,6 @@
 // The game's executable: the application shell around the one game object, with a few flags for
 // runs that are checked or recorded from outside.
-#include "game/Game.h"
+#include "game/frame/Game.h"
 #include "platform/Headless.h"
 #include "platform/OpenUrl.h"
 #include "shell/RunReport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "world/WorldInfo.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 // Compressed replay blocks, as saved scores, demonstrations and the server bring them: decoded
 // into the rings. A block that decodes is compressed again from what it gave, and that block must
 // decode in its turn.
-#include "game/GameStep.h"
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
+#include "game/frame/GameStep.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
 
 #include <cstdlib>
 #include <vector>

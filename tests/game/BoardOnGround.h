@@ -4,8 +4,8 @@
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
-#include "game/BoardContactCallback.h"
-#include "game/Game.h"
+#include "game/control/BoardContactCallback.h"
+#include "game/frame/Game.h"
 #include "support/GameWorld.h"
 
 // The game's own board in the game's world, over flat ground 400 units across, as the play-step

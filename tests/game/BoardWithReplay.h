@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "BoardOnGround.h"
 #include "board/Skateboard.h"
 #include "engine/Allocation.h"
-#include "game/Camera.h"
-#include "game/Replay.h"
-#include "game/RewindNode.h"
+#include "game/camera/Camera.h"
+#include "game/replay/Replay.h"
+#include "game/replay/RewindNode.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
-#include "world/World.h"
-#include "BoardOnGround.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "world/World.h"
 
 // Every node of the rewind ring empty, the next one stored at 0.
 inline void BoardWithReplay_ClearRewindRing()

@@ -5,11 +5,11 @@
 #include "board/DurorTouch.h"
 #include "board/TrickState.h"
 #include "engine/DynamicObject.h"
-#include "game/Camera.h"
-#include "game/Game.h"
-#include "game/GameConfig.h"
-#include "game/GameFrame.h"
-#include "game/OptionsFile.h"
+#include "game/camera/Camera.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameConfig.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/OptionsFile.h"
 
 #include <gtest/gtest.h>
 

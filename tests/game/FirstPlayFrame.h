@@ -3,9 +3,9 @@
 // The frame after start-up has finished, in free skate, with no load screen showing, for tests
 // that drive the game's own frame.
 
-#include "game/Game.h"
-#include "game/GameFrame.h"
-#include "game/LoadScreen.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/hud/LoadScreen.h"
 
 inline void FirstPlayFrame_Reset()
 {

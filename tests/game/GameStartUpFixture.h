@@ -5,7 +5,7 @@
 // Every test ends with the game's shut-down, so what start-up made is released again.
 
 #include "engine/Allocation.h"
-#include "game/Game.h"
+#include "game/frame/Game.h"
 #include "media/Texture.h"
 #include "online/VlServer.h"
 #include "platform/Folders.h"

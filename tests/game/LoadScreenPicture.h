@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "game/LoadScreen.h"
+#include "game/hud/LoadScreen.h"
 #include "support/GLTest.h"
 
 // The load-screen pictures are padded into a 1024 x 1024 texture from its top-left corner: the phone

@@ -3,13 +3,13 @@
 // Saved scores of park 0 on a recorded straight ride, shared by the tests of the saved and the
 // delayed scores.
 
-#include "game/Game.h"
+#include "game/frame/Game.h"
 
-#include "game/OptionsFile.h"
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
-#include "game/SavedScoreFile.h"
-#include "game/Stats.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/SavedScoreFile.h"
+#include "game/progress/Stats.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
 #include "online/VlServer.h"
 #include "support/FakeTransport.h"
 #include "support/ReplayScenes.h"

@@ -3,7 +3,7 @@
 // "st.bin" read back as the game reads it: its recorded values, empty without a file or when the
 // reader refused it.
 
-#include "game/SessionFile.h"
+#include "game/progress/SessionFile.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "StatsFileFields.h"
 
-#include "game/GameCenterStats.h"
+#include "game/progress/GameCenterStats.h"
 
 #include <cstring>
 #include <filesystem>

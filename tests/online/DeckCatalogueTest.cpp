@@ -1,7 +1,7 @@
 #include "online/DeckCatalogue.h"
 
 #include "board/Skateboard.h"
-#include "game/GlobalStats.h"
+#include "game/progress/GlobalStats.h"
 #include "media/File.h"
 #include "media/Image.h"
 #include "media/PvrFormat.h"

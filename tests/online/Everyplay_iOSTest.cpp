@@ -1,7 +1,7 @@
 #include "online/Everyplay_iOS.h"
 
-#include "game/OptionsFile.h"
-#include "game/Realism.h"
+#include "game/frame/OptionsFile.h"
+#include "game/frame/Realism.h"
 #include "online/VlServer.h"
 #include "platform/MainQueue.h"
 #include "support/TempFolders.h"

@@ -1,7 +1,7 @@
 // The leaderboard screens against the game's own server, in process: a score posted with its
 // replay shows in its table, and its replay, fetched from that table, plays as it was posted.
-#include "LeaderboardFixture.h"
 #include "online/VlServerRequests.h"
+#include "screens/online/LeaderboardFixture.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"

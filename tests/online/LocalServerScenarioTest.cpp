@@ -1,8 +1,8 @@
 // The server client against the game's own server through the stepped in-process transport: the
 // requests the client builds, the server's answers, and the records the client reads from them.
-#include "game/Game.h"
-#include "game/GameGifts.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/progress/GameGifts.h"
+#include "game/progress/Stats.h"
 #include "online/JsonExtract.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"

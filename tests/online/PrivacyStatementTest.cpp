@@ -1,4 +1,4 @@
-#include "FirstLoginFixture.h"
+#include "screens/online/FirstLoginFixture.h"
 
 #include "support/HeapCounter.h"
 

@@ -1,6 +1,6 @@
-#include "FirstLoginFixture.h"
+#include "screens/online/FirstLoginFixture.h"
 
-#include "game/OptionsFile.h"
+#include "game/frame/OptionsFile.h"
 #include "media/LanguageFilter.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"

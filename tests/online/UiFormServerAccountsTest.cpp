@@ -1,6 +1,6 @@
 // The accounts screen driven from its factory: the cloud accounts it takes in, its rows, the name
 // lookups, the two rows for another account, and the logins it starts.
-#include "LoginScreensFixture.h"
+#include "screens/online/LoginScreensFixture.h"
 
 #include "online/ICloudManager.h"
 #include "online/VlCloud.h"

@@ -1,7 +1,7 @@
 // The server login screen driven from its factory: its texts from the login words, renaming, the
 // social connection and the move of a social login, the game-service row, forgetting, and the
 // logins it waits for.
-#include "LoginScreensFixture.h"
+#include "screens/online/LoginScreensFixture.h"
 
 #include "media/LanguageFilter.h"
 #include "support/HeapCounter.h"

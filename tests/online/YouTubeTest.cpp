@@ -1,7 +1,7 @@
 #include "online/YouTube.h"
 
 #include "VlServerFixture.h"
-#include "game/GameBase.h"
+#include "game/frame/GameBase.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
 

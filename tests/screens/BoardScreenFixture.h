@@ -7,8 +7,8 @@
 #include "ScreenFixture.h"
 
 #include "board/Skateboard.h"
-#include "game/GameFrame.h"
-#include "game/PictureFile.h"
+#include "game/board/PictureFile.h"
+#include "game/frame/GameFrame.h"
 #include "media/Image.h"
 #include "media/ImagePicker.h"
 #include "online/VlServer.h"

@@ -3,7 +3,7 @@
 #include "board/ComboState.h"
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
-#include "game/GameStep.h"
+#include "game/frame/GameStep.h"
 #include "screens/MenuActions.h"
 #include "world/WorldInfo.h"
 

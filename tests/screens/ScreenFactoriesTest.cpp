@@ -1,11 +1,11 @@
 #include "ScreenFixture.h"
 
-#include "online/UiFormPopupDownloadItem.h"
-#include "online/UiFormPopupReattachFacebook.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
 #include "screens/UiFormPopupYesOrNo.h"
+#include "screens/online/UiFormPopupDownloadItem.h"
+#include "screens/online/UiFormPopupReattachFacebook.h"
 
 #include <set>
 #include <string>

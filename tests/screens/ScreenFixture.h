@@ -6,20 +6,20 @@
 // that shows a text and read a control back (PopupSupport.h draws the open screens and reads the
 // pixels back).
 
-#include "game/Game.h"
-#include "game/GameStep.h"
-#include "game/Hud.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameStep.h"
+#include "game/frame/OptionsFile.h"
+#include "game/frame/Realism.h"
+#include "game/hud/Hud.h"
+#include "game/hud/Tips.h"
+#include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
-#include "game/OptionsFile.h"
-#include "game/Realism.h"
-#include "game/Tips.h"
-#include "ui/UiControlPanel.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiFormZembra.h"
 #include "screens/UiManager.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
+#include "ui/UiControlPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "support/GLTest.h"
-#include "game/GameCenterStats.h"
-#include "game/Stats.h"
+#include "game/progress/GameCenterStats.h"
+#include "game/progress/Stats.h"
 #include "online/ICloudManager.h"
 #include "platform/MainQueue.h"
 #include "support/TempFolders.h"

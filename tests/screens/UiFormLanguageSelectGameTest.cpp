@@ -3,16 +3,16 @@
 #include "../game/GameStartUpFixture.h"
 
 #include "LanguageTables.h"
-#include "game/GameFrame.h"
-#include "game/OptionsFile.h"
-#include "game/StartUp.h"
-#include "world/WorldInfo.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/OptionsFile.h"
+#include "game/frame/StartUp.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormLanguageSelect.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "ui/UiFont.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "game/PlayWithScreens.h"
 
 #include "LanguageTables.h"
-#include "game/OptionsFile.h"
+#include "game/frame/OptionsFile.h"
 #include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormLanguageSelect.h"

@@ -1,8 +1,8 @@
 #include "game/MissionStartFixture.h"
 
 #include "board/TrickState.h"
-#include "game/Camera.h"
-#include "game/PlayerPositionBackup.h"
+#include "game/camera/Camera.h"
+#include "game/missions/PlayerPositionBackup.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormMissionIntro.h"
 #include "screens/UiFormMissions.h"

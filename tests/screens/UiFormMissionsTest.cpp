@@ -1,8 +1,8 @@
 #include "PopupSupport.h"
 
-#include "game/GameSounds.h"
-#include "game/MedalColours.h"
-#include "game/MissionState.h"
+#include "game/hud/MedalColours.h"
+#include "game/missions/MissionState.h"
+#include "game/sound/GameSounds.h"
 #include "media/InAudioMixer.h"
 #include "media/MixerState.h"
 #include "media/SoundMgr.h"

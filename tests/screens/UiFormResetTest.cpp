@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
 #include "game/BoardOnGround.h"
-#include "game/Camera.h"
-#include "game/SessionMarker.h"
-#include "game/StartPlacement.h"
+#include "game/camera/Camera.h"
+#include "game/camera/StartPlacement.h"
+#include "game/missions/SessionMarker.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormReset.h"
 #include "world/WorldInfo.h"

@@ -1,7 +1,7 @@
 #include "BookSupport.h"
 
 #include "board/TrickTables.h"
-#include "game/OptionsFile.h"
+#include "game/frame/OptionsFile.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormTrickBook.h"
 

@@ -1,6 +1,6 @@
 #include "BoardScreenFixture.h"
 
-#include "game/WheelColours.h"
+#include "game/board/WheelColours.h"
 #include "media/Texture.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormWheelColour.h"

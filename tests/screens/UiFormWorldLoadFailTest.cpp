@@ -1,12 +1,12 @@
 #include "screens/UiFormWorldLoadFail.h"
 
 #include "ScreenFixture.h"
-#include "game/Game.h"
+#include "game/frame/Game.h"
 #include "online/ContentPacks.h"
 #include "online/StoreItems.h"
 #include "screens/ScreenFactories.h"
-#include "ui/UiControlPanel.h"
 #include "ui/UiAnimator.h"
+#include "ui/UiControlPanel.h"
 #include "world/WorldInfo.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>

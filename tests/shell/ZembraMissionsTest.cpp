@@ -1,10 +1,10 @@
 // The missions screens in the real game, run from outside as a player would: from play into the
 // list, a mission's intro and back, and a mission played to the end of its clock.
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 #include "platform/Folders.h"
-#include "world/WorldInfo.h"
-#include "support/TempFolders.h"
 #include "shell/ZembraRun.h"
+#include "support/TempFolders.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The zembra program run from outside, as a player or a recording script would: its own process,
 // its own environment, and the files it leaves behind.
-#include "game/Game.h"
-#include "game/OptionsFile.h"
-#include "game/Stats.h"
-#include "game/StatsCloudSeal.h"
+#include "game/frame/Game.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/Stats.h"
+#include "game/progress/StatsCloudSeal.h"
 #include "media/File.h"
 #include "platform/Folders.h"
 #include "platform/KeyValueStore.h"
 #include "platform/MainQueue.h"
-#include "world/WorldInfo.h"
-#include "support/TempFolders.h"
 #include "shell/ZembraRun.h"
+#include "support/TempFolders.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>

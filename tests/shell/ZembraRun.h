@@ -3,9 +3,9 @@
 // The zembra program run from outside in its own process, as a player or a recording script
 // would: private folders, the plain system language, the sanitizers' strict settings, and the
 // player's progress written beforehand by the game's own writer.
-#include "game/Game.h"
-#include "game/OptionsFile.h"
-#include "game/Stats.h"
+#include "game/frame/Game.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/Stats.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"

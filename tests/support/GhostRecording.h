@@ -3,7 +3,7 @@
 // A ghost for the missions ridden against one, for tests and benchmarks: frames recorded through
 // the recorder's own step (Replay::AddNode) and moved into the ghost ring. Header only.
 
-#include "game/Replay.h"
+#include "game/replay/Replay.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "game/Game.h"
-#include "game/OptionsFile.h"
-#include "game/Replay.h"
-#include "game/Stats.h"
-#include "game/TouchPanel.h"
+#include "game/control/TouchPanel.h"
+#include "game/frame/Game.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/Stats.h"
+#include "game/replay/Replay.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "game/Hud.h"
-#include "game/Replay.h"
+#include "game/hud/Hud.h"
+#include "game/replay/Replay.h"
 
 // What the trick detector reported while it was installed: every replay event (trick starts,
 // tricks with their quality, grinds, late and grind starts) and every HUD text asked for, with its

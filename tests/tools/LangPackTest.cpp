@@ -1,5 +1,5 @@
 #include "board/TrickTables.h"
-#include "game/MissionState.h"
+#include "game/missions/MissionState.h"
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"

@@ -1,13 +1,13 @@
 #include "Demonstration.h"
 
 #include "board/DynamicObjectSkateboard.h"
-#include "game/Camera.h"
-#include "game/DemonstrationFile.h"
-#include "game/Game.h"
-#include "game/MissionState.h"
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
-#include "game/ReplayPose.h"
+#include "game/camera/Camera.h"
+#include "game/frame/Game.h"
+#include "game/missions/MissionState.h"
+#include "game/replay/DemonstrationFile.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
+#include "game/replay/ReplayPose.h"
 #include "world/WorldInfo.h"
 
 #include <cmath>

@@ -6,8 +6,8 @@
 
 #include "Demonstration.h"
 
-#include "game/MissionState.h"
-#include "game/Replay.h"
+#include "game/missions/MissionState.h"
+#include "game/replay/Replay.h"
 
 #include "platform/HeadlessGLContext.h"
 

@@ -1,9 +1,9 @@
 #include "support/scenario/TrickScenario.h"
 
 #include "board/TrickState.h"
-#include "game/GameFrame.h"
-#include "game/TrickFlow.h"
-#include "game/TrickDetector.h"
+#include "game/frame/GameFrame.h"
+#include "game/tricks/TrickDetector.h"
+#include "game/tricks/TrickFlow.h"
 #include "media/LocalisationManager.h"
 
 bool TrickScenario::Start(std::string* pError)

@@ -1,4 +1,0 @@
-#include "game/CheckPoint.h"
-
-VL::MFrame g_checkPointTransfrom;
-VL::MFrame g_firstCheckPointTransfrom;

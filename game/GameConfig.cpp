@@ -1,3 +1,0 @@
-#include "game/GameConfig.h"
-
-GameConfig g_config;

@@ -1,4 +1,0 @@
-#include "game/RewindNode.h"
-
-RewindNode g_pRewindNodes[k_nNumRewindNodes];
-int32_t g_nCurrentRewindNode = 0;

@@ -1,4 +1,0 @@
-#include "game/SessionMarker.h"
-
-bool g_bCustomSessionMarker = false;
-SessionMarker g_sessionMarker;

@@ -1,3 +1,0 @@
-#include "game/TouchPanel.h"
-
-TouchPanel g_touchPanel;

@@ -1,0 +1,245 @@
+#include "game/camera/GameStepCamera.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+
+#include "board/DurorTouch.h"
+#include "board/DynamicObjectSkateboard.h"
+#include "board/GrindEdgeCrossing.h"
+#include "engine/Collision.h"
+#include "game/camera/Camera.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/GameStep.h"
+#include "world/SurfaceAttributes.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
+
+bool g_bVertHit = false;
+bool g_bVertHitCancelled = false;
+VL::Vec3 g_v3VertNormal(1.0f, 0.0f, 0.0f);
+VL::Vec3 g_v3VertPosition;
+bool g_bFoundLandingAhead = false;
+float g_fCrashLinearVelocityY[k_nCrashVelocityHistory] = {};
+
+namespace
+{
+
+// Under a wheel, with the vert bit: not ordinary ground, so no end to a vert hit.
+constexpr uint32_t k_nAttributeNotGround = 0x20000 | 0x40000000;
+// Bank, vert, transition and coping surfaces: the camera takes the ground's normal for its up.
+constexpr uint32_t k_nAttributeCameraFollowsGround = 0x1F00;
+
+// How far behind the wall the coping is looked for, and how high above and below the board.
+constexpr float k_fCopingSearchDepth = 10.0f;
+constexpr float k_fCopingSearchHeight = 100.0f;
+
+bool IsWheelDown(const VL::BoardWheel& wheel)
+{
+	return (wheel.nFlags & VL::DynamicObjectSkateboard::k_nWheelOnGround) != 0;
+}
+
+// The coping the board left the wall by: the edge crossed nearest to the board on its way
+// k_fCopingSearchDepth into the wall.
+bool FindCoping(const VL::Vec3& p, const VL::Vec3& n, VL::Vec3& v3Coping)
+{
+	GrindEdgeCrossing crossing;
+	if (!GrindEdgeCrossing_Find(g_pWorld, p, p - n * k_fCopingSearchDepth, k_fCopingSearchHeight, crossing))
+		return false;
+	v3Coping = crossing.v3EdgePoint;
+	return true;
+}
+
+}
+
+void GameStepCamera_VertAssist(VL::DynamicObjectSkateboard& body)
+{
+	if (g_bCollisionOccured)
+	{
+		g_bVertHit = false;
+		return;
+	}
+
+	bool bVertWheel = false;
+	bool bDescendingWheel = false;
+	for (int i = 0; i < body.wheels.GetCount(); ++i)
+	{
+		const VL::BoardWheel& wheel = body.wheels[i];
+		if (!IsWheelDown(wheel))
+			continue;
+		if (wheel.nGroundAttribute & k_nSurfaceVert)
+			bVertWheel = true;
+		else if (!(wheel.nGroundAttribute & k_nAttributeNotGround) && body.v3Velocity.y < 0.0f)
+			bDescendingWheel = true;
+	}
+
+	const VL::Vec3 p = body.frame.v3Translation;
+	if (bVertWheel)
+	{
+		VL::Vec3 n(body.v3GroundNormal.x, 0.0f, body.v3GroundNormal.z);
+		if (n.x * n.x + n.z * n.z <= 1e-4f)
+		{
+			g_bVertHit = false;
+			return;
+		}
+		n.Normalise();
+		g_v3VertNormal = n;
+		VL::Vec3 v3Coping;
+		const bool bCoping = FindCoping(p, n, v3Coping);
+		if (!g_bVertHit)
+		{
+			g_bVertHit = true;
+			g_bVertHitCancelled = false;
+		}
+		g_v3VertPosition = bCoping ? v3Coping : p;
+	}
+	else if (bDescendingWheel)
+		g_bVertHit = false;
+	else if (g_bVertHit)
+	{
+		// In the air over the wall: the wall below renews the normal and the coping.
+		VL::Collision hit;
+		if (Camera_TestLineDown(p, 100.0f, hit) && hit.v3Normal.y < 0.3f)
+		{
+			VL::Vec3 n(hit.v3Normal.x, 0.0f, hit.v3Normal.z);
+			if (n.LengthSqrd() <= 1e-4f)
+				g_bVertHit = false;
+			else
+			{
+				n.Normalise();
+				g_v3VertNormal = n;
+				VL::Vec3 v3Coping;
+				if (FindCoping(p, n, v3Coping))
+					g_v3VertPosition = v3Coping;
+			}
+		}
+	}
+
+	if (!g_bVertHit || g_bVertHitCancelled)
+		return;
+	const DurorTouch& first = g_durorTouchPosFirst;
+	if (first.nTouch != -1 && (first.eKind == 5 || first.eKind == 6))
+	{
+		// Holding the tail or the nose: the player steers the board off the wall.
+		g_bVertHitCancelled = true;
+		return;
+	}
+	if (g_nNumWheelsOnGround > 2)
+		return;
+	const VL::Vec3& n = g_v3VertNormal;
+	VL::Vec3 v = body.v3Velocity;
+	v -= n * (0.1f * n.Dot(v));
+	if ((p - g_v3VertPosition).Dot(n) < 2.1f)
+		v += n * 0.15f;
+	body.v3Velocity = v;
+}
+
+void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body)
+{
+	if (g_eCurrentWorld == 2)
+		return;
+	CameraStatics& statics = g_cameraStatics;
+	const int32_t nWheels = g_nNumWheelsOnGround;
+	const int32_t nWheelsBefore = statics.s_nNumWheelsOnGroundLastFrame;
+
+	// Pushed off the ground is no fall to land from.
+	VL::Vec3 v = body.v3Velocity;
+	if (nWheels > 0 || nWheelsBefore > 0)
+	{
+		const float d = body.v3GroundNormal.Dot(v);
+		if (d > 0.0f)
+			v -= body.v3GroundNormal * d;
+	}
+
+	float m = 0.0f;
+	for (float f : g_fCrashLinearVelocityY)
+		m = std::min(m, f);
+	const float u = v.y + 0.4f * g_fOllieUpBoostApplied;
+	int32_t& nIndex = statics.s_nCurrentCrashVelocity;
+	if (nIndex < 0 || nIndex >= k_nCrashVelocityHistory)
+		nIndex = 0;
+	g_fCrashLinearVelocityY[nIndex] = u;
+	nIndex = (nIndex + 1) % k_nCrashVelocityHistory;
+
+	if (g_bCollisionOccured && nWheelsBefore != 4 && nWheels != 4)
+		statics.s_nCrashCollisionLastTick = g_game.nPlayTick;
+
+	float T;
+	// The tick counter wraps: the distance is taken modulo 2^32, as the hand's hold does.
+	if (int32_t(uint32_t(g_game.nPlayTick) - uint32_t(statics.s_nCrashCollisionLastTick)) < 10)
+		T = 55.0f;
+	else if (nWheels == 4 && nWheelsBefore == 4)
+		T = 90.0f;
+	else
+		T = 65.0f;
+	if (nWheels == 0 && nWheelsBefore == 0 && !g_bCollisionOccured)
+		T += 15.0f;
+	const float fSpeedSqrd = v.LengthSqrd();
+	if (fSpeedSqrd > 1e-4f)
+		T += 7.0f * std::fabs(body.frame.m33Rotation.row[2].Dot(v) / std::sqrt(fSpeedSqrd));
+
+	const float fImpact = u - m;
+	if (m < -50.0f && fImpact > T)
+	{
+		if (!g_game.bCrashed && g_game.bCrashCam)
+			GameStepCamera_StartCrash(g_game);
+	}
+	else if (m < -50.0f && fImpact > T - 10.0f && g_pCamera && !g_pCamera->bCrashView)
+		g_pCamera->fRollTarget = std::max(g_pCamera->fRollTarget, (fImpact + 10.0f - T) * 0.1f);
+
+	statics.s_nNumWheelsOnGroundLastFrame = nWheels;
+}
+
+void GameStepCamera_Update(VL::DynamicObjectSkateboard& body)
+{
+	VL::Vec3 v3Up = VL::k_v3UnitY;
+	VL::Vec3 v3Ground = VL::k_v3UnitY;
+	if (g_nNumWheelsOnGround == 0)
+	{
+		if (g_bVertHit)
+		{
+			if (g_pCamera)
+				g_pCamera->v3Anchor += g_v3VertNormal * 0.2f;
+		}
+		else if (g_bFoundLandingAhead)
+			v3Up = body.v3GroundNormal;
+	}
+	else
+	{
+		v3Ground = body.v3GroundNormal;
+		for (int i = 0; i < body.wheels.GetCount(); ++i)
+			if (IsWheelDown(body.wheels[i]) && (body.wheels[i].nGroundAttribute & k_nAttributeCameraFollowsGround))
+				v3Up = v3Ground;
+	}
+
+	GameStepCamera_DetectCrash(body);
+
+	if (g_pCamera && !(g_eGameType == eGameTypeReplay && g_bPauseReplay))
+		g_pCamera->Update(0.016f, &body, v3Up, v3Ground, g_nNumWheelsOnGround == 0 && !g_bCollisionOccured);
+}
+
+void GameStepCamera_StartCrash(Game& game)
+{
+	game.fCrashTime = 0.0f;
+	game.bCrashed = 1;
+	if (Camera* pCamera = g_pCamera)
+	{
+		if (!pCamera->bCrashView)
+		{
+			pCamera->fCrashViewTime = 0.0f;
+			pCamera->fRoll = 0.0f;
+			pCamera->fRollTarget = 0.0f;
+		}
+		pCamera->bCrashView = 1;
+	}
+}
+
+void GameStepCamera_ClearCrash(Game& game)
+{
+	game.fCrashTime = 0.0f;
+	game.bCrashed = 0;
+	if (g_pCamera)
+		g_pCamera->bCrashView = 0;
+	std::fill(std::begin(g_fCrashLinearVelocityY), std::end(g_fCrashLinearVelocityY), 0.0f);
+}

@@ -1,0 +1,615 @@
+#include "game/control/BoardControl.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "board/BoardContactRecords.h"
+#include "board/DurorTouch.h"
+#include "board/TrickState.h"
+#include "engine/Collision.h"
+#include "game/camera/GameStepCamera.h"
+#include "game/control/BoardControlShared.h"
+#include "game/control/BoardHooks.h"
+#include "game/control/TouchPanel.h"
+#include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/GameStep.h"
+#include "game/frame/GameView.h"
+#include "game/frame/OptionsFile.h"
+
+float g_fTwoFingerSteering = 0.0f;
+bool g_bTouchesCancelled = false;
+bool g_bFlickOccured = false;
+float g_xFlickStart = 0.0f;
+float g_yFlickStart = 0.0f;
+bool g_bCancelStabalizeBoard = false;
+bool g_bPressedBoardTop = false;
+VL::Vec3 g_v3SabalizeAngleAdjust;
+bool g_bStompDown = false;
+float g_fStompDownHeightDifference = 0.0f;
+VL::Vec3 g_v3StompDownGrindEdgeNormal;
+bool g_bKickFlipFromGrind = false;
+float g_fStartUpVelocity = 0.0f;
+float g_fTotalAmmountDeckRoatedWithFeetWhileInAir = 0.0f;
+bool g_pbFingerSawEdge[2] = {};
+
+namespace
+{
+
+bool s_bTwoFingerSteeringLastFrame = false;
+float s_fTwoFingerSteeringLastAngle = 0.0f;
+float s_fTwoFingerSteeringSign = -1.0f;
+float s_fTwoFingerSteeringSign2 = -1.0f;
+// Running average of the deck fingers' motion, set from the first measure.
+float s_fMovement = 0.0f;
+bool s_bMovementSet = false;
+
+constexpr uint32_t k_nSurfaceMask = 0xF00000;
+constexpr uint32_t k_nSurfaceGrass = 0x300000;
+constexpr uint32_t k_nSurfaceSoft = 0x600000;
+constexpr uint32_t k_nKeepFriction = 0x80000;
+// Top speed a push or a glitch push drives the board towards.
+constexpr float k_fPushTopSpeed = 55.0f;
+
+bool Valid(const DurorTouch& touch)
+{
+	return touch.nTouch >= 0 && touch.nTouch < TouchPanel::k_nEntries;
+}
+
+bool IsEndKind(int32_t eKind)
+{
+	return eKind == 1 || eKind == 2 || eKind == 5 || eKind == 6;
+}
+
+bool Grinding()
+{
+	return g_grindState.eGrind != 0;
+}
+
+bool SoftGround(uint32_t nWord)
+{
+	const uint32_t nSurface = nWord & k_nSurfaceMask;
+	return nSurface == k_nSurfaceGrass || nSurface == k_nSurfaceSoft;
+}
+
+bool PartOnSoftGround(int nPart)
+{
+	return SoftGround(g_pnCollidedTop[nPart]) || SoftGround(g_pnCollidedBottom[nPart]);
+}
+
+bool KickBottom()
+{
+	return g_pnCollidedBottom[k_nBoardPartDeckFront] != 0 || g_pnCollidedBottom[k_nBoardPartDeckBack] != 0;
+}
+
+void SetFriction(VL::DynamicObjectSkateboard& body, const Game& game)
+{
+	int nSoftWheels = 0;
+	for (int nPart = k_nBoardPartWheel0; nPart < k_nBoardPartWheel0 + 4; ++nPart)
+		nSoftWheels += PartOnSoftGround(nPart) ? 1 : 0;
+	const bool bSoftBody = PartOnSoftGround(k_nBoardPartDeck) || PartOnSoftGround(k_nBoardPartDeckFront)
+		|| PartOnSoftGround(k_nBoardPartDeckBack) || PartOnSoftGround(k_nBoardPartTruck0)
+		|| PartOnSoftGround(k_nBoardPartTruck1);
+	if (bSoftBody || nSoftWheels > 1)
+	{
+		body.fFriction = 2.0f;
+		return;
+	}
+	const bool bKickTouched = g_pbCollided[k_nBoardPartDeckFront] || g_pbCollided[k_nBoardPartDeckBack];
+	const float fGrindFriction = (g_nCollidedAttributes & k_nKeepFriction) ? 0.5f : 0.125f;
+	if (Grinding() || (KickBottom() && g_grindState.nLastGrindTick != 0) || !bKickTouched || g_nNumWheelsOnGround > 0)
+	{
+		if (body.frame.m33Rotation[1].y > 0.2f || g_nNumWheelsOnGround == 4)
+			body.fFriction = Grinding() ? fGrindFriction : 0.01f;
+		else
+			body.fFriction = 1.0f;
+		return;
+	}
+	body.fFriction = 1.0f;
+	if (game.nPlayTick - g_grindState.nLastGrindTick < 10)
+		body.fFriction = fGrindFriction;
+}
+
+// A kick scraping the ground slows the board along it by the normal's depth each step.
+void KickDrag(VL::DynamicObjectSkateboard& body)
+{
+	const bool bBack = g_pnCollidedBottom[k_nBoardPartDeckBack] != 0;
+	VL::Vec3 n = g_pv3CollidedBottomAccumulatedNormals[bBack ? k_nBoardPartDeckBack : k_nBoardPartDeckFront];
+	n.Normalise();
+	if (!(n.y < 0.0f))
+		return;
+	const VL::Vec3 v = body.v3Velocity;
+	const VL::Vec3 vn = n * v.Dot(n);
+	VL::Vec3 vt = v - vn;
+	const float fSpeed = vt.Length();
+	if (fSpeed <= 0.0001f)
+		vt = VL::Vec3();
+	else
+		vt *= std::max(fSpeed + n.y, 0.0f) / fSpeed;
+	body.v3Velocity = vt + vn;
+}
+
+bool TwoFingerSteeringApplies(const DurorTouch& F, const DurorTouch& S)
+{
+	if (!Valid(F) || !Valid(S))
+		return false;
+	const bool bFrontDown = g_nNumWheelsOnGround >= 1 && BoardControl_FrontTruckDown();
+	if (F.eKind == 3)
+		return S.eKind == 3 || (bFrontDown && IsEndKind(S.eKind));
+	return IsEndKind(F.eKind) && bFrontDown;
+}
+
+void LoopTail(DurorTouch& A)
+{
+	if (A.eKind == 3 && A.nFrames != 0 && !Grinding())
+	{
+		g_bPumpBoost = true;
+		if (g_nNumWheelsOnGround == 4)
+			A.bStompArmed = 0;
+	}
+}
+
+void TwoFingerSteering(VL::DynamicObjectSkateboard& body, DurorTouch& F, DurorTouch& S)
+{
+	const TouchPanelEntry& f = g_touchPanel.entries[F.nTouch];
+	const TouchPanelEntry& s = g_touchPanel.entries[S.nTouch];
+	const float W = float(g_touchPanel.nWidth);
+	const float a = 2.0f * float(s.nX - f.nX) / W;
+	const float b = 2.0f * float(f.nY - s.nY) / W;
+	const float c = std::cos(std::atan2(b, a));
+	const float d = body.frame.m33Rotation[2].Dot(BoardControl_CameraHeading());
+	if (!s_bTwoFingerSteeringLastFrame)
+	{
+		s_fTwoFingerSteeringSign = b > 0.0f ? -1.0f : 1.0f;
+		s_fTwoFingerSteeringSign2 = d >= 0.0f ? -1.0f : 1.0f;
+		s_fTwoFingerSteeringLastAngle = s_fTwoFingerSteeringSign * s_fTwoFingerSteeringSign2 * c;
+	}
+	const float fTarget = s_fTwoFingerSteeringSign * s_fTwoFingerSteeringSign2 * c;
+	const float fLast = s_fTwoFingerSteeringLastAngle;
+	g_fTwoFingerSteering = 3.0f * (fTarget + (fTarget - fLast) * 0.5f);
+	s_fTwoFingerSteeringLastAngle = fLast + (fTarget - fLast) * 0.5f;
+	// The camera changing sides of the board turns the steering round, with some hysteresis.
+	if (s_fTwoFingerSteeringSign2 >= 0.0f && d > 0.5f)
+		s_fTwoFingerSteeringSign2 = -1.0f;
+	else if (s_fTwoFingerSteeringSign2 < 0.0f && d < -0.5f)
+		s_fTwoFingerSteeringSign2 = 1.0f;
+
+	if (g_nNumWheelsOnGround < 3)
+		body.v3AngularVelocity *= 0.8f;
+	if (g_nNumWheelsOnGround == 0)
+		F.eKind = S.eKind = 4;
+	LoopTail(F);
+	LoopTail(S);
+}
+
+void OffBoardFinger(VL::DynamicObjectSkateboard& body, DurorTouch& A, const DurorTouch& B, const FingerMotion& m)
+{
+	if (g_nNumWheelsOnGround < 1 || Grinding())
+		return;
+	if (g_boardHooks.pfnHudButtonTouchMask(k_nHudButtonSpinCam) & (1u << A.nTouch))
+		return;
+	if (g_nNumWheelsOnGround <= 2 && (B.eKind == 5 || B.eKind == 6))
+		return;
+
+	const VL::Vec3 g = body.v3GroundNormal;
+	VL::Vec3& v = body.v3Velocity;
+	if (m.m2 >= 0.01f)
+	{
+		A.nStillFrames = 0;
+	}
+	else
+	{
+		const bool bBrake = A.nStillFrames > 19;
+		++A.nStillFrames;
+		if (bBrake)
+		{
+			if (g_bUserSlowMo)
+				return;
+			const VL::Vec3 vn = g * v.Dot(g);
+			VL::Vec3 vt = v - vn;
+			const float fSpeed = vt.Length();
+			const float fReduced = fSpeed - std::max(g.y * 0.5f, 0.0f);
+			if (fReduced <= 0.01f)
+				v = vn;
+			else
+				v = vn + vt * (fReduced / fSpeed);
+			return;
+		}
+	}
+
+	const VL::Vec3& z = body.frame.m33Rotation[2];
+	const float r = std::clamp((g.y - 0.5f) * 4.0f, 0.0f, 1.0f);
+	if (!g_bCheatGlitches)
+	{
+		float p = -(m.dy * BoardControl_CameraRow(1).Dot(z) + m.dx * BoardControl_CameraRow(0).Dot(z));
+		const VL::Vec3 e = p >= 0.0f ? z : -z;
+		p = std::fabs(p);
+		const float ve = v.Dot(e);
+		if (ve < k_fPushTopSpeed)
+			v += e * ((1.0f - std::exp(-0.5f * p)) * r * (k_fPushTopSpeed - ve));
+		return;
+	}
+
+	// With the glitch option the board follows the finger's drag across its own plane.
+	VL::Vec3 av3Start[2];
+	VL::Vec3 av3End[2];
+	const float W = m.W;
+	const float afX[2] = {float(2 * m.nPreviousX) / W - 1.0f, m.X};
+	const float afY[2] = {(m.H - float(2 * m.nPreviousY)) / W, m.Y};
+	VL::Vec3 av3Cross[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		g_game.GetWorldSpaceMouseClickCollisionTestLine2(-afX[i], -afY[i], av3Start[i], av3End[i]);
+		const VL::Vec3 a = body.frame.InverseTransform(av3Start[i]);
+		const VL::Vec3 b = body.frame.InverseTransform(av3End[i]);
+		if (!(std::fabs(a.y - b.y) > 0.001f))
+			return;
+		const float t = a.y / (a.y - b.y);
+		av3Cross[i] = body.frame.Transform(a + (b - a) * t);
+	}
+	VL::Vec3 D = av3Cross[0] - av3Cross[1];
+	const float fLength = D.Length();
+	if (!(fLength > 0.1f))
+		return;
+	const VL::Vec3& x = body.frame.m33Rotation[0];
+	VL::Vec3 e = D / fLength;
+	e -= x * (0.9f * e.Dot(x));
+	const float ve = v.Dot(e);
+	if (ve < k_fPushTopSpeed)
+	{
+		const float vePushed = ve + (k_fPushTopSpeed - ve) * (1.0f - std::exp(-0.5f * std::sqrt(m.m2)));
+		v += e * (r * (vePushed - ve));
+	}
+}
+
+void DeckFinger(VL::DynamicObjectSkateboard& body, DurorTouch& A, const DurorTouch& B, const FingerMotion& m)
+{
+	if (g_nNumWheelsOnGround < 3 && m.m2 > 0.01f)
+	{
+		A.eKind = 4;
+		g_bCancelStabalizeBoard = false;
+		g_bKickFlipFromGrind = false;
+		BoardControlAir_Finger(A, m);
+		return;
+	}
+	A.v3DeckPoint.x = 0.0f;
+	g_boardHooks.pfnLipGrindLockOn(&A, 1.0f);
+	if (g_nNumWheelsOnGround == 0)
+	{
+		A.eKind = 4;
+		return;
+	}
+	if (A.eKind != 3)
+		return;
+	if ((Valid(B) && B.eKind == 3) || !g_bPressedBoardTop)
+		return;
+
+	const float Z = BoardControl_EndZone();
+	float fOff = 0.0f;
+	const float a = BoardControl_AxialPosition(Z, m, &fOff);
+	const float q = 20.0f * fOff;
+	const float aq = a > 0.0f ? std::max(a - q, 0.0f) : std::min(a + q, 0.0f);
+
+	if (!s_bMovementSet)
+	{
+		s_fMovement = m.m2;
+		s_bMovementSet = true;
+	}
+	s_fMovement = (s_fMovement + m.m2) * 0.5f;
+
+	TouchPanelEntry& entry = g_touchPanel.entries[A.nTouch];
+	if (aq > Z && s_fMovement < 0.04f)
+	{
+		A.eKind = 6;
+		entry.nPressY = entry.nY;
+		A.fPressZ = Z;
+	}
+	if (aq < -Z && s_fMovement < 0.04f)
+	{
+		A.eKind = 5;
+		entry.nPressY = entry.nY;
+		A.fPressZ = -Z;
+	}
+	if (m.m2 > 0.04f && g_nNumWheelsOnGround >= 1)
+	{
+		const VL::Vec2 S1 = BoardControl_ScreenPointAlong(body, Z, m.fHdivW);
+		const VL::Vec2 S2 = BoardControl_ScreenPointAlong(body, -Z, m.fHdivW);
+		const float k = (S2.x - S1.x) * m.dx + (S2.y - S1.y) * m.dy;
+		int32_t eKind = 3;
+		if (a < -Z && k > 0.0f)
+			eKind = 1;
+		else if (a > Z && k < 0.0f)
+			eKind = 2;
+		if (eKind != 3)
+		{
+			g_eTrickStart = 0;
+			A.nFrames = 0;
+			A.mFramePress = body.frame;
+			BoardControl_ApplyInertiaMultiplier();
+		}
+		A.eKind = eKind;
+	}
+}
+
+void FingerLoop(VL::DynamicObjectSkateboard& body)
+{
+	DurorTouch* const apFingers[2] = {&g_durorTouchPosFirst, &g_durorTouchPosSecond};
+	for (int i = 0; i < 2; ++i)
+	{
+		DurorTouch& A = *apFingers[i];
+		DurorTouch& B = *apFingers[1 - i];
+		if (!Valid(A))
+			continue;
+		const int32_t eGrind = g_grindState.eGrind;
+		const bool bEdgeKind = eGrind >= 0x17 && eGrind <= 0x1a;
+		if (!bEdgeKind && A.eKind != 0
+			&& (eGrind == 0x12 || eGrind == 0x13 || (eGrind >= 2 && g_nNumWheelsOnGround <= 3)))
+			A.eKind = 4;
+		if (i == 1 && !(A.eKind == 0 || !Valid(g_durorTouchPosFirst) || g_durorTouchPosFirst.eKind == 0))
+			continue;
+		const FingerMotion m = BoardControl_Measure(A);
+		switch (A.eKind)
+		{
+		case 0:
+			OffBoardFinger(body, A, B, m);
+			break;
+		case 3:
+			DeckFinger(body, A, B, m);
+			break;
+		case 4:
+			BoardControlAir_Finger(A, m);
+			break;
+		case 5:
+		case 6:
+			if (m.m2 > 0.04f || (A.fLastForce >= 0.0f && A.fForce - A.fLastForce > 0.05f))
+			{
+				A.eKind = A.eKind == 5 ? 1 : 2;
+				A.nFrames = 0;
+				BoardControlEnds_Pop(A, m);
+			}
+			else
+			{
+				BoardControlEnds_Hold(A, B, m);
+			}
+			break;
+		case 1:
+		case 2:
+			BoardControlEnds_Pop(A, m);
+			break;
+		default:
+			break;
+		}
+		LoopTail(A);
+	}
+}
+
+void DecayCopingPush(bool bKeepEdges)
+{
+	DurorTouch* const apFingers[2] = {&g_durorTouchPosFirst, &g_durorTouchPosSecond};
+	for (int i = 0; i < 2; ++i)
+		if (!(bKeepEdges && g_pbFingerSawEdge[i]))
+			apFingers[i]->fCopingPush *= 0.8f;
+}
+
+}
+
+bool BoardControl_FrontTruckDown()
+{
+	return (g_nWhichWheelsOnGround & 3u) != 0;
+}
+
+VL::Vec2 BoardControl_ScreenPointAlong(const VL::DynamicObjectSkateboard& body, float fAlong, float fYScale)
+{
+	VL::Vec2 p = ProjectPointToScreen(body.frame.v3Translation + body.frame.m33Rotation[2] * fAlong);
+	p.y *= fYScale;
+	return p;
+}
+
+float BoardControl_AxialPosition(float fHalf, const FingerMotion& m, float* pfDistance)
+{
+	const VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	const VL::Vec2 S1 = BoardControl_ScreenPointAlong(body, fHalf, m.fHdivW);
+	const VL::Vec2 S2 = BoardControl_ScreenPointAlong(body, -fHalf, m.fHdivW);
+	const VL::Vec2 d = S2 - S1;
+	const VL::Vec2 f(m.X - S1.x, m.Y - S1.y);
+	const float fLengthSq = d.x * d.x + d.y * d.y;
+	if (pfDistance)
+		*pfDistance = std::fabs(f.x * d.y - f.y * d.x);
+	if (!(fLengthSq > 0.001f))
+		return 0.0f;
+	const float t = (f.x * d.x + f.y * d.y) / fLengthSq;
+	return fHalf * (1.0f - 2.0f * t);
+}
+
+FingerMotion BoardControl_Measure(DurorTouch& A)
+{
+	FingerMotion m;
+	const TouchPanelEntry& entry = g_touchPanel.entries[A.nTouch];
+	m.W = float(g_touchPanel.nWidth);
+	m.H = float(g_touchPanel.nHeight);
+	if (!(m.W > 0.0f))
+		m.W = 1.0f;
+	m.fHdivW = g_game.nFramebufferWidth != 0 ? float(g_game.nFramebufferHeight) / float(g_game.nFramebufferWidth) : 1.0f;
+	m.nX = entry.nX;
+	m.nY = entry.nY;
+	m.nPreviousX = entry.nPreviousX;
+	m.nPreviousY = entry.nPreviousY;
+	m.nPressX = entry.nPressX;
+	m.nPressY = entry.nPressY;
+	m.dx0 = 2.0f * float(entry.nX - entry.nPreviousX) / m.W;
+	m.dy0 = 2.0f * float(entry.nPreviousY - entry.nY) / m.W;
+	m.dx = m.fHdivW * m.dx0;
+	m.dy = m.dy0;
+	m.X = float(2 * entry.nX) / m.W - 1.0f;
+	m.Y = (m.H - float(2 * entry.nY)) / m.W;
+	if (g_game.nDeviceKind == k_nDeviceKindTablet)
+	{
+		m.dx *= 3.0f;
+		m.dy *= 3.0f;
+		if (A.eKind != 3)
+		{
+			// A long continuous swipe fades once it has travelled 1.5.
+			const float u = 0.1f * std::sqrt(m.dx * m.dx + m.dy * m.dy);
+			float fWeight = 0.0f;
+			for (int k = 1; k <= 10; ++k)
+			{
+				A.fTravel += u;
+				fWeight += A.fTravel > 1.5f ? 0.1f * std::exp(-5.0f * (A.fTravel - 1.5f)) : 0.1f;
+			}
+			m.dx *= fWeight;
+			m.dy *= fWeight;
+		}
+	}
+	m.m2 = m.dx * m.dx + m.dy * m.dy;
+	return m;
+}
+
+void BoardControl_ClearLineResult(VL::Collision& result, float fLength)
+{
+	result = VL::Collision();
+	result.fFriction = 1.0f;
+	result.fFraction = 1.0f;
+	result.fDistance = fLength;
+}
+
+void BoardControl_ApplyInertiaMultiplier()
+{
+	if (g_bInertialMult || !g_pDynamicObjectSkateboard)
+		return;
+	VL::Mat33 m33 = s_m33Interia;
+	for (VL::Vec3& row : m33.row)
+		row *= 3.0f;
+	g_pDynamicObjectSkateboard->SetInertia(m33);
+	g_bInertialMult = true;
+}
+
+void BoardControl_RestorePendingInertia()
+{
+	if (!g_bInertialMult)
+		return;
+	if (g_pDynamicObjectSkateboard)
+		g_pDynamicObjectSkateboard->SetInertia(s_m33Interia);
+	g_bInertialMult = false;
+}
+
+void BoardControl_CountFingerFrames()
+{
+	for (DurorTouch* pTouch : {&g_durorTouchPosFirst, &g_durorTouchPosSecond, &g_durorTouchPosInAir})
+	{
+		++pTouch->nFrames;
+		if (Valid(*pTouch))
+		{
+			pTouch->fLastForce = pTouch->fForce;
+			pTouch->fForce = g_touchPanel.entries[pTouch->nTouch].fForce;
+		}
+	}
+}
+
+void BoardControl_Reset()
+{
+	g_fTwoFingerSteering = 0.0f;
+	g_bTouchesCancelled = false;
+	g_bFlickOccured = false;
+	g_xFlickStart = 0.0f;
+	g_yFlickStart = 0.0f;
+	g_bCancelStabalizeBoard = false;
+	g_bPressedBoardTop = false;
+	g_v3SabalizeAngleAdjust = VL::Vec3();
+	g_bStompDown = false;
+	g_fStompDownHeightDifference = 0.0f;
+	g_v3StompDownGrindEdgeNormal = VL::Vec3();
+	g_bKickFlipFromGrind = false;
+	g_fStartUpVelocity = 0.0f;
+	g_fTotalAmmountDeckRoatedWithFeetWhileInAir = 0.0f;
+	g_pbFingerSawEdge[0] = g_pbFingerSawEdge[1] = false;
+	s_bTwoFingerSteeringLastFrame = false;
+	s_fTwoFingerSteeringLastAngle = 0.0f;
+	s_fTwoFingerSteeringSign = -1.0f;
+	s_fTwoFingerSteeringSign2 = -1.0f;
+	s_fMovement = 0.0f;
+	s_bMovementSet = false;
+}
+
+bool BoardControl()
+{
+	g_fTwoFingerSteering = 0.0f;
+	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
+	if (!pBody || !g_pSkateboard)
+		return true;
+	VL::DynamicObjectSkateboard& body = *pBody;
+	DurorTouch& First = g_durorTouchPosFirst;
+	DurorTouch& Second = g_durorTouchPosSecond;
+
+	body.fSideGrip = 1.7f;
+	body.fSteerFactor = 1.0f;
+	g_bStompDown = false;
+	g_fStompDownHeightDifference = 0.0f;
+	SetFriction(body, g_game);
+	g_bPumpBoost = false;
+	g_bFoundLandingAhead = false;
+	g_pbFingerSawEdge[0] = g_pbFingerSawEdge[1] = false;
+
+	if (!Valid(First) && Valid(Second))
+	{
+		First = Second;
+		Second.nTouch = -1;
+	}
+	if (Grinding() && !g_bInertialMult && g_grindState.eGrindCandidate != 0)
+		BoardControl_ApplyInertiaMultiplier();
+	if (KickBottom() && !Grinding())
+		KickDrag(body);
+
+	DurorTouch& InAir = g_durorTouchPosInAir;
+	if (Valid(InAir))
+	{
+		if ((Valid(First) && First.eKind != 0) || (Valid(Second) && Second.eKind != 0))
+		{
+			InAir.nTouch = -1;
+			InAir.eKind = 0;
+		}
+		else
+		{
+			BoardControlGrab();
+		}
+	}
+
+	if (g_bTouchesCancelled)
+	{
+		if (Valid(First) && !Valid(Second) && (First.eKind == 1 || First.eKind == 2 || First.eKind == 4))
+			BoardControlAir_Cancelled(First, BoardControl_Measure(First));
+		DecayCopingPush(false);
+		return true;
+	}
+
+	if (Valid(First) && Valid(Second) && First.eKind == 4 && Second.eKind == 4)
+	{
+		if (g_nNumWheelsOnGround >= 2)
+		{
+			First.eKind = Second.eKind = 3;
+			return false;
+		}
+		BoardControlAir_TwoFingers(First, true, BoardControl_Measure(First));
+		BoardControlAir_TwoFingers(Second, false, BoardControl_Measure(Second));
+		DecayCopingPush(false);
+		return true;
+	}
+
+	if (TwoFingerSteeringApplies(First, Second))
+	{
+		TwoFingerSteering(body, First, Second);
+		s_bTwoFingerSteeringLastFrame = true;
+		DecayCopingPush(false);
+		return true;
+	}
+	if (Valid(First) && First.eKind != 0 && Valid(Second) && Second.eKind != 0)
+	{
+		s_bTwoFingerSteeringLastFrame = false;
+		DecayCopingPush(false);
+		return true;
+	}
+
+	FingerLoop(body);
+	s_bTwoFingerSteeringLastFrame = false;
+	DecayCopingPush(true);
+	return true;
+}

@@ -1,0 +1,3 @@
+#include "game/control/TouchPanel.h"
+
+TouchPanel g_touchPanel;

@@ -1,0 +1,3 @@
+#include "game/frame/GameConfig.h"
+
+GameConfig g_config;

@@ -1,0 +1,135 @@
+#include "game/hud/LoadScreen.h"
+
+#include "game/frame/Game.h"
+#include "media/FilePaths.h"
+#include "media/MatrixStack.h"
+#include "media/Shader.h"
+#include "world/World.h"
+#include "world/WorldInfo.h"
+
+#include <GLES2/gl2.h>
+
+namespace
+{
+
+// Where location-0 loads find a downloaded park's files.
+constexpr int k_nPathSupportFolder = 2;
+
+// The pictures fill 640 x 960 (phones) or 768 x 1024 (tablets) of their 1024 x 1024 textures, from
+// the top-left corner.
+constexpr float k_fPhonePictureAspect = 960.0f / 640.0f;
+constexpr float k_fTabletPictureAspect = 1024.0f / 768.0f;
+constexpr float k_fPhoneTexU = 0.625f;
+constexpr float k_fPhoneTexV = 0.9375f;
+constexpr float k_fTabletTexU = 0.75f;
+// The band opens this much a frame while a park loads, and slower otherwise.
+constexpr float k_fLoadingRevealStep = 0.03f;
+constexpr float k_fRevealStep = 0.01f;
+
+void PushIdentity(unsigned int nMode)
+{
+	MatrixStack_MatrixMode(nMode);
+	MatrixStack_PushMatrix();
+	MatrixStack_LoadIdentity();
+}
+
+void Pop(unsigned int nMode)
+{
+	MatrixStack_MatrixMode(nMode);
+	MatrixStack_PopMatrix();
+}
+
+}
+
+bool LoadScreen_LoadParkPicture(const WorldInfo& park, bool bTablet)
+{
+	const bool bTabletLayout = (park.nFlags & k_nWorldFlagTabletLoadScreen) != 0;
+	g_loadScreen.bShown = bTabletLayout ? 1 : 0;
+	const char* szName = bTabletLayout && bTablet ? park.szTabletLoadScreen : park.szLoadScreen;
+	g_loadScreen.texture.Release();
+	if (!szName)
+		return false;
+	g_loadScreen.texture.Load(szName, Texture::Properties());
+	if (g_loadScreen.texture.nId == Texture::k_nNoTexture)
+	{
+		PathOverRideWithLocation = k_nPathSupportFolder;
+		g_loadScreen.texture.Load(szName, Texture::Properties());
+		PathOverRideWithLocation = 0;
+	}
+	return g_loadScreen.texture.nId != Texture::k_nNoTexture;
+}
+
+void Game::RenderLogoScreen()
+{
+	LoadScreen& screen = g_loadScreen;
+	if (screen.fAlpha >= 1.0f)
+	{
+		glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	}
+	// Without a picture the screen is only cleared.
+	if (screen.texture.nId == Texture::k_nNoTexture || !pShaderTextured || nFramebufferWidth <= 0
+		|| nFramebufferHeight <= 0)
+		return;
+
+	const bool bTablet = nDeviceKind == k_nDeviceKindTablet;
+	// Full width, the picture's own shape, centred vertically.
+	PushIdentity(k_nMatrixModeProjection);
+	MatrixStack_GetCurrentTop()[5] = (bTablet ? k_fTabletPictureAspect : k_fPhonePictureAspect)
+		* float(nFramebufferWidth) / float(nFramebufferHeight);
+	PushIdentity(k_nMatrixModeModelView);
+
+	glEnable(GL_BLEND);
+	glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+	glDepthMask(GL_FALSE);
+	glDisable(GL_DEPTH_TEST);
+	glDisable(GL_CULL_FACE);
+	Shader& shader = *pShaderTextured;
+	shader.bInUse = true;
+	glUseProgram(shader.nProgram);
+	float afMvp[16];
+	MatrixStack_ModelViewProjection(afMvp);
+	glUniformMatrix4fv(shader.nModelViewProjectionLocation, 1, GL_FALSE, afMvp);
+	glUniform4f(shader.nColourLocation, 1.0f, 1.0f, 1.0f, screen.fAlpha);
+	glBindTexture(GL_TEXTURE_2D, screen.texture.nId);
+
+	const bool bLoading = g_eGameMode == eGameModeParkLoading;
+	if (bLoading && (!g_pWorld || g_pWorld->nLoadState <= 1))
+	{
+		screen.fRevealTop = 0.51f;
+		screen.fRevealBottom = 0.49f;
+	}
+	const float fStep = bLoading ? k_fLoadingRevealStep : k_fRevealStep;
+	const float fTop = screen.fRevealTop;
+	const float fBottom = screen.fRevealBottom;
+	const float fU = bTablet ? k_fTabletTexU : k_fPhoneTexU;
+	const float fV = bTablet ? 1.0f : k_fPhoneTexV;
+	const float afPositions[] = {-1.0f, 1.0f - 2.0f * fTop, 1.0f, 1.0f - 2.0f * fTop, 1.0f, 1.0f - 2.0f * fBottom,
+		-1.0f, 1.0f - 2.0f * fBottom};
+	const float afTexCoords[] = {0.0f, fTop * fV, fU, fTop * fV, fU, fBottom * fV, 0.0f, fBottom * fV};
+	const uint16_t anIndices[] = {3, 2, 1, 0};
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+	glEnableVertexAttribArray(0);
+	glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, afPositions);
+	glEnableVertexAttribArray(2);
+	glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, afTexCoords);
+	glDrawElements(GL_TRIANGLE_FAN, 4, GL_UNSIGNED_SHORT, anIndices);
+
+	screen.fRevealTop = fTop + fStep > 1.0f ? 1.0f : fTop + fStep;
+	screen.fRevealBottom = fBottom - fStep < 0.0f ? 0.0f : fBottom - fStep;
+
+	glDisableVertexAttribArray(0);
+	glDisableVertexAttribArray(2);
+	shader.bInUse = false;
+	glUseProgram(0);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glDisable(GL_BLEND);
+	float* pfColour = MatrixStack_GetColour();
+	pfColour[0] = pfColour[1] = pfColour[2] = pfColour[3] = 1.0f;
+	glDepthMask(GL_TRUE);
+	glEnable(GL_DEPTH_TEST);
+	glEnable(GL_CULL_FACE);
+	Pop(k_nMatrixModeProjection);
+	Pop(k_nMatrixModeModelView);
+}

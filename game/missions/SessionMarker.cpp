@@ -1,0 +1,4 @@
+#include "game/missions/SessionMarker.h"
+
+bool g_bCustomSessionMarker = false;
+SessionMarker g_sessionMarker;

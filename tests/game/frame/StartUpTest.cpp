@@ -1,0 +1,496 @@
+#include "game/GameStartUpFixture.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "board/Skateboard.h"
+#include "game/board/PictureFile.h"
+#include "game/board/WheelColours.h"
+#include "game/camera/Camera.h"
+#include "game/control/TouchPanel.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/GameStep.h"
+#include "game/frame/GameView.h"
+#include "game/frame/StartUp.h"
+#include "game/hud/Hud.h"
+#include "game/hud/MakeGameUiFont.h"
+#include "game/progress/SessionFile.h"
+#include "game/progress/Stats.h"
+#include "game/render/SceneTarget.h"
+#include "media/FilePaths.h"
+#include "media/FrameBufferObject.h"
+#include "media/ImagePicker.h"
+#include "media/LocalisationManager.h"
+#include "media/Texture.h"
+#include "online/VlServer.h"
+#include "online/VlServerReplies.h"
+#include "platform/PictureFolder.h"
+#include "screens/UiManager.h"
+#include "support/CaseName.h"
+#include "support/TempFolders.h"
+#include "ui/UiAnimator.h"
+#include "ui/UiFont.h"
+#include "ui/UiRenderer.h"
+#include "world/WorldInfo.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+
+// The start-up states after the first, each on its own from the game's start values.
+namespace
+{
+
+class StartUpStep : public GameStartUp
+{
+protected:
+	void SetUp() override
+	{
+		GameStartUp::SetUp();
+		g_game.Initialise();
+	}
+	void TearDown() override
+	{
+		g_eCurrentWorld = -1;
+		g_eGameMode = eGameModeStartUp;
+		g_pCurrentCamPath = nullptr;
+		g_fIntroFovInterpolate = 1.0f;
+		g_stats.nCurrentBoardSlot = 0;
+		for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
+			slot.nWheelColour = Stats::k_nDefaultWheelColour;
+		PictureFolder_Set(nullptr);
+		g_startUpStates.bDeckImageLoadStarted = false;
+		g_startUpStates.bGripImageLoadStarted = false;
+		GameStartUp::TearDown();
+	}
+
+	// The board, its body and the camera, as states 1, 6 and 7 leave them.
+	void MakeBoardAndCamera()
+	{
+		ASSERT_TRUE(StartUp_ServicesAndRecords());
+		ASSERT_TRUE(StartUp_Board());
+		ASSERT_NE(g_pDynamicObjectSkateboard, nullptr);
+		g_pCamera = new Camera;
+	}
+};
+
+// A park after the first with, or without, a camera path for its intro.
+int FindPark(bool bWithPath)
+{
+	for (int nPark = 1; nPark < k_nNumWorlds; ++nPark)
+	{
+		if ((g_pWorldInfo[nPark].nNumCamPathNodes > 0) == bWithPath)
+			return nPark;
+	}
+	return -1;
+}
+
+// A face that was never read has no size, so a framebuffer over it is incomplete.
+bool EveryFaceWasRead(const Texture& cubeMap)
+{
+	GLuint nFrameBuffer = 0;
+	glGenFramebuffers(1, &nFrameBuffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, nFrameBuffer);
+	bool bAll = true;
+	for (GLenum eFace = GL_TEXTURE_CUBE_MAP_POSITIVE_X; eFace <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++eFace)
+	{
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, eFace, cubeMap.nId, 0);
+		bAll = bAll && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	}
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glDeleteFramebuffers(1, &nFrameBuffer);
+	return bAll;
+}
+
+}
+
+TEST_F(StartUpStep, TheUiFontFollowsTheDeviceLanguageWhenNoneIsChosen)
+{
+	const struct
+	{
+		const char* szLang;
+		int32_t nOption;
+		bool bCjk;
+	} cases[] = {{"ja_JP.UTF-8", -1, true}, {"C", LocalisationManager::eLanguageFrench, false},
+		{"ko_KR.UTF-8", LocalisationManager::eLanguageEnglish, false}};
+	for (const auto& c : cases)
+	{
+		setenv("LANG", c.szLang, 1);
+		g_game.nLanguage = c.nOption;
+		ASSERT_TRUE(StartUp_UiFont());
+		ASSERT_NE(g_pUiFont, nullptr);
+		EXPECT_EQ(static_cast<Font*>(g_pUiFont), g_pFont);
+		EXPECT_EQ(g_pUiFont->pFallback != nullptr, c.bCjk) << c.szLang;
+		EXPECT_EQ(g_pUiFont->nMarginBottom, c.bCjk ? 142 : 71) << c.szLang;
+		EXPECT_EQ(g_pUiFont->bLineBreak, c.bCjk ? 1 : 0) << c.szLang;
+
+		// A font that exists is kept, and gets its background band again.
+		UiFont* pFont = g_pUiFont;
+		pFont->nOptions = 0;
+		g_game.nLanguage = c.bCjk ? LocalisationManager::eLanguageEnglish : LocalisationManager::eLanguageJapanese;
+		ASSERT_TRUE(StartUp_UiFont());
+		EXPECT_EQ(g_pUiFont, pFont);
+		EXPECT_EQ(pFont->nOptions & Font::k_nOptionBackground, Font::k_nOptionBackground);
+		g_game.Finalise();
+		EXPECT_EQ(g_pUiFont, nullptr);
+		EXPECT_EQ(g_pFont, nullptr);
+	}
+	setenv("LANG", "C", 1);
+}
+
+TEST_F(StartUpStep, TheUiManagerIs640UnitsWideAndKeepsTheFramebuffersShape)
+{
+	const struct
+	{
+		int nWidth;
+		int nHeight;
+		int nUiHeight;
+	} cases[] = {{750, 1334, 1138}, {1536, 2048, 853}, {640, 960, 960}};
+	for (const auto& c : cases)
+	{
+		g_game.nFramebufferWidth = c.nWidth;
+		g_game.nFramebufferHeight = c.nHeight;
+		ASSERT_TRUE(StartUp_UiManager());
+		ASSERT_NE(g_pUiManager, nullptr);
+		EXPECT_EQ(g_pUiManager->nUiWidth, 640);
+		EXPECT_EQ(g_pUiManager->nUiHeight, c.nUiHeight) << c.nWidth << " x " << c.nHeight;
+		EXPECT_FLOAT_EQ(g_pUiManager->pFader->fRate, 2.5f);
+		EXPECT_EQ(UiRenderer::GetInstance().nUiWidth, 640);
+		EXPECT_EQ(UiRenderer::GetInstance().nUiHeight, c.nUiHeight);
+		g_game.Finalise();
+		EXPECT_EQ(g_pUiManager, nullptr);
+	}
+}
+
+TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
+{
+	const struct
+	{
+		float fScale;
+		int nWidth;
+		int nHeight;
+	} cases[] = {{0.8f, 435, 652}, {0.4f, 288, 432}, {0.5f, 320, 480}, {1.0f, 640, 960}};
+	g_game.nFramebufferWidth = 640;
+	g_game.nFramebufferHeight = 960;
+	for (const auto& c : cases)
+	{
+		g_game.fRenderScale = c.fScale;
+		g_touchPanel.entries[2].fForce = 0.5f;
+		g_touchPanel.entries[2].nPressed = 1;
+		ASSERT_TRUE(StartUp_TouchesAndCamera());
+		ASSERT_NE(g_game.pSceneTarget, nullptr);
+		ASSERT_NE(g_game.pSceneTarget->pFrameBuffer, nullptr);
+		EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->nWidth, c.nWidth) << c.fScale;
+		EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->nHeight, c.nHeight) << c.fScale;
+		EXPECT_EQ(g_touchPanel.entries[2].fForce, -1.0f);
+		EXPECT_EQ(g_touchPanel.entries[2].nPressed, 0);
+		ASSERT_NE(g_pCamera, nullptr);
+		EXPECT_EQ(g_pCamera->nView, 0);
+		EXPECT_EQ(g_pCamera->nViewPending, 9);
+		EXPECT_NE(g_game.pTouchEffect, nullptr);
+		g_game.Finalise();
+	}
+	g_game.fRenderScale = 1.0f;
+}
+
+TEST_F(StartUpStep, EveryLockedMissionInEveryParkIsUnlocked)
+{
+	int nMissions = 0;
+	for (int w = 0; w < k_nNumWorlds; ++w)
+		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
+		{
+			g_stats.aWorld[w].pMissions[m].nRank = (m % 3 == 2) ? 4 : 0;
+			++nMissions;
+		}
+	ASSERT_GT(nMissions, 0);
+	ASSERT_TRUE(StartUp_Missions());
+	for (int w = 0; w < k_nNumWorlds; ++w)
+		for (int m = 0; m < g_pWorldInfo[w].nNumMissions; ++m)
+			EXPECT_EQ(g_stats.aWorld[w].pMissions[m].nRank, (m % 3 == 2) ? 4 : 1) << "park " << w << " mission " << m;
+}
+
+// A picture named by an address that is not one of the pictures folder cannot be fetched again:
+// no picture arrives, each state ends in its one call and the board keeps its own deck and grip,
+// with nothing saved.
+TEST_F(StartUpStep, DeckAndGripPicturesWithoutASavedFileEndAtOnceWithTheBoardsOwn)
+{
+	MakeBoardAndCamera();
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "assets-library://asset/asset.JPG?id=1");
+	std::snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", "assets-library://asset/asset.JPG?id=2");
+	const Texture* pDeckBefore = g_pSkateboard->pCustomDeckImage;
+	const Texture* pGripBefore = g_pSkateboard->pCustomGripImage;
+	const auto nFilesBefore = std::distance(std::filesystem::directory_iterator(temp.sDocuments),
+		std::filesystem::directory_iterator());
+
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_TRUE(StartUp_GripPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_EQ(g_pSkateboard->pCustomDeckImage, pDeckBefore);
+	EXPECT_TRUE(g_pSkateboard->bDefaultGrip);
+	EXPECT_EQ(g_pSkateboard->pCustomGripImage, pGripBefore);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.sDocuments), std::filesystem::directory_iterator()),
+		nFilesBefore);
+	g_stats.szDeckImage[0] = '\0';
+	g_stats.szGripImage[0] = '\0';
+}
+
+// A slot whose picture file is gone gets it back from the pictures folder by its stored address:
+// the load starts in one frame and the picture goes on the board and into the slot's file in the
+// next. A picture that is gone too leaves the board's own deck.
+TEST_F(StartUpStep, AMissingPictureFileComesBackFromThePicturesFolder)
+{
+	MakeBoardAndCamera();
+	const std::string sPictures = temp.sRoot + "/Pictures";
+	PictureFolder_Set(sPictures.c_str());
+	std::vector<unsigned char> png;
+	ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(16 * 8 * 3, 70), 16, 8, LCT_RGB, 8), 0u);
+	ASSERT_TRUE(TempFolders::WriteFile(sPictures + "/deck.png", std::string(png.begin(), png.end())));
+	ASSERT_TRUE(TempFolders::WriteFile(sPictures + "/grip.png", std::string(png.begin(), png.end())));
+	char szDeckFile[k_nPictureFileNameSize];
+	char szGripFile[k_nPictureFileNameSize];
+	PictureFile_Name(ePictureDeck, VlServer_nUserId, 0, szDeckFile);
+	PictureFile_Name(ePictureGrip, VlServer_nUserId, 0, szGripFile);
+
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "pictures:deck.png");
+	std::snprintf(g_stats.szGripImage, sizeof g_stats.szGripImage, "%s", "pictures:grip.png");
+	EXPECT_FALSE(StartUp_DeckPicture());
+	EXPECT_TRUE(g_startUpStates.bDeckImageLoadStarted);
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 2);
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szDeckFile));
+	EXPECT_FALSE(StartUp_GripPicture());
+	EXPECT_TRUE(StartUp_GripPicture());
+	EXPECT_FALSE(g_pSkateboard->bDefaultGrip);
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + szGripFile));
+	EXPECT_EQ(g_imagePicker.pPickedImage, nullptr);
+	EXPECT_FALSE(g_startUpStates.bDeckImageLoadStarted);
+
+	std::filesystem::remove(temp.sDocuments + "/" + szDeckFile);
+	g_pSkateboard->SetDefaultDeck();
+	std::snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%s", "pictures:gone.png");
+	EXPECT_FALSE(StartUp_DeckPicture());
+	EXPECT_TRUE(StartUp_DeckPicture());
+	EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
+	EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/" + szDeckFile));
+
+	g_stats.szDeckImage[0] = '\0';
+	g_stats.szGripImage[0] = '\0';
+}
+
+// The board's wear is that of the slot in use, and of slot 0 for a slot outside the table.
+TEST_F(StartUpStep, TheBoardTakesTheWearOfItsSlot)
+{
+	MakeBoardAndCamera();
+	const int32_t nFileUser = int32_t(uint32_t(VlServer_nUserId));
+	g_pSkateboard->nWheelWear = 9;
+	g_pSkateboard->SaveWear(nFileUser, 0);
+	g_pSkateboard->nWheelWear = 4;
+	g_pSkateboard->SaveWear(nFileUser, 3);
+	const struct
+	{
+		int32_t nSlot;
+		int32_t nWear;
+	} cases[] = {{3, 4}, {12, 9}, {-3, 9}, {0, 9}};
+	for (const auto& c : cases)
+	{
+		g_stats.nCurrentBoardSlot = c.nSlot;
+		ASSERT_TRUE(StartUp_Board());
+		ASSERT_NE(g_pSkateboard, nullptr);
+		EXPECT_EQ(g_pSkateboard->nWheelWear, c.nWear) << "slot " << c.nSlot;
+	}
+}
+
+// The first two parks' cube maps ship with the game; a downloaded park's are read from the support
+// folder (the documents folder here), and the file places are back to normal after the state.
+TEST_F(StartUpStep, DownloadedParksReadTheirCubeMapsFromTheSupportFolder)
+{
+	int nWithBoth = -1;
+	int nWithoutSecond = -1;
+	for (int nPark = 2; nPark < k_nNumWorlds; ++nPark)
+	{
+		const bool bSecond = g_pWorldInfo[nPark].pszCubeMap2[0] != nullptr;
+		if (bSecond && nWithBoth < 0)
+			nWithBoth = nPark;
+		if (!bSecond && nWithoutSecond < 0)
+			nWithoutSecond = nPark;
+	}
+	ASSERT_GE(nWithBoth, 2);
+	ASSERT_GE(nWithoutSecond, 2);
+	// The second park's faces, under the downloaded park's names.
+	const WorldInfo& shipped = g_pWorldInfo[1];
+	const WorldInfo& downloaded = g_pWorldInfo[nWithBoth];
+	for (int i = 0; i < 6; ++i)
+	{
+		const std::string sBundle = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap[i],
+			TempFolders::ReadFile(sBundle + shipped.pszCubeMap[i])));
+		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap2[i],
+			TempFolders::ReadFile(sBundle + shipped.pszCubeMap2[i])));
+	}
+
+	for (const int nPark : {1, nWithBoth})
+	{
+		g_eCurrentWorld = nPark;
+		ASSERT_TRUE(StartUp_FirstSky());
+		EXPECT_EQ(PathOverRideWithLocation, 0);
+		ASSERT_TRUE(StartUp_SecondSky());
+		EXPECT_EQ(PathOverRideWithLocation, 0);
+		ASSERT_NE(g_game.pSkyCubeMap, nullptr);
+		EXPECT_TRUE(EveryFaceWasRead(*g_game.pSkyCubeMap)) << "park " << nPark;
+		ASSERT_NE(g_game.pReflectionCubeMap, nullptr);
+		EXPECT_TRUE(EveryFaceWasRead(*g_game.pReflectionCubeMap)) << "park " << nPark;
+		g_game.Finalise();
+	}
+
+	g_eCurrentWorld = nWithoutSecond;
+	ASSERT_TRUE(StartUp_SecondSky());
+	EXPECT_EQ(g_game.pReflectionCubeMap, nullptr);
+}
+
+TEST_F(StartUpStep, WheelColourAndBoardSlotOutsideTheTablesFallBack)
+{
+	MakeBoardAndCamera();
+	// Slot 0 has its own colour, every other slot colour 2.
+	const struct
+	{
+		int32_t nSlot;
+		int32_t nColourOfSlot0;
+		int nRow;
+	} cases[] = {{3, 0, 2}, {12, 5, 5}, {-3, 5, 5}, {0, 20, 13}, {0, -1, 13}, {0, 13, 13}, {0, 0, 0}};
+	for (const auto& c : cases)
+	{
+		g_stats.nCurrentBoardSlot = c.nSlot;
+		for (Stats::BoardSlot& slot : g_stats.aBoardSlot)
+			slot.nWheelColour = 2;
+		g_stats.aBoardSlot[0].nWheelColour = uint32_t(c.nColourOfSlot0);
+		g_stats.nBoardSlotCount = 2;
+		g_eCurrentWorld = 0;
+		ASSERT_TRUE(StartUp_Finish());
+		const VL::Vec3 v3Expected = g_pWheelColours[c.nRow];
+		EXPECT_EQ(g_pSkateboard->v3WheelColour.x, v3Expected.x) << c.nSlot << " " << c.nColourOfSlot0;
+		EXPECT_EQ(g_pSkateboard->v3WheelColour.y, v3Expected.y) << c.nSlot << " " << c.nColourOfSlot0;
+		EXPECT_EQ(g_pSkateboard->v3WheelColour.z, v3Expected.z) << c.nSlot << " " << c.nColourOfSlot0;
+		EXPECT_EQ(g_stats.nBoardSlotCount, 9);
+	}
+	EXPECT_EQ(g_pWheelColours[13].x, 1.0f);
+	EXPECT_EQ(g_pWheelColours[13].y, 1.0f);
+	EXPECT_EQ(g_pWheelColours[13].z, 1.0f);
+}
+
+struct EndModeCase
+{
+	const char* szName;
+	int nPark;       // -1: a park with a camera path, -2: a later park without one
+	GameMode eMode;
+	bool bPath;
+	int32_t nHideDirection;
+};
+
+class StartUpEndModes : public StartUpStep, public ::testing::WithParamInterface<EndModeCase>
+{
+};
+
+TEST_P(StartUpEndModes, EndInPlayUnlessTheParkHasAnIntroPath)
+{
+	const EndModeCase& c = GetParam();
+	const int nPark = c.nPark == -1 ? FindPark(true) : c.nPark == -2 ? FindPark(false) : c.nPark;
+	ASSERT_GE(nPark, 0);
+	MakeBoardAndCamera();
+	ASSERT_TRUE(StartUp_Hud());
+	g_ppHudButtons[eHudButtonSkip]->nFlags |= k_nHudButtonHidden;
+	g_eCurrentWorld = nPark;
+	g_game.nCameraMode = 3;
+	g_fIntroFovInterpolate = 1.0f;
+	g_fReadySetGoTime = 2.0f;
+	g_nCamPathPos = 5;
+	g_nNumRespawns = 4;
+	g_fLevelTime = 12.0f;
+	s_bCheckingForGifts = false;
+	// Start-up runs in free skating; nothing it does may start a mission or a tutorial.
+	g_eGameType = eGameTypeFreeSkate;
+
+	ASSERT_TRUE(StartUp_Finish());
+	EXPECT_EQ(g_eGameMode, c.eMode);
+	EXPECT_EQ(g_nNumRespawns, 0) << "the run's variables are cleared";
+	EXPECT_EQ(g_fLevelTime, 0.0f);
+	EXPECT_TRUE(s_bCheckingForGifts) << "the gift list is awaited";
+	EXPECT_EQ(g_postStateDataArray[eVlServerPost_GetAllGifts].eState, eVlServerPostState_Failed);
+	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
+	EXPECT_EQ(g_pCurrentCamPath != nullptr, c.bPath);
+	if (c.bPath)
+		EXPECT_EQ(g_pCurrentCamPath, g_pWorldInfo[nPark].pCamPath);
+	EXPECT_EQ(g_nCamPathPos, 0);
+	EXPECT_EQ(g_fReadySetGoTime, 0.0f);
+	EXPECT_EQ(g_hud.nHideDirection, c.nHideDirection);
+	EXPECT_EQ(g_ppHudButtons[eHudButtonSkip]->nFlags & k_nHudButtonHidden, c.bPath ? 0u : k_nHudButtonHidden);
+	EXPECT_EQ(g_fIntroFovInterpolate, 0.0f);
+	EXPECT_EQ(g_pCamera->nViewPending, 3);
+	EXPECT_EQ(g_pCamera->fViewBlendTime, 0.5f);
+	EXPECT_GT(g_pCamera->nUpdateCount, 0) << "the camera stepped once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, StartUpEndModes,
+	::testing::Values(EndModeCase{"FirstPark", 0, eGameModePlay, false, 0},
+		EndModeCase{"ParkWithIntroPath", -1, eGameModeIntro, true, 1},
+		EndModeCase{"ParkWithoutIntroPath", -2, eGameModePlay, false, 0}),
+	CaseName());
+
+TEST_F(StartUpStep, TheLastStateReportsTheSessionsOfAnEarlierDay)
+{
+	MakeBoardAndCamera();
+	ASSERT_TRUE(StartUp_Hud());
+	g_eCurrentWorld = 0;
+	const int64_t nUserBefore = VlServer_nUserId;
+	VlServer_nUserId = 5;
+	const std::vector<int32_t> sessions = {1709218800, 1709218900};   // 1 March 2024
+	ASSERT_TRUE(SessionFile_Write(sessions.data(), int(sessions.size())));
+	g_bFinishedSendingSessionData = false;
+
+	ASSERT_TRUE(StartUp_Finish());
+	const bool bAwaited = g_bFinishedSendingSessionData;
+	const int32_t eState = g_postStateDataArray[eVlServerPost_PostSessionTimes].eState;
+	g_bFinishedSendingSessionData = false;
+	VlServer_nUserId = nUserBefore;
+	EXPECT_TRUE(bAwaited);
+	EXPECT_EQ(eState, eVlServerPostState_Failed) << "posted, and without a transport failed at once";
+}
+
+TEST_F(StartUpStep, TheBoardStartsTheFirstParkOnItsFixedFrameWithTheCameraBehind)
+{
+	MakeBoardAndCamera();
+	g_eCurrentWorld = 0;
+	// Without the park's ground the board stays where the state put it.
+	ASSERT_TRUE(StartUp_BoardPlacement());
+	const VL::MFrame& frame = g_pDynamicObjectSkateboard->frame;
+	EXPECT_NEAR(frame.v3Translation.x, -249.01944f, 1e-4f);
+	EXPECT_NEAR(frame.v3Translation.z, -2.3936758f, 1e-4f);
+	const VL::MFrame& camera = g_pCamera->transform;
+	EXPECT_NEAR(camera.v3Translation.x, -263.67966f, 1e-4f);
+	EXPECT_NEAR(camera.v3Translation.y, 10.446464f, 1e-4f);
+	EXPECT_NEAR(camera.v3Translation.z, -15.997988f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[2].x, -0.73301119f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[2].y, 0.0011322385f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[2].z, -0.6802156f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[0].x, -0.680216f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[0].y, 0.0f, 1e-4f);
+	EXPECT_NEAR(camera.m33Rotation[0].z, 0.733012f, 1e-4f);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoaded);
+	EXPECT_TRUE(g_bSoundLoopsOff);
+}
+
+TEST_F(StartUpStep, ALaterParkStartsTheBoardAtItsFirstStartPosition)
+{
+	MakeBoardAndCamera();
+	const int nPark = FindPark(false);
+	ASSERT_GT(nPark, 0);
+	g_eCurrentWorld = nPark;
+	ASSERT_TRUE(StartUp_BoardPlacement());
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
+	EXPECT_NEAR(g_pDynamicObjectSkateboard->frame.v3Translation.x, start.v3Position.x, 1e-4f);
+	EXPECT_NEAR(g_pDynamicObjectSkateboard->frame.v3Translation.z, start.v3Position.z, 1e-4f);
+	EXPECT_NEAR(g_pCamera->transform.v3Translation.x, start.v3CameraPosition.x, 1e-4f);
+	EXPECT_NEAR(g_pCamera->transform.v3Translation.z, start.v3CameraPosition.z, 1e-4f);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoaded);
+}

@@ -1,0 +1,134 @@
+#include "game/progress/SessionFile.h"
+
+#include "game/LocalZone.h"
+#include "support/SaveFileBytes.h"
+#include "support/TempFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The bytes of "st.bin" with these values, scrambled, with the trailer.
+std::string SessionBytes(const std::vector<int32_t>& values)
+{
+	SaveFileBytes bytes;
+	for (int32_t n : values)
+		bytes.S32(n);
+	return bytes.Scrambled(true);
+}
+
+class SessionFile : public ::testing::Test
+{
+protected:
+	// The values read back; empty when the reader rejected the file.
+	static std::vector<int32_t> ReadBack(int64_t* pnFirst = nullptr)
+	{
+		int32_t* pValues = nullptr;
+		int nBytes = -7;
+		const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
+		if (pnFirst)
+			*pnFirst = nFirst;
+		std::vector<int32_t> values;
+		if (pValues)
+			values.assign(pValues, pValues + nBytes / 4);
+		else
+			EXPECT_EQ(nBytes, 0);
+		delete[] pValues;
+		return values;
+	}
+
+	bool Exists() const { return std::filesystem::exists(folders.sDocuments + "/st.bin"); }
+
+	TempFolders folders;
+};
+
+}
+
+TEST_F(SessionFile, WrittenSessionsReadBackWithTheFirstStart)
+{
+	const std::vector<int32_t> values = {-5, 10, 10, 400, 401, 2000000000};
+	ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
+	EXPECT_EQ(TempFolders::ReadFile(folders.sDocuments + "/st.bin"), SessionBytes(values));
+	int64_t nFirst = 0;
+	EXPECT_EQ(ReadBack(&nFirst), values);
+	EXPECT_EQ(nFirst, -5);
+	SessionFile_Delete();
+	EXPECT_FALSE(Exists());
+}
+
+struct DamagedCase
+{
+	const char* szName;
+	std::string sBytes;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class SessionFileDamage : public SessionFile, public ::testing::WithParamInterface<DamagedCase>
+{
+};
+
+TEST_P(SessionFileDamage, ReadsAsNoSessions)
+{
+	ASSERT_TRUE(folders.WriteDocument("st.bin", GetParam().sBytes));
+	int64_t nFirst = 0;
+	EXPECT_TRUE(ReadBack(&nFirst).empty());
+	EXPECT_EQ(nFirst, -1);
+}
+
+std::string BadChecksum()
+{
+	std::string s = SessionBytes({1, 2});
+	s.back() = char(s.back() ^ 0x01);
+	return s;
+}
+
+std::string OneByteTooMany()
+{
+	SaveFileBytes bytes;
+	bytes.S32(1).S32(2).U8(3);
+	return bytes.Scrambled(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SessionFileDamage, ::testing::Values(
+	DamagedCase{"only the trailer", SessionBytes({})},
+	DamagedCase{"8N + 3 bytes", OneByteTooMany()},
+	DamagedCase{"half a session", SessionBytes({1})},
+	DamagedCase{"an end before its start", SessionBytes({100, 99})},
+	DamagedCase{"a later session starting before an earlier end", SessionBytes({1, 50, 49, 60})},
+	DamagedCase{"signed: a negative value after a positive one", SessionBytes({5, -1})},
+	DamagedCase{"a bad checksum", BadChecksum()},
+	DamagedCase{"empty", std::string()}));
+
+TEST_F(SessionFile, AMissingFileReadsAsNoSessions)
+{
+	int64_t nFirst = 0;
+	EXPECT_TRUE(ReadBack(&nFirst).empty());
+	EXPECT_EQ(nFirst, -1);
+}
+
+// Local days in a zone other than UTC.
+class SessionDays : public ::testing::Test
+{
+protected:
+	LocalZone zone;
+};
+
+TEST_F(SessionDays, MidnightOfTheLocalZoneSeparatesDays)
+{
+	const time_t nMidnight = LocalZone::k_nMidnight;
+	EXPECT_FALSE(SessionFile_SameLocalDay(nMidnight - 60, nMidnight + 60)) << "23:59 and 00:01";
+	EXPECT_TRUE(SessionFile_SameLocalDay(nMidnight + 60, nMidnight + 86340)) << "00:01 and 23:59";
+	EXPECT_FALSE(SessionFile_SameLocalDay(nMidnight + 60, nMidnight + 86400 + 60)) << "a day apart";
+	EXPECT_FALSE(SessionFile_SameLocalDay(nMidnight + 60, nMidnight + 60 - 365 * 86400)) << "a year apart";
+}

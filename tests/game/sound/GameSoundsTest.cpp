@@ -1,0 +1,156 @@
+#include "game/sound/GameSounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/frame/Game.h"
+#include "game/sound/BoardSounds.h"
+#include "media/FilePaths.h"
+#include "media/InAudioMixer.h"
+#include "media/MixerState.h"
+#include "media/Sound.h"
+#include "media/SoundEngine.h"
+#include "media/SoundMgr.h"
+#include "platform/Folders.h"
+#include "support/TempFolders.h"
+#include "world/WorldInfo.h"
+
+namespace
+{
+
+constexpr const char* k_szCity = "sound/zb_atmos_busy_city_lp.wav";
+constexpr const char* k_szPark = "sound/zb_atmos_park_lp.wav";
+constexpr const char* k_szIndoor = "sound/atmos_zb_indoor_30s.wav";
+
+// The sound engine with a mixer of its own and the build's resources, an interface sound in slot 0
+// as start-up leaves it, and no park ambience yet.
+class WorldSounds : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		pMixer = new InAudioMixer();
+		ASSERT_TRUE(pMixer->Initialise());
+		engine.SetInAudioMixer(pMixer);
+		player = &engine;
+		g_pSoundMgr = &soundMgr;
+		ASSERT_EQ(Sound_GetSlot(GameSounds_Load("sound/zb_go.wav", 128, 1)), 0);
+		g_pSoundEnvironmental1 = nullptr;
+		g_pSoundEnvironmental2 = nullptr;
+		g_loopingSoundEnvironmental1 = LoopingSound();
+		g_loopingSoundEnvironmental2 = LoopingSound();
+		nParkBefore = g_eCurrentWorld;
+	}
+
+	void TearDown() override
+	{
+		g_loopingSoundEnvironmental1 = LoopingSound();
+		g_loopingSoundEnvironmental2 = LoopingSound();
+		g_pSoundEnvironmental1 = nullptr;
+		g_pSoundEnvironmental2 = nullptr;
+		g_eCurrentWorld = nParkBefore;
+		g_pSoundMgr = nullptr;
+		player = nullptr;
+		Folders_Reset();
+	}
+
+	// The slot holds the named file, frame for frame.
+	bool Holds(Sound* pSound, const char* szName)
+	{
+		if (!Sound_IsLoaded(pSound) || pSound == nullptr)
+			return false;
+		const int nReference = pMixer->LoadSample(GetResPath(szName), 1, 1);
+		if (nReference < 0)
+			return false;
+		const MixerSample& a = mix.samples[Sound_GetSlot(pSound)];
+		const MixerSample& b = mix.samples[nReference];
+		const bool bSame = a.nLength == b.nLength && a.nLength > 0
+			&& std::memcmp(a.pData, b.pData, size_t(a.nLength) * sizeof(int16_t)) == 0;
+		pMixer->FreeSample(nReference);
+		return bSame;
+	}
+
+	static int LoadedSlots()
+	{
+		int nLoaded = 0;
+		for (const MixerSample& sample : mix.samples)
+			nLoaded += sample.pData != nullptr ? 1 : 0;
+		return nLoaded;
+	}
+
+	TempFolders temp;
+	SoundEngine engine;
+	InAudioMixer* pMixer = nullptr;
+	SoundMgr soundMgr;
+	int32_t nParkBefore = 0;
+};
+
+TEST_F(WorldSounds, TheFirstParkHasTheCityAndTheParkAmbience)
+{
+	g_eCurrentWorld = 0;
+	g_game.LoadWorldSounds();
+	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szCity));
+	EXPECT_TRUE(Holds(g_pSoundEnvironmental2, k_szPark));
+	for (Sound* pSound : {g_pSoundEnvironmental1, g_pSoundEnvironmental2})
+	{
+		const MixerSample& sample = mix.samples[Sound_GetSlot(pSound)];
+		EXPECT_EQ(sample.nPriority, 220);
+		EXPECT_EQ(sample.nMaxVoices, 1);
+	}
+	EXPECT_EQ(LoadedSlots(), 3);
+}
+
+TEST_F(WorldSounds, AnotherParkFreesBothAndLoadsOnlyTheHall)
+{
+	g_eCurrentWorld = 0;
+	g_game.LoadWorldSounds();
+	g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
+	ASSERT_TRUE(g_loopingSoundEnvironmental1.HasVoice());
+	const intptr_t nVoice = g_loopingSoundEnvironmental1.nHandle - 1;
+
+	g_eCurrentWorld = 3;
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(g_loopingSoundEnvironmental1.nHandle, 0) << "the loop is silent";
+	EXPECT_EQ(mix.voices[nVoice].pSample.load(), nullptr) << "its voice is free";
+	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szIndoor));
+	EXPECT_EQ(g_pSoundEnvironmental2, nullptr);
+	EXPECT_EQ(LoadedSlots(), 2);
+
+	// The same park again frees and loads the same file again.
+	g_game.LoadWorldSounds();
+	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szIndoor));
+	EXPECT_EQ(LoadedSlots(), 2);
+}
+
+TEST_F(WorldSounds, AFailedLoadStaysFailedAndIsNeverFreed)
+{
+	// Every slot taken: nothing more loads.
+	while (LoadedSlots() < k_nMixerSlots)
+		ASSERT_GE(pMixer->LoadSample(GetResPath("sound/zb_go.wav"), 1, 1), 0);
+	g_eCurrentWorld = 0;
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(g_pSoundEnvironmental1, Sound_FromSlot(-1));
+	EXPECT_EQ(g_pSoundEnvironmental2, Sound_FromSlot(-1));
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(LoadedSlots(), k_nMixerSlots) << "nothing of anybody else's was freed";
+
+	// One slot free again: the first ambience takes it.
+	pMixer->FreeSample(17);
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(Sound_GetSlot(g_pSoundEnvironmental1), 17);
+	EXPECT_EQ(g_pSoundEnvironmental2, Sound_FromSlot(-1));
+}
+
+TEST(GameSoundsLoad, WithoutASoundEngineOrAFileTheLoadFails)
+{
+	SoundEngine* const pBefore = player;
+	player = nullptr;
+	EXPECT_EQ(GameSounds_Load("sound/zb_go.wav", 128, 1), Sound_FromSlot(-1));
+	player = pBefore;
+	EXPECT_EQ(GameSounds_Load(nullptr, 128, 1), Sound_FromSlot(-1));
+}
+
+}

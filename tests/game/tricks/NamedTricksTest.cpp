@@ -1,0 +1,207 @@
+#include "support/scenario/TrickScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "board/TrickState.h"
+#include "board/TrickTables.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/Stats.h"
+#include "game/tricks/TrickDetector.h"
+#include "support/GLTest.h"
+#include "support/HeapCounter.h"
+
+namespace
+{
+
+// The replay's code of a trick's start.
+constexpr uint8_t k_nTrickStartCode = 194;
+
+// What a trick scores, first in its combo and away from the path, for the board as the detector
+// read it: the table value by how far the travel turned from the board's long axis, on the grading
+// steps of the quality byte.
+int32_t ExpectedPoints(int32_t nTrick, const ScenarioStep& at)
+{
+	const int32_t nTable = g_pnTrickScores[nTrick];
+	const VL::Mat33& R = at.frame.m33Rotation;
+	const float fAlong = at.v3Velocity.Dot(R[2]);
+	const float fAcross = at.v3Velocity.Dot(R[0]);
+	const float fAngle = std::acos(std::min(std::fabs(fAlong) / std::sqrt(fAlong * fAlong + fAcross * fAcross), 1.0f));
+	const int32_t nAligned = int32_t(255.0f - 81.16908f * fAngle) * std::max(nTable, 2) / 255;
+	const uint32_t nQuality = uint32_t(float(nAligned) * 255.0f / float(nTable) + 0.9f);
+	return int32_t(nQuality * uint32_t(nTable) / 255);
+}
+
+struct NamedTrickCase
+{
+	const char* szName;
+	const char* szScript;        // in tests/game/touches
+	bool bGoofy;
+	std::vector<int32_t> tricks;
+	std::vector<std::wstring> shown;
+	int32_t nPercent;            // the least share of the table values the landing keeps
+};
+
+void PrintTo(const NamedTrickCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class NamedTrick : public ::testing::TestWithParam<NamedTrickCase>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+	void TearDown() override { g_bIsGoofy = false; }
+};
+
+// A gesture as a player makes it, frozen as a touch script: the pop's start, the tricks, the names
+// the HUD was asked to show, and the landed points as the trick scoring gives them for the board
+// at the step that recorded each trick.
+TEST_P(NamedTrick, IsRecognisedFromTheTouchScript)
+{
+	const NamedTrickCase& c = GetParam();
+	g_bIsGoofy = c.bGoofy;
+	TrickScenario run;
+	std::string sError;
+	ASSERT_TRUE(run.Play(c.szScript, 150, &sError)) << sError;
+	const TrickLog& log = run.log;
+
+	ASSERT_FALSE(log.events.empty());
+	EXPECT_EQ(ReplayEvent_Code(log.events[0]), k_nTrickStartCode);
+	ASSERT_EQ(log.TrickIds(), c.tricks);
+	// The tricks' names, then the combo's running score.
+	ASSERT_GT(log.texts.size(), c.shown.size());
+	for (size_t i = 0; i < log.texts.size(); ++i)
+	{
+		if (i < c.shown.size())
+			EXPECT_EQ(log.texts[i], c.shown[i]);
+		else
+			EXPECT_EQ(log.texts[i].rfind(L"Score: ", 0), 0u) << "the combo's score";
+	}
+
+	ASSERT_EQ(g_landedTrickLog.nLanded, int32_t(c.tricks.size()));
+	int32_t nExpected = 0;
+	int32_t nTable = 0;
+	for (size_t i = 0; i < c.tricks.size(); ++i)
+	{
+		const int32_t nPoints = ExpectedPoints(c.tricks[i], run.evaluated[i]);
+		EXPECT_EQ(g_landedTrickLog.aLanded[i].nPoints, nPoints) << "trick " << c.tricks[i];
+		nExpected += nPoints;
+		nTable += g_pnTrickScores[c.tricks[i]];
+	}
+	EXPECT_EQ(g_nScore, nExpected);
+	EXPECT_LE(g_nScore, nTable);
+	EXPECT_GE(g_nScore * 100, nTable * c.nPercent);
+	EXPECT_EQ(g_eTrickStart, 0);
+	EXPECT_EQ(s_nTrickTime, 0);
+}
+
+// The ollie, the nollie and the flips land straight (within 3 % of the table); the shove-its turn
+// the board against its travel and land a little across it.
+INSTANTIATE_TEST_SUITE_P(Gestures, NamedTrick, ::testing::Values(
+	NamedTrickCase{"TailPop", "ollie.txt", false, {16}, {L"Ollie"}, 97},
+	NamedTrickCase{"NosePop", "nollie.txt", false, {17}, {L"Nollie"}, 97},
+	NamedTrickCase{"TailPopSwipedRight", "pop-shove-it.txt", false, {8}, {L"Pop Shove-it"}, 70},
+	NamedTrickCase{"TailPopSwipedLeft", "frontside-pop-shove-it.txt", false, {9}, {L"Frontside Pop Shove-it"}, 70},
+	NamedTrickCase{"FlickOffTheLeftEdge", "kickflip.txt", false, {0}, {L"Kickflip"}, 97},
+	NamedTrickCase{"FlickOffTheRightEdge", "heelflip.txt", false, {4}, {L"Heelflip"}, 97},
+	NamedTrickCase{"NosePopThenFlick", "nollie-kickflip.txt", false, {17, 0}, {L"Nollie", L"Kickflip"}, 97},
+	NamedTrickCase{"FlickOffTheLeftEdgeGoofy", "kickflip.txt", true, {0}, {L"Heelflip"}, 97}));
+
+// Every play step of the gestures, fingers, detector and physics alike, allocates nothing. The
+// test's listeners would, and so would saving the statistics for a first landing of each trick.
+TEST(NamedTrickSteps, AllocateNothing)
+{
+	if (!HeapCounter_Available())
+		GTEST_SKIP() << "no sanitizer runtime to count allocations";
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	for (const char* szScript : {"ollie.txt", "nollie.txt", "pop-shove-it.txt", "frontside-pop-shove-it.txt",
+			 "kickflip.txt", "heelflip.txt", "nollie-kickflip.txt"})
+	{
+		std::vector<ScenarioTouch> touches;
+		std::string sError;
+		ASSERT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &touches,
+			&sError)) << sError;
+		TrickScenario run;
+		ASSERT_TRUE(run.Start(&sError)) << sError;
+		TrickLog::Remove();
+		for (uint8_t& bLanded : g_stats.abTrickLanded)
+			bLanded = 1;
+		run.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+		int nMost = 0;
+		for (int i = 0; i < 150; ++i)
+		{
+			HeapCounter_Start();
+			run.scenario.Frame(touches);
+			nMost = std::max(nMost, HeapCounter_Stop());
+		}
+		EXPECT_GE(g_landedTrickLog.nLanded, 1) << szScript;
+		EXPECT_EQ(nMost, 0) << szScript;
+	}
+}
+
+// A script the harness cannot play is refused with its reason, and plays nothing.
+TEST(GestureScript, RefusesWhatAPlayerCannotDo)
+{
+	const struct
+	{
+		const char* szText;
+		const char* szReason;
+	} cases[] = {
+		{"0 down 1 10 10\n16 down 1 20 20\n", "pressed twice"},
+		{"0 move 4 10 10\n", "not pressed"},
+		{"0 down 1 1 1\n0 down 2 1 1\n0 down 3 1 1\n0 down 4 1 1\n0 down 5 1 1\n0 down 6 1 1\n", "more touches"},
+		{"0 cancel\n", "cancel"},
+		{"16 down 1 10\n", "bad position"},
+		{"0 down 1 10 10\n5 move 1 20 20\n", "in one frame"},
+	};
+	const std::string sPath = testing::TempDir() + "/gesture.txt";
+	for (const auto& c : cases)
+	{
+		FILE* pFile = std::fopen(sPath.c_str(), "wb");
+		ASSERT_NE(pFile, nullptr);
+		std::fputs(c.szText, pFile);
+		std::fclose(pFile);
+		std::vector<ScenarioTouch> touches(1);
+		std::string sError;
+		EXPECT_FALSE(Scenario_ReadTouchScript(sPath, &touches, &sError)) << c.szText;
+		EXPECT_NE(sError.find(c.szReason), std::string::npos) << sError;
+		EXPECT_TRUE(touches.empty());
+	}
+	std::vector<ScenarioTouch> touches;
+	std::string sError;
+	EXPECT_FALSE(Scenario_ReadTouchScript(sPath + ".missing", &touches, &sError));
+	EXPECT_NE(sError.find("cannot read"), std::string::npos) << sError;
+}
+
+// Touches take the lowest free slot at their press, and keep it until they are let go.
+TEST(GestureScript, GivesEachTouchTheLowestFreeSlot)
+{
+	const std::string sPath = testing::TempDir() + "/slots.txt";
+	FILE* pFile = std::fopen(sPath.c_str(), "wb");
+	ASSERT_NE(pFile, nullptr);
+	std::fputs("# two fingers\n0 down 7 10 20\n16 down 9 30 40\n32 up 7 10 20\n48 move 9 35 45\n64 down 8 50 60\n", pFile);
+	std::fclose(pFile);
+	std::vector<ScenarioTouch> touches;
+	std::string sError;
+	ASSERT_TRUE(Scenario_ReadTouchScript(sPath, &touches, &sError)) << sError;
+	ASSERT_EQ(touches.size(), 5u);
+	const int anFrames[5] = {0, 1, 2, 3, 4};
+	const int anSlots[5] = {0, 1, 0, 1, 0};
+	for (int i = 0; i < 5; ++i)
+	{
+		EXPECT_EQ(touches[i].nFrame, anFrames[i]) << i;
+		EXPECT_EQ(touches[i].nSlot, anSlots[i]) << i;
+		EXPECT_EQ(touches[i].target.eKind, ScenarioTarget::ePixel);
+	}
+	EXPECT_EQ(touches[3].eAction, ScenarioAction::eMove);
+	EXPECT_EQ(touches[3].target.v2Pixels.x, 35.0f);
+	EXPECT_EQ(touches[3].target.v2Pixels.y, 45.0f);
+}
+
+}   // namespace

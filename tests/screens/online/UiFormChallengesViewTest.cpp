@@ -1,0 +1,145 @@
+#include "screens/online/UiFormChallengesView.h"
+
+#include "online/ChallengeScreensFixture.h"
+#include "screens/online/UiFormPopupWaiting.h"
+
+namespace
+{
+
+class UiFormChallengesViewTest : public ChallengeScreens
+{
+protected:
+	UiFormChallengesView* OpenView()
+	{
+		Slot(eVlServerPost_GetChallenges).eState = eVlServerPostState_Done;
+		return static_cast<UiFormChallengesView*>(Open(&FormFactory_ChallengesView));
+	}
+
+	static std::wstring Line(const UiFormChallengesView::Row& row, int nLine) { return Text(row.lines[nLine].text); }
+};
+
+// The mailbox holds 30 items at most; a count beyond that must not read past them.
+TEST_F(UiFormChallengesViewTest, ShowsThirtyRowsOfTheMailPlayableOnlyWhenReceivedAndOpen)
+{
+	for (int i = 0; i < k_nChallengeMailMax; ++i)
+		AddMail(i % 3 == 2 ? 1 : 0, i % 4 - 1);
+	g_challengeMailBox.nCount = 32;
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	ASSERT_EQ(pScreen->nRowCount, 30);
+	for (int i = 0; i < 30; ++i)
+	{
+		const UiFormChallengesView::Row& row = pScreen->rows[i];
+		const ChallengeMailItem& item = g_challengeMailBox.items[i];
+		const bool bPlayable = item.nDirection == 0 && item.nResult < 1;
+		EXPECT_EQ(row.button.pUser, bPlayable ? pScreen : nullptr) << i;
+		EXPECT_EQ(row.button.pCaption->fAlpha, bPlayable ? 1.0f : 0.5f) << i;
+		EXPECT_EQ(row.button.nHeight, 160);
+		EXPECT_EQ(row.nChallengeId, 9000 + i);
+		EXPECT_EQ(Text(row.button.pCaption->text), L"Challenge " + std::to_wstring(i));
+		EXPECT_EQ(Line(row, 0), (item.nDirection == 0 ? L"From: Rider " : L"To: Rider ") + std::to_wstring(i));
+		if (i > 0)
+		{
+			EXPECT_EQ(row.button.nY - pScreen->rows[i - 1].button.nY, 240);
+		}
+		EXPECT_EQ(row.lines[0].nY - row.button.nY, 50);
+		EXPECT_EQ(row.lines[4].nY - row.button.nY, 170);
+	}
+}
+
+struct StatusCase
+{
+	int32_t nResult;
+	int nTextId;
+	wchar_t aColour[4];
+	const wchar_t* szNumber;
+};
+
+class UiFormChallengesViewStatus : public UiFormChallengesViewTest, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(UiFormChallengesViewStatus, ShowsTheResultInItsColour)
+{
+	const StatusCase& c = GetParam();
+	ChallengeMailItem& item = AddMail(0, c.nResult);
+	std::strcpy(item.szTitle, "Big \x80 kick\xE9");
+	std::strcpy(item.szDate, "2026-12-13");
+	std::strcpy(item.szMessage, "Try to beat this!");
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	const UiFormChallengesView::Row& row = pScreen->rows[0];
+	const std::wstring sColour = std::wstring(1, wchar_t(1)) + std::wstring(c.aColour, 4);
+	EXPECT_EQ(Line(row, 2), L"Status: " + sColour + T(c.nTextId));
+	EXPECT_EQ(Line(row, 3), T(439) + c.szNumber);
+	EXPECT_EQ(Line(row, 1), L"Date: 2026-12-13");
+	EXPECT_EQ(Line(row, 4), L"Message: Try to beat this!");
+	EXPECT_EQ(Text(row.button.pCaption->text), L"Big \u20AC kick\u00E9");
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, UiFormChallengesViewStatus, ::testing::Values(
+	StatusCase{-3, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"3"},
+	StatusCase{0, 438, {0xFF, 0x50, 0x50, 0xA0}, L"0"},
+	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"}));
+
+TEST_F(UiFormChallengesViewTest, AFailedMailRequestLeavesTheScreenEmpty)
+{
+	AddMail(0, 0);
+	Slot(eVlServerPost_GetChallenges).eState = eVlServerPostState_Failed;
+	UiFormChallengesView* pScreen = static_cast<UiFormChallengesView*>(Open(&FormFactory_ChallengesView));
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(pScreen->nRowCount, 0);
+	EXPECT_FALSE(pScreen->bWaiting);
+	EXPECT_EQ(pScreen->pPanel, nullptr);
+}
+
+TEST_F(UiFormChallengesViewTest, TouchingAnOpenChallengeFetchesIt)
+{
+	LogIn();
+	AddMail(1, 0, 3);
+	AddMail(0, -1, 7);
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	camera.transform.v3Translation = VL::Vec3(8.0f, 9.0f, 10.0f);
+
+	Tap(pScreen->rows[0].button);
+	EXPECT_TRUE(BodiesTo("getChallenge.php").empty()) << "a sent challenge is not played";
+	EXPECT_EQ(pManager->GetTopForm(), pScreen);
+
+	Tap(pScreen->rows[1].button);
+	const std::vector<std::string> bodies = BodiesTo("getChallenge.php");
+	ASSERT_EQ(bodies.size(), 1u);
+	EXPECT_NE(bodies[0].find("userId=5&userSuh=0123456789abcdef0123456789abcdef&challengeId=9001&gameId=0"),
+		std::string::npos);
+	EXPECT_EQ(g_challenge.nChallengeId, 9001);
+	EXPECT_EQ(g_challenge.nPark, 7);
+	EXPECT_EQ(g_playerPosBackUp.v3CameraPosition, VL::Vec3(8.0f, 9.0f, 10.0f));
+	EXPECT_EQ(pManager->GetTopForm()->pIdentity, &FormFactory_PopupDownloadingChallenge);
+	EXPECT_TRUE(UiFormChallengesView::s_bWaitingForReplayData);
+
+	// A run of a newer game: the popup tells, and this screen tells once more when on top again.
+	header.nVersion = 5;
+	Slot(eVlServerPost_GetChallenge).eState = eVlServerPostState_Done;
+	Steps(60);
+	UiForm* pTop = pManager->GetTopForm();
+	ASSERT_EQ(pTop->pIdentity, &FormFactory_PopupMessage);
+	EXPECT_EQ(Text(static_cast<UiFormZembra*>(pTop)->title.text), T(440));
+	EXPECT_FALSE(UiFormChallengesView::s_bWaitingForReplayData);
+}
+
+// Nothing can be asked without a login: the popup fails at once instead of waiting.
+TEST_F(UiFormChallengesViewTest, TouchingWhileLoggedOutFailsAtOnce)
+{
+	AddMail(0, 0);
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(pScreen->rows[0].button);
+	EXPECT_TRUE(BodiesTo("getChallenge.php").empty());
+	auto* pPopup = dynamic_cast<UiFormPopupWaiting*>(pManager->GetTopForm());
+	ASSERT_NE(pPopup, nullptr);
+	Steps(20);
+	EXPECT_EQ(pPopup->nDots, -1);
+	EXPECT_EQ(Text(pPopup->title.text), T(1411));
+}
+
+}   // namespace
