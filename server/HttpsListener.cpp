@@ -180,24 +180,30 @@ struct HttpsListenerCallbacks
 			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
 		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
 			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
-		// A declared length is judged before a byte of the body is read (or a "100 Continue" sent).
+		// The game always says how long its bodies are; a chunked one could only be judged while it
+		// streams, and a refusal then can only cut the connection, so it is refused whole.
+		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
+			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
+		// A declared length is judged, and taken from the budget, before a byte of the body is read
+		// (or a "100 Continue" sent). No length at all is an empty body.
 		const char* szLength = MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
 		unsigned long long nLength = 0;
 		if (szLength && (!ParseLength(szLength, &nLength) || nLength > pSelf->options.nMaxBodyBytes))
 			return Refuse(pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
+		if (nLength > 0 && !pSelf->Reserve(static_cast<size_t>(nLength)))
+			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+		pExchange->nReserved = static_cast<size_t>(nLength);
+		pExchange->sBody.reserve(pExchange->nReserved);
 		return MHD_YES;
 	}
 
-	static MHD_Result OnBody(HttpsListener* pSelf, MHD_Connection* pMhd, const char* pData, size_t nBytes, Exchange* pExchange)
+	static MHD_Result OnBody(const char* pData, size_t nBytes, Exchange* pExchange)
 	{
 		if (pExchange->bRefused)
 			return MHD_YES;
-		// Counted as it arrives, so a chunked body is held to the same limit as a declared one.
-		if (pExchange->sBody.size() + nBytes > pSelf->options.nMaxBodyBytes)
-			return Refuse(pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
-		if (!pSelf->Reserve(nBytes))
-			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
-		pExchange->nReserved += nBytes;
+		// Counted as it arrives all the same: a body longer than its reservation ends the connection.
+		if (pExchange->sBody.size() + nBytes > pExchange->nReserved)
+			return MHD_NO;
 		pExchange->sBody.append(pData, nBytes);
 		return MHD_YES;
 	}
@@ -260,7 +266,7 @@ struct HttpsListenerCallbacks
 		{
 			const size_t nBytes = *pnUpload;
 			*pnUpload = 0;
-			return OnBody(pSelf, pMhd, pUpload, nBytes, pExchange);
+			return OnBody(pUpload, nBytes, pExchange);
 		}
 		if (pExchange->bRefused)
 			return MHD_YES;
@@ -319,7 +325,8 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 		MHD_OPTION_HTTPS_PRIORITIES, k_szTlsPriorities,
 		MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(std::max(1, options.nWorkerThreads)),
 		MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(std::max(1, options.nMaxConnections)),
-		MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(std::max(1, options.nTimeoutSeconds)),
+		// The watchdog keeps the time limits to the tenth of a second; this is only its backstop.
+		MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(std::max(1, options.nTimeoutSeconds) + 1),
 		MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.nMaxHeadBytes,
 		MHD_OPTION_URI_LOG_CALLBACK, &HttpsListenerCallbacks::OnRequestLine, this,
 		MHD_OPTION_NOTIFY_COMPLETED, &HttpsListenerCallbacks::OnCompleted, this,

@@ -31,8 +31,8 @@ struct HttpsListenerOptions
 	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
-	size_t nMaxBodyBytes = 1024 * 1024;   // larger bodies answer 413, chunked ones as soon as they pass it
-	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // every body being received at once; past it, 503
+	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
+	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
 	size_t nMaxHeadBytes = 32 * 1024;     // one connection's request line, headers and buffers; past it, 431
 	int nMaxHeaders = 64;                 // past it, 431
 };
