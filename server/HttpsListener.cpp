@@ -152,12 +152,14 @@ struct HttpsListenerCallbacks
 	{
 		auto* pSelf = static_cast<HttpsListener*>(pCls);
 		Connection* pConnection = ConnectionOf(pMhd);
-		if (pConnection)
-		{
-			pConnection->sTarget = szUri ? szUri : "";
-			++pConnection->nRequests;
-		}
-		SetPhase(pSelf, pConnection, ePhaseReceiving);
+		if (!pConnection)
+			return nullptr;
+		// Read and written on this connection's own event loop alone.
+		pConnection->sTarget = szUri ? szUri : "";
+		std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+		++pConnection->nRequests;
+		pConnection->ePhase = ePhaseReceiving;
+		pConnection->phaseStart = HttpsListener::Clock::now();
 		return nullptr;
 	}
 

@@ -435,9 +435,14 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	ASSERT_TRUE(holder.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
 	ASSERT_TRUE(holder.Send(std::string(800 * 1024, 'h')));
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
-	const std::string sBody(800 * 1024, 'b');
-	EXPECT_EQ(Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate, &sBody).nStatus, 503);
+	// Refused from its head alone, before a byte of its body is sent.
+	TlsTestClient refused;
+	ASSERT_TRUE(refused.Connect(listener.GetPort()));
+	ASSERT_TRUE(refused.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 819200\r\n\r\n"));
+	const std::string sReply = refused.ReadUntilClosed(5000);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 503", 0), 0u) << sReply;
 	holder.Close();
+	const std::string sBody(800 * 1024, 'b');
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	// The budget comes back with the connection that held it.
 	EXPECT_EQ(Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate, &sBody).nStatus, 200);

@@ -123,6 +123,29 @@ TEST(ServerDaemon, RefusesToServeAnUnpreparedFolderAndBadOptions)
 	EXPECT_EQ(RunProgram({"--listen", "0.0.0.0"}), 2);
 }
 
+struct LimitCase
+{
+	const char* szName;
+	const char* szOption;
+	const char* szValue;
+};
+
+class ServerDaemonLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ServerDaemonLimits, RefusesALimitOutOfItsRange)
+{
+	ServerTempDir temp;
+	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none", GetParam().szOption, GetParam().szValue}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ServerDaemonLimits, ::testing::Values(
+	LimitCase{"no connections", "--max-connections", "0"},
+	LimitCase{"negative backlog", "--backlog", "-1"},
+	LimitCase{"threads not a number", "--threads", "four"},
+	LimitCase{"idle time with a unit", "--idle-seconds", "10s"},
+	LimitCase{"request time too long", "--request-seconds", "3601"},
+	LimitCase{"answer time past a long", "--answer-seconds", "99999999999999999999"}), CaseName());
+
 // Runs the program with its standard error kept; returns the exit code.
 int RunProgramWithErrors(const std::vector<std::string>& args, std::string* pErrors)
 {
