@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -472,6 +474,46 @@ TEST_F(HttpsListenerBounds, FinaliseClosesEveryConnectionWhateverItsClientDoes)
 	for (TlsTestClient* pClient : {&silent, &slowHead, &slowBody, &idle})
 		EXPECT_TRUE(pClient->WaitReadable(1000));
 	EXPECT_EQ(nCalls, 1);
+}
+
+// The kernel's own view of this process's listening socket on nPort: its backlog, or -1.
+int ListenBacklogOf(int nPort)
+{
+	for (int nFd = 0; nFd < 4096; ++nFd)
+	{
+		sockaddr_in address{};
+		socklen_t nSize = sizeof address;
+		int nListening = 0;
+		socklen_t nFlagSize = sizeof nListening;
+		if (getsockname(nFd, reinterpret_cast<sockaddr*>(&address), &nSize) != 0 || address.sin_family != AF_INET ||
+			ntohs(address.sin_port) != nPort || getsockopt(nFd, SOL_SOCKET, SO_ACCEPTCONN, &nListening, &nFlagSize) != 0 || !nListening)
+			continue;
+		tcp_info info{};
+		nSize = sizeof info;
+		// For a listening socket the kernel reports its backlog here.
+		return getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) == 0 ? static_cast<int>(info.tcpi_sacked) : -1;
+	}
+	return -1;
+}
+
+int SomaxConn()
+{
+	std::FILE* pFile = std::fopen("/proc/sys/net/core/somaxconn", "r");
+	int nValue = 4096;
+	if (pFile)
+	{
+		if (std::fscanf(pFile, "%d", &nValue) != 1)
+			nValue = 4096;
+		std::fclose(pFile);
+	}
+	return nValue;
+}
+
+TEST_F(HttpsListenerBounds, ListensWithABacklogForBursts)
+{
+	Start(HttpsListenerOptions());
+	// A backlog of a handful makes a burst of new connections wait out SYN retries of a second and more.
+	EXPECT_EQ(ListenBacklogOf(listener.GetPort()), std::min(HttpsListenerOptions().nListenBacklog, SomaxConn()));
 }
 
 TEST(HttpsListener, RefusesAKeyThatIsNotTheCertificates)
