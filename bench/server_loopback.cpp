@@ -1,10 +1,13 @@
-// The bounded load test of the daemon's front: the HTTPS listener on 127.0.0.1 (port 0, a fresh
-// local CA, a store file in a temporary folder), four client threads with one keep-alive curl
-// handle each sending exactly 4,000 requests of the mix between them, stopped after 20 s whatever
-// happens; then two threads opening a new connection per request to count TLS handshakes.
-// Reports requests per second, p50/p99 latency and the process's thread count under load.
-// Target on 2 cores: 1,000 requests per second or more, p99 under 20 ms. Nothing here reaches any
-// address but 127.0.0.1.
+// The bounded load test of the daemon's front: the HTTPS listener with the daemon's own limits on
+// 127.0.0.1 (port 0, a fresh local CA, a store file in a temporary folder), and 16, 64 or 256
+// client threads at once, each one connection:
+// - reused: one keep-alive curl handle per thread, its first request (the handshake) left out of
+//   the latencies;
+// - fresh: a new handle, so a full TLS handshake, for every request.
+// Each run sends a fixed number of requests of the mix and stops after 20 s whatever happens.
+// Reports requests per second, p50/p99 latency, failures and time-outs. Target at 64 reused
+// connections: p99 under 50 ms and no time-outs; the run says whether it was met. Nothing here
+// reaches any address but 127.0.0.1.
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerCore.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,10 +34,12 @@ using namespace ServerTest;
 using Clock = std::chrono::steady_clock;
 
 const int k_nUsers = 200;
-const int k_nRequests = 4000;
-const int k_nClients = 4;
-const int k_nHandshakesPerThread = 100;
+const int k_nReusedRequestsPerConnection = 40;
+const int k_nMinReusedRequests = 4000;
+const int k_nFreshRequests = 1500;
 const auto k_maxDuration = std::chrono::seconds(20);
+const double k_fTargetP99Ms = 50.0;
+const int k_nTargetConnections = 64;
 
 struct Load
 {
@@ -41,25 +47,18 @@ struct Load
 	std::string sCa;
 	std::vector<std::string> credentials;
 	Clock::time_point deadline;
+	int nRequests = 0;
+	bool bReuse = true;
 	std::atomic<int> nNext{0};
 	std::atomic<int> nFailed{0};
+	std::atomic<int> nTimedOut{0};
 	std::mutex mutex;
 	std::vector<double> latenciesMs;
-	int nPeakThreads = 0;
 };
 
 size_t Discard(char*, size_t nSize, size_t nCount, void*)
 {
 	return nSize * nCount;
-}
-
-int CountThreads()
-{
-	int nThreads = 0;
-	std::error_code error;
-	for (auto it = std::filesystem::directory_iterator("/proc/self/task", error); !error && it != std::filesystem::directory_iterator(); it.increment(error))
-		++nThreads;
-	return nThreads;
 }
 
 CURL* NewHandle(const Load& load)
@@ -126,49 +125,54 @@ void Prepare(CURL* pCurl, const Load& load, int n, std::string* pBody, curl_slis
 
 void Client(Load* pLoad)
 {
-	CURL* pCurl = NewHandle(*pLoad);
+	CURL* pCurl = pLoad->bReuse ? NewHandle(*pLoad) : nullptr;
 	std::vector<double> latencies;
-	for (int n = pLoad->nNext++; n < k_nRequests && Clock::now() < pLoad->deadline; n = pLoad->nNext++)
+	bool bFirst = true;
+	for (int n = pLoad->nNext++; n < pLoad->nRequests && Clock::now() < pLoad->deadline; n = pLoad->nNext++)
 	{
+		if (!pLoad->bReuse)
+			pCurl = NewHandle(*pLoad);
 		std::string sBody;
 		curl_slist* pHeaders = nullptr;
 		Prepare(pCurl, *pLoad, n, &sBody, &pHeaders);
 		const auto start = Clock::now();
 		long nStatus = 0;
-		if (curl_easy_perform(pCurl) != CURLE_OK ||
-			curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus) != CURLE_OK || nStatus != 200)
+		const CURLcode eCode = curl_easy_perform(pCurl);
+		if (eCode == CURLE_OPERATION_TIMEDOUT)
+			++pLoad->nTimedOut;
+		if (eCode != CURLE_OK || curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus) != CURLE_OK || nStatus != 200)
 			++pLoad->nFailed;
-		latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+		// A reused connection's first request pays for its handshake, which the fresh runs measure.
+		if (!pLoad->bReuse || !bFirst)
+			latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+		bFirst = false;
 		curl_slist_free_all(pHeaders);
-		if (n % 500 == 0)
-		{
-			std::lock_guard<std::mutex> lock(pLoad->mutex);
-			pLoad->nPeakThreads = std::max(pLoad->nPeakThreads, CountThreads());
-		}
+		if (!pLoad->bReuse)
+			curl_easy_cleanup(pCurl);
 	}
-	curl_easy_cleanup(pCurl);
+	if (pLoad->bReuse)
+		curl_easy_cleanup(pCurl);
 	std::lock_guard<std::mutex> lock(pLoad->mutex);
 	pLoad->latenciesMs.insert(pLoad->latenciesMs.end(), latencies.begin(), latencies.end());
 }
 
-int Handshakes(Load* pLoad)
+double LoadAverage()
 {
-	int nDone = 0;
-	for (int i = 0; i < k_nHandshakesPerThread && Clock::now() < pLoad->deadline; ++i)
+	double fLoad = 0.0;
+	if (FILE* pFile = std::fopen("/proc/loadavg", "r"))
 	{
-		CURL* pCurl = NewHandle(*pLoad);
-		const std::string sUrl = pLoad->sBase + "/getServerStatus.php";
-		curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
-		curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, "");
-		if (curl_easy_perform(pCurl) == CURLE_OK)
-			++nDone;
-		curl_easy_cleanup(pCurl);
+		if (std::fscanf(pFile, "%lf", &fLoad) != 1)
+			fLoad = 0.0;
+		std::fclose(pFile);
 	}
-	return nDone;
+	return fLoad;
 }
 
+// Arguments: the number of connections at once, and 1 to reuse them or 0 for a new one per request.
 void BM_LoopbackLoad(benchmark::State& state)
 {
+	const int nConnections = static_cast<int>(state.range(0));
+	const bool bReuse = state.range(1) != 0;
 	char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
 	const std::string sFolder = mkdtemp(szTemplate);
 	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
@@ -192,37 +196,40 @@ void BM_LoopbackLoad(benchmark::State& state)
 	}
 	load.sBase = "https://127.0.0.1:" + std::to_string(listener.GetPort());
 	load.sCa = pems.sCaCertificate;
+	load.bReuse = bReuse;
+	load.nRequests = bReuse ? std::max(k_nMinReusedRequests, nConnections * k_nReusedRequestsPerConnection) : k_nFreshRequests;
 
 	for (auto _ : state)
 	{
+		load.nNext = 0;
+		load.nFailed = 0;
+		load.nTimedOut = 0;
+		load.latenciesMs.clear();
 		load.deadline = Clock::now() + k_maxDuration;
 		const auto start = Clock::now();
 		std::vector<std::thread> clients;
-		for (int i = 0; i < k_nClients; ++i)
+		for (int i = 0; i < nConnections; ++i)
 			clients.emplace_back(Client, &load);
 		for (std::thread& client : clients)
 			client.join();
 		const double fSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-		const auto handshakeStart = Clock::now();
-		load.deadline = handshakeStart + k_maxDuration;
-		std::atomic<int> nDone{0};
-		std::thread a([&] { nDone += Handshakes(&load); });
-		std::thread b([&] { nDone += Handshakes(&load); });
-		a.join();
-		b.join();
-		const int nHandshakes = nDone;
-		const double fHandshakeSeconds = std::chrono::duration<double>(Clock::now() - handshakeStart).count();
-
 		std::sort(load.latenciesMs.begin(), load.latenciesMs.end());
 		const size_t nCount = load.latenciesMs.size();
-		state.counters["requests"] = static_cast<double>(nCount);
+		const double fP99 = nCount ? load.latenciesMs[nCount * 99 / 100] : 0;
+		const int nDone = std::min(load.nNext.load(), load.nRequests);
+		state.counters["requests"] = nDone;
 		state.counters["failed"] = load.nFailed.load();
-		state.counters["requests_per_s"] = fSeconds > 0 ? nCount / fSeconds : 0;
+		state.counters["timeouts"] = load.nTimedOut.load();
+		state.counters["requests_per_s"] = fSeconds > 0 ? nDone / fSeconds : 0;
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
-		state.counters["p99_ms"] = nCount ? load.latenciesMs[nCount * 99 / 100] : 0;
-		state.counters["handshakes_per_s"] = fHandshakeSeconds > 0 ? nHandshakes / fHandshakeSeconds : 0;
-		state.counters["threads"] = load.nPeakThreads;
+		state.counters["p99_ms"] = fP99;
+		state.counters["load_avg"] = LoadAverage();
+		if (bReuse && nConnections == k_nTargetConnections)
+		{
+			const bool bMet = fP99 < k_fTargetP99Ms && load.nTimedOut == 0 && nDone == load.nRequests;
+			state.SetLabel(bMet ? "target met (p99 < 50 ms, no time-outs)" : "target missed (p99 < 50 ms, no time-outs)");
+		}
 	}
 	listener.Finalise();
 	core.Finalise();
@@ -230,7 +237,9 @@ void BM_LoopbackLoad(benchmark::State& state)
 	std::filesystem::remove_all(sFolder, error);
 }
 
-BENCHMARK(BM_LoopbackLoad)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopbackLoad)->ArgNames({"connections", "reuse"})
+	->Args({16, 1})->Args({64, 1})->Args({256, 1})->Args({16, 0})->Args({64, 0})->Args({256, 0})
+	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();

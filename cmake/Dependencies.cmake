@@ -17,15 +17,14 @@ find_package(ZLIB REQUIRED)                                 # ZLIB::ZLIB
 find_package(SQLite3 REQUIRED)                              # SQLite::SQLite3
 find_package(OpenSSL REQUIRED)                              # OpenSSL::SSL / ::Crypto
 find_package(nlohmann_json REQUIRED)                        # nlohmann_json::nlohmann_json
-# Debian's compiled cpp-httplib: its flags define CPPHTTPLIB_OPENSSL_SUPPORT (and the compression
-# switches), which every file including httplib.h must share with the library, so the header is
-# only ever reached through this target.
-pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)   # PkgConfig::HTTPLIB
+# The daemon's HTTPS listener: an event loop where an idle socket holds no thread, with limits on
+# connections, their time and their memory; its TLS is GnuTLS, which it brings along.
+pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)   # PkgConfig::MICROHTTPD
 # The credit name of every library above that the game or zembra-server ships with (threads, GL,
 # EGL, pkg-config and the test and benchmark libraries are not credited). content/credits.txt
 # names each with its licence; the credits test reads this list.
 set(ZEMBRA_CREDITED_LIBRARIES "SDL 2" "FreeType" "libjpeg-turbo" "LodePNG" "zlib" "libcurl" "SQLite" "OpenSSL"
-	"cpp-httplib" "nlohmann-json")
+	"GNU libmicrohttpd" "GnuTLS" "nlohmann-json")
 if(ZEMBRA_TESTS)
 	find_package(GTest REQUIRED)
 	include(GoogleTest)

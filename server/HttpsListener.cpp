@@ -1,15 +1,27 @@
 #include "server/HttpsListener.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
 const char* const k_szLoopback = "127.0.0.1";
+// TLS 1.2 and 1.3 only, GnuTLS's usual suites otherwise.
+const char* const k_szTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
+// How often the watchdog looks at the open connections: the finest grain of every time limit.
+const auto k_watchInterval = std::chrono::milliseconds(100);
 
 struct PemObjects
 {
@@ -22,33 +34,264 @@ struct PemObjects
 	}
 };
 
-bool ReadPems(const std::string& sCertificatePem, const std::string& sKeyPem, PemObjects* pOut)
+// GnuTLS would take a key that is not the certificate's and only fail each handshake; libcrypto
+// tells at once.
+bool PemsMatch(const std::string& sCertificatePem, const std::string& sKeyPem)
 {
+	PemObjects pems;
 	BIO* pBio = BIO_new_mem_buf(sCertificatePem.data(), static_cast<int>(sCertificatePem.size()));
-	pOut->pCertificate = pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr;
+	pems.pCertificate = pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr;
 	BIO_free(pBio);
 	pBio = BIO_new_mem_buf(sKeyPem.data(), static_cast<int>(sKeyPem.size()));
-	pOut->pKey = pBio ? PEM_read_bio_PrivateKey(pBio, nullptr, nullptr, nullptr) : nullptr;
+	pems.pKey = pBio ? PEM_read_bio_PrivateKey(pBio, nullptr, nullptr, nullptr) : nullptr;
 	BIO_free(pBio);
-	return pOut->pCertificate && pOut->pKey && X509_check_private_key(pOut->pCertificate, pOut->pKey) == 1;
+	return pems.pCertificate && pems.pKey && X509_check_private_key(pems.pCertificate, pems.pKey) == 1;
 }
 
-ServerRequest ToServerRequest(const httplib::Request& req)
+enum EPhase
 {
-	ServerRequest request;
-	request.sMethod = req.method;
-	// The target as sent: the handlers judge encoded path segments themselves.
-	const size_t nQuery = req.target.find('?');
-	request.sPath = req.target.substr(0, nQuery);
-	if (nQuery != std::string::npos)
-		request.sQuery = req.target.substr(nQuery + 1);
-	for (const auto& header : req.headers)
-		request.headers.emplace_back(header.first, header.second);
-	request.sBody = req.body;
-	request.sPeer = req.remote_addr;
-	return request;
+	ePhaseIdle,        // accepted or between requests: waiting for a request line
+	ePhaseReceiving,   // the request line is in; its headers and body are arriving
+	ePhaseAnswering,   // the handler has answered; the answer is going out
+};
+
+MHD_Result CollectHeader(void* pCls, MHD_ValueKind, const char* szKey, const char* szValue)
+{
+	static_cast<std::vector<std::pair<std::string, std::string>>*>(pCls)->emplace_back(szKey, szValue ? szValue : "");
+	return MHD_YES;
+}
+
+void FreeBody(void* pCls)
+{
+	delete static_cast<std::string*>(pCls);
+}
+
+std::string PeerOf(MHD_Connection* pMhd)
+{
+	const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+	char szAddress[INET6_ADDRSTRLEN] = "";
+	if (pInfo && pInfo->client_addr && pInfo->client_addr->sa_family == AF_INET)
+		inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(pInfo->client_addr)->sin_addr, szAddress, sizeof szAddress);
+	return szAddress;
+}
+
+// A decimal Content-Length; false for anything else, which the limit then refuses.
+bool ParseLength(const char* szText, unsigned long long* pLength)
+{
+	if (!szText || !*szText || std::strspn(szText, "0123456789") != std::strlen(szText) || std::strlen(szText) > 18)
+		return false;
+	*pLength = std::strtoull(szText, nullptr, 10);
+	return true;
 }
 }
+
+struct HttpsListener::Connection
+{
+	int nFd = -1;
+	EPhase ePhase = ePhaseIdle;
+	Clock::time_point phaseStart;
+	int nRequests = 0;
+	bool bClosing = false;
+	std::string sTarget;   // the current request's target, as sent
+};
+
+struct HttpsListener::Exchange
+{
+	std::string sTarget;
+	std::string sBody;
+	size_t nReserved = 0;  // counted against the bodies in flight
+	bool bRefused = false; // answered already; the rest of the body is dropped
+};
+
+struct HttpsListenerCallbacks
+{
+	using Connection = HttpsListener::Connection;
+	using Exchange = HttpsListener::Exchange;
+
+	static Connection* ConnectionOf(MHD_Connection* pMhd)
+	{
+		const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+		return pInfo ? static_cast<Connection*>(pInfo->socket_context) : nullptr;
+	}
+
+	static void SetPhase(HttpsListener* pSelf, Connection* pConnection, EPhase ePhase)
+	{
+		if (!pConnection)
+			return;
+		std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+		pConnection->ePhase = ePhase;
+		pConnection->phaseStart = HttpsListener::Clock::now();
+	}
+
+	static void OnConnection(void* pCls, MHD_Connection* pMhd, void** ppSocket, MHD_ConnectionNotificationCode eCode)
+	{
+		auto* pSelf = static_cast<HttpsListener*>(pCls);
+		if (eCode == MHD_CONNECTION_NOTIFY_STARTED)
+		{
+			auto* pConnection = new Connection;
+			const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_CONNECTION_FD);
+			pConnection->nFd = pInfo ? pInfo->connect_fd : -1;
+			pConnection->phaseStart = HttpsListener::Clock::now();
+			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+			pSelf->connections.insert(pConnection);
+			*ppSocket = pConnection;
+		}
+		else if (eCode == MHD_CONNECTION_NOTIFY_CLOSED)
+		{
+			// The socket is closed only after this returns, so the watchdog, which shuts sockets
+			// down under the same lock, never touches a number the kernel has handed out again.
+			auto* pConnection = static_cast<Connection*>(*ppSocket);
+			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+			pSelf->connections.erase(pConnection);
+			delete pConnection;
+			*ppSocket = nullptr;
+		}
+	}
+
+	static void* OnRequestLine(void* pCls, const char* szUri, MHD_Connection* pMhd)
+	{
+		auto* pSelf = static_cast<HttpsListener*>(pCls);
+		Connection* pConnection = ConnectionOf(pMhd);
+		if (!pConnection)
+			return nullptr;
+		// Read and written on this connection's own event loop alone.
+		pConnection->sTarget = szUri ? szUri : "";
+		std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+		++pConnection->nRequests;
+		pConnection->ePhase = ePhaseReceiving;
+		pConnection->phaseStart = HttpsListener::Clock::now();
+		return nullptr;
+	}
+
+	static MHD_Result Refuse(MHD_Connection* pMhd, Exchange* pExchange, unsigned int nStatus)
+	{
+		pExchange->bRefused = true;
+		MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+		if (!pResponse)
+			return MHD_NO;
+		MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
+		const MHD_Result eQueued = MHD_queue_response(pMhd, nStatus, pResponse);
+		MHD_destroy_response(pResponse);
+		return eQueued;
+	}
+
+	static MHD_Result OnHead(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
+	{
+		const int nHeaders = MHD_get_connection_values(pMhd, MHD_HEADER_KIND, nullptr, nullptr);
+		if (nHeaders > pSelf->options.nMaxHeaders)
+			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
+			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
+		// The game always says how long its bodies are; a chunked one could only be judged while it
+		// streams, and a refusal then can only cut the connection, so it is refused whole.
+		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
+			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
+		// A declared length is judged, and taken from the budget, before a byte of the body is read
+		// (or a "100 Continue" sent). No length at all is an empty body.
+		const char* szLength = MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+		unsigned long long nLength = 0;
+		if (szLength && (!ParseLength(szLength, &nLength) || nLength > pSelf->options.nMaxBodyBytes))
+			return Refuse(pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
+		if (nLength > 0 && !pSelf->Reserve(static_cast<size_t>(nLength)))
+			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+		pExchange->nReserved = static_cast<size_t>(nLength);
+		pExchange->sBody.reserve(pExchange->nReserved);
+		return MHD_YES;
+	}
+
+	static MHD_Result OnBody(const char* pData, size_t nBytes, Exchange* pExchange)
+	{
+		if (pExchange->bRefused)
+			return MHD_YES;
+		// Counted as it arrives all the same: a body longer than its reservation ends the connection.
+		if (pExchange->sBody.size() + nBytes > pExchange->nReserved)
+			return MHD_NO;
+		pExchange->sBody.append(pData, nBytes);
+		return MHD_YES;
+	}
+
+	static MHD_Result Answer(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
+	{
+		Connection* pConnection = ConnectionOf(pMhd);
+		ServerRequest request;
+		request.sMethod = szMethod;
+		// The target as sent: the handlers judge encoded path segments themselves.
+		const std::string& sTarget = pConnection ? pConnection->sTarget : pExchange->sTarget;
+		const size_t nQuery = sTarget.find('?');
+		request.sPath = sTarget.substr(0, nQuery);
+		if (nQuery != std::string::npos)
+			request.sQuery = sTarget.substr(nQuery + 1);
+		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CollectHeader, &request.headers);
+		request.sBody.swap(pExchange->sBody);
+		request.sPeer = PeerOf(pMhd);
+		ServerResponse response;
+		{
+			std::lock_guard<std::mutex> lock(pSelf->handlerMutex);
+			pSelf->pfnHandler(request, &response, pSelf->pUser);
+		}
+		request.sBody.clear();
+		request.sBody.shrink_to_fit();
+		pSelf->Release(pExchange->nReserved);
+		pExchange->nReserved = 0;
+		SetPhase(pSelf, pConnection, ePhaseAnswering);
+
+		auto* pBody = new std::string(std::move(response.sBody));
+		MHD_Response* pResponse = MHD_create_response_from_buffer_with_free_callback_cls(pBody->size(),
+			pBody->data(), FreeBody, pBody);
+		if (!pResponse)
+		{
+			delete pBody;
+			return MHD_NO;
+		}
+		if (!response.sContentType.empty())
+			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, response.sContentType.c_str());
+		if (pConnection && pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection)
+			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
+		const MHD_Result eQueued = MHD_queue_response(pMhd, static_cast<unsigned int>(response.nStatus), pResponse);
+		MHD_destroy_response(pResponse);
+		return eQueued;
+	}
+
+	static MHD_Result OnRequest(void* pCls, MHD_Connection* pMhd, const char* szUrl, const char* szMethod,
+		const char*, const char* pUpload, size_t* pnUpload, void** ppRequest)
+	{
+		auto* pSelf = static_cast<HttpsListener*>(pCls);
+		auto* pExchange = static_cast<Exchange*>(*ppRequest);
+		if (!pExchange)
+		{
+			pExchange = new Exchange;
+			pExchange->sTarget = szUrl ? szUrl : "";
+			*ppRequest = pExchange;
+			return OnHead(pSelf, pMhd, szMethod, pExchange);
+		}
+		if (*pnUpload != 0)
+		{
+			const size_t nBytes = *pnUpload;
+			*pnUpload = 0;
+			return OnBody(pUpload, nBytes, pExchange);
+		}
+		if (pExchange->bRefused)
+			return MHD_YES;
+		return Answer(pSelf, pMhd, szMethod, pExchange);
+	}
+
+	static void OnCompleted(void* pCls, MHD_Connection* pMhd, void** ppRequest, MHD_RequestTerminationCode)
+	{
+		auto* pSelf = static_cast<HttpsListener*>(pCls);
+		auto* pExchange = static_cast<Exchange*>(*ppRequest);
+		if (pExchange)
+		{
+			pSelf->Release(pExchange->nReserved);
+			delete pExchange;
+			*ppRequest = nullptr;
+		}
+		SetPhase(pSelf, ConnectionOf(pMhd), ePhaseIdle);
+	}
+
+	// Errors reach the client as status codes; a daemon printing every refused stranger would let
+	// any client fill its log.
+	static void Quiet(void*, const char*, va_list) {}
+};
 
 HttpsListener::HttpsListener() = default;
 
@@ -57,78 +300,146 @@ HttpsListener::~HttpsListener()
 	Finalise();
 }
 
-bool HttpsListener::Initialise(const std::string& sCertificatePem, const std::string& sKeyPem,
-	const HttpsListenerOptions& options, ServerHandlerFn pfnHandlerIn, void* pUserIn)
+bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::string& sKeyPemIn,
+	const HttpsListenerOptions& optionsIn, ServerHandlerFn pfnHandlerIn, void* pUserIn)
 {
 	Finalise();
-	PemObjects pems;
-	if (!pfnHandlerIn || !ReadPems(sCertificatePem, sKeyPem, &pems))
+	if (!pfnHandlerIn || !PemsMatch(sCertificatePemIn, sKeyPemIn) || MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
 		return false;
-	// The server takes its own references to both.
-	pServer = std::make_unique<httplib::SSLServer>(pems.pCertificate, pems.pKey);
-	if (!pServer->is_valid())
-	{
-		pServer.reset();
-		return false;
-	}
-	SSL_CTX_set_min_proto_version(pServer->ssl_context(), TLS1_2_VERSION);
+	options = optionsIn;
+	sCertificatePem = sCertificatePemIn;
+	sKeyPem = sKeyPemIn;
 	pfnHandler = pfnHandlerIn;
 	pUser = pUserIn;
 
-	const int nThreads = options.nWorkerThreads;
-	pServer->new_task_queue = [nThreads] { return new httplib::ThreadPool(static_cast<size_t>(nThreads)); };
-	pServer->set_payload_max_length(options.nMaxBodyBytes);
-	pServer->set_read_timeout(options.nTimeoutSeconds, 0);
-	pServer->set_write_timeout(options.nTimeoutSeconds, 0);
-	pServer->set_keep_alive_timeout(options.nTimeoutSeconds);
-	pServer->set_keep_alive_max_count(static_cast<size_t>(options.nMaxRequestsPerConnection));
-	// An answer's header and body go out as separate writes: without this, the second waits for
-	// the client's delayed acknowledgement, some 40 ms on every keep-alive request.
-	pServer->set_tcp_nodelay(true);
-
-	auto handle = [this](const httplib::Request& req, httplib::Response& res)
-	{
-		const ServerRequest request = ToServerRequest(req);
-		ServerResponse response;
-		{
-			std::lock_guard<std::mutex> lock(handlerMutex);
-			pfnHandler(request, &response, pUser);
-		}
-		res.status = response.nStatus;
-		res.set_content(response.sBody, response.sContentType.c_str());
-	};
-	pServer->Get(".*", handle);
-	pServer->Post(".*", handle);
-
-	if (options.nPort == 0)
-		nPort = pServer->bind_to_any_port(k_szLoopback);
-	else
-		nPort = pServer->bind_to_port(k_szLoopback, options.nPort) ? options.nPort : -1;
-	if (nPort <= 0)
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(static_cast<uint16_t>(options.nPort));
+	inet_pton(AF_INET, k_szLoopback, &address.sin_addr);
+	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+	pDaemon = MHD_start_daemon(nFlags, 0, nullptr, nullptr,
+		&HttpsListenerCallbacks::OnRequest, this,
+		MHD_OPTION_EXTERNAL_LOGGER, &HttpsListenerCallbacks::Quiet, nullptr,
+		MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+		MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned int>(options.nListenBacklog),
+		MHD_OPTION_HTTPS_MEM_CERT, sCertificatePem.c_str(),
+		MHD_OPTION_HTTPS_MEM_KEY, sKeyPem.c_str(),
+		MHD_OPTION_HTTPS_PRIORITIES, k_szTlsPriorities,
+		MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned int>(std::max(1, options.nWorkerThreads)),
+		MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned int>(std::max(1, options.nMaxConnections)),
+		// The watchdog keeps the time limits to the tenth of a second; this is only its backstop.
+		MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(std::max(1, options.nTimeoutSeconds) + 1),
+		MHD_OPTION_CONNECTION_MEMORY_LIMIT, options.nMaxHeadBytes,
+		MHD_OPTION_URI_LOG_CALLBACK, &HttpsListenerCallbacks::OnRequestLine, this,
+		MHD_OPTION_NOTIFY_COMPLETED, &HttpsListenerCallbacks::OnCompleted, this,
+		MHD_OPTION_NOTIFY_CONNECTION, &HttpsListenerCallbacks::OnConnection, this,
+		MHD_OPTION_END);
+	const MHD_DaemonInfo* pPort = pDaemon ? MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_BIND_PORT) : nullptr;
+	const MHD_DaemonInfo* pListen = pDaemon ? MHD_get_daemon_info(pDaemon, MHD_DAEMON_INFO_LISTEN_FD) : nullptr;
+	if (!pPort || pPort->port == 0 || !pListen)
 	{
 		std::fprintf(stderr, "zembra-server: cannot listen on %s:%d\n", k_szLoopback, options.nPort);
-		pServer.reset();
-		nPort = 0;
+		Finalise();
 		return false;
 	}
-	serveThread = std::thread(Serve, this);
-	// A stop before the loop has started would be lost and the join would never return.
-	while (!pServer->is_running())
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	nPort = pPort->port;
+	nListenFd = pListen->listen_fd;
+	bWatchStop = false;
+	watchThread = std::thread(Watch, this);
 	return true;
-}
-
-void HttpsListener::Serve(HttpsListener* pSelf)
-{
-	pSelf->pServer->listen_after_bind();
 }
 
 void HttpsListener::Finalise()
 {
-	if (pServer)
-		pServer->stop();
-	if (serveThread.joinable())
-		serveThread.join();
-	pServer.reset();
+	if (watchThread.joinable())
+	{
+		{
+			std::lock_guard<std::mutex> lock(watchMutex);
+			bWatchStop = true;
+		}
+		watchWake.notify_all();
+		watchThread.join();
+	}
+	// Closes the listening socket and every connection, whatever its client is doing.
+	if (pDaemon)
+		MHD_stop_daemon(pDaemon);
+	pDaemon = nullptr;
 	nPort = 0;
+	nListenFd = -1;
+	pfnHandler = nullptr;
+}
+
+bool HttpsListener::Reserve(size_t nBytes)
+{
+	const size_t nBefore = nBodyBytesInFlight.fetch_add(nBytes);
+	if (nBefore + nBytes <= options.nMaxBodyBytesInFlight)
+		return true;
+	nBodyBytesInFlight.fetch_sub(nBytes);
+	return false;
+}
+
+void HttpsListener::Release(size_t nBytes)
+{
+	nBodyBytesInFlight.fetch_sub(nBytes);
+}
+
+void HttpsListener::Watch(HttpsListener* pSelf)
+{
+	std::unique_lock<std::mutex> lock(pSelf->watchMutex);
+	while (!pSelf->watchWake.wait_for(lock, k_watchInterval, [pSelf] { return pSelf->bWatchStop; }))
+	{
+		pSelf->CloseOverdue(Clock::now());
+		pSelf->CloseIdleForWaiting();
+	}
+}
+
+// Shutting a socket down wakes its event loop, which sees the end of the stream and closes the
+// connection as it would any other: the watchdog never frees anything itself.
+void HttpsListener::CloseOverdue(Clock::time_point now)
+{
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	for (Connection* pConnection : connections)
+	{
+		int nSeconds = options.nTimeoutSeconds;
+		if (pConnection->ePhase == ePhaseReceiving)
+			nSeconds = options.nRequestSeconds;
+		else if (pConnection->ePhase == ePhaseAnswering)
+			nSeconds = options.nAnswerSeconds;
+		if (!pConnection->bClosing && pConnection->nFd >= 0 && now - pConnection->phaseStart > std::chrono::seconds(nSeconds))
+		{
+			pConnection->bClosing = true;
+			shutdown(pConnection->nFd, SHUT_RDWR);
+		}
+	}
+}
+
+// New connections wait in the backlog only when every place is taken; then the connections idle
+// longest between requests (or silent for a second since their accept) make way, one for each
+// waiting client; a keep-alive client simply connects again.
+void HttpsListener::CloseIdleForWaiting()
+{
+	tcp_info info{};
+	socklen_t nSize = sizeof info;
+	if (nListenFd < 0 || getsockopt(nListenFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) != 0)
+		return;
+	// For a listening socket the kernel reports its accept queue's length here.
+	const size_t nWaiting = info.tcpi_unacked;
+	const Clock::time_point now = Clock::now();
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	const size_t nNearlyFull = static_cast<size_t>(options.nMaxConnections) * 7 / 8;
+	if (nWaiting == 0 || connections.size() < nNearlyFull)
+		return;
+	std::vector<Connection*> idle;
+	for (Connection* pConnection : connections)
+		if (pConnection->ePhase == ePhaseIdle && !pConnection->bClosing && pConnection->nFd >= 0 &&
+			(pConnection->nRequests > 0 || now - pConnection->phaseStart > std::chrono::seconds(1)))
+			idle.push_back(pConnection);
+	const size_t nClose = std::min(nWaiting, idle.size());
+	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),
+		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });
+	for (size_t i = 0; i < nClose; ++i)
+	{
+		idle[i]->bClosing = true;
+		shutdown(idle[i]->nFd, SHUT_RDWR);
+	}
 }

@@ -1,23 +1,40 @@
 #pragma once
-// The daemon's HTTPS front: a cpp-httplib SSL server on 127.0.0.1 only, with a certificate and key
-// held in memory, a pool of four worker threads and one mutex around the handler, so the handler
-// (and the store behind it) only ever serves one request at a time.
+// The daemon's HTTPS front on 127.0.0.1 only: libmicrohttpd's event loops over GnuTLS, with the
+// certificate and key held in memory, and one mutex around the handler, so the handler (and the
+// store behind it) only ever serves one request at a time.
+//
+// An event loop watches many sockets per thread, so an idle or slow connection holds no thread
+// and no other client waits for it. Every connection is bounded all the same: in number, in the
+// time its request may take to arrive and its answer to be taken, and in the memory its head and
+// body may use; a watchdog closes the ones past their time, and closes idle keep-alive ones when
+// new connections wait for a place.
 #include "server/ServerExchange.h"
 
-#include <memory>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
-namespace httplib { class SSLServer; }
+struct MHD_Daemon;
 
 struct HttpsListenerOptions
 {
-	int nPort = 0;                      // 0: the kernel picks one
-	int nTimeoutSeconds = 10;           // read, write, and the wait for a connection's next request
-	int nWorkerThreads = 4;
+	int nPort = 0;                        // 0: the kernel picks one
+	int nTimeoutSeconds = 10;             // the longest silence in a read or write, and the wait for a connection's next request
+	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
+	int nAnswerSeconds = 60;              // handing over one answer, downloads included
+	int nWorkerThreads = 4;               // event loops; the handler itself runs one request at a time
+	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
+	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
-	size_t nMaxBodyBytes = 1024 * 1024; // larger bodies answer 413 before they are read
+	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
+	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
+	size_t nMaxHeadBytes = 32 * 1024;     // one connection's request line, headers and buffers; past it, 431
+	int nMaxHeaders = 64;                 // past it, 431
 };
 
 class HttpsListener
@@ -28,22 +45,49 @@ public:
 	HttpsListener(const HttpsListener&) = delete;
 	HttpsListener& operator=(const HttpsListener&) = delete;
 
-	// Binds 127.0.0.1 and starts serving on a thread of its own. False when the certificate or key
+	// Binds 127.0.0.1 and starts serving on threads of its own. False when the certificate or key
 	// cannot be read, they do not match, or the port cannot be bound.
 	bool Initialise(const std::string& sCertificatePem, const std::string& sKeyPem,
 		const HttpsListenerOptions& options, ServerHandlerFn pfnHandler, void* pUser);
-	// Stops listening, lets the requests under way end and joins every thread.
+	// Stops listening, closes every open connection whatever its client is doing, lets a handler
+	// call under way end and joins every thread.
 	void Finalise();
 
 	int GetPort() const { return nPort; }
 
-private:
-	static void Serve(HttpsListener* pSelf);
+	// One open socket, from its accept to its close; the watchdog reads it under connectionsMutex.
+	struct Connection;
+	// One request of a connection, from its head to its answer.
+	struct Exchange;
 
-	std::unique_ptr<httplib::SSLServer> pServer;
-	std::thread serveThread;
+private:
+	using Clock = std::chrono::steady_clock;
+
+	// libmicrohttpd's callbacks, whose types only its header names.
+	friend struct HttpsListenerCallbacks;
+	static void Watch(HttpsListener* pSelf);
+
+	bool Reserve(size_t nBytes);
+	void Release(size_t nBytes);
+	void CloseOverdue(Clock::time_point now);
+	void CloseIdleForWaiting();
+
+	MHD_Daemon* pDaemon = nullptr;
+	HttpsListenerOptions options;
+	std::string sCertificatePem;
+	std::string sKeyPem;
 	std::mutex handlerMutex;
 	ServerHandlerFn pfnHandler = nullptr;
 	void* pUser = nullptr;
 	int nPort = 0;
+	int nListenFd = -1;
+	std::atomic<size_t> nBodyBytesInFlight{0};
+
+	std::mutex connectionsMutex;
+	std::unordered_set<Connection*> connections;
+
+	std::thread watchThread;
+	std::mutex watchMutex;
+	std::condition_variable watchWake;
+	bool bWatchStop = false;
 };

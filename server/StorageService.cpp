@@ -3,9 +3,12 @@
 #include "protocol/FormBody.h"
 #include "protocol/StorageSignature.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <openssl/crypto.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -46,6 +49,47 @@ bool ParseExpires(const std::string& sText, int64_t* pExpires)
 	return true;
 }
 
+// Without following a link anywhere on the way, and without waiting on a FIFO or a device: what is
+// not a regular file is refused once it is open, before a byte is read.
+const int k_nObjectFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Walks the plain segments one folder at a time, for kernels without openat2.
+int OpenBeneathBySegments(int nRoot, const std::string& sRemotePath)
+{
+	int nFolder = dup(nRoot);
+	size_t nStart = 0;
+	while (nFolder >= 0)
+	{
+		const size_t nSlash = sRemotePath.find('/', nStart);
+		const std::string sSegment = sRemotePath.substr(nStart, nSlash == std::string::npos ? std::string::npos : nSlash - nStart);
+		const bool bLast = nSlash == std::string::npos;
+		const int nNext = openat(nFolder, sSegment.c_str(), bLast ? k_nObjectFlags : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+		close(nFolder);
+		if (bLast)
+			return nNext;
+		nFolder = nNext;
+		nStart = nSlash + 1;
+	}
+	return -1;
+}
+
+// Opens sRemotePath (already checked to be plain segments) strictly inside sRoot. The root itself
+// may be reached through links (a bundle often is); nothing below it may be one.
+int OpenBeneath(const std::string& sRoot, const std::string& sRemotePath)
+{
+	const int nRoot = open(sRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (nRoot < 0)
+		return -1;
+	open_how how{};
+	how.flags = static_cast<uint64_t>(k_nObjectFlags);
+	how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+	int nFd = static_cast<int>(syscall(SYS_openat2, nRoot, sRemotePath.c_str(), &how, sizeof how));
+	if (nFd < 0 && errno == ENOSYS)
+		nFd = OpenBeneathBySegments(nRoot, sRemotePath);
+	close(nRoot);
+	return nFd;
+}
+
 bool EndsWith(const std::string& s, const char* szSuffix)
 {
 	const std::string sSuffix = szSuffix;
@@ -77,8 +121,7 @@ bool StorageService::ReadObject(const std::string& sRemotePath, std::string* pBy
 {
 	for (const std::string& sRoot : roots)
 	{
-		const std::string sFile = sRoot + "/" + sRemotePath;
-		const int nFd = open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+		const int nFd = OpenBeneath(sRoot, sRemotePath);
 		if (nFd < 0)
 			continue;
 		struct stat info;

@@ -1,7 +1,8 @@
 #pragma once
 // The local content storage: signed GETs of "/storage/<bucket>/<key>", answered from the data
 // folder's storage/ first and then from the bundle's res/storage/. Only objects our tools wrote
-// are there; nothing is made up for a name that is not.
+// are there; nothing is made up for a name that is not. Only regular files inside a root are
+// served: a link, FIFO, device or folder under it answers as a missing object.
 #include "server/ServerExchange.h"
 
 #include <cstdint>

@@ -1,4 +1,5 @@
 // zembra-server: the game's server and content storage for this machine, over HTTPS on 127.0.0.1.
+#include "server/DataFolder.h"
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerConfig.h"
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,15 +29,47 @@ struct Options
 	std::string sSeed;
 	std::string sBundle;
 	int nPort = 0;
+	HttpsListenerOptions listener;
 };
+
+// The listener's limits an operator may set, each a whole number within its range.
+struct LimitOption
+{
+	const char* szName;
+	int HttpsListenerOptions::*pnField;
+	long nMin;
+	long nMax;
+};
+
+const LimitOption k_aLimitOptions[] = {
+	{"--max-connections", &HttpsListenerOptions::nMaxConnections, 1, 10000},
+	{"--backlog", &HttpsListenerOptions::nListenBacklog, 1, 65535},
+	{"--threads", &HttpsListenerOptions::nWorkerThreads, 1, 64},
+	{"--idle-seconds", &HttpsListenerOptions::nTimeoutSeconds, 1, 3600},
+	{"--request-seconds", &HttpsListenerOptions::nRequestSeconds, 1, 3600},
+	{"--answer-seconds", &HttpsListenerOptions::nAnswerSeconds, 1, 3600},
+};
+
+bool ParseNumber(const char* szText, long nMin, long nMax, int* pOut)
+{
+	char* pEnd = nullptr;
+	errno = 0;
+	const long nValue = std::strtol(szText, &pEnd, 10);
+	if (errno != 0 || pEnd == szText || *pEnd || nValue < nMin || nValue > nMax)
+		return false;
+	*pOut = static_cast<int>(nValue);
+	return true;
+}
 
 void Usage()
 {
 	std::fprintf(stderr,
 		"usage: zembra-server --init [--data DIR] [--port N]\n"
-		"       zembra-server [--data DIR] [--port N] [--bundle DIR]\n"
+		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [LIMITS]\n"
 		"       zembra-server --seed FILE [--data DIR]\n"
-		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n");
+		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n"
+		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4), --idle-seconds N (10),\n"
+		"        --request-seconds N (10), --answer-seconds N (60)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options* pOptions)
@@ -54,14 +88,18 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
 			pOptions->sBundle = argv[++i];
 		else if (sArg == "--port" && bHasValue)
 		{
-			char* pEnd = nullptr;
-			const long nPort = std::strtol(argv[++i], &pEnd, 10);
-			if (!pEnd || *pEnd || nPort < 0 || nPort > 65535)
+			if (!ParseNumber(argv[++i], 0, 65535, &pOptions->nPort))
 				return false;
-			pOptions->nPort = static_cast<int>(nPort);
 		}
 		else
-			return false;
+		{
+			const LimitOption* pLimit = nullptr;
+			for (const LimitOption& limit : k_aLimitOptions)
+				if (sArg == limit.szName)
+					pLimit = &limit;
+			if (!pLimit || !bHasValue || !ParseNumber(argv[++i], pLimit->nMin, pLimit->nMax, &(pOptions->listener.*pLimit->pnField)))
+				return false;
+		}
 	}
 	if (pOptions->sData.empty())
 		pOptions->sData = ServerConfig_DefaultDataFolder();
@@ -89,20 +127,41 @@ bool WriteClientConf(const Options& options, int nPort, const ServerKeys& keys)
 
 int Init(const Options& options)
 {
+	std::string sReport, sError;
+	if (!DataFolder_PrepareForInit(options.sData, &sReport))
+	{
+		std::fprintf(stderr, "zembra-server: %s\n", sReport.c_str());
+		return 1;
+	}
+	std::fputs(sReport.c_str(), stdout);
+	// A daemon serving this folder would go on with the old certificate and keys.
+	const int nLock = DataFolder_Lock(options.sData, &sError);
+	if (nLock < 0)
+	{
+		std::fprintf(stderr, "zembra-server: %s\n", sError.c_str());
+		return 1;
+	}
+	struct stat info;
+	const bool bHadKeys = stat((options.sData + "/keys.conf").c_str(), &info) == 0;
 	ServerKeys keys;
 	LocalCaPems pems;
 	LocalCaLeafSpec leaf;
 	leaf.nValidDays = k_nLeafDays;
-	if (!ServerConfig_MakePrivateFolder(options.sData) || !ServerConfig_MakePrivateFolder(TlsFolder(options)) ||
-		!ServerConfig_LoadOrMakeKeys(options.sData, &keys) || !LocalCa_Make(leaf, &pems) ||
-		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/ca.pem", pems.sCaCertificate) ||
-		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.pem", pems.sLeafCertificate) ||
-		!ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.key", pems.sLeafKey) ||
-		!WriteClientConf(options, options.nPort, keys))
+	const bool bOk = ServerConfig_MakePrivateFolder(TlsFolder(options)) &&
+		ServerConfig_LoadOrMakeKeys(options.sData, &keys) && LocalCa_Make(leaf, &pems) &&
+		ServerConfig_WritePrivateFile(TlsFolder(options) + "/ca.pem", pems.sCaCertificate) &&
+		ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.pem", pems.sLeafCertificate) &&
+		ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.key", pems.sLeafKey) &&
+		WriteClientConf(options, options.nPort, keys);
+	DataFolder_Unlock(nLock);
+	if (!bOk)
 	{
 		std::fprintf(stderr, "zembra-server: cannot prepare %s\n", options.sData.c_str());
 		return 1;
 	}
+	std::printf("%s %s/keys.conf\n", bHadKeys ? "kept" : "wrote new keys to", options.sData.c_str());
+	std::printf("wrote a new local CA and server certificate to %s/ (ca.pem, leaf.pem, leaf.key)\n", TlsFolder(options).c_str());
+	std::printf("wrote %s/client.conf\n", options.sData.c_str());
 	std::printf("zembra-server: ready in %s; name %s/client.conf in the game's online.conf with \"use = ...\"\n",
 		options.sData.c_str(), options.sData.c_str());
 	return 0;
@@ -198,10 +257,18 @@ int Serve(const Options& options)
 	pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 	signal(SIGPIPE, SIG_IGN);
 
+	// Held until the process ends: a second daemon would share the store and rewrite client.conf.
+	std::string sError;
+	const int nLock = DataFolder_Lock(options.sData, &sError);
+	if (nLock < 0)
+	{
+		std::fprintf(stderr, "zembra-server: %s\n", sError.c_str());
+		return 1;
+	}
 	ServerCore core;
 	if (!core.Initialise(CoreSetup(options, keys)))
 		return 1;
-	HttpsListenerOptions listenerOptions;
+	HttpsListenerOptions listenerOptions = options.listener;
 	listenerOptions.nPort = options.nPort;
 	HttpsListener listener;
 	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))
@@ -215,6 +282,7 @@ int Serve(const Options& options)
 	sigwait(&stopSignals, &nSignal);
 	listener.Finalise();
 	core.Finalise();
+	DataFolder_Unlock(nLock);
 	std::printf("zembra-server: stopped\n");
 	return 0;
 }

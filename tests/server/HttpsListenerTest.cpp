@@ -1,5 +1,6 @@
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
+#include "server/TlsTestClient.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -7,12 +8,19 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -194,6 +202,318 @@ TEST_F(HttpsListenerLimits, ClosesASilentConnectionAfterTheTimeOut)
 	EXPECT_GE(fSeconds, 0.5);
 	EXPECT_LT(fSeconds, 4.0);
 	close(nSocket);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+	return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A listener with short limits, and helpers to reach it.
+class HttpsListenerBounds : public ::testing::Test
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems)); }
+	void Start(const HttpsListenerOptions& options)
+	{
+		ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, EchoHandler, &nCalls));
+	}
+	CurlResult Get(const char* szPath = "/x.php") { return Fetch(BaseUrl(listener) + szPath, pems.sCaCertificate); }
+
+	LocalCaPems pems;
+	HttpsListener listener;
+	int nCalls = 0;
+};
+
+const char* const k_szSlowHead = "POST /slow.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+
+// A client that sends one byte of its head every 100 ms until the server ends the connection or
+// 10 s pass; returns how long the server let it go on, or a negative time when it never did.
+double TrickleHead(int nPort)
+{
+	TlsTestClient client;
+	if (!client.Connect(nPort) || !client.Send(k_szSlowHead))
+		return -1.0;
+	const auto start = Clock::now();
+	while (SecondsSince(start) < 10.0)
+	{
+		if (client.WaitReadable(100))
+			return SecondsSince(start);
+		client.Send("a");
+	}
+	return -1.0;
+}
+
+TEST_F(HttpsListenerBounds, SlowClientsHoldNoOneElseAndLastNoLongerThanTheRequestTime)
+{
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 2;
+	options.nTimeoutSeconds = 5;
+	options.nRequestSeconds = 2;
+	Start(options);
+	// Twice as many slow clients as event loops: with a thread held per connection, nobody else
+	// would get through until they gave up.
+	std::vector<double> slowSeconds(4, 0.0);
+	std::vector<std::thread> slow;
+	for (size_t i = 0; i < slowSeconds.size(); ++i)
+		slow.emplace_back([this, &slowSeconds, i] { slowSeconds[i] = TrickleHead(listener.GetPort()); });
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	for (int i = 0; i < 5; ++i)
+	{
+		const CurlResult result = Get();
+		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode);
+		EXPECT_EQ(result.nStatus, 200);
+	}
+	for (std::thread& thread : slow)
+		thread.join();
+	for (double fSeconds : slowSeconds)
+	{
+		// Ended by the whole-request limit, though every byte came well inside the read time-out.
+		EXPECT_GE(fSeconds, 1.5);
+		EXPECT_LT(fSeconds, 4.5);
+	}
+	EXPECT_EQ(nCalls, 5);
+}
+
+// Reads up to nLimit bytes of 'a' into curl's chunked upload, counting what it hands over.
+struct ChunkedSource
+{
+	size_t nLimit = 0;
+	size_t nSent = 0;
+};
+
+size_t ReadChunked(char* pBuffer, size_t nSize, size_t nCount, void* pUser)
+{
+	auto* pSource = static_cast<ChunkedSource*>(pUser);
+	const size_t nBytes = std::min(nSize * nCount, pSource->nLimit - pSource->nSent);
+	std::memset(pBuffer, 'a', nBytes);
+	pSource->nSent += nBytes;
+	return nBytes;
+}
+
+TEST_F(HttpsListenerBounds, RefusesAChunkedBodyWithoutReadingIt)
+{
+	Start(HttpsListenerOptions());
+	ChunkedSource source;
+	source.nLimit = 64 * 1024 * 1024;
+	CURL* pCurl = curl_easy_init();
+	const std::string sUrl = BaseUrl(listener) + "/postHighScore.php";
+	curl_blob blob{const_cast<char*>(pems.sCaCertificate.data()), pems.sCaCertificate.size(), CURL_BLOB_COPY};
+	curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+	curl_easy_setopt(pCurl, CURLOPT_CAINFO_BLOB, &blob);
+	curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+	curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
+	curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 20L);
+	curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
+	curl_easy_setopt(pCurl, CURLOPT_READFUNCTION, ReadChunked);
+	curl_easy_setopt(pCurl, CURLOPT_READDATA, &source);
+	curl_slist* pHeaders = curl_slist_append(nullptr, "Transfer-Encoding: chunked");
+	pHeaders = curl_slist_append(pHeaders, "Expect:");
+	curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
+	std::string sBody;
+	curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
+	curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
+	const CURLcode eCode = curl_easy_perform(pCurl);
+	long nStatus = 0;
+	curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+	curl_easy_cleanup(pCurl);
+	curl_slist_free_all(pHeaders);
+	// The refusal may reach curl while it is still sending; either way the server read little of
+	// the body and never handed it on.
+	EXPECT_TRUE(nStatus == 411 || eCode == CURLE_SEND_ERROR) << nStatus << " " << curl_easy_strerror(eCode);
+	EXPECT_LT(source.nSent, 16u * 1024 * 1024);
+	EXPECT_EQ(nCalls, 0);
+	EXPECT_EQ(Get().nStatus, 200);
+}
+
+struct HeadCase
+{
+	const char* szName;
+	int nHeaders;
+	size_t nValueBytes;
+	bool bServed;
+};
+
+class HttpsListenerHeads : public HttpsListenerBounds, public ::testing::WithParamInterface<HeadCase> {};
+
+TEST_P(HttpsListenerHeads, CapsTheCountAndSizeOfHeaders)
+{
+	const HeadCase& c = GetParam();
+	Start(HttpsListenerOptions());
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	std::string sHead = "GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+	for (int i = 0; i < c.nHeaders; ++i)
+		sHead += "X-Header-" + std::to_string(i) + ": " + std::string(c.nValueBytes, 'v') + "\r\n";
+	sHead += "\r\n";
+	// A head far past every limit may be cut off while it is still being sent.
+	client.Send(sHead);
+	const std::string sReply = client.ReadUntilClosed(5000);
+	if (c.bServed)
+	{
+		EXPECT_EQ(sReply.rfind("HTTP/1.1 200", 0), 0u) << sReply;
+		EXPECT_EQ(nCalls, 1);
+	}
+	else
+	{
+		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << sReply;
+		EXPECT_TRUE(sReply.empty() || sReply.rfind("HTTP/1.1 4", 0) == 0) << sReply;
+		EXPECT_EQ(nCalls, 0);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, HttpsListenerHeads, ::testing::Values(
+	HeadCase{"forty short headers", 40, 10, true},
+	HeadCase{"a hundred short headers", 100, 10, false},
+	HeadCase{"one 64 KiB header", 1, 64 * 1024, false},
+	HeadCase{"sixteen 4 KiB headers", 16, 4 * 1024, false},
+	HeadCase{"8 MiB of headers", 2048, 4 * 1024, false}), CaseName());
+
+TEST_F(HttpsListenerBounds, AnswersAPostWithoutALengthAtOnce)
+{
+	HttpsListenerOptions options;
+	options.nTimeoutSeconds = 10;
+	Start(options);
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	const auto start = Clock::now();
+	ASSERT_TRUE(client.Send("POST /getServerStatus.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+	const std::string sReply = client.ReadUntilClosed(8000);
+	// As an empty body, never after waiting out the read time-out for one.
+	EXPECT_LT(SecondsSince(start), 5.0);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 200", 0), 0u) << sReply;
+	EXPECT_NE(sReply.find("\"bytes\":0}"), std::string::npos) << sReply;
+}
+
+TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
+{
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxConnections = 4;
+	options.nTimeoutSeconds = 30;
+	Start(options);
+	const std::string sUrl = BaseUrl(listener) + "/x.php";
+	curl_blob blob{const_cast<char*>(pems.sCaCertificate.data()), pems.sCaCertificate.size(), CURL_BLOB_COPY};
+	std::vector<CURL*> kept;
+	for (int i = 0; i < options.nMaxConnections; ++i)
+	{
+		CURL* pCurl = curl_easy_init();
+		curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+		curl_easy_setopt(pCurl, CURLOPT_CAINFO_BLOB, &blob);
+		curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
+		curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
+		curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 10L);
+		curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
+		std::string sIgnored;
+		curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sIgnored);
+		EXPECT_EQ(curl_easy_perform(pCurl), CURLE_OK);
+		kept.push_back(pCurl);
+	}
+	// Every place is held by an idle keep-alive connection; a new client must not wait 30 s.
+	const CurlResult fresh = Get();
+	EXPECT_EQ(fresh.eCode, CURLE_OK) << curl_easy_strerror(fresh.eCode);
+	EXPECT_EQ(fresh.nStatus, 200);
+	// The clients whose connections made way connect again on their next request.
+	for (CURL* pCurl : kept)
+	{
+		std::string sBody;
+		curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
+		EXPECT_EQ(curl_easy_perform(pCurl), CURLE_OK);
+		curl_easy_cleanup(pCurl);
+	}
+	EXPECT_EQ(nCalls, options.nMaxConnections * 2 + 1);
+}
+
+TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
+{
+	HttpsListenerOptions options;
+	options.nMaxBodyBytesInFlight = 1024 * 1024;
+	Start(options);
+	// Holds most of the budget with a body it never finishes.
+	TlsTestClient holder;
+	ASSERT_TRUE(holder.Connect(listener.GetPort()));
+	ASSERT_TRUE(holder.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
+	ASSERT_TRUE(holder.Send(std::string(800 * 1024, 'h')));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	// Refused from its head alone, before a byte of its body is sent.
+	TlsTestClient refused;
+	ASSERT_TRUE(refused.Connect(listener.GetPort()));
+	ASSERT_TRUE(refused.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 819200\r\n\r\n"));
+	const std::string sReply = refused.ReadUntilClosed(5000);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 503", 0), 0u) << sReply;
+	holder.Close();
+	const std::string sBody(800 * 1024, 'b');
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// The budget comes back with the connection that held it.
+	EXPECT_EQ(Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate, &sBody).nStatus, 200);
+	EXPECT_EQ(nCalls, 1);
+}
+
+TEST_F(HttpsListenerBounds, FinaliseClosesEveryConnectionWhateverItsClientDoes)
+{
+	HttpsListenerOptions options;
+	options.nTimeoutSeconds = 60;
+	options.nRequestSeconds = 60;
+	Start(options);
+	const int nPort = listener.GetPort();
+	TlsTestClient silent, slowHead, slowBody, idle;
+	ASSERT_TRUE(silent.ConnectSilently(nPort));
+	ASSERT_TRUE(slowHead.Connect(nPort));
+	ASSERT_TRUE(slowHead.Send(k_szSlowHead));
+	ASSERT_TRUE(slowBody.Connect(nPort));
+	ASSERT_TRUE(slowBody.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n0123456789"));
+	ASSERT_TRUE(idle.Connect(nPort));
+	ASSERT_TRUE(idle.Send("GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const auto start = Clock::now();
+	listener.Finalise();
+	// A generous bound for a loaded machine; the clients would hold on for a minute.
+	EXPECT_LT(SecondsSince(start), 3.0);
+	for (TlsTestClient* pClient : {&silent, &slowHead, &slowBody, &idle})
+		EXPECT_TRUE(pClient->WaitReadable(1000));
+	EXPECT_EQ(nCalls, 1);
+}
+
+// The kernel's own view of this process's listening socket on nPort: its backlog, or -1.
+int ListenBacklogOf(int nPort)
+{
+	for (int nFd = 0; nFd < 4096; ++nFd)
+	{
+		sockaddr_in address{};
+		socklen_t nSize = sizeof address;
+		int nListening = 0;
+		socklen_t nFlagSize = sizeof nListening;
+		if (getsockname(nFd, reinterpret_cast<sockaddr*>(&address), &nSize) != 0 || address.sin_family != AF_INET ||
+			ntohs(address.sin_port) != nPort || getsockopt(nFd, SOL_SOCKET, SO_ACCEPTCONN, &nListening, &nFlagSize) != 0 || !nListening)
+			continue;
+		tcp_info info{};
+		nSize = sizeof info;
+		// For a listening socket the kernel reports its backlog here.
+		return getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) == 0 ? static_cast<int>(info.tcpi_sacked) : -1;
+	}
+	return -1;
+}
+
+int SomaxConn()
+{
+	std::FILE* pFile = std::fopen("/proc/sys/net/core/somaxconn", "r");
+	int nValue = 4096;
+	if (pFile)
+	{
+		if (std::fscanf(pFile, "%d", &nValue) != 1)
+			nValue = 4096;
+		std::fclose(pFile);
+	}
+	return nValue;
+}
+
+TEST_F(HttpsListenerBounds, ListensWithABacklogForBursts)
+{
+	Start(HttpsListenerOptions());
+	// A backlog of a handful makes a burst of new connections wait out SYN retries of a second and more.
+	EXPECT_EQ(ListenBacklogOf(listener.GetPort()), std::min(HttpsListenerOptions().nListenBacklog, SomaxConn()));
 }
 
 TEST(HttpsListener, RefusesAKeyThatIsNotTheCertificates)

@@ -1,5 +1,8 @@
 #include "server/ServerConfig.h"
 #include "server/ServerTempDir.h"
+#include "server/TlsTestClient.h"
+
+#include "support/CaseName.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -9,9 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -115,5 +121,338 @@ TEST(ServerDaemon, RefusesToServeAnUnpreparedFolderAndBadOptions)
 	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none"}), 1);
 	EXPECT_EQ(RunProgram({"--port", "70000"}), 2);
 	EXPECT_EQ(RunProgram({"--listen", "0.0.0.0"}), 2);
+}
+
+struct LimitCase
+{
+	const char* szName;
+	const char* szOption;
+	const char* szValue;
+};
+
+class ServerDaemonLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ServerDaemonLimits, RefusesALimitOutOfItsRange)
+{
+	ServerTempDir temp;
+	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none", GetParam().szOption, GetParam().szValue}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, ServerDaemonLimits, ::testing::Values(
+	LimitCase{"no connections", "--max-connections", "0"},
+	LimitCase{"negative backlog", "--backlog", "-1"},
+	LimitCase{"threads not a number", "--threads", "four"},
+	LimitCase{"idle time with a unit", "--idle-seconds", "10s"},
+	LimitCase{"request time too long", "--request-seconds", "3601"},
+	LimitCase{"answer time past a long", "--answer-seconds", "99999999999999999999"}), CaseName());
+
+// Runs the program with its standard error kept; returns the exit code.
+int RunProgramWithErrors(const std::vector<std::string>& args, std::string* pErrors)
+{
+	int aPipe[2];
+	if (pipe(aPipe) != 0)
+		return -1;
+	const pid_t nChild = fork();
+	if (nChild == 0)
+	{
+		dup2(aPipe[1], STDERR_FILENO);
+		close(aPipe[0]);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(k_sProgram.c_str()));
+		for (const std::string& s : args)
+			argv.push_back(const_cast<char*>(s.c_str()));
+		argv.push_back(nullptr);
+		execv(k_sProgram.c_str(), argv.data());
+		_exit(127);
+	}
+	close(aPipe[1]);
+	char aBuffer[512];
+	ssize_t nRead = 0;
+	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
+		pErrors->append(aBuffer, static_cast<size_t>(nRead));
+	close(aPipe[0]);
+	int nStatus = 0;
+	waitpid(nChild, &nStatus, 0);
+	return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+// A daemon started on a prepared folder, stopped (and waited for) at the end of the test.
+class RunningDaemon
+{
+public:
+	explicit RunningDaemon(const std::string& sData)
+	{
+		int aPipe[2];
+		if (pipe(aPipe) != 0)
+			return;
+		nPid = fork();
+		if (nPid == 0)
+		{
+			dup2(aPipe[1], STDOUT_FILENO);
+			close(aPipe[0]);
+			execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), "--port", "0", static_cast<char*>(nullptr));
+			_exit(127);
+		}
+		close(aPipe[1]);
+		nOutput = aPipe[0];
+		std::string sOutput;
+		pollfd fd{nOutput, POLLIN, 0};
+		while (sOutput.find('\n') == std::string::npos && poll(&fd, 1, 20000) == 1)
+		{
+			char aBuffer[256];
+			const ssize_t nRead = read(nOutput, aBuffer, sizeof aBuffer);
+			if (nRead <= 0)
+				break;
+			sOutput.append(aBuffer, static_cast<size_t>(nRead));
+		}
+		const size_t nAt = sOutput.find("https://127.0.0.1:");
+		if (nAt != std::string::npos)
+			nPort = std::atoi(sOutput.c_str() + nAt + 18);
+	}
+	~RunningDaemon()
+	{
+		if (nPid > 0)
+		{
+			kill(nPid, SIGKILL);
+			waitpid(nPid, nullptr, 0);
+		}
+		if (nOutput >= 0)
+			close(nOutput);
+	}
+
+	// SIGTERM, then the seconds until the process had ended (negative when it had not in 30 s).
+	double Terminate(int* pExitCode)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		kill(nPid, SIGTERM);
+		int nStatus = 0;
+		while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+		{
+			if (waitpid(nPid, &nStatus, WNOHANG) == nPid)
+			{
+				nPid = -1;
+				*pExitCode = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+				return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return -1.0;
+	}
+
+	// The process's peak resident memory so far, in KiB (0 when it cannot be read).
+	long PeakKib() const
+	{
+		std::ifstream status("/proc/" + std::to_string(nPid) + "/status");
+		std::string sLine;
+		while (std::getline(status, sLine))
+			if (sLine.rfind("VmHWM:", 0) == 0)
+				return std::atol(sLine.c_str() + 6);
+		return 0;
+	}
+
+	pid_t nPid = -1;
+	int nPort = 0;
+
+private:
+	int nOutput = -1;
+};
+
+class ServerDaemonRunning : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		sData = temp.Path() + "/data";
+		ASSERT_EQ(RunProgram({"--init", "--data", sData}), 0);
+	}
+	ServerTempDir temp;
+	std::string sData;
+};
+
+TEST_F(ServerDaemonRunning, EndsSoonAfterSigtermWhateverItsClientsDo)
+{
+	RunningDaemon daemon(sData);
+	ASSERT_GT(daemon.nPort, 0);
+	TlsTestClient silent, slowHead, slowBody, idle;
+	ASSERT_TRUE(silent.ConnectSilently(daemon.nPort));
+	ASSERT_TRUE(slowHead.Connect(daemon.nPort));
+	ASSERT_TRUE(slowHead.Send("POST /login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: a"));
+	ASSERT_TRUE(slowBody.Connect(daemon.nPort));
+	ASSERT_TRUE(slowBody.Send("POST /login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nuserId="));
+	ASSERT_TRUE(idle.Connect(daemon.nPort));
+	ASSERT_TRUE(idle.Send("POST /getServerStatus.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n"));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	int nExitCode = -1;
+	const double fSeconds = daemon.Terminate(&nExitCode);
+	// It should take well under a second; the bound leaves room for a loaded machine, and the
+	// clients above would hold a daemon that waited for them for ten seconds and more.
+	EXPECT_GE(fSeconds, 0.0);
+	EXPECT_LT(fSeconds, 3.0);
+	EXPECT_EQ(nExitCode, 0);
+}
+
+TEST_F(ServerDaemonRunning, ASecondDaemonOnTheSameFolderIsRefused)
+{
+	RunningDaemon first(sData);
+	ASSERT_GT(first.nPort, 0);
+	std::string sClientConf;
+	std::getline(std::ifstream(sData + "/client.conf"), sClientConf, '\0');
+	std::string sErrors;
+	EXPECT_EQ(RunProgramWithErrors({"--data", sData, "--port", "0"}, &sErrors), 1);
+	EXPECT_NE(sErrors.find("another zembra-server (process " + std::to_string(first.nPid) + ") is using"), std::string::npos) << sErrors;
+	sErrors.clear();
+	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sData}, &sErrors), 1);
+	EXPECT_NE(sErrors.find("another zembra-server"), std::string::npos) << sErrors;
+	// The first daemon's client.conf still names it.
+	std::string sAfter;
+	std::getline(std::ifstream(sData + "/client.conf"), sAfter, '\0');
+	EXPECT_EQ(sAfter, sClientConf);
+	int nExitCode = -1;
+	EXPECT_GE(first.Terminate(&nExitCode), 0.0);
+	// Once it has stopped, the folder is free again.
+	RunningDaemon second(sData);
+	EXPECT_GT(second.nPort, 0);
+}
+
+// Hostile bodies and heads, each sent for as long as the daemon reads it.
+void SendChunkedBody(int nPort, size_t nBytes)
+{
+	TlsTestClient client;
+	if (!client.Connect(nPort) || !client.Send("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+		"Content-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n"))
+		return;
+	const std::string sChunk = "100000\r\n" + std::string(0x100000, 'c') + "\r\n";
+	for (size_t nSent = 0; nSent < nBytes && client.Send(sChunk); nSent += 0x100000)
+	{
+	}
+}
+
+void SendHeaders(int nPort, size_t nBytes)
+{
+	TlsTestClient client;
+	if (!client.Connect(nPort) || !client.Send("POST /login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"))
+		return;
+	const std::string sLine = "X-Padding: " + std::string(8 * 1024, 'h') + "\r\n";
+	for (size_t nSent = 0; nSent < nBytes && client.Send(sLine); nSent += sLine.size())
+	{
+	}
+}
+
+TEST_F(ServerDaemonRunning, HostileBodiesAndHeadsLeaveItsMemoryBounded)
+{
+	RunningDaemon daemon(sData);
+	ASSERT_GT(daemon.nPort, 0);
+	const size_t k_nHostileBytes = 200u * 1024 * 1024;
+	std::vector<std::thread> clients;
+	for (int i = 0; i < 4; ++i)
+		clients.emplace_back(SendChunkedBody, daemon.nPort, k_nHostileBytes);
+	clients.emplace_back(SendHeaders, daemon.nPort, k_nHostileBytes);
+	for (std::thread& client : clients)
+		client.join();
+	// Still serving, and never near what holding any of those would take.
+	TlsTestClient after;
+	ASSERT_TRUE(after.Connect(daemon.nPort));
+	ASSERT_TRUE(after.Send("POST /getServerStatus.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+	EXPECT_EQ(after.ReadUntilClosed(5000).rfind("HTTP/1.1 200", 0), 0u);
+	const long nPeakKib = daemon.PeakKib();
+	EXPECT_GT(nPeakKib, 0);
+	EXPECT_LT(nPeakKib, 64 * 1024);
+}
+
+struct InitRefusalCase
+{
+	const char* szName;
+	const char* szMessage;
+	void (*pfnPrepare)(const std::string& sFolder);
+};
+
+void FolderWithOthersFiles(const std::string& sFolder)
+{
+	mkdir(sFolder.c_str(), 0755);
+	std::ofstream(sFolder + "/notes.txt") << "someone's notes\n";
+}
+
+void FileInstead(const std::string& sFolder)
+{
+	std::ofstream(sFolder) << "a file\n";
+}
+
+void LinkInstead(const std::string& sFolder)
+{
+	mkdir((sFolder + "-target").c_str(), 0755);
+	symlink((sFolder + "-target").c_str(), sFolder.c_str());
+}
+
+void AnotherUsersFolder(const std::string& sFolder)
+{
+	mkdir(sFolder.c_str(), 0755);
+	if (chown(sFolder.c_str(), 65534, 65534) != 0)
+		rmdir(sFolder.c_str());
+}
+
+class ServerDaemonInitRefusal : public ::testing::TestWithParam<InitRefusalCase> {};
+
+TEST_P(ServerDaemonInitRefusal, ChangesNothingAndSaysWhy)
+{
+	const InitRefusalCase& c = GetParam();
+	ServerTempDir temp;
+	const std::string sFolder = temp.Path() + "/data";
+	c.pfnPrepare(sFolder);
+	struct stat before;
+	if (lstat(sFolder.c_str(), &before) != 0)
+		GTEST_SKIP() << "only the superuser can give a folder away";
+	std::string sErrors;
+	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sFolder}, &sErrors), 1);
+	EXPECT_NE(sErrors.find(c.szMessage), std::string::npos) << sErrors;
+	struct stat after;
+	ASSERT_EQ(lstat(sFolder.c_str(), &after), 0);
+	EXPECT_EQ(after.st_mode, before.st_mode);
+	EXPECT_EQ(Mode(sFolder + "/keys.conf"), -1);
+	EXPECT_EQ(Mode(sFolder + "-target/keys.conf"), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ServerDaemonInitRefusal, ::testing::Values(
+	InitRefusalCase{"a folder with someone's files", "has files in it and was not made by zembra-server --init", FolderWithOthersFiles},
+	InitRefusalCase{"a file", "is not a folder", FileInstead},
+	InitRefusalCase{"a link", "is not a folder but a link", LinkInstead},
+	InitRefusalCase{"another user's folder", "belongs to another user", AnotherUsersFolder}), CaseName());
+
+TEST(ServerDaemon, InitSaysWhatItChangesAndKeepsItsOwnKeys)
+{
+	ServerTempDir temp;
+	const std::string sFolder = temp.Path() + "/shared";
+	ASSERT_EQ(mkdir(sFolder.c_str(), 0700), 0);
+	ASSERT_EQ(chmod(sFolder.c_str(), 01777), 0);
+	int aPipe[2];
+	ASSERT_EQ(pipe(aPipe), 0);
+	const pid_t nChild = fork();
+	if (nChild == 0)
+	{
+		dup2(aPipe[1], STDOUT_FILENO);
+		close(aPipe[0]);
+		execl(k_sProgram.c_str(), k_sProgram.c_str(), "--init", "--data", sFolder.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(aPipe[1]);
+	std::string sOutput;
+	char aBuffer[512];
+	ssize_t nRead = 0;
+	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
+		sOutput.append(aBuffer, static_cast<size_t>(nRead));
+	close(aPipe[0]);
+	int nStatus = 0;
+	waitpid(nChild, &nStatus, 0);
+	ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << sOutput;
+	EXPECT_NE(sOutput.find("set the mode of " + sFolder + " from 1777 to 0700"), std::string::npos) << sOutput;
+	EXPECT_NE(sOutput.find("wrote new keys to " + sFolder + "/keys.conf"), std::string::npos) << sOutput;
+	EXPECT_EQ(Mode(sFolder), 0700);
+
+	// A second --init of its own folder keeps the keys every configured game holds.
+	std::string sKeys;
+	std::getline(std::ifstream(sFolder + "/keys.conf"), sKeys, '\0');
+	EXPECT_EQ(RunProgram({"--init", "--data", sFolder}), 0);
+	std::string sKeysAfter;
+	std::getline(std::ifstream(sFolder + "/keys.conf"), sKeysAfter, '\0');
+	EXPECT_EQ(sKeysAfter, sKeys);
 }
 }

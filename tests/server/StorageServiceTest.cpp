@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -114,4 +117,52 @@ TEST_F(StorageTest, RefusesEveryMethodButGet)
 	core.Handle(request, &response);
 	EXPECT_EQ(response.nStatus, 403);
 }
+}
+
+namespace
+{
+struct ForgeryCase
+{
+	const char* szName;
+	const char* szObject;   // under zembra-raw-files/ in the data folder's storage
+};
+
+class StorageForgery : public StorageTest, public ::testing::WithParamInterface<ForgeryCase>
+{
+protected:
+	std::vector<std::string> StorageRoots() override
+	{
+		std::vector<std::string> roots = StorageTest::StorageRoots();
+		const std::string sBucket = roots[0] + "/zembra-raw-files";
+		const std::string sOutside = temp.Path() + "/outside";
+		WriteFile(sOutside + "/secret.jpg", "not for the storage");
+		symlink((sOutside + "/secret.jpg").c_str(), (sBucket + "/link.jpg").c_str());
+		symlink("signage/signage_universal.jpg", (sBucket + "/inner-link.jpg").c_str());
+		symlink("/dev/zero", (sBucket + "/device.jpg").c_str());
+		symlink(sOutside.c_str(), (sBucket + "/linked-folder").c_str());
+		mkfifo((sBucket + "/pipe.jpg").c_str(), 0600);
+		std::filesystem::create_directories(sBucket + "/folder.jpg");
+		return roots;
+	}
+};
+
+// Each would be served, or hold the handler for good, if the storage followed links or opened
+// whatever it found.
+TEST_P(StorageForgery, AnswersAsAMissingObject)
+{
+	const ServerResponse response = Get(StorageSignature_Url("/storage", k_sStorageKeyId, k_sStorageSecret,
+		std::string("zembra-raw-files/") + GetParam().szObject, 1700000007));
+	EXPECT_EQ(response.nStatus, 404) << GetParam().szName;
+	EXPECT_EQ(response.sBody.find("not for the storage"), std::string::npos);
+	// The regular object beside them is still served.
+	EXPECT_EQ(Get(StorageSignature_Url("/storage", k_sStorageKeyId, k_sStorageSecret, k_sSignage, 1700000007)).nStatus, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Objects, StorageForgery, ::testing::Values(
+	ForgeryCase{"link to a file outside", "link.jpg"},
+	ForgeryCase{"link to a file inside", "inner-link.jpg"},
+	ForgeryCase{"link to a device", "device.jpg"},
+	ForgeryCase{"file through a linked folder", "linked-folder/secret.jpg"},
+	ForgeryCase{"fifo", "pipe.jpg"},
+	ForgeryCase{"folder", "folder.jpg"}), CaseName());
 }
