@@ -9,6 +9,7 @@
 #include "game/hud/Hud.h"
 #include "game/missions/MissionState.h"
 #include "game/replay/ReplayPose.h"
+#include "game/control/BoardHooks.h"
 #include "platform/Folders.h"
 #include "support/EnglishTexts.h"
 #include "support/TempFolders.h"
@@ -398,6 +399,17 @@ TEST_F(ReplayRings, AppendsEncodeAsTheReaderReads)
 	EXPECT_EQ(ReplayEvent_Id(events[0].second), 359);
 	EXPECT_EQ(ReplayEvent_Id(events[1].second), 26);
 	EXPECT_EQ(ReplayEvent_Id(events[4].second), 3);
+}
+
+// The board control starts a trick through its hook: the recording gets the trick-start marker.
+TEST_F(ReplayRings, TheBoardsTrickStartHookMarksTheRecording)
+{
+	Record(1);
+	g_boardHooks.pfnAddTrickStart();
+	const uint8_t anExpected[] = {0, 0, 194};
+	ASSERT_EQ(g_buffer.nTrickBytes, int32_t(sizeof(anExpected)));
+	for (size_t i = 0; i < sizeof(anExpected); ++i)
+		EXPECT_EQ(g_buffer.trickRing[i], anExpected[i]) << i;
 }
 
 TEST_F(ReplayRings, ResetEmptiesTheRecordingAndKeepsTheGhostsFrames)
