@@ -200,11 +200,14 @@ bool Stats::Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge
 		Take(abGrindLanded[i], content.abGrindLanded[i], bMerge);
 
 	Take(fGrindDistance, content.fGrindDistance, bMerge);
-	Take(nStarCredits, content.nStarCredits, bMerge);
-	Take(nSlowMotionTime, content.nSlowMotionTime, bMerge);
 	Take(nReservedValue, content.nReservedValue, bMerge);
+	// The StarCredits and slow-motion values are this device's parts of balances summed over
+	// devices; another device's copy holds that device's parts, which merged in would be counted
+	// once as this device's and again as the other's.
 	if (!bMerge)
 	{
+		nStarCredits = content.nStarCredits;
+		nSlowMotionTime = content.nSlowMotionTime;
 		std::memcpy(szDeckImage, content.szDeckImage, sizeof(szDeckImage));
 		std::memcpy(szGripImage, content.szGripImage, sizeof(szGripImage));
 		nLegacyMask = content.nLegacyMask;

@@ -382,7 +382,7 @@ TEST_F(StatsTest, MergeKeepsTheLargerOfEachValue)
 	EXPECT_EQ(g_stats.anReservedParkValue[4], 9);
 	EXPECT_EQ(g_stats.nStarCredits, 10);
 	EXPECT_EQ(g_stats.nStarCreditsOtherDevices, 3) << "only replace takes the other devices' parts";
-	EXPECT_EQ(g_stats.nSlowMotionTime, 60);
+	EXPECT_EQ(g_stats.nSlowMotionTime, 40) << "the copy's parts are another device's, never this one's";
 	EXPECT_EQ(g_stats.nCurrentBoardSlot, 4);
 	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
 	EXPECT_STREQ(g_stats.szDeckImage, "mine");
