@@ -489,6 +489,39 @@ TEST_F(StatsCloud, TheIntermediateLayoutBecomesOneStatsFilePerAccount)
 	EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+TEST_F(StatsCloud, ManyAccountsAreReadInPlaceAndOnlySoManyMigrate)
+{
+	// Two hundred accounts in the first rank dictionary, a few of them elsewhere too, and sub-keys
+	// that are no account.
+	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
+	KeyValueDictionary accounts;
+	KeyValueDictionary grind;
+	for (int a = 0; a < 200; ++a)
+		accounts[std::to_string(100000 + a)] = int64_t(a % 7);
+	accounts["not an id"] = int64_t(1);
+	accounts[std::string(40, '9')] = int64_t(1);
+	grind["100003"] = 4.5;
+	Store().Set(sRank, accounts);
+	Store().Set("d_GrindDistance", grind);
+	const int nSets = g_pCloudManager->nSetCount;
+
+	Stats_UpgradeICloudToStatFiles();
+	int nFiles = 0;
+	for (const auto& [sKey, value] : Store().DictionaryRepresentation())
+	{
+		nFiles += sKey.rfind("stats_", 0) == 0 ? 1 : 0;
+		EXPECT_NE(sKey.rfind("d_", 0), 0u) << sKey << " is left";
+	}
+	EXPECT_EQ(nFiles, 64) << "only so many accounts are migrated";
+	EXPECT_EQ(g_pCloudManager->nSetCount - nSets, 64) << "one upload per account, no dictionary written back";
+	std::unique_ptr<Stats> pAccount = Decode("stats_100003.bin");
+	ASSERT_NE(pAccount, nullptr);
+	EXPECT_EQ(pAccount->aWorld[0].pMissions[0].nRank, 3);
+	EXPECT_FLOAT_EQ(pAccount->fGrindDistance, 4.5f);
+	EXPECT_EQ(Stored("stats_100100.bin"), nullptr);
+	EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 TEST_F(StatsCloud, WithAStatsFileStoredTheDictionariesAreOnlyRemoved)
 {
 	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
