@@ -7,6 +7,7 @@
 #include "media/FilePaths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -307,7 +308,11 @@ bool Stats::Save(const char* szName)
 
 bool Stats::SaveToNextRevision()
 {
-	++nRevision;
+	// The revision never wraps: a wrapped one would be older than the file it replaces, and every
+	// start would read the other file instead. At the top it stays, its file ("_rev1", the top
+	// being odd) taking every later save, and still read last.
+	if (nRevision < INT32_MAX)
+		++nRevision;
 	char szName[k_nSuffixedNameSize];
 	Suffixed(szName, (nRevision & 1) ? "%s_rev1" : "%s_rev0", szFileName);
 	return Save(szName);
