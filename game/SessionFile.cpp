@@ -43,7 +43,9 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 	}
 	const bool bSumOk = file.ReadCheckSum() && !file.HasFailed();
 	file.Close();
-	if (!bOrdered || !bSumOk)
+	// Session times are seconds since 1970: a negative start is damage, and would read as the
+	// "no sessions" answer while handing values over.
+	if (!bOrdered || !bSumOk || pValues[0] < 0)
 	{
 		delete[] pValues;
 		return -1;
