@@ -3,6 +3,9 @@
 #include "LeaderboardFixture.h"
 #include "game/Hud.h"
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
 
