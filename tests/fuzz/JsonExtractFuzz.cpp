@@ -1,6 +1,8 @@
 // The key finder over a server reply's text, asked for the keys the replies carry.
 #include "online/JsonExtract.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
