@@ -16,11 +16,9 @@ void Game::SendSessionTimes()
 	int32_t* pValues = nullptr;
 	int nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
-	if (nFirst < 0)
-	{
-		delete[] pValues;
+	// Values handed over are sessions, whatever the first start: -1 is a time, not the answer.
+	if (pValues == nullptr)
 		return;
-	}
 	// Today's sessions wait until the day is over, so that each day goes up whole.
 	const time_t nFirstStart = time_t(nFirst);
 	if (SessionFile_SameLocalDay(nFirstStart, time_t(SavedScoreFile_Now())))

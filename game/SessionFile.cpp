@@ -43,9 +43,7 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 	}
 	const bool bSumOk = file.ReadCheckSum() && !file.HasFailed();
 	file.Close();
-	// Session times are seconds since 1970: a negative start is damage, and would read as the
-	// "no sessions" answer while handing values over.
-	if (!bOrdered || !bSumOk || pValues[0] < 0)
+	if (!bOrdered || !bSumOk)
 	{
 		delete[] pValues;
 		return -1;

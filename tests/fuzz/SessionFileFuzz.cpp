@@ -1,4 +1,5 @@
-// The play sessions waiting for upload: what the reader hands over is in order and from 1970 on.
+// The play sessions waiting for upload: what the reader hands over is in order and starts with
+// the start it answers.
 #include "FuzzFiles.h"
 
 #include "game/SessionFile.h"
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	int32_t* pValues = nullptr;
 	int nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
-	if ((nFirst < 0) != (pValues == nullptr))
+	if (pValues == nullptr ? nFirst != -1 : nFirst != pValues[0])
 		std::abort();
 	for (int i = 1; i < nBytes / 4; ++i)
 	{

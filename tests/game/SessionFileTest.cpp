@@ -107,8 +107,6 @@ INSTANTIATE_TEST_SUITE_P(Files, SessionFileDamage, ::testing::Values(
 	DamagedCase{"an end before its start", SessionBytes({100, 99})},
 	DamagedCase{"a later session starting before an earlier end", SessionBytes({1, 50, 49, 60})},
 	DamagedCase{"signed: a negative value after a positive one", SessionBytes({5, -1})},
-	DamagedCase{"a first start of -1", SessionBytes({-1, 20})},
-	DamagedCase{"a negative first start", SessionBytes({-7200, -3600})},
 	DamagedCase{"a bad checksum", BadChecksum()},
 	DamagedCase{"empty", std::string()}));
 

@@ -189,10 +189,17 @@ TEST_P(SessionTimesNotSent, NothingGoesUp)
 INSTANTIATE_TEST_SUITE_P(Cases, SessionTimesNotSent, ::testing::Values(
 	NothingSentCase{"no account", -1, {k_nMidnight + 10, k_nMidnight + 110}, true},
 	NothingSentCase{"no file", 5, {}, false},
-	NothingSentCase{"only today", 5, {k_nMidnight + 3 * k_nDay + 10, k_nMidnight + 3 * k_nDay + 20}, false},
-	// A start of -1 is the reader's own "no sessions" answer: nothing is handed over to be lost.
-	NothingSentCase{"a start of -1", 5, {-1, 20}, false},
-	NothingSentCase{"a negative start", 5, {-100000, 5}, false}));
+	NothingSentCase{"only today", 5, {k_nMidnight + 3 * k_nDay + 10, k_nMidnight + 3 * k_nDay + 20}, false}));
+
+// A first start of -1 reads like the reader's "no sessions": the sessions are still an earlier
+// day's, go up as one, and none of them is lost on the way (the leak checker sees to that).
+TEST_F(SessionTimes, AFirstStartOfMinusOneIsAnEarlierDayLikeAnyOther)
+{
+	WriteSessions({-1, 20});
+	g_game.SendSessionTimes();
+	EXPECT_EQ(Reports().size(), 1u);
+	EXPECT_TRUE(g_bFinishedSendingSessionData);
+}
 
 TEST_F(SessionTimes, AnOutOfOrderFileSendsNothingAndTheNextSessionStandsAlone)
 {
