@@ -242,12 +242,13 @@ TEST_F(UiFontTest, LongTextsArePreparedOnTheHeap)
 TEST_F(UiFontTest, ColourCodesScaleTheAlphaAndSetTheChannels)
 {
 	auto pFont = MakeLatin();
-	const wchar_t szText[] = {L'A', 1, 128, 0, 0, 255, L'B', 2, L'C', 0};
+	// A 0 ends a wide text wherever it stands, so the colour values of a text are never 0.
+	const wchar_t szText[] = {L'A', 1, 128, 1, 2, 255, L'B', 2, L'C', 0};
 	DrawWarm(*pFont, szText, 0xFFFFFFFFu);
 	const std::vector<FontQuad> quads = FontQuads_Read(*pFont);
 	ASSERT_EQ(quads.size(), 3u);
 	EXPECT_EQ(quads[0].pnColours[0], 0xFFFFFFFFu);
-	EXPECT_EQ(quads[1].pnColours[0], 0x7F0000FFu);   // red at half alpha
+	EXPECT_EQ(quads[1].pnColours[0], 0x7F0102FFu);   // red (with a trace of green and blue) at half alpha
 	EXPECT_EQ(quads[2].pnColours[0], 0xFFFFFFFFu);
 }
 
