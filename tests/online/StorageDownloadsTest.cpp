@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageQueue,
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szDeckPath, false},
 		QueueCase{k_szSignagePath, k_szDeckPath, "deck_07.png", true},
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szSignagePath, false},
-		QueueCase{k_szSignagePath, k_szDeckPath, k_szCataloguePath, true}));
+		QueueCase{k_szSignagePath, k_szDeckPath, "zembra-brand-decks/thumbs/deck_07.jpg", true}));
 
 TEST_F(StorageDownloads, WaitingDownloadsStartNewestFirstOneAFrame)
 {
