@@ -608,6 +608,12 @@ void SendChallenge(Context& ctx)
 	}
 	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
 		return;
+	// Every receiver plays the header's values: one no run can reach is refused here.
+	if (!ReplayBlob_ChallengeInRange(pReplay))
+	{
+		Malformed(ctx);
+		return;
+	}
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
 		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
 	if (!nChallengeId)
