@@ -1,6 +1,7 @@
 // Our physics step measured side by side with Bullet on the same scenes, in one process, the two
-// engines alternating step by step: 16 boards pushed and turned across a park of about 25,000
-// triangles, segment casts against the same park, and a pile of spheres and boxes in a bin.
+// engines alternating step by step (times are this thread's CPU time): 16 boards pushed and turned
+// across a park of about 25,000 triangles (and across floors of other tessellations), segment casts
+// against the same park, and a pile of spheres and boxes in a bin.
 // Bullet is only ever linked here.
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,7 +54,24 @@ namespace
 {
 
 using VL::Vec3;
-using Clock = std::chrono::steady_clock;
+
+// This thread's CPU time: on a machine shared with other work, wall time counts the waits for a core
+// into whichever engine happened to be preempted, and the ratios swing by several times.
+struct ThreadCpuClock
+{
+	using duration = std::chrono::nanoseconds;
+	using rep = duration::rep;
+	using period = duration::period;
+	using time_point = std::chrono::time_point<ThreadCpuClock>;
+	static constexpr bool is_steady = true;
+	static time_point now()
+	{
+		timespec time{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+		return time_point(duration(rep(time.tv_sec) * 1000000000 + rep(time.tv_nsec)));
+	}
+};
+using Clock = ThreadCpuClock;
 
 constexpr float k_fDt = 0.016f;
 constexpr float k_fGravity = -70.35487f;
