@@ -279,24 +279,18 @@ int World::LoadStep()
 		return 0;
 	case 1:
 	case 2:
-	{
-		// State 1 builds the opaque variants, state 2 the decal and transparent ones, one variant a
-		// call: a compile takes the driver several milliseconds, and all of a state's at once made
-		// the load miss its frame.
-		const int nStateEnd = nLoadState == 1 ? 6 : k_nNumShaderVariants;
-		if (!bNoTextures && nShaderCursor < nStateEnd)
+		if (!bNoTextures)
 		{
-			const int nKind = nShaderCursor / 6;
-			const int nRewind = (nShaderCursor / 3) % 2;
-			const int nDetail = nShaderCursor % 3;
-			pShaderVariants[nShaderCursor] = LoadShader(nKind, nRewind, nDetail);
-			++nShaderCursor;
-			if (nShaderCursor < nStateEnd)
-				return 0;
+			// State 1 builds the opaque variants, state 2 the decal and transparent ones.
+			const int nFirstKind = nLoadState == 1 ? 0 : 1;
+			const int nLastKind = nLoadState == 1 ? 0 : 2;
+			for (int nKind = nFirstKind; nKind <= nLastKind; ++nKind)
+				for (int nRewind = 0; nRewind < 2; ++nRewind)
+					for (int nDetail = 0; nDetail < 3; ++nDetail)
+						pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = LoadShader(nKind, nRewind, nDetail);
 		}
 		++nLoadState;
 		return 0;
-	}
 	case 3:
 		if (nTextureCursor >= nTextureCount)
 		{

@@ -248,7 +248,6 @@ private:
 	bool bStopped = false;                  // a step failed: the load never goes on
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
-	int nShaderCursor = 0;                  // the next shader variant states 1 and 2 build
 };
 
 extern World* g_pWorld;
