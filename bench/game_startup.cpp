@@ -1,7 +1,8 @@
 // The staged start-up as the game runs it on the first park: Game::Initialise, then one
 // Game::InitialiseUpdate a frame until play. Reports the CPU time of each state (the longest call of
 // the state and, for the park-loading state, the sum of its steps), and of each batch of the
-// samples state. Target: every state except the park-loading steps below 50 ms.
+// samples state. Target: every call of every state, park-loading steps included, at most 33 ms (a
+// frame at 30 Hz); the row says whether the run met it.
 //
 // Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "bench/BenchSupport.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
+#include "bench/support/BenchTarget.h"
 #include "platform/Folders.h"
 
 #include <benchmark/benchmark.h>
@@ -92,8 +94,15 @@ void BM_StartUpStates(benchmark::State& state)
 	}
 	if (nRuns == 0)
 		return;
+	double fLongest = 0.0;
 	for (int32_t n = 1; n <= k_nStartUpStates; ++n)
+	{
 		state.counters["state" + std::to_string(n) + "_longest_ms"] = afLongestMs[n];
+		fLongest = afLongestMs[n] > fLongest ? afLongestMs[n] : fLongest;
+	}
+	BenchTarget target;
+	target.AtMost("longest call ms (park loading included)", fLongest, 33.0);
+	target.Report(state);
 	for (int n = 0; n < 4; ++n)
 		state.counters["samples_batch" + std::to_string(n) + "_ms"] = afBatchMs[n] / nRuns;
 	state.counters["park_loading_ms"] = fLoadingMs / nRuns;

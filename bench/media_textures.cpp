@@ -1,7 +1,8 @@
 // Texture costs paid while a park loads: software PVRTC decoding of a 1024 x 1024 texture with its
-// whole mip chain (every ".pvr" level goes through it, Mesa having no PVRTC), and the in-place mip
-// chain of an RGBA picture, uploads included, on the headless context.
+// whole mip chain (every ".pvr" level goes through it, Mesa having no PVRTC; target 200 Mtexel/s),
+// and the in-place mip chain of an RGBA picture, uploads included, on the headless context.
 #include "bench/BenchSupport.h"
+#include "bench/support/BenchTarget.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -44,6 +46,16 @@ std::vector<AMTC_BLOCK_STRUCT> MakeChain(int nSize, bool bTwoBit, int64_t* pnTex
 
 }
 
+double ThreadCpuSeconds()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
+}
+
+// The decoder the game uses (SSE2) and the scalar reference it must match, alternating chain by
+// chain in one process so that the machine's load falls on both; rates are per second of this
+// thread's CPU time. Target: the game's decoder at least 200 Mtexel/s.
 static void BM_DecodePvrtcChain(benchmark::State& state)
 {
 	const bool bTwoBit = state.range(0) == 2;
@@ -51,20 +63,41 @@ static void BM_DecodePvrtcChain(benchmark::State& state)
 	int64_t nTexels = 0;
 	const std::vector<AMTC_BLOCK_STRUCT> blocks = MakeChain(nSize, bTwoBit, &nTexels);
 	std::vector<unsigned char> out(static_cast<size_t>(nSize) * nSize * 4);
-	for (auto _ : state)
-	{
+	auto decodeChain = [&](void (*pfnDecode)(const AMTC_BLOCK_STRUCT*, bool, int, int, unsigned char*)) {
 		const AMTC_BLOCK_STRUCT* pLevel = blocks.data();
 		for (int w = nSize;; w = std::max(1, w / 2))
 		{
-			Texture::DecompressPVRTC(pLevel, bTwoBit, w, w, out.data());
+			pfnDecode(pLevel, bTwoBit, w, w, out.data());
 			pLevel += Pvr_LevelSize(w, w, bTwoBit ? 2 : 4) / 8;
 			if (w == 1)
 				break;
 		}
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
+	};
+	double fVectorSeconds = 0.0;
+	double fScalarSeconds = 0.0;
+	for (auto _ : state)
+	{
+		double fStart = ThreadCpuSeconds();
+		decodeChain(Texture::DecompressPVRTC);
+		double fMiddle = ThreadCpuSeconds();
+		state.PauseTiming();
+		decodeChain(Texture::DecompressPVRTCScalar);
+		fScalarSeconds += ThreadCpuSeconds() - fMiddle;
+		state.ResumeTiming();
+		fVectorSeconds += fMiddle - fStart;
 	}
-	state.counters["Mtexels"] = benchmark::Counter(static_cast<double>(nTexels) * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+	const double fTexels = static_cast<double>(nTexels) * static_cast<double>(state.iterations());
+	const double fVectorRate = fVectorSeconds > 0.0 ? fTexels / fVectorSeconds / 1e6 : 0.0;
+	const double fScalarRate = fScalarSeconds > 0.0 ? fTexels / fScalarSeconds / 1e6 : 0.0;
+	state.counters["Mtexels"] = benchmark::Counter(fTexels / 1e6, benchmark::Counter::kIsRate);
+	state.counters["cpu_Mtexel_per_s"] = fVectorRate;
+	state.counters["scalar_cpu_Mtexel_per_s"] = fScalarRate;
+	state.counters["speed_up"] = fScalarRate > 0.0 ? fVectorRate / fScalarRate : 0.0;
+	BenchTarget target;
+	target.AtLeast("Mtexel/s of CPU", fVectorRate, 200.0);
+	target.Report(state);
 }
 BENCHMARK(BM_DecodePvrtcChain)->Arg(4)->Arg(2)->Unit(benchmark::kMillisecond);
 

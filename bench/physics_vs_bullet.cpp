@@ -1,6 +1,7 @@
 // Our physics step measured side by side with Bullet on the same scenes, in one process, the two
-// engines alternating step by step: 16 boards pushed and turned across a park of about 25,000
-// triangles, segment casts against the same park, and a pile of spheres and boxes in a bin.
+// engines alternating step by step (times are this thread's CPU time): 16 boards pushed and turned
+// across a park of about 25,000 triangles (and across floors of other tessellations), segment casts
+// against the same park, and a pile of spheres and boxes in a bin.
 // Bullet is only ever linked here.
 
 #include <benchmark/benchmark.h>
@@ -9,12 +10,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/support/BenchTarget.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/DynamicObject.h"
@@ -50,7 +54,24 @@ namespace
 {
 
 using VL::Vec3;
-using Clock = std::chrono::steady_clock;
+
+// This thread's CPU time: on a machine shared with other work, wall time counts the waits for a core
+// into whichever engine happened to be preempted, and the ratios swing by several times.
+struct ThreadCpuClock
+{
+	using duration = std::chrono::nanoseconds;
+	using rep = duration::rep;
+	using period = duration::period;
+	using time_point = std::chrono::time_point<ThreadCpuClock>;
+	static constexpr bool is_steady = true;
+	static time_point now()
+	{
+		timespec time{};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+		return time_point(duration(rep(time.tv_sec) * 1000000000 + rep(time.tv_nsec)));
+	}
+};
+using Clock = ThreadCpuClock;
 
 constexpr float k_fDt = 0.016f;
 constexpr float k_fGravity = -70.35487f;
@@ -104,11 +125,14 @@ struct Park
 	}
 };
 
-Park MakePark()
+// fFloorCell is the side of the floor's quads: one unit for the park the boards and casts run on;
+// the tessellation rows vary it from 2 units to a quarter.
+Park MakePark(float fFloorCell = 1.0f)
 {
 	Park park;
-	// Floor: 100 x 100 quads of one unit.
-	park.Surface(Vec3(-50, 0, -50), Vec3(100, 0, 0), Vec3(0, 0, 100), 100, 100, Vec3(0, 1, 0));
+	// Floor: 100 x 100 units of square quads.
+	int nFloorCells = int(std::lround(100.0f / fFloorCell));
+	park.Surface(Vec3(-50, 0, -50), Vec3(100, 0, 0), Vec3(0, 0, 100), nFloorCells, nFloorCells, Vec3(0, 1, 0));
 	// Ten 20-degree ramps, 4 long and 3 wide, along the line z = 30.
 	float fRise = 4.0f * std::tan(20.0f * 3.14159265f / 180.0f);
 	for (int r = 0; r < 10; ++r)
@@ -411,11 +435,11 @@ double Microseconds(Clock::time_point a, Clock::time_point b)
 	return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-void BM_BoardsOnAPark(benchmark::State& state)
+// The boards' run on a park: the median step of each engine and their ratio (target: ours at most
+// half of Bullet's).
+void RunBoards(benchmark::State& state, Park const& park, int nSteps)
 {
-	Park park = MakePark();
 	std::vector<BoardStart> starts = BoardStarts();
-	int nSteps = int(state.range(0));
 	for (auto _ : state)
 	{
 		OurWorld ours(park, starts);
@@ -449,9 +473,10 @@ void BM_BoardsOnAPark(benchmark::State& state)
 		}
 		double fOurs = Median(ourTimes);
 		double fBullet = Median(bulletTimes);
+		double fRatio = fBullet > 0.0 ? fOurs / fBullet : 0.0;
 		state.counters["ours_us"] = fOurs;
 		state.counters["bullet_us"] = fBullet;
-		state.counters["ratio"] = fBullet > 0.0 ? fOurs / fBullet : 0.0;
+		state.counters["ratio"] = fRatio;
 		state.counters["ours_contacts"] = double(nOurContacts) / nSteps;
 		state.counters["bullet_contacts"] = double(nBulletContacts) / nSteps;
 		state.counters["ours_allocs"] = double(nOurMallocs) / nSteps;
@@ -465,9 +490,26 @@ void BM_BoardsOnAPark(benchmark::State& state)
 		}
 		state.counters["ours_lowest_y"] = fOurLowest;
 		state.counters["bullet_lowest_y"] = fBulletLowest;
+		BenchTarget target;
+		target.AtMost("ours/bullet per step", fRatio, 0.5);
+		target.Report(state, std::to_string(park.indices.size() / 3) + " triangles");
 	}
 }
+
+void BM_BoardsOnAPark(benchmark::State& state)
+{
+	RunBoards(state, MakePark(), int(state.range(0)));
+}
 BENCHMARK(BM_BoardsOnAPark)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same run with the floor's quads from 2 units down to a quarter (the argument in quarter
+// units): whether our step grows faster than Bullet's as the triangles get denser under the
+// wheels. At a quarter unit a board's swept box holds about 28 triangles.
+void BM_BoardsOnTessellatedFloor(benchmark::State& state)
+{
+	RunBoards(state, MakePark(float(state.range(0)) * 0.25f), 2000);
+}
+BENCHMARK(BM_BoardsOnTessellatedFloor)->Arg(8)->Arg(4)->Arg(2)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // One board dropped on the flat floor in each engine: how far its wheels end from sitting exactly
 // on the ground once it has settled.
@@ -521,30 +563,52 @@ void BM_SegmentCasts(benchmark::State& state)
 		BulletWorld bullet(park, starts, 1.0f);
 		int nOurHits = 0;
 		int nBulletHits = 0;
-		auto t0 = Clock::now();
-		for (auto const& segment : segments)
+		// Per kind (0: slanted like the camera, 1: straight down), the two engines alternating in
+		// blocks of 1000 casts so that a change in the machine's load falls on both.
+		double afOurs[2] = {0.0, 0.0};
+		double afBullet[2] = {0.0, 0.0};
+		constexpr int k_nBlock = 1000;
+		for (int nKind = 0; nKind < 2; ++nKind)
 		{
-			VL::Collision result;
-			ours.pWorld->TestLineForCollision(segment.first, segment.second, result, 2);
-			nOurHits += (result.nFlags & VL::k_nCollisionLineHit) != 0;
+			for (int nFirst = nKind; nFirst < k_nSegments; nFirst += 2 * k_nBlock)
+			{
+				int nEnd = std::min(k_nSegments, nFirst + 2 * k_nBlock);
+				auto t0 = Clock::now();
+				for (int i = nFirst; i < nEnd; i += 2)
+				{
+					VL::Collision result;
+					ours.pWorld->TestLineForCollision(segments[std::size_t(i)].first, segments[std::size_t(i)].second, result, 2);
+					nOurHits += (result.nFlags & VL::k_nCollisionLineHit) != 0;
+				}
+				auto t1 = Clock::now();
+				for (int i = nFirst; i < nEnd; i += 2)
+				{
+					btVector3 from = BulletWorld::B(segments[std::size_t(i)].first);
+					btVector3 to = BulletWorld::B(segments[std::size_t(i)].second);
+					btCollisionWorld::ClosestRayResultCallback callback(from, to);
+					bullet.world.rayTest(from, to, callback);
+					nBulletHits += callback.hasHit();
+				}
+				auto t2 = Clock::now();
+				afOurs[nKind] += Microseconds(t0, t1);
+				afBullet[nKind] += Microseconds(t1, t2);
+			}
 		}
-		auto t1 = Clock::now();
-		for (auto const& segment : segments)
-		{
-			btVector3 from = BulletWorld::B(segment.first);
-			btVector3 to = BulletWorld::B(segment.second);
-			btCollisionWorld::ClosestRayResultCallback callback(from, to);
-			bullet.world.rayTest(from, to, callback);
-			nBulletHits += callback.hasHit();
-		}
-		auto t2 = Clock::now();
-		double fOurs = Microseconds(t0, t1) / k_nSegments;
-		double fBullet = Microseconds(t1, t2) / k_nSegments;
+		double fOurs = (afOurs[0] + afOurs[1]) / k_nSegments;
+		double fBullet = (afBullet[0] + afBullet[1]) / k_nSegments;
+		double fSlantedRatio = afOurs[0] / afBullet[0];
+		double fDownRatio = afOurs[1] / afBullet[1];
 		state.counters["ours_us_per_cast"] = fOurs;
 		state.counters["bullet_us_per_cast"] = fBullet;
 		state.counters["ratio"] = fOurs / fBullet;
+		state.counters["slanted_ratio"] = fSlantedRatio;
+		state.counters["down_ratio"] = fDownRatio;
 		state.counters["ours_hits"] = nOurHits;
 		state.counters["bullet_hits"] = nBulletHits;
+		BenchTarget target;
+		target.AtMost("ours/bullet", fOurs / fBullet, 1.0);
+		target.AtMost("slanted ours/bullet", fSlantedRatio, 1.0);
+		target.Report(state);
 	}
 }
 BENCHMARK(BM_SegmentCasts)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -758,6 +822,8 @@ void BM_Pile(benchmark::State& state)
 		int nOurAsleepStep = -1;
 		int nBulletAsleepStep = -1;
 		int nNeeded = (k_nPileBodies * 95 + 99) / 100;
+		// The steps before the first body of either pile falls asleep.
+		int nAwakeSteps = -1;
 		for (int nStep = 0; nStep < k_nPileSteps; ++nStep)
 		{
 			auto t0 = Clock::now();
@@ -768,16 +834,44 @@ void BM_Pile(benchmark::State& state)
 			bullet.Step();
 			t1 = Clock::now();
 			bulletTimes.push_back(Microseconds(t0, t1));
+			if (nAwakeSteps < 0 && (ours.Asleep() > 0 || bullet.Asleep() > 0))
+				nAwakeSteps = nStep;
 			if (nOurAsleepStep < 0 && ours.Asleep() >= nNeeded)
 				nOurAsleepStep = nStep + 1;
 			if (nBulletAsleepStep < 0 && bullet.Asleep() >= nNeeded)
 				nBulletAsleepStep = nStep + 1;
 		}
+		// The first steps, while every body of both piles is still awake (until the first of either
+		// falls asleep), compare the engines doing the same work; the median over the whole run mostly times our sleeping pile against
+		// Bullet's awake one, and the sums are what the whole run cost.
+		if (nAwakeSteps < 0)
+			nAwakeSteps = k_nPileSteps;
+		std::vector<double> ourAwake(ourTimes.begin(), ourTimes.begin() + nAwakeSteps);
+		std::vector<double> bulletAwake(bulletTimes.begin(), bulletTimes.begin() + nAwakeSteps);
+		double fOurAwake = Median(ourAwake);
+		double fBulletAwake = Median(bulletAwake);
+		double fOurSum = 0.0;
+		double fBulletSum = 0.0;
+		for (double f : ourTimes)
+			fOurSum += f;
+		for (double f : bulletTimes)
+			fBulletSum += f;
 		double fOurs = Median(ourTimes);
 		double fBullet = Median(bulletTimes);
 		state.counters["ours_us"] = fOurs;
 		state.counters["bullet_us"] = fBullet;
 		state.counters["ratio"] = fBullet > 0.0 ? fOurs / fBullet : 0.0;
+		state.counters["awake_ours_us"] = fOurAwake;
+		state.counters["awake_bullet_us"] = fBulletAwake;
+		state.counters["awake_ratio"] = fBulletAwake > 0.0 ? fOurAwake / fBulletAwake : 0.0;
+		state.counters["awake_window_steps"] = nAwakeSteps;
+		state.counters["ours_sum_ms"] = fOurSum / 1000.0;
+		state.counters["bullet_sum_ms"] = fBulletSum / 1000.0;
+		state.counters["sum_ratio"] = fBulletSum > 0.0 ? fOurSum / fBulletSum : 0.0;
+		BenchTarget target;
+		target.AtMost(("all-awake ours/bullet (steps 0-" + std::to_string(nAwakeSteps - 1) + ")").c_str(),
+			fBulletAwake > 0.0 ? fOurAwake / fBulletAwake : 0.0, 1.0);
+		target.Report(state);
 		// -1: fewer than 95% asleep by the last step.
 		state.counters["ours_steps_to_95pc_asleep"] = nOurAsleepStep;
 		state.counters["bullet_steps_to_95pc_asleep"] = nBulletAsleepStep;

@@ -6,11 +6,12 @@
 // Park 0's signage as the park change reads it: the signage mesh file (GL buffers made) and the
 // universal signage picture with its alpha picture, each timed.
 //
-// Targets: park 0 under 1 s in all with no call above 33 ms apart from the shader compiles of
-// states 1 and 2 (driver time, reported); the large park with no state-3 call above 50 ms. The
-// software PVRTC decoder is what state 3 spends its time on.
+// Targets: park 0 under 1 s in all; no call of either park above 33 ms, shader compiles of states 1
+// and 2 included (each row says whether it met that). The software PVRTC decoder is what state 3
+// spends its time on.
 #include "ParkWriter.h"
 #include "bench/BenchSupport.h"
+#include "bench/support/BenchTarget.h"
 #include "engine/AABBTree.h"
 #include "engine/Physics.h"
 #include "media/File.h"
@@ -27,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -104,10 +106,22 @@ struct Folders
 	std::string sRoot;
 };
 
+// The build's shaders in the private bundle: without them states 1 and 2 fail to compile the park's
+// shader variants and are not measured.
+bool CopyShaders(const Folders& folders)
+{
+	std::error_code error;
+	std::filesystem::copy("res/shaders", folders.sRoot + "/bundle/res/shaders",
+		std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, error);
+	return !error;
+}
+
 // Park 0 from the build's res/, its textures as stand-ins of 256 x 256.
 bool PreparePark0(const Folders& folders)
 {
 	const std::string sRes = folders.sRoot + "/bundle/res/";
+	if (!CopyShaders(folders))
+		return false;
 	for (const char* szFile : {"skatepark.bin", "octtree.bin"})
 	{
 		const std::string sBytes = ReadAll(std::string("res/") + szFile);
@@ -129,8 +143,10 @@ bool PreparePark0(const Folders& folders)
 }
 
 // The large park, for row 3 (a downloaded technique-1 park read from the support folder).
-void PrepareLargePark(const Folders& folders)
+bool PrepareLargePark(const Folders& folders)
 {
+	if (!CopyShaders(folders))
+		return false;
 	ParkFileData park;
 	for (int i = 0; i < 40; ++i)
 	{
@@ -205,6 +221,7 @@ void PrepareLargePark(const Folders& folders)
 		WriteAll(sDocuments + sName + "sd.pvr", sTexture);
 		WriteAll(sDocuments + sName + "a.pvr", sTexture);
 	}
+	return true;
 }
 
 World* MakeWorld(int nParkIndex)
@@ -249,10 +266,17 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 		pPhysics->Finalise();
 		delete pPhysics;
 	}
+	double fLongest = 0.0;
 	for (int s = 0; s < 9; ++s)
+	{
 		state.counters["state" + std::to_string(s) + "_ms"] = pfLongest[s];
+		fLongest = std::max(fLongest, pfLongest[s]);
+	}
 	state.counters["total_ms"] = fTotal;
 	state.counters["calls"] = double(nCalls) / double(state.iterations());
+	BenchTarget target;
+	target.AtMost("longest KeepLoading ms", fLongest, 33.0);
+	target.Report(state);
 }
 
 } // namespace
@@ -315,7 +339,11 @@ BENCHMARK(BM_LoadPark0Signage)->Unit(benchmark::kMillisecond)->Iterations(5);
 static void BM_LoadLargePark(benchmark::State& state)
 {
 	Folders folders;
-	PrepareLargePark(folders);
+	if (!PrepareLargePark(folders))
+	{
+		state.SkipWithError("run from the build folder: res/shaders is missing");
+		return;
+	}
 	LoadPark(state, 3);
 }
 BENCHMARK(BM_LoadLargePark)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -24,6 +24,10 @@ struct AABBTree::LineQuery
 	Vec3 v3Direction;
 	// Per axis 1 / direction, or 0 where the segment runs (nearly) parallel to that axis' slabs.
 	Vec3 v3InverseDirection;
+	// Per axis, worked out once for the walk: the direction's sign (-1 or 1), and whether the
+	// segment crosses that axis' slabs rather than running nearly parallel to them.
+	float afSign[3];
+	bool abSlab[3];
 };
 
 namespace
@@ -275,11 +279,14 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 {
 	if (nRoot == -1)
 		return;
-	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero};
+	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	for (int a = 0; a < 3; ++a)
 	{
-		if (std::fabs(v3Direction[a]) > k_fParallelDirection)
-			query.v3InverseDirection[a] = 1.0f / v3Direction[a];
+		float d = v3Direction[a];
+		query.afSign[a] = std::signbit(d) ? -1.0f : 1.0f;
+		query.abSlab[a] = query.afSign[a] * d > k_fParallelDirection;
+		if (std::fabs(d) > k_fParallelDirection)
+			query.v3InverseDirection[a] = 1.0f / d;
 	}
 	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
 }
@@ -288,28 +295,26 @@ bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const
 {
 	for (int a = 0; a < 3; ++a)
 	{
-		float d = query.v3Direction[a];
-		float fSign = std::signbit(d) ? -1.0f : 1.0f;
+		float fSign = query.afSign[a];
 		float fCentre = box.v3Centre[a];
 		float fHalf = box.v3HalfExtent[a];
 		float s = query.v3Start[a];
-		if (fSign * d > k_fParallelDirection)
+		if (query.abSlab[a])
 		{
+			// Entering and leaving the slab, in order along the segment; the range left is empty
+			// exactly when one of them lies outside it.
 			float e = query.v3InverseDirection[a];
 			float tNear = (fCentre - fSign * fHalf - s) * e;
 			float tFar = (fCentre + fSign * fHalf - s) * e;
-			if (t1 < tNear)
+			t0 = t0 < tNear ? tNear : t0;
+			t1 = t1 > tFar ? tFar : t1;
+			if (t0 > t1)
 				return false;
-			if (t0 < tNear)
-				t0 = tNear;
-			if (t0 > tFar)
-				return false;
-			if (t1 > tFar)
-				t1 = tFar;
 		}
 		else
 		{
 			// Nearly parallel to this axis' slabs: the two ends decide.
+			float d = query.v3Direction[a];
 			if (fSign * (s + t0 * d - fCentre) > fHalf)
 				return false;
 			if (fSign * (s + t1 * d - fCentre) < -fHalf)

@@ -176,9 +176,12 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
-		SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0, reachA);
-		SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0, reachB);
-		if (CachedPolyDataReach_Meets(sideReach, pPolygon))
+		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
+		if (CachedPolyDataReach_Meets(reachA, box))
+			SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0);
+		if (CachedPolyDataReach_Meets(reachB, box))
+			SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0);
+		if (CachedPolyDataReach_Meets(sideReach, box))
 			SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);

@@ -141,11 +141,37 @@ void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
+	CollisionObjectAABBMesh::Data const& data = *record.pData;
 	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
+	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
+	Vec3 const* pv3EdgeNormals =
+		nItem < data.edgeNormalStarts.GetCount() ? data.edgeNormals.GetData() + data.edgeNormalStarts[nItem] : nullptr;
 	record.pCache->AddPolygon(CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon),
 		CollisionObjectAABBMesh::GetPolygonIndex(pPolygon), CollisionObjectAABBMesh::GetPolygonNormal(pPolygon),
 		CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon),
-		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), record.pData->vertices.GetData());
+		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData(), pv3EdgeNormals);
+}
+
+// Every tree item's edge normals, as the polygon cache would work them out on every copy.
+void PrecomputeEdgeNormals(CollisionObjectAABBMesh::Data& data)
+{
+	AABBTree const& tree = data.tree;
+	int32_t nItems = tree.nRoot == -1 ? 0 : tree.items.GetCount();
+	int32_t nTotal = 0;
+	for (int32_t i = 0; i < nItems; ++i)
+		nTotal += CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
+	data.edgeNormalStarts.Reserve(nItems);
+	data.edgeNormals.Reserve(nTotal);
+	for (int32_t i = 0; i < nItems; ++i)
+	{
+		int32_t const* pPolygon = static_cast<int32_t const*>(tree.items[i].pItem);
+		Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
+		int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
+		data.edgeNormalStarts.Append(data.edgeNormals.GetCount());
+		for (int32_t k = 0; k < nNumVertices; ++k)
+			data.edgeNormals.Append(CollisionObjectCachedPolyData::EdgeNormal(v3Normal, PolygonVertex(data, pPolygon, k),
+				PolygonVertex(data, pPolygon, k + 1 < nNumVertices ? k + 1 : 0)));
+	}
 }
 
 } // namespace
@@ -277,6 +303,7 @@ void CollisionObjectAABBMesh::BuildTree()
 		data.tree.AddItem(pPolygon, box);
 	}
 	data.tree.BuildTree();
+	PrecomputeEdgeNormals(data);
 }
 
 Vec3 CollisionObjectAABBMesh::GetPolygonNormal(int32_t const* pPolygon)
@@ -433,7 +460,10 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 		}
 		tree.nItemCount = nItemCount;
 		tree.nRoot = nRoot;
-		return TreeHoldsItsPolygons(data);
+		if (!TreeHoldsItsPolygons(data))
+			return false;
+		PrecomputeEdgeNormals(data);
+		return true;
 	}
 
 	// The older layout: the item boxes and offsets, then the old internal nodes, which are rebuilt.
@@ -459,7 +489,10 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 			return false;
 	}
 	tree.BuildTree();
-	return TreeHoldsItsPolygons(data);
+	if (!TreeHoldsItsPolygons(data))
+		return false;
+	PrecomputeEdgeNormals(data);
+	return true;
 }
 
 } // namespace VL

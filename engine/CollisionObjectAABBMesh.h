@@ -42,6 +42,11 @@ public:
 		Array<Vec3> vertices;
 		int32_t nNumPolygons = 0;  // numbers the polygons as they are added
 		AABBTree tree;             // items point at a polygon's first word
+		// The inward edge normals of every polygon in the tree, worked out once when the tree is
+		// built or read rather than on every copy into the polygon cache: item i's start at
+		// edgeNormals[edgeNormalStarts[i]].
+		Array<int32_t> edgeNormalStarts;
+		Array<Vec3> edgeNormals;
 	};
 
 	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}

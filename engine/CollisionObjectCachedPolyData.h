@@ -26,10 +26,17 @@ public:
 	// vertices than this (or fewer than 3) is skipped by them, and counted.
 	static constexpr int32_t k_nMaxPolygonVertices = 31;
 
+	// A cached polygon's box: the least and greatest of its vertices' coordinates.
+	struct Box
+	{
+		Vec3 v3Min;
+		Vec3 v3Max;
+	};
+
 	// One cached polygon: this header, then nNumVertices Vertex records.
 	struct Polygon
 	{
-		uint32_t nUnused;
+		uint32_t nCacheIndex;  // its place in the cache (0 for the first), which finds its box
 		uint32_t nAttribute;  // the mesh polygon's attribute word
 		int32_t nNumVertices;
 		int32_t nPolygonIndex;
@@ -49,19 +56,35 @@ public:
 	bool Initialise(int32_t nCapacityBytes);
 
 	// Appends a polygon of nNumVertices vertices taken from pVertices through pVertexIndices. When it
-	// does not fit, it is dropped, the drop is counted and false is returned.
+	// does not fit, it is dropped, the drop is counted and false is returned. pv3EdgeNormals, when
+	// given, are its edge normals as EdgeNormal worked them out before (a static mesh keeps them);
+	// otherwise they are worked out here.
 	bool AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal, int32_t nNumVertices,
-		int32_t const* pVertexIndices, Vec3 const* pVertices);
+		int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals = nullptr);
+
+	// The inward normal of the edge from v3This to v3Next of a polygon with normal v3Normal.
+	static Vec3 EdgeNormal(Vec3 const& v3Normal, Vec3 const& v3This, Vec3 const& v3Next)
+	{
+		return v3Normal.Cross(v3This - v3Next).GetNormalised();
+	}
 
 	// Forgets every polygon; the user of the cache calls it after every test that filled it.
-	void Clear() { nUsedBytes = 0; }
+	void Clear()
+	{
+		nUsedBytes = 0;
+		nNumPolygons = 0;
+	}
 
 	int32_t GetUsedBytes() const { return nUsedBytes; }
 	int32_t GetCapacityBytes() const { return buffer.GetCapacity(); }
-	int32_t GetNumPolygons() const;
+	int32_t GetNumPolygons() const { return nNumPolygons; }
 	// Walks the cached polygons: the first (null when empty), then each next (null after the last).
 	Polygon const* GetFirstPolygon() const { return nUsedBytes > 0 ? GetPolygonAt(0) : nullptr; }
 	Polygon const* GetNextPolygon(Polygon const* pPolygon) const;
+
+	// The polygon's box, worked out once when it was added, so that every child of a compound can
+	// compare it with its own reach without going over the vertices again.
+	Box const& GetBox(Polygon const* pPolygon) const { return boxes[(int32_t)pPolygon->nCacheIndex]; }
 
 	// Polygons dropped for want of room since the counter was last reset.
 	int32_t GetNumDroppedPolygons() const { return nDroppedPolygons; }
@@ -77,7 +100,9 @@ private:
 	}
 
 	Array<uint8_t> buffer;  // storage only: its capacity is the cache's size
+	Array<Box> boxes;       // storage only: room for as many triangles as the buffer holds
 	int32_t nUsedBytes = 0;
+	int32_t nNumPolygons = 0;
 	int32_t nDroppedPolygons = 0;
 };
 

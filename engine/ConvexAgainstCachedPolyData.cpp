@@ -3,6 +3,7 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionObjectConvex.h"
 #include "engine/Geometry.h"
+#include "engine/SphereAgainstCachedPolyData.h"
 
 #include <cmath>
 
@@ -14,6 +15,8 @@ namespace
 
 constexpr int32_t k_nMaxVertices = CollisionObjectConvex::k_nMaxVertices;
 constexpr int32_t k_nMaxPendingEdges = 32;
+// Added to the hull's reach: twenty times the widest tolerance of its tests.
+constexpr float k_fHullReachGrow = 0.002f;
 
 struct PendingEdge
 {
@@ -413,6 +416,14 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 	bool bBoxPath = HasBoxLayout(data);
 	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
 	Vec3 OEnd = frame1.Transform(data.box.v3Centre);
+	// Every contact and pending edge lies in the box of the hull's corners at both ends of the step
+	// (and the centres the tests look from); a little more is added against the tests' tolerances.
+	int32_t nNumHullVertices = data.vertices.GetCount();
+	Vec3 const pv3Centres[2] = {O, OEnd};
+	CachedPolyDataReach reach = CachedPolyDataReach_Union(
+		CachedPolyDataReach_Union(CachedPolyDataReach_Of(s_pv3TransformedPositionListA, nNumHullVertices, k_fHullReachGrow),
+			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
+		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
@@ -422,6 +433,8 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
+		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+			continue;
 		if (bBoxPath)
 			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else

@@ -53,24 +53,13 @@ CachedPolyDataReach CachedPolyDataReach_Everything()
 	return CachedPolyDataReach{Vec3(-fBig, -fBig, -fBig), Vec3(fBig, fBig, fBig)};
 }
 
-bool CachedPolyDataReach_Meets(CachedPolyDataReach const& reach, CollisionObjectCachedPolyData::Polygon const* pPolygon)
+CachedPolyDataReach CachedPolyDataReach_Union(CachedPolyDataReach const& a, CachedPolyDataReach const& b)
 {
-	if (!g_bCachedPolyDataCull)
-		return true;
-	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
-	Vec3 v3Min = pVertices[0].v3Position;
-	Vec3 v3Max = v3Min;
-	for (int32_t k = 1; k < pPolygon->nNumVertices; ++k)
-	{
-		v3Min = Min(v3Min, pVertices[k].v3Position);
-		v3Max = Max(v3Max, pVertices[k].v3Position);
-	}
-	return v3Min.x <= reach.v3Max.x && v3Min.y <= reach.v3Max.y && v3Min.z <= reach.v3Max.z &&
-		reach.v3Min.x <= v3Max.x && reach.v3Min.y <= v3Max.y && reach.v3Min.z <= v3Max.z;
+	return CachedPolyDataReach{Min(a.v3Min, b.v3Min), Max(a.v3Max, b.v3Max)};
 }
 
 void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
-	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd, CachedPolyDataReach const& sweptReach)
+	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd)
 {
 	int32_t nNumVertices = pPolygon->nNumVertices;
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -154,11 +143,27 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	float d1 = N.Dot(c1 - v(0)) - r;
 	if (!(d0 > 0.0f && d1 < 0.0f))
 		return;
-	// Every swept hit (edge, face or vertex) lies within r + 0.001 of the centre's path.
-	if (!CachedPolyDataReach_Meets(sweptReach, pPolygon))
-		return;
 	float t = d0 / (d0 - d1);
 	Vec3 ct = c0 + (c1 - c0) * t;
+	// Early accept: a centre that stays inside every edge by more than the radius and the tests'
+	// margins, at both ends of its path and so all along it, can hit no edge and no vertex (every
+	// swept hit lies within r + 0.001 of the path): only the face is left. A wheel rolling on the
+	// middle of a big ground polygon takes this way.
+	if (g_bCachedPolyDataCull)
+	{
+		float fClear = -(r + k_fReachMargin);
+		bool bClear = true;
+		for (int32_t k = 0; k < nNumVertices && bClear; ++k)
+		{
+			Vec3 const& en = pVertices[k].v3EdgeNormal;
+			bClear = en.Dot(v(k) - c0) < fClear && en.Dot(v(k) - c1) < fClear;
+		}
+		if (bClear)
+		{
+			CollisionShared_NewContactWithComplex(pCallData, c0 - N * r, N, 0.0f, t, w);
+			return;
+		}
+	}
 	bool bFaceCandidate = true;
 	for (int32_t k = 0; k < nNumVertices; ++k)
 	{
@@ -222,7 +227,8 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
 	Vec3 const pv3Path[2] = {c0, c1};
-	CachedPolyDataReach sweptReach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
+	// Every contact, candidate and covered vertex of the sphere lies within its radius of its path.
+	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
@@ -234,7 +240,9 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
-		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr, sweptReach);
+		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+			continue;
+		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }
@@ -244,14 +252,35 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	CollisionObjectLineList const& lineList = *static_cast<CollisionObjectLineList const*>(pCallData->pCollisionObjectA);
 	CollisionObjectCachedPolyData const& cache =
 		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
+	int32_t nNumLines = lineList.lines.GetCount();
+	if (nNumLines == 0)
+		return;
+	// The lines are placed once for the whole cache, not once per polygon: the board has a handful.
+	// A longer list (none in the game) is placed per polygon, in the same order.
+	constexpr int32_t k_nMaxPlaced = 16;
+	bool bPlaced = nNumLines <= k_nMaxPlaced;
+	Vec3 pv3Ends[2 * k_nMaxPlaced];
+	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
+	if (bPlaced)
+	{
+		for (int32_t i = 0; i < nNumLines; ++i)
+		{
+			pv3Ends[2 * i] = frame0.Transform(lineList.lines[i].v3Start);
+			pv3Ends[2 * i + 1] = frame0.Transform(lineList.lines[i].v3End);
+		}
+		// A hit lies on a line, inside its polygon.
+		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
+	}
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
+		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+			continue;
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
-		for (int32_t i = 0; i < lineList.lines.GetCount(); ++i)
+		for (int32_t i = 0; i < nNumLines; ++i)
 		{
-			Vec3 s = frame0.Transform(lineList.lines[i].v3Start);
-			Vec3 e = frame0.Transform(lineList.lines[i].v3End);
+			Vec3 s = bPlaced ? pv3Ends[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 e = bPlaced ? pv3Ends[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
 			float dE = N.Dot(e - pVertices[0].v3Position);
 			if (dE >= 0.0f)
 				continue;

@@ -77,7 +77,10 @@ public:
 	// Software PVRTC: used for every level when the GPU has no PVRTC (Mesa never has).
 	// Fills nWidth x nHeight RGBA texels (4 bytes each, rows first to last) from a level whose
 	// sides are powers of two and whose data holds at least two blocks each way.
+	// Works on both colours' channels at once in SSE2 where the build has it.
 	static void DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
+	// The same texels one channel at a time: the reference the vector path must match byte for byte.
+	static void DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
 	// nColours[0] is colour A, nColours[1] colour B, each {red, green, blue, alpha} with 5, 5, 5, 4 bits.
 	static void Unpack5554Colour(const AMTC_BLOCK_STRUCT* pBlock, int nColours[2][4]);
 	// Bilinear blend of the four blocks' colours at texel (x, y), expanded to 8 bits a channel.

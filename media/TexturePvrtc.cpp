@@ -3,7 +3,12 @@
 #include "media/PvrFormat.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -181,7 +186,90 @@ void Texture::InterpolateColours(const int P[4], const int Q[4], const int R[4],
 // of block rows by and by + 1, wrapping round the level. The blend is separable, so each texel row
 // first blends the two block rows (weight v of 4), and each texel then the two block columns
 // (weight u of the block width), in the same integers as blending across first.
-void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
+namespace
+{
+
+// The texels of one run between the same two block columns, in plain integers: the reference the
+// vector path is checked against. c and d hold colour A then B ({red, green, blue, alpha} each) at
+// the run's first texel and their step per texel.
+struct RunScalar
+{
+	static void Texels(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
+		int nColourShift, int nAlphaShift, int c[8], const int d[8], unsigned char*& pTexel)
+	{
+		for (; x < nEnd; ++x, pTexel += 4)
+		{
+			const int nInBlockColumn = x & (nBlockWidth - 1);
+			const uint8_t nWeight = pWeights[bOwnPlace ? x : (nInBlockColumn < nHalf ? bx1 : bx) * nBlockWidth + nInBlockColumn];
+			// Widen to 8 bits a channel: colour 5 bits, alpha 4.
+			int e[8];
+			for (int k = 0; k < 8; k += 4)
+			{
+				e[k] = c[k] >> nColourShift;
+				e[k + 1] = c[k + 1] >> nColourShift;
+				e[k + 2] = c[k + 2] >> nColourShift;
+				e[k + 3] = c[k + 3] >> nAlphaShift;
+				e[k] += e[k] >> 5;
+				e[k + 1] += e[k + 1] >> 5;
+				e[k + 2] += e[k + 2] >> 5;
+				e[k + 3] += e[k + 3] >> 4;
+			}
+			const int w = nWeight & k_nWeightMask;
+			for (int k = 0; k < 4; ++k)
+				pTexel[k] = static_cast<unsigned char>((e[k] * 8 + w * (e[4 + k] - e[k])) >> 3);
+			if (nWeight & k_nPunchThrough)
+				pTexel[3] = 0;
+			for (int k = 0; k < 8; ++k)
+				c[k] += d[k];
+		}
+	}
+};
+
+#if defined(__SSE2__)
+// The same run with both colours' eight channels in one register. Every value stays in 0 to 2040
+// (a blend of two 5-bit colours times 4 and the block width, then 8-bit channels times 8), so 16-bit
+// lanes hold them and give the very bytes of the scalar run.
+struct RunSse2
+{
+	static void Texels(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
+		int nColourShift, int nAlphaShift, int c[8], const int d[8], unsigned char*& pTexel)
+	{
+		const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+		__m128i cv = _mm_set_epi16(static_cast<short>(c[7]), static_cast<short>(c[6]), static_cast<short>(c[5]),
+			static_cast<short>(c[4]), static_cast<short>(c[3]), static_cast<short>(c[2]), static_cast<short>(c[1]),
+			static_cast<short>(c[0]));
+		const __m128i dv = _mm_set_epi16(static_cast<short>(d[7]), static_cast<short>(d[6]), static_cast<short>(d[5]),
+			static_cast<short>(d[4]), static_cast<short>(d[3]), static_cast<short>(d[2]), static_cast<short>(d[1]),
+			static_cast<short>(d[0]));
+		const __m128i colourShift = _mm_cvtsi32_si128(nColourShift);
+		const __m128i alphaShift = _mm_cvtsi32_si128(nAlphaShift);
+		const int nFirst = x;
+		for (; x < nEnd; ++x, pTexel += 4)
+		{
+			const int nInBlockColumn = x & (nBlockWidth - 1);
+			const uint8_t nWeight = pWeights[bOwnPlace ? x : (nInBlockColumn < nHalf ? bx1 : bx) * nBlockWidth + nInBlockColumn];
+			__m128i e = _mm_or_si128(_mm_andnot_si128(alpha, _mm_srl_epi16(cv, colourShift)),
+				_mm_and_si128(alpha, _mm_srl_epi16(cv, alphaShift)));
+			e = _mm_add_epi16(e, _mm_or_si128(_mm_andnot_si128(alpha, _mm_srli_epi16(e, 5)), _mm_and_si128(alpha, _mm_srli_epi16(e, 4))));
+			// Colour B in the low half beside colour A.
+			const __m128i b = _mm_unpackhi_epi64(e, e);
+			const __m128i w = _mm_set1_epi16(static_cast<short>(nWeight & k_nWeightMask));
+			__m128i r = _mm_add_epi16(_mm_slli_epi16(e, 3), _mm_mullo_epi16(w, _mm_sub_epi16(b, e)));
+			r = _mm_srli_epi16(r, 3);
+			uint32_t nTexel = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+			if (nWeight & k_nPunchThrough)
+				nTexel &= 0x00FFFFFFu;
+			std::memcpy(pTexel, &nTexel, 4);
+			cv = _mm_add_epi16(cv, dv);
+		}
+		for (int k = 0; k < 8; ++k)
+			c[k] += (nEnd - nFirst) * d[k];
+	}
+};
+#endif
+
+template <class Run>
+void Decompress(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
 {
 	const int nBlockWidth = bTwoBit ? 8 : 4;
 	const int nBlockShift = bTwoBit ? 3 : 2;
@@ -235,31 +323,24 @@ void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int
 				d[k] = pRight[k] - pLeft[k];
 				c[k] = nBlockWidth * pLeft[k] + u * d[k];
 			}
-			for (; x < nEnd; ++x, pTexel += 4)
-			{
-				const int nInBlockColumn = x & (nBlockWidth - 1);
-				const uint8_t nWeight = pWeights[bOwnPlace ? x : (nInBlockColumn < nHalf ? bx1 : bx) * nBlockWidth + nInBlockColumn];
-				// Widen to 8 bits a channel: colour 5 bits, alpha 4.
-				int e[8];
-				for (int k = 0; k < 8; k += 4)
-				{
-					e[k] = c[k] >> nColourShift;
-					e[k + 1] = c[k + 1] >> nColourShift;
-					e[k + 2] = c[k + 2] >> nColourShift;
-					e[k + 3] = c[k + 3] >> nAlphaShift;
-					e[k] += e[k] >> 5;
-					e[k + 1] += e[k + 1] >> 5;
-					e[k + 2] += e[k + 2] >> 5;
-					e[k + 3] += e[k + 3] >> 4;
-				}
-				const int w = nWeight & k_nWeightMask;
-				for (int k = 0; k < 4; ++k)
-					pTexel[k] = static_cast<unsigned char>((e[k] * 8 + w * (e[4 + k] - e[k])) >> 3);
-				if (nWeight & k_nPunchThrough)
-					pTexel[3] = 0;
-				for (int k = 0; k < 8; ++k)
-					c[k] += d[k];
-			}
+			Run::Texels(x, nEnd, nBlockWidth, nHalf, bx, bx1, bOwnPlace, pWeights, nColourShift, nAlphaShift, c, d, pTexel);
+			x = nEnd;
 		}
 	}
+}
+
+}
+
+void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
+{
+#if defined(__SSE2__)
+	Decompress<RunSse2>(pLevel, bTwoBit, nWidth, nHeight, pOut);
+#else
+	Decompress<RunScalar>(pLevel, bTwoBit, nWidth, nHeight, pOut);
+#endif
+}
+
+void Texture::DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
+{
+	Decompress<RunScalar>(pLevel, bTwoBit, nWidth, nHeight, pOut);
 }

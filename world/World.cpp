@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/AABBTree.h"
 #include "engine/CollisionObjectAABBMesh.h"
@@ -194,8 +195,7 @@ World::~World()
 		glDeleteBuffers(1, &nSignageVertexBuffer);
 	nVertexBuffer = nSignageVertexBuffer = 0xFFFFFFFF;
 
-	DeleteOctree(pOctreeRoot);
-	pOctreeRoot = nullptr;
+	ReleaseOctree();
 
 	for (ShaderWorld*& pVariant : pShaderVariants)
 	{
@@ -1023,8 +1023,7 @@ bool World::LoadVolumes()
 
 bool World::ReadOctreeFile(File& file)
 {
-	DeleteOctree(pOctreeRoot);
-	pOctreeRoot = nullptr;
+	ReleaseOctree();
 	const int nSize = file.GetSize();
 	file.ReadU32();
 	file.ReadU32();
@@ -1035,61 +1034,75 @@ bool World::ReadOctreeFile(File& file)
 	if (file.HasFailed() || nDepth > k_nOctreeMaxDepth || nSize < 0 || nPosition < 0 || nPosition > nSize)
 		return false;
 
-	// Every node needs its light byte (and its mask above depth 0), so the file bounds the nodes.
-	nOctreeNodeBudget = int(nSize - nPosition);
-	OctreeNode* pRoot = ReadOctreeLayoutRecursive(file, nDepth);
-	if (!pRoot)
-		return false;
-	ReadOctreeDataRecursive(file, pRoot);
+	// The node bytes in one read, and the nodes in one array: a park's octree has tens of thousands
+	// of nodes, and a read and an allocation each made the load miss its frame.
+	const int nBytes = int(nSize - nPosition);
+	std::unique_ptr<uint8_t[]> pBytes(new uint8_t[nBytes > 0 ? nBytes : 1]);
+	file.Read(pBytes.get(), nBytes);
 	if (file.HasFailed())
-	{
-		DeleteOctree(pRoot);
 		return false;
-	}
-	pOctreeRoot = pRoot;
+
+	// Every node needs its light byte (and its mask above depth 0), so the file bounds the nodes.
+	nOctreeNodeBudget = nBytes;
+	int nMaskBytes = 0;
+	int nNodes = 0;
+	if (!CountOctreeNodes(pBytes.get(), nDepth, nMaskBytes, nNodes))
+		return false;
+	pOctreeNodes = new OctreeNode[nNodes];
+	int nNext = 0;
+	int nMask = 0;
+	// Masks first, in the order of the nodes; then every node's light in the same order.
+	BuildOctreeNodes(pBytes.get(), nDepth, nMask, nNext);
+	for (int i = 0; i < nNodes; ++i)
+		pOctreeNodes[i].nLight = pBytes[nMaskBytes + i];
+	pOctreeRoot = pOctreeNodes;
 	nOctreeDepth = nDepth;
 	v3OctreeMin = v3Min;
 	v3OctreeMax = v3Max;
 	return true;
 }
 
-World::OctreeNode* World::ReadOctreeLayoutRecursive(File& file, uint32_t nDepth)
+bool World::CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes)
 {
 	const int nCost = nDepth >= 1 ? 2 : 1;
 	if (nOctreeNodeBudget < nCost)
-		return nullptr;
+		return false;
 	nOctreeNodeBudget -= nCost;
-	OctreeNode* pNode = new OctreeNode();
+	++nNodes;
 	if (nDepth == 0)
-		return pNode;
-	const uint8_t nMask = file.ReadU8();
-	if (file.HasFailed())
-	{
-		delete pNode;
-		return nullptr;
-	}
+		return true;
+	const uint8_t nMask = pBytes[nMaskBytes++];
 	for (int k = 0; k < 8; ++k)
 	{
-		if (!(nMask & (1 << k)))
-			continue;
-		pNode->pChildren[k] = ReadOctreeLayoutRecursive(file, nDepth - 1);
-		if (!pNode->pChildren[k])
-		{
-			DeleteOctree(pNode);
-			return nullptr;
-		}
+		if ((nMask & (1 << k)) && !CountOctreeNodes(pBytes, nDepth - 1, nMaskBytes, nNodes))
+			return false;
+	}
+	return true;
+}
+
+World::OctreeNode* World::BuildOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNext)
+{
+	OctreeNode* pNode = &pOctreeNodes[nNext++];
+	if (nDepth == 0)
+		return pNode;
+	const uint8_t nMask = pBytes[nMaskBytes++];
+	for (int k = 0; k < 8; ++k)
+	{
+		if (nMask & (1 << k))
+			pNode->pChildren[k] = BuildOctreeNodes(pBytes, nDepth - 1, nMaskBytes, nNext);
 	}
 	return pNode;
 }
 
-void World::ReadOctreeDataRecursive(File& file, OctreeNode* pNode)
+void World::ReleaseOctree()
 {
-	pNode->nLight = file.ReadU8();
-	for (OctreeNode* pChild : pNode->pChildren)
-	{
-		if (pChild)
-			ReadOctreeDataRecursive(file, pChild);
-	}
+	// A tree read from a file lives in one array; one put together node by node is deleted so.
+	if (pOctreeNodes)
+		delete[] pOctreeNodes;
+	else
+		DeleteOctree(pOctreeRoot);
+	pOctreeNodes = nullptr;
+	pOctreeRoot = nullptr;
 }
 
 void World::DeleteOctree(OctreeNode* pNode)

@@ -149,10 +149,13 @@ public:
 	// Reads a whole radiance octree file (header and both passes) from an open file into the record;
 	// false, with no octree kept, when the file is damaged.
 	bool ReadOctreeFile(File& file);
-	// The two passes over the node bytes, and the teardown of a tree. Null from the first pass when
-	// the masks run past the end of the file or past what it could hold.
-	OctreeNode* ReadOctreeLayoutRecursive(File& file, uint32_t nDepth);
-	void ReadOctreeDataRecursive(File& file, OctreeNode* pNode);
+	// The two walks over the node bytes' masks: the first counts the nodes and mask bytes, false
+	// when the masks ask for more nodes than the file has bytes for; the second links the nodes of
+	// pOctreeNodes in the same order. Then the teardown of a tree, one of the file's or one put
+	// together node by node with new.
+	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
+	OctreeNode* BuildOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNext);
+	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
 
 	// Light at a park point from the radiance octree, red in the low byte; 0xFFCCCCCC without one.
@@ -209,6 +212,7 @@ public:
 	Volume* pVolumes = nullptr;
 	VL::AABBTree* pVolumeTree = nullptr;
 	OctreeNode* pOctreeRoot = nullptr;
+	OctreeNode* pOctreeNodes = nullptr;  // every node of a tree read from a file, root first
 	uint32_t nOctreeDepth = 0;
 	VL::Vec3 v3OctreeMin;
 	VL::Vec3 v3OctreeMax;

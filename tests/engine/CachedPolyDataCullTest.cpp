@@ -15,11 +15,15 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
-// The sphere and capsule tests skip cached polygons out of a child's reach. These tests run the same
-// motions with the cut on and off and ask for the very same contacts in the very same order.
+// Every child test of a compound (sphere, capsule, hull, rays) skips cached polygons out of the
+// child's own reach, and a sphere that stays well inside a face skips its edge and vertex sweeps.
+// These tests run the same motions with the cut on and off and ask for the very same contacts in the
+// very same order.
 
 namespace
 {
@@ -179,6 +183,115 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 	pWorld->Finalise();
 	delete pWorld;
 }
+
+// Flat ground of n x n square cells of the given side (two triangles each) around the origin.
+VL::CollisionObjectAABBMesh* MakeFlatMesh(int nCells, float fCell)
+{
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise((nCells + 1) * (nCells + 1), 2 * nCells * nCells, 6 * nCells * nCells);
+	for (int i = 0; i <= nCells; ++i)
+		for (int j = 0; j <= nCells; ++j)
+			pMesh->AddVertex(Vec3(fCell * (float)(i - nCells / 2), 0.0f, fCell * (float)(j - nCells / 2)));
+	for (int i = 0; i < nCells; ++i)
+		for (int j = 0; j < nCells; ++j)
+		{
+			int32_t n = i * (nCells + 1) + j;
+			int32_t const pnA[3] = {n, n + nCells + 1, n + nCells + 2};
+			int32_t const pnB[3] = {n, n + nCells + 2, n + 1};
+			pMesh->AddPolygon(3, pnA, 0u);
+			pMesh->AddPolygon(3, pnB, 0u);
+		}
+	pMesh->BuildTree();
+	return pMesh;
+}
+
+struct BoardGround
+{
+	char const* szName;
+	int nCells;
+	float fCell;  // 0: the bumps
+};
+
+void PrintTo(BoardGround const& ground, std::ostream* pOut)
+{
+	*pOut << ground.szName;
+}
+
+class CachedPolyDataCullBoards : public CachedPolyDataCull, public ::testing::WithParamInterface<BoardGround>
+{
+};
+
+// The game's board (hull, trucks, wheels and wheel rays) resting, rolling, turning, landing and
+// tumbling over ground from big flat cells (where the wheels sit well inside a face) to quarter-unit
+// cells and bumps (where they sit on seams): the same contacts with the cut on and off, and no list
+// of the pair tests ever full (a full list is the one case the cut may change).
+TEST_P(CachedPolyDataCullBoards, BoardMotionsGiveTheSameContacts)
+{
+	BoardGround const& ground = GetParam();
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	VL::CollisionObjectAABBMesh* pMesh = ground.fCell > 0.0f ? MakeFlatMesh(ground.nCells, ground.fCell) : MakeBumpyMesh(11);
+	VL::CollisionObjectCombo* pBoard = MakeBoardShape();
+	std::mt19937 random(977);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	VL::g_narrowPhaseDrops = VL::NarrowPhaseDrops();
+	int nContacts = 0;
+	int nCasesWithContacts = 0;
+	constexpr int k_nCases = 1500;
+	for (int nCase = 0; nCase < k_nCases; ++nCase)
+	{
+		// Over the bumps the board rides their middle height, wheels among the peaks.
+		float fHeight = ground.fCell > 0.0f ? 0.0f : 0.02f;
+		Vec3 v3Start(3.0f * unit(random) - 1.5f, fHeight + 0.005f * unit(random) - 0.002f, 3.0f * unit(random) - 1.5f);
+		MFrame frame0;
+		frame0.m33Rotation.SetRotation(Vec3(0, 1, 0), 6.2831853f * unit(random));
+		frame0.v3Translation = v3Start;
+		int nKind = nCase % 5;
+		if (nKind == 3)
+			frame0 = RandomFrame(random, v3Start + Vec3(0, 0.1f, 0), 0.6f);  // tilted, on an edge
+		MFrame frame1 = frame0;
+		if (nKind == 0)
+			frame1.v3Translation.y -= 0.001f * unit(random);  // resting, pressed in a little
+		else if (nKind == 1)
+			frame1.v3Translation += frame0.m33Rotation[0] * (0.1f * unit(random)) - Vec3(0, 0.002f * unit(random), 0);
+		else if (nKind == 2)
+		{
+			frame0.v3Translation.y += 0.05f * unit(random);  // landing
+			frame1.v3Translation = frame0.v3Translation + Vec3(0.05f * unit(random), -0.1f * unit(random), 0.0f);
+		}
+		else
+		{
+			MFrame turn = RandomFrame(random, VL::k_v3Zero, nKind == 4 ? 1.0f : 0.2f);
+			frame1.m33Rotation = frame0.m33Rotation * turn.m33Rotation;
+			frame1.v3Translation += Vec3(0.2f * unit(random) - 0.1f, -0.05f * unit(random), 0.2f * unit(random) - 0.1f);
+		}
+
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pBoard, frame0, frame1, *pMesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pBoard, frame0, frame1, *pMesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		nContacts += (int)off.size();
+		nCasesWithContacts += off.empty() ? 0 : 1;
+	}
+	EXPECT_GT(nCasesWithContacts, k_nCases / 3);
+	EXPECT_GT(nContacts, k_nCases);
+	VL::NarrowPhaseDrops const& drops = VL::g_narrowPhaseDrops;
+	EXPECT_EQ(drops.nPointCollisions + drops.nEdgeCollisions + drops.nDisallowedPoints + drops.nDisallowedPointEdges +
+			drops.nDisallowedEdges + drops.nPendingEdges + drops.nSkippedShapes,
+		0);
+	pBoard->Release();
+	pMesh->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, CachedPolyDataCullBoards,
+	::testing::Values(BoardGround{"BigCells", 6, 2.0f}, BoardGround{"UnitCells", 12, 1.0f},
+		BoardGround{"QuarterCells", 24, 0.25f}, BoardGround{"Bumps", 0, 0.0f}),
+	[](::testing::TestParamInfo<BoardGround> const& info) { return std::string(info.param.szName); });
 
 struct StreamLog
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <random>
 #include <vector>
 
 namespace
@@ -206,5 +208,61 @@ TEST(Pvrtc, OneTexelLevelBlendsItsFourBlocks)
 		EXPECT_EQ(255, out[3]);
 	}
 }
+
+// The vector decoder against the scalar one it replaces, byte for byte, on random blocks of every
+// kind (opaque and translucent colours, both modes, punch-through values) at every shape of level:
+// wider and taller than square, the smallest levels that wrap, 2 and 4 bits a texel.
+struct LevelShape
+{
+	int nWidth;
+	int nHeight;
+	bool bTwoBit;
+};
+
+void PrintTo(const LevelShape& shape, std::ostream* pOut)
+{
+	*pOut << shape.nWidth << "x" << shape.nHeight << (shape.bTwoBit ? " 2-bit" : " 4-bit");
+}
+
+class PvrtcVector : public ::testing::TestWithParam<LevelShape>
+{
+};
+
+TEST_P(PvrtcVector, DecodesTheBytesOfTheScalarDecoder)
+{
+	const LevelShape& shape = GetParam();
+	const int nBlocks = Pvr_LevelSize(shape.nWidth, shape.nHeight, shape.bTwoBit ? 2 : 4) / 8;
+	std::mt19937 random(static_cast<uint32_t>(shape.nWidth * 131 + shape.nHeight * 7 + shape.bTwoBit));
+	for (int nRound = 0; nRound < 4; ++nRound)
+	{
+		std::vector<AMTC_BLOCK_STRUCT> blocks(static_cast<size_t>(nBlocks));
+		for (AMTC_BLOCK_STRUCT& block : blocks)
+		{
+			block.nPackedData[0] = static_cast<uint32_t>(random());
+			block.nPackedData[1] = static_cast<uint32_t>(random());
+			// Round 1 all opaque, round 2 all translucent, round 3 extreme colours.
+			if (nRound == 1)
+				block.nPackedData[1] |= 0x80008000u;
+			else if (nRound == 2)
+				block.nPackedData[1] &= 0x7FFF7FFFu;
+			else if (nRound == 3)
+				block.nPackedData[1] = (random() & 1) ? 0xFFFFFFFFu : 0x7FFF7FFFu;
+		}
+		const size_t nBytes = static_cast<size_t>(shape.nWidth) * shape.nHeight * 4;
+		std::vector<unsigned char> vector(nBytes, 0xCD);
+		std::vector<unsigned char> scalar(nBytes, 0xAB);
+		Texture::DecompressPVRTC(blocks.data(), shape.bTwoBit, shape.nWidth, shape.nHeight, vector.data());
+		Texture::DecompressPVRTCScalar(blocks.data(), shape.bTwoBit, shape.nWidth, shape.nHeight, scalar.data());
+		for (size_t i = 0; i < nBytes; ++i)
+		{
+			ASSERT_EQ(scalar[i], vector[i]) << "round " << nRound << ", texel " << i / 4 << ", channel " << i % 4;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PvrtcVector,
+	::testing::Values(LevelShape{1, 1, false}, LevelShape{2, 2, true}, LevelShape{4, 4, false}, LevelShape{8, 4, true},
+		LevelShape{8, 8, false}, LevelShape{16, 8, true}, LevelShape{32, 32, false}, LevelShape{32, 32, true},
+		LevelShape{64, 16, false}, LevelShape{16, 64, true}, LevelShape{128, 128, false}, LevelShape{256, 64, true}));
 
 }
