@@ -3,7 +3,10 @@
 #include "platform/Folders.h"
 #include "platform/Locale.h"
 
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 int PathOverRideWithLocation = 0;
@@ -31,6 +34,19 @@ const char* JoinIfSafe(const char* szFolder, const char* szName)
 		return nullptr;
 	}
 	return KeepPath(std::string(szFolder) + "/" + szName);
+}
+
+// A resource the game asked for and the bundle lacks is named once on standard error, so that a
+// bundle built without some of its content says so instead of playing silently without it.
+void ReportMissing(const char* szName, const char* szSubdirectory)
+{
+	static std::mutex s_mutex;
+	static std::set<std::string> s_reported;
+	std::string sName = szSubdirectory != nullptr && szSubdirectory[0] != '\0'
+		? std::string(szSubdirectory) + "/" + szName : std::string(szName);
+	std::lock_guard<std::mutex> lock(s_mutex);
+	if (s_reported.insert(sName).second)
+		std::fprintf(stderr, "zembra: missing resource %s\n", sName.c_str());
 }
 
 const char* FindInBundle(const char* szName, const char* szSubdirectory)
@@ -93,6 +109,14 @@ const char* GetDocumentsPath(const char* szName)
 
 const char* GetResPath(const char* szName)
 {
+	const char* szPath = FindInBundle(szName, "");
+	if (szPath == nullptr && FilePaths_IsSafeName(szName) && Folders_GetBundle()[0] != '\0')
+		ReportMissing(szName, "");
+	return szPath;
+}
+
+const char* FindResPath(const char* szName)
+{
 	return FindInBundle(szName, "");
 }
 
@@ -105,8 +129,17 @@ const char* GetPath(const char* szName, const char* szSubdirectory)
 	case 2:
 		return GetSupportPath(szName);
 	default:
-		return FindInBundle(szName, szSubdirectory);
+		break;
 	}
+	const char* szPath = FindInBundle(szName, szSubdirectory);
+	if (szPath == nullptr && FilePaths_IsSafeName(szName) && Folders_GetBundle()[0] != '\0')
+		ReportMissing(szName, szSubdirectory);
+	return szPath;
+}
+
+const char* FindPath(const char* szName, const char* szSubdirectory)
+{
+	return PathOverRideWithLocation == 0 ? FindInBundle(szName, szSubdirectory) : GetPath(szName, szSubdirectory);
 }
 
 const char* GetSupportPath(const char* szName)

@@ -24,13 +24,20 @@ bool FilePaths_IsSafeName(const char* szName);
 // The name in the documents folder; null for an unsafe name or an unusable folder.
 const char* GetDocumentsPath(const char* szName);
 
-// The bundle resource "res/<name>", else "<name>", that exists; null when neither does.
+// The bundle resource "res/<name>", else "<name>", that exists; null when neither does, and a
+// resource missing from the bundle is named once on standard error.
 const char* GetResPath(const char* szName);
+
+// GetResPath for a resource that may well be absent (a look before a download): nothing reported.
+const char* FindResPath(const char* szName);
 
 // The name in the place chosen by PathOverRideWithLocation; for the bundle, szSubdirectory ("" the
 // top level) is searched as GetResPath searches the top level. Null when a bundle resource is not
-// found.
+// found, and reported once as GetResPath reports it.
 const char* GetPath(const char* szName, const char* szSubdirectory);
+
+// GetPath for a file that may well be absent: nothing reported.
+const char* FindPath(const char* szName, const char* szSubdirectory);
 
 // The name in the support folder.
 const char* GetSupportPath(const char* szName);

@@ -286,7 +286,7 @@ bool TextureCache::AddTexture(TextureCacheEntry& entry)
 	if (bFound)
 		nLocation = k_nFoundInDocuments;
 	else
-		bFound = IsFile(GetPath(entry.name.GetData(), ""));
+		bFound = IsFile(FindPath(entry.name.GetData(), ""));
 
 	if (!bFound)
 	{

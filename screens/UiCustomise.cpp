@@ -79,7 +79,10 @@ UiCustomise::UiCustomise() : UiFormZembra(&FormFactory_Customise, false)
 	WString repairInfo = Text(eTextRepairFreeInfo);
 	if (IsPlainBoard())
 	{
-		repairInfo = Text(eTextRepairInfo) + k_nRepairPrice;
+		// The text ends in its last word ("... for"): the price follows after a space.
+		repairInfo = Text(eTextRepairInfo);
+		repairInfo += L" ";
+		repairInfo = repairInfo + k_nRepairPrice;
 		repairInfo += L" SC.";
 	}
 	AddTextButtonWithDefaultStyle(repair, Text(eTextRepair), OnRepairSkateboard, repairInfo);

@@ -729,8 +729,8 @@ TextureCache::TextureCacheEntry* UiFormPurchaseDecks::RequestPicture(RowPicture&
 	pEntry->nFlags = (picture.bHalf ? TextureCache::k_nFlagHalve : 0) | (picture.szMask[0] ? TextureCache::k_nFlagMask : 0);
 	pEntry->nSourceTop = picture.nBand * k_nPictureHeight;
 	pEntry->nSourceHeight = k_nPictureHeight;
-	const bool bPicture = DocumentExists(picture.szFile) || IsFile(GetPath(picture.szFile, ""));
-	const bool bMask = picture.szMask[0] == '\0' || DocumentExists(picture.szMask) || IsFile(GetPath(picture.szMask, ""));
+	const bool bPicture = DocumentExists(picture.szFile) || IsFile(FindPath(picture.szFile, ""));
+	const bool bMask = picture.szMask[0] == '\0' || DocumentExists(picture.szMask) || IsFile(FindPath(picture.szMask, ""));
 	if (bPicture && bMask)
 	{
 		pEntry->bPicturePresent = true;

@@ -3,6 +3,7 @@
 #include "online/OnlineConfig.h"
 #include "platform/AppEvents.h"
 #include "platform/Clock.h"
+#include "platform/QuitSignal.h"
 #include "shell/ViewController.h"
 #include "ui/Keyboard.h"
 #include "ui/VideoOverlay.h"
@@ -257,6 +258,8 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 			const TouchScriptEvent& scripted = options.touchScript[nNextScriptEvent++];
 			shell.HandleScriptEvent(scripted, fStartWallMs + scripted.fTimeMs);
 		}
+		if (QuitSignal_Requested())
+			shell.bQuit = true;
 		if (shell.bQuit)
 			break;
 

@@ -3,6 +3,7 @@
 #include "game/frame/Game.h"
 #include "platform/Headless.h"
 #include "platform/OpenUrl.h"
+#include "platform/QuitSignal.h"
 #include "shell/RunReport.h"
 #include "shell/Shell.h"
 #include "shell/TouchScript.h"
@@ -150,6 +151,7 @@ int main(int nArgs, char** ppszArgs)
 		// Nobody is there to look at a browser: web pages are only noted.
 		OpenUrl_SetRecording(true);
 	}
+	QuitSignal_Install();
 	if (report.szPath)
 	{
 		options.pfnOnRunEnd = WriteReportAtRunEnd;

@@ -161,7 +161,8 @@ bool OpenMeshFile(const char* szName, File& file, char* szDeletable, size_t nDel
 			snprintf(szDeletable, nDeletableSize, "%s", szPath);
 		return true;
 	}
-	const char* szPath = GetPath(szName, "");
+	// Parks whose signage has not been downloaded yet have no mesh anywhere.
+	const char* szPath = FindPath(szName, "");
 	if (szPath == nullptr)
 		return false;
 	char szOpened[1024];
@@ -334,7 +335,7 @@ void Game::InitialiseSignageMeshes()
 		const char* szName = g_pWorldInfo[k].szSignageMeshFile;
 		if (szName == nullptr || strlen(szName) < k_nShortestMeshName)
 			continue;
-		if (InDocuments(szName) || GetResPath(szName) != nullptr)
+		if (InDocuments(szName) || FindResPath(szName) != nullptr)
 			continue;
 		char szRemotePath[512];
 		snprintf(szRemotePath, sizeof(szRemotePath), "%s%s", k_szSignageStorageFolder, szName);

@@ -61,7 +61,8 @@ DemonstrationReadResult DemonstrationFile_Read(const char* szName, Demonstration
 {
 	content = DemonstrationFileContent();
 	File file;
-	const char* szBundlePath = GetResPath(szName);
+	// Downloaded parks bring their demonstrations into the support folder instead.
+	const char* szBundlePath = FindResPath(szName);
 	if (szBundlePath == nullptr || !file.LoadFromPath(szBundlePath, File::eModeRead))
 	{
 		if (!file.Load(szName, File::eModeRead, File::eLocationSupport))

@@ -112,7 +112,7 @@ TEST_F(UiCustomiseTest, TheRepairRowsDescriptionTellsThePrice)
 	DressBoard(0, true, true, 0);
 	UiCustomise* pMenu = OpenMenu();
 	ASSERT_NE(pMenu, nullptr);
-	EXPECT_EQ(Text(pMenu->repair.description.text), TextOf(k_nRepairInfo) + L"1000 SC.");
+	EXPECT_EQ(Text(pMenu->repair.description.text), TextOf(k_nRepairInfo) + L" 1000 SC.");
 	pManager.reset();
 	pManager = std::make_unique<UiManager>(640, 960, pFont.get());
 	DressBoard(2, true, true, 0);
