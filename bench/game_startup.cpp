@@ -11,9 +11,9 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/support/BenchTarget.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
-#include "bench/support/BenchTarget.h"
 #include "platform/Folders.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // The software PVRTC decoder of Texture, kept apart from the GL code of Texture.cpp.
-#include "media/Texture.h"
 #include "media/PvrFormat.h"
+#include "media/Texture.h"
 
 #include <cstddef>
 #include <cstring>

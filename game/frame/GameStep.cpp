@@ -19,9 +19,9 @@
 #include "game/tricks/AchievementState.h"
 #include "media/LocalisationManager.h"
 #include "online/ChallengeInfo.h"
-#include "screens/online/UiFormServerFirstLogin.h"
 #include "online/VlServer.h"
 #include "screens/ScreenFactories.h"
+#include "screens/online/UiFormServerFirstLogin.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include "engine/SphereAgainstCachedPolyData.h"
 #include "engine/StaticObject.h"
 
-#include "support/EngineTestFixture.h"
 #include "SceneTestSupport.h"
 #include "WorldTestSupport.h"
+#include "support/EngineTestFixture.h"
 
 #include <cmath>
 #include <cstring>

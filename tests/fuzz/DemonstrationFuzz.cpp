@@ -2,7 +2,7 @@
 #include "FuzzFiles.h"
 #include "ReplayPlayback.h"
 
-#include "game/DemonstrationFile.h"
+#include "game/replay/DemonstrationFile.h"
 #include "media/FilePaths.h"
 
 #include <cstdio>

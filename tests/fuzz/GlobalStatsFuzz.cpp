@@ -1,7 +1,7 @@
 // The device's global stats file: read, asked about its entries, written and read again.
 #include "FuzzFiles.h"
 
-#include "game/GlobalStats.h"
+#include "game/progress/GlobalStats.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The options file, read over the settings; what it leaves must write and read back.
 #include "FuzzFiles.h"
 
-#include "game/OptionsFile.h"
+#include "game/frame/OptionsFile.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 #include "ReplayPlayback.h"
 
-#include "game/Replay.h"
-#include "game/ReplayCompressed.h"
+#include "game/replay/Replay.h"
+#include "game/replay/ReplayCompressed.h"
 
 void FuzzReplay_Play(uint8_t* pBlock, size_t nBytes)
 {

@@ -2,7 +2,7 @@
 #include "FuzzFiles.h"
 #include "ReplayPlayback.h"
 
-#include "game/SavedScoreFile.h"
+#include "game/progress/SavedScoreFile.h"
 
 #include <filesystem>
 

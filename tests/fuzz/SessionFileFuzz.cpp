@@ -2,7 +2,7 @@
 // the start it answers.
 #include "FuzzFiles.h"
 
-#include "game/SessionFile.h"
+#include "game/progress/SessionFile.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // change.
 #include "FuzzFiles.h"
 
-#include "game/Stats.h"
+#include "game/progress/Stats.h"
 
 #include <cstdlib>
 

@@ -1,11 +1,11 @@
 #include "online/StoragePaths.h"
 
 #include "board/Skateboard.h"
-#include "game/GameGifts.h"
-#include "game/OptionsFile.h"
-#include "game/PictureFile.h"
-#include "game/SavedScoreFile.h"
-#include "game/SessionFile.h"
+#include "game/board/PictureFile.h"
+#include "game/frame/OptionsFile.h"
+#include "game/progress/GameGifts.h"
+#include "game/progress/SavedScoreFile.h"
+#include "game/progress/SessionFile.h"
 #include "online/DeckCatalogue.h"
 #include "support/CaseName.h"
 

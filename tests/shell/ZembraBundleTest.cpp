@@ -1,7 +1,7 @@
 // The game as a player gets it: a bundle of the executable and the files the `content` target makes,
 // nothing else, and the game's own way of leaving when the system asks it to.
-#include "support/TempFolders.h"
 #include "shell/ZembraRun.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the player sees in the booted game, read from its headless screenshot.
-#include "support/TempFolders.h"
 #include "shell/ZembraRun.h"
+#include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>

@@ -5,12 +5,12 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickPath.h"
 #include "board/TrickState.h"
+#include "game/camera/Camera.h"
 #include "game/frame/OptionsFile.h"
 #include "game/frame/Realism.h"
 #include "game/progress/Stats.h"
 #include "game/tricks/AchievementState.h"
 #include "game/tricks/Achievements.h"
-#include "game/camera/Camera.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
