@@ -430,6 +430,21 @@ Picture Picture_Paving(int nWidth, int nHeight, uint32_t nSeed)
 	return picture;
 }
 
+Picture Picture_Grass(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 16;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Blades in fine noise over broad patches of lusher and drier green.
+		const float fPatch = noise.Fractal(u * 0.25f, v * 0.25f, 0.0f, 3, nPeriod / 4);
+		const float fBlade = noise.Fractal(u * 4.0f, v * 4.0f, 0.5f, 2, nPeriod * 4);
+		Put(picture, x, y, 50.0f + 50.0f * fPatch + 30.0f * fBlade, 90.0f + 50.0f * fPatch + 50.0f * fBlade,
+			30.0f + 20.0f * fBlade);
+	});
+	return picture;
+}
+
 Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed)
 {
 	Picture picture = MakePicture(nWidth, nHeight, 4);
