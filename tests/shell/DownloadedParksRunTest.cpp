@@ -150,4 +150,5 @@ TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	EXPECT_GT(shades.size(), 200u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parks, DownloadedParkRun, ::testing::Values(DownloadedParkCase{1, "skatepark02_p2"}, DownloadedParkCase{2, "skatepark03_p2"}), CaseName);
+INSTANTIATE_TEST_SUITE_P(Parks, DownloadedParkRun, ::testing::Values(DownloadedParkCase{1, "skatepark02_p2"}, DownloadedParkCase{2, "skatepark03_p2"},
+		DownloadedParkCase{3, "skatepark04_p2"}), CaseName);
