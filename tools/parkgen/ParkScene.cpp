@@ -866,6 +866,92 @@ void PutFloats(std::vector<uint8_t>& out, std::initializer_list<float> values)
 
 } // namespace
 
+namespace
+{
+
+// A face's planar texture coordinates, in texture repeats, as the render meshes lay them.
+std::pair<float, float> FaceUv(const Vec3& p, const Vec3& v3Normal, float fUvTile)
+{
+	const float ax = std::fabs(v3Normal.x), ay = std::fabs(v3Normal.y), az = std::fabs(v3Normal.z);
+	if (ay >= ax && ay >= az)
+		return {p.x / fUvTile, p.z / fUvTile};
+	if (ax >= az)
+		return {p.z / fUvTile, p.y / fUvTile};
+	return {p.x / fUvTile, p.y / fUvTile};
+}
+
+// Cuts a convex face along the lines where its u (nAxis 0) or v (1) is a whole number, so that no
+// piece spans more than one texture repeat; each piece with the repeat it lies in.
+std::vector<std::pair<SceneFace, std::pair<float, float>>> TexturePieces(const SceneFace& face, const Vec3& v3Normal, float fUvTile)
+{
+	std::vector<SceneFace> parts = {face};
+	for (int nAxis = 0; nAxis < 2; ++nAxis)
+	{
+		std::vector<SceneFace> next;
+		for (const SceneFace& part : parts)
+		{
+			auto coordinate = [&](const Vec3& p) {
+				const auto uv = FaceUv(p, v3Normal, fUvTile);
+				return nAxis == 0 ? uv.first : uv.second;
+			};
+			float fLow = coordinate(part.points[0]), fHigh = fLow;
+			for (const Vec3& p : part.points)
+			{
+				fLow = std::min(fLow, coordinate(p));
+				fHigh = std::max(fHigh, coordinate(p));
+			}
+			SceneFace rest = part;
+			for (float k = std::floor(fLow) + 1.0f; k < fHigh - 1e-4f; k += 1.0f)
+			{
+				SceneFace below = rest, above = rest;
+				below.points.clear();
+				above.points.clear();
+				for (size_t i = 0; i < rest.points.size(); ++i)
+				{
+					const Vec3& a = rest.points[i];
+					const Vec3& b = rest.points[(i + 1) % rest.points.size()];
+					const float ca = coordinate(a) - k, cb = coordinate(b) - k;
+					if (ca <= 0.0f)
+						below.points.push_back(a);
+					if (ca >= 0.0f)
+						above.points.push_back(a);
+					if ((ca < 0.0f && cb > 0.0f) || (ca > 0.0f && cb < 0.0f))
+					{
+						const Vec3 v3Cut = a + (b - a) * (ca / (ca - cb));
+						below.points.push_back(v3Cut);
+						above.points.push_back(v3Cut);
+					}
+				}
+				if (below.points.size() >= 3)
+					next.push_back(below);
+				rest = above;
+				if (rest.points.size() < 3)
+					break;
+			}
+			if (rest.points.size() >= 3)
+				next.push_back(rest);
+		}
+		parts = std::move(next);
+	}
+	std::vector<std::pair<SceneFace, std::pair<float, float>>> pieces;
+	for (SceneFace& part : parts)
+	{
+		Vec3 v3Area;
+		Vec3 v3Centre;
+		for (size_t k = 2; k < part.points.size(); ++k)
+			v3Area += (part.points[k - 1] - part.points[0]).Cross(part.points[k] - part.points[0]);
+		if (v3Area.Length() < 1e-5f)
+			continue;
+		for (const Vec3& p : part.points)
+			v3Centre += p * (1.0f / float(part.points.size()));
+		const auto uv = FaceUv(v3Centre, v3Normal, fUvTile);
+		pieces.push_back({std::move(part), {std::floor(uv.first), std::floor(uv.second)}});
+	}
+	return pieces;
+}
+
+} // namespace
+
 ParkFileData ParkScene_Build(const ParkScene& scene)
 {
 	ParkFileData park;
@@ -917,10 +1003,33 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		const SceneMaterial& material = scene.materials[m];
 		const bool bTwo = material.textures.size() == 2;
 		MeshBuild* pMesh = nullptr;
+		// The game clamps the surfaces of every technique-1 park but the first, so there a face is
+		// drawn as pieces of one texture repeat each, every piece's coordinates within 0 to 1.
+		const bool bPieces = scene.nParkIndex != 0 && !material.bAlpha;
+		std::vector<SceneFace> pieces;
+		std::vector<std::pair<float, float>> offsets;
 		for (const SceneFace& face : scene.faces)
 		{
 			if (face.nMaterial != int(m))
 				continue;
+			if (!bPieces)
+			{
+				pieces.push_back(face);
+				offsets.push_back({0.0f, 0.0f});
+				continue;
+			}
+			Vec3 v3Sum;
+			for (size_t k = 2; k < face.points.size(); ++k)
+				v3Sum += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
+			for (const auto& piece : TexturePieces(face, v3Sum, material.fUvTile))
+			{
+				pieces.push_back(piece.first);
+				offsets.push_back(piece.second);
+			}
+		}
+		for (size_t nPiece = 0; nPiece < pieces.size(); ++nPiece)
+		{
+			const SceneFace& face = pieces[nPiece];
 			const size_t n = face.points.size();
 			if (!pMesh || pMesh->nVertices + int(n) > 65535)
 			{
@@ -959,8 +1068,8 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 					u = p.x;
 					v = p.y;
 				}
-				u /= material.fUvTile;
-				v /= material.fUvTile;
+				u = u / material.fUvTile - offsets[nPiece].first;
+				v = v / material.fUvTile - offsets[nPiece].second;
 				PutFloats(pMesh->vertices, {p.x, p.y, p.z, u, v});
 				if (material.bAlpha)
 				{
