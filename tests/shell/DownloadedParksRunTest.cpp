@@ -73,6 +73,8 @@ protected:
 		EXPECT_TRUE(Store_IsItemDLCInstalled(szPack));
 		Store_Finalise();
 		OnlineConfig_Uninstall();
+		// The install asks for the park's signage; the answers the stopped server posted still run.
+		MainQueue_RunTick();
 		VlServer_ResetState();
 		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 		return nStatus;
