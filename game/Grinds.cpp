@@ -20,6 +20,7 @@
 #include "game/OptionsFile.h"
 #include "game/Replay.h"
 #include "game/Stats.h"
+#include "game/TrickDetector.h"
 #include "game/TrickScoring.h"
 
 // Grinds and slides: which part of the board rides which edge, how long and how far, and what it
@@ -457,6 +458,7 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		if (nUnit != 0)
 			Replay::AddGrind(R, uint16_t(int32_t(grind.fPoints * 256.0f / float(nUnit)) & 0xFFFF));
 		TrickScoring_Buffer(uint32_t(R) * 2 + 1);
+		LandedTrickLog_AddPendingGrind(R, Grind_GetNameId(R), int32_t(grind.fPoints));
 		grind.eGrind = N;
 		TrickScoring_ShowName(Grind_GetNameId(N));
 		grind.nStartTick = t;

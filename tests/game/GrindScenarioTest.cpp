@@ -133,6 +133,7 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	Rail(0.0f, -10.0f);
 	DropOntoRail(15.0f);
 	const int32_t nScoreBefore = g_nScore;
+	LandedTrickLog_Clear();
 
 	// Each frame is one step: the detector grinds with the speed the frame started with.
 	std::vector<float> afSpeeds;
@@ -175,6 +176,13 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	EXPECT_EQ(g_nScore - nScoreBefore, int32_t(fPoints)) << "the landed combo is the grind";
 	EXPECT_EQ(g_grindState.eGrind, 0);
 	EXPECT_EQ(g_stats.abGrindLanded[1], 1);
+	// The run report's list holds the grind with its name and points.
+	ASSERT_EQ(g_landedTrickLog.nLanded, 1);
+	EXPECT_TRUE(g_landedTrickLog.aLanded[0].bGrind);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nTrick, 1);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nNameId, Grind_GetNameId(1));
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nPoints, int32_t(fPoints));
+	LandedTrickLog_Clear();
 }
 
 }   // namespace
