@@ -269,9 +269,22 @@ TEST_F(GrindScenario, AFiftyFiftyByTouches)
 	uint32_t nQuality = 0;
 	ASSERT_EQ(FiftyFiftyEvents(nQuality), 1);
 	EXPECT_GT(nQuality, 0u);
+	// The landed line lists the ollie and the grind, each with the points it added.
 	int32_t nTrickPoints = 0;
+	int nGrinds = 0;
 	for (int32_t i = nLandedBefore; i < g_landedTrickLog.nLanded; ++i)
-		nTrickPoints += g_landedTrickLog.aLanded[i].nPoints;
+	{
+		const LandedTrick& landed = g_landedTrickLog.aLanded[i];
+		if (!landed.bGrind)
+		{
+			nTrickPoints += landed.nPoints;
+			continue;
+		}
+		++nGrinds;
+		EXPECT_EQ(landed.nTrick, 1);
+		EXPECT_EQ(landed.nPoints, int32_t(float(nQuality) * 12.0f / 256.0f));
+	}
+	EXPECT_EQ(nGrinds, 1);
 	EXPECT_EQ(g_nScore - nScoreBefore, nTrickPoints + int32_t(float(nQuality) * 12.0f / 256.0f));
 }
 
