@@ -21,6 +21,7 @@
 #include "game/progress/Stats.h"
 #include "game/replay/Replay.h"
 #include "game/tricks/TrickScoring.h"
+#include "game/tricks/TrickDetector.h"
 
 // Grinds and slides: which part of the board rides which edge, how long and how far, and what it
 // earns. The board stays a free body; the steering here only nudges it along the rail.
@@ -459,6 +460,7 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		if (nUnit != 0)
 			Replay::AddGrind(R, uint16_t(int32_t(grind.fPoints * 256.0f / float(nUnit)) & 0xFFFF));
 		TrickScoring_Buffer(uint32_t(R) * 2 + 1);
+		LandedTrickLog_AddPendingGrind(R, Grind_GetNameId(R), int32_t(grind.fPoints));
 		grind.eGrind = N;
 		TrickScoring_ShowName(Grind_GetNameId(N));
 		grind.nStartTick = t;
