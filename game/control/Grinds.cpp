@@ -20,8 +20,8 @@
 #include "game/frame/OptionsFile.h"
 #include "game/progress/Stats.h"
 #include "game/replay/Replay.h"
-#include "game/tricks/TrickScoring.h"
 #include "game/tricks/TrickDetector.h"
+#include "game/tricks/TrickScoring.h"
 
 // Grinds and slides: which part of the board rides which edge, how long and how far, and what it
 // earns. The board stays a free body; the steering here only nudges it along the rail.

@@ -1,5 +1,5 @@
-#include "Pictures.h"
 #include "Noise.h"
+#include "Pictures.h"
 
 #include <algorithm>
 #include <cmath>

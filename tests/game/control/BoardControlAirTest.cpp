@@ -10,16 +10,16 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
 #include "board/TrickState.h"
+#include "board/TrickTables.h"
 #include "game/camera/Camera.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
+#include "media/LocalisationManager.h"
 #include "support/GLTest.h"
 #include "support/scenario/Scenario.h"
 #include "support/scenario/TrickScenario.h"
-#include "board/TrickTables.h"
-#include "media/LocalisationManager.h"
 
 #include <algorithm>
 #include <string>

@@ -2,10 +2,10 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickState.h"
+#include "board/TrickTables.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/progress/Stats.h"
-#include "board/TrickTables.h"
 #include "game/tricks/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "support/GLTest.h"

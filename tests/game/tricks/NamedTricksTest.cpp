@@ -12,9 +12,9 @@
 #include "board/TrickTables.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/OptionsFile.h"
+#include "game/frame/Realism.h"
 #include "game/progress/Stats.h"
 #include "game/tricks/TrickDetector.h"
-#include "game/frame/Realism.h"
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
 
