@@ -304,6 +304,9 @@ void AddUser(Context& ctx)
 	const std::string* psToken = Field(ctx, "facebookAT");
 	int64_t nUserId = 0;
 	bool bNew = true;
+	// The account, its link and its first credential are kept together or not at all: a reply
+	// that failed leaves no account behind that nobody can log in to.
+	ServerStore::Write write(ctx.store);
 	if (psToken)
 	{
 		StoreSocialUser socialUser;
@@ -326,7 +329,7 @@ void AddUser(Context& ctx)
 	}
 	else
 		nUserId = ctx.store.AddUser(k_szNewPlayerName, ctx.nNow);
-	if (!nUserId || !LoginReply(ctx, nUserId, bNew))
+	if (!nUserId || !LoginReply(ctx, nUserId, bNew) || !write.Commit())
 		Error(ctx, 500);
 }
 
@@ -572,6 +575,32 @@ void GetLeaderboardUserData(Context& ctx)
 
 // ---- challenges --------------------------------------------------------------------------------
 
+struct Addressee { int32_t nSocial; std::string_view sId; };
+
+// Adds the addressees that name a player here; names of nobody are passed over. False when a
+// recipient could not be written.
+bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Addressee>& addressees)
+{
+	for (const Addressee& addressee : addressees)
+	{
+		int64_t nId = 0, nRecipient = 0;
+		std::string sName;
+		if (!ParseInt(addressee.sId, 1, INT64_MAX / 2, &nId))
+			continue;
+		if (addressee.nSocial == 1)
+		{
+			StoreSocialUser socialUser;
+			if (ctx.store.GetSocialUser(nId, &socialUser))
+				nRecipient = socialUser.nLinkedUserId;
+		}
+		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
+			nRecipient = nId;
+		if (nRecipient > 0 && !ctx.store.AddChallengeRecipient(nChallengeId, nRecipient))
+			return false;
+	}
+	return true;
+}
+
 void SendChallenge(Context& ctx)
 {
 	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
@@ -587,7 +616,6 @@ void SendChallenge(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	struct Addressee { int32_t nSocial; std::string_view sId; };
 	std::vector<Addressee> addressees;
 	for (int32_t i = 0; i < nCount; ++i)
 	{
@@ -608,29 +636,15 @@ void SendChallenge(Context& ctx)
 	}
 	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
 		return;
+	// The challenge and every recipient are kept together: a challenge is never answered as sent
+	// while some of the players it names would never see it.
+	ServerStore::Write write(ctx.store);
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
 		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
-	if (!nChallengeId)
+	if (!nChallengeId || !AddRecipients(ctx, nChallengeId, addressees) || !write.Commit())
 	{
 		Error(ctx, 500);
 		return;
-	}
-	for (const Addressee& addressee : addressees)
-	{
-		int64_t nId = 0, nRecipient = 0;
-		std::string sName;
-		if (!ParseInt(addressee.sId, 1, INT64_MAX / 2, &nId))
-			continue;
-		if (addressee.nSocial == 1)
-		{
-			StoreSocialUser socialUser;
-			if (ctx.store.GetSocialUser(nId, &socialUser))
-				nRecipient = socialUser.nLinkedUserId;
-		}
-		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
-			nRecipient = nId;
-		if (nRecipient > 0)
-			ctx.store.AddChallengeRecipient(nChallengeId, nRecipient);
 	}
 	Json(ctx, JsonWriter().Int("challengeId", nChallengeId));
 }

@@ -158,6 +158,11 @@ const char* const k_szSchemaVersion1 =
 	" viewed INTEGER NOT NULL);";
 
 const char* const k_aszMigrations[] = {k_szSchemaVersion1};
+
+// Write-ahead logging, and every commit synced before it is answered: a reply that says a write
+// was kept must hold after a power cut as well as after a crash.
+const char* const k_szConnectionSetup =
+	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
 // Binds and steps one prepared statement, and resets it when it goes out of scope.
@@ -239,9 +244,15 @@ ServerStore::~ServerStore()
 	Finalise();
 }
 
-bool ServerStore::Initialise(const std::string& sPath)
+bool ServerStore::Initialise(const std::string& sPathIn)
 {
 	Finalise();
+	sPath = sPathIn;
+	return Open();
+}
+
+bool ServerStore::Open()
+{
 	// The store holds every player's credentials digests and replays: made private before SQLite
 	// opens it, whose journal files then take the same mode.
 	if (sPath != ":memory:")
@@ -259,8 +270,7 @@ bool ServerStore::Initialise(const std::string& sPath)
 	}
 	sqlite3_busy_timeout(pDb, 2000);
 	sqlite3_extended_result_codes(pDb, 1);
-	if (sqlite3_exec(pDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-			nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
+	if (sqlite3_exec(pDb, k_szConnectionSetup, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
 	{
 		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
 		Finalise();
@@ -305,6 +315,8 @@ bool ServerStore::Migrate()
 
 void ServerStore::Finalise()
 {
+	nWriteDepth = 0;
+	bWriteFailed = false;
 	for (sqlite3_stmt* p : statements)
 		sqlite3_finalize(p);
 	statements.clear();
@@ -318,11 +330,113 @@ sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
 	return static_cast<size_t>(eStatement) < statements.size() ? statements[eStatement] : nullptr;
 }
 
+bool ServerStore::IsIdle() const
+{
+	return !pDb || sqlite3_get_autocommit(pDb) != 0;
+}
+
+// ---- writes ------------------------------------------------------------------------------------
+
+ServerStore::Write::Write(ServerStore& storeIn) : store(storeIn)
+{
+	bBegan = store.BeginWrite();
+}
+
+ServerStore::Write::~Write()
+{
+	if (!bEnded)
+		store.EndWrite(false);
+}
+
+bool ServerStore::Write::IsOpen() const
+{
+	// SQLite itself rolls a transaction back after some errors (a full disk among them); a step
+	// run after that would commit on its own, outside the write it belongs to.
+	return bBegan && !store.bWriteFailed && store.pDb && !sqlite3_get_autocommit(store.pDb);
+}
+
+bool ServerStore::Write::Commit()
+{
+	if (bEnded)
+		return false;
+	bEnded = true;
+	return store.EndWrite(bBegan);
+}
+
+bool ServerStore::BeginWrite()
+{
+	if (nWriteDepth++ > 0)
+		return !bWriteFailed;
+	bWriteFailed = false;
+	if (!pDb)
+	{
+		bWriteFailed = true;
+		return false;
+	}
+	if (!sqlite3_get_autocommit(pDb))
+		Recover();
+	if (!pDb || sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+	{
+		bWriteFailed = true;
+		return false;
+	}
+	return true;
+}
+
+bool ServerStore::EndWrite(bool bCommit)
+{
+	if (nWriteDepth <= 0)
+		return false;
+	if (!bCommit)
+		bWriteFailed = true;
+	if (--nWriteDepth > 0)
+		return !bWriteFailed;
+	bool bCommitted = false;
+	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
+		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+	if (!bCommitted)
+	{
+		std::fprintf(stderr, "zembra-server: a write failed and was rolled back\n");
+		Recover();
+	}
+	bWriteFailed = false;
+	return bCommitted;
+}
+
+// Leaves the connection with no transaction open, whatever state a failed step or commit left it
+// in: a rollback, and when even that cannot end the transaction, a fresh connection to the file.
+void ServerStore::Recover()
+{
+	if (!pDb || sqlite3_get_autocommit(pDb))
+		return;
+	sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+	if (sqlite3_get_autocommit(pDb))
+		return;
+	std::fprintf(stderr, "zembra-server: the store could not roll back; reopening it\n");
+	const int nDepth = nWriteDepth;
+	const bool bFailed = bWriteFailed;
+	for (sqlite3_stmt* p : statements)
+		sqlite3_finalize(p);
+	statements.clear();
+	sqlite3_close_v2(pDb);
+	pDb = nullptr;
+	Open();
+	nWriteDepth = nDepth;
+	bWriteFailed = bFailed;
+}
+
 int64_t ServerStore::AddUser(const std::string& sName, int64_t nNow)
 {
-	Query query(Prepared(eAddUser));
-	query.Blob(1, sName).Int(2, nNow).Int(3, k_nMaxUserId);
-	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nUserId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddUser));
+		query.Blob(1, sName).Int(2, nNow).Int(3, k_nMaxUserId);
+		if (query.Run() && sqlite3_changes(pDb) == 1)
+			nUserId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nUserId && write.Commit() ? nUserId : 0;
 }
 
 bool ServerStore::GetUserName(int64_t nUserId, std::string* pName)
@@ -337,22 +451,34 @@ bool ServerStore::GetUserName(int64_t nUserId, std::string* pName)
 
 bool ServerStore::SetUserName(int64_t nUserId, const std::string& sName)
 {
-	Query query(Prepared(eSetUserName));
-	query.Int(1, nUserId).Blob(2, sName);
-	return query.Run() && sqlite3_changes(pDb) == 1;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetUserName));
+		query.Int(1, nUserId).Blob(2, sName);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddCredential));
 		query.Int(1, nUserId).Blob(2, aDigest, 32).Int(3, nNow);
-		if (!query.Run())
-			return false;
+		bOk = query.Run();
 	}
-	Query trim(Prepared(eTrimCredentials));
-	trim.Int(1, nUserId).Int(2, k_nMaxCredentialsPerUser);
-	return trim.Run();
+	if (bOk)
+	{
+		Query trim(Prepared(eTrimCredentials));
+		trim.Int(1, nUserId).Int(2, k_nMaxCredentialsPerUser);
+		bOk = trim.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::CheckCredential(int64_t nUserId, const uint8_t aDigest[32])
@@ -372,9 +498,16 @@ bool ServerStore::CheckCredential(int64_t nUserId, const uint8_t aDigest[32])
 
 int64_t ServerStore::AddSocialUser(const std::string& sIdentity, const std::string& sName)
 {
-	Query query(Prepared(eAddSocialUser));
-	query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
-	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nSocialId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddSocialUser));
+		query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
+		if (query.Run() && sqlite3_changes(pDb) == 1)
+			nSocialId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nSocialId && write.Commit() ? nSocialId : 0;
 }
 
 bool ServerStore::FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut)
@@ -399,15 +532,21 @@ bool ServerStore::GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut)
 
 bool ServerStore::AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddSocialToken));
 		query.Int(1, nSocialId).Blob(2, aDigest, 32).Int(3, nNow);
-		if (!query.Run())
-			return false;
+		bOk = query.Run();
 	}
-	Query trim(Prepared(eTrimSocialTokens));
-	trim.Int(1, nSocialId).Int(2, k_nMaxCredentialsPerUser);
-	return trim.Run();
+	if (bOk)
+	{
+		Query trim(Prepared(eTrimSocialTokens));
+		trim.Int(1, nSocialId).Int(2, k_nMaxCredentialsPerUser);
+		bOk = trim.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut)
@@ -435,9 +574,9 @@ bool ServerStore::FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut)
 
 bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
 {
-	if (sqlite3_exec(pDb, "SAVEPOINT link", nullptr, nullptr, nullptr) != SQLITE_OK)
-		return false;
-	bool bOk;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query unlink(Prepared(eUnlinkUser));
 		unlink.Int(1, nUserId);
@@ -449,8 +588,7 @@ bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
 		link.Int(1, nSocialId).Int(2, nUserId);
 		bOk = link.Run() && sqlite3_changes(pDb) == 1;
 	}
-	sqlite3_exec(pDb, bOk ? "RELEASE link" : "ROLLBACK TO link; RELEASE link", nullptr, nullptr, nullptr);
-	return bOk;
+	return bOk && write.Commit();
 }
 
 std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId, int nMax)
@@ -469,9 +607,9 @@ std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId
 int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
 	const std::string& sReplay)
 {
-	if (sqlite3_exec(pDb, "SAVEPOINT score", nullptr, nullptr, nullptr) != SQLITE_OK)
-		return 0;
+	Write write(*this);
 	int64_t nScoreId = 0;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddScore));
 		BindBoard(query, key);
@@ -487,8 +625,7 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (!best.Run())
 			nScoreId = 0;
 	}
-	sqlite3_exec(pDb, nScoreId ? "RELEASE score" : "ROLLBACK TO score; RELEASE score", nullptr, nullptr, nullptr);
-	return nScoreId;
+	return nScoreId && write.Commit() ? nScoreId : 0;
 }
 
 bool ServerStore::GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted)
@@ -594,16 +731,30 @@ bool ServerStore::GetScoreReplay(int64_t nScoreId, std::string* pReplay)
 int64_t ServerStore::AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage,
 	int32_t nPark, int64_t nNow, const std::string& sReplay)
 {
-	Query query(Prepared(eAddChallenge));
-	query.Int(1, nSenderId).Blob(2, sTitle).Blob(3, sMessage).Int(4, nPark).Int(5, nNow).Blob(6, sReplay);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddChallenge));
+		query.Int(1, nSenderId).Blob(2, sTitle).Blob(3, sMessage).Int(4, nPark).Int(5, nNow).Blob(6, sReplay);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 int64_t ServerStore::AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId)
 {
-	Query query(Prepared(eAddRecipient));
-	query.Int(1, nChallengeId).Int(2, nUserId);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddRecipient));
+		query.Int(1, nChallengeId).Int(2, nUserId);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 namespace
@@ -651,25 +802,41 @@ bool ServerStore::GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std:
 
 bool ServerStore::ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query report(Prepared(eReportResult));
 		report.Int(1, nChallengeId).Int(2, nUserId).Int(3, bWon ? 1 : 0);
-		if (!report.Run() || sqlite3_changes(pDb) < 1)
-			return false;
+		bOk = report.Run() && sqlite3_changes(pDb) >= 1;
 	}
-	Query result(Prepared(eGetResult));
-	result.Int(1, nChallengeId).Int(2, nUserId);
-	if (!result.Row())
+	int32_t nResult = 0;
+	if (bOk)
+	{
+		Query result(Prepared(eGetResult));
+		result.Int(1, nChallengeId).Int(2, nUserId);
+		bOk = result.Row();
+		if (bOk)
+			nResult = ChallengeResult(result.ColumnInt(0), result.ColumnInt(1) != 0);
+	}
+	if (!bOk || !write.Commit())
 		return false;
-	*pResult = ChallengeResult(result.ColumnInt(0), result.ColumnInt(1) != 0);
+	*pResult = nResult;
 	return true;
 }
 
 int64_t ServerStore::AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText)
 {
-	Query query(Prepared(eAddNews));
-	query.Blob(1, sTitle).Blob(2, sDate).Blob(3, sText);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddNews));
+		query.Blob(1, sTitle).Blob(2, sDate).Blob(3, sText);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreNews> ServerStore::ListNews(int nMax, int64_t nBelowId)
@@ -684,9 +851,16 @@ std::vector<StoreNews> ServerStore::ListNews(int nMax, int64_t nBelowId)
 
 int64_t ServerStore::AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow)
 {
-	Query query(Prepared(eAddGift));
-	query.Int(1, nUserId).Int(2, nKind).Int(3, nAmount).Int(4, nNow);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddGift));
+		query.Int(1, nUserId).Int(2, nKind).Int(3, nAmount).Int(4, nNow);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreGift> ServerStore::ListGifts(int64_t nUserId, int nMax)
@@ -702,9 +876,15 @@ std::vector<StoreGift> ServerStore::ListGifts(int64_t nUserId, int nMax)
 
 bool ServerStore::SetGiftNonce(int64_t nUserId, const std::string& sNonce)
 {
-	Query query(Prepared(eSetNonce));
-	query.Int(1, nUserId).Text(2, sNonce);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetNonce));
+		query.Int(1, nUserId).Text(2, sNonce);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
@@ -719,16 +899,28 @@ bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
 
 bool ServerStore::AcknowledgeGift(int64_t nGiftId, int64_t nUserId)
 {
-	Query query(Prepared(eAckGift));
-	query.Int(1, nGiftId).Int(2, nUserId);
-	return query.Run() && sqlite3_changes(pDb) == 1;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAckGift));
+		query.Int(1, nGiftId).Int(2, nUserId);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::SetAsset(const StoreAsset& asset)
 {
-	Query query(Prepared(eSetAsset));
-	query.Blob(1, asset.sName).Int(2, asset.nId).Int(3, asset.nVersion).Blob(4, asset.sFile);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetAsset));
+		query.Blob(1, asset.sName).Int(2, asset.nId).Int(3, asset.nVersion).Blob(4, asset.sFile);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::GetAsset(const std::string& sName, StoreAsset* pOut)
@@ -746,12 +938,19 @@ bool ServerStore::GetAsset(const std::string& sName, StoreAsset* pOut)
 
 int64_t ServerStore::AddVideo(const StoreVideo& video)
 {
-	Query query(Prepared(eAddVideo));
-	query.Int(1, video.nLevel);
-	for (int i = 0; i < 4; ++i)
-		query.Int(2 + i, video.anThousandths[i]);
-	query.Blob(6, video.sTitle).Blob(7, video.sTag).Blob(8, video.sVideoId);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddVideo));
+		query.Int(1, video.nLevel);
+		for (int i = 0; i < 4; ++i)
+			query.Int(2 + i, video.anThousandths[i]);
+		query.Blob(6, video.sTitle).Blob(7, video.sTag).Blob(8, video.sVideoId);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreVideo> ServerStore::ListVideos(int32_t nLevel, int nMax)
@@ -775,23 +974,41 @@ std::vector<StoreVideo> ServerStore::ListVideos(int32_t nLevel, int nMax)
 
 bool ServerStore::AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow)
 {
-	Query query(Prepared(eAddVideoView));
-	query.Int(1, nUserId).Blob(2, sVideoId).Int(3, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddVideoView));
+		query.Int(1, nUserId).Blob(2, sVideoId).Int(3, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow)
 {
-	Query query(Prepared(eAddSession));
-	query.Int(1, nUserId).Int(2, nCount).Int(3, nSeconds).Blob(4, sDate).Int(5, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddSession));
+		query.Int(1, nUserId).Int(2, nCount).Int(3, nSeconds).Blob(4, sDate).Int(5, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow)
 {
-	Query query(Prepared(eAddDau));
-	query.Int(1, nUserId).Int(2, nPlatform).Int(3, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddDau));
+		query.Int(1, nUserId).Int(2, nPlatform).Int(3, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 std::vector<std::string> ServerStore::ExplainLeaderboard()

@@ -3,6 +3,11 @@
 // with bound parameters only: no SQL text is ever built from what a client sends. Names and other
 // texts are stored as blobs, since the game's bytes are Latin-1 (with 0x80 as the euro sign) and
 // not UTF-8. Not thread-safe: one owner calls it at a time.
+//
+// Every write runs inside a ServerStore::Write: the steps of one reply either all reach the disk
+// or none do, and a write that returns true has been committed. A failed commit (a full disk, an
+// I/O error) is rolled back whole and the connection is left with no transaction open, so no later
+// write can slip into a transaction that never commits.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,6 +106,28 @@ public:
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
 
+	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
+	// commits, and a failed step anywhere rolls the whole of it back.
+	class Write
+	{
+	public:
+		explicit Write(ServerStore& store);
+		~Write();   // rolls back unless Commit was called
+		Write(const Write&) = delete;
+		Write& operator=(const Write&) = delete;
+
+		// False once any step of the whole write failed: nothing more should run.
+		bool IsOpen() const;
+		// True only when every step so far succeeded and, for the outermost write, the commit
+		// reached the disk; false means everything of the whole write is gone.
+		bool Commit();
+
+	private:
+		ServerStore& store;
+		bool bBegan = false;
+		bool bEnded = false;
+	};
+
 	ServerStore();
 	~ServerStore();
 	ServerStore(const ServerStore&) = delete;
@@ -171,12 +198,21 @@ public:
 
 	// For tests: the query plan of the leaderboard statements, one detail line per step.
 	std::vector<std::string> ExplainLeaderboard();
+	// True when no transaction is open on the connection: what every reply must leave behind.
+	bool IsIdle() const;
 
 private:
 	enum Statement : int;
 	sqlite3_stmt* Prepared(Statement eStatement);
+	bool Open();
 	bool Migrate();
+	bool BeginWrite();
+	bool EndWrite(bool bCommit);
+	void Recover();
 
 	sqlite3* pDb = nullptr;
+	std::string sPath;
 	std::vector<sqlite3_stmt*> statements;
+	int nWriteDepth = 0;
+	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 };

@@ -69,6 +69,7 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		Refuse(pResponse, 400);
 		return;
 	}
+	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
 	if (!pStore->FindSocialUserByIdentity(sIdentity, &social))
 	{
@@ -87,7 +88,7 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		return;
 	}
 	SecretDigest_Compute(sToken, aDigest);
-	if (!pStore->AddSocialToken(social.nId, aDigest, nNow))
+	if (!pStore->AddSocialToken(social.nId, aDigest, nNow) || !write.Commit())
 	{
 		Refuse(pResponse, 500);
 		return;
