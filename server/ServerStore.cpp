@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 enum ServerStore::Statement : int
 {
@@ -17,6 +19,8 @@ enum ServerStore::Statement : int
 	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
 	eUpsertBest, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
+	eUpsertPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn,
+	eCountPosts, eCountChallenges,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
@@ -28,6 +32,7 @@ namespace
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
 #define BOARD_ORDER "score DESC, posted, id"
+#define PERIOD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND period = ?5 AND start = ?4"
 
 const char* const k_aszStatements[] = {
 	// eAddUser: ids in order from 1, never past the largest the game's 32-bit fields hold.
@@ -74,6 +79,30 @@ const char* const k_aszStatements[] = {
 	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
 		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9))))",
 	"SELECT score_id, score, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	// Each user's best of each period as it is posted, as bests is for all time; ?5 is the period
+	// and ?4 its start.
+	"INSERT INTO period_bests(leaderboard, level_id, mode, period, start, user_id, score, posted, score_id) "
+		"VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7, ?8, ?9) "
+		"ON CONFLICT(leaderboard, level_id, mode, period, start, user_id) DO UPDATE SET score = excluded.score, "
+		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > period_bests.score",
+	"DELETE FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
+		"AND period = ?5 AND start < ?4",
+	"SELECT score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 UNION "
+		"SELECT score_id FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
+		"AND NOT EXISTS (SELECT 1 FROM bests WHERE score_id = ?1) "
+		"AND NOT EXISTS (SELECT 1 FROM period_bests WHERE score_id = ?1)",
+	"SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE,
+	"SELECT b.score_id, b.user_id, b.score, u.name FROM period_bests b JOIN users u ON u.id = b.user_id "
+		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.period = ?5 AND b.start = ?4 "
+		"ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
+	// Two index ranges rather than one OR, which would count the whole period.
+	"SELECT (SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score > ?7) + "
+		"(SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score = ?7 AND "
+		"(posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
+	"SELECT score_id, score, posted FROM period_bests WHERE " PERIOD_WHERE " AND user_id = ?6",
+	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2",
+	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2",
 	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
 	"INSERT INTO challenge_recipients(challenge_id, user_id) VALUES(?1, ?2)",
 	"SELECT * FROM ("
@@ -157,7 +186,33 @@ const char* const k_szSchemaVersion1 =
 	"CREATE TABLE video_views(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, video_id BLOB NOT NULL,"
 	" viewed INTEGER NOT NULL);";
 
-const char* const k_aszMigrations[] = {k_szSchemaVersion1};
+// Version 2: each user's best per table and period, kept as posts arrive, filled from the scores
+// already there; the indexes the posting limits count with, and those that find whether a score
+// is still anyone's best.
+const char* const k_szSchemaVersion2 =
+	"CREATE TABLE period_bests(id INTEGER PRIMARY KEY, leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL,"
+	" mode INTEGER NOT NULL, period INTEGER NOT NULL, start INTEGER NOT NULL,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, score INTEGER NOT NULL, posted INTEGER NOT NULL,"
+	" score_id INTEGER NOT NULL REFERENCES scores(id) ON DELETE CASCADE,"
+	" UNIQUE(leaderboard, level_id, mode, period, start, user_id));"
+	"CREATE INDEX period_bests_rank ON period_bests(leaderboard, level_id, mode, period, start, score DESC, posted, score_id);"
+	"CREATE INDEX period_bests_user ON period_bests(leaderboard, level_id, mode, user_id);"
+	"CREATE INDEX period_bests_score ON period_bests(score_id);"
+	"CREATE INDEX bests_score ON bests(score_id);"
+	"CREATE INDEX scores_user_time ON scores(user_id, posted);"
+	"CREATE INDEX challenges_sender_time ON challenges(sender_id, created);"
+	"INSERT INTO period_bests(leaderboard, level_id, mode, period, start, user_id, score, posted, score_id) "
+	"SELECT leaderboard, level_id, mode, period, start, user_id, score, posted, id FROM ("
+	" SELECT *, ROW_NUMBER() OVER (PARTITION BY leaderboard, level_id, mode, period, start, user_id"
+	"  ORDER BY score DESC, posted, id) AS n FROM ("
+	"  SELECT s.id, s.leaderboard, s.level_id, s.mode, s.user_id, s.score, s.posted, p.period,"
+	"   CAST(strftime('%s', s.posted, 'unixepoch', 'localtime', p.m1, p.m2, p.m3, 'utc') AS INTEGER) AS start"
+	"  FROM scores s, (SELECT 1 AS period, 'start of month' AS m1, '+0 days' AS m2, '+0 days' AS m3"
+	"   UNION ALL SELECT 2, 'start of day', '-6 days', 'weekday 1'"
+	"   UNION ALL SELECT 3, 'start of day', '+0 days', '+0 days') p))"
+	" WHERE n = 1;";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
 // was kept must hold after a power cut as well as after a crash.
@@ -215,12 +270,18 @@ private:
 
 bool IsAllTime(const StoreBoardKey& key)
 {
-	return key.nFrom <= 0 && key.nTo == INT64_MAX;
+	return key.ePeriod == eStorePeriod_AllTime && key.nFrom <= 0 && key.nTo == INT64_MAX;
 }
 
 void BindBoard(Query& query, const StoreBoardKey& key)
 {
 	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, key.nFrom).Int(5, key.nTo);
+}
+
+// The period statements take the period's start as ?4 and the period itself as ?5.
+void BindPeriod(Query& query, const StoreBoardKey& key)
+{
+	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, key.nFrom).Int(5, key.ePeriod);
 }
 
 void ReadSocialUser(const Query& query, StoreSocialUser* pOut)
@@ -617,6 +678,18 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (query.Run())
 			nScoreId = sqlite3_last_insert_rowid(pDb);
 	}
+	// The scores that were this user's bests on the table before: once a better one or a new
+	// period replaces them, nothing can serve their replays any more.
+	std::vector<int64_t> earlier;
+	if (nScoreId)
+	{
+		Query owned(Prepared(eOwnedScoreIds));
+		BindBoard(owned, key);
+		owned.Int(6, nUserId);
+		while (owned.Row())
+			earlier.push_back(owned.ColumnInt(0));
+		earlier.push_back(nScoreId);
+	}
 	if (nScoreId)
 	{
 		Query best(Prepared(eUpsertBest));
@@ -625,13 +698,109 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (!best.Run())
 			nScoreId = 0;
 	}
+	for (int nPeriod = eStorePeriod_Month; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
+	{
+		const StoreBoardKey period = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
+		Query upsert(Prepared(eUpsertPeriod));
+		BindPeriod(upsert, period);
+		upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+		Query expire(Prepared(eExpirePeriod));
+		BindPeriod(expire, period);
+		expire.Int(6, nUserId);
+		if (!upsert.Run() || !expire.Run())
+			nScoreId = 0;
+	}
+	for (size_t i = 0; nScoreId && i < earlier.size(); ++i)
+	{
+		Query empty(Prepared(eEmptyReplay));
+		empty.Int(1, earlier[i]);
+		if (!empty.Run())
+			nScoreId = 0;
+	}
 	return nScoreId && write.Commit() ? nScoreId : 0;
+}
+
+int64_t ServerStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
+{
+	const std::time_t t = static_cast<std::time_t>(nTime);
+	std::tm tm{};
+	localtime_r(&t, &tm);
+	tm.tm_hour = 0;
+	tm.tm_min = 0;
+	tm.tm_sec = 0;
+	tm.tm_isdst = -1;
+	switch (ePeriod)
+	{
+	case eStorePeriod_Month:
+		tm.tm_mday = 1;
+		tm.tm_mon += nShift;
+		break;
+	case eStorePeriod_Week:
+		// Weeks start on Monday; tm_wday counts from Sunday.
+		tm.tm_mday -= (tm.tm_wday + 6) % 7;
+		tm.tm_mday += 7 * nShift;
+		break;
+	case eStorePeriod_Day:
+		tm.tm_mday += nShift;
+		break;
+	default:
+		return 0;
+	}
+	return static_cast<int64_t>(std::mktime(&tm));
+}
+
+StoreBoardKey ServerStore::PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime)
+{
+	key.ePeriod = ePeriod;
+	if (ePeriod == eStorePeriod_AllTime)
+	{
+		key.nFrom = 0;
+		key.nTo = INT64_MAX;
+		return key;
+	}
+	key.nFrom = PeriodStart(ePeriod, nTime);
+	key.nTo = PeriodStart(ePeriod, nTime, 1);
+	return key;
+}
+
+int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince)
+{
+	Query query(Prepared(eCountPosts));
+	query.Int(1, nUserId).Int(2, nSince);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince)
+{
+	Query query(Prepared(eCountChallenges));
+	query.Int(1, nUserId).Int(2, nSince);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int64_t ServerStore::SizeBytes()
+{
+	if (!pDb)
+		return 0;
+	int64_t nBytes = 0;
+	sqlite3_stmt* pPages = nullptr;
+	if (sqlite3_prepare_v2(pDb, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
+			&pPages, nullptr) == SQLITE_OK && sqlite3_step(pPages) == SQLITE_ROW)
+		nBytes = sqlite3_column_int64(pPages, 0);
+	sqlite3_finalize(pPages);
+	struct stat info;
+	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
+		nBytes += static_cast<int64_t>(info.st_size);
+	return nBytes;
 }
 
 bool ServerStore::GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted)
 {
-	Query query(Prepared(eBestScore));
-	BindBoard(query, key);
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
+	Query query(Prepared(bPeriod ? ePeriodOwn : eBestScore));
+	if (bPeriod)
+		BindPeriod(query, key);
+	else
+		BindBoard(query, key);
 	query.Int(6, nUserId);
 	if (!query.Row())
 		return false;
@@ -653,10 +822,13 @@ bool ServerStore::GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t
 bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut)
 {
 	const bool bAllTime = IsAllTime(key);
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
 	int64_t nScoreId, nScore, nPosted;
 	{
-		Query best(Prepared(bAllTime ? eBestsOwn : eBestScore));
+		Query best(Prepared(bPeriod ? ePeriodOwn : bAllTime ? eBestsOwn : eBestScore));
 		BindBoard(best, key);
+		if (bPeriod)
+			BindPeriod(best, key);
 		best.Int(6, nUserId);
 		if (!best.Row())
 			return false;
@@ -664,8 +836,10 @@ bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRanked
 		nScore = best.ColumnInt(1);
 		nPosted = best.ColumnInt(2);
 	}
-	Query ahead(Prepared(bAllTime ? eBestsAhead : eUsersAhead));
+	Query ahead(Prepared(bPeriod ? ePeriodAhead : bAllTime ? eBestsAhead : eUsersAhead));
 	BindBoard(ahead, key);
+	if (bPeriod)
+		BindPeriod(ahead, key);
 	ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
 	if (!ahead.Row())
 		return false;
@@ -681,17 +855,22 @@ bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int 
 	const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut)
 {
 	*pOut = StoreLeaderboard();
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
 	{
-		Query total(Prepared(IsAllTime(key) ? eBestsTotal : eBoardTotal));
+		Query total(Prepared(bPeriod ? ePeriodTotal : IsAllTime(key) ? eBestsTotal : eBoardTotal));
 		BindBoard(total, key);
+		if (bPeriod)
+			BindPeriod(total, key);
 		if (!total.Row())
 			return false;
 		pOut->nTotal = static_cast<int>(total.ColumnInt(0));
 	}
 	GetRank(key, nUserId, &pOut->own);
 	{
-		Query top(Prepared(IsAllTime(key) ? eBestsTop : eBoardTop));
+		Query top(Prepared(bPeriod ? ePeriodTop : IsAllTime(key) ? eBestsTop : eBoardTop));
 		BindBoard(top, key);
+		if (bPeriod)
+			BindPeriod(top, key);
 		top.Int(6, nTopCount);
 		int nRank = 0;
 		while (top.Row())
@@ -1014,7 +1193,9 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
 	std::vector<std::string> lines;
-	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn})
+	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead,
+			eBestsOwn, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod,
+			eCountPosts, eCountChallenges})
 	{
 		const std::string sSql = std::string("EXPLAIN QUERY PLAN ") + k_aszStatements[eStatement];
 		sqlite3_stmt* pPlan = nullptr;

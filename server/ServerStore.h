@@ -33,7 +33,13 @@ struct StoreLeaderboard
 	std::vector<StoreRankedScore> friends;
 };
 
-// Which scores a leaderboard table counts: posted at or after nFrom and before nTo (seconds).
+// The periods a table is ranked over besides all time, each from a server-local start: the
+// calendar month, the week from Monday and the day.
+enum StorePeriod : int32_t { eStorePeriod_AllTime = 0, eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day,
+	eStorePeriod_Count };
+
+// Which scores a leaderboard table counts: with a period, that period's rows from nFrom (its
+// start); without one, scores posted at or after nFrom and before nTo (seconds).
 struct StoreBoardKey
 {
 	std::string sLeaderboard;
@@ -41,6 +47,7 @@ struct StoreBoardKey
 	int32_t nMode = 0;
 	int64_t nFrom = 0;
 	int64_t nTo = INT64_MAX;
+	StorePeriod ePeriod = eStorePeriod_AllTime;
 };
 
 struct StoreMail
@@ -101,10 +108,15 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 1;
+	static constexpr int k_nSchemaVersion = 2;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
+
+	// The server-local start of the period holding nTime, and of the one nShift periods on.
+	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
+	// A key for the period that holds nTime.
+	static StoreBoardKey PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime);
 
 	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
 	// commits, and a failed step anywhere rolls the whole of it back.
@@ -157,13 +169,20 @@ public:
 	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId);
 	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax);
 
-	// Scores.
+	// Scores. A post updates the user's best of all time and of each period it falls in; a replay
+	// is kept only while it is some user's best of all time or of a period still running, and is
+	// emptied once nothing can serve it.
 	int64_t AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
 		const std::string& sReplay);
 	// The user's best in the key's period, with when it was posted; false when none.
 	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
 	// The user's latest post on the table, whatever the period; false when none.
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
+	// How many scores the user posted at or after nSince, and challenges sent at or after it.
+	int CountPostsSince(int64_t nUserId, int64_t nSince);
+	int CountChallengesSince(int64_t nUserId, int64_t nSince);
+	// The bytes the store takes on disk, its log included.
+	int64_t SizeBytes();
 	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
 		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
 	// The user's best in the key's period with its rank; false when the user has none there.

@@ -295,7 +295,8 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 		ASSERT_TRUE(store.Initialise(sPath));
 		EXPECT_EQ(store.AddUser("Too many", 0), 0);
 	}
-	EXPECT_EQ(sqlite3_exec(pDb, "PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
+	const std::string sNewer = "PRAGMA user_version=" + std::to_string(ServerStore::k_nSchemaVersion + 1) + ";";
+	EXPECT_EQ(sqlite3_exec(pDb, sNewer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(pDb);
 	ServerStore store;
 	EXPECT_FALSE(store.Initialise(sPath));
