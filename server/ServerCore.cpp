@@ -587,6 +587,13 @@ void GetLeaderboardUserData(Context& ctx)
 
 struct Addressee { int32_t nSocial; std::string_view sId; };
 
+// A challenge's title and message are shown in other players' mail lists as names are: they
+// follow the display-name rules, so no control byte or terminal escape reaches anyone.
+bool AreChallengeTextsValid(std::string_view sTitle, std::string_view sMessage)
+{
+	return DisplayName_IsValid(sTitle) && DisplayName_IsValid(sMessage);
+}
+
 // Adds the addressees that name a player here; names of nobody are passed over. False when a
 // recipient could not be written.
 bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Addressee>& addressees)
@@ -639,7 +646,8 @@ void SendChallenge(Context& ctx)
 	}
 	const uint8_t* pReplay = nullptr;
 	size_t nReplayLength = 0;
-	if (!reader.TryReadI32(&nPark) || !ReadReplayTail(reader, &pReplay, &nReplayLength))
+	if (!reader.TryReadI32(&nPark) || !ReadReplayTail(reader, &pReplay, &nReplayLength) ||
+		!AreChallengeTextsValid(sTitle, sMessage))
 	{
 		Malformed(ctx);
 		return;
@@ -1057,7 +1065,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	}
 	if (!store.Initialise(setup.sStorePath) ||
 		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
-		!social.Initialise(&store, setup.keys.sSocialSecret))
+		!social.Initialise(&store))
 	{
 		Finalise();
 		return false;

@@ -20,7 +20,7 @@ enum ServerStore::Statement : int
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
 	eUpsertBest, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
 	eUpsertPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn,
-	eCountPosts, eCountChallenges,
+	eCountPosts, eCountChallenges, eSetSocialSecret, eGetSocialSecret,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
@@ -103,6 +103,8 @@ const char* const k_aszStatements[] = {
 	"SELECT score_id, score, posted FROM period_bests WHERE " PERIOD_WHERE " AND user_id = ?6",
 	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2",
 	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2",
+	"UPDATE social_users SET secret = ?2 WHERE id = ?1",
+	"SELECT secret FROM social_users WHERE id = ?1",
 	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
 	"INSERT INTO challenge_recipients(challenge_id, user_id) VALUES(?1, ?2)",
 	"SELECT * FROM ("
@@ -201,6 +203,7 @@ const char* const k_szSchemaVersion2 =
 	"CREATE INDEX bests_score ON bests(score_id);"
 	"CREATE INDEX scores_user_time ON scores(user_id, posted);"
 	"CREATE INDEX challenges_sender_time ON challenges(sender_id, created);"
+	"ALTER TABLE social_users ADD COLUMN secret BLOB;"
 	"INSERT INTO period_bests(leaderboard, level_id, mode, period, start, user_id, score, posted, score_id) "
 	"SELECT leaderboard, level_id, mode, period, start, user_id, score, posted, id FROM ("
 	" SELECT *, ROW_NUMBER() OVER (PARTITION BY leaderboard, level_id, mode, period, start, user_id"
@@ -650,6 +653,31 @@ bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
 		bOk = link.Run() && sqlite3_changes(pDb) == 1;
 	}
 	return bOk && write.Commit();
+}
+
+bool ServerStore::SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32])
+{
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetSocialSecret));
+		query.Int(1, nSocialId).Blob(2, aDigest, 32);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
+}
+
+int ServerStore::CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32])
+{
+	Query query(Prepared(eGetSocialSecret));
+	query.Int(1, nSocialId);
+	if (!query.Row())
+		return -1;
+	if (query.ColumnIsNull(0))
+		return 0;
+	const std::string sStored = query.ColumnBytes(0);
+	return sStored.size() == 32 && CRYPTO_memcmp(sStored.data(), aDigest, 32) == 0 ? 1 : -1;
 }
 
 std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId, int nMax)
@@ -1192,10 +1220,21 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
+	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
+		ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod, eCountPosts,
+		eCountChallenges});
+}
+
+std::vector<std::string> ServerStore::ExplainPeriodBoards()
+{
+	return Explain({ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod,
+		eUpsertPeriod, eCountPosts, eCountChallenges});
+}
+
+std::vector<std::string> ServerStore::Explain(std::initializer_list<int> statementIds)
+{
 	std::vector<std::string> lines;
-	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead,
-			eBestsOwn, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod,
-			eCountPosts, eCountChallenges})
+	for (int eStatement : statementIds)
 	{
 		const std::string sSql = std::string("EXPLAIN QUERY PLAN ") + k_aszStatements[eStatement];
 		sqlite3_stmt* pPlan = nullptr;

@@ -9,6 +9,7 @@
 // I/O error) is rolled back whole and the connection is left with no transaction open, so no later
 // write can slip into a transaction that never commits.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,10 @@ public:
 	// Links the social user to the game user; the game user's earlier link, if any, is dropped.
 	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId);
 	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax);
+	// Each identity's own secret, as a digest: 1 when the digest is the identity's, 0 when the
+	// identity has none yet, -1 when it has another (or there is no such identity).
+	bool SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
+	int CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
 
 	// Scores. A post updates the user's best of all time and of each period it falls in; a replay
 	// is kept only while it is some user's best of all time or of a period still running, and is
@@ -217,6 +222,8 @@ public:
 
 	// For tests: the query plan of the leaderboard statements, one detail line per step.
 	std::vector<std::string> ExplainLeaderboard();
+	// The same for the period boards and what a post reads and writes of them.
+	std::vector<std::string> ExplainPeriodBoards();
 	// True when no transaction is open on the connection: what every reply must leave behind.
 	bool IsIdle() const;
 
@@ -225,6 +232,7 @@ private:
 	sqlite3_stmt* Prepared(Statement eStatement);
 	bool Open();
 	bool Migrate();
+	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
 	bool BeginWrite();
 	bool EndWrite(bool bCommit);
 	void Recover();

@@ -154,7 +154,19 @@ TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 	{
 		EXPECT_FALSE(sLine.rfind("SCAN scores", 0) == 0) << sLine;
 		EXPECT_FALSE(sLine.rfind("SCAN bests", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN period_bests", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN challenges", 0) == 0) << sLine;
 	}
+	// The period boards rank from their own index, never by sorting a period's rows.
+	const std::vector<std::string> periodPlan = store.ExplainPeriodBoards();
+	ASSERT_FALSE(periodPlan.empty());
+	for (const std::string& sLine : periodPlan)
+	{
+		EXPECT_EQ(sLine.find("USE TEMP B-TREE"), std::string::npos) << sLine;
+		EXPECT_TRUE(sLine.rfind("SCAN", 0) == std::string::npos || sLine == "SCAN CONSTANT ROW") << sLine;
+	}
+	EXPECT_NE(std::find_if(periodPlan.begin(), periodPlan.end(), [](const std::string& s) {
+		return s.find("period_bests USING COVERING INDEX period_bests_rank") != std::string::npos; }), periodPlan.end());
 }
 
 TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
