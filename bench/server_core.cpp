@@ -3,6 +3,8 @@
 // 20 %, high scores with a 20 KB replay 10 %, challenge lists 10 %, 100 KB storage objects 10 %),
 // its leaderboards all-time; the shorter periods are measured on their own.
 // Reports requests per second and the p50 and p99 latencies. Target: the mix at 10,000/s or more.
+// Then every leaderboard read on a store of 1,000,000 posts by 20,000 users over 60 days. Target:
+// each under 2 ms.
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
 
@@ -25,6 +27,17 @@ const int k_nUsers = 1000;
 const int k_nScores = 20000;
 const int k_nLevels = 10;
 
+// The benchmarks measure the store, not the posting limits: those are set out of reach.
+ServerCoreSetup BenchSetup(const std::string& sFolder)
+{
+	ServerCoreSetup setup = TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite");
+	setup.limits.nPostsPerMinute = 1 << 30;
+	setup.limits.nChallengesPerHour = 1 << 30;
+	setup.limits.nStoreMaxBytes = 1LL << 40;
+	setup.limits.nDiskReserveBytes = 1;
+	return setup;
+}
+
 struct BenchServer
 {
 	std::string sFolder;
@@ -37,9 +50,12 @@ struct BenchServer
 		sFolder = mkdtemp(szTemplate);
 		std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 		std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
-		if (!InitialiseTestCore(core, {sFolder + "/storage"}, sFolder + "/zembra.sqlite"))
+		if (!core.Initialise(BenchSetup(sFolder)))
 			std::abort();
+		core.SetTimeForTests(k_nNow);
 		ServerStore& store = core.StoreForTests();
+		// The seed in one write: one commit to sync instead of one per row.
+		ServerStore::Write seed(store);
 		std::mt19937 random(7);
 		for (int i = 0; i < k_nUsers; ++i)
 		{
@@ -62,6 +78,8 @@ struct BenchServer
 				k_nNow - i, sReplay), 1 + (i * 7) % k_nUsers);
 		for (int i = 0; i < 20; ++i)
 			store.AddNews("News " + std::to_string(i), "2023-11-14", std::string(400, 'n'));
+		if (!seed.Commit())
+			std::abort();
 	}
 	~BenchServer()
 	{
@@ -168,6 +186,121 @@ void BM_Mix(benchmark::State& state)
 		Kind::HighScore, Kind::Challenges, Kind::Storage});
 }
 
+// ---- leaderboards at a million posts --------------------------------------------------------------
+
+const int k_nBigUsers = 20000;
+const int k_nBigPosts = 1000000;
+
+struct BigServer
+{
+	std::string sFolder;
+	ServerCore core;
+	std::vector<std::string> credentials;
+
+	BigServer()
+	{
+		char szTemplate[] = "/tmp/zembra-bench-XXXXXX";
+		sFolder = mkdtemp(szTemplate);
+		if (!core.Initialise(BenchSetup(sFolder)))
+			std::abort();
+		core.SetTimeForTests(k_nNow);
+		ServerStore& store = core.StoreForTests();
+		ServerStore::Write seed(store);
+		for (int i = 0; i < k_nBigUsers; ++i)
+		{
+			char szCredential[33];
+			std::snprintf(szCredential, sizeof szCredential, "%032x", i + 1);
+			credentials.push_back(szCredential);
+			AddUserWithCredential(store, "Player " + std::to_string(i + 1), szCredential);
+		}
+		// Posts arrive in time order, as a server receives them, over the last 60 days.
+		std::mt19937 random(5);
+		std::vector<int64_t> times(k_nBigPosts);
+		for (int64_t& nTime : times)
+			nTime = k_nNow - static_cast<int64_t>(random() % (60 * 86400));
+		std::sort(times.begin(), times.end());
+		const std::string sReplay = ReplayBlobBytes(1);
+		for (int64_t nTime : times)
+		{
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 3072 + static_cast<int32_t>(random() % k_nLevels);
+			store.AddScore(1 + static_cast<int64_t>(random() % k_nBigUsers), key, static_cast<int32_t>(random() % 1000000),
+				nTime, sReplay);
+		}
+		if (!seed.Commit())
+			std::abort();
+	}
+	~BigServer()
+	{
+		core.Finalise();
+		std::error_code error;
+		std::filesystem::remove_all(sFolder, error);
+	}
+};
+
+BigServer& Big()
+{
+	static BigServer s_server;
+	return s_server;
+}
+
+// One leaderboard read (period in the argument; 4: the high-score check, 5: a replay) for
+// players across the whole table, from the best to those with no score in the period.
+void BM_BigLeaderboard(benchmark::State& state)
+{
+	BigServer& server = Big();
+	const int nKind = static_cast<int>(state.range(0));
+	std::vector<ServerRequest> requests;
+	std::mt19937 random(3);
+	for (int i = 0; i < 512; ++i)
+	{
+		const int nUser = 1 + static_cast<int>(random() % k_nBigUsers);
+		const std::string sUser = "userId=" + std::to_string(nUser) + "&userSuh=" + server.credentials[nUser - 1];
+		const std::string sLevel = std::to_string(3072 + nUser % k_nLevels);
+		ServerRequest request;
+		request.sMethod = "POST";
+		if (nKind <= 3)
+		{
+			request.sPath = "/getLeaderboardData.php";
+			request.sBody = sUser + "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0&levelId=" +
+				sLevel + "&mode=0&timeperiod=" + std::to_string(nKind);
+		}
+		else if (nKind == 4)
+		{
+			request.sPath = "/canPostHighScore.php";
+			request.sBody = sUser + "&levelId=" + sLevel + "&mode=0&score=500000&leaderboard=LEADERBOARD_5&gameId=0";
+		}
+		else
+		{
+			request.sPath = "/getLeaderboardUserData.php";
+			request.sBody = "leaderboard=LEADERBOARD_5&gameId=0&scoreId=" + std::to_string(1 + random() % k_nBigPosts);
+		}
+		requests.push_back(request);
+	}
+	std::vector<double> latencies;
+	size_t nAt = 0;
+	ServerResponse response;
+	for (auto _ : state)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		server.core.Handle(requests[nAt++ % requests.size()], &response);
+		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+		// Most replays of a million posts were emptied: their scores are nobody's best any more.
+		if (response.nStatus != 200 && !(nKind == 5 && response.nStatus == 404))
+			state.SkipWithError("a request failed");
+	}
+	std::sort(latencies.begin(), latencies.end());
+	if (!latencies.empty())
+	{
+		state.counters["p50_us"] = latencies[latencies.size() / 2];
+		state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+		state.counters["max_us"] = latencies.back();
+	}
+	state.SetLabel(nKind == 0 ? "all time" : nKind == 1 ? "month" : nKind == 2 ? "week" : nKind == 3 ? "day" :
+		nKind == 4 ? "high-score check" : "replay");
+}
+
 BENCHMARK(BM_Login);
 BENCHMARK(BM_LeaderboardData);
 BENCHMARK(BM_LeaderboardDataToday);
@@ -177,6 +310,7 @@ BENCHMARK(BM_PostHighScore20KB)->Iterations(2000);
 BENCHMARK(BM_Challenges);
 BENCHMARK(BM_Storage100KB);
 BENCHMARK(BM_Mix);
+BENCHMARK(BM_BigLeaderboard)->DenseRange(0, 5)->Iterations(2000);
 }
 
 BENCHMARK_MAIN();

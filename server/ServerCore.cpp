@@ -38,7 +38,6 @@ const int k_nMaxAddressees = 100;
 const size_t k_nMaxLeaderboardName = 64;
 const size_t k_nMaxChallengeText = 255;
 const size_t k_nMaxShortText = 255;
-const int64_t k_nSecondsPerDay = 86400;
 
 enum class BodyKind { Form, Binary };
 
@@ -51,6 +50,8 @@ struct Context
 	int64_t nNow;
 	const char* szReplyType;
 	std::vector<FormField> fields;
+	const ServerLimits& limits;
+	const std::string& sStoreFolder;
 };
 
 // ---- replies ---------------------------------------------------------------------------------
@@ -64,6 +65,8 @@ void Error(Context& ctx, int nStatus)
 }
 
 void Malformed(Context& ctx) { Error(ctx, 400); }
+void TooMany(Context& ctx) { Error(ctx, 429); }
+void Busy(Context& ctx) { Error(ctx, 503); }
 void Forbidden(Context& ctx) { Error(ctx, 403); }
 void NotFound(Context& ctx) { Error(ctx, 404); }
 
@@ -209,6 +212,43 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 	return true;
 }
 
+// ---- limits ----------------------------------------------------------------------------------
+
+// False after answering "busy" when the store has reached its size or its disk its reserve: new
+// rows are refused well before a full disk could fail a write.
+bool HasRoom(Context& ctx)
+{
+	const int64_t nFree = ctx.sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(ctx.sStoreFolder);
+	if (ctx.store.SizeBytes() >= ctx.limits.nStoreMaxBytes || (nFree >= 0 && nFree < ctx.limits.nDiskReserveBytes))
+	{
+		Busy(ctx);
+		return false;
+	}
+	return true;
+}
+
+// False after answering when the account has posted its share of scores for the last minute.
+bool MayPostScore(Context& ctx, int64_t nUserId)
+{
+	if (ctx.store.CountPostsSince(nUserId, ctx.nNow - 59) >= ctx.limits.nPostsPerMinute)
+	{
+		TooMany(ctx);
+		return false;
+	}
+	return HasRoom(ctx);
+}
+
+// The same for challenges in the last hour.
+bool MaySendChallenge(Context& ctx, int64_t nUserId)
+{
+	if (ctx.store.CountChallengesSince(nUserId, ctx.nNow - 3599) >= ctx.limits.nChallengesPerHour)
+	{
+		TooMany(ctx);
+		return false;
+	}
+	return HasRoom(ctx);
+}
+
 // ---- time --------------------------------------------------------------------------------------
 
 std::tm LocalTime(int64_t nTime)
@@ -232,24 +272,6 @@ std::string FormatDate(int64_t nTime, bool bSeconds)
 	return sz;
 }
 
-// The start of the local day (nDayShift days on) or of the local month (nMonthShift months on).
-int64_t LocalStart(int64_t nNow, bool bMonth, int nShift)
-{
-	std::tm tm = LocalTime(nNow);
-	tm.tm_hour = 0;
-	tm.tm_min = 0;
-	tm.tm_sec = 0;
-	tm.tm_isdst = -1;
-	if (bMonth)
-	{
-		tm.tm_mday = 1;
-		tm.tm_mon += nShift;
-	}
-	else
-		tm.tm_mday += nShift;
-	return static_cast<int64_t>(std::mktime(&tm));
-}
-
 StoreBoardKey BoardKey(const std::string& sLeaderboard, int32_t nLevelId, int32_t nMode)
 {
 	StoreBoardKey key;
@@ -259,27 +281,13 @@ StoreBoardKey BoardKey(const std::string& sLeaderboard, int32_t nLevelId, int32_
 	return key;
 }
 
-// Period 0 all time, 1 this calendar month, 2 the last 7 days, 3 today (server-local).
+// Period 0 all time, 1 this calendar month, 2 this week (from Monday), 3 today (server-local).
 bool SetPeriod(StoreBoardKey* pKey, int64_t nPeriod, int64_t nNow)
 {
-	switch (nPeriod)
-	{
-	case 0:
-		return true;
-	case 1:
-		pKey->nFrom = LocalStart(nNow, true, 0);
-		pKey->nTo = LocalStart(nNow, true, 1);
-		return true;
-	case 2:
-		pKey->nFrom = nNow - 7 * k_nSecondsPerDay;
-		return true;
-	case 3:
-		pKey->nFrom = LocalStart(nNow, false, 0);
-		pKey->nTo = LocalStart(nNow, false, 1);
-		return true;
-	default:
+	if (nPeriod < eStorePeriod_AllTime || nPeriod >= eStorePeriod_Count)
 		return false;
-	}
+	*pKey = ServerStore::PeriodKey(*pKey, static_cast<StorePeriod>(nPeriod), nNow);
+	return true;
 }
 
 // ---- accounts ----------------------------------------------------------------------------------
@@ -304,6 +312,11 @@ void AddUser(Context& ctx)
 	const std::string* psToken = Field(ctx, "facebookAT");
 	int64_t nUserId = 0;
 	bool bNew = true;
+	if (!HasRoom(ctx))
+		return;
+	// The account, its link and its first credential are kept together or not at all: a reply
+	// that failed leaves no account behind that nobody can log in to.
+	ServerStore::Write write(ctx.store);
 	if (psToken)
 	{
 		StoreSocialUser socialUser;
@@ -326,7 +339,7 @@ void AddUser(Context& ctx)
 	}
 	else
 		nUserId = ctx.store.AddUser(k_szNewPlayerName, ctx.nNow);
-	if (!nUserId || !LoginReply(ctx, nUserId, bNew))
+	if (!nUserId || !LoginReply(ctx, nUserId, bNew) || !write.Commit())
 		Error(ctx, 500);
 }
 
@@ -450,7 +463,7 @@ void PostHighScore(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MayPostScore(ctx, nUserId))
 		return;
 	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
 	const std::string sReplay(reinterpret_cast<const char*>(pReplay), nReplayLength);
@@ -572,6 +585,39 @@ void GetLeaderboardUserData(Context& ctx)
 
 // ---- challenges --------------------------------------------------------------------------------
 
+struct Addressee { int32_t nSocial; std::string_view sId; };
+
+// A challenge's title and message are shown in other players' mail lists as names are: they
+// follow the display-name rules, so no control byte or terminal escape reaches anyone.
+bool AreChallengeTextsValid(std::string_view sTitle, std::string_view sMessage)
+{
+	return DisplayName_IsValid(sTitle) && DisplayName_IsValid(sMessage);
+}
+
+// Adds the addressees that name a player here; names of nobody are passed over. False when a
+// recipient could not be written.
+bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Addressee>& addressees)
+{
+	for (const Addressee& addressee : addressees)
+	{
+		int64_t nId = 0, nRecipient = 0;
+		std::string sName;
+		if (!ParseInt(addressee.sId, 1, INT64_MAX / 2, &nId))
+			continue;
+		if (addressee.nSocial == 1)
+		{
+			StoreSocialUser socialUser;
+			if (ctx.store.GetSocialUser(nId, &socialUser))
+				nRecipient = socialUser.nLinkedUserId;
+		}
+		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
+			nRecipient = nId;
+		if (nRecipient > 0 && !ctx.store.AddChallengeRecipient(nChallengeId, nRecipient))
+			return false;
+	}
+	return true;
+}
+
 void SendChallenge(Context& ctx)
 {
 	WireReader reader(reinterpret_cast<const uint8_t*>(ctx.request.sBody.data()), ctx.request.sBody.size());
@@ -587,7 +633,6 @@ void SendChallenge(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	struct Addressee { int32_t nSocial; std::string_view sId; };
 	std::vector<Addressee> addressees;
 	for (int32_t i = 0; i < nCount; ++i)
 	{
@@ -601,12 +646,13 @@ void SendChallenge(Context& ctx)
 	}
 	const uint8_t* pReplay = nullptr;
 	size_t nReplayLength = 0;
-	if (!reader.TryReadI32(&nPark) || !ReadReplayTail(reader, &pReplay, &nReplayLength))
+	if (!reader.TryReadI32(&nPark) || !ReadReplayTail(reader, &pReplay, &nReplayLength) ||
+		!AreChallengeTextsValid(sTitle, sMessage))
 	{
 		Malformed(ctx);
 		return;
 	}
-	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MaySendChallenge(ctx, nUserId))
 		return;
 	// Every receiver plays the header's values: one no run can reach is refused here.
 	if (!ReplayBlob_ChallengeInRange(pReplay))
@@ -614,29 +660,15 @@ void SendChallenge(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
+	// The challenge and every recipient are kept together: a challenge is never answered as sent
+	// while some of the players it names would never see it.
+	ServerStore::Write write(ctx.store);
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
 		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
-	if (!nChallengeId)
+	if (!nChallengeId || !AddRecipients(ctx, nChallengeId, addressees) || !write.Commit())
 	{
 		Error(ctx, 500);
 		return;
-	}
-	for (const Addressee& addressee : addressees)
-	{
-		int64_t nId = 0, nRecipient = 0;
-		std::string sName;
-		if (!ParseInt(addressee.sId, 1, INT64_MAX / 2, &nId))
-			continue;
-		if (addressee.nSocial == 1)
-		{
-			StoreSocialUser socialUser;
-			if (ctx.store.GetSocialUser(nId, &socialUser))
-				nRecipient = socialUser.nLinkedUserId;
-		}
-		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
-			nRecipient = nId;
-		if (nRecipient > 0)
-			ctx.store.AddChallengeRecipient(nChallengeId, nRecipient);
 	}
 	Json(ctx, JsonWriter().Int("challengeId", nChallengeId));
 }
@@ -1024,9 +1056,22 @@ ServerCore::~ServerCore()
 bool ServerCore::Initialise(const ServerCoreSetup& setup)
 {
 	Finalise();
+	limits = setup.limits;
+	sStoreFolder.clear();
+	if (setup.sStorePath != ":memory:")
+	{
+		const size_t nSlash = setup.sStorePath.rfind('/');
+		sStoreFolder = nSlash == std::string::npos ? "." : setup.sStorePath.substr(0, std::max<size_t>(nSlash, 1));
+		std::string sBadKey;
+		if (!ServerLimits_Load(sStoreFolder, &limits, &sBadKey))
+		{
+			std::fprintf(stderr, "zembra-server: limits.conf: bad %s\n", sBadKey.c_str());
+			return false;
+		}
+	}
 	if (!store.Initialise(setup.sStorePath) ||
 		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
-		!social.Initialise(&store, setup.keys.sSocialSecret))
+		!social.Initialise(&store))
 	{
 		Finalise();
 		return false;
@@ -1098,7 +1143,7 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 		PlainError(pResponse, 404);
 		return;
 	}
-	Context ctx{request, pResponse, store, social, Now(), pScript->szReplyType, {}};
+	Context ctx{request, pResponse, store, social, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
 	if (request.sMethod != "POST")
 	{
 		Error(ctx, 405);

@@ -4,6 +4,7 @@
 // comes from the clock, so tests can set it. One instance serves one request at a time.
 #include "server/ServerConfig.h"
 #include "server/ServerExchange.h"
+#include "server/ServerLimits.h"
 #include "server/ServerStore.h"
 #include "server/SocialProvider.h"
 #include "server/StorageService.h"
@@ -17,6 +18,8 @@ struct ServerCoreSetup
 	std::string sStorePath = ":memory:";
 	ServerKeys keys;
 	std::vector<std::string> storageRoots;   // searched in order
+	// Overridden by the store folder's limits.conf when the store is a file.
+	ServerLimits limits;
 };
 
 class ServerCore
@@ -52,6 +55,8 @@ private:
 	ServerStore store;
 	StorageService storage;
 	SocialProvider social;
+	ServerLimits limits;
+	std::string sStoreFolder;   // "" for a store in memory
 	int64_t nFixedNow = 0;   // 0: the system clock
 	bool bInitialised = false;
 };

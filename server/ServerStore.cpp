@@ -4,10 +4,12 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 enum ServerStore::Statement : int
 {
@@ -17,6 +19,8 @@ enum ServerStore::Statement : int
 	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
 	eUpsertBest, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
+	eUpsertPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn,
+	eCountPosts, eCountChallenges, eSetSocialSecret, eGetSocialSecret,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
@@ -28,6 +32,7 @@ namespace
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
 #define BOARD_ORDER "score DESC, posted, id"
+#define PERIOD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND period = ?5 AND start = ?4"
 
 const char* const k_aszStatements[] = {
 	// eAddUser: ids in order from 1, never past the largest the game's 32-bit fields hold.
@@ -74,6 +79,32 @@ const char* const k_aszStatements[] = {
 	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
 		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9))))",
 	"SELECT score_id, score, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	// Each user's best of each period as it is posted, as bests is for all time; ?5 is the period
+	// and ?4 its start.
+	"INSERT INTO period_bests(leaderboard, level_id, mode, period, start, user_id, score, posted, score_id) "
+		"VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7, ?8, ?9) "
+		"ON CONFLICT(leaderboard, level_id, mode, period, start, user_id) DO UPDATE SET score = excluded.score, "
+		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > period_bests.score",
+	"DELETE FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
+		"AND period = ?5 AND start < ?4",
+	"SELECT score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 UNION "
+		"SELECT score_id FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
+		"AND NOT EXISTS (SELECT 1 FROM bests WHERE score_id = ?1) "
+		"AND NOT EXISTS (SELECT 1 FROM period_bests WHERE score_id = ?1)",
+	"SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE,
+	"SELECT b.score_id, b.user_id, b.score, u.name FROM period_bests b JOIN users u ON u.id = b.user_id "
+		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.period = ?5 AND b.start = ?4 "
+		"ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
+	// Two index ranges rather than one OR, which would count the whole period.
+	"SELECT (SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score > ?7) + "
+		"(SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score = ?7 AND "
+		"(posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
+	"SELECT score_id, score, posted FROM period_bests WHERE " PERIOD_WHERE " AND user_id = ?6",
+	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2",
+	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2",
+	"UPDATE social_users SET secret = ?2 WHERE id = ?1",
+	"SELECT secret FROM social_users WHERE id = ?1",
 	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
 	"INSERT INTO challenge_recipients(challenge_id, user_id) VALUES(?1, ?2)",
 	"SELECT * FROM ("
@@ -157,7 +188,39 @@ const char* const k_szSchemaVersion1 =
 	"CREATE TABLE video_views(id INTEGER PRIMARY KEY, user_id INTEGER NOT NULL, video_id BLOB NOT NULL,"
 	" viewed INTEGER NOT NULL);";
 
-const char* const k_aszMigrations[] = {k_szSchemaVersion1};
+// Version 2: each user's best per table and period, kept as posts arrive, filled from the scores
+// already there; the indexes the posting limits count with, and those that find whether a score
+// is still anyone's best.
+const char* const k_szSchemaVersion2 =
+	"CREATE TABLE period_bests(id INTEGER PRIMARY KEY, leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL,"
+	" mode INTEGER NOT NULL, period INTEGER NOT NULL, start INTEGER NOT NULL,"
+	" user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, score INTEGER NOT NULL, posted INTEGER NOT NULL,"
+	" score_id INTEGER NOT NULL REFERENCES scores(id) ON DELETE CASCADE,"
+	" UNIQUE(leaderboard, level_id, mode, period, start, user_id));"
+	"CREATE INDEX period_bests_rank ON period_bests(leaderboard, level_id, mode, period, start, score DESC, posted, score_id);"
+	"CREATE INDEX period_bests_user ON period_bests(leaderboard, level_id, mode, user_id);"
+	"CREATE INDEX period_bests_score ON period_bests(score_id);"
+	"CREATE INDEX bests_score ON bests(score_id);"
+	"CREATE INDEX scores_user_time ON scores(user_id, posted);"
+	"CREATE INDEX challenges_sender_time ON challenges(sender_id, created);"
+	"ALTER TABLE social_users ADD COLUMN secret BLOB;"
+	"INSERT INTO period_bests(leaderboard, level_id, mode, period, start, user_id, score, posted, score_id) "
+	"SELECT leaderboard, level_id, mode, period, start, user_id, score, posted, id FROM ("
+	" SELECT *, ROW_NUMBER() OVER (PARTITION BY leaderboard, level_id, mode, period, start, user_id"
+	"  ORDER BY score DESC, posted, id) AS n FROM ("
+	"  SELECT s.id, s.leaderboard, s.level_id, s.mode, s.user_id, s.score, s.posted, p.period,"
+	"   CAST(strftime('%s', s.posted, 'unixepoch', 'localtime', p.m1, p.m2, p.m3, 'utc') AS INTEGER) AS start"
+	"  FROM scores s, (SELECT 1 AS period, 'start of month' AS m1, '+0 days' AS m2, '+0 days' AS m3"
+	"   UNION ALL SELECT 2, 'start of day', '-6 days', 'weekday 1'"
+	"   UNION ALL SELECT 3, 'start of day', '+0 days', '+0 days') p))"
+	" WHERE n = 1;";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2};
+
+// Write-ahead logging, and every commit synced before it is answered: a reply that says a write
+// was kept must hold after a power cut as well as after a crash.
+const char* const k_szConnectionSetup =
+	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
 // Binds and steps one prepared statement, and resets it when it goes out of scope.
@@ -210,12 +273,18 @@ private:
 
 bool IsAllTime(const StoreBoardKey& key)
 {
-	return key.nFrom <= 0 && key.nTo == INT64_MAX;
+	return key.ePeriod == eStorePeriod_AllTime && key.nFrom <= 0 && key.nTo == INT64_MAX;
 }
 
 void BindBoard(Query& query, const StoreBoardKey& key)
 {
 	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, key.nFrom).Int(5, key.nTo);
+}
+
+// The period statements take the period's start as ?4 and the period itself as ?5.
+void BindPeriod(Query& query, const StoreBoardKey& key)
+{
+	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, key.nFrom).Int(5, key.ePeriod);
 }
 
 void ReadSocialUser(const Query& query, StoreSocialUser* pOut)
@@ -239,9 +308,15 @@ ServerStore::~ServerStore()
 	Finalise();
 }
 
-bool ServerStore::Initialise(const std::string& sPath)
+bool ServerStore::Initialise(const std::string& sPathIn)
 {
 	Finalise();
+	sPath = sPathIn;
+	return Open();
+}
+
+bool ServerStore::Open()
+{
 	// The store holds every player's credentials digests and replays: made private before SQLite
 	// opens it, whose journal files then take the same mode.
 	if (sPath != ":memory:")
@@ -259,8 +334,7 @@ bool ServerStore::Initialise(const std::string& sPath)
 	}
 	sqlite3_busy_timeout(pDb, 2000);
 	sqlite3_extended_result_codes(pDb, 1);
-	if (sqlite3_exec(pDb, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;",
-			nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
+	if (sqlite3_exec(pDb, k_szConnectionSetup, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
 	{
 		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
 		Finalise();
@@ -305,6 +379,8 @@ bool ServerStore::Migrate()
 
 void ServerStore::Finalise()
 {
+	nWriteDepth = 0;
+	bWriteFailed = false;
 	for (sqlite3_stmt* p : statements)
 		sqlite3_finalize(p);
 	statements.clear();
@@ -318,11 +394,113 @@ sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
 	return static_cast<size_t>(eStatement) < statements.size() ? statements[eStatement] : nullptr;
 }
 
+bool ServerStore::IsIdle() const
+{
+	return !pDb || sqlite3_get_autocommit(pDb) != 0;
+}
+
+// ---- writes ------------------------------------------------------------------------------------
+
+ServerStore::Write::Write(ServerStore& storeIn) : store(storeIn)
+{
+	bBegan = store.BeginWrite();
+}
+
+ServerStore::Write::~Write()
+{
+	if (!bEnded)
+		store.EndWrite(false);
+}
+
+bool ServerStore::Write::IsOpen() const
+{
+	// SQLite itself rolls a transaction back after some errors (a full disk among them); a step
+	// run after that would commit on its own, outside the write it belongs to.
+	return bBegan && !store.bWriteFailed && store.pDb && !sqlite3_get_autocommit(store.pDb);
+}
+
+bool ServerStore::Write::Commit()
+{
+	if (bEnded)
+		return false;
+	bEnded = true;
+	return store.EndWrite(bBegan);
+}
+
+bool ServerStore::BeginWrite()
+{
+	if (nWriteDepth++ > 0)
+		return !bWriteFailed;
+	bWriteFailed = false;
+	if (!pDb)
+	{
+		bWriteFailed = true;
+		return false;
+	}
+	if (!sqlite3_get_autocommit(pDb))
+		Recover();
+	if (!pDb || sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+	{
+		bWriteFailed = true;
+		return false;
+	}
+	return true;
+}
+
+bool ServerStore::EndWrite(bool bCommit)
+{
+	if (nWriteDepth <= 0)
+		return false;
+	if (!bCommit)
+		bWriteFailed = true;
+	if (--nWriteDepth > 0)
+		return !bWriteFailed;
+	bool bCommitted = false;
+	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
+		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+	if (!bCommitted)
+	{
+		std::fprintf(stderr, "zembra-server: a write failed and was rolled back\n");
+		Recover();
+	}
+	bWriteFailed = false;
+	return bCommitted;
+}
+
+// Leaves the connection with no transaction open, whatever state a failed step or commit left it
+// in: a rollback, and when even that cannot end the transaction, a fresh connection to the file.
+void ServerStore::Recover()
+{
+	if (!pDb || sqlite3_get_autocommit(pDb))
+		return;
+	sqlite3_exec(pDb, "ROLLBACK", nullptr, nullptr, nullptr);
+	if (sqlite3_get_autocommit(pDb))
+		return;
+	std::fprintf(stderr, "zembra-server: the store could not roll back; reopening it\n");
+	const int nDepth = nWriteDepth;
+	const bool bFailed = bWriteFailed;
+	for (sqlite3_stmt* p : statements)
+		sqlite3_finalize(p);
+	statements.clear();
+	sqlite3_close_v2(pDb);
+	pDb = nullptr;
+	Open();
+	nWriteDepth = nDepth;
+	bWriteFailed = bFailed;
+}
+
 int64_t ServerStore::AddUser(const std::string& sName, int64_t nNow)
 {
-	Query query(Prepared(eAddUser));
-	query.Blob(1, sName).Int(2, nNow).Int(3, k_nMaxUserId);
-	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nUserId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddUser));
+		query.Blob(1, sName).Int(2, nNow).Int(3, k_nMaxUserId);
+		if (query.Run() && sqlite3_changes(pDb) == 1)
+			nUserId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nUserId && write.Commit() ? nUserId : 0;
 }
 
 bool ServerStore::GetUserName(int64_t nUserId, std::string* pName)
@@ -337,22 +515,34 @@ bool ServerStore::GetUserName(int64_t nUserId, std::string* pName)
 
 bool ServerStore::SetUserName(int64_t nUserId, const std::string& sName)
 {
-	Query query(Prepared(eSetUserName));
-	query.Int(1, nUserId).Blob(2, sName);
-	return query.Run() && sqlite3_changes(pDb) == 1;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetUserName));
+		query.Int(1, nUserId).Blob(2, sName);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddCredential));
 		query.Int(1, nUserId).Blob(2, aDigest, 32).Int(3, nNow);
-		if (!query.Run())
-			return false;
+		bOk = query.Run();
 	}
-	Query trim(Prepared(eTrimCredentials));
-	trim.Int(1, nUserId).Int(2, k_nMaxCredentialsPerUser);
-	return trim.Run();
+	if (bOk)
+	{
+		Query trim(Prepared(eTrimCredentials));
+		trim.Int(1, nUserId).Int(2, k_nMaxCredentialsPerUser);
+		bOk = trim.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::CheckCredential(int64_t nUserId, const uint8_t aDigest[32])
@@ -372,9 +562,16 @@ bool ServerStore::CheckCredential(int64_t nUserId, const uint8_t aDigest[32])
 
 int64_t ServerStore::AddSocialUser(const std::string& sIdentity, const std::string& sName)
 {
-	Query query(Prepared(eAddSocialUser));
-	query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
-	return query.Run() && sqlite3_changes(pDb) == 1 ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nSocialId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddSocialUser));
+		query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
+		if (query.Run() && sqlite3_changes(pDb) == 1)
+			nSocialId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nSocialId && write.Commit() ? nSocialId : 0;
 }
 
 bool ServerStore::FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut)
@@ -399,15 +596,21 @@ bool ServerStore::GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut)
 
 bool ServerStore::AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddSocialToken));
 		query.Int(1, nSocialId).Blob(2, aDigest, 32).Int(3, nNow);
-		if (!query.Run())
-			return false;
+		bOk = query.Run();
 	}
-	Query trim(Prepared(eTrimSocialTokens));
-	trim.Int(1, nSocialId).Int(2, k_nMaxCredentialsPerUser);
-	return trim.Run();
+	if (bOk)
+	{
+		Query trim(Prepared(eTrimSocialTokens));
+		trim.Int(1, nSocialId).Int(2, k_nMaxCredentialsPerUser);
+		bOk = trim.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut)
@@ -435,9 +638,9 @@ bool ServerStore::FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut)
 
 bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
 {
-	if (sqlite3_exec(pDb, "SAVEPOINT link", nullptr, nullptr, nullptr) != SQLITE_OK)
-		return false;
-	bool bOk;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query unlink(Prepared(eUnlinkUser));
 		unlink.Int(1, nUserId);
@@ -449,8 +652,32 @@ bool ServerStore::LinkSocialUser(int64_t nSocialId, int64_t nUserId)
 		link.Int(1, nSocialId).Int(2, nUserId);
 		bOk = link.Run() && sqlite3_changes(pDb) == 1;
 	}
-	sqlite3_exec(pDb, bOk ? "RELEASE link" : "ROLLBACK TO link; RELEASE link", nullptr, nullptr, nullptr);
-	return bOk;
+	return bOk && write.Commit();
+}
+
+bool ServerStore::SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32])
+{
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetSocialSecret));
+		query.Int(1, nSocialId).Blob(2, aDigest, 32);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
+}
+
+int ServerStore::CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32])
+{
+	Query query(Prepared(eGetSocialSecret));
+	query.Int(1, nSocialId);
+	if (!query.Row())
+		return -1;
+	if (query.ColumnIsNull(0))
+		return 0;
+	const std::string sStored = query.ColumnBytes(0);
+	return sStored.size() == 32 && CRYPTO_memcmp(sStored.data(), aDigest, 32) == 0 ? 1 : -1;
 }
 
 std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId, int nMax)
@@ -469,15 +696,27 @@ std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId
 int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
 	const std::string& sReplay)
 {
-	if (sqlite3_exec(pDb, "SAVEPOINT score", nullptr, nullptr, nullptr) != SQLITE_OK)
-		return 0;
+	Write write(*this);
 	int64_t nScoreId = 0;
+	if (write.IsOpen())
 	{
 		Query query(Prepared(eAddScore));
 		BindBoard(query, key);
 		query.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Blob(9, sReplay);
 		if (query.Run())
 			nScoreId = sqlite3_last_insert_rowid(pDb);
+	}
+	// The scores that were this user's bests on the table before: once a better one or a new
+	// period replaces them, nothing can serve their replays any more.
+	std::vector<int64_t> earlier;
+	if (nScoreId)
+	{
+		Query owned(Prepared(eOwnedScoreIds));
+		BindBoard(owned, key);
+		owned.Int(6, nUserId);
+		while (owned.Row())
+			earlier.push_back(owned.ColumnInt(0));
+		earlier.push_back(nScoreId);
 	}
 	if (nScoreId)
 	{
@@ -487,14 +726,109 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (!best.Run())
 			nScoreId = 0;
 	}
-	sqlite3_exec(pDb, nScoreId ? "RELEASE score" : "ROLLBACK TO score; RELEASE score", nullptr, nullptr, nullptr);
-	return nScoreId;
+	for (int nPeriod = eStorePeriod_Month; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
+	{
+		const StoreBoardKey period = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
+		Query upsert(Prepared(eUpsertPeriod));
+		BindPeriod(upsert, period);
+		upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+		Query expire(Prepared(eExpirePeriod));
+		BindPeriod(expire, period);
+		expire.Int(6, nUserId);
+		if (!upsert.Run() || !expire.Run())
+			nScoreId = 0;
+	}
+	for (size_t i = 0; nScoreId && i < earlier.size(); ++i)
+	{
+		Query empty(Prepared(eEmptyReplay));
+		empty.Int(1, earlier[i]);
+		if (!empty.Run())
+			nScoreId = 0;
+	}
+	return nScoreId && write.Commit() ? nScoreId : 0;
+}
+
+int64_t ServerStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
+{
+	const std::time_t t = static_cast<std::time_t>(nTime);
+	std::tm tm{};
+	localtime_r(&t, &tm);
+	tm.tm_hour = 0;
+	tm.tm_min = 0;
+	tm.tm_sec = 0;
+	tm.tm_isdst = -1;
+	switch (ePeriod)
+	{
+	case eStorePeriod_Month:
+		tm.tm_mday = 1;
+		tm.tm_mon += nShift;
+		break;
+	case eStorePeriod_Week:
+		// Weeks start on Monday; tm_wday counts from Sunday.
+		tm.tm_mday -= (tm.tm_wday + 6) % 7;
+		tm.tm_mday += 7 * nShift;
+		break;
+	case eStorePeriod_Day:
+		tm.tm_mday += nShift;
+		break;
+	default:
+		return 0;
+	}
+	return static_cast<int64_t>(std::mktime(&tm));
+}
+
+StoreBoardKey ServerStore::PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime)
+{
+	key.ePeriod = ePeriod;
+	if (ePeriod == eStorePeriod_AllTime)
+	{
+		key.nFrom = 0;
+		key.nTo = INT64_MAX;
+		return key;
+	}
+	key.nFrom = PeriodStart(ePeriod, nTime);
+	key.nTo = PeriodStart(ePeriod, nTime, 1);
+	return key;
+}
+
+int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince)
+{
+	Query query(Prepared(eCountPosts));
+	query.Int(1, nUserId).Int(2, nSince);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince)
+{
+	Query query(Prepared(eCountChallenges));
+	query.Int(1, nUserId).Int(2, nSince);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int64_t ServerStore::SizeBytes()
+{
+	if (!pDb)
+		return 0;
+	int64_t nBytes = 0;
+	sqlite3_stmt* pPages = nullptr;
+	if (sqlite3_prepare_v2(pDb, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
+			&pPages, nullptr) == SQLITE_OK && sqlite3_step(pPages) == SQLITE_ROW)
+		nBytes = sqlite3_column_int64(pPages, 0);
+	sqlite3_finalize(pPages);
+	struct stat info;
+	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
+		nBytes += static_cast<int64_t>(info.st_size);
+	return nBytes;
 }
 
 bool ServerStore::GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted)
 {
-	Query query(Prepared(eBestScore));
-	BindBoard(query, key);
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
+	Query query(Prepared(bPeriod ? ePeriodOwn : eBestScore));
+	if (bPeriod)
+		BindPeriod(query, key);
+	else
+		BindBoard(query, key);
 	query.Int(6, nUserId);
 	if (!query.Row())
 		return false;
@@ -516,10 +850,13 @@ bool ServerStore::GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t
 bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut)
 {
 	const bool bAllTime = IsAllTime(key);
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
 	int64_t nScoreId, nScore, nPosted;
 	{
-		Query best(Prepared(bAllTime ? eBestsOwn : eBestScore));
+		Query best(Prepared(bPeriod ? ePeriodOwn : bAllTime ? eBestsOwn : eBestScore));
 		BindBoard(best, key);
+		if (bPeriod)
+			BindPeriod(best, key);
 		best.Int(6, nUserId);
 		if (!best.Row())
 			return false;
@@ -527,8 +864,10 @@ bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRanked
 		nScore = best.ColumnInt(1);
 		nPosted = best.ColumnInt(2);
 	}
-	Query ahead(Prepared(bAllTime ? eBestsAhead : eUsersAhead));
+	Query ahead(Prepared(bPeriod ? ePeriodAhead : bAllTime ? eBestsAhead : eUsersAhead));
 	BindBoard(ahead, key);
+	if (bPeriod)
+		BindPeriod(ahead, key);
 	ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
 	if (!ahead.Row())
 		return false;
@@ -544,17 +883,22 @@ bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int 
 	const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut)
 {
 	*pOut = StoreLeaderboard();
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
 	{
-		Query total(Prepared(IsAllTime(key) ? eBestsTotal : eBoardTotal));
+		Query total(Prepared(bPeriod ? ePeriodTotal : IsAllTime(key) ? eBestsTotal : eBoardTotal));
 		BindBoard(total, key);
+		if (bPeriod)
+			BindPeriod(total, key);
 		if (!total.Row())
 			return false;
 		pOut->nTotal = static_cast<int>(total.ColumnInt(0));
 	}
 	GetRank(key, nUserId, &pOut->own);
 	{
-		Query top(Prepared(IsAllTime(key) ? eBestsTop : eBoardTop));
+		Query top(Prepared(bPeriod ? ePeriodTop : IsAllTime(key) ? eBestsTop : eBoardTop));
 		BindBoard(top, key);
+		if (bPeriod)
+			BindPeriod(top, key);
 		top.Int(6, nTopCount);
 		int nRank = 0;
 		while (top.Row())
@@ -594,16 +938,30 @@ bool ServerStore::GetScoreReplay(int64_t nScoreId, std::string* pReplay)
 int64_t ServerStore::AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage,
 	int32_t nPark, int64_t nNow, const std::string& sReplay)
 {
-	Query query(Prepared(eAddChallenge));
-	query.Int(1, nSenderId).Blob(2, sTitle).Blob(3, sMessage).Int(4, nPark).Int(5, nNow).Blob(6, sReplay);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddChallenge));
+		query.Int(1, nSenderId).Blob(2, sTitle).Blob(3, sMessage).Int(4, nPark).Int(5, nNow).Blob(6, sReplay);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 int64_t ServerStore::AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId)
 {
-	Query query(Prepared(eAddRecipient));
-	query.Int(1, nChallengeId).Int(2, nUserId);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddRecipient));
+		query.Int(1, nChallengeId).Int(2, nUserId);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 namespace
@@ -651,25 +1009,41 @@ bool ServerStore::GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std:
 
 bool ServerStore::ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult)
 {
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
 	{
 		Query report(Prepared(eReportResult));
 		report.Int(1, nChallengeId).Int(2, nUserId).Int(3, bWon ? 1 : 0);
-		if (!report.Run() || sqlite3_changes(pDb) < 1)
-			return false;
+		bOk = report.Run() && sqlite3_changes(pDb) >= 1;
 	}
-	Query result(Prepared(eGetResult));
-	result.Int(1, nChallengeId).Int(2, nUserId);
-	if (!result.Row())
+	int32_t nResult = 0;
+	if (bOk)
+	{
+		Query result(Prepared(eGetResult));
+		result.Int(1, nChallengeId).Int(2, nUserId);
+		bOk = result.Row();
+		if (bOk)
+			nResult = ChallengeResult(result.ColumnInt(0), result.ColumnInt(1) != 0);
+	}
+	if (!bOk || !write.Commit())
 		return false;
-	*pResult = ChallengeResult(result.ColumnInt(0), result.ColumnInt(1) != 0);
+	*pResult = nResult;
 	return true;
 }
 
 int64_t ServerStore::AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText)
 {
-	Query query(Prepared(eAddNews));
-	query.Blob(1, sTitle).Blob(2, sDate).Blob(3, sText);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddNews));
+		query.Blob(1, sTitle).Blob(2, sDate).Blob(3, sText);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreNews> ServerStore::ListNews(int nMax, int64_t nBelowId)
@@ -684,9 +1058,16 @@ std::vector<StoreNews> ServerStore::ListNews(int nMax, int64_t nBelowId)
 
 int64_t ServerStore::AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow)
 {
-	Query query(Prepared(eAddGift));
-	query.Int(1, nUserId).Int(2, nKind).Int(3, nAmount).Int(4, nNow);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddGift));
+		query.Int(1, nUserId).Int(2, nKind).Int(3, nAmount).Int(4, nNow);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreGift> ServerStore::ListGifts(int64_t nUserId, int nMax)
@@ -702,9 +1083,15 @@ std::vector<StoreGift> ServerStore::ListGifts(int64_t nUserId, int nMax)
 
 bool ServerStore::SetGiftNonce(int64_t nUserId, const std::string& sNonce)
 {
-	Query query(Prepared(eSetNonce));
-	query.Int(1, nUserId).Text(2, sNonce);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetNonce));
+		query.Int(1, nUserId).Text(2, sNonce);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
@@ -719,16 +1106,28 @@ bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
 
 bool ServerStore::AcknowledgeGift(int64_t nGiftId, int64_t nUserId)
 {
-	Query query(Prepared(eAckGift));
-	query.Int(1, nGiftId).Int(2, nUserId);
-	return query.Run() && sqlite3_changes(pDb) == 1;
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAckGift));
+		query.Int(1, nGiftId).Int(2, nUserId);
+		bOk = query.Run() && sqlite3_changes(pDb) == 1;
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::SetAsset(const StoreAsset& asset)
 {
-	Query query(Prepared(eSetAsset));
-	query.Blob(1, asset.sName).Int(2, asset.nId).Int(3, asset.nVersion).Blob(4, asset.sFile);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eSetAsset));
+		query.Blob(1, asset.sName).Int(2, asset.nId).Int(3, asset.nVersion).Blob(4, asset.sFile);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::GetAsset(const std::string& sName, StoreAsset* pOut)
@@ -746,12 +1145,19 @@ bool ServerStore::GetAsset(const std::string& sName, StoreAsset* pOut)
 
 int64_t ServerStore::AddVideo(const StoreVideo& video)
 {
-	Query query(Prepared(eAddVideo));
-	query.Int(1, video.nLevel);
-	for (int i = 0; i < 4; ++i)
-		query.Int(2 + i, video.anThousandths[i]);
-	query.Blob(6, video.sTitle).Blob(7, video.sTag).Blob(8, video.sVideoId);
-	return query.Run() ? sqlite3_last_insert_rowid(pDb) : 0;
+	Write write(*this);
+	int64_t nId = 0;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddVideo));
+		query.Int(1, video.nLevel);
+		for (int i = 0; i < 4; ++i)
+			query.Int(2 + i, video.anThousandths[i]);
+		query.Blob(6, video.sTitle).Blob(7, video.sTag).Blob(8, video.sVideoId);
+		if (query.Run())
+			nId = sqlite3_last_insert_rowid(pDb);
+	}
+	return nId && write.Commit() ? nId : 0;
 }
 
 std::vector<StoreVideo> ServerStore::ListVideos(int32_t nLevel, int nMax)
@@ -775,29 +1181,60 @@ std::vector<StoreVideo> ServerStore::ListVideos(int32_t nLevel, int nMax)
 
 bool ServerStore::AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow)
 {
-	Query query(Prepared(eAddVideoView));
-	query.Int(1, nUserId).Blob(2, sVideoId).Int(3, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddVideoView));
+		query.Int(1, nUserId).Blob(2, sVideoId).Int(3, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow)
 {
-	Query query(Prepared(eAddSession));
-	query.Int(1, nUserId).Int(2, nCount).Int(3, nSeconds).Blob(4, sDate).Int(5, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddSession));
+		query.Int(1, nUserId).Int(2, nCount).Int(3, nSeconds).Blob(4, sDate).Int(5, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow)
 {
-	Query query(Prepared(eAddDau));
-	query.Int(1, nUserId).Int(2, nPlatform).Int(3, nNow);
-	return query.Run();
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eAddDau));
+		query.Int(1, nUserId).Int(2, nPlatform).Int(3, nNow);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
 }
 
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
+	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
+		ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod, eCountPosts,
+		eCountChallenges});
+}
+
+std::vector<std::string> ServerStore::ExplainPeriodBoards()
+{
+	return Explain({ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod,
+		eUpsertPeriod, eCountPosts, eCountChallenges});
+}
+
+std::vector<std::string> ServerStore::Explain(std::initializer_list<int> statementIds)
+{
 	std::vector<std::string> lines;
-	for (Statement eStatement : {eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn})
+	for (int eStatement : statementIds)
 	{
 		const std::string sSql = std::string("EXPLAIN QUERY PLAN ") + k_aszStatements[eStatement];
 		sqlite3_stmt* pPlan = nullptr;

@@ -3,7 +3,13 @@
 // with bound parameters only: no SQL text is ever built from what a client sends. Names and other
 // texts are stored as blobs, since the game's bytes are Latin-1 (with 0x80 as the euro sign) and
 // not UTF-8. Not thread-safe: one owner calls it at a time.
+//
+// Every write runs inside a ServerStore::Write: the steps of one reply either all reach the disk
+// or none do, and a write that returns true has been committed. A failed commit (a full disk, an
+// I/O error) is rolled back whole and the connection is left with no transaction open, so no later
+// write can slip into a transaction that never commits.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -28,7 +34,13 @@ struct StoreLeaderboard
 	std::vector<StoreRankedScore> friends;
 };
 
-// Which scores a leaderboard table counts: posted at or after nFrom and before nTo (seconds).
+// The periods a table is ranked over besides all time, each from a server-local start: the
+// calendar month, the week from Monday and the day.
+enum StorePeriod : int32_t { eStorePeriod_AllTime = 0, eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day,
+	eStorePeriod_Count };
+
+// Which scores a leaderboard table counts: with a period, that period's rows from nFrom (its
+// start); without one, scores posted at or after nFrom and before nTo (seconds).
 struct StoreBoardKey
 {
 	std::string sLeaderboard;
@@ -36,6 +48,7 @@ struct StoreBoardKey
 	int32_t nMode = 0;
 	int64_t nFrom = 0;
 	int64_t nTo = INT64_MAX;
+	StorePeriod ePeriod = eStorePeriod_AllTime;
 };
 
 struct StoreMail
@@ -96,10 +109,37 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 1;
+	static constexpr int k_nSchemaVersion = 2;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
+
+	// The server-local start of the period holding nTime, and of the one nShift periods on.
+	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
+	// A key for the period that holds nTime.
+	static StoreBoardKey PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime);
+
+	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
+	// commits, and a failed step anywhere rolls the whole of it back.
+	class Write
+	{
+	public:
+		explicit Write(ServerStore& store);
+		~Write();   // rolls back unless Commit was called
+		Write(const Write&) = delete;
+		Write& operator=(const Write&) = delete;
+
+		// False once any step of the whole write failed: nothing more should run.
+		bool IsOpen() const;
+		// True only when every step so far succeeded and, for the outermost write, the commit
+		// reached the disk; false means everything of the whole write is gone.
+		bool Commit();
+
+	private:
+		ServerStore& store;
+		bool bBegan = false;
+		bool bEnded = false;
+	};
 
 	ServerStore();
 	~ServerStore();
@@ -129,14 +169,25 @@ public:
 	// Links the social user to the game user; the game user's earlier link, if any, is dropped.
 	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId);
 	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax);
+	// Each identity's own secret, as a digest: 1 when the digest is the identity's, 0 when the
+	// identity has none yet, -1 when it has another (or there is no such identity).
+	bool SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
+	int CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
 
-	// Scores.
+	// Scores. A post updates the user's best of all time and of each period it falls in; a replay
+	// is kept only while it is some user's best of all time or of a period still running, and is
+	// emptied once nothing can serve it.
 	int64_t AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
 		const std::string& sReplay);
 	// The user's best in the key's period, with when it was posted; false when none.
 	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
 	// The user's latest post on the table, whatever the period; false when none.
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
+	// How many scores the user posted at or after nSince, and challenges sent at or after it.
+	int CountPostsSince(int64_t nUserId, int64_t nSince);
+	int CountChallengesSince(int64_t nUserId, int64_t nSince);
+	// The bytes the store takes on disk, its log included.
+	int64_t SizeBytes();
 	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
 		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
 	// The user's best in the key's period with its rank; false when the user has none there.
@@ -171,12 +222,24 @@ public:
 
 	// For tests: the query plan of the leaderboard statements, one detail line per step.
 	std::vector<std::string> ExplainLeaderboard();
+	// The same for the period boards and what a post reads and writes of them.
+	std::vector<std::string> ExplainPeriodBoards();
+	// True when no transaction is open on the connection: what every reply must leave behind.
+	bool IsIdle() const;
 
 private:
 	enum Statement : int;
 	sqlite3_stmt* Prepared(Statement eStatement);
+	bool Open();
 	bool Migrate();
+	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
+	bool BeginWrite();
+	bool EndWrite(bool bCommit);
+	void Recover();
 
 	sqlite3* pDb = nullptr;
+	std::string sPath;
 	std::vector<sqlite3_stmt*> statements;
+	int nWriteDepth = 0;
+	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 };

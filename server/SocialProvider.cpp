@@ -3,7 +3,6 @@
 #include "server/SecretDigest.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/crypto.h>
 
 namespace
 {
@@ -31,6 +30,21 @@ bool IsValidIdentity(const std::string& s)
 		s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._@-") == std::string::npos;
 }
 
+// A name is shown by other players' games and terminals: any length up to the limit, but no
+// control bytes (terminal escapes among them).
+bool IsValidName(const std::string& s)
+{
+	if (s.size() > k_nMaxNameBytes)
+		return false;
+	for (char c : s)
+	{
+		const unsigned char n = static_cast<unsigned char>(c);
+		if (n < 0x20 || n == 0x7F)
+			return false;
+	}
+	return true;
+}
+
 std::string Field(const std::vector<FormField>& fields, const char* szKey)
 {
 	const FormField* pField = FormBody_Find(fields, szKey);
@@ -38,11 +52,10 @@ std::string Field(const std::vector<FormField>& fields, const char* szKey)
 }
 }
 
-bool SocialProvider::Initialise(ServerStore* pStoreIn, const std::string& sSecretIn)
+bool SocialProvider::Initialise(ServerStore* pStoreIn)
 {
 	pStore = pStoreIn;
-	sSecret = sSecretIn;
-	return pStore && !sSecret.empty();
+	return pStore != nullptr;
 }
 
 bool SocialProvider::FindByToken(const std::string& sToken, StoreSocialUser* pOut)
@@ -58,17 +71,20 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 {
 	const std::string sIdentity = Field(fields, "identity");
 	const std::string sSent = Field(fields, "secret");
-	if (sSent.size() != sSecret.size() || CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) != 0)
+	if (!SecretDigest_IsWellFormed(sSent))
 	{
 		Refuse(pResponse, 403);
 		return;
 	}
 	std::string sName = Field(fields, "name");
-	if (!IsValidIdentity(sIdentity) || sName.size() > k_nMaxNameBytes)
+	if (!IsValidIdentity(sIdentity) || !IsValidName(sName))
 	{
 		Refuse(pResponse, 400);
 		return;
 	}
+	uint8_t aSecret[32];
+	SecretDigest_Compute(sSent, aSecret);
+	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
 	if (!pStore->FindSocialUserByIdentity(sIdentity, &social))
 	{
@@ -79,6 +95,18 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 			return;
 		}
 	}
+	// An identity made before identities had secrets of their own is claimed by its next login.
+	const int nSecret = pStore->CheckSocialSecret(social.nId, aSecret);
+	if (nSecret < 0)
+	{
+		Refuse(pResponse, 403);
+		return;
+	}
+	if (nSecret == 0 && !pStore->SetSocialSecret(social.nId, aSecret))
+	{
+		Refuse(pResponse, 500);
+		return;
+	}
 	std::string sToken;
 	uint8_t aDigest[32];
 	if (!SecretDigest_MakeSecret(&sToken))
@@ -87,7 +115,7 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		return;
 	}
 	SecretDigest_Compute(sToken, aDigest);
-	if (!pStore->AddSocialToken(social.nId, aDigest, nNow))
+	if (!pStore->AddSocialToken(social.nId, aDigest, nNow) || !write.Commit())
 	{
 		Refuse(pResponse, 500);
 		return;

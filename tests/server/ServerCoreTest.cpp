@@ -228,7 +228,18 @@ SCRIPT_TABLE(SendChallengeScript, "sendChallenge",
 	HandlerCase{"start NaN", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 68, NAN)), 400,
 		k_szJson, k_sRefused},
 	HandlerCase{"ten seconds", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, 10.0f)), 200,
-		k_szJson, "{\"challengeId\":2}"});
+		k_szJson, "{\"challengeId\":2}"},
+	// Titles and messages follow the display-name rules.
+	HandlerCase{"Latin-1 and euro texts", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
+		"D\xE9" "fi \x80", "\xC0 toi!"), 200, k_szJson, "{\"challengeId\":2}"},
+	HandlerCase{"terminal escape in the title", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
+		"\x1B[2JBeat me"), 400, k_szJson, k_sRefused},
+	HandlerCase{"line break in the message", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
+		"Ten Second Challenge", "Try\nthis"), 400, k_szJson, k_sRefused},
+	HandlerCase{"C1 control in the message", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
+		"Ten Second Challenge", "Try\x9B" "2J"), 400, k_szJson, k_sRefused},
+	HandlerCase{"empty title", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000, ""), 400, k_szJson,
+		k_sRefused});
 
 std::string MailOfB()
 {

@@ -59,15 +59,16 @@ struct Addressee
 
 // The sendChallenge body as the game builds it.
 inline std::string ChallengeBody(const std::string& sUserId, const std::string& sCredential,
-	const std::vector<Addressee>& addressees, int32_t nPark, const std::string& sReplay, int32_t nMagic = 1000)
+	const std::vector<Addressee>& addressees, int32_t nPark, const std::string& sReplay, int32_t nMagic = 1000,
+	const std::string& sTitle = "Ten Second Challenge", const std::string& sMessage = "Try to beat this!")
 {
 	WireWriter writer;
 	writer.WriteI32(nMagic);
 	writer.WriteI32(0);
 	writer.WriteText(sUserId);
 	writer.WriteText(sCredential);
-	writer.WriteText("Ten Second Challenge");
-	writer.WriteText("Try to beat this!");
+	writer.WriteText(sTitle);
+	writer.WriteText(sMessage);
 	writer.WriteI32(static_cast<int32_t>(addressees.size()));
 	for (const Addressee& addressee : addressees)
 	{

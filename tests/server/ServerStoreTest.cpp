@@ -154,7 +154,19 @@ TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 	{
 		EXPECT_FALSE(sLine.rfind("SCAN scores", 0) == 0) << sLine;
 		EXPECT_FALSE(sLine.rfind("SCAN bests", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN period_bests", 0) == 0) << sLine;
+		EXPECT_FALSE(sLine.rfind("SCAN challenges", 0) == 0) << sLine;
 	}
+	// The period boards rank from their own index, never by sorting a period's rows.
+	const std::vector<std::string> periodPlan = store.ExplainPeriodBoards();
+	ASSERT_FALSE(periodPlan.empty());
+	for (const std::string& sLine : periodPlan)
+	{
+		EXPECT_EQ(sLine.find("USE TEMP B-TREE"), std::string::npos) << sLine;
+		EXPECT_TRUE(sLine.rfind("SCAN", 0) == std::string::npos || sLine == "SCAN CONSTANT ROW") << sLine;
+	}
+	EXPECT_NE(std::find_if(periodPlan.begin(), periodPlan.end(), [](const std::string& s) {
+		return s.find("period_bests USING COVERING INDEX period_bests_rank") != std::string::npos; }), periodPlan.end());
 }
 
 TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
@@ -295,7 +307,8 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 		ASSERT_TRUE(store.Initialise(sPath));
 		EXPECT_EQ(store.AddUser("Too many", 0), 0);
 	}
-	EXPECT_EQ(sqlite3_exec(pDb, "PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
+	const std::string sNewer = "PRAGMA user_version=" + std::to_string(ServerStore::k_nSchemaVersion + 1) + ";";
+	EXPECT_EQ(sqlite3_exec(pDb, sNewer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(pDb);
 	ServerStore store;
 	EXPECT_FALSE(store.Initialise(sPath));

@@ -24,11 +24,13 @@ protected:
 	}
 };
 
-TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
+TEST_F(SocialTest, LoginNeedsTheIdentitysOwnSecretAndCreatesTheIdentityOnce)
 {
-	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
 	Social("login", "identity=dana", 403);
+	Social("login", "identity=dana&secret=not-a-secret", 403);
 	const nlohmann::json first = Social("login", "identity=dana&name=Dana%20%E2%82%AC&secret=" + k_sSocialSecret);
+	// Dana's identity is now Dana's: any other secret, the server's own among them, is refused.
+	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
 	ASSERT_TRUE(first.is_object());
 	const std::string sToken = first.value("access_token", "");
 	EXPECT_EQ(sToken.size(), 32u);
@@ -43,6 +45,46 @@ TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
 	EXPECT_EQ(Social("me", "access_token=" + again.value("access_token", "")).value("id", ""), first.value("id", ""));
 	Social("me", "access_token=" + std::string(32, '0'), 403);
 	Social("login", "identity=bad%20identity&secret=" + k_sSocialSecret, 400);
+}
+
+struct NameCase
+{
+	const char* szName;
+	std::string sEncodedName;
+	int nStatus;
+};
+
+class SocialNames : public SocialTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(SocialNames, ANameWithControlBytesIsRefused)
+{
+	Social("login", "identity=newcomer&secret=" + k_sSocialSecret + "&name=" + GetParam().sEncodedName, GetParam().nStatus);
+	StoreSocialUser user;
+	EXPECT_EQ(core.StoreForTests().FindSocialUserByIdentity("newcomer", &user), GetParam().nStatus == 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SocialNames, ::testing::Values(
+	NameCase{"Plain", "Nia%20N", 200},
+	NameCase{"Utf8", "N%C3%ADa", 200},
+	NameCase{"TerminalEscape", "%1B%5B2J", 400},
+	NameCase{"Newline", "Nia%0AAdmin", 400},
+	NameCase{"Delete", "Nia%7F", 400},
+	NameCase{"Nul", "Nia%00", 400}),
+	[](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.szName); });
+
+// A game configured with the server's client.conf alone cannot speak for a player it is not.
+TEST_F(SocialTest, AnotherPlayersIdentityCannotBeLoggedIntoWithTheServersSecret)
+{
+	const std::string sVictimSecret(32, 'e');
+	ASSERT_TRUE(Social("login", "identity=victim&secret=" + sVictimSecret).contains("access_token"));
+	Social("login", "identity=victim&secret=" + k_sSocialSecret, 403);
+	Social("login", "identity=anna&secret=" + k_sSocialSecret).contains("access_token");
+	// An identity made before secrets were per identity was claimed by its first login here, and
+	// is closed to every other secret from then on.
+	Social("login", "identity=anna&secret=" + sVictimSecret, 403);
+	for (int i = 0; i < 25; ++i)
+		Social("login", "identity=victim&secret=" + std::string(32, 'f'), 403);
+	EXPECT_TRUE(Social("login", "identity=victim&secret=" + sVictimSecret).contains("access_token"));
 }
 
 TEST_F(SocialTest, FriendsAreEveryOtherIdentityByName)

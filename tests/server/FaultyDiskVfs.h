@@ -1,0 +1,26 @@
+#pragma once
+// A SQLite file system over the system's own that fails on demand, as a full disk or a failing
+// drive would: writes stop after a byte budget (the last one torn part way), or one sync fails.
+// Installed as SQLite's default while it lives, so a store opened meanwhile goes through it.
+#include <cstdint>
+
+class FaultyDiskVfs
+{
+public:
+	FaultyDiskVfs();
+	~FaultyDiskVfs();
+	FaultyDiskVfs(const FaultyDiskVfs&) = delete;
+	FaultyDiskVfs& operator=(const FaultyDiskVfs&) = delete;
+
+	bool IsInstalled() const { return bInstalled; }
+
+	// From now on at most nBytes more are written (-1: no limit), and the nSync-th sync from now
+	// fails (0: none does). The byte limit holds until the next Arm or Disarm, as a full disk does.
+	static void Arm(int64_t nBytes, int nSync);
+	static void Disarm();
+	// How many writes and syncs were failed since the last Arm.
+	static int Faults();
+
+private:
+	bool bInstalled = false;
+};
