@@ -180,6 +180,7 @@ std::string ServerConfig_ClientConf(int nPort, const std::string& sCaPath, const
 		<< "server_ca = " << sCaPath << "\n"
 		<< "storage = " << sBase << "/storage\n"
 		<< "storage_key_id = " << keys.sStorageKeyId << "\n"
-		<< "storage_secret = " << keys.sStorageSecret << "\n";
+		<< "storage_secret = " << keys.sStorageSecret << "\n"
+		<< "social_secret = " << keys.sSocialSecret << "\n";
 	return out.str();
 }

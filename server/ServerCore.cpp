@@ -1071,7 +1071,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	}
 	if (!store.Initialise(setup.sStorePath) ||
 		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
-		!social.Initialise(&store))
+		!social.Initialise(&store, setup.keys.sSocialSecret))
 	{
 		Finalise();
 		return false;

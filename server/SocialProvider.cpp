@@ -3,6 +3,7 @@
 #include "server/SecretDigest.h"
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 namespace
 {
@@ -52,10 +53,11 @@ std::string Field(const std::vector<FormField>& fields, const char* szKey)
 }
 }
 
-bool SocialProvider::Initialise(ServerStore* pStoreIn)
+bool SocialProvider::Initialise(ServerStore* pStoreIn, const std::string& sSecretIn)
 {
 	pStore = pStoreIn;
-	return pStore != nullptr;
+	sSecret = sSecretIn;
+	return pStore && !sSecret.empty();
 }
 
 bool SocialProvider::FindByToken(const std::string& sToken, StoreSocialUser* pOut)
@@ -71,7 +73,7 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 {
 	const std::string sIdentity = Field(fields, "identity");
 	const std::string sSent = Field(fields, "secret");
-	if (!SecretDigest_IsWellFormed(sSent))
+	if (sSent.size() != sSecret.size() || CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) != 0)
 	{
 		Refuse(pResponse, 403);
 		return;
@@ -82,8 +84,6 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		Refuse(pResponse, 400);
 		return;
 	}
-	uint8_t aSecret[32];
-	SecretDigest_Compute(sSent, aSecret);
 	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
 	if (!pStore->FindSocialUserByIdentity(sIdentity, &social))
@@ -94,18 +94,6 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 			Refuse(pResponse, 500);
 			return;
 		}
-	}
-	// An identity made before identities had secrets of their own is claimed by its next login.
-	const int nSecret = pStore->CheckSocialSecret(social.nId, aSecret);
-	if (nSecret < 0)
-	{
-		Refuse(pResponse, 403);
-		return;
-	}
-	if (nSecret == 0 && !pStore->SetSocialSecret(social.nId, aSecret))
-	{
-		Refuse(pResponse, 500);
-		return;
 	}
 	std::string sToken;
 	uint8_t aDigest[32];

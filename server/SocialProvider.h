@@ -1,9 +1,7 @@
 #pragma once
-// The stand-in social network: each identity has a secret of its own, made by the player's game and
-// kept in its keychain; the first login of an identity registers it under that secret (kept as a
-// digest), and every later login must bring the same one. A login gets an access token; "me" names
-// the token's identity and "friends" lists every other identity of this server. Its replies are
-// ordinary JSON, as a social network's would be.
+// The stand-in social network: identities log in with the server's local social secret and get an
+// access token; "me" names the token's identity and "friends" lists every other identity of this
+// server. Its replies are ordinary JSON, as a social network's would be.
 #include "server/ServerExchange.h"
 #include "server/ServerStore.h"
 
@@ -17,7 +15,7 @@ class SocialProvider
 public:
 	static constexpr int k_nMaxFriends = 100;
 
-	bool Initialise(ServerStore* pStore);
+	bool Initialise(ServerStore* pStore, const std::string& sSecret);
 
 	// sRoute is "login", "me" or "friends"; fields come from the body and the query together.
 	void Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse);
@@ -29,4 +27,5 @@ private:
 	void Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse);
 
 	ServerStore* pStore = nullptr;
+	std::string sSecret;
 };

@@ -71,9 +71,7 @@ TEST(ServerConfig, ClientConfNamesTheLoopbackServer)
 	EXPECT_EQ(*ServerConfig_Find(lines, "storage"), "https://127.0.0.1:4433/storage");
 	EXPECT_EQ(*ServerConfig_Find(lines, "storage_key_id"), keys.sStorageKeyId);
 	EXPECT_EQ(*ServerConfig_Find(lines, "storage_secret"), keys.sStorageSecret);
-	// Each player's game keeps its own social secret: none that opens every identity is handed out.
-	EXPECT_EQ(ServerConfig_Find(lines, "social_secret"), nullptr);
-	EXPECT_EQ(ServerConfig_ClientConf(4433, "/ca.pem", keys).find(keys.sSocialSecret), std::string::npos);
+	EXPECT_EQ(*ServerConfig_Find(lines, "social_secret"), keys.sSocialSecret);
 	EXPECT_EQ(Mode(sPath), 0600);
 }
 

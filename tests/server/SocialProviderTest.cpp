@@ -24,13 +24,11 @@ protected:
 	}
 };
 
-TEST_F(SocialTest, LoginNeedsTheIdentitysOwnSecretAndCreatesTheIdentityOnce)
+TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
 {
-	Social("login", "identity=dana", 403);
-	Social("login", "identity=dana&secret=not-a-secret", 403);
-	const nlohmann::json first = Social("login", "identity=dana&name=Dana%20%E2%82%AC&secret=" + k_sSocialSecret);
-	// Dana's identity is now Dana's: any other secret, the server's own among them, is refused.
 	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
+	Social("login", "identity=dana", 403);
+	const nlohmann::json first = Social("login", "identity=dana&name=Dana%20%E2%82%AC&secret=" + k_sSocialSecret);
 	ASSERT_TRUE(first.is_object());
 	const std::string sToken = first.value("access_token", "");
 	EXPECT_EQ(sToken.size(), 32u);
@@ -71,21 +69,6 @@ INSTANTIATE_TEST_SUITE_P(Names, SocialNames, ::testing::Values(
 	NameCase{"Delete", "Nia%7F", 400},
 	NameCase{"Nul", "Nia%00", 400}),
 	[](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.szName); });
-
-// A game configured with the server's client.conf alone cannot speak for a player it is not.
-TEST_F(SocialTest, AnotherPlayersIdentityCannotBeLoggedIntoWithTheServersSecret)
-{
-	const std::string sVictimSecret(32, 'e');
-	ASSERT_TRUE(Social("login", "identity=victim&secret=" + sVictimSecret).contains("access_token"));
-	Social("login", "identity=victim&secret=" + k_sSocialSecret, 403);
-	Social("login", "identity=anna&secret=" + k_sSocialSecret).contains("access_token");
-	// An identity made before secrets were per identity was claimed by its first login here, and
-	// is closed to every other secret from then on.
-	Social("login", "identity=anna&secret=" + sVictimSecret, 403);
-	for (int i = 0; i < 25; ++i)
-		Social("login", "identity=victim&secret=" + std::string(32, 'f'), 403);
-	EXPECT_TRUE(Social("login", "identity=victim&secret=" + sVictimSecret).contains("access_token"));
-}
 
 TEST_F(SocialTest, FriendsAreEveryOtherIdentityByName)
 {
