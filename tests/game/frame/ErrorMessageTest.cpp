@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../screens/PopupSupport.h"
+#include "screens/PopupSupport.h"
 #include "game/frame/Game.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../screens/PopupSupport.h"
+#include "screens/PopupSupport.h"
 #include "board/TrickState.h"
 #include "game/BoardOnGround.h"
 #include "game/camera/Camera.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../screens/ScreenFixture.h"
+#include "screens/ScreenFixture.h"
 #include "board/BoardContactRecords.h"
 #include "board/Skateboard.h"
 #include "game/camera/Camera.h"

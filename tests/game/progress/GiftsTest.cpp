@@ -1,6 +1,6 @@
 #include "game/progress/GameGifts.h"
 
-#include "../screens/ScreenFixture.h"
+#include "screens/ScreenFixture.h"
 #include "game/frame/Game.h"
 #include "game/progress/Stats.h"
 #include "media/File.h"

@@ -4,7 +4,7 @@
 // social glue on a scripted network, the game service as configured, an empty account table, and
 // the screen's own records as a fresh run leaves them. Everything the screen changes goes back.
 
-#include "../screens/ScreenFixture.h"
+#include "screens/ScreenFixture.h"
 #include "game/frame/Game.h"
 #include "game/progress/Stats.h"
 #include "media/Keychain.h"

@@ -6,7 +6,7 @@
 // the temporary documents, and an empty table of stored accounts. Everything the screens change
 // in the game goes back afterwards.
 
-#include "../screens/ScreenFixture.h"
+#include "screens/ScreenFixture.h"
 #include "game/frame/Game.h"
 #include "game/progress/Stats.h"
 #include "media/Keychain.h"

@@ -1,6 +1,6 @@
 #include "screens/online/UiFormNews.h"
 
-#include "../screens/ScreenFixture.h"
+#include "screens/ScreenFixture.h"
 #include "game/progress/GlobalStats.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
