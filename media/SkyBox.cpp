@@ -27,11 +27,6 @@ const GLushort pnIndices[5][4] = {
 	{0, 1, 3, 2}, {4, 5, 7, 6}, {8, 9, 11, 10}, {12, 13, 15, 14}, {16, 17, 19, 18},
 };
 
-// Below the sides' lower edge (the horizon) each side goes on down as a skirt in the colour of its
-// picture's bottom row, so that a camera above the ground never sees past the sky where the park's
-// ground ends short of the horizon (a see-through fence would show the bare clear colour there).
-constexpr float k_fSkirtDepth = 1.0f;
-
 // The box is far larger than the near plane, so it is never clipped away in front of the camera.
 constexpr float k_fScale = 100.0f;
 
@@ -131,7 +126,6 @@ void SkyBox::Render(const float* pfView, float fAngleDegrees)
 		glDrawElements(GL_TRIANGLE_STRIP, 4, GL_UNSIGNED_SHORT, pnIndices[i]);
 	}
 	pMesh->Disable();
-	DrawSkirts();
 	shader.bInUse = false;
 	glUseProgram(0);
 
@@ -140,26 +134,4 @@ void SkyBox::Render(const float* pfView, float fAngleDegrees)
 	glEnable(GL_CULL_FACE);
 	glDepthRangef(0.0f, 1.0f);
 	MatrixStack_PopMatrix();
-}
-
-void SkyBox::DrawSkirts()
-{
-	glBindBuffer(GL_ARRAY_BUFFER, 0);
-	glEnableVertexAttribArray(0);
-	glEnableVertexAttribArray(2);
-	for (int i = 0; i < 4; ++i)
-	{
-		// A side's two lower corners (vertices 0 and 3 of its face), then the same a skirt lower.
-		const float* a = k_fHemiCube[4 * i];
-		const float* b = k_fHemiCube[4 * i + 3];
-		const float pfPositions[12] = {a[0], 0.0f, a[2], a[0], -k_fSkirtDepth, a[2], b[0], 0.0f, b[2], b[0],
-			-k_fSkirtDepth, b[2]};
-		const float pfTexCoords[8] = {a[3], 1.0f, a[3], 1.0f, b[3], 1.0f, b[3], 1.0f};
-		glBindTexture(GL_TEXTURE_2D, faces[i].nId != Texture::k_nNoTexture ? faces[i].nId : 0);
-		glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, pfPositions);
-		glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 0, pfTexCoords);
-		glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-	}
-	glDisableVertexAttribArray(0);
-	glDisableVertexAttribArray(2);
 }

@@ -28,9 +28,6 @@ public:
 	// on: the frame's usual state.
 	void Render(const float* pfView, float fAngleDegrees);
 
-	// The sides' skirts below the horizon, from client memory.
-	void DrawSkirts();
-
 	VertexBuffer* pMesh = nullptr;
 	Texture faces[6];   // the hemicube uses the first five; the sixth stays empty
 	Shader shader;
