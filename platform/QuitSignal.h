@@ -12,4 +12,4 @@ void QuitSignal_Install();
 bool QuitSignal_Requested();
 
 // Seconds between the first signal and the forced end of a run that has not ended by then.
-constexpr unsigned k_nQuitSignalGraceSeconds = 3;
+constexpr unsigned k_nQuitSignalGraceSeconds = 10;

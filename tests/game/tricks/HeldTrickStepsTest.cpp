@@ -29,6 +29,8 @@
 
 namespace
 {
+StreetLeagueScoring s_savedStreetLeague;
+
 std::vector<std::wstring> s_messages;
 std::vector<uint64_t> s_events;
 
@@ -61,6 +63,9 @@ protected:
 		pBody = DynamicObjectSkateboard_Create(centres, radii, points, 1.0f);
 		g_pDynamicObjectSkateboard = pBody;
 		TrickState_Reset();
+		// Street-league scoring left on by an earlier test would change every manual's thresholds.
+		s_savedStreetLeague = g_slsScoring;
+		g_slsScoring = StreetLeagueScoring();
 		g_eTrickStart = 0;
 		g_trickFlow = TrickFlow();
 		g_comboStatics = ComboStatics();
@@ -80,6 +85,7 @@ protected:
 	}
 	void TearDown() override
 	{
+		g_slsScoring = s_savedStreetLeague;
 		Hud_SetMessageListener(nullptr, nullptr);
 		Replay_SetEventListener(nullptr, nullptr);
 		g_pDynamicObjectSkateboard = nullptr;
