@@ -59,7 +59,6 @@ TEST_F(LanguageChange, JapaneseTakesTheCjkFontAndStartsAgainAtTheFirstCheckpoint
 	pBody->SetFrame(moved);
 	// A checkpoint taken far away in the park is forgotten.
 	g_checkPointTransfrom.v3Translation = VL::Vec3(100.0f, 5.0f, 100.0f);
-	const UiFont* pOldFont = g_pUiFont;
 	g_fReadySetGoTime = 2.0f;
 	g_bSoundLoopsOff = false;
 
@@ -73,7 +72,8 @@ TEST_F(LanguageChange, JapaneseTakesTheCjkFontAndStartsAgainAtTheFirstCheckpoint
 	ASSERT_TRUE(OptionsFile_Read());
 	EXPECT_EQ(g_game.nLanguage, 8) << "saved in the options";
 	ASSERT_NE(g_pUiFont, nullptr);
-	EXPECT_NE(g_pUiFont, pOldFont);
+	// The new font may sit where the freed one was (a Release allocator reuses the block at once),
+	// so its configuration, not its address, shows that it was made again.
 	EXPECT_EQ(static_cast<Font*>(g_pUiFont), g_pFont);
 	EXPECT_EQ(g_pUiFont->nMarginBottom, 142) << "the CJK configuration";
 	ASSERT_NE(g_pUiFont->pFallback, nullptr);
