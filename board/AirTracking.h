@@ -11,7 +11,8 @@ void AirTracking_TakeOff(FlipTrickTracker& tracker, TrickDetectorStatics& last, 
 	const VL::Mat33& m33Camera);
 
 // Whether the board travels towards the camera at take-off: its velocity along the ground,
-// against the camera's back axis, or its up axis when the travel is nearly across the view.
+// against the camera's back axis, or its up axis when the travel is nearly across the view. A
+// board slower than 2 along the ground (one popped from rest) rides forwards.
 bool AirTracking_IsRidingBackward(const VL::Vec3& v3Velocity, const VL::Vec3& v3GroundNormal,
 	const VL::Mat33& m33Camera);
 

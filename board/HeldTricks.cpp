@@ -177,6 +177,7 @@ ManualStepResult Manual_Step(const ManualStepInput& in)
 		const int32_t nTrick = ManualTrick(m.bNoseManual);
 		result.nRecorded = nTrick;
 		result.nQuality = QualityByte(m.nManualPoints);
+		result.nPoints = m.nManualPoints * (Trick_GetScore(nTrick) / 255);
 		Combo_AppendTrick(nTrick, in.v3Position);
 		g_trickFlow.nComboScore = g_nCurrentTrickScore;
 		Manual_Clear(!(g_eTrickStart == 0 && in.bBoardDown && !in.bGrinding));
@@ -211,6 +212,7 @@ WallRideStepResult WallRide_Step(bool bOnWall, float fSlideSpeedSquared)
 			{
 				result.bRecorded = true;
 				result.nQuality = QualityByte(w.nWallQuality);
+				result.nPoints = w.nWallQuality * nPerQuality;
 			}
 			w.nWallSteps = 0;
 			w.nWallQuality = 0;

@@ -29,6 +29,7 @@ struct ManualStepResult
 	int32_t nRegistered = -1;       // trick whose name to show, -1 none
 	int32_t nRecorded = -1;         // trick that ended and is recorded, -1 none
 	uint8_t nQuality = 0;           // its quality byte
+	int32_t nPoints = 0;            // the points it added to the combo
 };
 
 // One step of the manual on g_manualState: counts the attempt, registers it at its threshold
@@ -54,6 +55,7 @@ struct WallRideStepResult
 	bool bShowName = false;         // the ride has just begun to count
 	bool bRecorded = false;         // it ended: trick 93 with nQuality
 	uint8_t nQuality = 0;
+	int32_t nPoints = 0;            // the points it added to the combo
 };
 
 // One step of the wall ride on g_wallRideState: ten steps on a wall begin it (quality 5), each

@@ -13,6 +13,7 @@ constexpr int k_nTextBack = 1;
 constexpr int k_nTextTitle = 455;
 constexpr int k_nTextMissions = 311;
 constexpr int k_nTextWidth = 570;
+constexpr int k_nTextSteering = 1742;   // the carve, the two-finger wheel and the mouse's two fingers
 constexpr float k_fHeadingScale = 0.8f;
 constexpr float k_fParagraphScale = 0.6f;
 constexpr float k_fPictureAlpha = 0.85f;
@@ -36,6 +37,7 @@ UiFormHelp::UiFormHelp() : UiFormZembra(&FormFactory_Help, false)
 
 	AddHeading(Text(456));
 	AddHelpText(Text(458));
+	AddHelpText(Text(k_nTextSteering));
 	AddHeading(Text(459));
 	for (int nId = 460; nId <= 463; ++nId)
 		AddHelpText(Text(nId));

@@ -458,6 +458,7 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		if (nUnit != 0)
 			Replay::AddGrind(R, uint16_t(int32_t(grind.fPoints * 256.0f / float(nUnit)) & 0xFFFF));
 		TrickScoring_Buffer(uint32_t(R) * 2 + 1);
+		LandedTrickLog_AddPendingGrind(R, Grind_GetNameId(R), int32_t(grind.fPoints));
 		grind.eGrind = N;
 		TrickScoring_ShowName(Grind_GetNameId(N));
 		grind.nStartTick = t;

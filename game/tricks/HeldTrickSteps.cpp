@@ -12,6 +12,7 @@
 #include "game/hud/Hud.h"
 #include "game/progress/Stats.h"
 #include "game/replay/Replay.h"
+#include "game/tricks/TrickDetector.h"
 #include "media/LocalisationManager.h"
 #include "media/WString.h"
 #include "world/World.h"
@@ -140,11 +141,13 @@ void Game::UpdateWallRide()
 	if (!result.bRecorded)
 		return;
 	Replay::AddTrick(k_nTrickWallRide, result.nQuality);
+	LandedTrickLog_AddPending(k_nTrickWallRide, Trick_GetNameId(k_nTrickWallRide, g_bIsGoofy), result.nPoints);
 	// A wall ride that is the whole combo is its own landed combo.
 	if (Combo_AppendTrick(k_nTrickWallRide, body.frame.v3Translation) && g_nTrickBufferSize == 1)
 	{
 		OnTrickSucceeded();
 		g_nTrickBufferSize = 0;
+		LandedTrickLog_Land();
 	}
 }
 
@@ -167,7 +170,10 @@ void Game::UpdateManual()
 	if (result.nRegistered >= 0)
 		ShowTrickName(result.nRegistered);
 	if (result.nRecorded >= 0)
+	{
 		Replay::AddTrick(result.nRecorded, result.nQuality);
+		LandedTrickLog_AddPending(result.nRecorded, Trick_GetNameId(result.nRecorded, g_bIsGoofy), result.nPoints);
+	}
 }
 
 void Game::UpdateGapSearch()

@@ -313,7 +313,14 @@ void LandedTrickLog_AddPending(int32_t nTrick, int32_t nNameId, int32_t nPoints)
 {
 	LandedTrickLog& log = g_landedTrickLog;
 	if (log.nPending < k_nLandedTricksKept)
-		log.aPending[log.nPending++] = {nTrick, nNameId, nPoints};
+		log.aPending[log.nPending++] = {nTrick, nNameId, nPoints, false};
+}
+
+void LandedTrickLog_AddPendingGrind(int32_t nKind, int32_t nNameId, int32_t nPoints)
+{
+	LandedTrickLog& log = g_landedTrickLog;
+	if (log.nPending < k_nLandedTricksKept)
+		log.aPending[log.nPending++] = {nKind, nNameId, nPoints, true};
 }
 
 void LandedTrickLog_Land()

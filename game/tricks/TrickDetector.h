@@ -2,14 +2,15 @@
 
 #include <cstdint>
 
-// Every trick of the landed combos of the run, with the name it showed and its points, oldest
-// first (a test aid: the run report lists them). The tricks of the running combo wait until it
-// lands and are dropped when it fails.
+// Every scored element of the landed combos of the run (tricks, manuals, wall rides and grinds),
+// with the name it showed and its points, oldest first (a test aid: the run report lists them).
+// The elements of the running combo wait until it lands and are dropped when it fails.
 struct LandedTrick
 {
-	int32_t nTrick = 0;
+	int32_t nTrick = 0;     // trick id, or the grind kind when bGrind is set
 	int32_t nNameId = 0;    // text id of the name as shown (the rider's stance at the time)
 	int32_t nPoints = 0;
+	bool bGrind = false;
 };
 
 constexpr int32_t k_nLandedTricksKept = 256;
@@ -24,8 +25,10 @@ struct LandedTrickLog
 
 extern LandedTrickLog g_landedTrickLog;
 
-// The running combo scored a trick; it lands with the combo, or is dropped.
+// The running combo scored a trick or closed a grind segment; it lands with the combo, or is
+// dropped.
 void LandedTrickLog_AddPending(int32_t nTrick, int32_t nNameId, int32_t nPoints);
+void LandedTrickLog_AddPendingGrind(int32_t nKind, int32_t nNameId, int32_t nPoints);
 void LandedTrickLog_Land();
 void LandedTrickLog_Drop();
 // Empties the log.

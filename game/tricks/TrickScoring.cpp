@@ -159,6 +159,7 @@ void Game::CheckForGrindFinished(int nMinimumSteps)
 		const int32_t nQuality = static_cast<int32_t>(grind.fPoints * 256.0f / static_cast<float>(nUnit));
 		Replay::AddGrind(nKind, static_cast<uint16_t>(nQuality & 0xFFFF));
 		TrickScoring_Buffer(static_cast<uint32_t>(nKind) * 2 + 1);
+		LandedTrickLog_AddPendingGrind(nKind, Grind_GetNameId(nKind), static_cast<int32_t>(grind.fPoints));
 	}
 	grind.eGrind = 0;
 }

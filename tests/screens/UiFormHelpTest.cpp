@@ -18,7 +18,7 @@ struct HelpItem
 	int nTextId;  // 0 for a picture
 };
 
-const std::vector<HelpItem> k_aContent = {{'H', 456}, {'T', 458}, {'H', 459}, {'T', 460}, {'T', 461}, {'T', 462},
+const std::vector<HelpItem> k_aContent = {{'H', 456}, {'T', 458}, {'T', 1742}, {'H', 459}, {'T', 460}, {'T', 461}, {'T', 462},
 	{'T', 463}, {'H', 464}, {'T', 465}, {'I', 0}, {'T', 466}, {'I', 0}, {'T', 467}, {'I', 0}, {'T', 468}, {'I', 0},
 	{'T', 469}, {'T', 470}, {'H', 311}, {'T', 471}, {'H', 472}, {'T', 473}};
 

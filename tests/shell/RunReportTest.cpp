@@ -7,6 +7,7 @@
 
 #include "board/BoardCollisionShape.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/TrickTables.h"
 #include "engine/Allocation.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/OptionsFile.h"
@@ -123,6 +124,19 @@ TEST_F(RunReportTricks, ListsTheLandedCombosTricksOnly)
 	EXPECT_EQ(TricksField(),
 		"[{\"name\": \"Nollie\", \"points\": 50}, {\"name\": \"Kickflip\", \"points\": 100}, "
 		"{\"name\": \"Heelflip\", \"points\": 25}]");
+}
+
+// A line's grinds, manuals and wall rides are scored elements as well: each is listed with the name
+// it showed and its points, in the order the line scored them.
+TEST_F(RunReportTricks, ListsGrindsAndHeldTricksOfTheLine)
+{
+	LandedTrickLog_AddPending(16, Trick_GetNameId(16, false), 25);
+	LandedTrickLog_AddPendingGrind(1, Grind_GetNameId(1), 69);
+	LandedTrickLog_AddPending(k_nTrickManual, Trick_GetNameId(k_nTrickManual, false), 28);
+	LandedTrickLog_Land();
+	EXPECT_EQ(TricksField(),
+		"[{\"name\": \"Ollie\", \"points\": 25}, {\"name\": \"50-50\", \"points\": 69}, "
+		"{\"name\": \"Manual\", \"points\": 28}]");
 }
 
 TEST_F(RunReportTricks, KeepsTheNewestTricks)

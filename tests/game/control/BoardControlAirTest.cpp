@@ -10,13 +10,19 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
 #include "board/TrickState.h"
+#include "board/TrickTables.h"
 #include "game/camera/Camera.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
+#include "media/LocalisationManager.h"
 #include "support/GLTest.h"
 #include "support/scenario/Scenario.h"
+#include "support/scenario/TrickScenario.h"
+
+#include <algorithm>
+#include <string>
 
 // A finger on the flying board, and the hand's catch, on the real board and physics.
 namespace
@@ -193,6 +199,37 @@ TEST_F(Grab, AMissThenASwipeAcrossCatchesTheBoardUntilItLands)
 	EXPECT_EQ(g_durorTouchPosInAir.eKind, 0);
 	EXPECT_EQ(g_durorTouchPosInAir.nTouch, 0);
 	EXPECT_EQ(g_game.pHand->bHolding, 0);
+}
+
+// The hand's catch in the air is scored by the hand kinds of the grind table, whose names say what
+// the player did: a grab of the board, which the HUD names as it is held.
+TEST(GrabName, ACaughtBoardIsNamedAsAGrab)
+{
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	TrickScenario run;
+	std::string sError;
+	ASSERT_TRUE(run.Start(&sError)) << sError;
+	VL::MFrame frame = Scenario::Standing();
+	frame.v3Translation.y = 30.0f;
+	run.scenario.PlaceBoard(frame, Scenario::Rolling(10.0f));
+	run.scenario.PlaceCamera();
+	run.Run({}, 1);
+	const VL::Vec2 board = run.scenario.Pixel(ScenarioTarget::Board(VL::Vec3()));
+	const std::vector<ScenarioTouch> script = {{1, 0, k_press, ScenarioTarget::Hud(board.x - 250.0f, board.y + 50.0f)},
+		{4, 0, k_move, ScenarioTarget::Hud(board.x + 150.0f, board.y + 50.0f)}, {200, 0, k_release, ScenarioTarget::Here()}};
+	int32_t eHeld = 0;
+	for (int i = 0; i < 60; ++i)
+	{
+		run.scenario.Frame(script);
+		if (g_game.pHand->bHolding && g_grindState.eGrind != 0)
+			eHeld = g_grindState.eGrind;
+	}
+	ASSERT_GE(eHeld, 23) << "the catch is a hand kind";
+	ASSERT_LE(eHeld, 26);
+	const std::wstring sName = g_localisationManager.GetText(Grind_GetNameId(eHeld)).GetChars();
+	EXPECT_NE(sName.find(L"Grab"), std::wstring::npos) << "kind " << eHeld;
+	EXPECT_EQ(sName.find(L"Grind"), std::wstring::npos) << "kind " << eHeld;
+	EXPECT_NE(std::find(run.log.texts.begin(), run.log.texts.end(), sName), run.log.texts.end()) << "shown as it is held";
 }
 
 class GrabReach : public Airborne, public ::testing::WithParamInterface<int>

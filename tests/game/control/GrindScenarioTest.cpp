@@ -133,6 +133,7 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	Rail(0.0f, -10.0f);
 	DropOntoRail(15.0f);
 	const int32_t nScoreBefore = g_nScore;
+	LandedTrickLog_Clear();
 
 	// Each frame is one step: the detector grinds with the speed the frame started with.
 	std::vector<float> afSpeeds;
@@ -175,6 +176,13 @@ TEST_F(GrindScenario, AFiftyFiftyByBodyScript)
 	EXPECT_EQ(g_nScore - nScoreBefore, int32_t(fPoints)) << "the landed combo is the grind";
 	EXPECT_EQ(g_grindState.eGrind, 0);
 	EXPECT_EQ(g_stats.abGrindLanded[1], 1);
+	// The run report's list holds the grind with its name and points.
+	ASSERT_EQ(g_landedTrickLog.nLanded, 1);
+	EXPECT_TRUE(g_landedTrickLog.aLanded[0].bGrind);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nTrick, 1);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nNameId, Grind_GetNameId(1));
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nPoints, int32_t(fPoints));
+	LandedTrickLog_Clear();
 }
 
 }   // namespace
@@ -261,9 +269,22 @@ TEST_F(GrindScenario, AFiftyFiftyByTouches)
 	uint32_t nQuality = 0;
 	ASSERT_EQ(FiftyFiftyEvents(nQuality), 1);
 	EXPECT_GT(nQuality, 0u);
+	// The landed line lists the ollie and the grind, each with the points it added.
 	int32_t nTrickPoints = 0;
+	int nGrinds = 0;
 	for (int32_t i = nLandedBefore; i < g_landedTrickLog.nLanded; ++i)
-		nTrickPoints += g_landedTrickLog.aLanded[i].nPoints;
+	{
+		const LandedTrick& landed = g_landedTrickLog.aLanded[i];
+		if (!landed.bGrind)
+		{
+			nTrickPoints += landed.nPoints;
+			continue;
+		}
+		++nGrinds;
+		EXPECT_EQ(landed.nTrick, 1);
+		EXPECT_EQ(landed.nPoints, int32_t(float(nQuality) * 12.0f / 256.0f));
+	}
+	EXPECT_EQ(nGrinds, 1);
 	EXPECT_EQ(g_nScore - nScoreBefore, nTrickPoints + int32_t(float(nQuality) * 12.0f / 256.0f));
 }
 

@@ -37,6 +37,7 @@ TEST(ComboScenarios, ManualHeldOnTheBackWheelsLands)
 	ASSERT_TRUE(GLTest_MakeContextCurrent());
 	Scenario scenario;
 	ASSERT_TRUE(scenario.Start());
+	LandedTrickLog_Clear();
 	float z = 0.0f;
 	for (int i = 0; i < 60; ++i)
 	{
@@ -81,6 +82,12 @@ TEST(ComboScenarios, ManualHeldOnTheBackWheelsLands)
 	EXPECT_EQ(g_nScore, nPoints);
 	EXPECT_EQ(g_eTrickStart, 0);
 	EXPECT_EQ(g_nTrickBufferSize, 0);
+	// The run report's list holds the manual with its name and points.
+	ASSERT_EQ(g_landedTrickLog.nLanded, 1);
+	EXPECT_FALSE(g_landedTrickLog.aLanded[0].bGrind);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nTrick, k_nTrickManual);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nPoints, nPoints);
+	LandedTrickLog_Clear();
 }
 
 namespace
@@ -214,4 +221,10 @@ TEST(WallRideScenario, RecordsTheStepsRiddenAlongTheWall)
 	EXPECT_EQ(run.log.TrickQualities(), std::vector<uint32_t>{uint32_t(5 + nMovingAfterTenth)});
 	ASSERT_FALSE(run.log.texts.empty());
 	EXPECT_EQ(run.log.texts[0], L"Wall Ride");
+	// A wall ride alone is its own landed combo: the run report's list holds it with its points.
+	ASSERT_EQ(g_landedTrickLog.nLanded, 1);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nTrick, 93);
+	EXPECT_EQ(g_landedTrickLog.aLanded[0].nPoints,
+		int32_t(5 + nMovingAfterTenth) * (Trick_GetScore(93) / 255));
+	LandedTrickLog_Clear();
 }

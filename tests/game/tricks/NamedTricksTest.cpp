@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/DynamicObjectSkateboard.h"
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "game/frame/GameFrame.h"
@@ -145,6 +146,117 @@ TEST(NamedTrickSteps, AllocateNothing)
 		EXPECT_EQ(nMost, 0) << szScript;
 	}
 }
+
+// The same pops from a board standing still: a pop with no rotation is the pop of its end, with no
+// marker for riding backwards (a board at rest rides no way at all).
+struct StandstillPopCase
+{
+	const char* szName;
+	const char* szScript;
+	std::vector<int32_t> tricks;
+	std::vector<std::wstring> shown;
+};
+
+void PrintTo(const StandstillPopCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class StandstillPop : public ::testing::TestWithParam<StandstillPopCase>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+TEST_P(StandstillPop, IsNamedByTheEndPopped)
+{
+	const StandstillPopCase& c = GetParam();
+	std::vector<ScenarioTouch> touches;
+	std::string sError;
+	ASSERT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + c.szScript, &touches,
+		&sError)) << sError;
+	TrickScenario run;
+	ASSERT_TRUE(run.Start(&sError)) << sError;
+	run.scenario.PlaceBoard(Scenario::Standing());
+	run.Run(touches, 150);
+	EXPECT_EQ(run.log.TrickIds(), c.tricks);
+	ASSERT_GE(run.log.texts.size(), c.shown.size());
+	for (size_t i = 0; i < c.shown.size(); ++i)
+		EXPECT_EQ(run.log.texts[i], c.shown[i]);
+	ASSERT_EQ(g_landedTrickLog.nLanded, int32_t(c.tricks.size()));
+	for (int32_t i = 0; i < g_landedTrickLog.nLanded; ++i)
+		EXPECT_GT(g_landedTrickLog.aLanded[i].nPoints, 0) << "trick " << g_landedTrickLog.aLanded[i].nTrick;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, StandstillPop, ::testing::Values(
+	StandstillPopCase{"TailPop", "ollie.txt", {16}, {L"Ollie"}},
+	StandstillPopCase{"NosePop", "nollie.txt", {17}, {L"Nollie"}}));
+
+// How high a full pop from a board at rest on level ground lifts it: the pop sets the upward speed
+// to 35 x the pop scale x (0.8 or, with the realistic option, 0.6 of the ground normal's up part,
+// + 0.4 or 0.6), and the park's gravity of 70.35 takes it back; the ollie boost's later steps only
+// ever pull the board down. The rise of the board's centre is that ballistic height, and at most
+// what the pop window adds by holding the pop speed for each further step the swipe goes on (two
+// in the script), less what the tail's pivot and the boost take off.
+struct PopHeightCase
+{
+	const char* szName;
+	bool bRealistic;
+	float fPopScale;
+	float fKick;     // the pop's factor on level ground
+};
+
+void PrintTo(const PopHeightCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class PopHeight : public ::testing::TestWithParam<PopHeightCase>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		saved = g_realism;
+	}
+	void TearDown() override { g_realism = saved; }
+	Realism saved;
+};
+
+TEST_P(PopHeight, FromStandstillFollowsThePopSpeedAndGravity)
+{
+	const PopHeightCase& c = GetParam();
+	std::vector<ScenarioTouch> touches;
+	std::string sError;
+	ASSERT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/ollie.txt"), &touches,
+		&sError)) << sError;
+	TrickScenario run;
+	ASSERT_TRUE(run.Start(&sError)) << sError;
+	g_realism.bRealistic = c.bRealistic ? 1 : 0;
+	g_realism.fPopScale = c.fPopScale;
+	g_realism.fGrindPopScale = c.fPopScale;
+	run.scenario.PlaceBoard(Scenario::Standing());
+	const float fStart = run.scenario.Body().frame.v3Translation.y;
+	run.Run(touches, 120);
+	float fTop = fStart;
+	float fFastest = 0.0f;
+	for (const ScenarioStep& step : run.scenario.Steps())
+	{
+		fTop = std::max(fTop, step.frame.v3Translation.y);
+		fFastest = std::max(fFastest, step.v3Velocity.y);
+	}
+	const float fPopSpeed = 35.0f * c.fPopScale * c.fKick;
+	const float fBallistic = fPopSpeed * fPopSpeed / (2.0f * 70.35487f);
+	EXPECT_LE(fFastest, fPopSpeed + 0.01f);
+	EXPECT_GE(fFastest, 0.9f * fPopSpeed);
+	EXPECT_LE(fTop - fStart, fBallistic + 2.0f * 0.016f * fPopSpeed);
+	EXPECT_GE(fTop - fStart, 0.75f * fBallistic);
+	EXPECT_EQ(run.log.TrickIds(), std::vector<int32_t>{16});
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PopHeight, ::testing::Values(
+	PopHeightCase{"Plain", false, 1.0f, 1.2f},
+	PopHeightCase{"Realistic", true, 0.7f, 1.2f}));
 
 // A script the harness cannot play is refused with its reason, and plays nothing.
 TEST(GestureScript, RefusesWhatAPlayerCannotDo)
