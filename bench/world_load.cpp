@@ -1,5 +1,6 @@
 // Park loading, one KeepLoading call per frame: the time of each call by load state and of the whole
-// load, for park 0 (as the build made it, with stand-in textures of its sizes) and for a large
+// load, for park 0 (as the build made it, with stand-in textures of its sizes), for each
+// downloadable park whose files the build makes (its own files, as its pack installs them) and for a large
 // generated park (200,000 render triangles, 100,000 collision polygons, 2,000 edges, 200 volumes,
 // 40 textures of 1024 x 1024 with their partners). Then the three park queries on park 0.
 //
@@ -335,6 +336,34 @@ static void BM_LoadPark0Signage(benchmark::State& state)
 	state.counters["picture_ms"] = fPicture / double(state.iterations());
 }
 BENCHMARK(BM_LoadPark0Signage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A downloadable park as its installed pack leaves it: its own files, as the build made them into
+// pack_files/, in the documents folder (the row's argument is the park).
+static void BM_LoadDownloadedPark(benchmark::State& state)
+{
+	Folders folders;
+	const int nPark = int(state.range(0));
+	std::string sBase = g_pWorldInfo[nPark].szParkFile;
+	sBase.resize(sBase.size() - 4);
+	int nCopied = 0;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator("pack_files", error))
+	{
+		const std::string sName = entry.path().filename().string();
+		if (sName.compare(0, sBase.size(), sBase) == 0)
+		{
+			WriteAll(folders.sRoot + "/documents/" + sName, ReadAll(entry.path().string()));
+			++nCopied;
+		}
+	}
+	if (nCopied == 0 || !std::filesystem::exists(folders.sRoot + "/documents/" + g_pWorldInfo[nPark].szParkFile))
+	{
+		state.SkipWithError("run from the build folder: the park's files are not in pack_files/");
+		return;
+	}
+	LoadPark(state, nPark);
+}
+BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {

@@ -340,6 +340,8 @@ TEST(ContentPacksEndToEnd, ParkOnesPackInstallsFromTheEmbeddedStorage)
 	const int32_t nStatus = Store_GetDownloadStatus("skatepark02_p2").nStatus;
 	Store_Finalise();
 	OnlineConfig_Uninstall();
+	// The install asks for the park's signage; the answers the stopped server posted still run.
+	MainQueue_RunTick();
 	VlServer_ResetState();
 	EXPECT_EQ(nStatus, eStoreDownload_Installed);
 	EXPECT_TRUE(Store_IsItemDLCInstalled("skatepark02_p2"));

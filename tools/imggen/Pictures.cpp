@@ -392,6 +392,59 @@ Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed)
 	return picture;
 }
 
+Picture Picture_Brick(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 8;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Eight courses a tile, every other one set half a brick over, with pale mortar between.
+		const float fRow = v * 8.0f / float(nPeriod);
+		const int nRow = int(std::floor(fRow));
+		const float fColumn = u * 4.0f / float(nPeriod) + ((nRow & 1) ? 0.5f : 0.0f);
+		const bool bMortar = fRow - float(nRow) < 0.12f || fColumn - std::floor(fColumn) < 0.06f;
+		const float fGrain = noise.Fractal(u, v, 0.0f, 4, nPeriod);
+		const float fBrick = noise.Fractal(std::floor(fColumn) * 3.1f, float(nRow) * 1.7f, 0.5f, 1, nPeriod);
+		if (bMortar)
+			Put(picture, x, y, 150.0f + 40.0f * fGrain, 145.0f + 40.0f * fGrain, 135.0f + 40.0f * fGrain);
+		else
+			Put(picture, x, y, 120.0f + 60.0f * fBrick + 30.0f * fGrain, 55.0f + 25.0f * fBrick + 20.0f * fGrain,
+				40.0f + 15.0f * fBrick + 15.0f * fGrain);
+	});
+	return picture;
+}
+
+Picture Picture_Paving(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = Picture_Concrete(nWidth, nHeight, nSeed);
+	const Noise noise(nSeed + 57);
+	ForEachTexel(picture, 1.0f, [&](int x, int y, float u, float v) {
+		// Four slabs a tile, each a little lighter or darker, with a dark joint between them.
+		const float fU = u * 2.0f, fV = v * 2.0f;
+		const float fJoint = std::min(std::min(fU - std::floor(fU), std::ceil(fU) - fU), std::min(fV - std::floor(fV), std::ceil(fV) - fV));
+		const float fSlab = 0.85f + 0.3f * noise.Fractal(std::floor(fU) * 0.37f, std::floor(fV) * 0.53f, 0.25f, 1, 8);
+		const float fShade = fJoint < 0.012f ? 0.45f : fSlab;
+		const unsigned char* p = picture.pixels.data() + (static_cast<size_t>(y) * nWidth + x) * 3;
+		Put(picture, x, y, std::min(255.0f, p[0] * fShade), std::min(255.0f, p[1] * fShade), std::min(255.0f, p[2] * fShade * 0.96f));
+	});
+	return picture;
+}
+
+Picture Picture_Grass(int nWidth, int nHeight, uint32_t nSeed)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 16;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Blades in fine noise over broad patches of lusher and drier green.
+		const float fPatch = noise.Fractal(u * 0.25f, v * 0.25f, 0.0f, 3, nPeriod / 4);
+		const float fBlade = noise.Fractal(u * 4.0f, v * 4.0f, 0.5f, 2, nPeriod * 4);
+		Put(picture, x, y, 50.0f + 50.0f * fPatch + 30.0f * fBlade, 90.0f + 50.0f * fPatch + 50.0f * fBlade,
+			30.0f + 20.0f * fBlade);
+	});
+	return picture;
+}
+
 Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed)
 {
 	Picture picture = MakePicture(nWidth, nHeight, 4);

@@ -36,6 +36,11 @@ Picture Picture_Spot(int nWidth, int nHeight);
 Picture Picture_Asphalt(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed);
+// Brick courses with mortar, and paving slabs over concrete: the downloadable parks' walls and ground.
+Picture Picture_Brick(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_Paving(int nWidth, int nHeight, uint32_t nSeed);
+// Lawn: blades over patches of green.
+Picture Picture_Grass(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Markings(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Fence(int nWidth, int nHeight, uint32_t nSeed);
 // Signage: three banners of invented brands stacked (the seed picks the brand set), and the

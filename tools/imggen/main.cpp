@@ -82,6 +82,12 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_Steel(w, h, nSeed32);
 	else if (kind == "painted")
 		picture = Picture_PaintedConcrete(w, h, nSeed32);
+	else if (kind == "brick")
+		picture = Picture_Brick(w, h, nSeed32);
+	else if (kind == "grass")
+		picture = Picture_Grass(w, h, nSeed32);
+	else if (kind == "paving")
+		picture = Picture_Paving(w, h, nSeed32);
 	else if (kind == "markings")
 		picture = Picture_Markings(w, h, nSeed32);
 	else if (kind == "fence")

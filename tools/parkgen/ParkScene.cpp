@@ -394,13 +394,12 @@ void BuildBank(Builder& builder, const json& j)
 
 // A rail along a polyline of its top line: a six-sided prism with a flat top to grind on, drawn
 // as an eight-sided tube, posts down to the ground, and a grind edge each way along every piece.
-void BuildRail(Builder& builder, const json& j)
+void BuildRailPoints(Builder& builder, const json& j, int nMaterial)
 {
 	std::vector<Vec3> points;
 	for (const json& point : j["points"])
 		points.push_back(V3(point));
 	const float fRadius = F(j, "radius", 0.3f);
-	const int nMaterial = builder.Material(j);
 	const float fGround = F(j, "ground", -0.05f);
 	const Vec3 v3Down(0, -fRadius, 0);
 	for (size_t i = 0; i + 1 < points.size(); ++i)
@@ -420,6 +419,205 @@ void BuildRail(Builder& builder, const json& j)
 			builder.Box(Vec3(p.x - 0.2f, fGround, p.z - 0.2f), Vec3(p.x + 0.2f, p.y - 2.0f * fRadius, p.z + 0.2f), 0.0f,
 				nMaterial, k_nSurfaceMetal, k_nSurfaceMetal, false, true);
 		}
+	}
+}
+
+
+void BuildRail(Builder& builder, const json& j)
+{
+	BuildRailPoints(builder, j, builder.Material(j));
+}
+
+// The frame of a straight feature on the ground: from "from" to "to" (its run, seen from above),
+// "width" across it.
+struct Run
+{
+	Vec3 v3From, v3Along, v3Across;
+	float fLength = 0.0f, fHalfWidth = 0.0f;
+	Vec3 At(float u, float v, float y) const { return Vec3(v3From.x, y, v3From.z) + v3Along * u + v3Across * v; }
+};
+
+Run ReadRun(const json& j)
+{
+	Run run;
+	run.v3From = V3(j["from"]);
+	const Vec3 v3To = V3(j["to"]);
+	Vec3 v3Flat(v3To.x - run.v3From.x, 0.0f, v3To.z - run.v3From.z);
+	run.fLength = v3Flat.Length();
+	run.v3Along = run.fLength > 1e-4f ? v3Flat * (1.0f / run.fLength) : Vec3(0, 0, 1);
+	run.v3Across = Vec3(run.v3Along.z, 0.0f, -run.v3Along.x);
+	run.fHalfWidth = 0.5f * F(j, "width", 8.0f);
+	return run;
+}
+
+// A solid block under a run: a quad top from (u0, y0) to (u1, y1) across the whole width, sides and
+// ends down to the ground.
+void Block(Builder& builder, const Run& run, float u0, float u1, float y0, float y1, float fGround, float fV0, float fV1,
+	int nMaterial, uint32_t nBits, uint32_t nTopBits, bool bCollide = true, int nTopMaterial = -2)
+{
+	const Vec3 v3Up(0, 1, 0);
+	const Vec3 v3TopNormal = (run.v3Along * -(y1 - y0) + v3Up * (u1 - u0)).GetNormalised();
+	builder.Quad(run.At(u0, fV0, y0), run.At(u1, fV0, y1), run.At(u1, fV1, y1), run.At(u0, fV1, y0), v3TopNormal,
+		nTopMaterial == -2 ? nMaterial : nTopMaterial, nTopBits, bCollide);
+	builder.Quad(run.At(u0, fV0, fGround), run.At(u1, fV0, fGround), run.At(u1, fV0, y1), run.At(u0, fV0, y0), run.v3Across * (fV0 < fV1 ? -1.0f : 1.0f),
+		nMaterial, nBits, bCollide);
+	builder.Quad(run.At(u0, fV1, fGround), run.At(u1, fV1, fGround), run.At(u1, fV1, y1), run.At(u0, fV1, y0), run.v3Across * (fV0 < fV1 ? 1.0f : -1.0f),
+		nMaterial, nBits, bCollide);
+	if (y0 > fGround + 1e-3f)
+		builder.Quad(run.At(u0, fV0, fGround), run.At(u0, fV1, fGround), run.At(u0, fV1, y0), run.At(u0, fV0, y0), -run.v3Along, nMaterial, nBits, bCollide);
+	if (y1 > fGround + 1e-3f)
+		builder.Quad(run.At(u1, fV0, fGround), run.At(u1, fV1, fGround), run.At(u1, fV1, y1), run.At(u1, fV0, y1), run.v3Along, nMaterial, nBits, bCollide);
+}
+
+// A flight of stairs rising from "from" (the foot of the first riser) to "to" (the top nosing) by
+// "height": the steps are drawn, and the board meets one smooth slope over their nosings. Options:
+// handrails down both sides ("handrails": true) or down the middle ("handrail": "middle"), and hubbas
+// (sloped ledges, "hubbas": true) down both sides.
+void BuildStairs(Builder& builder, const json& j)
+{
+	const Run run = ReadRun(j);
+	const float fGround = run.v3From.y;
+	const float fTop = V3(j["to"]).y;
+	const int nSteps = std::max(1, int(F(j, "steps", std::max(1.0f, std::round((fTop - fGround) / 1.6f)))));
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	const float fW = run.fHalfWidth;
+	const float fRise = (fTop - fGround) / float(nSteps);
+	const float fTread = run.fLength / float(nSteps);
+	for (int i = 0; i < nSteps; ++i)
+	{
+		const float y = fGround + fRise * float(i + 1);
+		Block(builder, run, fTread * float(i), fTread * float(i + 1), y, y, fGround, -fW, fW, nMaterial, nBits, nBits, false);
+	}
+	// What the board rides: the slope from the foot to the top nosing, and the sides below it.
+	Block(builder, run, 0.0f, run.fLength, fGround, fTop, fGround, -fW, fW, -1, nBits, nBits, true);
+	const float fLanding = F(j, "landing", 0.0f);
+	if (fLanding > 0.0f)
+		Block(builder, run, run.fLength, run.fLength + fLanding, fTop, fTop, fGround, -fW, fW, nMaterial, nBits, nBits);
+
+	const float fRailHeight = F(j, "railHeight", 3.0f);
+	std::vector<float> rails;
+	const std::string sHandrail = j.value("handrail", "");
+	if (j.value("handrails", false))
+		rails = {-fW + 0.3f, fW - 0.3f};
+	else if (sHandrail == "middle")
+		rails = {0.0f};
+	const int nRailMaterial = j.contains("railMaterial") ? builder.Material(j, "railMaterial") : nMaterial;
+	for (float v : rails)
+	{
+		json rail;
+		const Vec3 a = run.At(-2.0f, v, fGround + fRailHeight);
+		const Vec3 b = run.At(0.0f, v, fGround + fRailHeight);
+		const Vec3 c = run.At(run.fLength, v, fTop + fRailHeight);
+		const Vec3 d = run.At(run.fLength + 2.0f, v, fTop + fRailHeight);
+		rail["points"] = json::array({{a.x, a.y, a.z}, {b.x, b.y, b.z}, {c.x, c.y, c.z}, {d.x, d.y, d.z}});
+		rail["posts"] = json::array({{a.x, a.y, a.z}, {d.x, d.y, d.z}});
+		rail["ground"] = fGround;
+		BuildRailPoints(builder, rail, nRailMaterial);
+	}
+	if (j.value("hubbas", false))
+	{
+		const float fHubbaWidth = F(j, "hubbaWidth", 2.0f);
+		const float fHubbaHeight = F(j, "hubbaHeight", 1.5f);
+		const uint32_t nLedge = nBits | k_nSurfaceLedgeStrip;
+		for (float fSide : {-1.0f, 1.0f})
+		{
+			const float fInner = fSide * fW, fOuter = fSide * (fW + fHubbaWidth);
+			Block(builder, run, 0.0f, run.fLength, fGround + fHubbaHeight, fTop + fHubbaHeight, fGround, fInner, fOuter, nMaterial,
+				nBits, nLedge);
+			const Vec3 e0 = run.At(0.0f, fInner, fGround + fHubbaHeight), e1 = run.At(run.fLength, fInner, fTop + fHubbaHeight);
+			builder.Edge(k_nEdgeLedge, e0, e1);
+			builder.Edge(k_nEdgeLedge, e1, e0);
+		}
+	}
+}
+
+// A ledge: a block along a run with grind edges along both top corners.
+void BuildLedge(Builder& builder, const json& j)
+{
+	const Run run = ReadRun(j);
+	const float fGround = F(j, "ground", run.v3From.y);
+	const float fHeight = F(j, "height", 1.5f);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	const float fW = run.fHalfWidth;
+	Block(builder, run, 0.0f, run.fLength, fGround + fHeight, fGround + fHeight, fGround, -fW, fW, builder.Material(j), nBits,
+		nBits | k_nSurfaceLedgeStrip, true, j.contains("topMaterial") ? builder.Material(j, "topMaterial") : -2);
+	for (float v : {-fW, fW})
+	{
+		const Vec3 a = run.At(0.0f, v, fGround + fHeight), b = run.At(run.fLength, v, fGround + fHeight);
+		builder.Edge(k_nEdgeLedge, a, b);
+		builder.Edge(k_nEdgeLedge, b, a);
+	}
+}
+
+// A pyramid (a funbox with banked sides): a flat top of "top" x "top" at "height", banks of "run"
+// down to the ground on all four sides, centred on "centre", turned by "yaw" degrees.
+void BuildPyramid(Builder& builder, const json& j)
+{
+	const Vec3 c = V3(j["centre"]);
+	const float fHeight = F(j, "height", 4.0f);
+	const float fTop = 0.5f * F(j, "top", 8.0f);
+	const float fBase = fTop + F(j, "run", 8.0f);
+	const float fRad = F(j, "yaw", 0.0f) * k_fPi / 180.0f;
+	const Vec3 v3X(std::cos(fRad), 0.0f, -std::sin(fRad));
+	const Vec3 v3Z(std::sin(fRad), 0.0f, std::cos(fRad));
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	auto at = [&](float x, float z, float y) { return Vec3(c.x, y, c.z) + v3X * x + v3Z * z; };
+	const float fY = c.y + fHeight;
+	builder.Quad(at(-fTop, -fTop, fY), at(fTop, -fTop, fY), at(fTop, fTop, fY), at(-fTop, fTop, fY), Vec3(0, 1, 0), nMaterial, nBits);
+	const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+	for (int k = 0; k < 4; ++k)
+	{
+		const int n = (k + 1) % 4;
+		const Vec3 t0 = at(sx[k] * fTop, sz[k] * fTop, fY), t1 = at(sx[n] * fTop, sz[n] * fTop, fY);
+		const Vec3 b0 = at(sx[k] * fBase, sz[k] * fBase, c.y), b1 = at(sx[n] * fBase, sz[n] * fBase, c.y);
+		const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
+		builder.Quad(t0, t1, b1, b0, v3Normal.y < 0.0f ? -v3Normal : v3Normal, nMaterial, nBits | k_nSurfaceBank);
+		builder.Edge(k_nEdgeLip, t0, t1);
+		builder.Edge(k_nEdgeLip, t1, t0);
+	}
+}
+
+// Street furniture on a run: a bench (a seat on two legs, a ledge to grind), a table (a top on
+// legs with a bench either side), a barrel (an upright drum).
+void BuildFurniture(Builder& builder, const json& j, const std::string& sType)
+{
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceWood);
+	if (sType == "barrel")
+	{
+		const Vec3 c = V3(j["centre"]);
+		const float fRadius = F(j, "radius", 1.5f);
+		const float fHeight = F(j, "height", 4.0f);
+		builder.Tube(c, c + Vec3(0, fHeight, 0), fRadius, 10, nMaterial, true, nBits, false);
+		return;
+	}
+	Run run = ReadRun(j);
+	const float fGround = run.v3From.y;
+	const float fSeat = F(j, "height", sType == "table" ? 3.0f : 1.8f);
+	const float fW = run.fHalfWidth;
+	const uint32_t nTop = sType == "bench" ? nBits | k_nSurfaceLedgeStrip : nBits;
+	Block(builder, run, 0.0f, run.fLength, fSeat, fSeat, fSeat - 0.4f, -fW, fW, nMaterial, nBits, nTop);
+	for (float u : {0.5f, run.fLength - 1.0f})
+		Block(builder, run, u, u + 0.5f, fSeat - 0.4f, fSeat - 0.4f, fGround, -fW + 0.3f, fW - 0.3f, nMaterial, nBits, nBits);
+	if (sType == "bench")
+	{
+		for (float v : {-fW, fW})
+		{
+			const Vec3 a = run.At(0.0f, v, fSeat), b = run.At(run.fLength, v, fSeat);
+			builder.Edge(k_nEdgeLedge, a, b);
+			builder.Edge(k_nEdgeLedge, b, a);
+		}
+		return;
+	}
+	// The table's benches, one each side.
+	for (float fSide : {-1.0f, 1.0f})
+	{
+		Run bench = run;
+		bench.v3From = run.At(0.0f, fSide * (fW + 1.5f), fGround);
+		bench.fHalfWidth = 0.6f;
+		Block(builder, bench, 0.0f, run.fLength, 1.8f + fGround, 1.8f + fGround, fGround, -0.6f, 0.6f, nMaterial, nBits, nBits);
 	}
 }
 
@@ -490,6 +688,14 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		BuildBank(builder, j);
 	else if (sType == "rail")
 		BuildRail(builder, j);
+	else if (sType == "stairs")
+		BuildStairs(builder, j);
+	else if (sType == "ledge")
+		BuildLedge(builder, j);
+	else if (sType == "pyramid")
+		BuildPyramid(builder, j);
+	else if (sType == "bench" || sType == "table" || sType == "barrel")
+		BuildFurniture(builder, j, sType);
 	else if (sType == "hole")
 		builder.holes.push_back({j["rect"][0].get<float>(), j["rect"][1].get<float>(), j["rect"][2].get<float>(), j["rect"][3].get<float>()});
 	else if (sType == "quad")
@@ -660,6 +866,92 @@ void PutFloats(std::vector<uint8_t>& out, std::initializer_list<float> values)
 
 } // namespace
 
+namespace
+{
+
+// A face's planar texture coordinates, in texture repeats, as the render meshes lay them.
+std::pair<float, float> FaceUv(const Vec3& p, const Vec3& v3Normal, float fUvTile)
+{
+	const float ax = std::fabs(v3Normal.x), ay = std::fabs(v3Normal.y), az = std::fabs(v3Normal.z);
+	if (ay >= ax && ay >= az)
+		return {p.x / fUvTile, p.z / fUvTile};
+	if (ax >= az)
+		return {p.z / fUvTile, p.y / fUvTile};
+	return {p.x / fUvTile, p.y / fUvTile};
+}
+
+// Cuts a convex face along the lines where its u (nAxis 0) or v (1) is a whole number, so that no
+// piece spans more than one texture repeat; each piece with the repeat it lies in.
+std::vector<std::pair<SceneFace, std::pair<float, float>>> TexturePieces(const SceneFace& face, const Vec3& v3Normal, float fUvTile)
+{
+	std::vector<SceneFace> parts = {face};
+	for (int nAxis = 0; nAxis < 2; ++nAxis)
+	{
+		std::vector<SceneFace> next;
+		for (const SceneFace& part : parts)
+		{
+			auto coordinate = [&](const Vec3& p) {
+				const auto uv = FaceUv(p, v3Normal, fUvTile);
+				return nAxis == 0 ? uv.first : uv.second;
+			};
+			float fLow = coordinate(part.points[0]), fHigh = fLow;
+			for (const Vec3& p : part.points)
+			{
+				fLow = std::min(fLow, coordinate(p));
+				fHigh = std::max(fHigh, coordinate(p));
+			}
+			SceneFace rest = part;
+			for (float k = std::floor(fLow) + 1.0f; k < fHigh - 1e-4f; k += 1.0f)
+			{
+				SceneFace below = rest, above = rest;
+				below.points.clear();
+				above.points.clear();
+				for (size_t i = 0; i < rest.points.size(); ++i)
+				{
+					const Vec3& a = rest.points[i];
+					const Vec3& b = rest.points[(i + 1) % rest.points.size()];
+					const float ca = coordinate(a) - k, cb = coordinate(b) - k;
+					if (ca <= 0.0f)
+						below.points.push_back(a);
+					if (ca >= 0.0f)
+						above.points.push_back(a);
+					if ((ca < 0.0f && cb > 0.0f) || (ca > 0.0f && cb < 0.0f))
+					{
+						const Vec3 v3Cut = a + (b - a) * (ca / (ca - cb));
+						below.points.push_back(v3Cut);
+						above.points.push_back(v3Cut);
+					}
+				}
+				if (below.points.size() >= 3)
+					next.push_back(below);
+				rest = above;
+				if (rest.points.size() < 3)
+					break;
+			}
+			if (rest.points.size() >= 3)
+				next.push_back(rest);
+		}
+		parts = std::move(next);
+	}
+	std::vector<std::pair<SceneFace, std::pair<float, float>>> pieces;
+	for (SceneFace& part : parts)
+	{
+		Vec3 v3Area;
+		Vec3 v3Centre;
+		for (size_t k = 2; k < part.points.size(); ++k)
+			v3Area += (part.points[k - 1] - part.points[0]).Cross(part.points[k] - part.points[0]);
+		if (v3Area.Length() < 1e-5f)
+			continue;
+		for (const Vec3& p : part.points)
+			v3Centre += p * (1.0f / float(part.points.size()));
+		const auto uv = FaceUv(v3Centre, v3Normal, fUvTile);
+		pieces.push_back({std::move(part), {std::floor(uv.first), std::floor(uv.second)}});
+	}
+	return pieces;
+}
+
+} // namespace
+
 ParkFileData ParkScene_Build(const ParkScene& scene)
 {
 	ParkFileData park;
@@ -711,10 +1003,33 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		const SceneMaterial& material = scene.materials[m];
 		const bool bTwo = material.textures.size() == 2;
 		MeshBuild* pMesh = nullptr;
+		// The game clamps the surfaces of every technique-1 park but the first, so there a face is
+		// drawn as pieces of one texture repeat each, every piece's coordinates within 0 to 1.
+		const bool bPieces = scene.nParkIndex != 0 && !material.bAlpha;
+		std::vector<SceneFace> pieces;
+		std::vector<std::pair<float, float>> offsets;
 		for (const SceneFace& face : scene.faces)
 		{
 			if (face.nMaterial != int(m))
 				continue;
+			if (!bPieces)
+			{
+				pieces.push_back(face);
+				offsets.push_back({0.0f, 0.0f});
+				continue;
+			}
+			Vec3 v3Sum;
+			for (size_t k = 2; k < face.points.size(); ++k)
+				v3Sum += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
+			for (const auto& piece : TexturePieces(face, v3Sum, material.fUvTile))
+			{
+				pieces.push_back(piece.first);
+				offsets.push_back(piece.second);
+			}
+		}
+		for (size_t nPiece = 0; nPiece < pieces.size(); ++nPiece)
+		{
+			const SceneFace& face = pieces[nPiece];
 			const size_t n = face.points.size();
 			if (!pMesh || pMesh->nVertices + int(n) > 65535)
 			{
@@ -753,8 +1068,8 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 					u = p.x;
 					v = p.y;
 				}
-				u /= material.fUvTile;
-				v /= material.fUvTile;
+				u = u / material.fUvTile - offsets[nPiece].first;
+				v = v / material.fUvTile - offsets[nPiece].second;
 				PutFloats(pMesh->vertices, {p.x, p.y, p.z, u, v});
 				if (material.bAlpha)
 				{

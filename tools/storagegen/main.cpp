@@ -1,7 +1,8 @@
 // storagegen: the content storage's objects and what the game must know of them.
 //   --lists OUT       the pack table with every pack's file list, as code for the game
-//   --packs RESDIR    "storage/zembra-dlc/<pack>.zip" under RESDIR for each pack whose files are
-//                     all in RESDIR
+//   --packs RESDIR [FILESDIR]
+//                     "storage/zembra-dlc/<pack>.zip" under RESDIR for each pack whose files are
+//                     all in FILESDIR (the downloadable parks' own files) or RESDIR
 //   --fixtures DIR    the unzip's test archives, with the files they should install in expected/
 //   --catalogue SOURCE RESDIR
 //                     the deck catalogue in save-file form, as the storage serves it
@@ -88,7 +89,7 @@ int WriteLists(const char* szOut)
 	return WriteFile(szOut, s) ? 0 : 1;
 }
 
-int WritePacks(const std::string& sRes)
+int WritePacks(const std::string& sRes, const std::string& sFiles)
 {
 	for (const PackRow& row : PackTable_Rows())
 	{
@@ -100,7 +101,7 @@ int WritePacks(const std::string& sRes)
 			entry.sName = sFile;
 			// Pictures are compressed already; the rest deflates.
 			entry.nMethod = sFile.size() > 4 && sFile.compare(sFile.size() - 4, 4, ".bin") == 0 ? 8 : 0;
-			if (!ReadFile(sRes + "/" + sFile, &entry.sData))
+			if ((sFiles.empty() || !ReadFile(sFiles + "/" + sFile, &entry.sData)) && !ReadFile(sRes + "/" + sFile, &entry.sData))
 			{
 				bComplete = false;
 				break;
@@ -259,12 +260,12 @@ int main(int argc, char** argv)
 {
 	if (argc == 3 && std::strcmp(argv[1], "--lists") == 0)
 		return WriteLists(argv[2]);
-	if (argc == 3 && std::strcmp(argv[1], "--packs") == 0)
-		return WritePacks(argv[2]);
+	if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--packs") == 0)
+		return WritePacks(argv[2], argc == 4 ? argv[3] : "");
 	if (argc == 3 && std::strcmp(argv[1], "--fixtures") == 0)
 		return WriteFixtures(argv[2]);
 	if (argc == 4 && std::strcmp(argv[1], "--catalogue") == 0)
 		return WriteCatalogue(argv[2], argv[3]);
-	std::fprintf(stderr, "usage: storagegen --lists OUT | --packs RESDIR | --fixtures DIR | --catalogue SOURCE RESDIR\n");
+	std::fprintf(stderr, "usage: storagegen --lists OUT | --packs RESDIR [FILESDIR] | --fixtures DIR | --catalogue SOURCE RESDIR\n");
 	return 2;
 }
