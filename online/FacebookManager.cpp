@@ -58,6 +58,16 @@ wchar_t Facebook_FoldCase(wchar_t c)
 	return c;
 }
 
+namespace
+{
+
+bool IsControl(uint32_t nCode)
+{
+	return nCode < 0x20 || (nCode >= 0x7F && nCode <= 0x9F);
+}
+
+}
+
 WString Facebook_WideFromUtf8(const std::string& sText)
 {
 	std::vector<wchar_t> wide;
@@ -95,16 +105,17 @@ WString Facebook_WideFromUtf8(const std::string& sText)
 			nCode = (nCode << 6) | (follow & 0x3F);
 		}
 		if (bValid && nCode >= nMinimum && nCode <= 0x10FFFF && (nCode < 0xD800 || nCode > 0xDFFF))
-		{
-			wide.push_back(static_cast<wchar_t>(nCode));
 			i += static_cast<size_t>(nMore) + 1;
-		}
 		else
 		{
 			// A byte that starts no sequence is taken as the Latin-1 character it would be.
-			wide.push_back(static_cast<wchar_t>(c));
+			nCode = c;
 			++i;
 		}
+		// Control characters are the fonts' own codes (colours, line breaks): a name from the
+		// network never carries them to the screen.
+		if (!IsControl(nCode))
+			wide.push_back(static_cast<wchar_t>(nCode));
 	}
 	wide.push_back(0);
 	WString text;

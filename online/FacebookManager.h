@@ -101,5 +101,6 @@ void FacebookManager_Release();
 
 // Lower case for the friend filter: A-Z and À-Þ (but ×) fold, every other character stays.
 wchar_t Facebook_FoldCase(wchar_t c);
-// The UTF-8 text as wide characters (bytes that are not UTF-8 stand for themselves).
+// The UTF-8 text as wide characters (bytes that are not UTF-8 stand for themselves), without
+// the control characters a name or id from the network may carry.
 WString Facebook_WideFromUtf8(const std::string& sText);

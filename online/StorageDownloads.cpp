@@ -53,8 +53,8 @@ bool IsAllowed(const char* szRemotePath, const char* szLocalName)
 	if (!StoragePath_IsRemotePath(szRemotePath))
 		return false;
 	if (szLocalName != nullptr && szLocalName[0] != '\0')
-		return StoragePath_IsLocalName(szLocalName);
-	return StoragePath_IsLocalName(VlServer_LastPathComponent(szRemotePath));
+		return StoragePath_IsDownloadTarget(szRemotePath, szLocalName);
+	return StoragePath_IsDownloadTarget(szRemotePath, VlServer_LastPathComponent(szRemotePath));
 }
 
 int32_t FindWaiting(const char* szRemotePath)

@@ -15,9 +15,66 @@ bool StartsWith(const char* szName, const char* szPrefix)
 	return std::strncmp(szName, szPrefix, std::strlen(szPrefix)) == 0;
 }
 
-const char* const k_apszWritableSuffixes[] = {".jpg", ".png", ".pvr", ".bin", ".json"};
-const char* const k_apszSaveNames[] = {"options.bin", "st.bin", "globalStats.bin", "deck_catalogue_local.json"};
-const char* const k_apszSavePrefixes[] = {"stats", "gc_", "tmpStatsKey", "gifts_"};
+// What each kind of download makes, and the only names a download may create: every save file
+// of the documents folder (the stats, options, session, gifts, wear, pictures, catalogue and game
+// service files, all ".bin" or ".json") fits none of them.
+// Pictures: deck pictures, thumbnails, masks and signage, fetched from any plain path.
+const char* const k_apszPictureSuffixes[] = {".jpg", ".png", ".pvr"};
+// A board's model files, only from the boards folder.
+constexpr char k_szBoardsFolder[] = "zembra-brand-decks/boards/";
+const char* const k_apszBoardFileSuffixes[] = {"_deck.bin", "_trucks.bin", "_wheels.bin", "_collision.bin"};
+// A park's signage mesh, only from the signage folder.
+constexpr char k_szSignageFolder[] = "zembra-raw-files/signage/";
+constexpr char k_szSignageMeshSuffix[] = "_signage.bin";
+// The deck catalogue, only from the catalogues' folder and only under its own download name.
+constexpr char k_szCatalogueFolder[] = "zembra-brand-decks/";
+constexpr char k_szCataloguePrefix[] = "deck_catalogue_";
+constexpr char k_szCatalogueSuffix[] = ".json";
+constexpr char k_szCatalogueDownload[] = "deck_catalogue_download.json";
+
+template <size_t N> bool EndsWithAny(const char* szName, const char* const (&apszSuffixes)[N])
+{
+	for (const char* szSuffix : apszSuffixes)
+	{
+		if (StoragePath_EndsWith(szName, szSuffix))
+			return true;
+	}
+	return false;
+}
+
+// A name with something before its kind's ending: "_deck.bin" alone names no board.
+bool HasStem(const char* szName, const char* szSuffix)
+{
+	return std::strlen(szName) > std::strlen(szSuffix);
+}
+
+bool IsBoardFile(const char* szName)
+{
+	for (const char* szSuffix : k_apszBoardFileSuffixes)
+	{
+		if (StoragePath_EndsWith(szName, szSuffix) && HasStem(szName, szSuffix))
+			return true;
+	}
+	return false;
+}
+
+bool IsSignageMesh(const char* szName)
+{
+	return StoragePath_EndsWith(szName, k_szSignageMeshSuffix) && HasStem(szName, k_szSignageMeshSuffix);
+}
+
+// The remote path is a file directly in szFolder.
+bool DirectlyIn(const char* szRemotePath, const char* szFolder)
+{
+	return StartsWith(szRemotePath, szFolder) && std::strchr(szRemotePath + std::strlen(szFolder), '/') == nullptr;
+}
+
+// One plain segment that is not hidden: the common rule of every local name.
+bool IsPlainLocalName(const char* szName)
+{
+	return szName != nullptr && std::strlen(szName) <= static_cast<size_t>(k_nStoragePathMax)
+		&& StoragePath_IsSegment(szName) && szName[0] != '.';
+}
 }
 
 bool StoragePath_IsSegment(const char* szText, int nLength)
@@ -64,23 +121,26 @@ bool StoragePath_EndsWith(const char* szName, const char* szSuffix)
 
 bool StoragePath_IsLocalName(const char* szName)
 {
-	if (szName == nullptr || std::strlen(szName) > static_cast<size_t>(k_nStoragePathMax) ||
-		!StoragePath_IsSegment(szName) || szName[0] == '.' || StoragePath_EndsWith(szName, ".tmp"))
+	return IsPlainLocalName(szName)
+		&& (EndsWithAny(szName, k_apszPictureSuffixes) || IsBoardFile(szName) || IsSignageMesh(szName)
+			|| std::strcmp(szName, k_szCatalogueDownload) == 0);
+}
+
+bool StoragePath_IsDownloadTarget(const char* szRemotePath, const char* szLocalName)
+{
+	if (!StoragePath_IsRemotePath(szRemotePath) || !IsPlainLocalName(szLocalName))
 		return false;
-	bool bWritable = false;
-	for (const char* szSuffix : k_apszWritableSuffixes)
-		bWritable = bWritable || StoragePath_EndsWith(szName, szSuffix);
-	if (!bWritable)
-		return false;
-	for (const char* szSave : k_apszSaveNames)
+	if (EndsWithAny(szLocalName, k_apszPictureSuffixes))
+		return true;
+	if (IsBoardFile(szLocalName))
+		return DirectlyIn(szRemotePath, k_szBoardsFolder);
+	if (IsSignageMesh(szLocalName))
+		return DirectlyIn(szRemotePath, k_szSignageFolder);
+	if (std::strcmp(szLocalName, k_szCatalogueDownload) == 0)
 	{
-		if (std::strcmp(szName, szSave) == 0)
-			return false;
+		const char* szFile = szRemotePath + std::strlen(k_szCatalogueFolder);
+		return DirectlyIn(szRemotePath, k_szCatalogueFolder) && StartsWith(szFile, k_szCataloguePrefix)
+			&& StoragePath_EndsWith(szFile, k_szCatalogueSuffix);
 	}
-	for (const char* szPrefix : k_apszSavePrefixes)
-	{
-		if (StartsWith(szName, szPrefix))
-			return false;
-	}
-	return true;
+	return false;
 }

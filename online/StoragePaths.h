@@ -13,10 +13,16 @@ bool StoragePath_IsSegment(const char* szText, int nLength = -1);
 // Segments joined by "/", no leading or doubled "/", at most 511 characters.
 bool StoragePath_IsRemotePath(const char* szPath);
 
-// A file the downloads may write: one segment, not starting with ".", ending in ".jpg", ".png",
-// ".pvr", ".bin" or ".json", and no save file's name (the options, the stats and their keys, the
-// gifts, the local catalogue, anything ".tmp").
+// A name some kind of download makes, and no save file has: one segment, not starting with ".",
+// that is a picture (".jpg", ".png", ".pvr"), a board's model file ("<board>_deck.bin",
+// "_trucks.bin", "_wheels.bin", "_collision.bin"), a park's signage mesh ("<name>_signage.bin") or
+// the downloaded deck catalogue ("deck_catalogue_download.json").
 bool StoragePath_IsLocalName(const char* szName);
+
+// The name a download from szRemotePath may create: a local name whose kind the remote folder
+// makes (pictures from any plain path; board files only from the boards folder, signage meshes
+// only from the signage folder, the catalogue only from a "deck_catalogue_*.json" of its folder).
+bool StoragePath_IsDownloadTarget(const char* szRemotePath, const char* szLocalName);
 
 // True when szName ends in szSuffix.
 bool StoragePath_EndsWith(const char* szName, const char* szSuffix);

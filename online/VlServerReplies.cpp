@@ -8,6 +8,7 @@
 #include "online/JsonExtract.h"
 #include "online/StorageDownloads.h"
 #include "online/VlServerRequests.h"
+#include "protocol/ReplayBlob.h"
 #include "protocol/WireReader.h"
 
 #include <cstdio>
@@ -541,7 +542,8 @@ bool ReadChallenge(uint8_t* pReply, size_t nLength)
 	// Leaving the challenge returns to the run as it stands now, whatever the reply holds.
 	g_game.BackupRunClock();
 	std::memset(g_pnCollided, 0, sizeof(g_pnCollided));
-	if (nLength < sizeof(ReplayCompressedHeader))
+	// A run that could never end, or a score no run makes, is no challenge to play.
+	if (nLength < sizeof(ReplayCompressedHeader) || !ReplayBlob_ChallengeInRange(pReply))
 	{
 		return false;
 	}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -13,6 +15,34 @@ uint16_t Get16(const uint8_t* p)
 uint32_t Get32(const uint8_t* p)
 {
 	return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+float GetFloat(const uint8_t* p)
+{
+	const uint32_t nBits = Get32(p);
+	float f = 0.0f;
+	std::memcpy(&f, &nBits, sizeof(f));
+	return f;
+}
+
+// Three floats at p, each finite and within fExtent of 0 (NaN fails the compare).
+bool Vec3Within(const uint8_t* p, float fExtent)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		const float f = GetFloat(p + 4 * i);
+		if (!(std::fabs(f) <= fExtent))
+			return false;
+	}
+	return true;
+}
+
+// The start a block places the board and camera at: the start position, the start angles and the
+// camera position, at their header offsets.
+bool StartInRange(const uint8_t* pHeader)
+{
+	return Vec3Within(pHeader + 64, k_fReplayBlobStartExtent) && Vec3Within(pHeader + 80, k_fReplayBlobStartAngleExtent)
+		&& Vec3Within(pHeader + 96, k_fReplayBlobStartExtent);
 }
 }
 
@@ -40,7 +70,7 @@ bool ReplayBlob_ReadLayout(const uint8_t* pBlock, size_t nBytes, ReplayBlobLayou
 		if (anKeys[t] < 1 || anKeys[t] > nFrames)
 			return false;
 	}
-	if (nTrickBytes > uint32_t(k_nReplayBlobTrickBytes))
+	if (nTrickBytes > uint32_t(k_nReplayBlobTrickBytes) || !StartInRange(pBlock))
 		return false;
 	uint32_t nChanges = 0;
 	if (layout.nVersion >= 4)
@@ -95,4 +125,18 @@ bool ReplayBlob_IsWhole(const uint8_t* pBlock, size_t nBytes)
 {
 	return pBlock && nBytes >= k_nReplayBlobHeaderBytes && nBytes <= k_nReplayBlobMaxBytes &&
 		ReplayBlob_GetStoredLength(pBlock) == nBytes;
+}
+
+bool ReplayBlob_ChallengeInRange(const uint8_t* pHeader)
+{
+	if (!pHeader)
+		return false;
+	const float fDuration = GetFloat(pHeader + 36);
+	const float fClock = GetFloat(pHeader + 40);
+	const int32_t nRespawnLimit = int32_t(Get32(pHeader + 44));
+	const int32_t nScore = int32_t(Get32(pHeader + 48));
+	// Written as "not out of range" so that NaN, which fails every compare, is refused.
+	return fDuration >= 0.0f && fDuration <= k_fReplayBlobMaxChallengeSeconds && fClock >= 0.0f
+		&& fClock <= fDuration + k_fReplayBlobChallengeClockOverrun && nRespawnLimit >= 0
+		&& nRespawnLimit <= k_nReplayBlobMaxRespawnLimit && nScore >= 0;
 }

@@ -14,6 +14,15 @@ constexpr int32_t k_nReplayBlobRecordBytes = 20;        // 18 in versions 0 to 2
 constexpr int32_t k_nReplayBlobTouchKeySize = 3;
 constexpr int32_t k_nReplayBlobStateChangeSize = 6;
 constexpr int32_t k_nReplayBlobMaxStateChanges = 64;
+// Where a block may start: every coordinate of the start and camera positions within this of the
+// origin (the parks span a few hundred units), every start angle within this many radians.
+constexpr float k_fReplayBlobStartExtent = 100000.0f;
+constexpr float k_fReplayBlobStartAngleExtent = 16.0f;
+// The longest challenge run the header may ask for, in seconds, and the furthest the challenger's
+// clock may have run past it (a bail ends the run a second on).
+constexpr float k_fReplayBlobMaxChallengeSeconds = 120.0f;
+constexpr float k_fReplayBlobChallengeClockOverrun = 2.0f;
+constexpr int32_t k_nReplayBlobMaxRespawnLimit = 1000;
 
 // What the header says, checked: every count within its range and the length within the bytes held.
 struct ReplayBlobLayout
@@ -36,7 +45,9 @@ struct ReplayBlobLayout
 	uint16_t nHeight = 0;
 };
 
-// Reads and checks the header of the nBytes at pBlock; false when it cannot head a block there.
+// Reads and checks the header of the nBytes at pBlock; false when it cannot head a block there,
+// which includes a start (position, angles, camera position) that is not finite or lies out of
+// every park.
 bool ReplayBlob_ReadLayout(const uint8_t* pBlock, size_t nBytes, ReplayBlobLayout& layout);
 
 // The bytes that files, posts and challenges carry for a block: its length L, and in version 4 the
@@ -47,3 +58,8 @@ uint64_t ReplayBlob_GetStoredLength(const uint8_t* pHeader);
 // A block as a client may send it: a header of a known version whose stored length is exactly
 // nBytes, no more than k_nReplayBlobMaxBytes.
 bool ReplayBlob_IsWhole(const uint8_t* pBlock, size_t nBytes);
+
+// The challenge values a sent run's header carries: a duration a run can last (from 0), the challenger's
+// clock within it, a respawn limit and a score to beat that a run can make. pHeader must hold the
+// 144 header bytes.
+bool ReplayBlob_ChallengeInRange(const uint8_t* pHeader);

@@ -654,6 +654,12 @@ void SendChallenge(Context& ctx)
 	}
 	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MaySendChallenge(ctx, nUserId))
 		return;
+	// Every receiver plays the header's values: one no run can reach is refused here.
+	if (!ReplayBlob_ChallengeInRange(pReplay))
+	{
+		Malformed(ctx);
+		return;
+	}
 	// The challenge and every recipient are kept together: a challenge is never answered as sent
 	// while some of the players it names would never see it.
 	ServerStore::Write write(ctx.store);

@@ -102,9 +102,10 @@ size_t UiFont::PrepareCodes(const wchar_t* szText, unsigned int* pnCodes, size_t
 			Put(nUnit | k_nControl);
 			if (nUnit == 1)
 			{
-				// The four values of a colour code may be 0: they are taken as they are.
+				// A colour code's values are taken as they are, but the text's end is never read
+				// past: the values a cut-off code lacks are 0.
 				for (int n = 0; n < 4; ++n)
-					Put(uint32_t(*++p));
+					Put(p[1] != 0 ? uint32_t(*++p) : 0u);
 			}
 			continue;
 		}

@@ -158,7 +158,7 @@ void Game::ApplyDeckImageFromStats()
 		return;
 	if (SlotFlag(ePictureDeck) != 0)
 	{
-		snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%d", g_stats.nCurrentBoardSlot);
+		snprintf(g_stats.szDeckImage, sizeof g_stats.szDeckImage, "%d", CurrentSlot());
 		LoadDeckImage();
 		return;
 	}

@@ -39,6 +39,9 @@ constexpr uint32_t k_nVersionLanguage = 22;
 constexpr int32_t k_nMaxGrabMode = 6;
 constexpr int32_t k_nMaxCameraMode = 8;
 constexpr uint32_t k_nMaxMasterVolume = 256;
+// The cloud option: 0 never asked, 1 on, 2 off. The server-login option: 0 none yet to 3.
+constexpr uint8_t k_nMaxCloud = 2;
+constexpr uint8_t k_nMaxServerLoginState = 3;
 
 // Every field of the file as stored. The reader starts from the start values of the fields that
 // older versions lack, so a field its file does not hold ends up at that value.
@@ -80,11 +83,11 @@ Fields FromSettings()
 	f.fSoundFxVolume = g_game.fSoundFxVolume;
 	f.fAmbientVolume = g_game.fAmbientVolume;
 	f.fReservedVolume = g_game.fReservedVolume;
-	f.nCloud = g_game.bCloudEnabled;
+	f.nCloud = g_game.bCloudEnabled > k_nMaxCloud ? 0 : g_game.bCloudEnabled;
 	f.nAutoSlowMotion = g_bAutoSlowMotoinEnabled ? 1 : 0;
 	f.nSpinCamButton = g_game.bShowSpinCamButton ? 1 : 0;
 	f.nSlowMoButton = g_game.bShowSlowMoButton ? 1 : 0;
-	f.nServerLoginState = g_game.nServerLoginState;
+	f.nServerLoginState = g_game.nServerLoginState > k_nMaxServerLoginState ? 0 : g_game.nServerLoginState;
 	f.fHudTransparency = g_game.fHudTransparency;
 	f.fSwipePower = g_game.fSwipePower;
 	f.nHudMessages = g_game.bHudMessages ? 1 : 0;
@@ -128,11 +131,12 @@ void Apply(const Fields& f)
 	g_game.fSoundFxVolume = Limited(f.fSoundFxVolume, 0.0f, 1.0f, g_game.fSoundFxVolume);
 	g_game.fAmbientVolume = Limited(f.fAmbientVolume, 0.0f, 1.0f, g_game.fAmbientVolume);
 	g_game.fReservedVolume = Limited(f.fReservedVolume, 0.0f, 1.0f, g_game.fReservedVolume);
-	g_game.bCloudEnabled = f.nCloud;
+	// A value no screen sets is the choice not made yet: the game asks again.
+	g_game.bCloudEnabled = f.nCloud > k_nMaxCloud ? 0 : f.nCloud;
 	g_bAutoSlowMotoinEnabled = f.nAutoSlowMotion != 0;
 	g_game.bShowSpinCamButton = f.nSpinCamButton != 0 ? 1 : 0;
 	g_game.bShowSlowMoButton = f.nSlowMoButton != 0 ? 1 : 0;
-	g_game.nServerLoginState = f.nServerLoginState;
+	g_game.nServerLoginState = f.nServerLoginState > k_nMaxServerLoginState ? 0 : f.nServerLoginState;
 	g_game.fHudTransparency = Limited(f.fHudTransparency, 0.2f, 1.0f, g_game.fHudTransparency);
 	g_game.fSwipePower = Limited(f.fSwipePower, 1.0f, 2.0f, g_game.fSwipePower);
 	g_game.bHudMessages = f.nHudMessages != 0 ? 1 : 0;

@@ -11,10 +11,11 @@
 //    4  u32 -  version
 //    8  u32 -  mixer master volume shifted up 8 bits (256 = unity is stored as 65536)
 //   12  f32 -  Game::fSoundFxVolume        16 f32 - Game::fAmbientVolume
-//   20  f32 -  Game::fReservedVolume       24 u8  - Game::bCloudEnabled (0 never asked, 1 on, 2 off)
+//   20  f32 -  Game::fReservedVolume       24 u8  - Game::bCloudEnabled (0 never asked, 1 on, 2 off;
+//                                                     above 2 reads 0)
 //   25  u8  19 g_bAutoSlowMotoinEnabled (older files hold a byte here that is skipped)
 //   26  u8  19 Game::bShowSpinCamButton    27 u8 19 Game::bShowSlowMoButton
-//   28  u8  -  Game::nServerLoginState (0..3)
+//   28  u8  -  Game::nServerLoginState (0..3; above 3 reads 0)
 //   29  f32 -  Game::fHudTransparency      33 f32  9 Game::fSwipePower
 //   37  u8  -  Game::bHudMessages          38 u8  - 1 while the notices show (g_bNotificationsEnabled clear)
 //   39  u8  6  tilt: bit 0 ollie on ramps, bit 1 ollie sideways (g_tiltControls)

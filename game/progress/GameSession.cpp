@@ -16,7 +16,8 @@ void Game::SendSessionTimes()
 	int32_t* pValues = nullptr;
 	int nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
-	if (nFirst == -1)
+	// Values handed over are sessions, whatever the first start: -1 is a time, not the answer.
+	if (pValues == nullptr)
 		return;
 	// Today's sessions wait until the day is over, so that each day goes up whole.
 	const time_t nFirstStart = time_t(nFirst);

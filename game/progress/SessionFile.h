@@ -16,7 +16,8 @@ extern bool g_bFinishedSendingSessionData;
 // Reads "st.bin": *ppValues gets its values (new[], the caller frees them; null when none) and
 // *pnBytes their byte count (8 a session). Returns the first session's start, or -1 with nothing
 // given back when the file is missing, has a size other than 8 n + 2 with n >= 1, values that go
-// down, or a bad checksum.
+// down, or a bad checksum. A first start of -1 is a value like any other: only *ppValues tells
+// the two apart.
 int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes);
 
 // Writes nCount values (two a session) as a new "st.bin"; false, with the old file kept, when it

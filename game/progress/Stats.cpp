@@ -7,6 +7,7 @@
 #include "media/FilePaths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -200,11 +201,14 @@ bool Stats::Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge
 		Take(abGrindLanded[i], content.abGrindLanded[i], bMerge);
 
 	Take(fGrindDistance, content.fGrindDistance, bMerge);
-	Take(nStarCredits, content.nStarCredits, bMerge);
-	Take(nSlowMotionTime, content.nSlowMotionTime, bMerge);
 	Take(nReservedValue, content.nReservedValue, bMerge);
+	// The StarCredits and slow-motion values are this device's parts of balances summed over
+	// devices; another device's copy holds that device's parts, which merged in would be counted
+	// once as this device's and again as the other's.
 	if (!bMerge)
 	{
+		nStarCredits = content.nStarCredits;
+		nSlowMotionTime = content.nSlowMotionTime;
 		std::memcpy(szDeckImage, content.szDeckImage, sizeof(szDeckImage));
 		std::memcpy(szGripImage, content.szGripImage, sizeof(szGripImage));
 		nLegacyMask = content.nLegacyMask;
@@ -304,7 +308,11 @@ bool Stats::Save(const char* szName)
 
 bool Stats::SaveToNextRevision()
 {
-	++nRevision;
+	// The revision never wraps: a wrapped one would be older than the file it replaces, and every
+	// start would read the other file instead. At the top it stays, its file ("_rev1", the top
+	// being odd) taking every later save, and still read last.
+	if (nRevision < INT32_MAX)
+		++nRevision;
 	char szName[k_nSuffixedNameSize];
 	Suffixed(szName, (nRevision & 1) ? "%s_rev1" : "%s_rev0", szFileName);
 	return Save(szName);

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 bool s_bOldCloudKeysRemoved = false;
@@ -333,29 +335,43 @@ void FoldOldKey(const char* szKey, uint8_t& nValue)
 	VlCloud_SyncronizeKey(szKey, &nValue, 3, 0);
 }
 
-// A dictionary entry of the account takes the record's value, or is created from it.
-void ReadDictionaryKey(const char* szKey, const char* szSubKey, int32_t& nValue)
+// The account's number in a stored dictionary, read in place: nothing is copied or written back,
+// so a dictionary of many accounts costs one look-up per account. A bare number stands for the
+// player without an account ("-1"); anything that is not a number leaves the record's value.
+bool FindDictionaryNumber(const char* szKey, const char* szSubKey, double* pfNumber, int64_t* pnNumber)
 {
-	int n = nValue;
-	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &n, 0, 0);
-	nValue = n;
+	const KeyValue* pStored = g_pCloudManager ? g_pCloudManager->GetKeyValue(szKey) : nullptr;
+	if (!pStored)
+		return false;
+	if (const KeyValueDictionary* pDictionary = std::get_if<KeyValueDictionary>(pStored))
+	{
+		const auto it = pDictionary->find(szSubKey);
+		if (it == pDictionary->end() || !KeyValue_IsNumber(it->second))
+			return false;
+		*pfNumber = KeyValue_AsDouble(it->second);
+		*pnNumber = KeyValue_AsInteger(it->second);
+		return true;
+	}
+	if (std::strcmp(szSubKey, "-1") != 0 || !KeyValue_IsNumber(*pStored))
+		return false;
+	*pfNumber = KeyValue_AsDouble(*pStored);
+	*pnNumber = KeyValue_AsInteger(*pStored);
+	return true;
 }
 
-void ReadDictionaryKey(const char* szKey, const char* szSubKey, uint32_t& nValue)
+template <typename T>
+void ReadDictionaryKey(const char* szKey, const char* szSubKey, T& value)
 {
-	int n = int(nValue);
-	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &n, 0, 0);
-	nValue = uint32_t(n);
-}
-
-void ReadDictionaryKey(const char* szKey, const char* szSubKey, float& fValue)
-{
-	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &fValue, 0, 0);
-}
-
-void ReadDictionaryKey(const char* szKey, const char* szSubKey, uint8_t& nValue)
-{
-	VlCloud_SyncronizeDictionaryKey(szKey, szSubKey, &nValue, 0, 0);
+	double fNumber = 0.0;
+	int64_t nNumber = 0;
+	if (!FindDictionaryNumber(szKey, szSubKey, &fNumber, &nNumber))
+		return;
+	if constexpr (std::is_same_v<T, float>)
+		value = float(fNumber);
+	else if constexpr (std::is_same_v<T, uint32_t>)
+		value = uint32_t(int32_t(nNumber));
+	else
+		value = T(nNumber);
 }
 
 // A plain integer of the oldest layout and its plain check; true with the value when they agree.
@@ -408,6 +424,24 @@ void TakeOwnOldPart(Stats& target, const char* szPrefix, int32_t& nPart)
 		if (target.nBusy == 0)
 			target.SaveToNextRevision();
 	}
+}
+
+// The most accounts of the intermediate layout one migration turns into files.
+constexpr int k_nMostMigratedAccounts = 64;
+
+// "-1" or a decimal account id that fits the sub-key buffers: nothing else was ever written.
+bool IsAccountSubKey(const std::string& sSubKey)
+{
+	if (sSubKey == "-1")
+		return true;
+	if (sSubKey.empty() || sSubKey.size() > 19)
+		return false;
+	for (char c : sSubKey)
+	{
+		if (c < '0' || c > '9')
+			return false;
+	}
+	return true;
 }
 
 void LegacyFileName(int64_t nUserId, char* szOut, size_t nSize)
@@ -635,20 +669,31 @@ void Stats_UpgradeICloudToStatFiles()
 	}
 	delete[] ppszNames;
 
-	// The first mission's rank dictionary lists every account the layout holds.
+	// The first mission's rank dictionary lists every account the layout holds. A store can hold
+	// any number of them; one device never had more than a few, so only so many are migrated, and
+	// only sub-keys that are account ids.
 	char szName[k_nStatKeySize / 2];
 	char szAccountsKey[k_nStatKeySize];
 	NameBytes(g_pWorldInfo[0].pMissionList[0].name, szName);
 	std::snprintf(szAccountsKey, sizeof(szAccountsKey), "%s%s_Rank", k_szDictionaryPrefix, szName);
 	const int nAccounts = VlCloud_GetDictionaryKeyCount(szAccountsKey);
+	std::vector<std::string> accounts;
+	const KeyValue* pAccounts = nAccounts > 0 ? g_pCloudManager->GetKeyValue(szAccountsKey) : nullptr;
+	if (const KeyValueDictionary* pDictionary = pAccounts ? std::get_if<KeyValueDictionary>(pAccounts) : nullptr)
+	{
+		for (const auto& [sSubKey, entry] : *pDictionary)
+		{
+			if (int(accounts.size()) >= k_nMostMigratedAccounts)
+				break;
+			if (IsAccountSubKey(sSubKey))
+				accounts.push_back(sSubKey);
+		}
+	}
 
 	std::vector<Stats*> records;
-	for (int a = 0; !bStatsFileStored && a < nAccounts; ++a)
+	for (size_t a = 0; !bStatsFileStored && a < accounts.size(); ++a)
 	{
-		char szSubKey[k_nSubKeySize] = {};
-		VlCloud_GetDictionaryKeyAtIndex(szAccountsKey, a, szSubKey, int(sizeof(szSubKey)));
-		if (szSubKey[0] == 0)
-			continue;
+		const char* szSubKey = accounts[a].c_str();
 		Stats* pStats = new Stats();
 		pStats->Initialise();
 		LegacyFileName(std::strtoll(szSubKey, nullptr, 10), pStats->szFileName, sizeof(pStats->szFileName));
@@ -659,7 +704,7 @@ void Stats_UpgradeICloudToStatFiles()
 			pStats->bFetchCloudSlowMotionTime = 1;
 		}
 		ForEachStatKey(*pStats, k_szDictionaryPrefix, false,
-			[&szSubKey](const char* szKey, auto& value) { ReadDictionaryKey(szKey, szSubKey, value); });
+			[szSubKey](const char* szKey, auto& value) { ReadDictionaryKey(szKey, szSubKey, value); });
 		records.push_back(pStats);
 	}
 

@@ -2,6 +2,7 @@
 
 #include "media/File.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -101,6 +102,25 @@ uint32_t ReadWheelColour(File& file)
 	return nColour <= Stats::k_nDefaultWheelColour ? nColour : Stats::k_nDefaultWheelColour;
 }
 
+// The slot count and current slot as the file holds them. A current slot outside the table is
+// slot 0, as everywhere in the game, and the count always takes in the current slot, so the
+// reader's adjustment (a current slot not below the count becomes count - 1) never moves it and
+// the slot in use is always among the slots written.
+struct StoredBoardSlots
+{
+	int32_t nCount;
+	int32_t nCurrent;
+};
+
+StoredBoardSlots BoardSlotsAsStored(const Stats& stats)
+{
+	const int32_t nCurrent = stats.nCurrentBoardSlot >= 0 && stats.nCurrentBoardSlot < Stats::k_nNumBoardSlots
+		? stats.nCurrentBoardSlot
+		: 0;
+	const int32_t nCount = std::clamp<int32_t>(stats.nBoardSlotCount, 1, Stats::k_nNumBoardSlots);
+	return {std::max(nCount, nCurrent + 1), nCurrent};
+}
+
 void WriteBestScores(File& file, const Stats& stats, int nLeaderboard)
 {
 	for (const Stats::WorldRecord& world : stats.aWorld)
@@ -170,11 +190,10 @@ void StatsFile_Write(File& file, const Stats& stats)
 	file.WriteS32(stats.nCloudFlags);
 	WriteString(file, stats.szDeckImage, ImageNameLength(stats.szDeckImage));
 	WriteString(file, stats.szGripImage, ImageNameLength(stats.szGripImage));
-	const int nSlots = stats.nBoardSlotCount < 1 ? 1
-		: (stats.nBoardSlotCount > Stats::k_nNumBoardSlots ? Stats::k_nNumBoardSlots : stats.nBoardSlotCount);
-	file.WriteS32(nSlots);
-	file.WriteS32(stats.nCurrentBoardSlot);
-	for (int s = 0; s < nSlots; ++s)
+	const StoredBoardSlots slots = BoardSlotsAsStored(stats);
+	file.WriteS32(slots.nCount);
+	file.WriteS32(slots.nCurrent);
+	for (int s = 0; s < slots.nCount; ++s)
 	{
 		const Stats::BoardSlot& slot = stats.aBoardSlot[s];
 		file.WriteU32(slot.nWheelColour);
@@ -389,7 +408,8 @@ bool StatsFile_Matches(const Stats& stats, const StatsFileContent& content)
 		return false;
 	if (content.bBoardSlots)
 	{
-		if (content.nBoardSlotCount != stats.nBoardSlotCount || content.nCurrentBoardSlot != stats.nCurrentBoardSlot)
+		const StoredBoardSlots slots = BoardSlotsAsStored(stats);
+		if (content.nBoardSlotCount != slots.nCount || content.nCurrentBoardSlot != slots.nCurrent)
 			return false;
 		for (int s = 0; s < content.nBoardSlotCount; ++s)
 		{

@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,173 @@ void DeckCatalogues()
 	Put("deck_catalogue", "escape", BytesOf("{\"decks\":[{\"itemFile\":\"../../options\"," + sDeck.substr(1) + "]}"));
 }
 
+// A file of the documents folder as the game wrote it.
+Bytes Document(const char* szName)
+{
+	std::ifstream in(FuzzFiles_Documents() + "/" + szName, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Bytes FileAt(const std::string& sPath)
+{
+	std::ifstream in(sPath, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Stats files of the game's writer, and the reproducers: a revision at the top, the slot in use
+// beyond the slots offered.
+void StatsFiles()
+{
+	Stats::s_pfnStarCreditsNotice = nullptr;
+	Stats::s_pfnUpdateCloudStarCredits = nullptr;
+	Stats stats;
+	stats.Initialise();
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "defaults", Document("seed_stats.bin"));
+	stats.aWorld[0].pMissions[0].nRank = 5;
+	stats.aWorld[0].pMissions[0].nScore = 1200;
+	stats.nStarCredits = -100;
+	stats.nStarCreditsOtherDevices = 300;
+	stats.abTrickLanded[3] = 1;
+	std::snprintf(stats.szDeckImage, sizeof(stats.szDeckImage), "%s", "3");
+	std::snprintf(stats.aBoardSlot[2].szBrandedDeck, sizeof(stats.aBoardSlot[2].szBrandedDeck), "%s", "tidewater.deck.kelp");
+	stats.nRevision = 41;
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "played", Document("seed_stats.bin"));
+	stats.nRevision = 0x7FFFFFFF;
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "top_revision", Document("seed_stats.bin"));
+	stats.nBoardSlotCount = 9;
+	stats.nCurrentBoardSlot = 9;
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "tenth_slot", Document("seed_stats.bin"));
+}
+
+void SettingsAndSessions()
+{
+	OptionsFile_Write();
+	Put("options_file", "written", Document(k_szOptionsFileName));
+	g_globalStats.Save();
+	Put("global_stats", "written", Document("globalStats.bin"));
+	SessionFile_AppendSession(1700000000u, 1700000600u);
+	SessionFile_AppendSession(1700090000u, 1700090300u);
+	Put("session_file", "two_days", Document(k_szSessionFile));
+	const int32_t anStartOfMinusOne[] = {-1, 20};
+	SessionFile_Write(anStartOfMinusOne, 2);
+	Put("session_file", "start_of_minus_one", Document(k_szSessionFile));
+}
+
+// Saved scores and demonstrations of a recorded ride, and a demonstration whose start no park has.
+void ScoresAndDemonstrations()
+{
+	Replay_InitialiseBuffers();
+	ReplayScene scene;
+	scene.nFrames = 300;
+	scene.bTouches = true;
+	scene.bEvents = true;
+	ReplayScenes_Record(scene);
+	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	if (pHeader)
+	{
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		SavedScoreFileContent content;
+		content.nWorld = 1;
+		content.nLevel = 3074;
+		content.nScore = 800;
+		content.nTime = 1700000000;
+		content.nUserId = 1;
+		content.nReplayLength = int32_t(block.size());
+		content.pReplay = block.data();
+		char szName[k_nSavedScoreNameSize];
+		if (SavedScoreFile_Write(1, content) && SavedScoreFile_RelativeName(1, 1, 3074, 0, szName, sizeof(szName)))
+			Put("saved_score", "ride", Document(szName));
+		const std::string sDemo = FuzzFiles_Documents() + "/seed_demo.bin";
+		if (DemonstrationFile_Write(sDemo.c_str(), block.data(), block.size()))
+			Put("demonstration", "ride", FileAt(sDemo));
+		PutLe32(block, 64, std::bit_cast<uint32_t>(std::numeric_limits<float>::quiet_NaN()));
+		if (DemonstrationFile_Write(sDemo.c_str(), block.data(), block.size()))
+			Put("demonstration", "start_nan", FileAt(sDemo));
+	}
+	Replay_FinaliseBuffers();
+}
+
+// The park change's files and a downloaded board's, from the content tools' writers.
+void ParkAndBoardFiles()
+{
+	SceneSign sign;
+	sign.pv3Corners[0] = VL::Vec3(0.0f, 0.0f, 0.0f);
+	sign.pv3Corners[1] = VL::Vec3(4.0f, 0.0f, 0.0f);
+	sign.pv3Corners[2] = VL::Vec3(4.0f, 2.0f, 0.0f);
+	sign.pv3Corners[3] = VL::Vec3(0.0f, 2.0f, 0.0f);
+	sign.v3Facing = VL::Vec3(0.0f, 0.0f, 1.0f);
+	SceneSign other = sign;
+	for (VL::Vec3& v3 : other.pv3Corners)
+		v3.z -= 10.0f;
+	Put("signage_mesh", "two_signs", SignageWriter_Write(SignageWriter_FromSigns({sign, other})));
+
+	OctreeData octree;
+	octree.nDepth = 1;
+	octree.v3Min = VL::Vec3(-100.0f, -10.0f, -100.0f);
+	octree.v3Max = VL::Vec3(100.0f, 50.0f, 100.0f);
+	octree.nodes.resize(3);
+	octree.nodes[0].pnChildren[0] = 1;
+	octree.nodes[0].pnChildren[5] = 2;
+	octree.nodes[1].nLight = 200;
+	octree.nodes[2].nLight = 40;
+	Put("octree", "two_cells", OctreeWriter_Write(octree));
+
+	const std::string sBoard = FuzzFiles_Documents() + "/seed_board.bin";
+	BoardMeshVertices vertices;
+	for (int i = 0; i < 4; ++i)
+	{
+		vertices.positions.insert(vertices.positions.end(), {float(i & 1), 0.0f, float(i >> 1)});
+		vertices.texCoords.insert(vertices.texCoords.end(), {float(i & 1), float(i >> 1)});
+	}
+	BoardDeckFile deck;
+	deck.deckStrip = {0, 1, 2, 3};
+	deck.gripStrip = {2, 3};
+	deck.vertices = vertices;
+	if (BoardMeshFiles_WriteDeck(sBoard.c_str(), deck))
+		Put("board_files", "deck", Prefixed(0, FileAt(sBoard)));
+	BoardTrucksFile trucks;
+	trucks.strip1 = {0, 1, 2};
+	trucks.strip2 = {1, 2, 3};
+	trucks.vertices = vertices;
+	if (BoardMeshFiles_WriteTrucks(sBoard.c_str(), trucks))
+		Put("board_files", "trucks", Prefixed(1, FileAt(sBoard)));
+	BoardWheelsFile wheels;
+	wheels.fRadius = 0.3f;
+	wheels.strip = {0, 1, 2, 3};
+	wheels.vertices = vertices;
+	if (BoardMeshFiles_WriteWheels(sBoard.c_str(), wheels))
+		Put("board_files", "wheels", Prefixed(2, FileAt(sBoard)));
+	VL::Vec3 points[k_nBoardCollisionPoints];
+	BoardCollisionShape_GetBuiltInPoints(points);
+	if (BoardCollisionShape_WritePoints(sBoard.c_str(), points, k_nBoardCollisionPoints))
+		Put("board_files", "collision", Prefixed(3, FileAt(sBoard)));
+}
+
+// The texts and values that come from outside: a touch script, a configuration, cloud values and
+// server replies for the key finder.
+void TextsFromOutside()
+{
+	Put("touch_script", "flick", BytesOf("# a flick\n160 down 1 320 634\n224 move 1 320 784\n320 up 1 322 940\n"));
+	Put("online_config", "embedded", BytesOf("server = embedded\nstorage = local://storage\nstorage_key_id = AKIA\n"
+		"# a comment\nsocial = off\n"));
+	const KeyValue values[] = {KeyValue(int64_t(-5)), KeyValue(2.5), KeyValue(true), KeyValue(std::string("text")),
+		KeyValue(Bytes{1, 2, 3}), KeyValue(KeyValueDictionary{{"-1", int64_t(300)}, {"1234", std::string("x")}})};
+	int n = 0;
+	for (const KeyValue& value : values)
+	{
+		Bytes encoded;
+		KeyValue_Encode(value, &encoded);
+		Put("cloud_value", ("value_" + std::to_string(n++)).c_str(), encoded);
+	}
+	Put("json_extract", "login", BytesOf("{\"userId\":12,\"userSuh\":\"abc\",\"displayName\":\"Anna\",\"newUser\":0}"));
+	Put("json_extract", "rank", BytesOf("{\"rank\":-3,\"data\":{\"a\":1}}"));
+}
+
 int main(int argc, char** argv)
 {
 	if (argc != 2)
@@ -506,5 +674,10 @@ int main(int argc, char** argv)
 	ObjectMeshes();
 	ZipArchives();
 	DeckCatalogues();
+	StatsFiles();
+	SettingsAndSessions();
+	ScoresAndDemonstrations();
+	ParkAndBoardFiles();
+	TextsFromOutside();
 	return 0;
 }

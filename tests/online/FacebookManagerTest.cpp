@@ -184,6 +184,20 @@ TEST_F(FacebookManagerTest, TheFilterMatchesAnywhereIgnoringCaseAndLeavesTheRest
 	EXPECT_EQ(FriendName(0), L"\u00c1NGEL");
 }
 
+TEST_F(FacebookManagerTest, FriendsNamesReachTheScreenWithoutControlCharacters)
+{
+	OpenSession();
+	AskFriends(L"");
+	// A colour code, a line break, a delete and a C1 control: a name from the network may hold any.
+	ASSERT_TRUE(pClient->Answer(true, true,
+		Reply(R"({"data":[{"name":"Bo\u0001b","id":"7\u0001"},{"name":"\u0001","id":2},{"name":"A\nB\u007fC\u0085D\t","id":3}]})")));
+	ASSERT_EQ(Facebook_nNumFriends, 3);
+	EXPECT_EQ(FriendName(0), L"Bob");
+	EXPECT_EQ(Wide(Facebook_pstrFriendIdArray[0]), L"7");
+	EXPECT_EQ(FriendName(1), L"");
+	EXPECT_EQ(FriendName(2), L"ABCD");
+}
+
 TEST_F(FacebookManagerTest, RepliesWithoutAListOrThatFailedChangeNoFriends)
 {
 	OpenSession();
@@ -277,5 +291,29 @@ TEST(FacebookText, Utf8BecomesWideAndStrayBytesStandForThemselves)
 	const std::wstring wide(text.GetChars(), text.GetLength());
 	EXPECT_EQ(wide, std::wstring(L"a\u00e9\u20ac") + wchar_t(0x1F6F9) + L"|\u00e9\u00c3");
 }
+
+struct ControlCase
+{
+	const char* szName;
+	std::string sUtf8;
+	std::wstring sExpected;
+};
+
+class FacebookTextControls : public ::testing::TestWithParam<ControlCase>
+{
+};
+
+TEST_P(FacebookTextControls, AreDropped)
+{
+	const WString text = Facebook_WideFromUtf8(GetParam().sUtf8);
+	EXPECT_EQ(std::wstring(text.GetChars(), text.GetLength()), GetParam().sExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(FacebookText, FacebookTextControls,
+	::testing::Values(ControlCase{"ColourCodeAtTheEnd", "Bob\x01", L"Bob"}, ControlCase{"OnlyControls", "\x01\x02\x1f", L""},
+		ControlCase{"LineBreakAndTab", "a\nb\tc\r", L"abc"}, ControlCase{"Delete", "x\x7fy", L"xy"},
+		ControlCase{"EncodedC1", "x\xc2\x81y\xc2\x9f", L"xy"}, ControlCase{"StrayC1Byte", "x\x85y", L"xy"},
+		ControlCase{"SpaceAndNbspStay", "a b\xc2\xa0", L"a b\u00a0"}),
+	[](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.szName); });
 
 }

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageQueue,
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szDeckPath, false},
 		QueueCase{k_szSignagePath, k_szDeckPath, "deck_07.png", true},
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szSignagePath, false},
-		QueueCase{k_szSignagePath, k_szDeckPath, k_szCataloguePath, true}));
+		QueueCase{k_szSignagePath, k_szDeckPath, "zembra-brand-decks/thumbs/deck_07.jpg", true}));
 
 TEST_F(StorageDownloads, WaitingDownloadsStartNewestFirstOneAFrame)
 {
@@ -379,6 +379,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageRefusedRequests,
 		RefusedRequestCase{k_szDeckPath, "stats_5.bin_rev0"}, RefusedRequestCase{k_szDeckPath, ".x.png"},
 		RefusedRequestCase{k_szDeckPath, "a.exe"}, RefusedRequestCase{k_szDeckPath, "gifts_1.json"},
 		RefusedRequestCase{k_szDeckPath, "deck_catalogue_local.json"},
+		// The player's own files a hostile catalogue may name: wear, pictures, any other data.
+		RefusedRequestCase{k_szDeckPath, "bw_12_7.bin"}, RefusedRequestCase{k_szDeckPath, "deckimg_5_3.bin"},
+		RefusedRequestCase{k_szDeckPath, "gripimg.bin"}, RefusedRequestCase{k_szDeckPath, "notes.json"},
+		RefusedRequestCase{"zembra-brand-decks/boards/bw_1_2.bin", nullptr},
+		RefusedRequestCase{"zembra-brand-decks/deckimg_7.bin", nullptr},
+		RefusedRequestCase{"zembra-raw-files/signage/x_deck.bin", nullptr},
 		RefusedRequestCase{"zembra-brand-decks/../options.bin", nullptr},
 		RefusedRequestCase{"zembra-brand-decks/deck.png?x=1", nullptr},
 		RefusedRequestCase{"zembra-brand-decks/my deck.png", nullptr},
@@ -418,9 +424,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageRefusedReplies,
 		RefusedReplyCase{"deck.png", 403, "application/xml",
 			"<?xml version=\"1.0\"?><Error><Code>SignatureDoesNotMatch</Code></Error>"},
 		RefusedReplyCase{"deck.pvr", 404, "application/octet-stream", "missing"},
-		RefusedReplyCase{"deck.json", 200, "text/html", "<html><!DOCTYPE html><body>sign in</body>"},
+		RefusedReplyCase{"deck_catalogue_download.json", 200, "text/html", "<html><!DOCTYPE html><body>sign in</body>"},
 		RefusedReplyCase{"deck.jpg", 200, "application/octet-stream", "\xff\xd8\xff\xe0"},
-		RefusedReplyCase{"deck.json", 200, "application/json", ""}));
+		RefusedReplyCase{"deck_catalogue_download.json", 200, "application/json", ""}));
 
 TEST_F(StorageFiles, AGoodReplyIsWrittenWholeUnderItsName)
 {

@@ -9,7 +9,9 @@
 #include "protocol/WireWriter.h"
 #include "support/ReplayScenes.h"
 
+#include <climits>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -713,6 +715,66 @@ TEST_F(ChallengeReplies, ARunThatDoesNotDecodeFailsButTheClockIsKept)
 	EXPECT_EQ(g_game.runClockBackup.bValid, 1);
 	EXPECT_EQ(g_game.runClockBackup.nPlayTick, 4321);
 	EXPECT_EQ(g_pnCollided[0], 0u);
+}
+
+// One header value of a sent run set to what a hostile sender may put there.
+struct HostileChallengeCase
+{
+	const char* szName;
+	size_t nOffset;
+	float fValue;       // written when bInteger is false
+	int32_t nValue;     // written when bInteger is true
+	bool bInteger;
+};
+
+class HostileChallenges : public ChallengeReplies, public ::testing::WithParamInterface<HostileChallengeCase>
+{
+};
+
+TEST_P(HostileChallenges, AreNotPlayable)
+{
+	const HostileChallengeCase& c = GetParam();
+	std::vector<uint8_t> block = ChallengeBlock();
+	ASSERT_GT(block.size(), c.nOffset + 4);
+	if (c.bInteger)
+		std::memcpy(block.data() + c.nOffset, &c.nValue, 4);
+	else
+		std::memcpy(block.data() + c.nOffset, &c.fValue, 4);
+	EXPECT_EQ(Process(eVlServerPost_GetChallenge, block), eVlServerPostState_Failed);
+	EXPECT_EQ(g_challenge.eState, eChallengeNew) << "the challenge in hand is left as it was";
+	EXPECT_FLOAT_EQ(g_challenge.fDuration, 0.0f);
+}
+
+constexpr float k_fNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileChallenges,
+	::testing::Values(HostileChallengeCase{"DurationNaN", 36, k_fNaN, 0, false},
+		HostileChallengeCase{"DurationInfinite", 36, k_fInfinity, 0, false},
+		HostileChallengeCase{"DurationNegative", 36, -10.0f, 0, false},
+		HostileChallengeCase{"DurationHuge", 36, 3.0e38f, 0, false},
+		HostileChallengeCase{"DurationAboveAnyRun", 36, 121.0f, 0, false},
+		HostileChallengeCase{"ClockNaN", 40, k_fNaN, 0, false},
+		HostileChallengeCase{"ClockNegative", 40, -1.0f, 0, false},
+		HostileChallengeCase{"ClockFarPastTheDuration", 40, 1.0e9f, 0, false},
+		HostileChallengeCase{"RespawnLimitNegative", 44, 0.0f, -1, true},
+		HostileChallengeCase{"RespawnLimitHuge", 44, 0.0f, INT32_MAX, true},
+		HostileChallengeCase{"ScoreNegative", 48, 0.0f, INT32_MIN, true},
+		HostileChallengeCase{"StartNaN", 64, k_fNaN, 0, false},
+		HostileChallengeCase{"StartOutOfEveryPark", 72, -1.0e30f, 0, false},
+		HostileChallengeCase{"AngleInfinite", 84, -k_fInfinity, 0, false},
+		HostileChallengeCase{"CameraNaN", 100, k_fNaN, 0, false}),
+	[](const ::testing::TestParamInfo<HostileChallengeCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ChallengeReplies, TheLongestRunAndItsLastClockArePlayable)
+{
+	std::vector<uint8_t> block = ChallengeBlock();
+	const float fDuration = 120.0f;
+	const float fClock = 121.0f;
+	std::memcpy(block.data() + 36, &fDuration, 4);
+	std::memcpy(block.data() + 40, &fClock, 4);
+	ASSERT_EQ(Process(eVlServerPost_GetChallenge, block), eVlServerPostState_Done);
+	EXPECT_FLOAT_EQ(g_challenge.fDuration, 120.0f);
 }
 
 }   // namespace

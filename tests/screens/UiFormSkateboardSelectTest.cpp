@@ -177,4 +177,25 @@ TEST_F(UiFormSkateboardSelectTest, LeavingSavesTheNextRevisionAndKeepsThePreview
 	}
 }
 
+TEST_F(UiFormSkateboardSelectTest, TheTenthSlotChosenHereIsSavedAndComesBackOnTheNextStart)
+{
+	// The rows offer nine slots, but the choice takes any slot of the table, as a tenth slot
+	// carried over from a file with ten would be.
+	g_stats.aBoardSlot[9].nWheelColour = 6;
+	UiFormSkateboardSelect* pSlots = OpenSlots();
+	ASSERT_NE(pSlots, nullptr);
+	UiControlButton tenth;
+	tenth.pUser = reinterpret_cast<void*>(intptr_t(9));
+	UiFormSkateboardSelect::OnSelectBoard(&tenth);
+	ASSERT_EQ(g_stats.nCurrentBoardSlot, 9);
+	Tap(*pSlots->pBottomLeftButton);
+	EXPECT_EQ(Stats::s_nLastSaveAttempts, 1) << "the first copy written reads back equal";
+
+	Stats next;
+	next.Initialise();
+	ASSERT_TRUE(next.Load());
+	EXPECT_EQ(next.nCurrentBoardSlot, 9);
+	EXPECT_EQ(next.GetCurrentBoardSlot().nWheelColour, 6u);
+}
+
 }

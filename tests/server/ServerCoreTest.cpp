@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace
 {
 using namespace ServerTest;
@@ -14,6 +17,14 @@ const std::string k_sRefused = "{\"error\":1}";
 const std::string k_sReplayA = ReplayBlobBytes(2, 0, 0, 0x11);
 const std::string k_sReplayB = ReplayBlobBytes(1, 0, 0, 0x22);
 const std::string k_sChallengeReplay = ReplayBlobBytes(3, 4, 1, 0x33);
+
+// A block with one 4-byte header value replaced, as a hostile sender may send it.
+template <class T> std::string WithHeaderValue(std::string sBlock, size_t nOffset, T value)
+{
+	static_assert(sizeof(T) == 4);
+	std::memcpy(sBlock.data() + nOffset, &value, sizeof(value));
+	return sBlock;
+}
 
 // One request and everything of its answer. Bytes in [nMaskAt, nMaskAt + nMaskLength) are fresh
 // random hex (a credential, a nonce) and are only checked to be lower-case hex.
@@ -149,7 +160,13 @@ SCRIPT_TABLE(PostHighScoreScript, "postHighScore",
 	HandlerCase{"text longer than the body",
 		HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800, "").substr(0, 30), 400, k_szJson, k_sRefused},
 	HandlerCase{"replay cut short", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800,
-		k_sReplayA.substr(0, k_sReplayA.size() - 1)), 400, k_szJson, k_sRefused});
+		k_sReplayA.substr(0, k_sReplayA.size() - 1)), 400, k_szJson, k_sRefused},
+	HandlerCase{"replay start NaN", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800,
+		WithHeaderValue(k_sReplayA, 64, NAN)), 400, k_szJson, k_sRefused},
+	HandlerCase{"replay angle infinite", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800,
+		WithHeaderValue(k_sReplayA, 88, -INFINITY)), 400, k_szJson, k_sRefused},
+	HandlerCase{"replay camera out of every park", HighScoreBody("1", k_sCredentialA, "LEADERBOARD_5", 3074, 0, 800,
+		WithHeaderValue(k_sReplayA, 96, 3.0e38f)), 400, k_szJson, k_sRefused});
 
 SCRIPT_TABLE(CanPostHighScoreScript, "canPostHighScore",
 	HandlerCase{"good", "gameId=0&levelId=3074&mode=0&" + k_sA + "&leaderboard=LEADERBOARD_5&score=650", 200, k_szJson,
@@ -192,6 +209,26 @@ SCRIPT_TABLE(SendChallengeScript, "sendChallenge",
 	HandlerCase{"bad magic", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1001), 400, k_szJson, k_sRefused},
 	HandlerCase{"text longer than the body", ChallengeBody("1", k_sCredentialA, {}, 2, "").substr(0, 20), 400, k_szJson,
 		k_sRefused},
+	HandlerCase{"duration NaN", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, NAN)), 400,
+		k_szJson, k_sRefused},
+	HandlerCase{"duration infinite", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, INFINITY)),
+		400, k_szJson, k_sRefused},
+	HandlerCase{"duration negative", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, -5.0f)),
+		400, k_szJson, k_sRefused},
+	HandlerCase{"duration huge", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, 1.0e30f)),
+		400, k_szJson, k_sRefused},
+	HandlerCase{"clock NaN", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 40, NAN)), 400,
+		k_szJson, k_sRefused},
+	HandlerCase{"respawn limit negative",
+		ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 44, int32_t(-1))), 400, k_szJson,
+		k_sRefused},
+	HandlerCase{"score negative",
+		ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 48, int32_t(-7))), 400, k_szJson,
+		k_sRefused},
+	HandlerCase{"start NaN", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 68, NAN)), 400,
+		k_szJson, k_sRefused},
+	HandlerCase{"ten seconds", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, 10.0f)), 200,
+		k_szJson, "{\"challengeId\":2}"},
 	// Titles and messages follow the display-name rules.
 	HandlerCase{"Latin-1 and euro texts", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
 		"D\xE9" "fi \x80", "\xC0 toi!"), 200, k_szJson, "{\"challengeId\":2}"},

@@ -190,7 +190,11 @@ INSTANTIATE_TEST_SUITE_P(UiFont, UiFontCodes, ::testing::Values(
 	DecodeCase{"HighSurrogateAtTheEnd", {L'A', 0xDBFF}, {'A', 0xFFFD}},
 	DecodeCase{"LoneLowSurrogate", {0xDC00, 0xD800, 0xDC01}, {0xFFFD, 0x10001}},
 	DecodeCase{"ControlCodes", {2, 10, 13, 9}, {0x80000002u, 0x8000000Au, 0x8000000Du, 0x80000009u}},
-	DecodeCase{"ColourValuesMayBeZero", {1, 128, 0, 0, 255, L'A'}, {0x80000001u, 128, 0, 0, 255, 'A'}},
+	DecodeCase{"ColourValuesAreTakenAsTheyAre", {1, 128, 1, 7, 255, L'A'}, {0x80000001u, 128, 1, 7, 255, 'A'}},
+	// A 0 is the text's end even inside a colour code: nothing after it is read.
+	DecodeCase{"AZeroInAColourCodeEndsTheText", {1, 128, 0, 9, 255, L'A'}, {0x80000001u, 128, 0, 0, 0}},
+	DecodeCase{"AColourCodeCutOffByTheEnd", {L'B', 1}, {'B', 0x80000001u, 0, 0, 0, 0}},
+	DecodeCase{"AColourCodeCutOffAfterOneValue", {1, 200}, {0x80000001u, 200, 0, 0, 0}},
 	DecodeCase{"WideUnitsAreCodePoints", {0x1F600, 0x110000}, {0x1F600, 0xFFFD}}),
 	[](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.szName); });
 
@@ -238,12 +242,13 @@ TEST_F(UiFontTest, LongTextsArePreparedOnTheHeap)
 TEST_F(UiFontTest, ColourCodesScaleTheAlphaAndSetTheChannels)
 {
 	auto pFont = MakeLatin();
-	const wchar_t szText[] = {L'A', 1, 128, 0, 0, 255, L'B', 2, L'C', 0};
+	// A 0 ends a wide text wherever it stands, so the colour values of a text are never 0.
+	const wchar_t szText[] = {L'A', 1, 128, 1, 2, 255, L'B', 2, L'C', 0};
 	DrawWarm(*pFont, szText, 0xFFFFFFFFu);
 	const std::vector<FontQuad> quads = FontQuads_Read(*pFont);
 	ASSERT_EQ(quads.size(), 3u);
 	EXPECT_EQ(quads[0].pnColours[0], 0xFFFFFFFFu);
-	EXPECT_EQ(quads[1].pnColours[0], 0x7F0000FFu);   // red at half alpha
+	EXPECT_EQ(quads[1].pnColours[0], 0x7F0102FFu);   // red (with a trace of green and blue) at half alpha
 	EXPECT_EQ(quads[2].pnColours[0], 0xFFFFFFFFu);
 }
 

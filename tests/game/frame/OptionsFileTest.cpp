@@ -211,6 +211,18 @@ TEST_F(OptionsFileTest, WhatTheGameWritesReadsBackButForTheMaskedWidths)
 	EXPECT_EQ(TempFolders::ReadFile(Path()), sFirst);
 }
 
+TEST_F(OptionsFileTest, OnlyTheValuesTheHeaderPromisesAreWritten)
+{
+	g_game.bCloudEnabled = 9;
+	g_game.nServerLoginState = 4;
+	ASSERT_TRUE(OptionsFile_Write());
+	g_game.bCloudEnabled = 1;
+	g_game.nServerLoginState = 1;
+	ASSERT_TRUE(OptionsFile_Read());
+	EXPECT_EQ(g_game.bCloudEnabled, 0);
+	EXPECT_EQ(g_game.nServerLoginState, 0);
+}
+
 TEST_F(OptionsFileTest, UnityVolumeIsStoredShiftedUpEightBits)
 {
 	mix.nMasterVolume = 256;
@@ -355,6 +367,11 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsFileBytes,
 		ByteCase{"NumbersThatAreNoneKeepTheirValue",
 			[](Stored& s) { s.fSoundFx = k_fNaN; s.fHud = INFINITY; s.fSwipe = -INFINITY; },
 			[] { return g_game.fSoundFxVolume == 1.0f && g_game.fHudTransparency == 1.0f && g_game.fSwipePower == 1.5f; }},
+		ByteCase{"CloudTwoIsOff", [](Stored& s) { s.nCloud = 2; }, [] { return g_game.bCloudEnabled == 2; }},
+		ByteCase{"CloudAboveTwoIsNotAskedYet", [](Stored& s) { s.nCloud = 7; }, [] { return g_game.bCloudEnabled == 0; }},
+		ByteCase{"LoginStateThreeStays", [](Stored& s) { s.nServerLogin = 3; }, [] { return g_game.nServerLoginState == 3; }},
+		ByteCase{"LoginStateAboveThreeIsNoneYet", [](Stored& s) { s.nServerLogin = 0xFF; },
+			[] { return g_game.nServerLoginState == 0; }},
 		ByteCase{"LastParkAndSignageAsStored", [](Stored& s) { s.nLastWorld = 0xFFFFFFFFu; s.nSignage = 77; },
 			[] { return g_game.nLastWorld == -1 && g_game.nSignageVersion == 77; }}));
 

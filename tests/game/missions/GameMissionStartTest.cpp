@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace
@@ -81,6 +82,8 @@ enum class DemoFile
 	NotOurs,
 	Undecodable,
 	BadSum,
+	StartNaN,         // another player's demonstration with a start no park has
+	CameraInfinite,
 };
 
 struct DemoFailureCase
@@ -118,6 +121,15 @@ TEST_P(MissionStartFailure, ReportsOnlyInTheMenusAndDropsADamagedDownload)
 		sBlock[0] = char(99);   // a block version this game cannot read
 		ASSERT_TRUE(WriteDemonstration(sBlock));
 		break;
+	case DemoFile::StartNaN:
+	case DemoFile::CameraInfinite:
+	{
+		const float fValue = c.eFile == DemoFile::StartNaN ? std::numeric_limits<float>::quiet_NaN()
+															: std::numeric_limits<float>::infinity();
+		std::memcpy(sBlock.data() + (c.eFile == DemoFile::StartNaN ? 68 : 96), &fValue, sizeof(fValue));
+		ASSERT_TRUE(WriteDemonstration(sBlock));
+		break;
+	}
 	case DemoFile::BadSum:
 	{
 		std::string sBytes = SaveFileBytes().S32(0).Bytes(sBlock).Scrambled(true);
@@ -155,7 +167,9 @@ INSTANTIATE_TEST_SUITE_P(Files, MissionStartFailure, ::testing::Values(
 	DemoFailureCase{"first word 1", DemoFile::NotOurs, eGameModeMenus, false, true},
 	DemoFailureCase{"undecodable, in the menus", DemoFile::Undecodable, eGameModeMenus, true, false},
 	DemoFailureCase{"undecodable, in play", DemoFile::Undecodable, eGameModePlay, false, false},
-	DemoFailureCase{"bad sum", DemoFile::BadSum, eGameModeMenus, true, false}));
+	DemoFailureCase{"bad sum", DemoFile::BadSum, eGameModeMenus, true, false},
+	DemoFailureCase{"start NaN", DemoFile::StartNaN, eGameModeMenus, true, false},
+	DemoFailureCase{"camera infinite, in play", DemoFile::CameraInfinite, eGameModePlay, false, false}));
 
 TEST_F(MissionStart, TheFailurePopupsAnswerLeavesTheMission)
 {

@@ -191,6 +191,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionTimesNotSent, ::testing::Values(
 	NothingSentCase{"no file", 5, {}, false},
 	NothingSentCase{"only today", 5, {k_nMidnight + 3 * k_nDay + 10, k_nMidnight + 3 * k_nDay + 20}, false}));
 
+// A first start of -1 reads like the reader's "no sessions": the sessions are still an earlier
+// day's, go up as one, and none of them is lost on the way (the leak checker sees to that).
+TEST_F(SessionTimes, AFirstStartOfMinusOneIsAnEarlierDayLikeAnyOther)
+{
+	WriteSessions({-1, 20});
+	g_game.SendSessionTimes();
+	EXPECT_EQ(Reports().size(), 1u);
+	EXPECT_TRUE(g_bFinishedSendingSessionData);
+}
+
 TEST_F(SessionTimes, AnOutOfOrderFileSendsNothingAndTheNextSessionStandsAlone)
 {
 	WriteSessions({k_nMidnight + 500, k_nMidnight + 400});

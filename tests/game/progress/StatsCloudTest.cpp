@@ -489,6 +489,39 @@ TEST_F(StatsCloud, TheIntermediateLayoutBecomesOneStatsFilePerAccount)
 	EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+TEST_F(StatsCloud, ManyAccountsAreReadInPlaceAndOnlySoManyMigrate)
+{
+	// Two hundred accounts in the first rank dictionary, a few of them elsewhere too, and sub-keys
+	// that are no account.
+	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
+	KeyValueDictionary accounts;
+	KeyValueDictionary grind;
+	for (int a = 0; a < 200; ++a)
+		accounts[std::to_string(100000 + a)] = int64_t(a % 7);
+	accounts["not an id"] = int64_t(1);
+	accounts[std::string(40, '9')] = int64_t(1);
+	grind["100003"] = 4.5;
+	Store().Set(sRank, accounts);
+	Store().Set("d_GrindDistance", grind);
+	const int nSets = g_pCloudManager->nSetCount;
+
+	Stats_UpgradeICloudToStatFiles();
+	int nFiles = 0;
+	for (const auto& [sKey, value] : Store().DictionaryRepresentation())
+	{
+		nFiles += sKey.rfind("stats_", 0) == 0 ? 1 : 0;
+		EXPECT_NE(sKey.rfind("d_", 0), 0u) << sKey << " is left";
+	}
+	EXPECT_EQ(nFiles, 64) << "only so many accounts are migrated";
+	EXPECT_EQ(g_pCloudManager->nSetCount - nSets, 64) << "one upload per account, no dictionary written back";
+	std::unique_ptr<Stats> pAccount = Decode("stats_100003.bin");
+	ASSERT_NE(pAccount, nullptr);
+	EXPECT_EQ(pAccount->aWorld[0].pMissions[0].nRank, 3);
+	EXPECT_FLOAT_EQ(pAccount->fGrindDistance, 4.5f);
+	EXPECT_EQ(Stored("stats_100100.bin"), nullptr);
+	EXPECT_TRUE(TemporaryFiles().empty());
+}
+
 TEST_F(StatsCloud, WithAStatsFileStoredTheDictionariesAreOnlyRemoved)
 {
 	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
@@ -575,6 +608,109 @@ TEST_F(StatsCloud, SpendingUpdatesThisDevicesPart)
 	ASSERT_TRUE(StoredPart("SC_D_dev1", "-1", &nPart));
 	EXPECT_EQ(nPart, 180);
 }
+
+// Two devices each with its own record, syncing whole files (mode 3) as well as the parts:
+// lowercase is a device's sync, uppercase a device's restart (its record read back from its own
+// files, then the start-up sync).
+struct SyncOrderCase
+{
+	const char* szName;
+	const char* szSteps;
+};
+
+class StatsCloudSyncOrder : public StatsCloud, public ::testing::WithParamInterface<SyncOrderCase>
+{
+protected:
+	void SetUp() override
+	{
+		StatsCloud::SetUp();
+		pfnSavedNotice = Stats::s_pfnStarCreditsNotice;
+		Stats::s_pfnStarCreditsNotice = nullptr;
+		Start(a, pa);
+		Start(b, pb);
+	}
+
+	void TearDown() override
+	{
+		Stats::s_pfnStarCreditsNotice = pfnSavedNotice;
+		StatsCloud::TearDown();
+	}
+
+	void Start(Device& device, std::unique_ptr<Stats>& pRecord)
+	{
+		Act(device);
+		Synchronize(device);
+		pRecord = std::make_unique<Stats>();
+		pRecord->Initialise();
+		const bool bLoaded = pRecord->Load();
+		pRecord->SyncronizeWithCloud(bLoaded ? 3 : 1);
+		Synchronize(device);
+	}
+
+	void Sync(Device& device, Stats& record)
+	{
+		Act(device);
+		Synchronize(device);
+		record.SyncronizeWithCloud(3);
+		Synchronize(device);
+	}
+
+	void Step(char c)
+	{
+		switch (c)
+		{
+		case 'a': Sync(a, *pa); break;
+		case 'b': Sync(b, *pb); break;
+		case 'A': Start(a, pa); break;
+		case 'B': Start(b, pb); break;
+		default: FAIL() << "unknown step " << c;
+		}
+	}
+
+	static int64_t Balance(const Stats& record) { return int64_t(record.nStarCredits) + record.nStarCreditsOtherDevices; }
+
+	std::unique_ptr<Stats> pa;
+	std::unique_ptr<Stats> pb;
+	void (*pfnSavedNotice)(int) = nullptr;
+};
+
+TEST_P(StatsCloudSyncOrder, TheBalanceIsTheSumOfThePartsWhateverTheOrder)
+{
+	// A earns 300 and syncs; B, having seen it, spends 100 and syncs.
+	Act(a);
+	pa->AddStarCredits(300, false);
+	Sync(a, *pa);
+	Sync(b, *pb);
+	ASSERT_EQ(Balance(*pb), 300);
+	Act(b);
+	pb->AddStarCredits(-100, false);
+	Sync(b, *pb);
+
+	for (const char* p = GetParam().szSteps; *p; ++p)
+	{
+		Step(*p);
+		// Whatever either device has seen so far, neither ever holds more than was earned.
+		EXPECT_LE(Balance(*pa), 300) << "after step " << *p;
+		EXPECT_LE(Balance(*pb), 300) << "after step " << *p;
+		EXPECT_GE(Balance(*pa), 200) << "after step " << *p;
+		EXPECT_GE(Balance(*pb), 200) << "after step " << *p;
+	}
+	// Then both sync again, each seeing the other's last word.
+	Step('a');
+	Step('b');
+	Step('a');
+	EXPECT_EQ(Balance(*pa), 200);
+	EXPECT_EQ(Balance(*pb), 200);
+	EXPECT_EQ(pa->nStarCredits, 300) << "each device keeps its own part";
+	EXPECT_EQ(pb->nStarCredits, -100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StatsCloudSyncOrder,
+	::testing::Values(SyncOrderCase{"BothOnce", "ab"}, SyncOrderCase{"BFirst", "ba"},
+		SyncOrderCase{"RepeatedSyncs", "aabbabab"}, SyncOrderCase{"ARestarts", "AbA"},
+		SyncOrderCase{"BRestarts", "BaBb"}, SyncOrderCase{"BothRestart", "ABBAab"},
+		SyncOrderCase{"NoMoreSyncs", ""}),
+	[](const ::testing::TestParamInfo<SyncOrderCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(StatsCloud, BeforeAnyDefaultsNothingIsSynchronised)
 {

@@ -309,4 +309,44 @@ INSTANTIATE_TEST_SUITE_P(Files, StatsFileRejects, ::testing::Values(
 	RejectCase{"empty", [] { return std::string(); }}),
 	[](const ::testing::TestParamInfo<RejectCase>& info) { return std::string(info.param.szName); });
 
-}   // namespace
+// Every slot the game can put in use saves (the read-back compare passes on the first attempt)
+// and comes back as the slot in use, with its board, whatever slot count the record holds.
+struct SlotCase
+{
+	const char* szName;
+	int32_t nCount;
+	int32_t nCurrent;
+	int32_t nExpectedCurrent;
+};
+
+class StatsFileSlots : public StatsFixture, public ::testing::WithParamInterface<SlotCase>
+{
+};
+
+TEST_P(StatsFileSlots, TheSlotInUseSavesAndComesBack)
+{
+	const SlotCase& c = GetParam();
+	for (int s = 0; s < Stats::k_nNumBoardSlots; ++s)
+		g_stats.aBoardSlot[s].nWheelColour = uint32_t(s);
+	g_stats.nBoardSlotCount = c.nCount;
+	g_stats.nCurrentBoardSlot = c.nCurrent;
+	ASSERT_TRUE(g_stats.Save(k_szFile));
+	EXPECT_EQ(Stats::s_nLastSaveAttempts, 1);
+
+	Stats reloaded;
+	reloaded.Initialise();
+	ASSERT_TRUE(reloaded.Load(k_szFile, false, false, false, nullptr));
+	EXPECT_EQ(reloaded.nCurrentBoardSlot, c.nExpectedCurrent);
+	EXPECT_EQ(reloaded.GetCurrentBoardSlot().nWheelColour, g_stats.GetCurrentBoardSlot().nWheelColour);
+	EXPECT_TRUE(reloaded.Save(k_szFile)) << "and the reloaded record saves again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, StatsFileSlots,
+	::testing::Values(SlotCase{"first_of_nine", 9, 0, 0}, SlotCase{"last_of_nine", 9, 8, 8},
+		SlotCase{"tenth_with_nine_offered", 9, 9, 9}, SlotCase{"tenth_of_ten", 10, 9, 9},
+		SlotCase{"beyond_a_single_slot", 1, 5, 5}, SlotCase{"count_above_the_table", 12, 9, 9},
+		SlotCase{"count_below_one", 0, 0, 0}, SlotCase{"above_the_table_is_slot_0", 9, 12, 0},
+		SlotCase{"below_0_is_slot_0", 9, -3, 0}),
+	[](const ::testing::TestParamInfo<SlotCase>& info) { return std::string(info.param.szName); });
+
+}

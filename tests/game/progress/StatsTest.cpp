@@ -151,6 +151,25 @@ TEST_F(StatsTest, TheHigherRevisionLoadsAndTheNextSaveGoesToTheOtherFile)
 	EXPECT_EQ(reread.nStarCredits, -258);
 }
 
+TEST_F(StatsTest, AtTheTopRevisionEverySaveStillComesBackOnTheNextStart)
+{
+	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", FileOf(1, 0x7FFFFFFE)));
+	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev1", FileOf(2, 0x7FFFFFFF)));
+	ASSERT_TRUE(g_stats.Load());
+	ASSERT_EQ(g_stats.nRevision, 0x7FFFFFFF);
+	for (int nSave = 1; nSave <= 2; ++nSave)
+	{
+		g_stats.aWorld[0].pMissions[0].nScore = 1000 * nSave;
+		ASSERT_TRUE(g_stats.SaveToNextRevision());
+		EXPECT_EQ(g_stats.nRevision, 0x7FFFFFFF) << "never wrapped";
+		Stats next;
+		next.Initialise();
+		ASSERT_TRUE(next.Load());
+		EXPECT_EQ(next.aWorld[0].pMissions[0].nScore, 1000 * nSave) << "the progress of save " << nSave;
+		EXPECT_EQ(next.nRevision, 0x7FFFFFFF);
+	}
+}
+
 TEST_F(StatsTest, OnEqualRevisionsTheSecondFileWins)
 {
 	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", FileOf(1, 4)));
@@ -382,7 +401,7 @@ TEST_F(StatsTest, MergeKeepsTheLargerOfEachValue)
 	EXPECT_EQ(g_stats.anReservedParkValue[4], 9);
 	EXPECT_EQ(g_stats.nStarCredits, 10);
 	EXPECT_EQ(g_stats.nStarCreditsOtherDevices, 3) << "only replace takes the other devices' parts";
-	EXPECT_EQ(g_stats.nSlowMotionTime, 60);
+	EXPECT_EQ(g_stats.nSlowMotionTime, 40) << "the copy's parts are another device's, never this one's";
 	EXPECT_EQ(g_stats.nCurrentBoardSlot, 4);
 	EXPECT_EQ(g_stats.aBoardSlot[0].nWheelColour, 2u);
 	EXPECT_STREQ(g_stats.szDeckImage, "mine");

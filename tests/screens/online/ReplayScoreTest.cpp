@@ -3,6 +3,9 @@
 #include "LeaderboardFixture.h"
 #include "game/hud/Hud.h"
 
+#include <cstring>
+#include <limits>
+
 namespace
 {
 
@@ -139,6 +142,8 @@ struct BadReplayCase
 {
 	const char* szName;
 	long nKeep;            // bytes of the recorded block kept; negative: that many fewer than all
+	size_t nStartOffset = 0;   // when not 0: a header float of the start put out of every park
+	float fStartValue = 0.0f;
 };
 
 void PrintTo(const BadReplayCase& c, std::ostream* pStream)
@@ -155,6 +160,8 @@ TEST_P(ReplayScoreBadReplay, StartsNothingButStillMarksTheClock)
 	std::vector<uint8_t> block = RecordedBlock(60);
 	const long nKeep = GetParam().nKeep;
 	block.resize(nKeep < 0 ? block.size() - size_t(-nKeep) : std::min(block.size(), size_t(nKeep)));
+	if (GetParam().nStartOffset != 0)
+		std::memcpy(block.data() + GetParam().nStartOffset, &GetParam().fStartValue, sizeof(float));
 	g_leaderboardUserData = block;
 	SetPlayState();
 	g_v3ReplayStartPos = VL::Vec3(1.0f, 1.0f, 1.0f);
@@ -175,7 +182,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReplayScoreBadReplay, ::testing::Values(
 	BadReplayCase{"Nothing", 0},
 	BadReplayCase{"ThreeBytes", 3},
 	BadReplayCase{"HeaderOnly", 144},
-	BadReplayCase{"OneByteShort", -1}));
+	BadReplayCase{"OneByteShort", -1},
+	BadReplayCase{"StartNaN", 1 << 30, 64, std::numeric_limits<float>::quiet_NaN()},
+	BadReplayCase{"AngleInfinite", 1 << 30, 84, std::numeric_limits<float>::infinity()},
+	BadReplayCase{"CameraFarAway", 1 << 30, 100, -1.0e12f}));
 
 TEST_F(ReplayScoreTest, GoingBackEmptiesTheStaticsAndStopsTheLoops)
 {
