@@ -287,7 +287,9 @@ void TruckAndDeck(const VL::DynamicObjectSkateboard& body, bool bT0, bool bT1, C
 	if (const uint32_t nDeck = g_pnCollidedBottom[k_nBoardPartDeck])
 	{
 		out.A |= nDeck;
-		out.nKind = (out.A & k_nSecondVariant) ? 4 : 3;
+		// The slide's variant is the middle's own surface; an end or a wheel on another surface
+		// does not make it.
+		out.nKind = (nDeck & k_nSecondVariant) ? 4 : 3;
 		out.P = PartMeanPosition(k_nBoardPartDeck, body.frame.v3Translation);
 	}
 	else

@@ -88,13 +88,21 @@ uint32_t WheelsOnGround(const VL::DynamicObjectSkateboard& body, int32_t& nCount
 	return nMask;
 }
 
+// A ten-second challenge is one unbroken run against its clock: a board lying still in it is left
+// where it lies rather than sent back to the start, which would restart the clock and the recording.
+bool InTenSecondChallenge()
+{
+	return g_eGameType == eGameTypeChallenge && g_challenge.eKind == 0;
+}
+
 void CountTowardsRespawn(Game& game, const VL::DynamicObjectSkateboard& body, bool bContactImpulse)
 {
 	if (game.bCrashed)
 		g_fAutoRespawnTime += k_fCrashedRespawnRate;
 	else if (bContactImpulse && g_nNumWheelsOnGround < 2 && g_eGameMode == eGameModePlay
 		&& body.v3Velocity.Dot(body.v3Velocity) < k_fStillSquared
-		&& body.v3AngularVelocity.Dot(body.v3AngularVelocity) < k_fStillSquared)
+		&& body.v3AngularVelocity.Dot(body.v3AngularVelocity) < k_fStillSquared
+		&& !InTenSecondChallenge())
 		g_fAutoRespawnTime += k_fStepSeconds;
 	else
 		g_fAutoRespawnTime = 0.0f;

@@ -32,6 +32,10 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	// The board starts the run on the ground, with no trick, grind, manual, wall ride or gap running:
 	// every trick record back to its start value.
 	TrickState_Reset();
+	// The coping assists of the old run's last step would otherwise classify the new run's first
+	// contact as a slide on a coping.
+	g_bCoapingGrindHackTail = false;
+	g_bCoapingBoardSlideHack = false;
 	g_nSupressOllieTime = 1000;
 	g_bLookingForGap = false;
 	g_bVertHit = false;
@@ -41,6 +45,10 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	nRunStartTick = nPlayTick;
 	nReplayFloorTick = nPlayTick;
 	Tricks_ClearPath();
+
+	// The camera's pull-ins and the crash detection's memory of the last contacts belong to the old
+	// run: a new run after a crash or a spin starts with neither.
+	g_cameraStatics.Reset();
 
 	memset(g_pbCollided, 0, sizeof(g_pbCollided));
 	memset(g_pnCollided, 0, sizeof(g_pnCollided));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -89,8 +91,8 @@ protected:
 	}
 
 	// The file as the build copied it into the bundle, read as the game reads a mission's
-	// demonstration and decoded into the recording ring.
-	bool Decode(const std::string& sName, ReplayCompressedHeader& header)
+	// demonstration (its block kept in *pBlockBytes) and decoded into the recording ring.
+	bool Decode(const std::string& sName, ReplayCompressedHeader& header, std::vector<uint8_t>* pBlockBytes)
 	{
 		std::filesystem::create_directories(temp.sDocuments);
 		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
@@ -100,6 +102,7 @@ protected:
 		if (eRead != eDemonstrationRead_Ok || content.bFromSupport)
 			return false;
 		header = *reinterpret_cast<ReplayCompressedHeader*>(pBlock.get());
+		pBlockBytes->assign(pBlock.get(), pBlock.get() + content.nBytes);
 		return Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(pBlock.get()), content.nBytes) == 1;
 	}
 
@@ -118,7 +121,8 @@ TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
 	ASSERT_TRUE(std::filesystem::exists(sDescription)) << sDescription;
 
 	ReplayCompressedHeader header = {};
-	ASSERT_TRUE(Decode(demo.sStem + ".bin", header)) << "the file decodes";
+	std::vector<uint8_t> fileBlock;
+	ASSERT_TRUE(Decode(demo.sStem + ".bin", header, &fileBlock)) << "the file decodes";
 	EXPECT_LE(g_buffer.nFrames, k_nDemonstrationMostFrames);
 	ASSERT_GT(g_buffer.nFrames, 0);
 
@@ -140,6 +144,13 @@ TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
 	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
 	EXPECT_EQ(run.events, fileEvents) << "the same tricks and grinds in the same order";
 	EXPECT_LE((run.v3End - v3FileEnd).Length(), 0.5f) << "the board ends where the recording ends";
+	// One simulation in every build: the same touches make the same run, bit for bit, whatever the
+	// optimiser or the allocator did; a physics change lands with its demonstrations re-recorded.
+	ASSERT_EQ(run.block.size(), fileBlock.size()) << "the recording has the file's length";
+	const auto mismatch = std::mismatch(run.block.begin(), run.block.end(), fileBlock.begin());
+	EXPECT_TRUE(mismatch.first == run.block.end())
+		<< "the recording differs from the file first at block byte " << (mismatch.first - run.block.begin())
+		<< "; re-record it with demorec when the change is meant";
 }
 
 INSTANTIATE_TEST_SUITE_P(ParkZero, Demonstrations, ::testing::ValuesIn(DemonstratedMissions()),

@@ -207,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(Rules, GrindClassify, ::testing::Values(
 	ClassifyCase{"both hangers", Hangers, 1},
 	ClassifyCase{"deck middle", [](GrindScene&, Hand&) { g_pnCollidedBottom[k_nBoardPartDeck] = k_nPlain; }, 3},
 	ClassifyCase{"deck middle, second variant", [](GrindScene&, Hand&) { g_pnCollidedBottom[k_nBoardPartDeck] = k_nSecondVariant; }, 4},
+	// The back end touched a second-variant surface too far from a rail to slide on it: the
+	// middle's own plain surface decides.
+	ClassifyCase{"deck middle plain, second-variant back end", [](GrindScene&, Hand&) {
+		g_pnCollidedBottom[k_nBoardPartDeck] = k_nPlain;
+		g_pnCollidedBottom[k_nBoardPartDeckBack] = k_nSecondVariant;
+		g_fCollisionZPositionMax = -3.0f; }, 3},
 	ClassifyCase{"front hanger alone", [](GrindScene&, Hand&) { g_pnCollidedBottom[k_nBoardPartTruck0] = k_nPlain; }, 13},
 	ClassifyCase{"front hanger, back wheels rolling", [](GrindScene&, Hand&) {
 		g_pnCollidedBottom[k_nBoardPartTruck0] = k_nPlain;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "board/BoardContactRecords.h"
@@ -28,6 +29,7 @@
 #include "media/LocalisationManager.h"
 #include "media/Sound.h"
 #include "media/Texture.h"
+#include "online/ChallengeInfo.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
@@ -417,6 +419,66 @@ TEST_F(GameStep, ACrashedBoardCountsTowardsItsRespawn)
 	g_game.StepAfterBoardControl(0.0f);
 	EXPECT_EQ(g_fAutoRespawnTime, 0.0f);
 }
+
+struct StillBoardCase
+{
+	const char* szName;
+	GameType eType;
+	int32_t eChallengeKind;
+	bool bRespawns;
+};
+
+void PrintTo(const StillBoardCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class GameStepStillBoard : public GameStep, public ::testing::WithParamInterface<StillBoardCase>
+{
+protected:
+	void TearDown() override
+	{
+		g_challenge = ChallengeInfo();
+		g_bSoundLoopsOff = false;
+		GameStep::TearDown();
+	}
+};
+
+// A board lying upside down on the ground, still, with its deck pressed on the ground and no wheel
+// touching: in play it is sent back after two seconds, but a ten-second challenge leaves it lying.
+TEST_P(GameStepStillBoard, LyingOffItsWheelsRespawnsOutsideATenSecondChallenge)
+{
+	const StillBoardCase& c = GetParam();
+	VL::MFrame upsideDown;
+	upsideDown.m33Rotation = VL::Mat33(Vec3(-1.0f, 0.0f, 0.0f), Vec3(0.0f, -1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f));
+	upsideDown.v3Translation = Vec3(0.0f, 1.0f, 0.0f);
+	pBody->SetFrame(upsideDown);
+	pBody->v3Velocity = Vec3();
+	pBody->v3AngularVelocity = Vec3();
+	for (int n = 0; n < 125; ++n)
+		g_game.StepAfterBoardControl(0.0f);
+	ResetStepState();
+	ASSERT_LT(pBody->nWheelsOnGround, 2) << "the board lies on its deck";
+	g_eGameType = c.eType;
+	g_challenge.eKind = c.eChallengeKind;
+	g_challenge.eState = eChallengeRecording;
+	// The contact scan that finds the contacts' impulses runs with the board's sounds.
+	g_bSoundLoopsOff = true;
+	const int32_t nRespawns = g_nNumRespawns;
+	bool bCounted = false;
+	for (int n = 0; n < 200; ++n)
+	{
+		g_game.StepAfterBoardControl(0.0f);
+		bCounted = bCounted || g_fAutoRespawnTime > 0.0f;
+	}
+	EXPECT_EQ(bCounted, c.bRespawns) << "the still steps count towards a respawn";
+	EXPECT_EQ(g_nNumRespawns > nRespawns, c.bRespawns);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameTypes, GameStepStillBoard, ::testing::Values(
+	StillBoardCase{"free play: respawned", eGameTypeFreeSkate, 0, true},
+	StillBoardCase{"ten-second challenge: left lying", eGameTypeChallenge, 0, false},
+	StillBoardCase{"another kind of challenge: respawned", eGameTypeChallenge, 1, true}));
 
 struct BoostCase
 {

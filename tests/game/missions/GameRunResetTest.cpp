@@ -106,6 +106,32 @@ protected:
 	TempFolders folders;
 };
 
+TEST_F(RunReset, StartsTheCameraAndTheCrashDetectionAfresh)
+{
+	g_cameraStatics.fAmmount3 = 0.7f;
+	g_cameraStatics.fForwardNudgeAmount = -0.2f;
+	g_cameraStatics.fSideNudgeAmount = 0.2f;
+	g_cameraStatics.s_nCurrentCrashVelocity = 6;
+	g_cameraStatics.s_nCrashCollisionLastTick = 4995;
+	g_cameraStatics.s_nNumWheelsOnGroundLastFrame = 2;
+	g_game.ClearVariablesOnStartOrRestartOrRespawn();
+	EXPECT_EQ(g_cameraStatics.fAmmount3, 0.0f);
+	EXPECT_EQ(g_cameraStatics.fForwardNudgeAmount, 0.0f);
+	EXPECT_EQ(g_cameraStatics.fSideNudgeAmount, 0.0f);
+	EXPECT_EQ(g_cameraStatics.s_nCurrentCrashVelocity, 0);
+	EXPECT_EQ(g_cameraStatics.s_nCrashCollisionLastTick, 0) << "a contact of the old run makes no crash of the new";
+	EXPECT_EQ(g_cameraStatics.s_nNumWheelsOnGroundLastFrame, 0);
+}
+
+TEST_F(RunReset, LeavesNoCopingSlideOfTheOldRun)
+{
+	g_bCoapingGrindHackTail = true;
+	g_bCoapingBoardSlideHack = true;
+	g_game.ClearVariablesOnStartOrRestartOrRespawn();
+	EXPECT_FALSE(g_bCoapingGrindHackTail);
+	EXPECT_FALSE(g_bCoapingBoardSlideHack);
+}
+
 TEST_F(RunReset, StartsTheRunWithNoTrickRunning)
 {
 	g_game.ClearVariablesOnStartOrRestartOrRespawn();

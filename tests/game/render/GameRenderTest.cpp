@@ -19,6 +19,8 @@
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
+#include "media/VideoCapture.h"
+#include "platform/MainQueue.h"
 #include "support/HeapCounter.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -451,6 +453,23 @@ TEST_F(GameRender, AFadingLoadScreenIsDrawnOverEverything)
 	delete pManager;
 	g_eGameMode = eGameModePlay;
 	HideLoadScreen();
+}
+
+// While a video records, every finished frame is offered to it (the notice over it is the notices'
+// own test's).
+TEST_F(GameRender, WhileAVideoRecordsTheFinishedFramesGoToIt)
+{
+	LocalVideoCapture capture;
+	ASSERT_TRUE(capture.Initialise(temp.sDocuments + "/recordings"));
+	VideoCapture_SetShared(&capture);
+	capture.Start();
+	for (int i = 0; i < 4; ++i)
+		Frame();
+	capture.Stop();
+	VideoCapture_SetShared(nullptr);
+	MainQueue_RunTick();
+	EXPECT_EQ(capture.GetFramesWritten(), 2) << "every second frame of the four";
+	capture.Finalise();
 }
 
 TEST_F(GameRender, TheHudIsDrawnOverTheScene)

@@ -401,6 +401,17 @@ TEST_F(ReplayRings, AppendsEncodeAsTheReaderReads)
 	EXPECT_EQ(ReplayEvent_Id(events[4].second), 3);
 }
 
+// The board control starts a trick through its hook: the recording gets the trick-start marker.
+TEST_F(ReplayRings, TheBoardsTrickStartHookMarksTheRecording)
+{
+	Record(1);
+	g_boardHooks.pfnAddTrickStart();
+	const uint8_t anExpected[] = {0, 0, 194};
+	ASSERT_EQ(g_buffer.nTrickBytes, int32_t(sizeof(anExpected)));
+	for (size_t i = 0; i < sizeof(anExpected); ++i)
+		EXPECT_EQ(g_buffer.trickRing[i], anExpected[i]) << i;
+}
+
 TEST_F(ReplayRings, ResetEmptiesTheRecordingAndKeepsTheGhostsFrames)
 {
 	Record(5);
