@@ -324,6 +324,9 @@ TEST_F(ChallengeRun, LeavingAfterAFetchTakesTheFetchsClock)
 	ASSERT_NE(pHeader, nullptr);
 	std::vector<uint8_t> block(reinterpret_cast<uint8_t*>(pHeader),
 		reinterpret_cast<uint8_t*>(pHeader) + Replay_GetStoredLength(pHeader));
+	// A sent challenge carries its duration and a clock inside it, as the sender writes them.
+	const float afChallenge[2] = {10.0f, 5.0f};
+	std::memcpy(block.data() + 36, afChallenge, sizeof(afChallenge));
 	ASSERT_EQ(VlServer_ProcessReceivedData(eVlServerPost_GetChallenge, block.data(), int(block.size())),
 		eVlServerPostState_Done);
 	g_game.nPlayTick = 9999;

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(Options, RespawnCrashRestore, ::testing::Values(
 	CrashRestoreCase{"crashed, option off: stays off", true, 0, false},
 	CrashRestoreCase{"not crashed: the crash view is left", false, 1, false}));
 
-TEST_F(Respawn, LeavingAReplayPutsBackOnlyTheClockMarkedAtItsStart)
+TEST_F(Respawn, LeavingAReplayPutsBackOnlyTheClockMarkedAtItsStartAndStartsARunWithoutCopingAssists)
 {
 	g_game.nPlayTick = 5000;
 	g_game.nTick = 9000;
@@ -342,10 +342,13 @@ TEST_F(Respawn, LeavingAReplayPutsBackOnlyTheClockMarkedAtItsStart)
 		++g_game.nTick;
 		g_fLevelTime += 0.016f;
 	}
+	g_bCoapingBoardSlideHack = true;
 	g_game.ExitReplay();
 	EXPECT_EQ(g_game.nPlayTick, 5000);
 	EXPECT_FLOAT_EQ(g_fLevelTime, 42.0f);
-	EXPECT_TRUE(g_bCoapingGrindHackTail);
+	// The exit ends in a fresh run, which starts without a coping assist from any earlier step.
+	EXPECT_FALSE(g_bCoapingGrindHackTail);
+	EXPECT_FALSE(g_bCoapingBoardSlideHack);
 	EXPECT_EQ(g_game.nTick, 9020u) << "the step count of the whole game goes on";
 	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
 	EXPECT_EQ(camera.nViewPending, 4);
