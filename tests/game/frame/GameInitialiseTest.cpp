@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -64,11 +65,15 @@ void ExpectFilter(const FilterAverage& filter, float fWindow, float fReciprocal,
 }
 
 // A park after the first whose row has, or lacks, the tablet layout.
+// A downloaded park whose pictures come only with its pack (one park's load screens ship with the game).
 int FindPark(bool bTabletLayout)
 {
 	for (int nPark = 1; nPark < k_nNumWorlds; ++nPark)
 	{
-		if (((g_pWorldInfo[nPark].nFlags & k_nWorldFlagTabletLoadScreen) != 0) == bTabletLayout)
+		const WorldInfo& park = g_pWorldInfo[nPark];
+		const bool bShipped =
+			std::filesystem::exists(std::string(ZEMBRA_BINARY_DIR) + "/res/" + park.szLoadScreen);
+		if (!bShipped && ((park.nFlags & k_nWorldFlagTabletLoadScreen) != 0) == bTabletLayout)
 			return nPark;
 	}
 	return -1;

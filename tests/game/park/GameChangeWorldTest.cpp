@@ -15,6 +15,11 @@
 namespace
 {
 
+// A downloaded park whose pictures come only with its pack, which no test installs here (park 1's
+// load screens ship with the game).
+constexpr int k_nPackOnlyPark = 2;
+
+
 using VL::Vec3;
 
 // A run in progress: recorded frames, stored rewind nodes, a mission, a marker, pinned messages.
@@ -88,7 +93,7 @@ TEST_F(GameChangeWorld, AFailedLoadChangesNothingElse)
 	ASSERT_TRUE(OptionsFile_Write());
 	const std::string sOptions = OptionsBytes();
 	g_game.bCrashed = 1;
-	g_game.ChangeWorld(1);
+	g_game.ChangeWorld(k_nPackOnlyPark);
 	EXPECT_EQ(g_pWorld->nErrorCode, 1);
 	EXPECT_EQ(g_eGameType, eGameTypeMission);
 	EXPECT_EQ(g_missionState.nMission, 3);
@@ -102,7 +107,7 @@ TEST_F(GameChangeWorld, AFailedLoadChangesNothingElse)
 
 	// Out of the table: not even the load.
 	g_game.ChangeWorld(25);
-	EXPECT_EQ(g_eCurrentWorld, 1);
+	EXPECT_EQ(g_eCurrentWorld, k_nPackOnlyPark);
 	EXPECT_EQ(g_eGameType, eGameTypeMission);
 	EXPECT_EQ(OptionsBytes(), sOptions);
 }
@@ -253,8 +258,8 @@ TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind
 	Ride(119);
 	ASSERT_EQ(StaticObjects(*pPhysics), 1);
 
-	g_game.ChangeWorld(1);
-	EXPECT_EQ(g_eCurrentWorld, 1);
+	g_game.ChangeWorld(k_nPackOnlyPark);
+	EXPECT_EQ(g_eCurrentWorld, k_nPackOnlyPark);
 	EXPECT_EQ(g_pWorld->nErrorCode, 1);
 	EXPECT_EQ(StaticObjects(*pPhysics), 0) << "the first park's record went";
 	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);

@@ -266,13 +266,15 @@ TEST_F(GameWorldLoad, ADownloadedParkWithoutItsFilesFailsAfterPlacingTheBoard)
 {
 	g_eGameMode = eGameModePlay;
 	g_pCamera->fSwingTime = 0.0f;
-	ASSERT_FALSE(g_game.LoadWorld(1, false));
+	// Park 1's load screens ship with the game; park 2's pictures come only with its pack.
+	constexpr int nPark = 2;
+	ASSERT_FALSE(g_game.LoadWorld(nPark, false));
 	ASSERT_NE(g_pWorld, nullptr);
-	EXPECT_EQ(g_eCurrentWorld, 1);
+	EXPECT_EQ(g_eCurrentWorld, nPark);
 	EXPECT_EQ(g_pWorld->nErrorCode, 1);
 	EXPECT_EQ(g_pWorld->pOctreeRoot, nullptr);
 	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);
-	EXPECT_TRUE(FramesEqual(pBoard->frame, StartPlacement_StartFrame(g_pWorldInfo[1].pStartPositions[0])));
+	EXPECT_TRUE(FramesEqual(pBoard->frame, StartPlacement_StartFrame(g_pWorldInfo[nPark].pStartPositions[0])));
 	EXPECT_EQ(g_pCamera->fSwingTime, 100.0f) << "the camera was placed";
 	EXPECT_EQ(g_tips.nLastTip, Tips::k_nNoTip) << "no tip for a park that fails";
 	EXPECT_EQ(PathOverRideWithLocation, 0);

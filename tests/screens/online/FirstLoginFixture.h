@@ -59,6 +59,8 @@ protected:
 		g_requestedUserInfo = RequestedUserInfo();
 		s_nAccountChanges = 0;
 		g_pfnServerAccountChangeCallback = CountAccountChange;
+		// A game started by an earlier test leaves its own failure hook, which rewrites the login choice.
+		g_pfnServerLoginFailCallback = nullptr;
 		ClearAccounts();
 		ClearSocialRecords();
 		GameService_Reset();
@@ -76,6 +78,7 @@ protected:
 		ResetScreenRecords();
 		UiFormServerFirstLogin::m_pBackForm = pBackFormBefore;
 		g_game.nServerLoginState = nLoginChoiceBefore;
+		g_pfnServerLoginFailCallback = pfnLoginFailBefore;
 		UiFormPopupMessage::s_strMessage = messageBefore;
 		UiFormPopupMessage::s_pfnOnComplete = pfnMessageDoneBefore;
 		UiFormPopupMessage::s_pUserData = pMessageUserBefore;
@@ -241,6 +244,7 @@ protected:
 	FakeSocialClient* pSocial = nullptr;
 	UiFormFactory* const pBackFormBefore = UiFormServerFirstLogin::m_pBackForm;
 	const uint8_t nLoginChoiceBefore = g_game.nServerLoginState;
+	void (*const pfnLoginFailBefore)() = g_pfnServerLoginFailCallback;
 	const WString messageBefore = UiFormPopupMessage::s_strMessage;
 	void (*const pfnMessageDoneBefore)(void*) = UiFormPopupMessage::s_pfnOnComplete;
 	void* const pMessageUserBefore = UiFormPopupMessage::s_pUserData;
