@@ -31,7 +31,8 @@ int GLCapabilities_GetMajorVersion();
 float GLCapabilities_GetMaxAnisotropy();
 
 // True for the GL_RENDERER of Mesa's llvmpipe. Its anisotropic filter walks every texel of a
-// pixel's footprint ellipse; a surface seen almost edge-on (a wall under a camera that looks
-// straight down at a board high in the air) stretches that ellipse over millions of texels, so one
-// draw keeps the rasteriser's threads busy for good while every value the game gave is finite.
+// pixel's footprint ellipse, bounded neither by the anisotropy asked for nor by a sample count; a
+// surface seen at a grazing angle can stretch that ellipse over so many texels that one frame keeps
+// the rasteriser's threads busy for good while every value the game gave is finite (the view from
+// under a board popped high from standstill at the first park's start never finished drawing).
 bool GLCapabilities_IsUnboundedAnisotropyRenderer(const char* szRenderer);
