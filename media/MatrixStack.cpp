@@ -162,6 +162,16 @@ void MatrixStack_ModelViewProjection(float* pfOut)
 	MatrixStack_Mult(pfOut, MatrixStack_GetTop(eMatrixStack_ModelView), MatrixStack_GetTop(eMatrixStack_Projection));
 }
 
+bool MatrixStack_IsFinite(const float* pfMatrix)
+{
+	if (pfMatrix == nullptr)
+		return false;
+	for (int i = 0; i < 16; ++i)
+		if (!std::isfinite(pfMatrix[i]))
+			return false;
+	return true;
+}
+
 float* MatrixStack_GetColour()
 {
 	return s_pfColor;

@@ -63,6 +63,9 @@ int MatrixStack_GetTopIndex(MatrixStackId eStack);
 // Model-view top x projection top: the value of u_m44ModelViewProjection.
 void MatrixStack_ModelViewProjection(float* pfOut);
 
+// True when all 16 values of the matrix are finite numbers.
+bool MatrixStack_IsFinite(const float* pfMatrix);
+
 // The current colour (red, green, blue, alpha), written in place by drawing code and uploaded
 // into u_v4Color.
 float* MatrixStack_GetColour();

@@ -145,11 +145,11 @@ void Texture::SetFiltering(const Properties& p)
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(p.nWrapT));
 	if (bTrilinear && p.fMaxAnisotropy > 1.0f)
 	{
-		GLfloat fMax = 1.0f;
-		glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+		GLfloat fMax = GLCapabilities_GetMaxAnisotropy();
 		if (p.fMaxAnisotropy < fMax)
 			fMax = p.fMaxAnisotropy;
-		glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fMax);
+		if (fMax > 1.0f)
+			glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, fMax);
 	}
 }
 

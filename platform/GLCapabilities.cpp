@@ -1,6 +1,7 @@
 #include "platform/GLCapabilities.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 
 #include <cstdio>
 #include <cstring>
@@ -49,4 +50,20 @@ int GLCapabilities_GetMajorVersion()
 	if (!szVersion || sscanf(szVersion, "OpenGL ES %d.%d", &nMajor, &nMinor) != 2)
 		return 0;
 	return nMajor;
+}
+
+bool GLCapabilities_IsUnboundedAnisotropyRenderer(const char* szRenderer)
+{
+	return szRenderer != nullptr && strstr(szRenderer, "llvmpipe") != nullptr;
+}
+
+float GLCapabilities_GetMaxAnisotropy()
+{
+	// Asking without the extension is a GL error.
+	if (!GLCapabilities_IsExtensionSupported("GL_EXT_texture_filter_anisotropic") ||
+		GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+		return 1.0f;
+	GLfloat fMax = 1.0f;
+	glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
+	return fMax > 1.0f ? fMax : 1.0f;
 }

@@ -14,6 +14,7 @@
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
+#include "platform/GLCapabilities.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
@@ -107,11 +108,7 @@ bool HasLargeTextureDigit(const char* szName, int nParkIndex)
 
 float DeviceMaxAnisotropy()
 {
-	GLfloat fMax = 1.0f;
-	// Asking without the extension is a GL error.
-	if (isExtensionSupported("GL_EXT_texture_filter_anisotropic"))
-		glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);
-	return fMax;
+	return GLCapabilities_GetMaxAnisotropy();
 }
 
 } // namespace

@@ -11,10 +11,23 @@
 #include "world/WorldInfo.h"
 #include "world/WorldView.h"
 
+#include <cmath>
+
 namespace
 {
 
 constexpr int32_t k_nMissionRunning = 2;
+
+bool IsFinite(const VL::Vec3& v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool IsFinite(const VL::MFrame& frame)
+{
+	return IsFinite(frame.m33Rotation.row[0]) && IsFinite(frame.m33Rotation.row[1]) && IsFinite(frame.m33Rotation.row[2])
+		&& IsFinite(frame.v3Translation);
+}
 
 }
 
@@ -48,4 +61,13 @@ void Game_FillBoardDrawInputs(BoardDrawInputs& inputs)
 	inputs.pGhostFrame = Game_IsGhostBoardShown() ? &g_ghostTransformInterpolated : nullptr;
 	inputs.pSkyCubeMap = g_game.pSkyCubeMap;
 	inputs.pReflectionCubeMap = g_game.pReflectionCubeMap;
+
+	// A board or ghost whose place went bad (not a number, infinite) is left out of the frame: its
+	// vertices would reach the rasteriser as they are.
+	const bool bBodyPlaced = inputs.pBody == nullptr
+		|| (IsFinite(inputs.pBody->frame) && (g_pSkateboard == nullptr || IsFinite(g_pSkateboard->previousFrame)));
+	if (!bBodyPlaced)
+		inputs.pBody = nullptr;
+	if (inputs.pGhostFrame && !IsFinite(*inputs.pGhostFrame))
+		inputs.pGhostFrame = nullptr;
 }

@@ -106,17 +106,21 @@ void Game::Render()
 
 	g_worldView.pCameraTransform = g_pCamera ? &g_pCamera->transform : nullptr;
 	g_worldView.nCubeMap = pSkyCubeMap ? pSkyCubeMap->nId : 0;
-	if (IsParkShown())
+	// A view gone bad (not a number, infinite) would reach the rasteriser as it is: the scene is
+	// left out of the frame instead, and the HUD and screens still draw.
+	const bool bSceneViewed =
+		MatrixStack_IsFinite(pfView) && MatrixStack_IsFinite(MatrixStack_GetTop(eMatrixStack_Projection));
+	if (bSceneViewed && IsParkShown())
 		g_pWorld->Render();
-	if (g_pSkyBox)
+	if (bSceneViewed && g_pSkyBox)
 		g_pSkyBox->Render(pfView, SkyAngle());
-	if (IsParkShown())
+	if (bSceneViewed && IsParkShown())
 		g_pWorld->RenderAlpha();
 
 	std::copy_n(MatrixStack_GetTop(eMatrixStack_ModelView), 16, s_pfViewMatrix);
 	std::copy_n(MatrixStack_GetTop(eMatrixStack_Projection), 16, s_pfProjectionMatrix);
 
-	if (g_pSkateboard)
+	if (bSceneViewed && g_pSkateboard)
 	{
 		// After the park passes: they set the board's brightness.
 		BoardDrawInputs inputs;
@@ -131,13 +135,14 @@ void Game::Render()
 		if (pHand)
 			g_pSkateboard->RenderHand(pHand, inputs);
 	}
-	else if (pWorldOverlay)
+	else if (bSceneViewed && pWorldOverlay)
 	{
 		pWorldOverlay->RenderGroundOverlay();
 	}
-	if (pWorldOverlay)
+	if (bSceneViewed && pWorldOverlay)
 		pWorldOverlay->RenderFloatingTextOverlay();
-	Game_RenderMissionArrows();
+	if (bSceneViewed)
+		Game_RenderMissionArrows();
 
 	glDisable(GL_DEPTH_TEST);
 	if (bOffScreen)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <ostream>
 
 namespace
 {
@@ -169,3 +172,41 @@ INSTANTIATE_TEST_SUITE_P(EachStack, MatrixStackLimits,
 	::testing::Values(StackLimitCase{k_nMatrixModeModelView, eMatrixStack_ModelView, 63},
 		StackLimitCase{k_nMatrixModeProjection, eMatrixStack_Projection, 62},
 		StackLimitCase{k_nMatrixModeTexture, eMatrixStack_Texture, 61}));
+
+struct FiniteCase
+{
+	const char* szName;
+	int nIndex;        // the entry changed in an identity; -1 for none
+	float fValue;
+	bool bFinite;
+};
+
+void PrintTo(const FiniteCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class MatrixFiniteness : public ::testing::TestWithParam<FiniteCase>
+{
+};
+
+TEST_P(MatrixFiniteness, HoldsOnlyWhenEveryEntryIsANumber)
+{
+	const FiniteCase& c = GetParam();
+	float pf[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+	if (c.nIndex >= 0)
+		pf[c.nIndex] = c.fValue;
+	EXPECT_EQ(MatrixStack_IsFinite(pf), c.bFinite);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, MatrixFiniteness,
+	::testing::Values(FiniteCase{"identity", -1, 0.0f, true}, FiniteCase{"huge", 12, 3.0e38f, true},
+		FiniteCase{"denormal", 5, 1.0e-40f, true}, FiniteCase{"nan first", 0, std::nanf(""), false},
+		FiniteCase{"nan last", 15, std::nanf(""), false},
+		FiniteCase{"infinite translation", 13, std::numeric_limits<float>::infinity(), false},
+		FiniteCase{"minus infinity", 7, -std::numeric_limits<float>::infinity(), false}));
+
+TEST(MatrixFiniteness, NoMatrixIsNotFinite)
+{
+	EXPECT_FALSE(MatrixStack_IsFinite(nullptr));
+}

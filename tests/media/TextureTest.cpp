@@ -10,6 +10,7 @@
 #include <GLES2/gl2ext.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -406,9 +407,17 @@ TEST_F(TextureTest, SamplingFollowsTheProperties)
 	EXPECT_EQ(GL_MIRRORED_REPEAT, n);
 	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, &n);
 	EXPECT_EQ(3, n);
+	// As much anisotropy as asked for, within what the context is worth asking (one sample on the
+	// software rasteriser, whose anisotropic filter can keep a draw going for good).
 	GLfloat f = 0.0f;
 	glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
-	EXPECT_EQ(4.0f, f);
+	EXPECT_EQ(std::min(4.0f, GLCapabilities_GetMaxAnisotropy()), f);
+	p.fMaxAnisotropy = 16.0f;
+	Texture::SetFiltering(p);
+	glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
+	EXPECT_EQ(std::min(16.0f, GLCapabilities_GetMaxAnisotropy()), f);
+	if (GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+		EXPECT_EQ(1.0f, f);
 
 	// Without trilinear minification the level limit is lifted whatever the properties say.
 	p.nMinFilter = GL_LINEAR_MIPMAP_NEAREST;

@@ -44,6 +44,35 @@ TEST_F(HeadlessContext, IsAnESContextWithTheEntryPointsItAdvertises)
 	EXPECT_NE(GLCapabilities_GetProcAddress("glDrawArrays"), nullptr);
 }
 
+struct RendererCase
+{
+	const char* szRenderer;
+	bool bUnbounded;
+};
+
+class AnisotropyRenderer : public ::testing::TestWithParam<RendererCase>
+{
+};
+
+TEST_P(AnisotropyRenderer, OnlyTheSoftwareRasteriserIsRefused)
+{
+	const RendererCase& c = GetParam();
+	EXPECT_EQ(GLCapabilities_IsUnboundedAnisotropyRenderer(c.szRenderer), c.bUnbounded) << (c.szRenderer ? c.szRenderer : "null");
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, AnisotropyRenderer,
+	::testing::Values(RendererCase{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, RendererCase{"Mesa llvmpipe", true},
+		RendererCase{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}, RendererCase{"softpipe", false},
+		RendererCase{"", false}, RendererCase{nullptr, false}));
+
+// The headless context is llvmpipe's, whose anisotropic filter can keep a frame drawing for good:
+// nothing asks it for more than one sample.
+TEST_F(HeadlessContext, AsksTheSoftwareRasteriserForNoAnisotropy)
+{
+	ASSERT_TRUE(GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+	EXPECT_EQ(GLCapabilities_GetMaxAnisotropy(), 1.0f);
+}
+
 TEST_F(HeadlessContext, ClearsAndReadsBackTheFixtureTarget)
 {
 	EXPECT_TRUE(PixelNear(ReadPixel(0, 0), Rgba{0, 0, 0, 255}, 0));

@@ -133,6 +133,26 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
 }
 
+// The plain ollie of a first start, the finger held on the tail until the board is down again:
+// the view from under the board high over the start once kept the software rasteriser's
+// anisotropic filter busy for good (frame 217 never ended). The run must end, and the ollie is the
+// trick it reports.
+TEST_F(ZembraProgram, AnOllieFromStandstillAtTheFirstParksStartLands)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "330", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/ollie-at-first-start.txt", "--report", Path("ollie.json")});
+	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("ollie.json"));
+	EXPECT_NE(sReport.find("\"frames\": 330,"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Ollie\""), std::string::npos) << sReport;
+	float pfBoard[3] = {};
+	ASSERT_TRUE(ReadBoardPosition(sReport, pfBoard)) << sReport;
+	EXPECT_NEAR(pfBoard[0], -249.02f, 5.0f);
+	EXPECT_NEAR(pfBoard[2], -2.39f, 5.0f);
+}
+
 // The board screens in the real game: from play to the customise menu, a wheel colour, then a
 // deck picture chosen in the game's chooser from the player's pictures folder and kept, and back
 // to play. The progress file remembers both, and the deck picture has its own file.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "game/camera/Camera.h"
 #include "game/frame/Game.h"
@@ -133,6 +137,34 @@ TEST(BoardDrawInputs, ComeFromTheFrame)
 	g_fSlowMoTime = 0.0f;
 	g_fSkateboardRenderHackAmount = 0.0f;
 	g_bSkateboardRenderHack = false;
+}
+
+// A body whose place is not a number would send such vertices to the rasteriser: the board is left
+// out of the frame, while a board in its right place is drawn.
+TEST(BoardDrawInputs, LeaveOutABodyWhosePlaceWentBad)
+{
+	VL::DynamicObjectSkateboard body;
+	body.frame = VL::MFrame(VL::k_m33Identity, VL::Vec3(1.0f, 11.0f, 3.0f));
+	VL::DynamicObjectSkateboard* pSavedBody = g_pDynamicObjectSkateboard;
+	Skateboard* pSavedSkateboard = g_pSkateboard;
+	g_pDynamicObjectSkateboard = &body;
+	g_pSkateboard = nullptr;
+
+	BoardDrawInputs inputs;
+	Game_FillBoardDrawInputs(inputs);
+	EXPECT_EQ(inputs.pBody, &body);
+
+	body.frame.v3Translation.y = std::nanf("");
+	Game_FillBoardDrawInputs(inputs);
+	EXPECT_EQ(inputs.pBody, nullptr);
+
+	body.frame.v3Translation.y = 11.0f;
+	body.frame.m33Rotation.row[2].z = std::numeric_limits<float>::infinity();
+	Game_FillBoardDrawInputs(inputs);
+	EXPECT_EQ(inputs.pBody, nullptr);
+
+	g_pDynamicObjectSkateboard = pSavedBody;
+	g_pSkateboard = pSavedSkateboard;
 }
 
 }
