@@ -343,6 +343,11 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	// The game records play into its own ring, as it does from start-up on.
 	Replay* const pReplayBefore = g_game.pReplay;
 	g_game.pReplay = &g_buffer;
+	// The park's gaps, as the game's park-loading step sets them, so that the run lands them.
+	const GapInfo* const pGapsBefore = g_pGapList;
+	const int nGapsBefore = g_nNumGaps;
+	g_pGapList = g_pWorldInfo[description.nPark].pGapList;
+	g_nNumGaps = WorldInfo_CountGaps(g_pGapList);
 	VL::DynamicObjectSkateboard& body = scenario.Body();
 	PlaceAtStart(body, description.start);
 	Replay::Reset();
@@ -352,6 +357,8 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	Hud_SetMessageListener(CollectGap, &gaps);
 	scenario.Run(description.touches, description.nFrames);
 	Hud_SetMessageListener(nullptr, nullptr);
+	g_pGapList = pGapsBefore;
+	g_nNumGaps = nGapsBefore;
 
 	g_game.pReplay = pReplayBefore;
 	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
