@@ -70,7 +70,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{0, "mbbj.bin"},
 		{0, "mbn.bin"},
 		{0, "mbs3.bin"},
-		{0, "mc.bin"},
 		{0, "mdbs.bin"},
 		{0, "mdl.bin"},
 		{0, "mf.bin"},
