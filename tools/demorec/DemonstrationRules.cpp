@@ -4,6 +4,7 @@
 #include "game/replay/Replay.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace
 {
