@@ -4,71 +4,118 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Demonstration.h"
+#include "DemonstrationRules.h"
 #include "ParkGeometry.h"
 #include "ParkScene.h"
 #include "game/replay/DemonstrationFile.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayCompressed.h"
 #include "game/replay/ReplayPose.h"
+#include "media/FilePaths.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"
 
-// The committed demonstration runs of the first park's missions: each one the park's list names
-// exists, decodes, starts on the park, fits the recording, shows what its mission asks for, and
-// is still what its description makes of the game today. A change to the physics or the board
-// control that breaks a demonstration fails here; it lands with the demonstrations re-recorded.
+// The committed demonstration runs of the parks' missions: each one park 0's list names, and each
+// one of a downloadable park that has been recorded, exists, decodes, starts on the park, fits the
+// recording, is still what its description makes of the game today, and shows what its mission
+// asks for: the mission type's demand and the mission's own rule (its grind kind, its gap, its
+// trick and count). A change to the physics or the board control that breaks a demonstration fails
+// here; it lands with the demonstrations re-recorded.
 
 namespace
 {
 
-const std::string k_sFolder = std::string(ZEMBRA_SOURCE_DIR) + "/content/missions/skatepark/";
+constexpr int k_nLastRecordedPark = 3;
 
-// The first park's collision, built once from its scene as the park file is built.
-const ParkGeometry& ParkZero()
+std::string Folder(int nPark)
 {
-	static std::unique_ptr<ParkGeometry> s_pGeometry;
-	if (!s_pGeometry)
+	return std::string(ZEMBRA_SOURCE_DIR) + "/content/missions/" + Demonstration_Folder(nPark) + "/";
+}
+
+// A park's collision, built once from its scene as its park file is built.
+const ParkGeometry& Park(int nPark)
+{
+	static std::map<int, std::unique_ptr<ParkGeometry>> s_parks;
+	std::unique_ptr<ParkGeometry>& pGeometry = s_parks[nPark];
+	if (!pGeometry)
 	{
 		ParkScene scene;
 		std::string sError;
-		s_pGeometry = std::make_unique<ParkGeometry>();
-		if (ParkScene_Load(TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/parks/skatepark.json"),
+		pGeometry = std::make_unique<ParkGeometry>();
+		if (ParkScene_Load(TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/parks/" +
+								Demonstration_Folder(nPark) + ".json"),
 				scene, sError))
-			s_pGeometry->Initialise(ParkScene_Build(scene), false);
+			pGeometry->Initialise(ParkScene_Build(scene), false);
 	}
-	return *s_pGeometry;
+	return *pGeometry;
+}
+
+// Demonstrations recorded before their missions' rules were checked, which do not show what their
+// mission asks for yet. Each is asserted to still fail its rule, so that one re-recorded to show
+// its mission has to leave this list; the list only shrinks.
+const std::set<std::pair<int, std::string>>& NotShowingYet()
+{
+	static const std::set<std::pair<int, std::string>> s_files = {
+		{0, "m55tbg.bin"},
+		{0, "mbbj.bin"},
+		{0, "mbn.bin"},
+		{0, "mbs3.bin"},
+		{0, "mdl.bin"},
+		{0, "mftr.bin"},
+		{0, "mimp.bin"},
+		{0, "mn.bin"},
+		{0, "mnb.bin"},
+		{0, "mns.bin"},
+		{0, "mnstl.bin"},
+		{0, "mntt.bin"},
+		{0, "mpht.bin"},
+		{0, "mth.bin"},
+		{0, "mtj.bin"},
+		{0, "mts.bin"},
+		{0, "mtstl.bin"},
+	};
+	return s_files;
 }
 
 struct DemonstratedMission
 {
+	int nPark;
 	int nIndex;
 	std::string sStem;
 };
 
 void PrintTo(const DemonstratedMission& mission, std::ostream* pOut)
 {
-	*pOut << "mission " << mission.nIndex << " (" << mission.sStem << ")";
+	*pOut << "park " << mission.nPark << " mission " << mission.nIndex << " (" << mission.sStem << ")";
 }
 
+// Every demonstrated mission of park 0; of a downloadable park, those whose description exists.
 std::vector<DemonstratedMission> DemonstratedMissions()
 {
 	std::vector<DemonstratedMission> missions;
-	const WorldInfo& park = g_pWorldInfo[k_nDemonstrationPark];
-	for (int i = 0; i < park.nNumMissions; ++i)
+	for (int nPark = 0; nPark <= k_nLastRecordedPark; ++nPark)
 	{
-		const char* szFile = park.pMissionList[i].szDemoFile;
-		if (szFile == nullptr)
-			continue;
-		std::string sStem = szFile;
-		sStem.erase(sStem.rfind(".bin"));
-		missions.push_back({i, sStem});
+		const WorldInfo& park = g_pWorldInfo[nPark];
+		for (int i = 0; i < park.nNumMissions; ++i)
+		{
+			const char* szFile = park.pMissionList[i].szDemoFile;
+			if (szFile == nullptr)
+				continue;
+			std::string sStem = szFile;
+			sStem.erase(sStem.rfind(".bin"));
+			if (nPark == 0 || std::filesystem::exists(Folder(nPark) + sStem + ".touch"))
+				missions.push_back({nPark, i, sStem});
+		}
 	}
 	return missions;
 }
@@ -111,14 +158,22 @@ protected:
 
 }   // namespace
 
-TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
+TEST_P(Demonstrations, IsThereDecodesStillReachesItsEndAndShowsItsMission)
 {
 	const DemonstratedMission& demo = GetParam();
-	const MissionInfo& mission = g_pWorldInfo[k_nDemonstrationPark].pMissionList[demo.nIndex];
-	const std::string sRecording = k_sFolder + demo.sStem + ".bin";
-	const std::string sDescription = k_sFolder + demo.sStem + ".touch";
+	const MissionInfo& mission = g_pWorldInfo[demo.nPark].pMissionList[demo.nIndex];
+	const std::string sRecording = Folder(demo.nPark) + demo.sStem + ".bin";
+	const std::string sDescription = Folder(demo.nPark) + demo.sStem + ".touch";
 	ASSERT_TRUE(std::filesystem::exists(sRecording)) << sRecording;
 	ASSERT_TRUE(std::filesystem::exists(sDescription)) << sDescription;
+
+	// The description played on the game today: its recording, its events and the gaps it landed.
+	DemonstrationDescription description;
+	std::string sError;
+	ASSERT_TRUE(Demonstration_ReadDescription(sDescription, &description, &sError)) << sError;
+	EXPECT_EQ(description.nPark, demo.nPark) << "a description is played in the park of its folder";
+	DemonstrationRun run;
+	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
 
 	ReplayCompressedHeader header = {};
 	std::vector<uint8_t> fileBlock;
@@ -127,21 +182,13 @@ TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
 	ASSERT_GT(g_buffer.nFrames, 0);
 
 	const VL::Vec3 v3Start(header.afStartPosition[0], header.afStartPosition[1], header.afStartPosition[2]);
-	const ParkGeometry::Hit hit = ParkZero().TestSegment(v3Start + VL::Vec3(0.0f, 5.0f, 0.0f), v3Start - VL::Vec3(0.0f, 5.0f, 0.0f));
+	const ParkGeometry::Hit hit =
+		Park(demo.nPark).TestSegment(v3Start + VL::Vec3(0.0f, 5.0f, 0.0f), v3Start - VL::Vec3(0.0f, 5.0f, 0.0f));
 	EXPECT_TRUE(hit.bHit) << "the run starts on the park";
-
-	std::string sReason;
-	EXPECT_TRUE(Demonstration_ShowsMission(mission, &sReason)) << sReason;
 
 	const int nLast = (g_buffer.nWriteIndex + k_nReplayFrames - 1) % k_nReplayFrames;
 	const VL::Vec3 v3FileEnd = ReplayPose_Get(g_buffer.pFrames[nLast]).v3Translation;
 	const std::vector<DemonstrationEvent> fileEvents = Demonstration_Events(g_buffer);
-
-	DemonstrationDescription description;
-	std::string sError;
-	ASSERT_TRUE(Demonstration_ReadDescription(sDescription, &description, &sError)) << sError;
-	DemonstrationRun run;
-	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
 	EXPECT_EQ(run.events, fileEvents) << "the same tricks and grinds in the same order";
 	EXPECT_LE((run.v3End - v3FileEnd).Length(), 0.5f) << "the board ends where the recording ends";
 	// One simulation in every build: the same touches make the same run, bit for bit, whatever the
@@ -151,7 +198,167 @@ TEST_P(Demonstrations, IsThereDecodesAndStillReachesItsEnd)
 	EXPECT_TRUE(mismatch.first == run.block.end())
 		<< "the recording differs from the file first at block byte " << (mismatch.first - run.block.begin())
 		<< "; re-record it with demorec when the change is meant";
+
+	// The file is the run, so the gaps the run landed are the file's.
+	std::string sReason;
+	const bool bShows = Demonstration_ShowsMission(demo.nPark, mission, run.gaps, &sReason);
+	if (NotShowingYet().count({demo.nPark, demo.sStem + ".bin"}) != 0)
+		EXPECT_FALSE(bShows) << "it shows its mission now: take it off the list of those that do not";
+	else
+		EXPECT_TRUE(bShows) << sReason;
 }
 
-INSTANTIATE_TEST_SUITE_P(ParkZero, Demonstrations, ::testing::ValuesIn(DemonstratedMissions()),
-	[](const ::testing::TestParamInfo<DemonstratedMission>& info) { return info.param.sStem; });
+INSTANTIATE_TEST_SUITE_P(Parks, Demonstrations, ::testing::ValuesIn(DemonstratedMissions()),
+	[](const ::testing::TestParamInfo<DemonstratedMission>& info) {
+		return "park" + std::to_string(info.param.nPark) + "_" + info.param.sStem;
+	});
+
+namespace
+{
+
+std::string Narrow(const wchar_t* sz)
+{
+	std::string s;
+	for (; sz && *sz; ++sz)
+		s += char(*sz);
+	return s;
+}
+
+}   // namespace
+
+// The table knows every demonstrated mission of the recorded parks by its file and its name, and
+// nothing else: a mission added or renamed in the park table needs its rule.
+TEST(DemonstrationRules, CoverEveryDemonstratedMissionOfTheRecordedParks)
+{
+	size_t nDemonstrated = 0;
+	for (int nPark = 0; nPark <= k_nLastRecordedPark; ++nPark)
+	{
+		const WorldInfo& park = g_pWorldInfo[nPark];
+		for (int i = 0; i < park.nNumMissions; ++i)
+		{
+			const MissionInfo& mission = park.pMissionList[i];
+			if (mission.szDemoFile == nullptr)
+				continue;
+			++nDemonstrated;
+			const DemonstrationRule* pRule = DemonstrationRules_Find(nPark, mission.szDemoFile);
+			ASSERT_NE(pRule, nullptr) << "park " << nPark << " " << mission.szDemoFile;
+			EXPECT_EQ(pRule->sMission, Narrow(mission.name.GetChars())) << mission.szDemoFile;
+			if (mission.eType != eMissionPush && mission.eType != eMissionSteer)
+				EXPECT_FALSE(pRule->needs.empty()) << mission.szDemoFile << ": a mission that asks for something";
+		}
+	}
+	EXPECT_EQ(DemonstrationRules_All().size(), nDemonstrated);
+	// 75 in park 0 and the 16 of each of parks 1 to 3.
+	EXPECT_EQ(nDemonstrated, 75u + 3 * 16u);
+}
+
+struct RuleCase
+{
+	const char* szName;
+	int nPark;
+	const char* szFile;
+	std::vector<DemonstrationEvent> events;
+	std::vector<int> gaps;
+	bool bHolds;
+};
+
+void PrintTo(const RuleCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class DemonstrationRuleCases : public ::testing::TestWithParam<RuleCase>
+{
+};
+
+TEST_P(DemonstrationRuleCases, HoldOnlyForARunThatShowsTheMission)
+{
+	const RuleCase& c = GetParam();
+	const DemonstrationRule* pRule = DemonstrationRules_Find(c.nPark, c.szFile);
+	ASSERT_NE(pRule, nullptr);
+	std::vector<std::string> gapNames;
+	for (const GapInfo* pGap = g_pWorldInfo[c.nPark].pGapList; pGap->nId >= 0; ++pGap)
+		gapNames.push_back(pGap->szName);
+	std::string sReason;
+	EXPECT_EQ(DemonstrationRule_Holds(*pRule, c.events, c.gaps, gapNames, &sReason), c.bHolds) << sReason;
+	EXPECT_EQ(sReason.empty(), c.bHolds) << "a failed rule says why";
+}
+
+constexpr uint8_t k_nTrick = k_nReplayEventTrick;
+constexpr uint8_t k_nGrind = k_nReplayEventGrind;
+
+// Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine".
+INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
+	::testing::Values(
+		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
+		RuleCase{"BoardSlideOfAnOllie", 0, "mbs.bin", {{k_nTrick, 16}}, {}, false},
+		RuleCase{"BoardSlideOfA5050", 0, "mbs.bin", {{k_nGrind, 1}}, {}, false},
+		RuleCase{"BoardSlide", 0, "mbs.bin", {{k_nTrick, 16}, {k_nGrind, 3}}, {}, true},
+		RuleCase{"BoardSlideOfTheOtherVariant", 0, "mbs2.bin", {{k_nGrind, 4}}, {}, true},
+		RuleCase{"FiftyFiftyOfAKickflip", 0, "mffg.bin", {{k_nTrick, 0}}, {}, false},
+		RuleCase{"FiftyFifty", 0, "mffg.bin", {{k_nGrind, 1}}, {}, true},
+		RuleCase{"SmithOfAFeeble", 0, "ms.bin", {{k_nGrind, 9}}, {}, false},
+		RuleCase{"Feeble", 0, "mf.bin", {{k_nGrind, 9}}, {}, true},
+		RuleCase{"GapWithoutAGap", 0, "mg.bin", {{k_nTrick, 16}}, {}, false},
+		RuleCase{"Gap", 0, "mg.bin", {{k_nTrick, 16}}, {0}, true},
+		RuleCase{"TripleJumpOfTwoGaps", 0, "mtj.bin", {}, {0, 0}, false},
+		RuleCase{"TripleJump", 0, "mtj.bin", {}, {0, 2, 0}, true},
+		RuleCase{"DoubleBoardSlideOfOne", 0, "mdbs.bin", {{k_nGrind, 3}}, {}, false},
+		RuleCase{"HeelflipTo5050WithoutTheFlip", 0, "mht55.bin", {{k_nGrind, 1}}, {}, false},
+		RuleCase{"HeelflipTo5050", 0, "mht55.bin", {{k_nTrick, 4}, {k_nGrind, 1}}, {}, true},
+		RuleCase{"HardFlipOfAVarialFlip", 0, "mhf.bin", {{k_nTrick, 31}}, {}, false},
+		RuleCase{"HardFlipMirrored", 0, "mhf.bin", {{k_nTrick, 25}}, {}, true},
+		RuleCase{"FiveVarialKickflipsOfFour", 0, "m5vkf.bin",
+			{{k_nTrick, 31}, {k_nTrick, 37}, {k_nTrick, 31}, {k_nTrick, 31}}, {}, false},
+		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},
+		RuleCase{"StairGap", 1, "msg.bin", {{k_nGrind, 1}}, {0}, true},
+		RuleCase{"FollowWithoutAGrind", 3, "tw_uad.bin", {{k_nTrick, 0}}, {}, false},
+		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}}, {}, true},
+		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
+	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
+
+TEST(DemonstrationDescription, NamesItsPark)
+{
+	TempFolders temp;
+	const std::string sPath = temp.sRoot + "/d.touch";
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, "park 2\nstart 0 0.95 0 90\nframes 10\n"));
+	DemonstrationDescription description;
+	std::string sError;
+	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
+	EXPECT_EQ(description.nPark, 2);
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, "start 0 0.95 0 90\nframes 10\n"));
+	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
+	EXPECT_EQ(description.nPark, 0) << "park 0 when none is named";
+	for (const char* szBad : {"park 25\nstart 0 0.95 0 90\nframes 10\n", "park -1\nstart 0 0.95 0 90\nframes 10\n",
+			 "park\nstart 0 0.95 0 90\nframes 10\n", "park 1 2\nstart 0 0.95 0 90\nframes 10\n"})
+	{
+		ASSERT_TRUE(TempFolders::WriteFile(sPath, szBad));
+		EXPECT_FALSE(Demonstration_ReadDescription(sPath, &description, &sError)) << szBad;
+	}
+}
+
+// A downloadable park is installed from the archive the build made, as the park list's download
+// installs it: afterwards its park file opens where the park-loading step looks for it.
+TEST(DemonstrationPark, InstallsADownloadableParkFromItsPack)
+{
+	TempFolders temp;
+	std::filesystem::create_directories(temp.sDocuments);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	for (int nPark = 1; nPark <= k_nLastRecordedPark; ++nPark)
+	{
+		const char* szParkFile = g_pWorldInfo[nPark].szParkFile;
+		const char* szBefore = GetSupportPath(szParkFile);
+		ASSERT_NE(szBefore, nullptr);
+		EXPECT_FALSE(std::filesystem::exists(szBefore)) << "park " << nPark << " is not installed at first";
+		std::string sError;
+		ASSERT_TRUE(Demonstration_InstallPark(nPark, &sError)) << sError;
+		const char* szAfter = GetSupportPath(szParkFile);
+		ASSERT_NE(szAfter, nullptr);
+		EXPECT_TRUE(std::filesystem::exists(szAfter)) << "park " << nPark;
+	}
+	std::string sError;
+	EXPECT_TRUE(Demonstration_InstallPark(0, &sError)) << "the built-in park needs nothing";
+	EXPECT_FALSE(Demonstration_InstallPark(25, &sError));
+	EXPECT_FALSE(sError.empty());
+	Folders_Reset();
+}

@@ -1,18 +1,26 @@
 #include "Demonstration.h"
 
+#include "DemonstrationRules.h"
+
 #include "board/DynamicObjectSkateboard.h"
 #include "game/camera/Camera.h"
 #include "game/frame/Game.h"
+#include "game/hud/Hud.h"
 #include "game/missions/MissionState.h"
 #include "game/replay/DemonstrationFile.h"
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayCompressed.h"
 #include "game/replay/ReplayPose.h"
+#include "media/FilePaths.h"
+#include "online/StoreItems.h"
+#include "online/ZipInstall.h"
+#include "platform/Folders.h"
 #include "world/WorldInfo.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 
@@ -111,6 +119,48 @@ bool ReadTouch(const std::string& sFirst, std::istringstream& line, ScenarioTouc
 	return ReadTarget(line, &pTouch->target, pReason);
 }
 
+// The park's gap names, in gap-list order.
+std::vector<std::string> GapNames(int nPark)
+{
+	std::vector<std::string> names;
+	if (nPark < 0 || nPark >= k_nNumWorlds)
+		return names;
+	for (const GapInfo* pGap = g_pWorldInfo[nPark].pGapList; pGap && pGap->nId >= 0; ++pGap)
+		names.push_back(pGap->szName ? pGap->szName : "");
+	return names;
+}
+
+// A landed gap shows "<word>: <gap name>"; the longest name the message ends with is the gap.
+struct GapCollector
+{
+	std::vector<std::string> names;
+	std::vector<int> gaps;
+};
+
+void CollectGap(const wchar_t* szText, int, void* pUser)
+{
+	auto& collector = *static_cast<GapCollector*>(pUser);
+	const size_t nText = std::wcslen(szText);
+	int nBest = -1;
+	size_t nBestLength = 0;
+	for (size_t i = 0; i < collector.names.size(); ++i)
+	{
+		const std::string sTail = ": " + collector.names[i];
+		if (sTail.size() > nText || sTail.size() <= nBestLength)
+			continue;
+		bool bSame = true;
+		for (size_t k = 0; k < sTail.size() && bSame; ++k)
+			bSame = szText[nText - sTail.size() + k] == wchar_t(static_cast<unsigned char>(sTail[k]));
+		if (bSame)
+		{
+			nBest = int(i);
+			nBestLength = sTail.size();
+		}
+	}
+	if (nBest >= 0)
+		collector.gaps.push_back(nBest);
+}
+
 void CollectEvent(uint64_t nEvent, void* pUser)
 {
 	const uint8_t nKind = ReplayEvent_Kind(nEvent);
@@ -176,6 +226,11 @@ bool Demonstration_ReadDescription(const std::string& sPath, DemonstrationDescri
 				sReason = "start needs x, y, z and a heading";
 			}
 		}
+		else if (sFirst == "park")
+		{
+			if (!(line >> description.nPark) || description.nPark < 0 || description.nPark >= k_nNumWorlds)
+				sReason = "park must be 0.." + std::to_string(k_nNumWorlds - 1);
+		}
 		else if (sFirst == "frames")
 		{
 			if (!(line >> description.nFrames) || description.nFrames < 1 ||
@@ -213,12 +268,71 @@ std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay)
 	return events;
 }
 
+std::string Demonstration_Folder(int nPark)
+{
+	switch (nPark)
+	{
+	case 0:
+		return "skatepark";
+	case 1:
+		return "inbound";
+	case 2:
+		return "schoolyard";
+	case 3:
+		return "warehouse";
+	default:
+		return "";
+	}
+}
+
+bool Demonstration_InstallPark(int nPark, std::string* pError)
+{
+	if (nPark < 0 || nPark >= k_nNumWorlds)
+	{
+		*pError = "no park " + std::to_string(nPark);
+		return false;
+	}
+	if (g_pWorldInfo[nPark].nContentPackId < 0)
+		return true;
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+	if (pPack == nullptr || pPack->szPackName == nullptr)
+	{
+		*pError = "park " + std::to_string(nPark) + " has no pack";
+		return false;
+	}
+	// The archive the local storage serves, as the build wrote it.
+	const std::string sArchive =
+		std::string(Folders_GetBundle()) + "/res/storage/zembra-dlc/" + pPack->szPackName + ".zip";
+	const char* szSupport = GetSupportPath(pPack->szPackName);
+	const std::string sSupport = szSupport ? szSupport : "";
+	const size_t nSlash = sSupport.find_last_of('/');
+	if (nSlash == std::string::npos)
+	{
+		*pError = "no support folder to install park " + std::to_string(nPark) + " into";
+		return false;
+	}
+	ZipInstallJob job;
+	job.sArchivePath = sArchive;
+	job.sFolder = sSupport.substr(0, nSlash);
+	for (const char* const* p = pPack->ppszFiles; p != nullptr && *p != nullptr; ++p)
+		job.files.push_back(*p);
+	if (!ZipInstall_Run(job))
+	{
+		*pError = sArchive + ": park " + std::to_string(nPark) + "'s pack does not install (is it built?)";
+		return false;
+	}
+	return true;
+}
+
 bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError)
 {
 	Scenario scenario;
-	if (!scenario.Start(k_nDemonstrationSeed, k_nDemonstrationPark))
+	std::string sInstallError;
+	scenario.beforeParkLoads = [&]() { return Demonstration_InstallPark(description.nPark, &sInstallError); };
+	if (!scenario.Start(k_nDemonstrationSeed, description.nPark))
 	{
-		*pError = "the game did not start in the demonstration park";
+		*pError = sInstallError.empty() ? "the game did not start in park " + std::to_string(description.nPark)
+										: sInstallError;
 		return false;
 	}
 	if (!Replay_InitialiseBuffers())
@@ -229,11 +343,22 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	// The game records play into its own ring, as it does from start-up on.
 	Replay* const pReplayBefore = g_game.pReplay;
 	g_game.pReplay = &g_buffer;
+	// The park's gaps, as the game's park-loading step sets them, so that the run lands them.
+	const GapInfo* const pGapsBefore = g_pGapList;
+	const int nGapsBefore = g_nNumGaps;
+	g_pGapList = g_pWorldInfo[description.nPark].pGapList;
+	g_nNumGaps = WorldInfo_CountGaps(g_pGapList);
 	VL::DynamicObjectSkateboard& body = scenario.Body();
 	PlaceAtStart(body, description.start);
 	Replay::Reset();
 	const VL::Vec3 v3Camera = g_pCamera ? g_pCamera->transform.v3Translation : description.start.v3Translation;
+	GapCollector gaps;
+	gaps.names = GapNames(description.nPark);
+	Hud_SetMessageListener(CollectGap, &gaps);
 	scenario.Run(description.touches, description.nFrames);
+	Hud_SetMessageListener(nullptr, nullptr);
+	g_pGapList = pGapsBefore;
+	g_nNumGaps = nGapsBefore;
 
 	g_game.pReplay = pReplayBefore;
 	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
@@ -254,12 +379,14 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
 	pRun->block.assign(pBytes, pBytes + Replay_GetStoredLength(pHeader));
 	pRun->events = Demonstration_Events(g_buffer);
+	pRun->gaps = gaps.gaps;
 	pRun->v3End = body.frame.v3Translation;
 	pRun->nFrames = g_buffer.nFrames;
 	return true;
 }
 
-bool Demonstration_ShowsMission(const MissionInfo& mission, std::string* pReason)
+bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
+	std::string* pReason)
 {
 	const std::vector<DemonstrationEvent> events = Demonstration_Events(g_buffer);
 	auto count = [&](uint8_t nKind) {
@@ -273,28 +400,45 @@ bool Demonstration_ShowsMission(const MissionInfo& mission, std::string* pReason
 	case eMissionOllie:
 	case eMissionShoveIt:
 	case eMissionKickflip:
-		if (count(k_nReplayEventTrick) >= 1)
-			return true;
-		*pReason = "no event of the tutorial's trick " + std::to_string(mission.nTrickA);
-		return false;
+		if (count(k_nReplayEventTrick) < 1)
+		{
+			*pReason = "no event of the tutorial's trick " + std::to_string(mission.nTrickA);
+			return false;
+		}
+		break;
 	case eMissionTrickCount:
 	case eMissionGrindCount:
 	{
 		const int n = count(mission.eType == eMissionTrickCount ? k_nReplayEventTrick : k_nReplayEventGrind);
-		if (n >= mission.nRequiredCount)
-			return true;
-		*pReason = std::to_string(n) + " of the " + std::to_string(mission.nRequiredCount) + " counted events";
-		return false;
+		if (n < mission.nRequiredCount)
+		{
+			*pReason = std::to_string(n) + " of the " + std::to_string(mission.nRequiredCount) + " counted events";
+			return false;
+		}
+		break;
 	}
 	case eMissionFollowLeader:
 	case eMissionRepeatGhost:
-		if (MissionState_CountGhostTricks(g_buffer, mission.eType == eMissionFollowLeader) >= 1)
-			return true;
-		*pReason = "no trick the ghost can be matched on";
-		return false;
+		// A follow mission matches the player on the ghost's grinds alone, a repeat mission on its
+		// tricks and grinds.
+		if (MissionState_CountGhostTricks(g_buffer, mission.eType == eMissionFollowLeader) < 1)
+		{
+			*pReason = mission.eType == eMissionFollowLeader ? "no grind the ghost can be followed on"
+															 : "no trick the ghost can be matched on";
+			return false;
+		}
+		break;
 	default:
-		return true;
+		break;
 	}
+	const DemonstrationRule* pRule =
+		mission.szDemoFile ? DemonstrationRules_Find(nPark, mission.szDemoFile) : nullptr;
+	if (pRule == nullptr)
+	{
+		*pReason = "the mission has no rule of what its demonstration shows";
+		return false;
+	}
+	return DemonstrationRule_Holds(*pRule, events, gaps, GapNames(nPark), pReason);
 }
 
 bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run)

@@ -5,6 +5,8 @@
 // committed files play a description the same way, so a recording can be played again and compared.
 //
 // Description (<stem>.touch beside the recording <stem>.bin), one statement a line, '#' comments:
+//   park N                       the park row it is played in (0 when not given); a downloadable
+//                                 park is installed from its pack archive as the game installs it
 //   start X Y Z HEADING          the board's centre and the way its nose points (degrees about
 //                                 up, 0 along +z, 90 along +x); the board stands still there
 //   frames N                     how many 16 ms frames the run lasts
@@ -27,6 +29,7 @@ class Replay;
 
 struct DemonstrationDescription
 {
+	int nPark = 0;
 	VL::MFrame start = VL::k_mFrameIdentity;
 	int nFrames = 0;
 	std::vector<ScenarioTouch> touches;
@@ -44,11 +47,12 @@ struct DemonstrationRun
 {
 	std::vector<uint8_t> block;                // the compressed replay, start fields set
 	std::vector<DemonstrationEvent> events;    // trick and grind events, oldest first
+	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame
 	int nFrames = 0;
 };
 
-// The park every demonstration of this folder is recorded in.
+// The park a description without a park statement is played in.
 constexpr int k_nDemonstrationPark = 0;
 // The most frames a recording holds.
 constexpr int k_nDemonstrationMostFrames = 7200;
@@ -59,18 +63,31 @@ constexpr unsigned k_nDemonstrationSeed = 1;
 bool Demonstration_ReadDescription(const std::string& sPath, DemonstrationDescription* pDescription,
 	std::string* pError);
 
-// Plays the description on the game in the demonstration park through Game::Update(16) and
-// takes the recording. Needs a current GL context. False, with the reason, when the game does not
-// start or nothing was recorded.
+// The folder of content/missions/ that holds a park's demonstrations ("skatepark" for park 0, the
+// scene's name for a downloadable park); empty for a park that has none.
+std::string Demonstration_Folder(int nPark);
+
+// Installs a downloadable park's pack archive, as the build serves it from the local storage, into
+// the support folder of the current folders, the way the park list's download does: afterwards
+// the park-loading step finds the park's files where it finds an installed park's. Park 0 needs
+// nothing. False, with the reason, when the park has no pack or the archive does not install.
+bool Demonstration_InstallPark(int nPark, std::string* pError);
+
+// Plays the description on the game in its park through Game::Update(16) and takes the
+// recording. Needs a current GL context. False, with the reason, when the game does not start or
+// nothing was recorded.
 bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError);
 
 // The trick and grind events of a ring, oldest first.
 std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay);
 
-// Whether a decoded demonstration (in g_buffer) shows what its mission asks for: the tutorial's
-// trick, the counted trick or grind N times, or a trick the ghost can be matched on. Types without
-// a demand pass. False with the reason.
-bool Demonstration_ShowsMission(const MissionInfo& mission, std::string* pReason);
+// Whether a decoded demonstration (in g_buffer) shows what its mission asks for: what the mission's
+// type demands (the tutorial's trick, the counted trick or grind N times, a trick or grind the
+// ghost can be matched on), and the mission's own rule from DemonstrationRules.h (its grind kind,
+// its gap, its trick and count). gaps are the gaps the run landed (DemonstrationRun::gaps). False
+// with the reason.
+bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
+	std::string* pReason);
 
 // Writes and reads a recording as the game reads a demonstration file.
 bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run);

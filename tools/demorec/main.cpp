@@ -1,13 +1,18 @@
 // demorec: records missions' demonstration runs on the real game. Each description
-// (<stem>.touch) is played in the first park and its recording written beside it as <stem>.bin,
-// the file a mission names. A developer records or re-records a file and commits both.
+// (<stem>.touch) is played in its park (a downloadable park installed from the pack archive the
+// build made, as the park list installs it) and its recording written beside it as <stem>.bin, the
+// file a mission names. A developer records or re-records a file and commits both; the line
+// printed per file says what the run did (its tricks, grinds and gaps) and whether it shows what
+// its mission asks for.
 //
 //   demorec content/missions/skatepark/m003.touch [more.touch ...]
 
 #include "Demonstration.h"
+#include "DemonstrationRules.h"
 
 #include "game/missions/MissionState.h"
 #include "game/replay/Replay.h"
+#include "world/WorldInfo.h"
 
 #include "platform/HeadlessGLContext.h"
 
@@ -69,9 +74,26 @@ int main(int nArgs, char** ppArgs)
 			run.block.size(), double(run.v3End.x), double(run.v3End.y), double(run.v3End.z), fSeconds);
 		for (const DemonstrationEvent& event : run.events)
 			std::printf(" %s %d", KindName(event.nKind), event.nId);
+		for (int nGap : run.gaps)
+			std::printf(" gap %d", nGap);
 		// What a follow mission (grinds alone) and a copy mission would count of it.
-		std::printf("; counted %d, grinds %d\n", MissionState_CountGhostTricks(g_buffer, false),
+		std::printf("; counted %d, grinds %d", MissionState_CountGhostTricks(g_buffer, false),
 			MissionState_CountGhostTricks(g_buffer, true));
+		// The mission that names this file, and whether the run shows it.
+		const size_t nSlash = sOut.find_last_of('/');
+		const std::string sFile = nSlash == std::string::npos ? sOut : sOut.substr(nSlash + 1);
+		const WorldInfo& park = g_pWorldInfo[description.nPark];
+		const MissionInfo* pMission = nullptr;
+		for (int m = 0; m < park.nNumMissions && !pMission; ++m)
+			if (park.pMissionList[m].szDemoFile && sFile == park.pMissionList[m].szDemoFile)
+				pMission = &park.pMissionList[m];
+		std::string sReason;
+		if (pMission == nullptr)
+			std::printf("; no mission names it\n");
+		else if (Demonstration_ShowsMission(description.nPark, *pMission, run.gaps, &sReason))
+			std::printf("; shows its mission\n");
+		else
+			std::printf("; DOES NOT SHOW ITS MISSION: %s\n", sReason.c_str());
 	}
 	context.Finalise();
 	return nFailed == 0 ? 0 : 1;

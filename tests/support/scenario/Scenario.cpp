@@ -330,6 +330,8 @@ bool Scenario::Start(unsigned nSeed, int nBundledPark)
 	if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
 		return false;
 	const int nParkRow = nBundledPark >= 0 ? nBundledPark : k_nParkRow;
+	if (beforeParkLoads && !beforeParkLoads())
+		return false;
 	if (nBundledPark < 0 && !ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
 	{
 		std::fprintf(stderr, "scenario: cannot write the park\n");

@@ -29,6 +29,7 @@
 //   apart along -z at x = 70, and G_Rail1_A and G_Rail1_B along -z at x = -50 (ScenarioPark.h).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,6 +154,9 @@ public:
 	// With nBundledPark, that row's own park as the build made it instead of the harness's park.
 	bool Start(unsigned nSeed = 1, int nBundledPark = -1);
 	void Stop();
+	// Runs in Start once the game's folders are set, before the park loads (a downloadable park's
+	// pack is installed there, as the park list's download does); false fails Start.
+	std::function<bool()> beforeParkLoads;
 
 	// A board standing upright at the origin with its nose towards -z, away from the placed camera,
 	// and the velocity of rolling nose first at fSpeed.

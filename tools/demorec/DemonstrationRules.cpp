@@ -1,0 +1,286 @@
+#include "DemonstrationRules.h"
+
+#include "Demonstration.h"
+#include "game/replay/Replay.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace
+{
+
+using Ids = std::vector<int32_t>;
+
+// Trick ids by the trick table (flips, board spin in half turns), each with its mirror form.
+const Ids k_ollie = {16};
+const Ids k_nollie = {17};
+const Ids k_kickflip = {0, 4};          // one flip either way: kickflip, heelflip
+const Ids k_doubleFlip = {1, 5};
+const Ids k_tripleFlip = {2, 6};
+const Ids k_shoveIt = {8, 9};           // a half turn of board spin
+const Ids k_varialFlip = {31, 37};      // one flip and a half turn the same way
+const Ids k_hardFlip = {19, 25};        // one flip and a half turn the other way
+const Ids k_varialDouble = {32, 38};    // two flips and a half turn the same way (the nightmare)
+const Ids k_hardDouble = {20, 26};      // two flips and a half turn the other way
+const Ids k_360Flip = {34, 40};         // one flip and a full turn the same way
+const Ids k_laserDouble = {23, 29};     // two flips and a full turn the other way
+const Ids k_impossible = {18};          // end over end without a flip
+const Ids k_wallRide = {93};
+
+// Grind kinds by the grind table.
+const Ids k_5050 = {1};
+const Ids k_boardSlide = {3, 4};
+const Ids k_tailSlide = {5};
+const Ids k_noseSlide = {6};
+const Ids k_feeble = {9};
+const Ids k_smith = {10};
+const Ids k_crooked = {14};
+const Ids k_salad = {15};
+const Ids k_overcrook = {16};
+const Ids k_bluntSlide = {18};
+const Ids k_noseBlunt = {19};
+const Ids k_anyGrind = {};
+
+DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
+{
+	return {DemonstrationNeedKind::eTrick, ids, {}, nCount};
+}
+
+DemonstrationNeed AnyTrick(int nCount = 1)
+{
+	return {DemonstrationNeedKind::eTrick, {}, {}, nCount};
+}
+
+DemonstrationNeed Grind(const Ids& ids, int nCount = 1)
+{
+	return {DemonstrationNeedKind::eGrind, ids, {}, nCount};
+}
+
+DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
+{
+	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount};
+}
+
+std::vector<DemonstrationRule> MakeRules()
+{
+	return {
+		// Park 0: the tutorials and the counting missions carry their tricks in the park table;
+		// the rule repeats them so that the table alone says what each demonstration shows.
+		{0, "m001.bin", "Push With Your \"Feet\"", {}},
+		{0, "m002.bin", "Touch to Steer", {}},
+		{0, "m003.bin", "Ollie", {Trick(k_ollie)}},
+		{0, "m004.bin", "Pop Shove-it", {Trick(k_shoveIt)}},
+		{0, "m005.bin", "Kick Flip", {Trick(k_kickflip)}},
+		{0, "mftl00.bin", "Follow the Leader", {Grind(k_anyGrind)}},
+		{0, "mffg.bin", "50 50 Grind", {Grind(k_5050)}},
+		{0, "muts.bin", "Up the Stairs", {AnyTrick()}},
+		{0, "mtt.bin", "Three Tricks", {AnyTrick(3)}},
+		{0, "mjtr.bin", "Jump The Rail", {AnyTrick()}},
+		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
+		{0, "mhf.bin", "Hard Flip", {Trick(k_hardFlip)}},
+		{0, "mbs.bin", "Board Slide", {Grind(k_boardSlide)}},
+		{0, "mhtc.bin", "Heelflip the Corner", {Trick(k_kickflip)}},
+		{0, "mvh.bin", "Varial Heelflip", {Trick(k_varialFlip)}},
+		{0, "mft.bin", "Follow this", {Grind(k_anyGrind)}},
+		{0, "mimp.bin", "Ollie Impossible", {Trick(k_impossible)}},
+		{0, "mf.bin", "Feeble", {Grind(k_feeble)}},
+		{0, "mn.bin", "Nollie", {Trick(k_nollie)}},
+		{0, "muad.bin", "Up and Down", {AnyTrick()}},
+		{0, "mpump.bin", "Pump", {Grind(k_anyGrind)}},
+		{0, "mc.bin", "Crooked", {Grind(k_crooked)}},
+		{0, "mnpsi.bin", "Nollie Pop Shove-it", {Trick(k_shoveIt)}},
+		{0, "m5rs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
+		{0, "mdh.bin", "Double Heelflip", {Trick(k_doubleFlip)}},
+		{0, "mbs2.bin", "Board Slide", {Grind(k_boardSlide)}},
+		{0, "mhi.bin", "Hop it", {Grind(k_anyGrind)}},
+		{0, "mht55.bin", "Heelflip to 50 50", {Trick(k_kickflip), Grind(k_5050)}},
+		{0, "mstsi.bin", "Salad to Shove-it", {Grind(k_salad), Trick(k_shoveIt)}},
+		{0, "mkf.bin", "Keep Following", {Grind(k_anyGrind)}},
+		{0, "mihvk.bin", "Inward Heel & Varial Kick", {Trick(k_hardFlip), Trick(k_varialFlip)}},
+		{0, "mstr.bin", "Shove the Rail", {Trick(k_shoveIt)}},
+		{0, "mlrl.bin", "Left Right Left", {AnyTrick(3)}},
+		{0, "mn2.bin", "Nightmare", {Trick(k_varialDouble)}},
+		{0, "ms.bin", "Smith", {Grind(k_smith)}},
+		{0, "m5vkf.bin", "5 Varial Kickflips", {Trick(k_varialFlip, 5)}},
+		{0, "mns.bin", "Nose Slide", {Grind(k_noseSlide)}},
+		{0, "mg.bin", "Gap", {Gap()}},
+		{0, "mdbs.bin", "Double Board Slide", {Grind(k_boardSlide, 2)}},
+		{0, "m3f.bin", "360 Flip", {Trick(k_360Flip)}},
+		{0, "mdl.bin", "Double Laser", {Trick(k_laserDouble)}},
+		{0, "mts.bin", "Tail Slide", {Grind(k_tailSlide)}},
+		{0, "mnstl.bin", "Nose Slide the Lip", {Grind(k_noseSlide)}},
+		{0, "mkh.bin", "Kickflip Happy", {Trick(k_kickflip, 2)}},
+		{0, "mbs3.bin", "Blunt Slide", {Grind(k_bluntSlide)}},
+		{0, "mlkf.bin", "Late Kick Flip", {Trick(k_kickflip)}},
+		{0, "mlg.bin", "Lip Grind", {Grind(k_anyGrind)}},
+		{0, "mstf.bin", "Shove to Flip", {Trick(k_shoveIt), Trick(k_kickflip)}},
+		{0, "md55.bin", "Dark 50 50", {Grind(k_5050)}},
+		{0, "mrn.bin", "Recuring Nightmare", {Trick(k_varialDouble, 3)}},
+		{0, "motde.bin", "Ollie the Deap End", {Trick(k_ollie)}},
+		{0, "mnb.bin", "Nose Blunt", {Grind(k_noseBlunt)}},
+		{0, "mdh2.bin", "Double Hard", {Trick(k_hardDouble)}},
+		{0, "msi55.bin", "Shove-it 50 50", {Trick(k_shoveIt), Grind(k_5050)}},
+		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
+		{0, "mbbj.bin", "Big Bowl Jump", {Grind(k_anyGrind), Gap()}},
+		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
+		{0, "mbr.bin", "Bowl Rail", {Grind(k_anyGrind)}},
+		{0, "msmiths.bin", "4 Smith Grinds", {Grind(k_smith, 4)}},
+		{0, "mbn.bin", "Big Nose", {Grind(k_noseSlide)}},
+		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
+		{0, "mp.bin", "Pelko", {AnyTrick()}},
+		{0, "mguts.bin", "Grind up the stairs", {Grind(k_anyGrind)}},
+		{0, "mbdi.bin", "Big Drop-in", {Grind(k_anyGrind)}},
+		{0, "mpldh.bin", "Pop Late Double Heel", {Trick(k_doubleFlip)}},
+		{0, "mno.bin", "Nollie Overcrooked", {Grind(k_overcrook)}},
+		{0, "mvdh.bin", "Varial Double Heel", {Trick(k_varialDouble)}},
+		{0, "mftr.bin", "Feeble to Railslide", {Grind(k_feeble), Grind(k_boardSlide)}},
+		{0, "m55tbg.bin", "50 50 to Big Gap", {Grind(k_5050), Gap()}},
+		{0, "mpht.bin", "Pop Heel Tail", {Trick(k_kickflip), Grind(k_tailSlide)}},
+		{0, "miao.bin", "In and Out", {AnyTrick()}},
+		{0, "mrtr.bin", "Rail to Rail", {Grind(k_anyGrind, 2)}},
+		{0, "mbj.bin", "Blind Jump", {Gap()}},
+		{0, "mntt.bin", "Nose to Tail", {Grind(k_noseSlide), Grind(k_tailSlide)}},
+		{0, "mtj.bin", "Triple Jump", {Gap({}, 3)}},
+
+		// Park 1, Inbound. A follow-the-leader ghost is matched on its grinds.
+		{1, "motsp.bin", "Over the Spine", {Grind(k_anyGrind)}},
+		{1, "mbl.bin", "Blunt Lip", {Grind(k_bluntSlide)}},
+		{1, "msg.bin", "Stair Gap", {Grind(k_anyGrind), Gap({"stairs"})}},
+		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
+		{1, "mbstl.bin", "Blunt Slide the Ledge", {Grind(k_bluntSlide)}},
+		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), Grind(k_anyGrind)}},
+		{1, "mctc.bin", "Coast to Coast", {Grind(k_anyGrind)}},
+		{1, "mtsdvs.bin", "Tail slide down vert stairs", {Grind(k_tailSlide)}},
+		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
+		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
+		{1, "mstsr.bin", "Salad to Stairs Rail", {Grind(k_salad)}},
+		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {Grind(k_anyGrind)}},
+		{1, "mudab.bin", "Up, Down and Back", {AnyTrick()}},
+		{1, "mse.bin", "Smith-ereens", {Grind(k_smith)}},
+		{1, "mdid.bin", "Decend into Darkness", {AnyTrick()}},
+		{1, "msw.bin", "Slippery Wall", {Trick(k_wallRide)}},
+
+		// Park 2, The Schoolyard.
+		{2, "ms_oth.bin", "Over the Hedge", {Grind(k_anyGrind), Gap({"bush"})}},
+		{2, "ms_fb.bin", "Flipping Benches", {Trick({0, 1, 2, 3, 4, 5, 6, 7})}},
+		{2, "ms_atc.bin", "Around the Court", {AnyTrick()}},
+		{2, "ms_atr.bin", "Above the Rim", {AnyTrick()}},
+		{2, "ms_gl.bin", "Grind Locker", {Grind(k_anyGrind)}},
+		{2, "ms_tl.bin", "The Loop", {Grind(k_anyGrind)}},
+		{2, "ms_wap.bin", "Wood and Plastic", {Grind(k_anyGrind)}},
+		{2, "ms_wr.bin", "Wall Ride", {Trick(k_wallRide)}},
+		{2, "ms_atp.bin", "Around the Poles", {Grind(k_anyGrind)}},
+		{2, "ms_dtm.bin", "Down the Middle", {Grind(k_anyGrind)}},
+		{2, "ms_lj.bin", "Long Jump", {Grind(k_anyGrind), Gap()}},
+		{2, "ms_ttt.bin", "Turn the Tables", {Grind(k_anyGrind)}},
+		{2, "ms_bb.bin", "Blind Benches", {Grind(k_anyGrind)}},
+		{2, "ms_tac.bin", "Table and Chair", {Grind(k_anyGrind)}},
+		{2, "ms_rb.bin", "Road Block", {Grind(k_anyGrind)}},
+		{2, "ms_sas.bin", "Slow and Steady", {Grind(k_anyGrind)}},
+
+		// Park 3, The Warehouse. "Reverse" lets the kickflip and heelflip land at any height.
+		{3, "tw_uad.bin", "Up and Down", {Grind(k_anyGrind)}},
+		{3, "tw_tab.bin", "There and Back", {Grind(k_anyGrind)}},
+		{3, "tw_ss.bin", "Swap Sides", {Grind(k_anyGrind)}},
+		{3, "tw_uao.bin", "Up and Off", {Grind(k_anyGrind)}},
+		{3, "tw_ctr.bin", "Catch the Rail", {Grind(k_anyGrind)}},
+		{3, "tw_hf.bin", "Hidden Feeble", {Grind(k_feeble)}},
+		{3, "tw_uts.bin", "Use the Stairs", {Grind(k_anyGrind)}},
+		{3, "tw_tb.bin", "Tripple Bench", {Grind(k_anyGrind)}},
+		{3, "tw_lts.bin", "Lip to Stairs", {Grind(k_anyGrind)}},
+		{3, "tw_ls.bin", "Laser Smith", {Grind(k_smith)}},
+		{3, "tw_ln.bin", "Late Nightmare", {Trick(k_varialDouble)}},
+		{3, "tw_r.bin", "Reverse", {Trick(k_kickflip)}},
+		{3, "tw_gs.bin", "Grind Salad", {Grind(k_salad, 3)}},
+		{3, "tw_ts.bin", "Top Shelf", {Grind(k_anyGrind)}},
+		{3, "tw_riu.bin", "Ramp it Up", {Grind(k_anyGrind)}},
+		{3, "tw_dp.bin", "Duror Parkour", {Grind(k_anyGrind)}},
+	};
+}
+
+bool Matches(const std::vector<int32_t>& ids, int32_t nId)
+{
+	return ids.empty() || std::find(ids.begin(), ids.end(), nId) != ids.end();
+}
+
+bool GapMatches(const std::vector<std::string>& names, const std::string& sGap)
+{
+	if (names.empty())
+		return true;
+	auto lower = [](std::string s) {
+		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+		return s;
+	};
+	const std::string sLower = lower(sGap);
+	for (const std::string& sName : names)
+		if (sLower.find(lower(sName)) != std::string::npos)
+			return true;
+	return false;
+}
+
+std::string Describe(const DemonstrationNeed& need)
+{
+	std::string s;
+	switch (need.eKind)
+	{
+	case DemonstrationNeedKind::eTrick:
+		s = "trick";
+		break;
+	case DemonstrationNeedKind::eGrind:
+		s = "grind";
+		break;
+	case DemonstrationNeedKind::eGap:
+		s = "gap";
+		break;
+	}
+	if (need.ids.empty() && need.gaps.empty())
+		s = "any " + s;
+	for (int32_t nId : need.ids)
+		s += " " + std::to_string(nId);
+	for (const std::string& sName : need.gaps)
+		s += " '" + sName + "'";
+	return s + " x" + std::to_string(need.nCount);
+}
+
+}   // namespace
+
+const std::vector<DemonstrationRule>& DemonstrationRules_All()
+{
+	static const std::vector<DemonstrationRule> s_rules = MakeRules();
+	return s_rules;
+}
+
+const DemonstrationRule* DemonstrationRules_Find(int nPark, const std::string& sFile)
+{
+	for (const DemonstrationRule& rule : DemonstrationRules_All())
+		if (rule.nPark == nPark && rule.sFile == sFile)
+			return &rule;
+	return nullptr;
+}
+
+bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<DemonstrationEvent>& events,
+	const std::vector<int>& gaps, const std::vector<std::string>& gapNames, std::string* pReason)
+{
+	for (const DemonstrationNeed& need : rule.needs)
+	{
+		int n = 0;
+		if (need.eKind == DemonstrationNeedKind::eGap)
+		{
+			for (int nGap : gaps)
+				n += nGap >= 0 && nGap < int(gapNames.size()) && GapMatches(need.gaps, gapNames[size_t(nGap)]) ? 1 : 0;
+		}
+		else
+		{
+			const uint8_t nKind =
+				need.eKind == DemonstrationNeedKind::eGrind ? k_nReplayEventGrind : k_nReplayEventTrick;
+			for (const DemonstrationEvent& event : events)
+				n += event.nKind == nKind && Matches(need.ids, event.nId) ? 1 : 0;
+		}
+		if (n < need.nCount)
+		{
+			*pReason = "\"" + rule.sMission + "\" needs " + Describe(need) + ", the run has " + std::to_string(n);
+			return false;
+		}
+	}
+	return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// What each mission's demonstration has to show, beyond what its type demands: the mission data
+// carries a trick and a count only for the counting types, so a "Board Slide" or a "Gap" mission
+// says what it asks for by its name alone. This table turns every demonstrated mission's name into
+// needs a recording is checked against: a trick, a grind kind or a gap of the park, each a number
+// of times. Tricks and grinds are named by the ids of the trick and grind tables; a trick counts
+// in either of its mirror forms (a goofy rider sees a kickflip as a heelflip), as the counting
+// missions of the park table list both.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DemonstrationEvent;
+
+enum class DemonstrationNeedKind
+{
+	eTrick,   // a trick event whose id is one of ids (any trick when ids is empty)
+	eGrind,   // a grind event whose kind is one of ids (any grind when ids is empty)
+	eGap      // a landed gap whose name holds one of gaps (any gap when gaps is empty)
+};
+
+struct DemonstrationNeed
+{
+	DemonstrationNeedKind eKind = DemonstrationNeedKind::eTrick;
+	std::vector<int32_t> ids;
+	std::vector<std::string> gaps;
+	int nCount = 1;
+};
+
+struct DemonstrationRule
+{
+	int nPark = 0;
+	std::string sFile;                       // the demonstration file the mission names
+	std::string sMission;                    // the mission's name, whose words the needs come from
+	std::vector<DemonstrationNeed> needs;
+};
+
+// Every demonstrated mission of the parks whose demonstrations are recorded, in list order.
+const std::vector<DemonstrationRule>& DemonstrationRules_All();
+
+// The rule of a park's demonstration file; null when the table has none.
+const DemonstrationRule* DemonstrationRules_Find(int nPark, const std::string& sFile);
+
+// Whether a run's events and landed gaps (by index into gapNames, the park's gap list) meet every
+// need of the rule; false with the first unmet need in *pReason.
+bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<DemonstrationEvent>& events,
+	const std::vector<int>& gaps, const std::vector<std::string>& gapNames, std::string* pReason);
