@@ -370,6 +370,7 @@ BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMilli
 BENCHMARK(BM_LoadDownloadedPark)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadDownloadedPark)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadDownloadedPark)->Arg(22)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadDownloadedPark)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {
