@@ -367,6 +367,7 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 	LoadPark(state, nPark);
 }
 BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadDownloadedPark)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadDownloadedPark)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadDownloadedPark)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadDownloadedPark)->Arg(22)->Unit(benchmark::kMillisecond)->Iterations(3);
