@@ -350,7 +350,10 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 	for (const auto& entry : std::filesystem::directory_iterator("pack_files", error))
 	{
 		const std::string sName = entry.path().filename().string();
-		if (sName.compare(0, sBase.size(), sBase) == 0)
+		// Some parks' surfaces are named after their pack rather than their park file: every picture
+		// comes along, and only this park's own park and octree files.
+		const bool bPicture = sName.size() > 4 && sName.compare(sName.size() - 4, 4, ".bin") != 0;
+		if (sName.compare(0, sBase.size(), sBase) == 0 || bPicture)
 		{
 			WriteAll(folders.sRoot + "/documents/" + sName, ReadAll(entry.path().string()));
 			++nCopied;
@@ -363,8 +366,9 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 	}
 	LoadPark(state, nPark);
 }
-BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(11)
-	->Unit(benchmark::kMillisecond)->Iterations(3);
+// Every downloadable park whose scene exists.
+BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(11)->Arg(15)->Arg(18)->Arg(20)
+	->Arg(22)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include "support/TempFolders.h"
 #include "tools/storagegen/ZipWriter.h"
 #include "world/ParkFileLists.h"
+#include "world/WorldInfo.h"
 
 #include <chrono>
 #include <cstring>
@@ -127,6 +128,32 @@ TEST(ContentPackTableOrder, TwentySevenRowsInTableOrderWithTheirBundles)
 	EXPECT_EQ(StoreItems_FindPackById(-1), nullptr);
 	EXPECT_EQ(StoreItems_FindPack("options"), nullptr);
 }
+
+// A downloadable park's pack installs the files its row of the park table opens, also where the
+// row names them otherwise than after the pack.
+class ParkPackFiles : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
+{
+	const WorldInfo& row = g_pWorldInfo[GetParam()];
+	const StoreItemInfo* pInfo = StoreItems_FindPackById(row.nContentPackId);
+	ASSERT_NE(pInfo, nullptr);
+	const std::vector<std::string> files = FilesOf(*pInfo);
+	const std::set<std::string> all(files.begin(), files.end());
+	EXPECT_EQ(all.count(row.szParkFile), 1u) << row.szParkFile;
+	EXPECT_EQ(all.count(row.szOctreeFile), 1u) << row.szOctreeFile;
+	EXPECT_EQ(all.count(row.szLoadScreen), 1u) << row.szLoadScreen;
+	// A missing sky face stops the park's load; park 0's own faces ship with the game.
+	for (const char* szSky : row.pszSkyImages)
+	{
+		if (szSky != nullptr && std::strncmp(szSky, "skatepark01sky", 14) != 0)
+			EXPECT_EQ(all.count(szSky), 1u) << szSky;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, ParkPackFiles, ::testing::Values(2, 3, 15, 18, 20, 22, 24));
 
 // Packs in a support folder of their own, downloaded through the scripted transport.
 class ContentPacks : public VlServerFixture

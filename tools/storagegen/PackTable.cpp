@@ -46,6 +46,27 @@ std::vector<std::string> SkyFiles(const char* szBase)
 	return files;
 }
 
+// Parks whose park, octree, load-screen or sky files the park table names otherwise than the
+// pattern below does (their surfaces still follow it): the pack carries the files the game opens,
+// and a park whose sky face is missing does not load.
+struct ParkNames
+{
+	int32_t nId;
+	const char* szPark;        // "<park>.bin" and "<park>_octree.bin"
+	const char* szLoadScreen;
+	const char* szSky;         // "<sky>_01.jpg" ...
+	int pnSkies[5];
+};
+
+constexpr ParkNames k_parkNames[] = {
+	{5, "skatepark03", "loadscreen03.jpg", "skatepark03sky", {1, 2, 3, 4, 5}},
+	{22, "skatepark09", "loadscreen09.jpg", "skatepark09sky", {1, 2, 3, 4, 5}},
+	{25, "skatepark08", "loadscreen08.jpg", "skatepark08sky", {1, 2, 3, 4, 5}},
+	{28, "skatepark10", "skatepark10.jpg", "skatepark10sky", {1, 2, 3, 4, 5}},
+	{35, "quillan", "quillan.jpg", "quillansky", {1, 2, 3, 4, 5}},
+	{38, "havasu", "havasu.jpg", "havasusky", {1, 2, 3, 4, 5}},
+};
+
 // A park's files: the first file, the park and its octree, the alpha picture and the load screen
 // (whichever the first file is not), five sky pictures, then surface and alpha maps until the
 // count is reached.
@@ -53,13 +74,31 @@ std::vector<std::string> ParkFiles(const PackRow& row)
 {
 	std::vector<std::string> files = {row.szFirstFile};
 	const std::string sBase = row.szBase;
+	const ParkNames* pNames = nullptr;
+	for (const ParkNames& names : k_parkNames)
+	{
+		if (names.nId == row.nId)
+			pNames = &names;
+	}
+	const std::string sPark = pNames ? pNames->szPark : sBase;
 	const std::string sAlpha = sBase + "_alpha.png";
-	const std::string sLoadScreen = "loadscreen" + sBase + ".jpg";
-	files.push_back(sBase + ".bin");
-	files.push_back(sBase + "_octree.bin");
-	files.push_back(files[0] == sAlpha ? sLoadScreen : sAlpha);
-	for (const std::string& sSky : SkyFiles(row.szBase))
-		files.push_back(sSky);
+	const std::string sLoadScreen = pNames ? pNames->szLoadScreen : "loadscreen" + sBase + ".jpg";
+	files.push_back(sPark + ".bin");
+	files.push_back(sPark + "_octree.bin");
+	if (pNames)
+		files.push_back(files[0] == sLoadScreen ? sAlpha : sLoadScreen);
+	else
+		files.push_back(files[0] == sAlpha ? sLoadScreen : sAlpha);
+	if (pNames)
+	{
+		for (int nSky : pNames->pnSkies)
+			files.push_back(Format("%s_%02d.jpg", pNames->szSky, nSky));
+	}
+	else
+	{
+		for (const std::string& sSky : SkyFiles(row.szBase))
+			files.push_back(sSky);
+	}
 	for (int nMap = 1; static_cast<int>(files.size()) < row.nFiles; ++nMap)
 	{
 		files.push_back(Format("%s_%02dsd.pvr", row.szBase, nMap));
