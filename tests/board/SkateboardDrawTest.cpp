@@ -394,6 +394,9 @@ TEST_F(BoardDrawing, ShadowDarkensTheFloorByHeight)
 		EXPECT_NEAR(p.r, 255.0f * (1.0f - 0.76f * fScale), 4.0f) << fLift;
 		EXPECT_NEAR(p.g, 255.0f * (1.0f - 0.8f * fScale), 4.0f) << fLift;
 		EXPECT_NEAR(p.b, 255.0f * (1.0f - 0.8f * fScale), 4.0f) << fLift;
+		// Only the colour darkens: the frame stays opaque under the shadow (a cleared alpha is a
+		// see-through hole in a saved picture).
+		EXPECT_EQ(p.a, 255) << fLift;
 	}
 	// The shadow spans about twice the wheels: the floor beyond it stays white.
 	EXPECT_TRUE(PixelNear(ReadPixel(2, 64), Rgba{255, 255, 255, 255}, 1));
