@@ -292,7 +292,9 @@ void Skateboard::RenderShadow(const BoardDrawInputs& inputs)
 	glDisable(GL_CULL_FACE);
 	glDepthMask(GL_FALSE);
 	glEnable(GL_BLEND);
-	glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+	// The colour darkens what is under the shadow; the alpha under it stays as it was, so that the
+	// frame stays opaque there (a cleared alpha shows as a hole in a saved picture).
+	glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_COLOR, GL_ZERO, GL_ONE);
 	BindTexture(GL_TEXTURE0, pShadowTexture);
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

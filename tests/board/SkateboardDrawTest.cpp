@@ -394,9 +394,29 @@ TEST_F(BoardDrawing, ShadowDarkensTheFloorByHeight)
 		EXPECT_NEAR(p.r, 255.0f * (1.0f - 0.76f * fScale), 4.0f) << fLift;
 		EXPECT_NEAR(p.g, 255.0f * (1.0f - 0.8f * fScale), 4.0f) << fLift;
 		EXPECT_NEAR(p.b, 255.0f * (1.0f - 0.8f * fScale), 4.0f) << fLift;
+		// Only the colour darkens: the frame stays opaque under the shadow (a cleared alpha is a
+		// see-through hole in a saved picture).
+		EXPECT_EQ(p.a, 255) << fLift;
 	}
 	// The shadow spans about twice the wheels: the floor beyond it stays white.
 	EXPECT_TRUE(PixelNear(ReadPixel(2, 64), Rgba{255, 255, 255, 255}, 1));
+}
+
+// The board covers the middle of its shadow, so what shows is the shadow's outer part: three
+// quarters of the way from the middle to a side or an end, the picture still darkens by well over
+// a quarter (a spot that fades from its very middle leaves only a trace beside the board).
+TEST_F(BoardDrawing, TheShadowStaysDarkBesideTheBoard)
+{
+	const Texture* pShadow = pBoard->pShadowTexture;
+	const std::vector<Rgba> texels = GLTest_ReadTexture(pShadow->nId, pShadow->nWidth, pShadow->nHeight);
+	ASSERT_FALSE(texels.empty());
+	const int w = pShadow->nWidth;
+	const int h = pShadow->nHeight;
+	for (const auto& at : {std::pair<int, int>{w * 7 / 8, h / 2}, {w / 8, h / 2}, {w / 2, h * 7 / 8}, {w / 2, h / 8}})
+		EXPECT_GT(texels[static_cast<size_t>(at.second * w + at.first)].r, 0.4f * 255.0f) << at.first << ", " << at.second;
+	// And it fades out before its edge.
+	EXPECT_LT(texels[static_cast<size_t>(h / 2 * w + w - 1)].r, 16);
+	EXPECT_LT(texels[0].r, 16);
 }
 
 struct NoShadowCase

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,3 +122,57 @@ TEST(Parkgen, ScenesWithMistakesAreRefused)
 }
 
 } // namespace
+
+namespace
+{
+
+// Whether a ray meets a drawn, opaque face of the scene nearer than fFar.
+bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::Vec3& v3Direction, float fFar)
+{
+	for (const SceneFace& face : scene.faces)
+	{
+		if (face.nMaterial < 0 || scene.materials[size_t(face.nMaterial)].bAlpha || face.points.size() < 3)
+			continue;
+		const std::vector<VL::Vec3>& p = face.points;
+		const VL::Vec3 n = (p[1] - p[0]).Cross(p[2] - p[0]);
+		const float fAlong = n.Dot(v3Direction);
+		if (std::fabs(fAlong) < 1e-9f)
+			continue;
+		const float t = n.Dot(p[0] - v3From) / fAlong;
+		if (t <= 0.0f || t > fFar)
+			continue;
+		const VL::Vec3 q = v3From + v3Direction * t;
+		bool bInside = true;
+		for (size_t k = 0; k < p.size() && bInside; ++k)
+			bInside = (p[(k + 1) % p.size()] - p[k]).Cross(q - p[k]).Dot(n) >= -1e-3f * n.Dot(n);
+		if (bInside)
+			return true;
+	}
+	return false;
+}
+
+}
+
+// The sky's pictures end at the horizon and the frame is cleared see-through: every level view
+// from the park, at any height a camera reaches, meets the park's own land before the far plane
+// (5000), through the see-through fence, so no band of clear colour shows under the sky.
+TEST(Parkgen, EveryLevelViewFromParkZeroMeetsLand)
+{
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(SceneText(), scene, sError)) << sError;
+	const float fX0 = scene.pfBoundsMin[0], fZ0 = scene.pfBoundsMin[1];
+	const float fX1 = scene.pfBoundsMax[0], fZ1 = scene.pfBoundsMax[1];
+	int nOpen = 0;
+	for (float fU : {0.02f, 0.5f, 0.98f})
+		for (float fV : {0.02f, 0.5f, 0.98f})
+			for (float fHeight : {1.0f, 12.0f, 60.0f})
+				for (int nDegrees = 0; nDegrees < 360; nDegrees += 15)
+				{
+					const float r = float(nDegrees) * 3.14159265f / 180.0f;
+					const VL::Vec3 v3From(fX0 + (fX1 - fX0) * fU, fHeight, fZ0 + (fZ1 - fZ0) * fV);
+					if (!MeetsOpaqueLand(scene, v3From, VL::Vec3(std::sin(r), 0.0f, std::cos(r)), 5000.0f))
+						++nOpen;
+				}
+	EXPECT_EQ(nOpen, 0) << "level views that reach past the land";
+}

@@ -302,6 +302,25 @@ Picture Picture_Spot(int nWidth, int nHeight)
 	return picture;
 }
 
+Picture Picture_BoardShadow(int nWidth, int nHeight)
+{
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	for (int y = 0; y < nHeight; ++y)
+	{
+		for (int x = 0; x < nWidth; ++x)
+		{
+			const float dx = std::fabs(2.0f * (x + 0.5f) / nWidth - 1.0f);
+			const float dy = std::fabs(2.0f * (y + 0.5f) / nHeight - 1.0f);
+			// A squircle's radius: round corners, straight-ish sides along the quad's edges.
+			const float d = std::sqrt(std::sqrt(dx * dx * dx * dx + dy * dy * dy * dy));
+			const float t = std::clamp((d - 0.6f) / 0.38f, 0.0f, 1.0f);
+			const float f = 255.0f * (1.0f - t * t * (3.0f - 2.0f * t));
+			Put(picture, x, y, f, f, f);
+		}
+	}
+	return picture;
+}
+
 Picture Picture_Flat(int nWidth, int nHeight, uint32_t nColour, int nChannels, uint8_t nAlpha)
 {
 	Picture picture = MakePicture(nWidth, nHeight, nChannels);

@@ -30,6 +30,10 @@ Picture Picture_CubeFace(int nWidth, int nHeight, uint32_t nSeed, int nFace);
 Picture Picture_LoadScreen(int nWidth, int nHeight, uint32_t nSeed);
 // A soft round spot, white in the middle and black at the edges (shadows, alpha masks).
 Picture Picture_Spot(int nWidth, int nHeight);
+// The board's shadow as the amount it darkens (white darkest): a rounded rectangle, full over the
+// middle where the wheels stand and falling off smoothly to nothing at the edges, so that the part
+// not hidden under the board still shows a soft dark blob.
+Picture Picture_BoardShadow(int nWidth, int nHeight);
 // Park surfaces, all tiling: dark asphalt with light stones, brushed steel, concrete under worn
 // paint, and (RGBA) yellow and white paint markings on clear ground and a chain-link fence whose
 // holes are clear.

@@ -5,7 +5,7 @@
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
 // Kinds: pattern, concrete, wood, deck, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
-// (face 0-5), loadscreen, spot, banner (signage), banneralpha, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
+// (face 0-5), loadscreen, spot, boardshadow, banner (signage), banneralpha, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
 // RRGGBBAA for a PNG with that alpha). A recipe holds one
 // picture a line with the same fields, the file name first; '#' starts a comment. The same
 // arguments always give the same bytes.
@@ -100,6 +100,8 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_LoadScreen(w, h, nSeed32);
 	else if (kind == "spot")
 		picture = Picture_Spot(w, h);
+	else if (kind == "boardshadow")
+		picture = Picture_BoardShadow(w, h);
 	else if (kind == "banner")
 		picture = Picture_SignageBanner(w, h, nSeed32);
 	else if (kind == "banneralpha")

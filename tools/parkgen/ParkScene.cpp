@@ -671,6 +671,33 @@ void BuildGround(Builder& builder, const json& j, const std::vector<Rect>& holes
 	}
 }
 
+// The land round the park, drawn only: a flat apron from the rectangle outwards, then a bank up to
+// a rim far off and higher than any camera in the park goes. The sky's pictures end at the horizon
+// and the frame is cleared see-through, so without land out there every view across the park's edge
+// would show a band of the bare clear colour between the ground's end and the sky.
+void BuildSurroundings(Builder& builder, const json& j)
+{
+	const float x0 = j["rect"][0].get<float>(), z0 = j["rect"][1].get<float>();
+	const float x1 = j["rect"][2].get<float>(), z1 = j["rect"][3].get<float>();
+	const float y = F(j, "y", -0.05f);
+	const float fApron = F(j, "apron", 200.0f);
+	const float fReach = F(j, "reach", 2400.0f);
+	const float fRise = F(j, "rise", 150.0f);
+	const int nMaterial = builder.Material(j);
+	// Rings of rectangles, each corner list in the same turn: the park's edge, the apron's, the rim.
+	auto ring = [&](float fOut, float fY) {
+		return std::vector<Vec3>{Vec3(x0 - fOut, fY, z0 - fOut), Vec3(x1 + fOut, fY, z0 - fOut), Vec3(x1 + fOut, fY, z1 + fOut),
+			Vec3(x0 - fOut, fY, z1 + fOut)};
+	};
+	const std::vector<Vec3> rings[3] = {ring(0.0f, y), ring(fApron, y), ring(fApron + fReach, y + fRise)};
+	for (int r = 0; r < 2; ++r)
+		for (int k = 0; k < 4; ++k)
+		{
+			const int n = (k + 1) % 4;
+			builder.Quad(rings[r][k], rings[r][n], rings[r + 1][n], rings[r + 1][k], Vec3(0, 1, 0), nMaterial, 0, false);
+		}
+}
+
 bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 {
 	const std::string sType = j.value("type", "");
@@ -700,6 +727,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		BuildFurniture(builder, j, sType);
 	else if (sType == "curvedBank")
 		ParkCurves_BuildCurvedBank(builder.scene, j, builder.Material(j));
+	else if (sType == "surroundings")
+		BuildSurroundings(builder, j);
 	else if (sType == "hole")
 		builder.holes.push_back({j["rect"][0].get<float>(), j["rect"][1].get<float>(), j["rect"][2].get<float>(), j["rect"][3].get<float>()});
 	else if (sType == "quad")

@@ -1,0 +1,57 @@
+// What the player sees in the booted game, read from its headless screenshot.
+#include "support/TempFolders.h"
+#include "shell/ZembraRun.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class ZembraPicture : public ::testing::Test
+{
+protected:
+	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
+
+	const unsigned char* Pixel(int x, int y) const { return &pixels[(size_t(y) * nWidth + size_t(x)) * 4]; }
+
+	std::vector<unsigned char> pixels;
+	unsigned nWidth = 0;
+	unsigned nHeight = 0;
+	TempFolders temp;
+};
+
+}
+
+// The kickflip at the first park's start, its last frame with the board back down and the camera
+// behind it. Under and around the board the ground shows through its shadow (the shadow only
+// darkens: no pixel there loses its alpha, which a saved picture shows as a hole); the band between
+// the park's far edge and the horizon, seen through the fence, is the park's land, not the
+// see-through clear colour. The board's shadow shows beside the board, darker than the ground a
+// little further out.
+TEST_F(ZembraPicture, TheBoardsShadowAndTheHorizonAreClosed)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const RunResult result = RunZembra({"--headless", "--size", "640x960", "--frames", "330", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/kickflip-at-first-start.txt", "--screenshot", Path("shot.png")},
+		ZembraRunEnvironment(temp), Path("errors.txt"));
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, Path("shot.png")), 0u);
+	ASSERT_EQ(nWidth, 640u);
+	ASSERT_EQ(nHeight, 960u);
+
+	int nHoles = 0;
+	for (int y = 560; y < 720; ++y)
+		for (int x = 150; x < 490; ++x)
+			nHoles += Pixel(x, y)[3] < 255 ? 1 : 0;
+	EXPECT_EQ(nHoles, 0) << "pixels around the board without their alpha";
+
+	int nClear = 0;
+	for (int y = 90; y < 240; ++y)
+		for (int x = 320; x < 620; ++x)
+			nClear += Pixel(x, y)[3] == 0 ? 1 : 0;
+	EXPECT_EQ(nClear, 0) << "pixels of the clear colour at the horizon";
+}
