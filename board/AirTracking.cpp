@@ -17,6 +17,13 @@ float Wrapped(float fDelta)
 		return fDelta + 6.28318f;
 	return fDelta;
 }
+
+// Whether an axis in the take-off frame points clear of the take-off up axis, far enough to give a
+// direction about it.
+bool HasHeading(const VL::Vec3& v3Axis)
+{
+	return v3Axis.x * v3Axis.x + v3Axis.z * v3Axis.z > 1.0e-6f;
+}
 }   // namespace
 
 void AirTracking_TakeOff(FlipTrickTracker& tracker, TrickDetectorStatics& last, const VL::Mat33& m33Board,
@@ -57,7 +64,9 @@ void AirTracking_Step(FlipTrickTracker& tracker, TrickDetectorStatics& last, con
 	VL::Mat33 R;
 	VL::Mat33::MulByTranspose(m33Board, tracker.m33TakeOff, R);
 
-	if (std::fabs(m33Board[2].y) > 0.001f && std::fabs(last.m33Last[2].y) > 0.001f)
+	// The heading is the long axis's direction about the take-off up axis: a level spin (a shove-it)
+	// turns it most of all, and only an axis standing on end has none to measure.
+	if (HasHeading(R[2]) && HasHeading(last.m33Last[2]))
 		tracker.fHeadingAngle += Wrapped(std::atan2(R[2].z, R[2].x) - std::atan2(last.m33Last[2].z, last.m33Last[2].x));
 
 	VL::Mat33 Rc;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
@@ -376,8 +377,10 @@ void EndTest(Game& game)
 		game.CheckForGrindFinished(4);
 }
 
-// The running grind (kind R) takes one step of classified kind K at along-edge speed s.
-void GrindStep(Game& game, int32_t K, uint32_t A, float s,
+// The running grind (kind R) takes one step of classified kind K at along-edge speed s; returns K as
+// the running grind names it (swapped when the board came from the rail's other side), 0 for a step
+// without a grind.
+int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	const World::GrindEdge* pEdge)
 {
 	GrindState& grind = g_grindState;
@@ -386,7 +389,7 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	{
 		if (grind.eGrind != 0)
 			EndTest(game);
-		return;
+		return 0;
 	}
 	int32_t R;
 	int32_t N;
@@ -472,18 +475,31 @@ void GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		grind.nLastSameKindTick = t;
 	if (N != 0)
 		grind.eGrindCandidate = N;
+	return K;
 }
 
-// The sideways drag of a finger in this step (screen units), 0 for a free record.
-float SidewaysDrag(const DurorTouch& touch)
+// The fingers' drag across the rail, summed over the steps they held the board near it by the board
+// control on grind edges: positive when dragged to the left of the edge's direction (start to end)
+// as the screen shows it. A rail has an edge each way, and the one a finger saw may be this edge's
+// twin, whose left is this one's right.
+float DragAcross(const VL::DynamicObjectSkateboard& body, const World::GrindEdge& edge)
 {
-	if (touch.nTouch < 0 || touch.nTouch > 4)
-		return 0.0f;
-	DurorTouch copy = touch;
-	return BoardControl_Measure(copy).dx;
+	const VL::Vec3 e = GrindLockOn_Level(edge.v3End - edge.v3Start);
+	float fDrag = 0.0f;
+	for (const DurorTouch* pTouch : {&g_durorTouchPosFirst, &g_durorTouchPosSecond})
+	{
+		if (pTouch->nTouch < 0 || pTouch->nTouch > 4 || pTouch->fCopingPush == 0.0f)
+			continue;
+		const World::GrindEdge* pSeen = GrindEdge_FindClosest(g_pWorld, body.frame.Transform(pTouch->v3DeckPoint), 4.0f, 16.0f);
+		const bool bTwin = pSeen && GrindLockOn_Level(pSeen->v3End - pSeen->v3Start).Dot(e) < 0.0f;
+		fDrag += bTwin ? -pTouch->fCopingPush : pTouch->fCopingPush;
+	}
+	return fDrag;
 }
 
-// Along a rail the board is kept on it, and a sideways drag of the fingers turns it off to one side.
+// Along a rail the board is kept on it, and a drag of the fingers across the rail turns it off to
+// the side they were dragged to. G is the step's kind as the running grind names it: the same grind
+// holds the same way whichever side of the rail the board came from.
 void SteerAlongRail(Game& game, VL::DynamicObjectSkateboard& body, int32_t G, const VL::Vec3& P,
 	const World::GrindEdge& edge)
 {
@@ -518,7 +534,10 @@ void SteerAlongRail(Game& game, VL::DynamicObjectSkateboard& body, int32_t G, co
 		|| !(grind.v3SteerSide.Dot(q) > 0.5f || t - grind.nSteerTick > 10))
 		return;
 	const float fSpeed = v.Length();
-	const float sp = std::max(0.0f, std::fabs(SidewaysDrag(g_durorTouchPosFirst)) + std::fabs(SidewaysDrag(g_durorTouchPosSecond)) - 0.15f);
+	const float fDrag = DragAcross(body, edge);
+	const float sp = std::max(0.0f, std::fabs(fDrag) - 0.15f);
+	// Along q for a drag to the edge's right, against it for one to its left.
+	const float fAway = fDrag > 0.0f ? -1.0f : 1.0f;
 	const VL::Vec3& p0 = edge.v3Start;
 	float u = 0.0f;
 	if (G == 1 || G == 2 || G == 13)
@@ -527,20 +546,22 @@ void SteerAlongRail(Game& game, VL::DynamicObjectSkateboard& body, int32_t G, co
 		VL::Vec3 vref = v;
 		if (G == 1)
 		{
-			body.v3AngularVelocity.y -= sp;
+			// The board turns against the side it leaves on: its front swings out the other way,
+			// and the damping below, which reads the front's motion, carries the board across.
+			body.v3AngularVelocity.y += v.Dot(e) * fAway < 0.0f ? -sp : sp;
 			ref = P + R[2] * (R[2].Dot(v) <= 0.0f ? -3.0f : 3.0f);
 			vref = v + body.v3AngularVelocity.Cross(ref - body.v3WorldCentreOfMass);
 		}
 		const float k = std::clamp(std::max(1.0f, 1.5f * std::fabs(R[0].y)) / (5.0f * sp + 1.0f), 0.0f, 1.0f);
-		u = 1.5f * k - 2.5f * sp + 2.0f * k * (p0 - ref).Dot(q) - 0.9f * k * vref.Dot(q);
+		u = 1.5f * k + 2.5f * fAway * sp + 2.0f * k * (p0 - ref).Dot(q) - 0.9f * k * vref.Dot(q);
 	}
 	else if (G != 9)
 	{
 		const float k = std::clamp(std::max(1.0f, std::fabs(3.0f * R[0].y) + 0.5f) / (4.0f * sp + 1.0f), 0.0f, 1.0f);
 		if (G == 10 || G == 15 || G == 16)
-			u = 1.75f * k - 2.0f * sp + 2.0f * k * (p0 - P).Dot(q) - 0.9f * k * v.Dot(q);
+			u = 1.75f * k + 2.0f * fAway * sp + 2.0f * k * (p0 - P).Dot(q) - 0.9f * k * v.Dot(q);
 		else
-			u = k - 2.0f * sp + k * (p0 - P).Dot(q) - 0.45f * k * v.Dot(q);
+			u = k + 2.0f * fAway * sp + k * (p0 - P).Dot(q) - 0.45f * k * v.Dot(q);
 	}
 	v += q * u;
 	v += e.Cross(q) * 0.1f;
@@ -606,7 +627,7 @@ void Game::UpdateGrind()
 			EndTest(*this);
 		return;
 	}
-	GrindStep(*this, K, found.A, s, pEdge);
+	const int32_t G = GrindStep(*this, K, found.A, s, pEdge);
 	if (pEdge)
-		SteerAlongRail(*this, body, K, found.P, *pEdge);
+		SteerAlongRail(*this, body, G, found.P, *pEdge);
 }

@@ -85,29 +85,45 @@ INSTANTIATE_TEST_SUITE_P(Motions, AirTrackingTurns, ::testing::Values(
 	TrackCase{"board and rider", VL::Vec3(0, 1, 0), VL::Vec3(0, 1, 0), 180, false, 0, 0, 0.5f, 0.5f, 1},
 	TrackCase{"still", k_v3None, k_v3None, 0, false, 0, 0, 0, 0, 0}));
 
-// The heading is measured only while the long axis lies off the take-off's level plane, so the
-// first air step never counts.
+// The heading follows the long axis about the take-off up axis from the first air step on, for a
+// board taken off pitched as for one taken off level: a level spin (a shove-it) turns it as much as
+// any, or a late flick after it would be read the wrong way round.
 TEST(AirTrackingHeading, FollowsTheLongAxisAboutTheTakeOffUp)
+{
+	for (const float fPitch : {-10.0f, 0.0f, 25.0f})
+	{
+		FlipTrickTracker tracker;
+		TrickDetectorStatics statics;
+		const VL::Mat33 m33Board = Rotation(VL::Vec3(1, 0, 0), fPitch * k_fPi / 180.0f);
+		const VL::Mat33 m33Camera;
+		AirTracking_TakeOff(tracker, statics, m33Board, m33Camera);
+		const float fStep = 6.0f * k_fPi / 180.0f;
+		AirTracking_Step(tracker, statics, m33Board * Rotation(VL::Vec3(0, 1, 0), fStep), m33Camera, VL::Vec3());
+		// Level, the heading turns with the board; pitched, about the take-off's own up axis.
+		EXPECT_NEAR(tracker.fHeadingAngle, -fStep, fPitch == 0.0f ? 1e-5f : 0.02f) << fPitch;
+		EXPECT_LT(tracker.fHeadingAngle, 0.0f) << fPitch;
+		for (int i = 2; i <= 30; ++i)
+			AirTracking_Step(tracker, statics, m33Board * Rotation(VL::Vec3(0, 1, 0), fStep * i), m33Camera, VL::Vec3());
+		EXPECT_NEAR(tracker.fHeadingAngle / (2.0f * k_fPi), -0.5f, 1e-4f) << fPitch;
+	}
+}
+
+// A long axis standing on the take-off up axis has no direction about it: those steps add nothing,
+// and neither does the step that lays it down again.
+TEST(AirTrackingHeading, SkipsALongAxisStandingOnEnd)
 {
 	FlipTrickTracker tracker;
 	TrickDetectorStatics statics;
-	VL::Mat33 m33Board = Rotation(VL::Vec3(1, 0, 0), -10.0f * k_fPi / 180.0f);
 	const VL::Mat33 m33Camera;
-	AirTracking_TakeOff(tracker, statics, m33Board, m33Camera);
-	const float fStep = 6.0f * k_fPi / 180.0f;
-	AirTracking_Step(tracker, statics, m33Board * Rotation(VL::Vec3(0, 1, 0), fStep), m33Camera, VL::Vec3());
-	EXPECT_EQ(tracker.fHeadingAngle, 0.0f);
-	for (int i = 2; i <= 30; ++i)
-		AirTracking_Step(tracker, statics, m33Board * Rotation(VL::Vec3(0, 1, 0), fStep * i), m33Camera, VL::Vec3());
-	// Half a turn, less the first steps, while the long axis stays within 0.001 of that plane.
-	const float fHeading = tracker.fHeadingAngle / (2.0f * k_fPi);
-	EXPECT_LT(fHeading, -0.45f);
-	EXPECT_GT(fHeading, -0.5f + 1.0f / 60.0f);
-
-	// A level board turned about the take-off up leaves it unmeasured.
 	AirTracking_TakeOff(tracker, statics, VL::Mat33(), m33Camera);
-	for (int i = 1; i <= 30; ++i)
-		AirTracking_Step(tracker, statics, Rotation(VL::Vec3(0, 1, 0), fStep * i), m33Camera, VL::Vec3());
+	const VL::Mat33 m33OnEnd = Rotation(VL::Vec3(1, 0, 0), 0.5f * k_fPi);
+	ASSERT_NEAR(std::fabs(m33OnEnd[2].y), 1.0f, 1e-6f);
+	for (int i = 1; i <= 10; ++i)
+	{
+		AirTracking_Step(tracker, statics, m33OnEnd * Rotation(VL::Vec3(0, 1, 0), 0.3f * float(i)), m33Camera, VL::Vec3());
+		EXPECT_EQ(tracker.fHeadingAngle, 0.0f) << i;
+	}
+	AirTracking_Step(tracker, statics, Rotation(VL::Vec3(0, 1, 0), 1.0f), m33Camera, VL::Vec3());
 	EXPECT_EQ(tracker.fHeadingAngle, 0.0f);
 }
 

@@ -31,6 +31,7 @@
 #include "server/ServerRequestBodies.h"
 #include "support/JpegBytes.h"
 #include "support/ReplayScenes.h"
+#include "tools/parkgen/ParkScene.h"
 #include "tools/parkgen/ParkWriter.h"
 #include "tools/parkgen/SignageWriter.h"
 #include "tools/storagegen/ZipWriter.h"
@@ -39,6 +40,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -580,6 +582,49 @@ void ScoresAndDemonstrations()
 	Replay_FinaliseBuffers();
 }
 
+// A park of one textured triangle, two collision quads, an edge each way along one of them and a
+// volume, in the layout of that version (coordinates ten times larger before 1001).
+ParkFileData SmallPark(uint32_t nVersion)
+{
+	const float k = nVersion < k_nParkVersionMaterials ? 10.0f : 1.0f;
+	ParkFileData park;
+	park.nVersion = nVersion;
+	park.textures = {""};
+	if (nVersion >= k_nParkVersionMaterials)
+	{
+		ParkMaterialData material;
+		material.nType = k_nMaterialTypeNone;
+		material.textures = {0};
+		park.materials = {material};
+	}
+	park.nVertexCount = 3;
+	ParkMeshData mesh;
+	mesh.indices = {0, 1, 2};
+	park.meshes = {mesh};
+	const float afCorners[3][2] = {{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}};
+	for (const auto& corner : afCorners)
+	{
+		// Eight words a vertex in every version: the position, then texture coordinates and a normal.
+		const float afValues[8] = {corner[0] * k, 0.0f, corner[1] * k, corner[0] / 4.0f, corner[1] / 4.0f, 0.0f, 1.0f, 0.0f};
+		for (int i = 0; i < 8; ++i)
+			AppendLe(park.vertexBlock, std::bit_cast<uint32_t>(afValues[i]), 4);
+	}
+	for (const float x : {-10.0f, 0.0f, 10.0f})
+		for (const float z : {-10.0f, 10.0f})
+			park.collisionVertices.push_back(VL::Vec3(x, 0.0f, z) * k);
+	park.polygons = {{0, {0, 1, 3, 2}}, {0x4000, {2, 3, 5, 4}}};
+	park.edges = {{0x1020000, VL::Vec3(0.0f, 0.0f, -10.0f) * k, VL::Vec3(0.0f, 0.0f, 10.0f) * k},
+		{0x1020000, VL::Vec3(0.0f, 0.0f, 10.0f) * k, VL::Vec3(0.0f, 0.0f, -10.0f) * k}};
+	ParkVolumeData volume;
+	volume.sName = "G_Rail1_A";
+	volume.v3Position = VL::Vec3(0.0f, 1.0f, 0.0f) * k;
+	volume.pv3Axes[0] = VL::Vec3(2.0f, 0.0f, 0.0f) * k;
+	volume.pv3Axes[1] = VL::Vec3(0.0f, 1.0f, 0.0f) * k;
+	volume.pv3Axes[2] = VL::Vec3(0.0f, 0.0f, 10.0f) * k;
+	park.volumes = {volume};
+	return park;
+}
+
 // The park change's files and a downloaded board's, from the content tools' writers.
 void ParkAndBoardFiles()
 {
@@ -604,6 +649,24 @@ void ParkAndBoardFiles()
 	octree.nodes[1].nLight = 200;
 	octree.nodes[2].nLight = 40;
 	Put("octree", "two_cells", OctreeWriter_Write(octree));
+
+	// Parks, their textures without names (the loader skips those, so the fuzzer needs no pictures):
+	// a small one of every version by hand, and the park generator's own from a content scene.
+	for (const uint32_t nVersion : {k_nParkVersionOldest, k_nParkVersionMaterials, k_nParkVersionMeshFlags, k_nParkVersionNewest})
+		Put("park_file", ("small_" + std::to_string(nVersion)).c_str(), ParkWriter_Write(SmallPark(nVersion)));
+	std::ifstream scene(ZEMBRA_SOURCE_DIR "/content/parks/skatepark.json");
+	const std::string sScene((std::istreambuf_iterator<char>(scene)), std::istreambuf_iterator<char>());
+	ParkScene parkScene;
+	std::string sError;
+	if (!ParkScene_Load(sScene, parkScene, sError))
+	{
+		std::fprintf(stderr, "FuzzSeeds: the content park: %s\n", sError.c_str());
+		std::exit(1);
+	}
+	ParkFileData generated = ParkScene_Build(parkScene);
+	for (std::string& sTexture : generated.textures)
+		sTexture.clear();
+	Put("park_file", "generated", ParkWriter_Write(generated));
 
 	const std::string sBoard = FuzzFiles_Documents() + "/seed_board.bin";
 	BoardMeshVertices vertices;

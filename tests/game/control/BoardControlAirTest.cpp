@@ -9,6 +9,7 @@
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
+#include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "game/camera/Camera.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 // A finger on the flying board, and the hand's catch, on the real board and physics.
 namespace
@@ -505,3 +507,177 @@ INSTANTIATE_TEST_SUITE_P(Holds, DropInHold, ::testing::Values(
 	DropInHoldCase{"grind edge", 1, 0, false}));
 
 }
+
+namespace
+{
+
+// A finger held on the flying board moved from one pixel to another in this step.
+FingerMotion MoveFinger(int x0, int y0, int x1, int y1)
+{
+	DurorTouch& touch = g_durorTouchPosFirst;
+	touch = DurorTouch();
+	touch.nTouch = 0;
+	touch.eKind = 4;
+	touch.nFrames = 12;
+	TouchPanelEntry& entry = g_touchPanel.entries[0];
+	entry = TouchPanelEntry();
+	entry.nPreviousX = entry.nPressX = x0;
+	entry.nPreviousY = entry.nPressY = y0;
+	entry.nX = x1;
+	entry.nY = y1;
+	entry.nPressed = 1;
+	return BoardControl_Measure(touch);
+}
+
+class CirclingBeyondFour : public AirFinger, public ::testing::WithParamInterface<float>
+{
+protected:
+	void TearDown() override
+	{
+		g_fTotalAmmountDeckRoatedWithFeetWhileInAir = 0.0f;
+		g_v3SabalizeAngleAdjust = Vec3();
+		AirFinger::TearDown();
+	}
+
+	// One step of the finger moving down the screen beside the board's middle with fTotal turned
+	// before it: the board's spin about its up axis after it, and the turn r the step measured.
+	std::pair<float, float> Circle(float fTotal)
+	{
+		VL::DynamicObjectSkateboard& body = scenario.Body();
+		body.v3AngularVelocity = Vec3();
+		g_v3SabalizeAngleAdjust = Vec3();
+		g_fTotalAmmountDeckRoatedWithFeetWhileInAir = fTotal;
+		BoardControlAir_Finger(g_durorTouchPosFirst, MoveFinger(440, 480, 440, 490));
+		return {body.v3AngularVelocity.Dot(body.frame.m33Rotation[1]), g_fTotalAmmountDeckRoatedWithFeetWhileInAir - fTotal};
+	}
+};
+
+// The deck turns under a circling finger at full strength until the turns of this air time add up
+// to 4, then by 9 / (|total| + 5) of each step's turn.
+TEST_P(CirclingBeyondFour, TurnsTheDeckLessTheMoreItHasTurned)
+{
+	const float fTotal = GetParam();
+	const auto [fFree, r] = Circle(0.0f);
+	ASSERT_GT(std::fabs(r), 0.01f) << "the finger circles the board";
+	ASSERT_LT(std::fabs(r) + 0.5f, 4.0f) << "the turn alone stays within four";
+	const auto [fScaled, r2] = Circle(fTotal);
+	EXPECT_NEAR(r2, r, 1e-6f);
+	const float fScale = std::min(9.0f / (std::fabs(fTotal + r) + 5.0f), 1.0f);
+	EXPECT_NEAR(fFree - fScaled, r * (1.0f - fScale), 1e-5f) << "scale " << fScale;
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, CirclingBeyondFour, ::testing::Values(0.0f, 3.0f, 4.5f, 6.0f, -7.0f, 20.0f));
+
+struct GrabSpinCase
+{
+	const char* szName;
+	bool bSpinCamButton;
+	bool bGrabMode;
+	int32_t eGrabState;     // the camera's
+	float fCameraSpin;
+	float fSpinAfter;       // the board's spin about the ground normal, from 3
+	float fCameraSpinAfter;
+};
+
+void PrintTo(const GrabSpinCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class GrabModeSpin : public AirFinger, public ::testing::WithParamInterface<GrabSpinCase>
+{
+protected:
+	void SetUp() override
+	{
+		AirFinger::SetUp();
+		ASSERT_TRUE(g_pCamera);
+		bSavedButton = g_game.bShowSpinCamButton;
+		fSavedSpin = g_pCamera->fSpinSpeed;
+		eSavedGrabState = g_pCamera->eGrabState;
+	}
+	void TearDown() override
+	{
+		g_game.bShowSpinCamButton = bSavedButton;
+		g_bGrabMode = false;
+		g_pCamera->fSpinSpeed = fSavedSpin;
+		g_pCamera->eGrabState = eSavedGrabState;
+		g_v3SabalizeAngleAdjust = Vec3();
+		AirFinger::TearDown();
+	}
+
+	bool bSavedButton = false;
+	float fSavedSpin = 0.0f;
+	int32_t eSavedGrabState = 0;
+};
+
+// A finger held still on the level flying board damps its spin to 0.8 each step, and the camera's
+// spin with it; in grab mode with the spin-camera button shown, the spin about the ground normal is
+// kept (the camera's own spin while it turns about a grab) and only the rest is damped.
+TEST_P(GrabModeSpin, KeepsTheSpinAboutTheGroundNormal)
+{
+	const GrabSpinCase& c = GetParam();
+	g_game.bShowSpinCamButton = c.bSpinCamButton;
+	g_bGrabMode = c.bGrabMode;
+	g_pCamera->eGrabState = c.eGrabState;
+	g_pCamera->fSpinSpeed = c.fCameraSpin;
+	VL::DynamicObjectSkateboard& body = scenario.Body();
+	body.v3GroundNormal = Vec3(0.0f, 1.0f, 0.0f);
+	body.v3AngularVelocity = Vec3(0.0f, 3.0f, 0.0f);
+	g_v3SabalizeAngleAdjust = Vec3();
+	ASSERT_NEAR(body.frame.m33Rotation[1].y, 1.0f, 1e-5f) << "level";
+	BoardControlAir_Finger(g_durorTouchPosFirst, MoveFinger(440, 480, 440, 480));
+	EXPECT_NEAR(body.v3AngularVelocity.y, c.fSpinAfter, 1e-4f);
+	EXPECT_NEAR(g_pCamera->fSpinSpeed, c.fCameraSpinAfter, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GrabModeSpin, ::testing::Values(
+	GrabSpinCase{"NeitherOn", false, false, 0, 2.0f, 2.4f, 1.6f},
+	GrabSpinCase{"GrabModeWithoutTheButton", false, true, 0, 2.0f, 2.4f, 1.6f},
+	GrabSpinCase{"ButtonWithoutGrabMode", true, false, 0, 2.0f, 2.4f, 1.6f},
+	GrabSpinCase{"Both", true, true, 0, 2.0f, 3.0f, 2.0f},
+	GrabSpinCase{"BothWhileTheCameraTurnsAboutAGrab", true, true, 4, 2.0f, 2.8f, 2.0f},
+	GrabSpinCase{"BothWithTheCameraBarelyTurning", true, true, 4, 0.05f, 3.0f, 0.05f}));
+
+// A flick scratches the grip from the finger's point on the deck to where the finger is now, at
+// full intensity.
+TEST_F(AirFinger, AFlickScratchesTheGripUnderTheSwipe)
+{
+	ASSERT_TRUE(g_pSkateboard);
+	Skateboard& board = *g_pSkateboard;
+	g_bFlickOccured = false;
+	const FingerMotion m = MoveFinger(330, 470, 330, 570);
+	ASSERT_GE(m.m2, 0.04f) << "a flick";
+	DurorTouch& touch = g_durorTouchPosFirst;
+	touch.v3DeckPoint = Vec3(-0.3f, 0.1f, 1.0f);
+	const Vec3 v3DeckPoint = touch.v3DeckPoint;
+	const WearStroke* pTailBefore = board.pWearStrokeTail;
+	BoardControlAir_Finger(touch, m);
+	ASSERT_TRUE(g_bFlickOccured);
+	ASSERT_NE(board.pWearStrokeTail, nullptr);
+	ASSERT_NE(board.pWearStrokeTail, pTailBefore) << "a stroke was queued";
+	const WearStroke scratch = *board.pWearStrokeTail;
+
+	// Where the line under the finger crosses the deck's plane, through the board's own cells.
+	const VL::DynamicObjectSkateboard& body = scenario.Body();
+	Vec3 v3Start;
+	Vec3 v3End;
+	ASSERT_TRUE(g_game.GetWorldSpaceMouseClickCollisionTestLineTouchPannelCoords(330.0f, 570.0f, v3Start, v3End));
+	const Vec3 a = body.frame.InverseTransform(v3Start);
+	const Vec3 b = body.frame.InverseTransform(v3End);
+	ASSERT_GT(a.y, 0.0f);
+	ASSERT_LT(b.y, 0.0f);
+	const Vec3 c = a + (b - a) * (a.y / (a.y - b.y));
+	board.AddWear(v3DeckPoint.x, v3DeckPoint.z, c.x, c.z, false, 0x2000, 0x7fffffff);
+	const WearStroke& expected = *board.pWearStrokeTail;
+	EXPECT_EQ(scratch.bBottom, 0);
+	EXPECT_EQ(scratch.nX0, expected.nX0);
+	EXPECT_EQ(scratch.nY0, expected.nY0);
+	EXPECT_EQ(scratch.nX1, expected.nX1);
+	EXPECT_EQ(scratch.nY1, expected.nY1);
+	EXPECT_EQ(scratch.nIntensity, 0x7fffffffu);
+	g_bFlickOccured = false;
+	g_bCancelStabalizeBoard = false;
+	g_bTouchesCancelled = false;
+}
+
+}   // namespace

@@ -9,9 +9,11 @@
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickPath.h"
+#include "board/Skateboard.h"
 #include "board/TrickState.h"
 #include "game/camera/Camera.h"
 #include "game/control/BoardControlShared.h"
+#include "game/control/GSensor.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameStep.h"
@@ -38,6 +40,19 @@ protected:
 		BoardContactRecords_Clear();
 		g_pnCollidedBottom[k_nBoardPartDeckBack] = 0x80000001u;
 		g_bPressedBoardTop = true;
+	}
+
+	// What the cases set for a pop, or a pop left behind, back as a fresh run has it.
+	void TearDown() override
+	{
+		g_bLandingPending = false;
+		g_realism = Realism();
+		g_fStartUpVelocity = 0.0f;
+		g_fOllieUpBoost = 0.0f;
+		g_bFlickOccured = false;
+		g_bTouchesCancelled = false;
+		g_eTrickStart = 0;
+		g_tiltControls = TiltControls();
 	}
 
 	// The tail finger at its pixel, moved by (dx, dy) pixels this step.
@@ -299,3 +314,124 @@ INSTANTIATE_TEST_SUITE_P(Deck, DeckFinger,
 		DeckCase{"MovingOnOneWheel", 0.0f, 40, 1, 4}, DeckCase{"NoWheelDown", 0.0f, 0, 0, 4}));
 
 }
+
+namespace
+{
+
+struct TiltCase
+{
+	float fTilt;       // the device's sideways tilt
+	float fLean;       // the pop's sideways push per step of the window left: past a dead zone of 0.1, at most 0.2
+};
+
+void PrintTo(const TiltCase& c, std::ostream* pStream)
+{
+	*pStream << "tilt " << c.fTilt;
+}
+
+class PopTilt : public EndFinger, public ::testing::WithParamInterface<TiltCase>
+{
+protected:
+	// The first step of a tail pop with the device tilted sideways, from the board as it stood.
+	Vec3 Pop(float fTilt, int nFrames)
+	{
+		VL::DynamicObjectSkateboard& body = scenario.Body();
+		body.v3Velocity = v3Before;
+		body.v3AngularVelocity = Vec3();
+		g_tiltControls.fSidewaysTilt = fTilt;
+		g_fStartUpVelocity = 0.0f;
+		g_bFlickOccured = false;
+		g_bLandingPending = false;
+		g_eTrickStart = 0;
+		Tail(1, 0, 300, nFrames);
+		BoardControl();
+		return body.v3Velocity;
+	}
+
+	const Vec3 v3Before = Vec3(0.0f, 0.0f, -6.0f);
+};
+
+// Tilting the device leans the pop to the camera's right or left by the tilt past 0.1, held within
+// 0.2 for each step of the window still to come, and the lean adds no speed beyond the pop's own
+// (or 10).
+TEST_P(PopTilt, LeansThePopWithinAFifthPerStepLeft)
+{
+	const TiltCase& c = GetParam();
+	const Vec3 v3Right = BoardControl_CameraRow(0);
+	for (const int nFrames : {0, 6})
+	{
+		const Vec3 v3Upright = Pop(0.0f, nFrames);
+		const Vec3 v3Leaning = Pop(c.fTilt, nFrames);
+		Vec3 v3Expected = v3Upright + v3Right * (c.fLean * float(11 - nFrames));
+		const float fLimit = std::max(v3Upright.Length(), 10.0f);
+		if (v3Expected.Length() > fLimit)
+			v3Expected *= fLimit / v3Expected.Length();
+		EXPECT_NEAR((v3Leaning - v3Expected).Length(), 0.0f, 1e-3f) << "step " << nFrames;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Tilts, PopTilt, ::testing::Values(
+	TiltCase{-1.0f, -0.2f}, TiltCase{-0.25f, -0.15f}, TiltCase{-0.1f, 0.0f}, TiltCase{-0.05f, 0.0f}, TiltCase{0.0f, 0.0f},
+	TiltCase{0.05f, 0.0f}, TiltCase{0.2f, 0.1f}, TiltCase{0.3f, 0.2f}, TiltCase{2.0f, 0.2f}));
+
+// The stroke a scratch must queue: from the finger's point on the deck to where the line under the
+// finger's pixel crosses the deck's plane, on the top side.
+struct ExpectedStroke
+{
+	WearStroke stroke;
+	bool bFound = false;
+};
+
+ExpectedStroke StrokeUnder(const DurorTouch& touch, int nX, int nY, int nIntensity)
+{
+	ExpectedStroke expected;
+	const VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	Vec3 v3Start;
+	Vec3 v3End;
+	if (!g_game.GetWorldSpaceMouseClickCollisionTestLineTouchPannelCoords(float(nX), float(nY), v3Start, v3End))
+		return expected;
+	const Vec3 a = body.frame.InverseTransform(v3Start);
+	const Vec3 b = body.frame.InverseTransform(v3End);
+	if (!(a.y > 0.0f && b.y < 0.0f))
+		return expected;
+	const Vec3 c = a + (b - a) * (a.y / (a.y - b.y));
+	// The board's own cell mapping, on a board of the same size.
+	Skateboard& board = *g_pSkateboard;
+	WearStroke* pTail = board.pWearStrokeTail;
+	board.AddWear(touch.v3DeckPoint.x, touch.v3DeckPoint.z, c.x, c.z, false, 0x2000, nIntensity);
+	if (board.pWearStrokeTail && board.pWearStrokeTail != pTail)
+	{
+		expected.stroke = *board.pWearStrokeTail;
+		expected.bFound = true;
+	}
+	return expected;
+}
+
+// A taken pop scratches the grip from the finger's point on the tail to where the finger is now,
+// at the pop's own faint intensity.
+TEST_F(EndFinger, APopScratchesTheGripUnderTheSwipe)
+{
+	ASSERT_TRUE(g_pSkateboard);
+	const Skateboard& board = *g_pSkateboard;
+	scenario.Body().v3Velocity = Vec3();
+	DurorTouch& touch = Tail(1, 0, 300, 0);
+	touch.v3DeckPoint = Vec3(0.2f, 0.1f, -2.6f);
+	const WearStroke* pTailBefore = board.pWearStrokeTail;
+	BoardControl();
+	ASSERT_TRUE(g_bFlickOccured) << "the pop was taken";
+	ASSERT_NE(board.pWearStrokeTail, nullptr);
+	ASSERT_NE(board.pWearStrokeTail, pTailBefore) << "a stroke was queued";
+	const WearStroke scratch = *board.pWearStrokeTail;
+	const TouchPanelEntry& entry = g_touchPanel.entries[0];
+	const ExpectedStroke expected = StrokeUnder(touch, entry.nX, entry.nY, 0);
+	ASSERT_TRUE(expected.bFound);
+	EXPECT_EQ(scratch.bBottom, 0);
+	EXPECT_EQ(scratch.nX0, expected.stroke.nX0);
+	EXPECT_EQ(scratch.nY0, expected.stroke.nY0);
+	EXPECT_EQ(scratch.nX1, expected.stroke.nX1);
+	EXPECT_EQ(scratch.nY1, expected.stroke.nY1);
+	EXPECT_EQ(scratch.nIntensity, expected.stroke.nIntensity);
+	EXPECT_NE(scratch.nIntensity, 0x7fffffffu) << "fainter than a flick's";
+}
+
+}   // namespace

@@ -16,7 +16,11 @@
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
+#include "engine/CollisionObjectAABBMesh.h"
+#include "engine/Physics.h"
+#include "engine/StaticObject.h"
 #include "support/GLTest.h"
+#include "support/GameWorld.h"
 #include "support/scenario/Scenario.h"
 #include "ui/UiRenderer.h"
 
@@ -410,3 +414,65 @@ TEST_F(BoardPressHud, APressBetweenStepsPressesItsButtonAtTheNextStepAndItsRelea
 }
 
 }
+
+namespace
+{
+
+struct FootstepCase
+{
+	uint32_t nKind;   // the surface kind under the finger (bits 0xf00000 of the attribute word)
+	int nSet;         // 0 concrete, 1 wood, 2 grass; -1 none
+};
+
+void PrintTo(const FootstepCase& c, std::ostream* pStream)
+{
+	*pStream << "kind " << c.nKind;
+}
+
+// A thin sheet of one surface kind laid over the whole park's ground, under a finger that misses
+// the board standing on it.
+class Footsteps : public BoardPress, public ::testing::WithParamInterface<FootstepCase>
+{
+protected:
+	void SetUp() override
+	{
+		BoardPress::SetUp();
+		const float y = 0.02f;
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		pMesh->Initialise(4, 1, 4);
+		pMesh->AddVertex(VL::Vec3(-100.0f, y, -100.0f));
+		pMesh->AddVertex(VL::Vec3(100.0f, y, -100.0f));
+		pMesh->AddVertex(VL::Vec3(100.0f, y, 300.0f));
+		pMesh->AddVertex(VL::Vec3(-100.0f, y, 300.0f));
+		int anQuad[4] = {0, 1, 2, 3};
+		pMesh->AddPolygon(4, anQuad, int(GetParam().nKind << 20));
+		pSheet = GameWorld_MakeStatic(pMesh);
+		VL::Physics::s_pPhysics->AddStaticObject(pSheet);
+	}
+	void TearDown() override
+	{
+		if (VL::Physics::s_pPhysics)
+			VL::Physics::s_pPhysics->RemoveStaticObject(pSheet);
+		pSheet->Release();
+	}
+
+	VL::StaticObject* pSheet = nullptr;
+};
+
+// Only concrete (kinds 0 and 1), wood (2) and grass (3 and 6) have footsteps; the other kinds are
+// silent under a finger.
+TEST_P(Footsteps, PlayOnlyForTheKindsThatHaveThem)
+{
+	const FootstepCase& c = GetParam();
+	Press(ScenarioTarget::Hud(100.0f, 900.0f));
+	ASSERT_EQ(g_durorTouchPosFirst.eKind, 0) << "the finger missed the board";
+	const ScenarioStep now = scenario.Now();
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(now.anFootstepVoices[i], i == c.nSet ? 1 : 0) << "set " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Footsteps, ::testing::Values(
+	FootstepCase{0, 0}, FootstepCase{1, 0}, FootstepCase{2, 1}, FootstepCase{3, 2}, FootstepCase{4, -1},
+	FootstepCase{5, -1}, FootstepCase{6, 2}, FootstepCase{7, -1}, FootstepCase{8, -1}, FootstepCase{15, -1}));
+
+}   // namespace

@@ -497,3 +497,70 @@ TEST_F(GrindScenario, ABackTruckStallOnTheCoping)
 }
 
 }   // namespace
+
+namespace
+{
+
+struct RailDragCase
+{
+	const char* szName;
+	float fPixelsPerFrame;   // the finger's drag to the right of the screen each frame (left below 0)
+};
+
+void PrintTo(const RailDragCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class RailDrag : public GrindScenario, public ::testing::WithParamInterface<RailDragCase> {};
+
+// The board grinds a long rail away from the camera with a finger held on its deck, which then
+// drags across the rail, 8 pixels a frame (a swipe takes 32 in one): the drag the finger builds
+// up across the rail steers the board off it, on the side it was dragged to (the camera looks
+// along the rail: screen left is -x), down onto its wheels. A finger held still keeps it on.
+TEST_P(RailDrag, SteersTheBoardOffOnThatSide)
+{
+	const RailDragCase& c = GetParam();
+	Rail(0.0f, -60.0f);
+	DropOntoRail(15.0f);
+	for (int i = 0; i < 30 && g_grindState.nSteps < 4; ++i)
+		scenario.Frame({});
+	ASSERT_EQ(g_grindState.eGrind, 1);
+	const int nPress = scenario.FrameCount();
+	const VL::Vec2 p = scenario.Pixel(ScenarioTarget::Board(k_v3DeckCentre));
+	std::vector<ScenarioTouch> touches = {{nPress, 0, k_press, ScenarioTarget::Pixel(p.x, p.y)}};
+	for (int k = 1; k <= 40; ++k)
+		touches.push_back({nPress + 4 + k, 0, k_move, ScenarioTarget::Pixel(p.x + c.fPixelsPerFrame * float(k), p.y)});
+	int nEdgeHolds = 0;
+	float fFurthest = 0.0f;
+	for (int i = 0; i < 100; ++i)
+	{
+		scenario.Frame(touches);
+		nEdgeHolds += scenario.Steps().back().anHookCalls[eHookGrindEdgeHold];
+		const float x = scenario.Body().frame.v3Translation.x;
+		if (std::fabs(x) > std::fabs(fFurthest))
+			fFurthest = x;
+	}
+	EXPECT_GT(nEdgeHolds, 0) << "the finger held the board on the rail";
+	if (c.fPixelsPerFrame == 0.0f)
+	{
+		// The hold keeps it on, leaning a little to the side the rail's own pull gives it.
+		EXPECT_LT(std::fabs(fFurthest), 1.2f) << "still on the rail";
+		EXPECT_GT(scenario.Body().frame.v3Translation.y, k_fRailTop);
+		EXPECT_NE(g_grindState.eGrind, 0);
+		return;
+	}
+	scenario.Run(touches, 40);
+	EXPECT_EQ(g_grindState.eGrind, 0) << "the grind is over";
+	const VL::Vec3 v3Board = scenario.Body().frame.v3Translation;
+	EXPECT_GT(c.fPixelsPerFrame > 0.0f ? v3Board.x : -v3Board.x, 2.0f) << "off the rail on the dragged side";
+	EXPECT_LT(v3Board.y, 1.0f) << "down on the ground beside it";
+	EXPECT_EQ(g_nNumWheelsOnGround, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, RailDrag, ::testing::Values(
+	RailDragCase{"Left", -8.0f},
+	RailDragCase{"Right", 8.0f},
+	RailDragCase{"HeldStill", 0.0f}));
+
+}   // namespace

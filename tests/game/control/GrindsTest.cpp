@@ -519,7 +519,8 @@ struct TruckSteerCase
 {
 	const char* szName;
 	float fRise;        // the rail's rise per unit along it, against the board's travel
-	int32_t nKind;
+	float fLaunchX;     // where the trick started: -5 keeps the kinds as classified, 5 swaps them
+	int32_t nKind;      // as the grind names it
 	bool bPushed;
 };
 
@@ -531,7 +532,9 @@ void PrintTo(const TruckSteerCase& c, std::ostream* pStream)
 class TruckRailSteering : public GrindsTest, public ::testing::WithParamInterface<TruckSteerCase> {};
 
 // The front hanger alone on a rail 12 degrees off the board, the board moving backwards down it with
-// a finger held: the kind of the tilted pair gets no push across the rail; the level one does.
+// a finger held: the tilted grind, as named from the side it came from, gets no push across the
+// rail; the level one does. Steering goes by the grind's name, not by the classified kind before
+// the side's swap: the same grind holds the same way whichever side of the rail it came from.
 TEST_P(TruckRailSteering, PushesAcrossTheRailByKind)
 {
 	const TruckSteerCase& c = GetParam();
@@ -542,8 +545,7 @@ TEST_P(TruckRailSteering, PushesAcrossTheRailByKind)
 	GrindScene::Press(g_durorTouchPosFirst, 0, Vec3());
 	scene.Place(Vec3(), dir * -15.0f);
 	g_v3LastLinearVelocity = dir * -15.0f;
-	// Launched from the side that keeps the kinds as classified.
-	g_transformTrickLaunchPos.v3Translation = Vec3(-5.0f, 0.0f, 0.0f);
+	g_transformTrickLaunchPos.v3Translation = Vec3(c.fLaunchX, 0.0f, 0.0f);
 	g_nWheelsOrTailOnGroundTime = g_game.nPlayTick;
 	g_pnCollidedBottom[k_nBoardPartTruck0] = k_nPlain;
 	Step();
@@ -558,8 +560,10 @@ TEST_P(TruckRailSteering, PushesAcrossTheRailByKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TruckRailSteering, ::testing::Values(
-	TruckSteerCase{"tilted down the rail", 0.25f, 9, false},
-	TruckSteerCase{"level", 0.0f, 10, true}));
+	TruckSteerCase{"tilted down the rail", 0.25f, -5.0f, 9, false},
+	TruckSteerCase{"level", 0.0f, -5.0f, 10, true},
+	TruckSteerCase{"tilted down the rail from the other side", 0.25f, 5.0f, 12, true},
+	TruckSteerCase{"level from the other side", 0.0f, 5.0f, 11, true}));
 
 }   // namespace
 

@@ -31,6 +31,7 @@
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
 #include "ui/PackedImageCoords.h"
+#include "ui/UiFont.h"
 #include "ui/PackedImageCoords.inc"
 #include "world/WorldInfo.h"
 
@@ -87,8 +88,11 @@ protected:
 		g_stats.SetToDefaults();
 		ASSERT_TRUE(BoardOnGround_Create(pPhysics, pGround, pBody));
 		BoardOnGround_Place(*pBody, VL::Vec3(-100.0f, 1.0f, -100.0f));
-		// The shader cache keeps its programs for the run: a first overlay fills it.
+		// The shader cache keeps its programs for the run: a first overlay fills it. The font's first
+		// string makes what it keeps for its life; a test's first label would look like a leak.
 		delete new WorldOverlay();
+		pFont->DrawString(UiPoint(0, 0), L"Marker", 0xFFFFFFFFu, nullptr, 1000, 0);
+		pFont->End();
 		nTexturesAtStart = Texture::s_nTextureCount;
 		nEngineAtStart = VL::s_nNumAllocationsUnFreed;
 		pOverlay = new WorldOverlay();

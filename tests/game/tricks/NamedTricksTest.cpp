@@ -122,6 +122,13 @@ TEST(NamedTrickSteps, AllocateNothing)
 	if (!HeapCounter_Available())
 		GTEST_SKIP() << "no sanitizer runtime to count allocations";
 	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	// Every trick counts as landed before, so no first landing saves the statistics; put back after.
+	struct Landed
+	{
+		uint8_t abSaved[k_nNumTricks] = {};
+		Landed() { std::copy(std::begin(g_stats.abTrickLanded), std::end(g_stats.abTrickLanded), abSaved); }
+		~Landed() { std::copy(std::begin(abSaved), std::end(abSaved), g_stats.abTrickLanded); }
+	} landed;
 	for (const char* szScript : {"ollie.txt", "nollie.txt", "pop-shove-it.txt", "frontside-pop-shove-it.txt",
 			 "kickflip.txt", "heelflip.txt", "nollie-kickflip.txt"})
 	{
@@ -318,3 +325,4 @@ TEST(GestureScript, GivesEachTouchTheLowestFreeSlot)
 }
 
 }   // namespace
+

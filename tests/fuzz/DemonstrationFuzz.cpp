@@ -1,0 +1,30 @@
+// A mission's demonstration as downloaded into the support folder, read and played.
+#include "FuzzFiles.h"
+#include "ReplayPlayback.h"
+
+#include "game/replay/DemonstrationFile.h"
+#include "media/FilePaths.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
+{
+	FuzzFiles_Documents();
+	const char* szPath = GetSupportPathForCopy("fuzz_demo.bin");
+	if (szPath == nullptr)
+		std::abort();
+	std::filesystem::create_directories(std::filesystem::path(szPath).parent_path());
+	FILE* pFile = std::fopen(szPath, "wb");
+	if (pFile == nullptr)
+		std::abort();
+	if (nSize > 0)
+		std::fwrite(pData, 1, nSize, pFile);
+	std::fclose(pFile);
+	DemonstrationFileContent content;
+	if (DemonstrationFile_Read("fuzz_demo.bin", content) == eDemonstrationRead_Ok)
+		FuzzReplay_Play(content.pBlock, content.nBytes);
+	delete[] content.pBlock;
+	return 0;
+}
