@@ -1,12 +1,14 @@
 // The game's executable: the application shell around the one game object, with a few flags for
 // runs that are checked or recorded from outside.
 #include "game/frame/Game.h"
+#include "game/frame/StartUp.h"
 #include "platform/Headless.h"
 #include "platform/OpenUrl.h"
 #include "platform/QuitSignal.h"
 #include "shell/RunReport.h"
 #include "shell/Shell.h"
 #include "shell/TouchScript.h"
+#include "world/WorldInfo.h"
 
 #include <cerrno>
 #include <climits>
@@ -28,13 +30,15 @@ void PrintUsage()
 {
 	fprintf(stderr,
 		"usage: zembra [--headless] [--size WxH] [--frames N [--screenshot FILE.png] [--report FILE]]\n"
-		"              [--touch-script FILE]\n"
+		"              [--touch-script FILE] [--park N]\n"
 		"  --headless          draw off screen and play no sound (no display needed)\n"
 		"  --size WxH          view size in points (default 540x960)\n"
 		"  --frames N          run N frames of 60 Hz after the first, then quit\n"
 		"  --screenshot FILE   with --frames: save the last frame as a PNG\n"
 		"  --report FILE       with --frames: write the game's state at the end as JSON\n"
-		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n");
+		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n"
+		"  --park N            start in park N (0 to 24) instead of the park played last; a park whose\n"
+		"                      files are not installed falls back to park 0 as it does in play\n");
 }
 
 // A whole decimal number from 1 to nMax, and nothing else.
@@ -116,6 +120,7 @@ int main(int nArgs, char** ppszArgs)
 			return k_nUsageExitCode;
 		}
 		long nFrames = 0;
+		long nPark = 0;
 		if (strcmp(szFlag, "--headless") == 0)
 			bHeadless = true;
 		else if (strcmp(szFlag, "--frames") == 0 && ParsePositive(szValue, INT_MAX, &nFrames))
@@ -126,6 +131,10 @@ int main(int nArgs, char** ppszArgs)
 			report.szPath = szValue;
 		else if (strcmp(szFlag, "--touch-script") == 0)
 			szTouchScript = szValue;
+		else if (strcmp(szFlag, "--park") == 0 && strcmp(szValue, "0") == 0)
+			StartUp_SetFirstPark(0);
+		else if (strcmp(szFlag, "--park") == 0 && ParsePositive(szValue, k_nNumWorlds - 1, &nPark))
+			StartUp_SetFirstPark(int32_t(nPark));
 		else if (strcmp(szFlag, "--size") == 0 && ParseSize(szValue, &options.view.nWidth, &options.view.nHeight))
 		{
 		}

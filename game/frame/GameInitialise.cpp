@@ -194,6 +194,10 @@ void Game::Initialise()
 	SetFilterWindows(g_gSensorFilterAverageZ0, g_gSensorFilterAverageZ1, g_gSensorFilterAverageZ2);
 
 	OptionsFile_Read();
+	// Asked for from outside, the park starts as if played last; the fall-back to the first park
+	// when it does not load is the same.
+	if (const int32_t nAsked = StartUp_FirstParkAsked(); nAsked >= 0 && nAsked < k_nNumWorlds)
+		nLastWorld = nAsked;
 
 	LanguageFilter_Initialise();
 

@@ -423,3 +423,18 @@ void StartUp_InstallStates()
 	apfn[16] = StartUp_GripPicture;
 	apfn[17] = StartUp_Finish;
 }
+
+namespace
+{
+int32_t s_nFirstParkAsked = -1;
+}
+
+void StartUp_SetFirstPark(int32_t nPark)
+{
+	s_nFirstParkAsked = nPark;
+}
+
+int32_t StartUp_FirstParkAsked()
+{
+	return s_nFirstParkAsked;
+}

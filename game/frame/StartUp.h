@@ -9,6 +9,12 @@
 // Puts the states into the start-up table; the state number and the sub-steps are left as they are.
 void StartUp_InstallStates();
 
+// The park a run started from outside asks for (0 to 24), loaded at start-up as if it had been
+// played last; -1, the default, leaves the park played last. A park that does not load falls back
+// to the first park as in play.
+void StartUp_SetFirstPark(int32_t nPark);
+int32_t StartUp_FirstParkAsked();
+
 // 1: the social glue, the server client with the stored accounts, its first requests and the
 // login, the configuration, the replay rings, the physics world, the cloud, the device-wide
 // statistics, the move of old park files and the player's statistics.
