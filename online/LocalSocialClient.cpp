@@ -1,5 +1,6 @@
 #include "online/LocalSocialClient.h"
 
+#include "media/Keychain.h"
 #include "online/VlServer.h"
 #include "platform/MainQueue.h"
 #include "protocol/FormBody.h"
@@ -13,6 +14,23 @@
 namespace
 {
 constexpr size_t k_nMaxIdentity = 64;
+// The keychain item holding an identity's own secret, under the identity's name.
+constexpr char k_szIdentitySecretService[] = "VLSI";
+constexpr size_t k_nIdentitySecretLength = 32;
+
+bool IsIdentitySecret(const std::string& s)
+{
+	return s.size() == k_nIdentitySecretLength && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string StoredIdentitySecret(const std::string& sIdentity)
+{
+	char szSecret[k_nIdentitySecretLength + 2] = {};
+	if (!Keychain_GetKey(sIdentity.c_str(), k_szIdentitySecretService, szSecret, sizeof(szSecret)))
+		return std::string();
+	const std::string sSecret(szSecret);
+	return IsIdentitySecret(sSecret) ? sSecret : std::string();
+}
 // Replies of the network are a dictionary holding a list of dictionaries; nothing nests deeper.
 constexpr int k_nMaxDepth = 8;
 
@@ -187,7 +205,12 @@ void LocalSocialClient::Start(Call eCall, SocialReplyFn pfnReply, void* pUser)
 	{
 		FormBody body;
 		if (eCall == Call::Login)
-			body.Add("identity", sIdentity).Add("secret", sSecret);
+		{
+			// The identity's own secret once it has one; the shared secret only registers it.
+			const std::string sOwn = StoredIdentitySecret(sIdentity);
+			request.bOwnSecret = !sOwn.empty();
+			body.Add("identity", sIdentity).Add("secret", request.bOwnSecret ? sOwn : sSecret);
+		}
 		else
 			body.Add("access_token", sToken);
 		HttpRequest http;
@@ -236,7 +259,10 @@ LocalSocialClient::Pending* LocalSocialClient::FindPending(HttpRequestId id)
 void LocalSocialClient::OnResponse(HttpRequestId id, const HttpResponse& response)
 {
 	if (Pending* pRequest = FindPending(id))
+	{
 		pRequest->bAccepted = response.nStatus >= 200 && response.nStatus <= 299;
+		pRequest->nStatus = response.nStatus;
+	}
 }
 
 void LocalSocialClient::OnData(HttpRequestId id, const uint8_t* pData, size_t nLength)
@@ -271,6 +297,8 @@ void LocalSocialClient::Finish(Pending request, bool bOk)
 {
 	SocialValue reply;
 	bOk = bOk && ParseReply(request.sReply, &reply);
+	if (request.eCall == Call::Login)
+		KeepIdentitySecret(request, bOk, reply);
 	if (request.eCall == Call::Login || request.eCall == Call::CheckToken)
 	{
 		EndOpen(bOk, reply);
@@ -278,6 +306,23 @@ void LocalSocialClient::Finish(Pending request, bool bOk)
 	}
 	if (request.pfnReply != nullptr)
 		request.pfnReply(bOk, bOk ? reply : SocialValue(), request.pUser);
+}
+
+void LocalSocialClient::KeepIdentitySecret(const Pending& request, bool bOk, const SocialValue& reply)
+{
+	if (bOk && reply.IsDictionary())
+	{
+		// Given once, when the identity is registered: the server keeps only its digest.
+		const SocialValue* pSecret = reply.Find("secret");
+		if (pSecret != nullptr && pSecret->eKind == SocialValue::Kind::Text && IsIdentitySecret(pSecret->sText))
+			Keychain_SetKey(sIdentity.c_str(), k_szIdentitySecretService, pSecret->sText.c_str());
+	}
+	else if (request.bOwnSecret && request.nStatus == 403)
+	{
+		// A server that no longer knows the secret (its data made afresh): the next open registers
+		// the identity again.
+		Keychain_SetKey(sIdentity.c_str(), k_szIdentitySecretService, "");
+	}
 }
 
 void LocalSocialClient::EndOpen(bool bOk, const SocialValue& reply)

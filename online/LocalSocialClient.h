@@ -8,8 +8,8 @@
 
 // The stand-in social network: our own server's "/social/login", "/social/me" and
 // "/social/friends", reached through the server client's transport with requests of its own (none
-// of the request slots). An identity logs in with the server's local social secret and gets an
-// access token; nothing leaves for the player to confirm, so no address ever comes back.
+// of the request slots). An identity is registered with the server's local social secret, keeps the
+// secret of its own the server then gives in the keychain, logs in with that and gets an access token; nothing leaves for the player to confirm, so no address ever comes back.
 class LocalSocialClient : public ISocialClient, public HttpEventSink
 {
 public:
@@ -60,12 +60,15 @@ private:
 		SocialReplyFn pfnReply = nullptr;
 		void* pUser = nullptr;
 		bool bAccepted = false;
+		bool bOwnSecret = false;   // a login sent the identity's own secret, not the shared one
+		int nStatus = 0;
 		std::string sReply;
 	};
 
 	void Start(Call eCall, SocialReplyFn pfnReply, void* pUser);
 	void Finish(Pending pending, bool bOk);
 	void EndOpen(bool bOk, const SocialValue& reply);
+	void KeepIdentitySecret(const Pending& request, bool bOk, const SocialValue& reply);
 	Pending* FindPending(HttpRequestId id);
 	static void Tick(void* pUser);
 

@@ -69,27 +69,70 @@ bool SocialProvider::FindByToken(const std::string& sToken, StoreSocialUser* pOu
 	return pStore->FindSocialUserByToken(aDigest, pOut);
 }
 
+bool SocialProvider::IsRegistrationSecret(const std::string& sSent) const
+{
+	return sSent.size() == sSecret.size() && CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) == 0;
+}
+
 void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse)
 {
 	const std::string sIdentity = Field(fields, "identity");
 	const std::string sSent = Field(fields, "secret");
-	if (sSent.size() != sSecret.size() || CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) != 0)
+	const std::string sName = Field(fields, "name");
+	if (sSent.empty())
 	{
 		Refuse(pResponse, 403);
 		return;
 	}
-	std::string sName = Field(fields, "name");
-	if (!IsValidIdentity(sIdentity) || !IsValidName(sName))
+	if (!IsValidIdentity(sIdentity))
 	{
-		Refuse(pResponse, 400);
+		Refuse(pResponse, IsRegistrationSecret(sSent) ? 400 : 403);
 		return;
 	}
 	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
-	if (!pStore->FindSocialUserByIdentity(sIdentity, &social))
+	const bool bKnown = pStore->FindSocialUserByIdentity(sIdentity, &social);
+	// An identity logs in with its own secret. The server's shared secret only registers a new
+	// identity (or gives one from before per-identity secrets its own), so whoever holds the shared
+	// secret cannot log in as somebody already known.
+	int nOwnSecret = -1;
+	if (bKnown)
 	{
+		uint8_t aSent[32];
+		SecretDigest_Compute(sSent, aSent);
+		nOwnSecret = SecretDigest_IsWellFormed(sSent) ? pStore->CheckSocialSecret(social.nId, aSent) : -1;
+	}
+	const bool bRegistering = !bKnown || nOwnSecret == 0;
+	if (bRegistering ? !IsRegistrationSecret(sSent) : nOwnSecret != 1)
+	{
+		Refuse(pResponse, 403);
+		return;
+	}
+	if (!bKnown)
+	{
+		if (!IsValidName(sName))
+		{
+			Refuse(pResponse, 400);
+			return;
+		}
 		const int64_t nId = pStore->AddSocialUser(sIdentity, sName.empty() ? sIdentity : sName);
 		if (!nId || !pStore->GetSocialUser(nId, &social))
+		{
+			Refuse(pResponse, 500);
+			return;
+		}
+	}
+	std::string sIdentitySecret;
+	if (bRegistering)
+	{
+		uint8_t aSecretDigest[32];
+		if (!SecretDigest_MakeSecret(&sIdentitySecret))
+		{
+			Refuse(pResponse, 500);
+			return;
+		}
+		SecretDigest_Compute(sIdentitySecret, aSecretDigest);
+		if (!pStore->SetSocialSecret(social.nId, aSecretDigest))
 		{
 			Refuse(pResponse, 500);
 			return;
@@ -108,7 +151,11 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		Refuse(pResponse, 500);
 		return;
 	}
-	Reply(pResponse, {{"access_token", sToken}, {"name", social.sName}, {"id", std::to_string(social.nId)}});
+	nlohmann::json reply = {{"access_token", sToken}, {"name", social.sName}, {"id", std::to_string(social.nId)}};
+	// Shown once: the server keeps only its digest, the player's game keeps the secret.
+	if (bRegistering)
+		reply["secret"] = sIdentitySecret;
+	Reply(pResponse, reply);
 }
 
 void SocialProvider::Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow,

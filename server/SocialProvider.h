@@ -1,6 +1,6 @@
 #pragma once
-// The stand-in social network: identities log in with the server's local social secret and get an
-// access token; "me" names the token's identity and "friends" lists every other identity of this
+// The stand-in social network: an identity is registered with the server's local social secret and
+// then logs in with a secret of its own, given once at registration; a login gets an access token; "me" names the token's identity and "friends" lists every other identity of this
 // server. Its replies are ordinary JSON, as a social network's would be.
 #include "server/ServerExchange.h"
 #include "server/ServerStore.h"
@@ -25,6 +25,7 @@ public:
 
 private:
 	void Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse);
+	bool IsRegistrationSecret(const std::string& sSent) const;
 
 	ServerStore* pStore = nullptr;
 	std::string sSecret;

@@ -1,5 +1,6 @@
 // The stand-in social network against the game's own server through the stepped in-process
 // transport: logins of two identities, their server accounts and their friends.
+#include "media/Keychain.h"
 #include "online/Facebook.h"
 #include "online/FacebookManager.h"
 #include "online/LocalSocialClient.h"
@@ -141,6 +142,38 @@ TEST_F(LocalSocial, TwoIdentitiesGetTheirOwnAccountsAndSeeEachOtherAsFriends)
 
 	UseIdentity("anna");
 	EXPECT_EQ(LogInSocially(), nAnna) << "the same identity finds its account again";
+}
+
+// The shared secret registers an identity once; from then on only the secret the player's game
+// keeps logs it in, so another holder of the shared secret cannot take the identity over.
+TEST_F(LocalSocial, TheIdentitysOwnSecretIsKeptAndTheSharedOneCannotTakeItOver)
+{
+	UseIdentity("gina");
+	const int64_t nGina = LogInSocially();
+	ASSERT_GT(nGina, 0);
+	char szOwn[40] = {};
+	ASSERT_EQ(Keychain_GetKey("gina", "VLSI", szOwn, sizeof(szOwn)), 1);
+	const std::string sOwn = szOwn;
+	EXPECT_EQ(sOwn.size(), 32u);
+	EXPECT_NE(sOwn, k_sSocialSecret);
+
+	// Another game with only the shared secret.
+	Keychain_SetKey("gina", "VLSI", "");
+	UseIdentity("gina");
+	EXPECT_EQ(LogInSocially(), -1);
+
+	// A secret the server does not know is forgotten, so a server made afresh registers the
+	// identity again at the next open.
+	Keychain_SetKey("gina", "VLSI", std::string(32, 'a').c_str());
+	UseIdentity("gina");
+	EXPECT_EQ(LogInSocially(), -1);
+	char szAfter[40] = {};
+	Keychain_GetKey("gina", "VLSI", szAfter, sizeof(szAfter));
+	EXPECT_STREQ(szAfter, "");
+
+	Keychain_SetKey("gina", "VLSI", sOwn.c_str());
+	UseIdentity("gina");
+	EXPECT_EQ(LogInSocially(), nGina);
 }
 
 TEST_F(LocalSocial, ACachedTokenReopensTheSessionWithoutALogin)

@@ -24,7 +24,7 @@ protected:
 	}
 };
 
-TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
+TEST_F(SocialTest, TheLocalSecretRegistersAnIdentityOnceAndItsOwnSecretLogsItIn)
 {
 	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
 	Social("login", "identity=dana", 403);
@@ -34,8 +34,11 @@ TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
 	EXPECT_EQ(sToken.size(), 32u);
 	EXPECT_EQ(first.value("name", ""), "Dana \xE2\x82\xAC");
 	EXPECT_EQ(first.value("id", ""), std::to_string(ServerStore::k_nFirstSocialId + 3));
-	const nlohmann::json again = Social("login", "identity=dana&secret=" + k_sSocialSecret);
+	const std::string sOwnSecret = first.value("secret", "");
+	EXPECT_EQ(sOwnSecret.size(), 32u) << "the identity's own secret, given once";
+	const nlohmann::json again = Social("login", "identity=dana&secret=" + sOwnSecret);
 	EXPECT_EQ(again.value("id", ""), first.value("id", ""));
+	EXPECT_FALSE(again.contains("secret"));
 	EXPECT_NE(again.value("access_token", ""), sToken);
 
 	// Both tokens stay good.
@@ -43,6 +46,38 @@ TEST_F(SocialTest, LoginNeedsTheLocalSecretAndCreatesTheIdentityOnce)
 	EXPECT_EQ(Social("me", "access_token=" + again.value("access_token", "")).value("id", ""), first.value("id", ""));
 	Social("me", "access_token=" + std::string(32, '0'), 403);
 	Social("login", "identity=bad%20identity&secret=" + k_sSocialSecret, 400);
+}
+
+// Whoever holds the shared secret (every client.conf has it) cannot log in as somebody known.
+TEST_F(SocialTest, TheSharedSecretNeverLogsInAsAKnownIdentity)
+{
+	const nlohmann::json dana = Social("login", "identity=dana&secret=" + k_sSocialSecret);
+	const nlohmann::json finn = Social("login", "identity=finn&secret=" + k_sSocialSecret);
+	const std::string sDana = dana.value("secret", "");
+	const std::string sFinn = finn.value("secret", "");
+	ASSERT_EQ(sDana.size(), 32u);
+	ASSERT_EQ(sFinn.size(), 32u);
+	EXPECT_NE(sDana, sFinn);
+	Social("login", "identity=dana&secret=" + k_sSocialSecret, 403);
+	Social("login", "identity=dana&secret=" + sFinn, 403);
+	Social("login", "identity=dana&secret=" + sDana.substr(0, 31), 403);
+	EXPECT_EQ(Social("login", "identity=dana&secret=" + sDana).value("id", ""), dana.value("id", ""));
+	EXPECT_EQ(Social("login", "identity=finn&secret=" + sFinn).value("id", ""), finn.value("id", ""));
+}
+
+// Identities registered before they had secrets of their own (the fixture's) take one at their
+// next login with the shared secret, and from then on only it logs them in.
+TEST_F(SocialTest, AnIdentityWithoutASecretTakesOneAtItsNextLogin)
+{
+	StoreSocialUser bob;
+	ASSERT_TRUE(core.StoreForTests().GetSocialUser(nSocialB, &bob));
+	const std::string sBody = "identity=" + bob.sIdentity + "&secret=";
+	const nlohmann::json first = Social("login", sBody + k_sSocialSecret);
+	EXPECT_EQ(first.value("id", ""), std::to_string(nSocialB));
+	const std::string sOwn = first.value("secret", "");
+	ASSERT_EQ(sOwn.size(), 32u);
+	Social("login", sBody + k_sSocialSecret, 403);
+	EXPECT_EQ(Social("login", sBody + sOwn).value("id", ""), std::to_string(nSocialB));
 }
 
 struct NameCase
