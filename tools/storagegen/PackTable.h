@@ -18,6 +18,9 @@ struct PackRow
 	const char* szFirstFile;
 	int nFiles;
 	std::vector<int32_t> members;
+	// The park and octree files' base name where the park table names them otherwise than the
+	// pack's pictures ("sls2013KansasCity.bin" in a pack of "sls2013kc_01sd.pvr" and the like).
+	const char* szParkFileBase = nullptr;
 };
 
 const std::vector<PackRow>& PackTable_Rows();
