@@ -25,9 +25,17 @@ std::vector<std::string> ParkFiles(const PackRow& row)
 	const std::string sParkBase = row.szParkFileBase ? row.szParkFileBase : sBase;
 	files.push_back(sParkBase + ".bin");
 	files.push_back(sParkBase + "_octree.bin");
-	files.push_back(files[0] == sAlpha ? sLoadScreen : sAlpha);
-	for (int nSky : {1, 2, 3, 5, 6})
-		files.push_back(Format("%ssky_%02d.jpg", row.szBase, nSky));
+	files.push_back(files[0] == sAlpha ? (row.szLoadScreen ? row.szLoadScreen : sLoadScreen) : sAlpha);
+	if (row.szSkyBoxBase)
+	{
+		for (int nSky = 1; nSky <= 5; ++nSky)
+			files.push_back(Format("%ssky_%02d.jpg", row.szSkyBoxBase, nSky));
+	}
+	else
+	{
+		for (int nSky : {1, 2, 3, 5, 6})
+			files.push_back(Format("%ssky_%02d.jpg", row.szBase, nSky));
+	}
 	for (int nMap = 1; static_cast<int>(files.size()) < row.nFiles; ++nMap)
 	{
 		files.push_back(Format("%s_%02dsd.pvr", row.szBase, nMap));
@@ -52,12 +60,14 @@ const std::vector<PackRow>& PackTable_Rows()
 {
 	static const std::vector<PackRow> s_rows = {
 		{35, "Skatepark: Berrics", "berrics", 1, 8, "berrics", "berrics_parts_3_alpha.png", 61, {}},
-		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {}},
+		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {}, nullptr,
+			"sls2016newark.jpg"},
 		{38, "Skatepark: Havasu", "havasu", 28116611, 8, "havasu", "havasu_alpha.png", 38, {}},
 		{33, "SLS 2016: Munich", "sls2016munich", 32410350, 1, "munich_marienplatz", "munich_marienplatz_alpha.png", 44, {},
-			"sls2016munich"},
+			"sls2016munich", "sls2016munich.jpg", "sls2016munich"},
 		{28, "Love Park", "skatepark10", 30443001, 8, "lovepark", "lovepark_alpha.png", 44, {}},
-		{27, "SLS Hangar", "sls2012mega", 21773350, 1, "sls2012mega", "sls2012mega_alpha.png", 29, {}},
+		{27, "SLS Hangar", "sls2012mega", 21773350, 1, "sls2012mega", "sls2012mega_alpha.png", 29, {}, nullptr,
+			"sls2012mega.jpg"},
 		{26, "SLS 2015 Course Pack", "sls2015pack_p2", 34017724, 17, nullptr, nullptr, 99, {24, 23, 21}},
 		{25, "Skatepark: The Alley", "skatepark08_p2", 19221560, 2, "skatepark08", "loadscreen08.jpg", 49, {}},
 		{24, "SLS 2015: Super Crown", "sls2015chicago_p2", 10262881, 1, "sls2015chicago", "loadscreensls2015chicago.jpg", 33, {}},
