@@ -82,9 +82,11 @@ std::vector<std::string> ParkFiles(const PackRow& row)
 	}
 	const std::string sPark = pNames ? pNames->szPark : sBase;
 	const std::string sAlpha = sBase + "_alpha.png";
-	const std::string sLoadScreen = pNames ? pNames->szLoadScreen : "loadscreen" + sBase + ".jpg";
-	files.push_back(sPark + ".bin");
-	files.push_back(sPark + "_octree.bin");
+	const std::string sLoadScreen = pNames ? std::string(pNames->szLoadScreen)
+		: row.szLoadScreen ? std::string(row.szLoadScreen) : "loadscreen" + sBase + ".jpg";
+	const std::string sParkBase = pNames ? sPark : row.szParkFileBase ? std::string(row.szParkFileBase) : sBase;
+	files.push_back(sParkBase + ".bin");
+	files.push_back(sParkBase + "_octree.bin");
 	if (pNames)
 		files.push_back(files[0] == sLoadScreen ? sAlpha : sLoadScreen);
 	else
@@ -93,6 +95,11 @@ std::vector<std::string> ParkFiles(const PackRow& row)
 	{
 		for (int nSky : pNames->pnSkies)
 			files.push_back(Format("%s_%02d.jpg", pNames->szSky, nSky));
+	}
+	else if (row.szSkyBoxBase)
+	{
+		for (int nSky = 1; nSky <= 5; ++nSky)
+			files.push_back(Format("%ssky_%02d.jpg", row.szSkyBoxBase, nSky));
 	}
 	else
 	{
@@ -123,11 +130,14 @@ const std::vector<PackRow>& PackTable_Rows()
 {
 	static const std::vector<PackRow> s_rows = {
 		{35, "Skatepark: Berrics", "berrics", 1, 8, "berrics", "berrics_parts_3_alpha.png", 61, {}},
-		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {}},
+		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {}, nullptr,
+			"sls2016newark.jpg"},
 		{38, "Skatepark: Havasu", "havasu", 28116611, 8, "havasu", "havasu_alpha.png", 38, {}},
-		{33, "SLS 2016: Munich", "sls2016munich", 32410350, 1, "munich_marienplatz", "munich_marienplatz_alpha.png", 44, {}},
+		{33, "SLS 2016: Munich", "sls2016munich", 32410350, 1, "munich_marienplatz", "munich_marienplatz_alpha.png", 44, {},
+			"sls2016munich", "sls2016munich.jpg", "sls2016munich"},
 		{28, "Love Park", "skatepark10", 30443001, 8, "lovepark", "lovepark_alpha.png", 44, {}},
-		{27, "SLS Hangar", "sls2012mega", 21773350, 1, "sls2012mega", "sls2012mega_alpha.png", 29, {}},
+		{27, "SLS Hangar", "sls2012mega", 21773350, 1, "sls2012mega", "sls2012mega_alpha.png", 29, {}, nullptr,
+			"sls2012mega.jpg"},
 		{26, "SLS 2015 Course Pack", "sls2015pack_p2", 34017724, 17, nullptr, nullptr, 99, {24, 23, 21}},
 		{25, "Skatepark: The Alley", "skatepark08_p2", 19221560, 2, "skatepark08", "loadscreen08.jpg", 49, {}},
 		{24, "SLS 2015: Super Crown", "sls2015chicago_p2", 10262881, 1, "sls2015chicago", "loadscreensls2015chicago.jpg", 33, {}},
@@ -147,9 +157,11 @@ const std::vector<PackRow>& PackTable_Rows()
 		{8, "Skatepark: The Factory", "skatepark06_p2", 13527819, 2, "skatepark06", "loadscreen06.jpg", 65, {}},
 		{12, "SLS 2013: Super Crown", "sls2013newark_p2", 13758063, 1, "sls2013newark", "loadscreensls2013newark.jpg", 34, {}},
 		{6, "Skatepark: The Warehouse", "skatepark04_p2", 13311514, 2, "skatepark04", "loadscreen04.jpg", 63, {}},
-		{11, "SLS 2013: Portland", "sls2013portland_p2", 13578463, 1, "sls2013portland", "loadscreensls2013Portland.jpg", 34, {}},
+		{11, "SLS 2013: Portland", "sls2013portland_p2", 13578463, 1, "sls2013portland", "loadscreensls2013Portland.jpg", 34, {},
+			"sls2013Portland"},
 		{5, "Skatepark: Schoolyard", "skatepark03_p2", 17086262, 2, "skatepark03", "loadscreen03.jpg", 70, {}},
-		{9, "SLS 2013: Kansas City", "sls2013kanascity_p2", 12460071, 1, "sls2013kc", "loadscreensls2013kc.jpg", 34, {}},
+		{9, "SLS 2013: Kansas City", "sls2013kanascity_p2", 12460071, 1, "sls2013kc", "loadscreensls2013kc.jpg", 34, {},
+			"sls2013KansasCity"},
 		{3, "Skatepark: Inbound", k_szPackOfParkFileList, 10500119, 2, nullptr, nullptr, 24, {}},
 	};
 	return s_rows;

@@ -18,6 +18,14 @@ struct PackRow
 	const char* szFirstFile;
 	int nFiles;
 	std::vector<int32_t> members;
+	// The park and octree files' base name where the park table names them otherwise than the
+	// pack's pictures ("sls2013KansasCity.bin" in a pack of "sls2013kc_01sd.pvr" and the like).
+	const char* szParkFileBase = nullptr;
+	// The load screen the park table names, where that is not "loadscreen<base>.jpg" and the pack
+	// does not start with it, and the base of the sky box faces its row names ("<base>sky_01.jpg" to
+	// "_05"), for a park drawn under its own sky box: a downloaded park without them does not load.
+	const char* szLoadScreen = nullptr;
+	const char* szSkyBoxBase = nullptr;
 };
 
 const std::vector<PackRow>& PackTable_Rows();
