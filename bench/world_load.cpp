@@ -363,7 +363,8 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 	}
 	LoadPark(state, nPark);
 }
-BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(11)
+	->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {

@@ -1,5 +1,7 @@
 #include "ParkScene.h"
 
+#include "ParkCurves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -696,6 +698,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		BuildPyramid(builder, j);
 	else if (sType == "bench" || sType == "table" || sType == "barrel")
 		BuildFurniture(builder, j, sType);
+	else if (sType == "curvedBank")
+		ParkCurves_BuildCurvedBank(builder.scene, j, builder.Material(j));
 	else if (sType == "hole")
 		builder.holes.push_back({j["rect"][0].get<float>(), j["rect"][1].get<float>(), j["rect"][2].get<float>(), j["rect"][3].get<float>()});
 	else if (sType == "quad")

@@ -13,6 +13,39 @@ std::string Format(const char* szFormat, const char* szBase, int n)
 	return sz;
 }
 
+// The five sky pictures a park's pack carries are the ones its row of the park table names, since
+// a park whose sky box lacks a face does not load. Most rows name "<base>sky_01" to "_03", "_05" and
+// "_06"; these name others.
+struct SkyPictures
+{
+	const char* szBase;
+	const char* szPrefix;
+	int pnFaces[5];
+};
+constexpr SkyPictures k_pSkyPictures[] = {
+	{"skatepark03", "skatepark03sky_", {1, 2, 3, 4, 5}},
+	{"skatepark05", "skatepark05sky_", {1, 2, 3, 4, 5}},
+	{"skatepark07", "skatepark07skyb_", {1, 2, 3, 4, 5}},
+};
+
+std::vector<std::string> SkyFiles(const char* szBase)
+{
+	std::string sPrefix = std::string(szBase) + "sky_";
+	std::vector<int> faces = {1, 2, 3, 5, 6};
+	for (const SkyPictures& sky : k_pSkyPictures)
+	{
+		if (std::string(sky.szBase) == szBase)
+		{
+			sPrefix = sky.szPrefix;
+			faces.assign(sky.pnFaces, sky.pnFaces + 5);
+		}
+	}
+	std::vector<std::string> files;
+	for (int nFace : faces)
+		files.push_back(Format("%s%02d.jpg", sPrefix.c_str(), nFace));
+	return files;
+}
+
 // A park's files: the first file, the park and its octree, the alpha picture and the load screen
 // (whichever the first file is not), five sky pictures, then surface and alpha maps until the
 // count is reached.
@@ -25,8 +58,8 @@ std::vector<std::string> ParkFiles(const PackRow& row)
 	files.push_back(sBase + ".bin");
 	files.push_back(sBase + "_octree.bin");
 	files.push_back(files[0] == sAlpha ? sLoadScreen : sAlpha);
-	for (int nSky : {1, 2, 3, 5, 6})
-		files.push_back(Format("%ssky_%02d.jpg", row.szBase, nSky));
+	for (const std::string& sSky : SkyFiles(row.szBase))
+		files.push_back(sSky);
 	for (int nMap = 1; static_cast<int>(files.size()) < row.nFiles; ++nMap)
 	{
 		files.push_back(Format("%s_%02dsd.pvr", row.szBase, nMap));
