@@ -35,7 +35,8 @@
 namespace
 {
 
-constexpr int k_nLastRecordedPark = 3;
+// The parks whose demonstrations are recorded: park 0 and the downloadable parks made so far.
+constexpr int k_aRecordedParks[] = {0, 1, 2, 3, 4, 5, 11};
 
 std::string Folder(int nPark)
 {
@@ -103,7 +104,7 @@ void PrintTo(const DemonstratedMission& mission, std::ostream* pOut)
 std::vector<DemonstratedMission> DemonstratedMissions()
 {
 	std::vector<DemonstratedMission> missions;
-	for (int nPark = 0; nPark <= k_nLastRecordedPark; ++nPark)
+	for (int nPark : k_aRecordedParks)
 	{
 		const WorldInfo& park = g_pWorldInfo[nPark];
 		for (int i = 0; i < park.nNumMissions; ++i)
@@ -231,7 +232,7 @@ std::string Narrow(const wchar_t* sz)
 TEST(DemonstrationRules, CoverEveryDemonstratedMissionOfTheRecordedParks)
 {
 	size_t nDemonstrated = 0;
-	for (int nPark = 0; nPark <= k_nLastRecordedPark; ++nPark)
+	for (int nPark : k_aRecordedParks)
 	{
 		const WorldInfo& park = g_pWorldInfo[nPark];
 		for (int i = 0; i < park.nNumMissions; ++i)
@@ -248,8 +249,8 @@ TEST(DemonstrationRules, CoverEveryDemonstratedMissionOfTheRecordedParks)
 		}
 	}
 	EXPECT_EQ(DemonstrationRules_All().size(), nDemonstrated);
-	// 75 in park 0 and the 16 of each of parks 1 to 3.
-	EXPECT_EQ(nDemonstrated, 75u + 3 * 16u);
+	// 75 in park 0 and the 16 of each of parks 1 to 5 and 11.
+	EXPECT_EQ(nDemonstrated, 75u + 6 * 16u);
 }
 
 struct RuleCase
@@ -287,7 +288,8 @@ TEST_P(DemonstrationRuleCases, HoldOnlyForARunThatShowsTheMission)
 constexpr uint8_t k_nTrick = k_nReplayEventTrick;
 constexpr uint8_t k_nGrind = k_nReplayEventGrind;
 
-// Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine".
+// Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
+// of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 	::testing::Values(
 		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
@@ -314,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"StairGap", 1, "msg.bin", {{k_nGrind, 1}}, {0}, true},
 		RuleCase{"FollowWithoutAGrind", 3, "tw_uad.bin", {{k_nTrick, 0}}, {}, false},
 		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}}, {}, true},
+		RuleCase{"CrookedRailOfA5050", 4, "di_cr.bin", {{k_nGrind, 1}}, {}, false},
+		RuleCase{"CrookedRail", 4, "di_cr.bin", {{k_nTrick, 16}, {k_nGrind, 14}}, {}, true},
+		RuleCase{"BowlToBowlOverARampGap", 4, "di_btb.bin", {}, {9}, false},
+		RuleCase{"BowlToBowl", 4, "di_btb.bin", {}, {14}, true},
+		RuleCase{"ABitNoseyOfFour", 5, "tf_abn.bin",
+			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 5}}, {}, false},
+		RuleCase{"ABitNosey", 5, "tf_abn.bin",
+			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}}, {}, true},
+		RuleCase{"FlipTheKinkOfAShoveIt", 11, "msps_ftk.bin", {{k_nTrick, 8}}, {}, false},
+		RuleCase{"FlipTheKink", 11, "msps_ftk.bin", {{k_nTrick, 4}}, {}, true},
 		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
 	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
 
@@ -344,8 +356,10 @@ TEST(DemonstrationPark, InstallsADownloadableParkFromItsPack)
 	TempFolders temp;
 	std::filesystem::create_directories(temp.sDocuments);
 	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
-	for (int nPark = 1; nPark <= k_nLastRecordedPark; ++nPark)
+	for (int nPark : k_aRecordedParks)
 	{
+		if (nPark == 0)
+			continue;
 		const char* szParkFile = g_pWorldInfo[nPark].szParkFile;
 		const char* szBefore = GetSupportPath(szParkFile);
 		ASSERT_NE(szBefore, nullptr);

@@ -280,6 +280,12 @@ std::string Demonstration_Folder(int nPark)
 		return "schoolyard";
 	case 3:
 		return "warehouse";
+	case 4:
+		return "doubleinfinity";
+	case 5:
+		return "factory";
+	case 11:
+		return "valley";
 	default:
 		return "";
 	}

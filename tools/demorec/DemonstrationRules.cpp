@@ -26,6 +26,7 @@ const Ids k_360Flip = {34, 40};         // one flip and a full turn the same way
 const Ids k_laserDouble = {23, 29};     // two flips and a full turn the other way
 const Ids k_impossible = {18};          // end over end without a flip
 const Ids k_wallRide = {93};
+const Ids k_anyFlip = {0, 1, 2, 3, 4, 5, 6, 7};   // one to four flips either way
 
 // Grind kinds by the grind table.
 const Ids k_5050 = {1};
@@ -39,6 +40,7 @@ const Ids k_salad = {15};
 const Ids k_overcrook = {16};
 const Ids k_bluntSlide = {18};
 const Ids k_noseBlunt = {19};
+const Ids k_noseGrindOrSlide = {13, 6};
 const Ids k_anyGrind = {};
 
 DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
@@ -195,6 +197,61 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_ts.bin", "Top Shelf", {Grind(k_anyGrind)}},
 		{3, "tw_riu.bin", "Ramp it Up", {Grind(k_anyGrind)}},
 		{3, "tw_dp.bin", "Duror Parkour", {Grind(k_anyGrind)}},
+
+		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
+		// the gap its name says.
+		{4, "di_rih.bin", "Raised Inward Heel", {Trick(k_hardFlip)}},
+		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
+		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
+		{4, "di_tol.bin", "The Other Ledge", {Grind(k_anyGrind)}},
+		{4, "di_otb.bin", "On the Box", {Grind(k_anyGrind)}},
+		{4, "di_bs.bin", "Big Steps", {AnyTrick()}},
+		{4, "di_btb.bin", "Bowl to Bowl", {Gap({"Bowl Hop"})}},
+		{4, "di_cc.bin", "Cutting Corners", {AnyTrick()}},
+		{4, "di_gsar.bin", "Gap, Stair and Rail", {Grind(k_anyGrind), Gap()}},
+		{4, "di_tra.bin", "The Right Angle", {Grind(k_anyGrind)}},
+		{4, "di_otb2.bin", "Over the Box", {AnyTrick()}},
+		{4, "di_btf.bin", "Back to Front", {AnyTrick()}},
+		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
+		{4, "di_r.bin", "Rollercoaster", {Grind(k_anyGrind)}},
+		{4, "di_cr.bin", "Crooked Rail", {Grind(k_crooked)}},
+		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
+
+		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
+		{5, "tf_gu.bin", "Going Up", {AnyTrick()}},
+		{5, "tf_ts.bin", "Tight Squeeze", {AnyTrick()}},
+		{5, "tf_oad.bin", "Over and Down", {Grind(k_anyGrind)}},
+		{5, "tf_ns.bin", "Next Section", {Grind(k_anyGrind)}},
+		{5, "tf_tlg.bin", "The Long Grind", {Grind(k_anyGrind)}},
+		{5, "tf_wb.bin", "Way Back", {Grind(k_anyGrind)}},
+		{5, "tf_gtg.bin", "Grind the Gap", {Grind(k_anyGrind), Gap()}},
+		{5, "tf_giu.bin", "Grind It Up", {Grind(k_anyGrind)}},
+		{5, "tf_atl.bin", "Around the Lip", {Grind(k_anyGrind)}},
+		{5, "tf_abn.bin", "A Bit Nosey", {Grind(k_noseGrindOrSlide, 5)}},
+		{5, "tf_gd.bin", "Going Down", {Grind(k_anyGrind)}},
+		{5, "tf_hwu.bin", "Half Way Up", {Grind(k_anyGrind)}},
+		{5, "tf_rr.bin", "Rafter Rider", {Grind(k_anyGrind)}},
+		{5, "tf_vf.bin", "Vert Flips", {Trick(k_anyFlip)}},
+		{5, "tf_wf.bin", "What Fence?", {Grind(k_anyGrind)}},
+		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
+
+		// Park 11, The Valley.
+		{11, "msps_ftk.bin", "Flip the Kink", {Trick(k_anyFlip)}},
+		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
+		{11, "msps_di.bin", "Dive In", {Grind(k_anyGrind)}},
+		{11, "msps_m.bin", "Manual", {AnyTrick()}},
+		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
+		{11, "msps_50l.bin", "5 0 Ledge", {Grind(k_anyGrind)}},
+		{11, "msps_oa.bin", "Over Arched", {AnyTrick()}},
+		{11, "msps_otr.bin", "Over the Rail", {Grind(k_anyGrind)}},
+		{11, "msps_cao.bin", "Corner and Out", {Grind(k_anyGrind)}},
+		{11, "msps_taw.bin", "The Arch Window", {Grind(k_anyGrind)}},
+		{11, "msps_c.bin", "Casper", {AnyTrick()}},
+		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
+		{11, "msps_bs.bin", "Big Stairs", {Grind(k_anyGrind)}},
+		{11, "msps_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
+		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
+		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
 	};
 }
 
