@@ -243,8 +243,13 @@ TEST_F(GameRender, TheBoardIsDrawnWhereTheMatrixCopiesProjectIt)
 
 TEST_F(GameRender, TheSkyFillsOnlyWhatTheParkLeftClear)
 {
-	// The scene alone: the HUD's see-through buttons would blend over both.
+	// The scene alone: the HUD's see-through buttons would blend over both. The camera looks up
+	// from its place behind the board, over the land round the park and into the sky.
 	g_hud.fHideAmount = 1.0f;
+	VL::Mat33 up;
+	up.SetRotation(VL::Vec3(1.0f, 0.0f, 0.0f), -0.6f);
+	g_pCamera->transform.m33Rotation = g_pCamera->transform.m33Rotation * up;
+	g_pCamera->transformPrevious = g_pCamera->transform;
 	const std::vector<Rgba> withSky = Frame();
 	SkyBox* pSky = g_pSkyBox;
 	g_pSkyBox = nullptr;
@@ -252,14 +257,20 @@ TEST_F(GameRender, TheSkyFillsOnlyWhatTheParkLeftClear)
 	g_pSkyBox = pSky;
 
 	const Rgba clear = ClearColour();
-	int nTopDifferent = 0;
+	int nDifferent = 0;
+	int nClear = 0;
 	for (size_t i = 0; i < withSky.size(); ++i)
+	{
+		nClear += PixelNear(withoutSky[i], clear, 2) ? 1 : 0;
 		if (!PixelNear(withSky[i], withoutSky[i], 2))
 		{
 			EXPECT_TRUE(PixelNear(withoutSky[i], clear, 2)) << "pixel " << i;
-			nTopDifferent += int(i) >= (k_nHeight - 10) * k_nWidth ? 1 : 0;
+			++nDifferent;
 		}
-	EXPECT_GT(nTopDifferent, 0) << "the sky shows above the park";
+	}
+	// The land round the park closes the horizon; the sky shows above it, in what it left clear.
+	EXPECT_GT(nDifferent, 0) << "the sky shows above the park";
+	EXPECT_EQ(nDifferent, nClear) << "the sky fills every pixel the park left clear";
 }
 
 TEST_F(GameRender, AParkStillLoadingShowsNothingOfItself)
