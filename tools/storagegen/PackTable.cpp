@@ -13,98 +13,29 @@ std::string Format(const char* szFormat, const char* szBase, int n)
 	return sz;
 }
 
-// The five sky pictures a park's pack carries are the ones its row of the park table names, since
-// a park whose sky box lacks a face does not load. Most rows name "<base>sky_01" to "_03", "_05" and
-// "_06"; these name others.
-struct SkyPictures
-{
-	const char* szBase;
-	const char* szPrefix;
-	int pnFaces[5];
-};
-constexpr SkyPictures k_pSkyPictures[] = {
-	{"skatepark03", "skatepark03sky_", {1, 2, 3, 4, 5}},
-	{"skatepark05", "skatepark05sky_", {1, 2, 3, 4, 5}},
-	{"skatepark07", "skatepark07skyb_", {1, 2, 3, 4, 5}},
-};
-
-std::vector<std::string> SkyFiles(const char* szBase)
-{
-	std::string sPrefix = std::string(szBase) + "sky_";
-	std::vector<int> faces = {1, 2, 3, 5, 6};
-	for (const SkyPictures& sky : k_pSkyPictures)
-	{
-		if (std::string(sky.szBase) == szBase)
-		{
-			sPrefix = sky.szPrefix;
-			faces.assign(sky.pnFaces, sky.pnFaces + 5);
-		}
-	}
-	std::vector<std::string> files;
-	for (int nFace : faces)
-		files.push_back(Format("%s%02d.jpg", sPrefix.c_str(), nFace));
-	return files;
-}
-
-// Parks whose park, octree, load-screen or sky files the park table names otherwise than the
-// pattern below does (their surfaces still follow it): the pack carries the files the game opens,
-// and a park whose sky face is missing does not load.
-struct ParkNames
-{
-	int32_t nId;
-	const char* szPark;        // "<park>.bin" and "<park>_octree.bin"
-	const char* szLoadScreen;
-	const char* szSky;         // "<sky>_01.jpg" ...
-	int pnSkies[5];
-};
-
-constexpr ParkNames k_parkNames[] = {
-	{5, "skatepark03", "loadscreen03.jpg", "skatepark03sky", {1, 2, 3, 4, 5}},
-	{22, "skatepark09", "loadscreen09.jpg", "skatepark09sky", {1, 2, 3, 4, 5}},
-	{25, "skatepark08", "loadscreen08.jpg", "skatepark08sky", {1, 2, 3, 4, 5}},
-	{28, "skatepark10", "skatepark10.jpg", "skatepark10sky", {1, 2, 3, 4, 5}},
-	{35, "quillan", "quillan.jpg", "quillansky", {1, 2, 3, 4, 5}},
-	{38, "havasu", "havasu.jpg", "havasusky", {1, 2, 3, 4, 5}},
-};
-
-// A park's files: the first file, the park and its octree, the alpha picture and the load screen
-// (whichever the first file is not), five sky pictures, then surface and alpha maps until the
-// count is reached.
+// A park's files: the first file, the park and its octree, the load screen after a first alpha
+// picture or else the park's alpha picture, five sky pictures, then surface and alpha maps until
+// the count is reached.
 std::vector<std::string> ParkFiles(const PackRow& row)
 {
 	std::vector<std::string> files = {row.szFirstFile};
 	const std::string sBase = row.szBase;
-	const ParkNames* pNames = nullptr;
-	for (const ParkNames& names : k_parkNames)
-	{
-		if (names.nId == row.nId)
-			pNames = &names;
-	}
-	const std::string sPark = pNames ? pNames->szPark : sBase;
-	const std::string sAlpha = sBase + "_alpha.png";
-	const std::string sLoadScreen = pNames ? std::string(pNames->szLoadScreen)
-		: row.szLoadScreen ? std::string(row.szLoadScreen) : "loadscreen" + sBase + ".jpg";
-	const std::string sParkBase = pNames ? sPark : row.szParkFileBase ? std::string(row.szParkFileBase) : sBase;
+	const std::string sParkBase = row.szParkFileBase ? row.szParkFileBase : sBase;
+	const std::string sLoadScreen = row.szLoadScreen ? row.szLoadScreen : "loadscreen" + sBase + ".jpg";
 	files.push_back(sParkBase + ".bin");
 	files.push_back(sParkBase + "_octree.bin");
-	if (pNames)
-		files.push_back(files[0] == sLoadScreen ? sAlpha : sLoadScreen);
-	else
-		files.push_back(files[0] == sAlpha ? sLoadScreen : sAlpha);
-	if (pNames)
+	// A pack starts with an alpha picture (not always the park's own) or with its load screen.
+	const bool bStartsWithAlpha = std::string(row.szFirstFile).ends_with("_alpha.png");
+	files.push_back(bStartsWithAlpha ? sLoadScreen : sBase + "_alpha.png");
+	if (row.szSkyPrefix)
 	{
-		for (int nSky : pNames->pnSkies)
-			files.push_back(Format("%s_%02d.jpg", pNames->szSky, nSky));
-	}
-	else if (row.szSkyBoxBase)
-	{
-		for (int nSky = 1; nSky <= 5; ++nSky)
-			files.push_back(Format("%ssky_%02d.jpg", row.szSkyBoxBase, nSky));
+		for (int nFace = 1; nFace <= 5; ++nFace)
+			files.push_back(Format("%s%02d.jpg", row.szSkyPrefix, nFace));
 	}
 	else
 	{
-		for (const std::string& sSky : SkyFiles(row.szBase))
-			files.push_back(sSky);
+		for (int nFace : {1, 2, 3, 5, 6})
+			files.push_back(Format("%ssky_%02d.jpg", row.szBase, nFace));
 	}
 	for (int nMap = 1; static_cast<int>(files.size()) < row.nFiles; ++nMap)
 	{
@@ -129,37 +60,45 @@ const PackRow* FindRow(int32_t nId)
 const std::vector<PackRow>& PackTable_Rows()
 {
 	static const std::vector<PackRow> s_rows = {
-		{35, "Skatepark: Berrics", "berrics", 1, 8, "berrics", "berrics_parts_3_alpha.png", 61, {}},
-		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {}, nullptr,
-			"sls2016newark.jpg"},
-		{38, "Skatepark: Havasu", "havasu", 28116611, 8, "havasu", "havasu_alpha.png", 38, {}},
+		{35, "Skatepark: Berrics", "berrics", 1, 8, "berrics", "berrics_parts_3_alpha.png", 61, {},
+			"quillan", "quillan.jpg", "quillansky_"},
+		{34, "SLS 2016: Newark", "sls2016newark", 22769394, 1, "sls2016newark", "sls2016newark_alpha.png", 28, {},
+			nullptr, "sls2016newark.jpg"},
+		{38, "Skatepark: Havasu", "havasu", 28116611, 8, "havasu", "havasu_alpha.png", 38, {},
+			nullptr, "havasu.jpg", "havasusky_"},
 		{33, "SLS 2016: Munich", "sls2016munich", 32410350, 1, "munich_marienplatz", "munich_marienplatz_alpha.png", 44, {},
-			"sls2016munich", "sls2016munich.jpg", "sls2016munich"},
-		{28, "Love Park", "skatepark10", 30443001, 8, "lovepark", "lovepark_alpha.png", 44, {}},
+			"sls2016munich", "sls2016munich.jpg", "sls2016munichsky_"},
+		{28, "Love Park", "skatepark10", 30443001, 8, "lovepark", "lovepark_alpha.png", 44, {},
+			"skatepark10", "skatepark10.jpg", "skatepark10sky_"},
 		{27, "SLS Hangar", "sls2012mega", 21773350, 1, "sls2012mega", "sls2012mega_alpha.png", 29, {}, nullptr,
 			"sls2012mega.jpg"},
 		{26, "SLS 2015 Course Pack", "sls2015pack_p2", 34017724, 17, nullptr, nullptr, 99, {24, 23, 21}},
-		{25, "Skatepark: The Alley", "skatepark08_p2", 19221560, 2, "skatepark08", "loadscreen08.jpg", 49, {}},
+		{25, "Skatepark: The Alley", "skatepark08_p2", 19221560, 2, "skatepark08", "loadscreen08.jpg", 49, {},
+			nullptr, nullptr, "skatepark08sky_"},
 		{24, "SLS 2015: Super Crown", "sls2015chicago_p2", 10262881, 1, "sls2015chicago", "loadscreensls2015chicago.jpg", 33, {}},
 		{23, "SLS 2015: New Jersey", "sls2015newark_p2", 11482739, 1, "sls2015newark", "loadscreensls2015newark.jpg", 33, {}},
-		{22, "Skatepark: Mondo Ramp", "skatepark09_p2", 20109959, 2, "skatepark09", "loadscreen09.jpg", 42, {}},
+		{22, "Skatepark: Mondo Ramp", "skatepark09_p2", 20109959, 2, "skatepark09", "loadscreen09.jpg", 42, {},
+			nullptr, nullptr, "skatepark09sky_"},
 		{21, "SLS 2015: Los Angeles", "sls2015losangeles_p2", 11943800, 1, "sls2015losangeles",
 			"loadscreensls2015losangeles.jpg", 33, {}},
 		{20, "SLS Course 6 Pack", "slscourse6pack_p2", 80374761, 17, nullptr, nullptr, 204, {9, 18, 14, 13, 12, 11}},
 		{19, "Skatepark 6 Pack", "skatepark6pack_p2", 91695995, 18, nullptr, nullptr, 368, {3, 16, 7, 8, 6, 5}},
 		{18, "SLS 2014: Super Crown", "sls2014newark_p2", 14034453, 1, "sls2014newark", "loadscreensls2014newark.jpg", 34, {}},
 		{17, "Skatepark of Tampa", "skateparktampa_p2", 12243334, 8, "skateparktampa", "loadscreenskateparktampa.jpg", 31, {}},
-		{16, "Skatepark: The Valley", "skatepark07_p2", 21900029, 2, "skatepark07", "loadscreen07.jpg", 74, {}},
+		{16, "Skatepark: The Valley", "skatepark07_p2", 21900029, 2, "skatepark07", "loadscreen07.jpg", 74, {},
+			nullptr, nullptr, "skatepark07skyb_"},
 		{14, "SLS 2014: Los Angeles", "sls2014losangeles_p2", 14235793, 1, "sls2014losangeles",
 			"loadscreensls2014losangeles.jpg", 34, {}},
-		{7, "Skatepark: Double Infinity", "skatepark05_p2", 15752160, 2, "skatepark05", "loadscreen05.jpg", 72, {}},
+		{7, "Skatepark: Double Infinity", "skatepark05_p2", 15752160, 2, "skatepark05", "loadscreen05.jpg", 72, {},
+			nullptr, nullptr, "skatepark05sky_"},
 		{13, "SLS 2014: Chicago", "sls2014chicago_p2", 13758063, 1, "sls2014chicago", "loadscreensls2014chicago.jpg", 34, {}},
 		{8, "Skatepark: The Factory", "skatepark06_p2", 13527819, 2, "skatepark06", "loadscreen06.jpg", 65, {}},
 		{12, "SLS 2013: Super Crown", "sls2013newark_p2", 13758063, 1, "sls2013newark", "loadscreensls2013newark.jpg", 34, {}},
 		{6, "Skatepark: The Warehouse", "skatepark04_p2", 13311514, 2, "skatepark04", "loadscreen04.jpg", 63, {}},
 		{11, "SLS 2013: Portland", "sls2013portland_p2", 13578463, 1, "sls2013portland", "loadscreensls2013Portland.jpg", 34, {},
 			"sls2013Portland"},
-		{5, "Skatepark: Schoolyard", "skatepark03_p2", 17086262, 2, "skatepark03", "loadscreen03.jpg", 70, {}},
+		{5, "Skatepark: Schoolyard", "skatepark03_p2", 17086262, 2, "skatepark03", "loadscreen03.jpg", 70, {},
+			nullptr, nullptr, "skatepark03sky_"},
 		{9, "SLS 2013: Kansas City", "sls2013kanascity_p2", 12460071, 1, "sls2013kc", "loadscreensls2013kc.jpg", 34, {},
 			"sls2013KansasCity"},
 		{3, "Skatepark: Inbound", k_szPackOfParkFileList, 10500119, 2, nullptr, nullptr, 24, {}},

@@ -21,11 +21,11 @@ struct PackRow
 	// The park and octree files' base name where the park table names them otherwise than the
 	// pack's pictures ("sls2013KansasCity.bin" in a pack of "sls2013kc_01sd.pvr" and the like).
 	const char* szParkFileBase = nullptr;
-	// The load screen the park table names, where that is not "loadscreen<base>.jpg" and the pack
-	// does not start with it, and the base of the sky box faces its row names ("<base>sky_01.jpg" to
-	// "_05"), for a park drawn under its own sky box: a downloaded park without them does not load.
+	// The load screen the park table names, where that is not "loadscreen<base>.jpg", and the prefix
+	// of the sky box faces its row names ("<prefix>01.jpg" to "05"), where that is not the usual
+	// "<base>sky_" 01, 02, 03, 05 and 06: a downloaded park without them does not load.
 	const char* szLoadScreen = nullptr;
-	const char* szSkyBoxBase = nullptr;
+	const char* szSkyPrefix = nullptr;
 };
 
 const std::vector<PackRow>& PackTable_Rows();
