@@ -136,6 +136,8 @@ protected:
 		g_loadScreen.bShown = 1;
 		g_checkPointTransfrom = VL::k_mFrameIdentity;
 		g_game.nDeviceKind = 0;
+		// Tests pick a slower device's class; a later board would load that class's shaders.
+		g_game.nPerformanceClass = 4;
 	}
 
 	// Takes a picture (or any file) out of the private bundle.
