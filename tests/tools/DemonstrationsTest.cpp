@@ -36,7 +36,7 @@ namespace
 {
 
 // The parks whose demonstrations are recorded: park 0 and the downloadable parks made so far.
-constexpr int k_aRecordedParks[] = {0, 1, 2, 3, 4, 5, 11};
+constexpr int k_aRecordedParks[] = {0, 1, 2, 3, 4, 5, 11, 15, 18, 20, 22, 24};
 
 std::string Folder(int nPark)
 {
@@ -249,8 +249,9 @@ TEST(DemonstrationRules, CoverEveryDemonstratedMissionOfTheRecordedParks)
 		}
 	}
 	EXPECT_EQ(DemonstrationRules_All().size(), nDemonstrated);
-	// 75 in park 0 and the 16 of each of parks 1 to 5 and 11.
-	EXPECT_EQ(nDemonstrated, 75u + 6 * 16u);
+	// 75 in park 0, the 16 of each of parks 1 to 5 and 11, then Mondo Ramp's 3, The Alley's 11
+	// and the 8 of each of Love Park, Havasu and Quillan.
+	EXPECT_EQ(nDemonstrated, 75u + 6 * 16u + 3u + 11u + 3 * 8u);
 }
 
 struct RuleCase
@@ -289,7 +290,8 @@ constexpr uint8_t k_nTrick = k_nReplayEventTrick;
 constexpr uint8_t k_nGrind = k_nReplayEventGrind;
 
 // Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
-// of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A".
+// of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A"; of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A";
+// of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 	::testing::Values(
 		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
@@ -326,6 +328,18 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}}, {}, true},
 		RuleCase{"FlipTheKinkOfAShoveIt", 11, "msps_ftk.bin", {{k_nTrick, 8}}, {}, false},
 		RuleCase{"FlipTheKink", 11, "msps_ftk.bin", {{k_nTrick, 4}}, {}, true},
+		RuleCase{"LedgeToLedgeOverTheBarrels", 18, "mta_ltl.bin", {{k_nGrind, 1}}, {3}, false},
+		RuleCase{"LedgeToLedge", 18, "mta_ltl.bin", {{k_nGrind, 1}}, {5}, true},
+		RuleCase{"ManualFlipsWithoutTheManual", 18, "mta_mf.bin", {{k_nTrick, 0}}, {}, false},
+		RuleCase{"ManualFlips", 18, "mta_mf.bin", {{k_nTrick, 127}, {k_nTrick, 4}}, {}, true},
+		RuleCase{"TripleGrindOfTwo", 18, "mta_tg.bin", {{k_nGrind, 1}, {k_nGrind, 3}}, {}, false},
+		RuleCase{"ThreeSixtyIntoFountainOverTheBin", 20, "lp_3if.bin", {{k_nTrick, 10}}, {6}, false},
+		RuleCase{"ThreeSixtyIntoFountain", 20, "lp_3if.bin", {{k_nTrick, 10}}, {9}, true},
+		RuleCase{"FiveNoseOrTailSlidesOfBoardSlides", 20, "lp_5nots.bin",
+			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 3}, {k_nGrind, 6}, {k_nGrind, 3}}, {}, false},
+		RuleCase{"FiveNoseOrTailSlides", 20, "lp_5nots.bin",
+			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}}, {}, true},
+		RuleCase{"ManualPadShoveItsOfOne", 24, "mb_mpsi.bin", {{k_nTrick, 126}, {k_nTrick, 8}}, {}, false},
 		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
 	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
 

@@ -286,6 +286,16 @@ std::string Demonstration_Folder(int nPark)
 		return "factory";
 	case 11:
 		return "valley";
+	case 15:
+		return "mondoramp";
+	case 18:
+		return "alley";
+	case 20:
+		return "lovepark";
+	case 22:
+		return "havasu";
+	case 24:
+		return "quillan";
 	default:
 		return "";
 	}

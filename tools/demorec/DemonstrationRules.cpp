@@ -27,6 +27,9 @@ const Ids k_laserDouble = {23, 29};     // two flips and a full turn the other w
 const Ids k_impossible = {18};          // end over end without a flip
 const Ids k_wallRide = {93};
 const Ids k_anyFlip = {0, 1, 2, 3, 4, 5, 6, 7};   // one to four flips either way
+const Ids k_360ShoveOrFlip = {10, 11, 14, 15, 34, 40};   // a full turn of board spin, flipped or not
+const Ids k_540 = {44, 45, 48, 49};       // three half turns of board spin, the body with it or not
+const Ids k_manual = {126, 127};        // on the back wheels or on the nose
 
 // Grind kinds by the grind table.
 const Ids k_5050 = {1};
@@ -41,6 +44,7 @@ const Ids k_overcrook = {16};
 const Ids k_bluntSlide = {18};
 const Ids k_noseBlunt = {19};
 const Ids k_noseGrindOrSlide = {13, 6};
+const Ids k_noseOrTailSlide = {6, 5};
 const Ids k_anyGrind = {};
 
 DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
@@ -252,6 +256,56 @@ std::vector<DemonstrationRule> MakeRules()
 		{11, "msps_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
 		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
 		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
+
+		// Park 15, Mondo Ramp. A follow-the-leader ghost is matched on its grinds; a mission named
+		// after a gap of the park lands it.
+		{15, "mr_otr.bin", "Over the Rail", {Grind(k_anyGrind), Gap({"Over the Rail"})}},
+		{15, "mr_gtr.bin", "Grind the Rail", {Grind(k_anyGrind)}},
+		{15, "mr_ffs.bin", "540 the Gap", {Trick(k_540), Gap()}},
+
+		// Park 18, The Alley. A manual counts on either end of the board.
+		{18, "mta_3fta.bin", "360 Flip the Alley", {Trick(k_360Flip)}},
+		{18, "mta_bg.bin", "Barrier Grind", {Grind(k_anyGrind)}},
+		{18, "mta_lvh.bin", "Late Varial Heel", {Trick(k_varialFlip)}},
+		{18, "mta_mf.bin", "Manual Flips", {Trick(k_manual), Trick(k_anyFlip)}},
+		{18, "mta_lg.bin", "Long Grind", {Grind(k_anyGrind)}},
+		{18, "mta_ltl.bin", "Ledge to Ledge", {Grind(k_anyGrind), Gap({"Ledge to Ledge"})}},
+		{18, "mta_ml.bin", "Manual Ledge", {Trick(k_manual), Grind(k_anyGrind)}},
+		{18, "mta_cg.bin", "Corner Grind", {Grind(k_anyGrind)}},
+		{18, "mta_gtsr.bin", "Grind the Stair Rail", {Grind(k_anyGrind)}},
+		{18, "mta_dg.bin", "Double Grind", {Grind(k_anyGrind, 2)}},
+		{18, "mta_tg.bin", "Triple Grind", {Grind(k_anyGrind, 3)}},
+
+		// Park 20, Love Park. "3 Flip" is the 360 flip; "360 Into Fountain" turns the board a full
+		// turn, flipped or not, into the fountain.
+		{20, "lp_ftb.bin", "Flip the Benches", {Trick(k_anyFlip)}},
+		{20, "lp_3ftb.bin", "3 Flip the Bin", {Trick(k_360Flip), Gap({"Bin"})}},
+		{20, "lp_bl.bin", "Bench Line", {Grind(k_anyGrind)}},
+		{20, "lp_3if.bin", "360 Into Fountain", {Trick(k_360ShoveOrFlip), Gap({"Into The Fountain"})}},
+		{20, "lp_5nots.bin", "5 Nose or Tail Slides", {Grind(k_noseOrTailSlide, 5)}},
+		{20, "lp_ggg.bin", "Garden Gap Grind", {Grind(k_anyGrind)}},
+		{20, "lp_dts.bin", "Down the Stairs", {AnyTrick(), Gap({"Down The Stairs"})}},
+		{20, "lp_bob.bin", "Bench Over Bin", {AnyTrick()}},
+
+		// Park 22, Havasu.
+		{22, "h_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
+		{22, "h_5bs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
+		{22, "h_hdi.bin", "Helmet Drop In", {Grind(k_anyGrind)}},
+		{22, "h_bd.bin", "Blind Drop", {Grind(k_anyGrind)}},
+		{22, "h_oh.bin", "Over Hanging", {Grind(k_anyGrind)}},
+		{22, "h_muad.bin", "Manual Up and Down", {Trick(k_manual)}},
+		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3)}},
+		{22, "h_fai.bin", "Fence and In", {Grind(k_anyGrind)}},
+
+		// Park 24, Quillan. "Shove-Its" are two of them.
+		{24, "mb_sl.bin", "Stair Line", {AnyTrick(), Gap({"Stairs", "Steps"})}},
+		{24, "mb_hvh.bin", "Hydrant Varial Heel", {Trick(k_varialFlip)}},
+		{24, "mb_mpsi.bin", "Manual Pad Shove-Its", {Trick(k_manual), Trick(k_shoveIt, 2)}},
+		{24, "mb_pg.bin", "Pelko Gap", {AnyTrick(), Gap()}},
+		{24, "mb_mtb.bin", "Manual to Bench", {Trick(k_manual), Grind(k_anyGrind)}},
+		{24, "mb_fag.bin", "Flip and Grind", {Trick(k_anyFlip), Grind(k_anyGrind)}},
+		{24, "mb_tlg.bin", "The Long Grind", {Grind(k_anyGrind)}},
+		{24, "mb_wr.bin", "Wall Ride", {Trick(k_wallRide)}},
 	};
 }
 
