@@ -90,7 +90,7 @@ TEST(Parkgen, ChecksNameWhatBreaks)
 	ParkScene tooFast = scene;
 	for (SceneWitness& w : tooFast.witnesses)
 		w.fSpeed = std::max(w.fSpeed, 36.0f);
-	EXPECT_TRUE(Mentions(Check(tooFast), "speed or pop out of range"));
+	EXPECT_TRUE(Mentions(Check(tooFast), "speed out of range"));
 
 	ParkScene noVolume = scene;
 	noVolume.volumes.erase(std::remove_if(noVolume.volumes.begin(), noVolume.volumes.end(),
@@ -175,4 +175,103 @@ TEST(Parkgen, EveryLevelViewFromParkZeroMeetsLand)
 						++nOpen;
 				}
 	EXPECT_EQ(nOpen, 0) << "level views that reach past the land";
+}
+
+// A witness pops as the game's ollie does: the speed along (n.x kv, n.y + 2, n.z kv), kv = 0.04 of
+// the rolling speed (at most 2), raised to 35 x (0.8 n.y + 0.4); level ground gives 42 upwards
+// whatever the rolling speed, a bank less and tilted off the vertical; a board already faster
+// along that direction keeps its speed.
+TEST(Parkgen, AWitnessPopsAsTheGamesOllie)
+{
+	const VL::Vec3 v3Level = ParkGeometry_PopVelocity(VL::Vec3(15.0f, 0.0f, 0.0f), VL::Vec3(0.0f, 1.0f, 0.0f));
+	EXPECT_NEAR((v3Level - VL::Vec3(15.0f, 42.0f, 0.0f)).Length(), 0.0f, 1e-4f);
+
+	const VL::Vec3 v3Normal(0.6f, 0.8f, 0.0f);
+	const VL::Vec3 v3Rolling(-8.0f, 6.0f, 0.0f);    // up the bank at 10
+	VL::Vec3 u(0.6f * 0.4f, 2.8f, 0.0f);
+	u.Normalise();
+	const VL::Vec3 v3Bank = ParkGeometry_PopVelocity(v3Rolling, v3Normal);
+	EXPECT_NEAR(v3Bank.Dot(u), 35.0f * (0.8f * 0.8f + 0.4f), 1e-3f);
+	EXPECT_NEAR((v3Bank - v3Rolling).Cross(u).Length(), 0.0f, 1e-4f) << "the pop is along u only";
+
+	const VL::Vec3 v3Fast(0.0f, 50.0f, 0.0f);
+	EXPECT_EQ(ParkGeometry_PopVelocity(v3Fast, VL::Vec3(0.0f, 1.0f, 0.0f)), v3Fast);
+}
+
+namespace
+{
+
+// Park 0's first witness with the gap it shows, and the park's geometry.
+struct ParkZeroWitness
+{
+	ParkScene scene;
+	ParkGeometry geometry;
+	SceneWitness witness;
+	const GapInfo* pGap = nullptr;
+};
+
+bool LoadParkZeroWitness(ParkZeroWitness& out)
+{
+	std::string sError;
+	if (!ParkScene_Load(SceneText(), out.scene, sError) || out.scene.witnesses.empty())
+		return false;
+	out.geometry.Initialise(ParkScene_Build(out.scene), false);
+	out.witness = out.scene.witnesses.front();
+	const GapInfo* pGaps = g_pWorldInfo[0].pGapList;
+	for (int g = 0; g < WorldInfo_CountGaps(pGaps); ++g)
+		if ((pGaps[g].nId & 0xFFF) == out.witness.nGapId)
+			out.pGap = &pGaps[g];
+	return out.pGap != nullptr;
+}
+
+}   // namespace
+
+// The game counts some gaps only from a ramp, and a board pushed on level ground rolls at most 20:
+// a witness from level ground is refused for such a gap, and faster than a push on level ground.
+TEST(Parkgen, AWitnessTakesOffAsTheGameCountsIt)
+{
+	ParkZeroWitness p;
+	ASSERT_TRUE(LoadParkZeroWitness(p));
+	const GapInfo& gap = *p.pGap;
+	std::string sReason;
+	ASSERT_TRUE(ParkGeometry_CheckWitness(p.geometry, gap.szStartMarker, gap.szEndMarker, p.witness, &sReason)) << sReason;
+	const ParkGeometry::Hit below =
+		p.geometry.TestSegment(p.witness.v3From + VL::Vec3(0, 0.3f, 0), p.witness.v3From - VL::Vec3(0, 0.3f, 0));
+	ASSERT_TRUE(below.bHit);
+	ASSERT_GT(below.v3Normal.y, 0.95f) << "park 0's first witness takes off from level ground";
+
+	EXPECT_FALSE(ParkGeometry_CheckWitness(p.geometry, gap.szStartMarker, gap.szEndMarker, p.witness, &sReason, 0.8f));
+	EXPECT_NE(sReason.find("flatter than the gap allows"), std::string::npos) << sReason;
+
+	SceneWitness fast = p.witness;
+	fast.fSpeed = 25.0f;
+	EXPECT_FALSE(ParkGeometry_CheckWitness(p.geometry, gap.szStartMarker, gap.szEndMarker, fast, &sReason));
+	EXPECT_NE(sReason.find("faster than a pushed board"), std::string::npos) << sReason;
+}
+
+// A gap the scene lists as unwitnessed, with its reason, passes the checks without a witness; the
+// list needs a reason for each.
+TEST(Parkgen, AnUnwitnessedGapNeedsItsReason)
+{
+	ParkZeroWitness p;
+	ASSERT_TRUE(LoadParkZeroWitness(p));
+	ParkScene scene = p.scene;
+	const int nGap = p.witness.nGapId;
+	scene.witnesses.erase(std::remove_if(scene.witnesses.begin(), scene.witnesses.end(),
+		[nGap](const SceneWitness& w) { return w.nGapId == nGap; }), scene.witnesses.end());
+	const std::string sGap = "gap " + std::to_string(nGap) + " ";
+	EXPECT_TRUE(Mentions(Check(scene), sGap));
+	scene.unwitnessed.push_back(SceneUnwitnessed{nGap, "the end volume is out of reach"});
+	EXPECT_FALSE(Mentions(Check(scene), sGap));
+
+	const std::string sHead = R"({"bounds": [0, 0, 1, 1], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [], "primitives": [], "volumes": [], "unwitnessed": [{"gap": 1, "why": )";
+	ParkScene read;
+	std::string sError;
+	EXPECT_TRUE(ParkScene_Load(sHead + "\"out of reach\"}]}", read, sError)) << sError;
+	ASSERT_EQ(read.unwitnessed.size(), 1u);
+	EXPECT_EQ(read.unwitnessed[0].nGapId, 1);
+	EXPECT_EQ(read.unwitnessed[0].sWhy, "out of reach");
+	EXPECT_FALSE(ParkScene_Load(sHead + "\"\"}]}", read, sError));
+	EXPECT_NE(sError.find("reason"), std::string::npos) << sError;
 }

@@ -1,8 +1,10 @@
 #include "ParkChecks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "world/ParkFormat.h"
 #include "world/WorldInfo.h"
@@ -102,9 +104,12 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 		for (const SceneWitness& witness : scene.witnesses)
 		{
 			if (witness.nGapId == (gap.nId & 0xFFF) &&
-				ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, &sReason))
+				ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, &sReason, gap.fMaxTakeOffSlope))
 				bShown = true;
 		}
+		// A gap the scene says no jump of the game's board makes, with its reason.
+		for (const SceneUnwitnessed& unwitnessed : scene.unwitnessed)
+			bShown = bShown || unwitnessed.nGapId == (gap.nId & 0xFFF);
 		if (!bShown)
 			messages.push_back(std::string("gap ") + std::to_string(gap.nId & 0xFFF) + " (" + gap.szStartMarker + " to " +
 				gap.szEndMarker + "): " + sReason);
@@ -190,12 +195,25 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 	return messages.size() == nMessagesBefore;
 }
 
-bool ParkChecks_FindWitness(const ParkGeometry& geometry, int, const GapInfo& gap, SceneWitness& witness)
+std::vector<SceneWitness> ParkChecks_WitnessCandidates(const ParkGeometry& geometry, const GapInfo& gap,
+	std::map<std::string, int>* pFailures, bool bThorough)
 {
+	// The thorough search tries a finer grid of take-off points, speeds and headings.
+	const std::vector<float> across = bThorough ? std::vector<float>{0.0f, -0.25f, 0.25f, -0.5f, 0.5f, -0.7f, 0.7f, -0.85f, 0.85f, -0.97f, 0.97f}
+												: std::vector<float>{0.0f, -0.5f, 0.5f, -0.85f, 0.85f, -0.97f, 0.97f};
+	const std::vector<float> along = bThorough ? std::vector<float>{0.0f, -0.25f, 0.25f, -0.5f, 0.5f, -0.7f, 0.7f, -0.85f, 0.85f, -0.97f, 0.97f}
+											   : std::vector<float>{0.0f, -0.5f, 0.5f, -0.85f, 0.85f};
+	const std::vector<float> speeds = bThorough
+		? std::vector<float>{15.0f, 18.0f, 12.0f, 20.0f, 10.0f, 11.0f, 13.0f, 14.0f, 16.0f, 17.0f, 19.0f, 22.0f, 25.0f, 28.0f, 30.0f}
+		: std::vector<float>{15.0f, 18.0f, 12.0f, 20.0f, 10.0f, 22.0f, 25.0f, 28.0f, 30.0f};
+	const std::vector<float> turns = bThorough
+		? std::vector<float>{0.0f, -5.0f, 5.0f, -10.0f, 10.0f, -17.0f, 17.0f, -25.0f, 25.0f, -32.0f, 32.0f, -40.0f, 40.0f}
+		: std::vector<float>{0.0f, -10.0f, 10.0f, -25.0f, 25.0f, -40.0f, 40.0f};
+	std::vector<SceneWitness> candidates;
 	const World::Volume* pStart = geometry.FindVolume(gap.szStartMarker);
 	const World::Volume* pEnd = geometry.FindVolume(gap.szEndMarker);
 	if (!pStart || !pEnd)
-		return false;
+		return candidates;
 	// Volume centres: the point whose local coordinates are zero.
 	auto centre = [](const World::Volume& volume) {
 		const VL::Mat33 m33Axes = volume.inverseFrame.m33Rotation.GetInverse();
@@ -219,8 +237,8 @@ bool ParkChecks_FindWitness(const ParkGeometry& geometry, int, const GapInfo& ga
 	}
 	else
 	{
-		for (float a : {0.0f, -0.5f, 0.5f, -0.85f, 0.85f, -0.97f, 0.97f})
-			for (float c : {0.0f, -0.5f, 0.5f, -0.85f, 0.85f})
+		for (float a : across)
+			for (float c : along)
 			{
 				const Vec3 v3Top = v3StartCentre + m33Axes.Rotate(Vec3(a, 0.99f, c));
 				const Vec3 v3Bottom = v3StartCentre + m33Axes.Rotate(Vec3(a, -0.99f, c));
@@ -231,20 +249,56 @@ bool ParkChecks_FindWitness(const ParkGeometry& geometry, int, const GapInfo& ga
 	}
 	const Vec3 v3Towards = v3EndCentre - v3StartCentre;
 	const float fBase = std::atan2(v3Towards.x, v3Towards.z) * 180.0f / 3.14159265f;
-	for (float fPop : {20.0f, 28.0f, 14.0f, 8.0f, 4.0f, 0.0f})
-		for (float fSpeed : {25.0f, 35.0f, 30.0f, 20.0f, 15.0f, 10.0f, 6.0f})
+	struct Found
+	{
+		SceneWitness witness;
+		bool bPushed;
+		float fDepth;
+	};
+	std::vector<Found> found;
+	for (const Vec3& v3From : takeOffs)
+	{
+		// On level ground every climb rolls the same way.
+		const ParkGeometry::Hit below = geometry.TestSegment(v3From + Vec3(0, 0.3f, 0), v3From - Vec3(0, 0.3f, 0));
+		const bool bLevel = below.bHit && below.v3Normal.y > 0.999f;
+		for (float fSpeed : speeds)
 			for (float fClimb : {0.0f, 30.0f, 60.0f, 80.0f})
-				for (float fTurn : {0.0f, -10.0f, 10.0f, -25.0f, 25.0f})
-					for (const Vec3& v3From : takeOffs)
-					{
-						witness.v3From = v3From;
-						witness.fHeading = fBase + fTurn;
-						witness.fClimb = fClimb;
-						witness.fSpeed = fSpeed;
-						witness.fPop = fPop;
-						witness.nGapId = gap.nId & 0xFFF;
-						if (ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, nullptr))
-							return true;
-					}
-	return false;
+			{
+				if (bLevel && fClimb != 0.0f)
+					break;
+				for (float fTurn : turns)
+				{
+					SceneWitness witness;
+					witness.v3From = v3From;
+					witness.fHeading = fBase + fTurn;
+					witness.fClimb = fClimb;
+					witness.fSpeed = fSpeed;
+					witness.fPop = 0.0f;
+					witness.nGapId = gap.nId & 0xFFF;
+					float fDepth = 0.0f;
+					std::string sReason;
+					if (ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, &sReason,
+							gap.fMaxTakeOffSlope, &fDepth))
+						found.push_back(Found{witness, fSpeed >= 10.0f && fSpeed <= 20.0f, fDepth});
+					else if (pFailures)
+						++(*pFailures)[sReason.substr(0, sReason.find(" at ("))];
+				}
+			}
+	}
+	// A pushed board's speed first, then the landings deepest in the end volume.
+	std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+		return a.bPushed != b.bPushed ? a.bPushed : a.fDepth > b.fDepth;
+	});
+	for (const Found& f : found)
+		candidates.push_back(f.witness);
+	return candidates;
+}
+
+bool ParkChecks_FindWitness(const ParkGeometry& geometry, int, const GapInfo& gap, SceneWitness& witness)
+{
+	const std::vector<SceneWitness> candidates = ParkChecks_WitnessCandidates(geometry, gap);
+	if (candidates.empty())
+		return false;
+	witness = candidates.front();
+	return true;
 }

@@ -18,8 +18,19 @@ namespace
 constexpr float k_fGravity = 70.35487f;
 constexpr float k_fStep = 0.004f;
 constexpr float k_fMaxSpeed = 35.0f;        // rolling speed
-constexpr float k_fMaxPop = 28.0f;          // a medium pop
+constexpr float k_fMaxPushedSpeed = 20.0f;  // pushed on level ground
+constexpr float k_fLevelNormalY = 0.95f;
 constexpr float k_fAxleHalf = 1.85f;
+// The game's ollie: the board's speed along u = (n.x kv, n.y + 2, n.z kv), kv = 0.04 of its speed
+// (at most 2), is raised to 35 x (0.8 n.y + 0.4) for the ground normal n; the boost that follows
+// changes only the camera.
+constexpr float k_fPopSpeed = 35.0f;
+constexpr float k_fPopLevel = 0.8f;
+constexpr float k_fPopBase = 0.4f;
+constexpr float k_fPopTiltPerSpeed = 0.04f;
+constexpr float k_fPopTiltMax = 2.0f;
+// At a landing the axles sit this far above the surface the board comes down on.
+constexpr float k_fAxleHeight = 0.3f;
 constexpr float k_fGrindAbove = 1.5f;
 constexpr float k_fOverEdge = 0.25f;        // seen from above, this close counts as over the edge
 constexpr float k_fPi = 3.14159265f;
@@ -108,8 +119,31 @@ const World::Volume* ParkGeometry::FindVolume(const char* szName) const
 	return nullptr;
 }
 
+namespace
+{
+
+// How far inside a volume a point is across the ground (its local x and z): 1 at the centre, 0 on
+// its side.
+float Depth(const World::Volume& volume, const Vec3& v3Point)
+{
+	const Vec3 v3Local = volume.inverseFrame.Transform(v3Point);
+	return 1.0f - std::max(std::fabs(v3Local.x), std::fabs(v3Local.z));
+}
+
+}   // namespace
+
+Vec3 ParkGeometry_PopVelocity(const Vec3& v3Rolling, const Vec3& v3Normal)
+{
+	const float kv = std::min(k_fPopTiltPerSpeed * v3Rolling.Length(), k_fPopTiltMax);
+	Vec3 u(v3Normal.x * kv, v3Normal.y + 2.0f, v3Normal.z * kv);
+	u.Normalise();
+	const float fPop = k_fPopSpeed * (k_fPopLevel * v3Normal.y + k_fPopBase);
+	const float vu = v3Rolling.Dot(u);
+	return vu < fPop ? v3Rolling + u * (fPop - vu) : v3Rolling;
+}
+
 bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart, const char* szEnd,
-	const SceneWitness& witness, std::string* pReason)
+	const SceneWitness& witness, std::string* pReason, float fMaxTakeOffSlope, float* pfDepth)
 {
 	auto fail = [pReason](const std::string& sWhy) {
 		if (pReason)
@@ -120,8 +154,8 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 	const World::Volume* pEnd = geometry.FindVolume(szEnd);
 	if (!pStart || !pEnd)
 		return fail("a marker is not a volume");
-	if (witness.fSpeed < 0.0f || witness.fSpeed > k_fMaxSpeed || witness.fPop < 0.0f || witness.fPop > k_fMaxPop)
-		return fail("speed or pop out of range");
+	if (witness.fSpeed < 0.0f || witness.fSpeed > k_fMaxSpeed)
+		return fail("speed out of range");
 	if (!World_IsInsideVolume(*pStart, witness.v3From, 1.0f))
 		return fail("the take-off point is outside the start volume");
 
@@ -160,17 +194,32 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 		if (!below.bHit)
 			return fail("the take-off point is on no surface");
 		v3Normal = below.v3Normal;
+		// The game counts some gaps only from a ramp.
+		if (v3Normal.y > fMaxTakeOffSlope)
+			return fail("the take-off ground is flatter than the gap allows");
+		// Faster than a push takes a slope to gain it on.
+		if (v3Normal.y > k_fLevelNormalY && witness.fSpeed > k_fMaxPushedSpeed)
+			return fail("faster than a pushed board rolls on level ground");
 		v3Tangent = v3Wanted - v3Normal * v3Wanted.Dot(v3Normal);
 		if (v3Tangent.Length() < 1e-3f)
 			return fail("no tangent in that direction");
 		v3Tangent.Normalise();
 	}
 
-	Vec3 v3Velocity = v3Tangent * witness.fSpeed + v3Normal * witness.fPop;
+	Vec3 v3Velocity = ParkGeometry_PopVelocity(v3Tangent * witness.fSpeed, v3Normal);
 	Vec3 v3Horizontal(v3Velocity.x, 0.0f, v3Velocity.z);
 	if (v3Horizontal.Length() < 1e-3f)
 		v3Horizontal = Vec3(1, 0, 0);
 	v3Horizontal.Normalise();
+	// The game takes off from the start volume when either axle of the board is in it.
+	Vec3 v3Along(v3Tangent.x, 0.0f, v3Tangent.z);
+	if (v3Along.Length() > 1e-3f)
+	{
+		v3Along.Normalise();
+		if (!bGrindStart && !World_IsInsideVolume(*pStart, witness.v3From + v3Along * k_fAxleHalf, 1.0f) &&
+			!World_IsInsideVolume(*pStart, witness.v3From - v3Along * k_fAxleHalf, 1.0f))
+			return fail("neither axle is in the start volume at the take-off");
+	}
 	const bool bGrindEnd = strncmp(szEnd, "G_", 2) == 0;
 	Vec3 v3Position = witness.v3From + v3Normal * 0.05f;
 	for (int nStep = 0; nStep < 1000; ++nStep)
@@ -194,21 +243,38 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 				const float fAbove = v3Next.y - v3OnEdge.y;
 				if (fAcross <= k_fOverEdge && fAbove >= 0.0f && fAbove <= k_fGrindAbove && (!hit.bHit || hit.fFraction >= 1.0f) &&
 					World_IsInsideVolume(*pEnd, v3OnEdge, 1.0f))
+				{
+					if (pfDepth)
+						*pfDepth = Depth(*pEnd, v3OnEdge);
 					return true;
+				}
 			}
 		}
 		if (hit.bHit)
 		{
-			char szWhere[128];
+			char szWhere[160];
+			// Down on its wheels: the game asks its gap there, with both axles in the end volume.
+			if (!bGrindEnd && v3Velocity.y < 0.0f && hit.v3Normal.y > 0.5f)
+			{
+				const Vec3 v3Axles = hit.v3Position + hit.v3Normal * k_fAxleHeight;
+				if (World_IsInsideVolume(*pEnd, v3Axles + v3Horizontal * k_fAxleHalf, 1.0f) &&
+					World_IsInsideVolume(*pEnd, v3Axles - v3Horizontal * k_fAxleHalf, 1.0f))
+				{
+					if (pfDepth)
+						*pfDepth = std::min(Depth(*pEnd, v3Axles + v3Horizontal * k_fAxleHalf),
+							Depth(*pEnd, v3Axles - v3Horizontal * k_fAxleHalf));
+					return true;
+				}
+				snprintf(szWhere, sizeof(szWhere), "lands at (%.2f, %.2f, %.2f) after %.3f s, not in the end volume",
+					hit.v3Position.x, hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
+				return fail(szWhere);
+			}
 			snprintf(szWhere, sizeof(szWhere), "hits a polygon at (%.2f, %.2f, %.2f) after %.3f s", hit.v3Position.x,
 				hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
 			return fail(szWhere);
 		}
 		v3Position = v3Next;
 		v3Velocity = v3NextVelocity;
-		if (!bGrindEnd && v3Velocity.y < 0.0f && World_IsInsideVolume(*pEnd, v3Position + v3Horizontal * k_fAxleHalf, 1.0f) &&
-			World_IsInsideVolume(*pEnd, v3Position - v3Horizontal * k_fAxleHalf, 1.0f))
-			return true;
 	}
-	return fail("never comes down in the end volume");
+	return fail("never comes down");
 }

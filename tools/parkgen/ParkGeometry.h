@@ -41,6 +41,15 @@ public:
 	std::vector<World::GrindEdge> edges;
 };
 
-// Checks a witness jump of a gap; false with the reason when it fails.
+// The board's velocity right after the game's ollie from a surface of that normal, rolling at
+// v3Rolling along it.
+VL::Vec3 ParkGeometry_PopVelocity(const VL::Vec3& v3Rolling, const VL::Vec3& v3Normal);
+
+// Checks a witness jump of a gap as the game's board makes it: rolling at the witness's speed, an
+// ollie at the take-off point (the game's pop, whatever the witness's pop says) from ground no
+// flatter than the gap allows (the y of its normal at most fMaxTakeOffSlope), and down on its
+// wheels with both axles in the end volume (or over a grind edge of the end volume); false with
+// the reason when it fails. *pfDepth, when asked for, tells how far inside the end volume the
+// axles come down (0 at its edge, 1 at its centre), so that a search can prefer the deeper ones.
 bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart, const char* szEnd,
-	const SceneWitness& witness, std::string* pReason);
+	const SceneWitness& witness, std::string* pReason, float fMaxTakeOffSlope = 2.0f, float* pfDepth = nullptr);

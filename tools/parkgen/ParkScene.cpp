@@ -862,6 +862,21 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 				scene.witnesses.push_back(witness);
 			}
 		}
+		if (root.contains("unwitnessed"))
+		{
+			for (const json& u : root["unwitnessed"])
+			{
+				SceneUnwitnessed unwitnessed;
+				unwitnessed.nGapId = u["gap"].get<int>();
+				unwitnessed.sWhy = u["why"].get<std::string>();
+				if (unwitnessed.sWhy.empty())
+				{
+					sError = "unwitnessed gap " + std::to_string(unwitnessed.nGapId) + " needs its reason";
+					return false;
+				}
+				scene.unwitnessed.push_back(unwitnessed);
+			}
+		}
 		const Vec3 v3Sun = root["light"].contains("sunDirection") ? V3(root["light"]["sunDirection"]) : Vec3(0, 1, 0);
 		scene.v3SunDirection = v3Sun.GetNormalised();
 	}

@@ -48,7 +48,15 @@ struct SceneWitness
 	float fHeading = 0.0f;
 	float fClimb = 0.0f;
 	float fSpeed = 0.0f;
-	float fPop = 0.0f;
+	float fPop = 0.0f;          // read and kept, not used: a witness pops as the game's ollie does
+};
+
+// A gap no jump of the game's board makes with its volumes as they are, and why: the checks accept
+// it without a witness and say so, rather than a witness the game does not count.
+struct SceneUnwitnessed
+{
+	int nGapId = 0;
+	std::string sWhy;
 };
 
 struct ParkScene
@@ -72,6 +80,7 @@ struct ParkScene
 	std::vector<ParkEdgeData> edges;
 	std::vector<SceneVolume> volumes;
 	std::vector<SceneWitness> witnesses;
+	std::vector<SceneUnwitnessed> unwitnessed;
 	std::vector<SceneSign> signs;
 };
 

@@ -99,9 +99,9 @@ int main(int argc, char** argv)
 		{
 			SceneWitness witness;
 			if (ParkChecks_FindWitness(geometry, g, pGaps[g], witness))
-				printf("{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.1f, \"climb\": %.0f, \"speed\": %.0f, \"pop\": %.0f},\n",
+				printf("{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.1f, \"climb\": %.0f, \"speed\": %.0f},\n",
 					witness.nGapId, witness.v3From.x, witness.v3From.y, witness.v3From.z, witness.fHeading, witness.fClimb,
-					witness.fSpeed, witness.fPop);
+					witness.fSpeed);
 			else
 				printf("gap %d (%s to %s): none found\n", pGaps[g].nId & 0xFFF, pGaps[g].szStartMarker, pGaps[g].szEndMarker);
 			fflush(stdout);

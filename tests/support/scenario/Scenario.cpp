@@ -295,7 +295,25 @@ Scenario::~Scenario()
 	Stop();
 }
 
+struct Scenario::ParkFiles
+{
+	int nPark;
+	const std::string& sPark;
+	const std::string& sOctree;
+};
+
 bool Scenario::Start(unsigned nSeed, int nBundledPark)
+{
+	return StartWith(nSeed, nBundledPark, nullptr);
+}
+
+bool Scenario::StartInPark(int nPark, const std::string& sParkFile, const std::string& sOctreeFile, unsigned nSeed)
+{
+	const ParkFiles files{nPark, sParkFile, sOctreeFile};
+	return StartWith(nSeed, -1, &files);
+}
+
+bool Scenario::StartWith(unsigned nSeed, int nBundledPark, const ParkFiles* pFiles)
 {
 	Stop();
 	pImpl = std::make_unique<Impl>();
@@ -329,10 +347,20 @@ bool Scenario::Start(unsigned nSeed, int nBundledPark)
 
 	if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
 		return false;
-	const int nParkRow = nBundledPark >= 0 ? nBundledPark : k_nParkRow;
+	const int nParkRow = pFiles ? pFiles->nPark : nBundledPark >= 0 ? nBundledPark : k_nParkRow;
 	if (beforeParkLoads && !beforeParkLoads())
 		return false;
-	if (nBundledPark < 0 && !ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
+	if (pFiles)
+	{
+		const WorldInfo& row = g_pWorldInfo[nParkRow];
+		if (!TempFolders::WriteFile(impl.folders.sDocuments + "/" + row.szParkFile, pFiles->sPark) ||
+			!TempFolders::WriteFile(impl.folders.sDocuments + "/" + row.szOctreeFile, pFiles->sOctree))
+		{
+			std::fprintf(stderr, "scenario: cannot write the park's files\n");
+			return false;
+		}
+	}
+	else if (nBundledPark < 0 && !ScenarioPark_Write(impl.folders.sDocuments, k_nParkRow))
 	{
 		std::fprintf(stderr, "scenario: cannot write the park\n");
 		return false;

@@ -153,6 +153,9 @@ public:
 	// Brings the game into play from scratch; false (with a message on stderr) when a part fails.
 	// With nBundledPark, that row's own park as the build made it instead of the harness's park.
 	bool Start(unsigned nSeed = 1, int nBundledPark = -1);
+	// The same in park row nPark with the park and octree files given (written where that row's
+	// files are looked for): a park made in memory, such as a scene built by parkgen's library.
+	bool StartInPark(int nPark, const std::string& sParkFile, const std::string& sOctreeFile, unsigned nSeed = 1);
 	void Stop();
 	// Runs in Start once the game's folders are set, before the park loads (a downloadable park's
 	// pack is installed there, as the park list's download does); false fails Start.
@@ -183,6 +186,9 @@ public:
 	int FrameCount() const { return nFrame; }
 
 private:
+	struct ParkFiles;
+	bool StartWith(unsigned nSeed, int nBundledPark, const ParkFiles* pFiles);
+
 	struct Impl;
 	std::unique_ptr<Impl> pImpl;
 	std::vector<ScenarioStep> steps;
