@@ -71,7 +71,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{0, "mbbj.bin"},
 		{0, "mftr.bin"},
 		{0, "mimp.bin"},
-		{0, "mnb.bin"},
 		{0, "mntt.bin"},
 		{0, "mth.bin"},
 		{0, "mtj.bin"},
