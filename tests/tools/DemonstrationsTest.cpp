@@ -67,8 +67,6 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "m55tbg.bin"},
-		{0, "mbbj.bin"},
 		{0, "mftr.bin"},
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
