@@ -67,23 +67,11 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "m55tbg.bin"},
-		{0, "mbbj.bin"},
-		{0, "mbn.bin"},
-		{0, "mbs3.bin"},
-		{0, "mdl.bin"},
 		{0, "mftr.bin"},
 		{0, "mimp.bin"},
-		{0, "mn.bin"},
-		{0, "mnb.bin"},
-		{0, "mns.bin"},
-		{0, "mnstl.bin"},
 		{0, "mntt.bin"},
-		{0, "mpht.bin"},
 		{0, "mth.bin"},
 		{0, "mtj.bin"},
-		{0, "mts.bin"},
-		{0, "mtstl.bin"},
 	};
 	return s_files;
 }
