@@ -55,9 +55,36 @@ function(zembra_tests folder)
 	endif()
 endfunction()
 
+# The content builders whose runs make the resources. A tree configured with ZEMBRA_HOST_TOOLS runs
+# another tree's builds of these instead of building its own: a sanitized tree's builders would be
+# built again with sanitizers and run several times slower over the same pictures and parks, for
+# the same bytes. langpack stays in every tree: its tests run the tree's own build of it.
+set(ZEMBRA_HOST_TOOL_NAMES imggen pvrtcenc parkgen storagegen boardgen boarddigest wavgen)
+
+# zembra_host_tool(<name> <imported_var>): when ZEMBRA_HOST_TOOLS names a build tree and <name> is
+# one of its content builders, makes <name> the imported program of that tree (at tools/<name>, or
+# tools/<name>/<name> for a tool folder with a CMakeLists.txt of its own) and sets <imported_var>.
+function(zembra_host_tool name imported_var)
+	set(${imported_var} FALSE PARENT_SCOPE)
+	if(NOT ZEMBRA_HOST_TOOLS OR NOT name IN_LIST ZEMBRA_HOST_TOOL_NAMES)
+		return()
+	endif()
+	set(location ${ZEMBRA_HOST_TOOLS}/tools/${name})
+	if(EXISTS ${CMAKE_SOURCE_DIR}/tools/${name}/CMakeLists.txt)
+		set(location ${location}/${name})
+	endif()
+	add_executable(${name} IMPORTED GLOBAL)
+	set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${location})
+	set(${imported_var} TRUE PARENT_SCOPE)
+endfunction()
+
 # zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.
 function(zembra_tool name)
 	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	zembra_host_tool(${name} imported)
+	if(imported)
+		return()
+	endif()
 	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
 	add_executable(${name} ${sources})
 	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
