@@ -35,6 +35,17 @@ function(zembra_tests folder)
 	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
 	target_compile_definitions(${target} PRIVATE
 		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	# Parsing GoogleTest's header (and the standard headers most tests use) is a fifth to a quarter
+	# of compiling a test source: parsed once a program instead. ccache caches a compile that uses a
+	# precompiled header only when told to overlook the header's own macros and timestamps.
+	if(ZEMBRA_TEST_PCH)
+		target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio>
+			<cstdlib> <cstring> <filesystem> <functional> <memory> <string> <vector>)
+		if(CCACHE_PROGRAM)
+			set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+				${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+		endif()
+	endif()
 	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
 		# A sanitized test program takes about a second to start, which thousands of one-test runs
