@@ -35,6 +35,17 @@ function(zembra_tests folder)
 	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
 	target_compile_definitions(${target} PRIVATE
 		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	# Parsing GoogleTest's header (and the standard headers most tests use) is a fifth to a quarter
+	# of compiling a test source: parsed once a program instead. ccache caches a compile that uses a
+	# precompiled header only when told to overlook the header's own macros and timestamps.
+	if(ZEMBRA_TEST_PCH)
+		target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio>
+			<cstdlib> <cstring> <filesystem> <functional> <memory> <string> <vector>)
+		if(CCACHE_PROGRAM)
+			set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+				${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+		endif()
+	endif()
 	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
 		# A sanitized test program takes about a second to start, which thousands of one-test runs
@@ -55,9 +66,36 @@ function(zembra_tests folder)
 	endif()
 endfunction()
 
+# The content builders whose runs make the resources. A tree configured with ZEMBRA_HOST_TOOLS runs
+# another tree's builds of these instead of building its own: a sanitized tree's builders would be
+# built again with sanitizers and run several times slower over the same pictures and parks, for
+# the same bytes. langpack stays in every tree: its tests run the tree's own build of it.
+set(ZEMBRA_HOST_TOOL_NAMES imggen pvrtcenc parkgen storagegen boardgen boarddigest wavgen)
+
+# zembra_host_tool(<name> <imported_var>): when ZEMBRA_HOST_TOOLS names a build tree and <name> is
+# one of its content builders, makes <name> the imported program of that tree (at tools/<name>, or
+# tools/<name>/<name> for a tool folder with a CMakeLists.txt of its own) and sets <imported_var>.
+function(zembra_host_tool name imported_var)
+	set(${imported_var} FALSE PARENT_SCOPE)
+	if(NOT ZEMBRA_HOST_TOOLS OR NOT name IN_LIST ZEMBRA_HOST_TOOL_NAMES)
+		return()
+	endif()
+	set(location ${ZEMBRA_HOST_TOOLS}/tools/${name})
+	if(EXISTS ${CMAKE_SOURCE_DIR}/tools/${name}/CMakeLists.txt)
+		set(location ${location}/${name})
+	endif()
+	add_executable(${name} IMPORTED GLOBAL)
+	set_target_properties(${name} PROPERTIES IMPORTED_LOCATION ${location})
+	set(${imported_var} TRUE PARENT_SCOPE)
+endfunction()
+
 # zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.
 function(zembra_tool name)
 	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	zembra_host_tool(${name} imported)
+	if(imported)
+		return()
+	endif()
 	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
 	add_executable(${name} ${sources})
 	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
