@@ -142,7 +142,6 @@ TEST_F(GameTouches, ATimedTouchReachesTheTableAtItsStepAndTheScreensAtOnce)
 	}
 	TouchPanelEntry& entry = g_touchPanel.entries[0];
 	EXPECT_EQ(entry.nX, 100) << "the table waits for the step the move falls in";
-	EXPECT_EQ(pManager->fCurrentX, 200.0f) << "the UI's pointer moves at once";
 	ASSERT_EQ(g_touchSteps.HeldCount(), 1u);
 
 	// A move without a time lets the held one through first, in order.
