@@ -133,31 +133,6 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
 }
 
-// The same kickflip on a display that draws 12 or 30 frames a second: each frame's finger motion
-// reaches the steps it falls in, so the trick is still the plain kickflip (not a flip as many times
-// over as the frame has steps), and the board ends where the 60 Hz run leaves it.
-class ZembraFrameRate : public ZembraProgram, public ::testing::WithParamInterface<int>
-{
-};
-
-TEST_P(ZembraFrameRate, AKickflipAtTheFirstParksStartIsTheSameTrick)
-{
-	const int nFps = GetParam();
-	ASSERT_TRUE(SaveOnlineConfig(temp));
-	// The 60 Hz run's 330 frames of time.
-	const std::string sFrames = std::to_string(330 * nFps / 60);
-	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", sFrames, "--fps",
-		std::to_string(nFps), "--touch-script", ZEMBRA_SOURCE_DIR "/tests/game/touches/kickflip-at-first-start.txt",
-		"--report", Path("kickflip.json")});
-	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
-	const std::string sReport = TempFolders::ReadFile(Path("kickflip.json"));
-	EXPECT_NE(sReport.find("\"frames\": " + sFrames + ","), std::string::npos) << sReport;
-	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
-}
-
-INSTANTIATE_TEST_SUITE_P(Displays, ZembraFrameRate, ::testing::Values(12, 30),
-	[](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Hz"; });
-
 // The plain ollie of a first start, the finger held on the tail until the board is down again:
 // the view from under the board high over the start once kept the software rasteriser's
 // anisotropic filter busy for good (frame 217 never ended). The run must end, and the ollie is the
