@@ -1,5 +1,6 @@
 #include "shell/FrameDriver.h"
 
+#include "game/control/TouchSteps.h"
 #include "game/frame/GameBase.h"
 #include "media/SoundEngine.h"
 #include "online/VlCloud.h"
@@ -34,6 +35,17 @@ void FrameDriver::KillFocus(bool bAudio)
 	g_bHasFocus.store(false, std::memory_order_relaxed);
 }
 
+int FrameDriver::FrameMs(double fElapsedMs)
+{
+	// No upper limit (the game caps its own steps); the bound only keeps the conversion defined
+	// after a clock jump.
+	constexpr double k_fLongestMs = 2000000000.0;
+	int nMs = 0;
+	if (fElapsedMs >= 0.0)
+		nMs = fElapsedMs < k_fLongestMs ? static_cast<int>(fElapsedMs) : static_cast<int>(k_fLongestMs);
+	return nMs <= k_nShortFrameLimitMs ? k_nShortFrameMs : nMs;
+}
+
 bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 {
 	if (!bHasFocus)
@@ -48,17 +60,8 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 
 	if (bRestartTime)
 	{
-		const double fMs = (fMediaTime - fLastTime) * 1000.0;
-		// No upper limit (the game caps its own steps); the bound only keeps the conversion
-		// defined after a clock jump.
-		constexpr double k_fLongestMs = 2000000000.0;
-		if (fMs < 0.0)
-			nDt = 0;
-		else
-			nDt = fMs < k_fLongestMs ? static_cast<int>(fMs) : static_cast<int>(k_fLongestMs);
+		nDt = FrameMs((fMediaTime - fLastTime) * 1000.0);
 		fLastTime = fMediaTime;
-		if (nDt <= k_nShortFrameLimitMs)
-			nDt = k_nShortFrameMs;
 	}
 	else
 	{
@@ -71,6 +74,9 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 		++g_nNumTicksPaused;
 	else if (!VlCloud_bPauseWhileWaitingForApproval && pGame)
 	{
+		// The frame is drawn at fWallMs: the touches of its nDt milliseconds go to the steps they
+		// fall in.
+		g_touchSteps.SetFrameTime(fWallMs);
 		pGame->Update(nDt);
 		pGame->Render();
 		Keyboard_DrawTextbox();

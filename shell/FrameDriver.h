@@ -34,6 +34,10 @@ public:
 	// under a pause, which shows the previous image again).
 	bool Tick(double fMediaTime, double fWallMs);
 
+	// The frame time handed to an update that follows fElapsedMs of the clock: whole milliseconds,
+	// k_nShortFrameMs up to k_nShortFrameLimitMs (and for a clock that went back).
+	static int FrameMs(double fElapsedMs);
+
 	// The frame time handed to the last update, in milliseconds.
 	int GetFrameTime() const { return nDt; }
 

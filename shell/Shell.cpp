@@ -15,8 +15,6 @@
 namespace
 {
 
-// The display refresh that a run of fixed frames simulates.
-constexpr double k_fRunModeFrameSeconds = 1.0 / 60.0;
 // How long a window without focus sleeps between looks at the event queue.
 constexpr int k_nUnfocusedSleepMs = 10;
 
@@ -132,7 +130,7 @@ void Shell::HandleEvent(const AppEvent& event, double fWallMs)
 	case eAppEvent_TouchMoved:
 		if ((bFieldTouch && event.nTouchId == nFieldTouchId) || (bOverlayTouch && event.nTouchId == nOverlayTouchId))
 			break;
-		view.touchInput.Moved(&touch, 1);
+		view.touchInput.Moved(&touch, 1, fWallMs);
 		break;
 	case eAppEvent_TouchEnded:
 		if (bOverlayTouch && event.nTouchId == nOverlayTouchId)
@@ -225,6 +223,8 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 	const bool bFixedFrames = options.nFrames > 0;
 	if (bFixedFrames)
 		shell.view.SetVSync(false);
+	// The display refresh that a run of fixed frames simulates.
+	const double fFrameSeconds = 1.0 / double(options.nFramesPerSecond > 0 ? options.nFramesPerSecond : 60);
 
 	const double fStartMedia = Clock_GetMediaTime();
 	const double fStartWallMs = Clock_GetWallTimeMs();
@@ -238,8 +238,8 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 		const uint32_t nFrameTicks = AppEvents_GetTicks();
 		if (bFixedFrames)
 		{
-			fMedia = fStartMedia + nFrame * k_fRunModeFrameSeconds;
-			fWallMs = fStartWallMs + nFrame * k_fRunModeFrameSeconds * 1000.0;
+			fMedia = fStartMedia + nFrame * fFrameSeconds;
+			fWallMs = fStartWallMs + nFrame * fFrameSeconds * 1000.0;
 		}
 		else
 		{

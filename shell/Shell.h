@@ -51,9 +51,10 @@ struct ShellRunOptions
 {
 	GLView::Options view;
 	// 0: frames follow the display until the window closes. Otherwise exactly that many frames
-	// after the first one, at a steady 60 Hz of simulated time (for tests and recordings), after
-	// which the application terminates.
+	// after the first one, at a steady nFramesPerSecond of simulated time (for tests and
+	// recordings), after which the application terminates.
 	int nFrames = 0;
+	int nFramesPerSecond = 60;
 	// With nFrames: where the last frame is saved as a PNG (none when empty).
 	std::string sSavePng;
 	// Touches replayed at their times from the start of the run.

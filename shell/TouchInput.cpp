@@ -1,5 +1,6 @@
 #include "shell/TouchInput.h"
 
+#include "game/control/TouchSteps.h"
 #include "game/frame/GameBase.h"
 #include "shell/DeviceSettings.h"
 #include "shell/FramePause.h"
@@ -88,16 +89,18 @@ void TouchInput::Began(const TouchPoint* pTouches, int nCount, double fNowMs)
 		// replaces it, so the game never sees that release.
 		queue[1][nSlot].bPending = 0;
 		queue[0][nSlot].fTimeMs = fNowMs;
+		const TouchEventTime time(fNowMs);
 		if (pGame)
 			pGame->OnScreenPressed(ToPixel(fScale * touch.fX), ToPixel(fScale * touch.fY), nSlot,
 				GetForce(touch));
 	}
 }
 
-void TouchInput::Moved(const TouchPoint* pTouches, int nCount)
+void TouchInput::Moved(const TouchPoint* pTouches, int nCount, double fNowMs)
 {
 	if (!pTouches)
 		return;
+	const TouchEventTime time(fNowMs);
 	for (int i = 0; i < nCount; ++i)
 	{
 		const TouchPoint& touch = pTouches[i];
@@ -122,6 +125,7 @@ void TouchInput::Ended(const TouchPoint* pTouches, int nCount, double fNowMs)
 		const float fForce = GetForce(touch);
 		if (fNowMs - queue[0][nSlot].fTimeMs > k_fHoldBackMs)
 		{
+			const TouchEventTime time(fNowMs);
 			if (pGame)
 				pGame->OnScreenReleased(ToPixel(fScale * touch.fX), ToPixel(fScale * touch.fY), nSlot,
 					fForce);
@@ -167,6 +171,9 @@ void TouchInput::DeliverDueReleases(double fNowMs)
 		if (!release.bPending || fNowMs - queue[0][i].fTimeMs <= k_fHoldBackMs)
 			continue;
 		release.bPending = 0;
+		// It counts from the moment it became due, so that the steps of a long frame see the
+		// press for the time the hold-back asks, and no more.
+		const TouchEventTime time(queue[0][i].fTimeMs + k_fHoldBackMs);
 		if (pGame)
 			pGame->OnScreenReleased(ToPixel(release.fX), ToPixel(release.fY),
 				static_cast<int>(release.nSlot), release.fForce);

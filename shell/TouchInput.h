@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/control/TouchSteps.h"
 #include "game/frame/GameBase.h"
 
 #include <cstdint>
@@ -33,7 +34,8 @@ struct TouchQueueEntry
 // holds none. A release that comes k_fHoldBackMs or less after its press is held back until the
 // first frame at which more time has passed, so that the game's fixed-step update sees every tap
 // pressed for at least one step. Positions reach the game in framebuffer pixels.
-// Times are wall-clock milliseconds, passed in by the caller.
+// Times are wall-clock milliseconds, passed in by the caller; every operation reaches the game with
+// its time (TouchEventTime), so that the game hands it to the fixed step it falls in.
 class TouchInput
 {
 public:
@@ -48,13 +50,13 @@ public:
 	void SetScale(double fScale) { this->fScale = fScale; }
 
 	void Began(const TouchPoint* pTouches, int nCount, double fNowMs);
-	void Moved(const TouchPoint* pTouches, int nCount);
+	void Moved(const TouchPoint* pTouches, int nCount, double fNowMs = TouchSteps::k_fNow);
 	void Ended(const TouchPoint* pTouches, int nCount, double fNowMs);
 	// The gesture was cancelled: every slot is freed. Held-back releases stay due.
 	void Cancelled();
 
 	// A step of the frame tick, before the update: delivers, slot by slot, the held-back
-	// releases whose press is more than k_fHoldBackMs old.
+	// releases whose press is more than k_fHoldBackMs old, each timed k_fHoldBackMs after its press.
 	void DeliverDueReleases(double fNowMs);
 
 	// The slot of the touch: the one it holds, else the lowest free one (which it then holds),

@@ -25,15 +25,18 @@ namespace
 constexpr int k_nUsageExitCode = 2;
 // Far beyond any screen; keeps the framebuffer's byte count well inside an int.
 constexpr long k_nMaxViewSide = 8192;
+// The fastest display a run of fixed frames simulates.
+constexpr long k_nMaxFramesPerSecond = 240;
 
 void PrintUsage()
 {
 	fprintf(stderr,
-		"usage: zembra [--headless] [--size WxH] [--frames N [--screenshot FILE.png] [--report FILE]]\n"
+		"usage: zembra [--headless] [--size WxH] [--frames N [--fps N] [--screenshot FILE.png] [--report FILE]]\n"
 		"              [--touch-script FILE] [--park N]\n"
 		"  --headless          draw off screen and play no sound (no display needed)\n"
 		"  --size WxH          view size in points (default 540x960)\n"
 		"  --frames N          run N frames of 60 Hz after the first, then quit\n"
+		"  --fps N             with --frames: N frames a second instead of 60 (1 to 240)\n"
 		"  --screenshot FILE   with --frames: save the last frame as a PNG\n"
 		"  --report FILE       with --frames: write the game's state at the end as JSON\n"
 		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n"
@@ -109,6 +112,7 @@ int main(int nArgs, char** ppszArgs)
 	bool bHeadless = false;
 	ReportRequest report;
 	const char* szTouchScript = nullptr;
+	bool bFps = false;
 	for (int i = 1; i < nArgs; ++i)
 	{
 		const char* szFlag = ppszArgs[i];
@@ -121,10 +125,16 @@ int main(int nArgs, char** ppszArgs)
 		}
 		long nFrames = 0;
 		long nPark = 0;
+		long nFps = 0;
 		if (strcmp(szFlag, "--headless") == 0)
 			bHeadless = true;
 		else if (strcmp(szFlag, "--frames") == 0 && ParsePositive(szValue, INT_MAX, &nFrames))
 			options.nFrames = int(nFrames);
+		else if (strcmp(szFlag, "--fps") == 0 && ParsePositive(szValue, k_nMaxFramesPerSecond, &nFps))
+		{
+			options.nFramesPerSecond = int(nFps);
+			bFps = true;
+		}
 		else if (strcmp(szFlag, "--screenshot") == 0)
 			options.sSavePng = szValue;
 		else if (strcmp(szFlag, "--report") == 0)
@@ -145,8 +155,8 @@ int main(int nArgs, char** ppszArgs)
 		}
 		i += bTakesValue ? 1 : 0;
 	}
-	// A picture or a report of "the end" needs a run that ends by itself.
-	if ((!options.sSavePng.empty() || report.szPath) && options.nFrames == 0)
+	// A picture or a report of "the end", and a simulated frame rate, need a run that ends by itself.
+	if ((!options.sSavePng.empty() || report.szPath || bFps) && options.nFrames == 0)
 	{
 		PrintUsage();
 		return k_nUsageExitCode;

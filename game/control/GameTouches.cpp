@@ -2,6 +2,7 @@
 
 #include "game/control/BoardPress.h"
 #include "game/control/TouchPanel.h"
+#include "game/control/TouchSteps.h"
 #include "game/hud/TouchEffect.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
@@ -40,6 +41,62 @@ void WritePosition(const Game& game, TouchPanelEntry& entry, int x, int y, int32
 	entry.fForce = fForce;
 }
 
+// The touch table's and the board's part of a press.
+void ApplyPress(Game& game, int x, int y, int nTouch, float fForce)
+{
+	TouchPanelEntry* pEntry = Entry(nTouch);
+	if (!pEntry)
+		return;
+	WritePosition(game, *pEntry, x, y, 1, fForce);
+	pEntry->nPreviousX = pEntry->nPressX = pEntry->nX;
+	pEntry->nPreviousY = pEntry->nPressY = pEntry->nY;
+	BoardPress_OnPressed(game, x, y, nTouch, fForce);
+}
+
+void ApplyMove(const Game& game, int x, int y, int nTouch, float fForce)
+{
+	if (TouchPanelEntry* pEntry = Entry(nTouch))
+		WritePosition(game, *pEntry, x, y, 1, fForce);
+}
+
+void ApplyRelease(const Game& game, int x, int y, int nTouch, float fForce)
+{
+	if (TouchPanelEntry* pEntry = Entry(nTouch))
+	{
+		WritePosition(game, *pEntry, x, y, 0, fForce);
+		BoardPress_OnReleased(nTouch);
+	}
+}
+
+// The table's and the board's part waits for its step when the operation carries a time.
+bool Held(TimedTouch::Kind eKind, int x, int y, int nTouch, float fForce)
+{
+	TimedTouch touch;
+	touch.eKind = eKind;
+	touch.x = x;
+	touch.y = y;
+	touch.nTouch = nTouch;
+	touch.fForce = fForce;
+	touch.fTimeMs = g_touchSteps.GetEventTime();
+	return g_touchSteps.Hold(touch, GameTouches_Apply);
+}
+
+}
+
+void GameTouches_Apply(const TimedTouch& touch)
+{
+	switch (touch.eKind)
+	{
+	case TimedTouch::ePress:
+		ApplyPress(g_game, touch.x, touch.y, touch.nTouch, touch.fForce);
+		break;
+	case TimedTouch::eMove:
+		ApplyMove(g_game, touch.x, touch.y, touch.nTouch, touch.fForce);
+		break;
+	case TimedTouch::eRelease:
+		ApplyRelease(g_game, touch.x, touch.y, touch.nTouch, touch.fForce);
+		break;
+	}
 }
 
 void Game::OnScreenPressed(int x, int y, int nTouch, float fForce)
@@ -50,13 +107,8 @@ void Game::OnScreenPressed(int x, int y, int nTouch, float fForce)
 		pManager->OnMousePressed(ToUnits(x, renderer.nUiWidth, nFramebufferWidth),
 			ToUnits(y, renderer.nUiHeight, nFramebufferHeight));
 	}
-	TouchPanelEntry* pEntry = Entry(nTouch);
-	if (!pEntry)
-		return;
-	WritePosition(*this, *pEntry, x, y, 1, fForce);
-	pEntry->nPreviousX = pEntry->nPressX = pEntry->nX;
-	pEntry->nPreviousY = pEntry->nPressY = pEntry->nY;
-	BoardPress_OnPressed(*this, x, y, nTouch, fForce);
+	if (!Held(TimedTouch::ePress, x, y, nTouch, fForce))
+		ApplyPress(*this, x, y, nTouch, fForce);
 }
 
 void Game::OnScreenMoved(int x, int y, int nTouch, float fForce)
@@ -67,8 +119,8 @@ void Game::OnScreenMoved(int x, int y, int nTouch, float fForce)
 		pManager->OnMouseMoved(ToUnits(x, renderer.nUiWidth, nFramebufferWidth),
 			ToUnits(y, renderer.nUiHeight, nFramebufferHeight));
 	}
-	if (TouchPanelEntry* pEntry = Entry(nTouch))
-		WritePosition(*this, *pEntry, x, y, 1, fForce);
+	if (!Held(TimedTouch::eMove, x, y, nTouch, fForce))
+		ApplyMove(*this, x, y, nTouch, fForce);
 }
 
 void Game::OnScreenReleased(int x, int y, int nTouch, float fForce)
@@ -79,15 +131,14 @@ void Game::OnScreenReleased(int x, int y, int nTouch, float fForce)
 		pManager->OnMouseReleased(ToUnits(x, renderer.nUiWidth, nFramebufferWidth),
 			ToUnits(y, renderer.nUiHeight, nFramebufferHeight));
 	}
-	if (TouchPanelEntry* pEntry = Entry(nTouch))
-	{
-		WritePosition(*this, *pEntry, x, y, 0, fForce);
-		BoardPress_OnReleased(nTouch);
-	}
+	if (!Held(TimedTouch::eRelease, x, y, nTouch, fForce))
+		ApplyRelease(*this, x, y, nTouch, fForce);
 }
 
 void Game::ClearScreenPresses()
 {
+	// What the cancelled gesture did before the cancel still happens first, in its order.
+	g_touchSteps.Flush(GameTouches_Apply);
 	for (TouchPanelEntry& entry : g_touchPanel.entries)
 		entry = TouchPanelEntry();
 	BoardPress_Clear();

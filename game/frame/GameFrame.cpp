@@ -7,6 +7,7 @@
 #include "board/Skateboard.h"
 #include "game/control/BoardControl.h"
 #include "game/control/TouchPanel.h"
+#include "game/control/TouchSteps.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
@@ -82,6 +83,74 @@ namespace
 constexpr float k_fLoadScreenFadeRate = 2.0f;
 constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 
+// How deep the updates are nested: the replay editor runs whole frames from inside a step.
+int s_nUpdateDepth = 0;
+
+// The fixed steps the game time held pays for, counted as the step loops count them.
+int StepsDue(float fTotalDt)
+{
+	int nSteps = 0;
+	for (float f = fTotalDt; f >= k_fStepSeconds && nSteps < 64; f -= k_fStepSeconds)
+		++nSteps;
+	return nSteps;
+}
+
+// Before step nStep of a frame's loop (from 0): the touches that step takes (TouchSteps.h). The
+// first step's were handed over at the start of the frame; a later one is a step of its own, and
+// in play it sees the park through the camera the last step left, as a step at a frame of its own
+// would.
+void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
+{
+	if (nStep == 0 || s_nUpdateDepth != 1)
+		return;
+	g_touchSteps.StepRan();
+	if (bPlay)
+		game.UpdateViewAndProjection();
+	g_touchSteps.ReleaseForStep(nStep, GameTouches_Apply);
+}
+
+// The frame's hold on the touch operations: only the outermost update of a nest hands them over,
+// and at its end it lets through whatever no step took.
+class FrameTouches
+{
+public:
+	FrameTouches(const Game& game, int nMilliseconds) : game(game), bOuter(s_nUpdateDepth++ == 0), nTickAtStart(game.nTick)
+	{
+		if (!bOuter)
+			return;
+		g_touchSteps.BeginFrame(nMilliseconds);
+		// Start-up runs no steps: its frames take the touches at once, as they came.
+		if (g_nFirstUpdate != 0)
+			g_touchSteps.Flush(GameTouches_Apply);
+	}
+	~FrameTouches()
+	{
+		--s_nUpdateDepth;
+		if (!bOuter)
+			return;
+		if (game.nTick != nTickAtStart)
+			g_touchSteps.StepRan();
+		g_touchSteps.ReleaseAll(GameTouches_Apply);
+	}
+	FrameTouches(const FrameTouches&) = delete;
+	FrameTouches& operator=(const FrameTouches&) = delete;
+
+	// The frame's game time is known: the touches of its first step (all of them when it runs one
+	// step or none).
+	void TimeKnown(float fTotalDt) const
+	{
+		if (!bOuter)
+			return;
+		g_touchSteps.PlanSteps(StepsDue(fTotalDt));
+		g_touchSteps.ReleaseForStep(0, GameTouches_Apply);
+	}
+
+private:
+	const Game& game;
+	bool bOuter;
+	uint32_t nTickAtStart;
+};
+
 // A fade of the screen fader is under way.
 bool IsFaderRunning(const UiManagerBase* pManager)
 {
@@ -123,8 +192,9 @@ void FadeOverlayInMenus(WorldOverlay* pOverlay)
 // left for play.
 void RunMenuLoop(Game& game)
 {
-	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
+	for (int nStep = 0; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
 	{
+		TouchesBeforeStep(game, nStep, false);
 		++game.nTick;
 		Game_StepSkateboardRenderHack();
 		if (g_pUiManagerBase)
@@ -217,8 +287,9 @@ void RunPlayFrame(Game& game)
 		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
 	}
 
-	while (g_gameFrameTimes.fTotalDt >= k_fStepSeconds)
+	for (int nStep = 0; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
 	{
+		TouchesBeforeStep(game, nStep, true);
 		if (!RunFixedStep(game))
 			break;
 		// The steps that follow see this step's touches as the previous ones.
@@ -243,6 +314,7 @@ bool Game::InitialiseUpdate()
 void Game::Update(int nMilliseconds)
 {
 	GameFrameTimes& times = g_gameFrameTimes;
+	const FrameTouches frameTouches(*this, nMilliseconds);
 
 	VlServer_StartNextRawFile();
 
@@ -277,6 +349,7 @@ void Game::Update(int nMilliseconds)
 	GameSlowMotion_AddFrameTime(nTick, nMilliseconds);
 	if (times.fTotalDt > k_fMaxFrameSeconds)
 		times.fTotalDt = k_fMaxFrameSeconds;
+	frameTouches.TimeKnown(times.fTotalDt);
 	g_fSoundFade = 1.0f;
 
 	if (g_eGameMode == eGameModeParkLoading)

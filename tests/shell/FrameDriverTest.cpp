@@ -110,6 +110,15 @@ TEST_F(FrameDriverTest, DeliversDueReleasesBeforeTheUpdate)
 		(Calls{"Pressed 3 0 0 -1", "Update 16", "Render", "Released 3 0 0 -1", "Update 16", "Render"}));
 }
 
+TEST_F(FrameDriverTest, HandsTheUpdateTheTimeItsFrameIsDrawnAt)
+{
+	driver.SetFocus(false);
+	driver.Tick(1.0, 5000.0);
+	driver.Tick(1.0833334, 5083.3);
+	EXPECT_EQ(game.frameTimes, (std::vector<double>{5000.0, 5083.3}));
+	EXPECT_EQ(driver.GetFrameTime(), 83);
+}
+
 TEST_F(FrameDriverTest, LoginPauseSkipsUpdateAndRenderCountsTicksAndStillPresents)
 {
 	driver.SetFocus(false);

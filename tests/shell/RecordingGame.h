@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/control/TouchSteps.h"
 #include "game/frame/GameBase.h"
 
 #include <GLES2/gl2.h>
@@ -10,14 +11,21 @@
 
 // A game that writes down every call the shell makes, in order, as short texts:
 // "Initialise", "Update 16", "Render", "Pressed 10 20 0 -1", "Wake", "Sleep", ...
-// With bClear, Render clears the bound framebuffer to the clear colour.
+// With bClear, Render clears the bound framebuffer to the clear colour. The touch clock's times
+// the touches and the updates came with are written down beside them.
 class RecordingGame : public GameBase
 {
 public:
 	void Initialise() override { Record("Initialise"); }
 	void Finalise() override { Record("Finalise"); }
 	void OnTermination() override { Record("Terminate"); }
-	void Update(int nMilliseconds) override { Record("Update " + std::to_string(nMilliseconds)); }
+	void Update(int nMilliseconds) override
+	{
+		Record("Update " + std::to_string(nMilliseconds));
+		// The game's update takes the frame's time once.
+		frameTimes.push_back(g_touchSteps.GetFrameTime());
+		g_touchSteps.SetFrameTime(TouchSteps::k_fNow);
+	}
 	void Render() override
 	{
 		Record("Render");
@@ -48,6 +56,8 @@ public:
 	}
 
 	std::vector<std::string> calls;
+	std::vector<double> touchTimes;   // of each press, move and release
+	std::vector<double> frameTimes;   // of each update
 	bool bClear = false;
 	float fClear[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 
@@ -57,5 +67,6 @@ private:
 		char szCall[96];
 		snprintf(szCall, sizeof(szCall), "%s %d %d %d %g", szKind, x, y, nTouch, double(fForce));
 		Record(szCall);
+		touchTimes.push_back(g_touchSteps.GetEventTime());
 	}
 };

@@ -292,6 +292,26 @@ TEST_F(TouchInputTest, QuickTapsThroughTheEventPathAreDownForOneUpdate)
 	EXPECT_GT(nOneUpdate, nCases * 9 / 10) << nOneUpdate << " of " << nCases;
 }
 
+// The game hands each touch to the fixed step its time falls in: every operation comes with its
+// own time, a held-back release with the moment it became due, and none leaks to what follows.
+TEST_F(TouchInputTest, EveryTouchReachesTheGameWithItsTime)
+{
+	Press(1, 10, 10, 1000.0);
+	const TouchPoint touch = Touch(1, 12, 10);
+	input.Moved(&touch, 1, 1010.0);
+	Release(1, 12, 10, 1040.0);
+	Press(2, 20, 20, 2000.0);
+	Release(2, 20, 20, 2012.0);
+	input.DeliverDueReleases(2010.0);
+	input.DeliverDueReleases(2050.0);
+	EXPECT_EQ(game.calls.size(), 5u);
+	EXPECT_EQ(game.touchTimes, (std::vector<double>{1000.0, 1010.0, 1040.0, 2000.0, 2017.0}));
+	EXPECT_FALSE(g_touchSteps.HasEventTime());
+
+	Move(2, 30, 30);
+	EXPECT_EQ(game.touchTimes.back(), TouchSteps::k_fNow) << "a move without a time acts at once";
+}
+
 TEST(ShellEventTime, IsTheFramesTimeLessTheEventsAge)
 {
 	AppEvent event;

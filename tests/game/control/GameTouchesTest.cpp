@@ -1,4 +1,5 @@
 #include "game/control/TouchPanel.h"
+#include "game/control/TouchSteps.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/hud/TouchEffect.h"
@@ -130,6 +131,33 @@ TEST_F(GameTouches, ClearingEmptiesEveryEntryAndStepsTheTrailsOnce)
 	EXPECT_EQ(effect.nRingIndex, 1);
 	EXPECT_EQ(effect.trails[0][1].bActive, 0) << "the trails recorded the cleared table";
 	EXPECT_EQ(g_touchPanel.nWidth, 640) << "the HUD size is not a touch";
+}
+
+TEST_F(GameTouches, ATimedTouchReachesTheTableAtItsStepAndTheScreensAtOnce)
+{
+	g_game.OnScreenPressed(10, 10, 0, -1.0f);
+	{
+		const TouchEventTime time(500.0);
+		g_game.OnScreenMoved(20, 30, 0, -1.0f);
+	}
+	TouchPanelEntry& entry = g_touchPanel.entries[0];
+	EXPECT_EQ(entry.nX, 100) << "the table waits for the step the move falls in";
+	ASSERT_EQ(g_touchSteps.HeldCount(), 1u);
+
+	// A move without a time lets the held one through first, in order.
+	g_game.OnScreenMoved(30, 40, 0, -1.0f);
+	EXPECT_EQ(g_touchSteps.HeldCount(), 0u);
+	EXPECT_EQ(entry.nX, 300);
+
+	// A cancelled gesture: what came before the cancel still happens, then everything is cleared.
+	{
+		const TouchEventTime time(600.0);
+		g_game.OnScreenReleased(30, 40, 0, -1.0f);
+	}
+	g_game.ClearScreenPresses();
+	EXPECT_EQ(g_touchSteps.HeldCount(), 0u);
+	EXPECT_EQ(entry.nPressed, 0);
+	g_touchSteps.Reset();
 }
 
 TEST(GameWake, WakingBeforeStartUpHasFinishedDoesNothing)

@@ -24,6 +24,7 @@
 #include "game/control/BoardPress.h"
 #include "game/control/ContactScan.h"
 #include "game/control/TouchPanel.h"
+#include "game/control/TouchSteps.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
@@ -41,6 +42,7 @@
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
 #include "platform/Folders.h"
+#include "shell/TouchInput.h"
 #include "shell/TouchScript.h"
 #include "support/GameWorld.h"
 #include "support/TempFolders.h"
@@ -177,6 +179,7 @@ void ResetPlay()
 	BoardContactRecords_Clear();
 	BoardControl_Reset();
 	BoardPress_Clear();
+	g_touchSteps.Reset();
 }
 
 }
@@ -563,6 +566,45 @@ ScenarioStep Scenario::Now() const
 	for (int i = 0; i < eHookCount; ++i)
 		step.anHookCalls[i] = s_anHookCalls[i];
 	return step;
+}
+
+void Scenario::PlayScript(const std::vector<TouchScriptEvent>& events, int nFrameMs, double fDurationMs)
+{
+	TouchInput input(&g_game);
+	size_t nNext = 0;
+	for (int k = 1; double(k) * nFrameMs <= fDurationMs; ++k)
+	{
+		const double fFrameMs = double(k) * nFrameMs;
+		for (; nNext < events.size() && events[nNext].fTimeMs <= fFrameMs; ++nNext)
+		{
+			const TouchScriptEvent& event = events[nNext];
+			TouchPoint touch;
+			touch.nId = event.nId;
+			touch.fX = event.fX;
+			touch.fY = event.fY;
+			if (event.eKind == TouchScriptEvent::eDown)
+				input.Began(&touch, 1, event.fTimeMs);
+			else if (event.eKind == TouchScriptEvent::eMove)
+				input.Moved(&touch, 1, event.fTimeMs);
+			else if (event.eKind == TouchScriptEvent::eUp)
+				input.Ended(&touch, 1, event.fTimeMs);
+			else
+				input.Cancelled();
+		}
+		input.DeliverDueReleases(fFrameMs);
+
+		for (int32_t& n : s_anHookCalls)
+			n = 0;
+		const int32_t nTickBefore = g_game.nPlayTick;
+		g_touchSteps.SetFrameTime(fFrameMs);
+		g_game.Update(nFrameMs);
+		g_game.UpdateViewAndProjection();
+		++nFrame;
+
+		ScenarioStep step = Now();
+		step.nStepsInFrame = g_game.nPlayTick - nTickBefore;
+		steps.push_back(step);
+	}
 }
 
 void Scenario::Run(const std::vector<ScenarioTouch>& script, int nFrames)

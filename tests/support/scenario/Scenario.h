@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "board/DurorTouch.h"
+#include "shell/TouchScript.h"
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec2.h"
 #include "engine/common/Vec3.h"
@@ -175,6 +176,14 @@ public:
 	void Run(const std::vector<ScenarioTouch>& script, int nFrames);
 	// One frame: the touches due now, then g_game.Update(16), then its record.
 	void Frame(const std::vector<ScenarioTouch>& script);
+
+	// Plays a touch script (positions in pixels of the 640 x 960 view) as the shell plays one,
+	// in frames of nFrameMs on the touch clock: frame k is drawn at k x nFrameMs; the events up to
+	// then go through the shell's touch input with their own times (slots, the hold-back of short
+	// taps), then the due releases, then g_game.Update(nFrameMs) with the frame's time, as the
+	// frame driver runs it. A frame of 16 ms runs one step, of 33 ms two, of 83 ms five (and
+	// sometimes one more). Runs the frames that fit in fDurationMs, one record each.
+	void PlayScript(const std::vector<TouchScriptEvent>& events, int nFrameMs, double fDurationMs);
 
 	// The pixel a target is at now (640 x 960, from the top left); for Here, the slot's finger.
 	VL::Vec2 Pixel(const ScenarioTarget& target, int nSlot = 0) const;

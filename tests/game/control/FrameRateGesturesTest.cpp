@@ -1,0 +1,150 @@
+#include "support/scenario/TrickScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/DynamicObjectSkateboard.h"
+#include "game/control/TouchSteps.h"
+#include "game/frame/GameFrame.h"
+#include "support/GLTest.h"
+
+// One gesture, played as the shell plays a touch script, in frames of 16, 33 and 83 ms (60, 30
+// and 12 frames a second): each frame's touches reach the fixed steps their times fall in, so the
+// gesture makes the same tricks and the board takes the same path whatever the frame rate.
+
+namespace
+{
+
+struct GestureCase
+{
+	const char* szName;
+	const char* szScript;      // in tests/game/touches
+	float fRollingSpeed;       // the board rolls nose first at this speed when the script starts
+	double fDurationMs;
+	bool bTricks;              // the gesture lands at least one trick
+	float fMostApart;          // the board's centre at the same step, at most this far from the 60 Hz run's
+};
+
+void PrintTo(const GestureCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+struct GestureRun
+{
+	std::vector<int32_t> tricks;
+	std::vector<std::wstring> names;   // the HUD's trick names, without the combo's score
+	std::vector<ScenarioStep> frames;
+	int32_t nScore = 0;
+};
+
+std::vector<TouchScriptEvent> ReadScript(const char* szScript)
+{
+	std::ifstream file(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	std::vector<TouchScriptEvent> events;
+	std::string sError;
+	EXPECT_TRUE(TouchScript_Parse(text.str(), &events, &sError)) << szScript << ": " << sError;
+	return events;
+}
+
+bool Play(const GestureCase& c, int nFrameMs, GestureRun* pRun)
+{
+	TrickScenario harness;
+	std::string sError;
+	if (!harness.Start(&sError))
+	{
+		ADD_FAILURE() << sError;
+		return false;
+	}
+	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(c.fRollingSpeed));
+	harness.scenario.PlayScript(ReadScript(c.szScript), nFrameMs, c.fDurationMs);
+	pRun->tricks = harness.log.TrickIds();
+	for (const std::wstring& sText : harness.log.texts)
+		if (sText.rfind(L"Score: ", 0) != 0)
+			pRun->names.push_back(sText);
+	pRun->frames = harness.scenario.Steps();
+	pRun->nScore = g_nScore;
+	return true;
+}
+
+std::string Narrow(const std::vector<std::wstring>& names)
+{
+	std::string s;
+	for (const std::wstring& sName : names)
+	{
+		for (wchar_t c : sName)
+			s += char(c);
+		s += "; ";
+	}
+	return s;
+}
+
+class FrameRateGesture : public ::testing::TestWithParam<GestureCase>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+TEST_P(FrameRateGesture, MakesTheSameTricksAndPathAt12And30And60FramesASecond)
+{
+	const GestureCase& c = GetParam();
+	GestureRun at60;
+	ASSERT_TRUE(Play(c, 16, &at60));
+	if (c.bTricks)
+		ASSERT_FALSE(at60.tricks.empty()) << "the gesture lands a trick at 60 frames a second";
+	else
+		ASSERT_TRUE(at60.tricks.empty());
+
+	for (int nFrameMs : {33, 83})
+	{
+		SCOPED_TRACE(std::to_string(nFrameMs) + " ms frames");
+		GestureRun run;
+		ASSERT_TRUE(Play(c, nFrameMs, &run));
+		EXPECT_EQ(run.tricks, at60.tricks) << Narrow(run.names) << " against " << Narrow(at60.names);
+		EXPECT_EQ(run.names, at60.names) << Narrow(run.names);
+		ASSERT_FALSE(run.frames.empty());
+
+		// The board at the step each frame ended on, against the 60 Hz run at that step.
+		size_t nCompared = 0;
+		float fFarthest = 0.0f;
+		int32_t nFarthestTick = 0;
+		for (const ScenarioStep& frame : run.frames)
+		{
+			for (const ScenarioStep& reference : at60.frames)
+			{
+				if (reference.nPlayTick != frame.nPlayTick)
+					continue;
+				const float fApart = (frame.frame.v3Translation - reference.frame.v3Translation).Length();
+				if (fApart > fFarthest)
+				{
+					fFarthest = fApart;
+					nFarthestTick = frame.nPlayTick;
+				}
+				++nCompared;
+				break;
+			}
+		}
+		EXPECT_GT(nCompared * 2, run.frames.size()) << "most frames end on a step the 60 Hz run ended on too";
+		EXPECT_LE(fFarthest, c.fMostApart) << "at step " << nFarthestTick;
+
+		const VL::Vec3 v3Start = at60.frames.front().frame.v3Translation;
+		const float fTravel60 = (at60.frames.back().frame.v3Translation - v3Start).Length();
+		const float fTravel = (run.frames.back().frame.v3Translation - v3Start).Length();
+		EXPECT_NEAR(fTravel, fTravel60, 0.1f * fTravel60 + 0.2f) << "the board travels as far";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Gestures, FrameRateGesture, ::testing::Values(
+	GestureCase{"Ollie", "ollie.txt", 20.0f, 2000.0, true, 0.5f},
+	GestureCase{"Kickflip", "kickflip.txt", 20.0f, 2200.0, true, 0.5f},
+	GestureCase{"PopShoveIt", "pop-shove-it.txt", 20.0f, 2000.0, true, 0.5f},
+	GestureCase{"PushesFromStandstill", "pushes.txt", 0.0f, 2400.0, false, 0.5f}),
+	[](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.szName); });
+
+}   // namespace
