@@ -1,0 +1,182 @@
+#include "support/scenario/Scenario.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "board/GrindLockOn.h"
+#include "board/TrickState.h"
+#include "game/camera/Camera.h"
+#include "game/camera/StartPlacement.h"
+#include "game/frame/GameFrame.h"
+#include "game/frame/GameStep.h"
+#include "game/replay/Replay.h"
+#include "support/GLTest.h"
+#include "support/TrickLog.h"
+#include "world/WorldInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+// A player riding from one of the first park's starts to a rail or ledge beside its line, aiming
+// the board with the carve the help page teaches (a finger on the tail leaned sideways), and
+// grinding it: the board must be steerable
+// onto a rail without a respawn. The player is played by a small loop that looks at the board each
+// frame as a player looks at the screen, and moves the fingers only as the gestures allow.
+
+namespace
+{
+
+constexpr int k_nFirstPark = 0;
+
+struct RideCase
+{
+	const char* szName;
+	int nStart;              // of the first park's starts
+	VL::Vec3 v3From;         // the grind edge's line, in the direction the board rides it
+	VL::Vec3 v3To;
+	float fOffset;           // how far from the start's line the edge lies (at least), to show the aim
+};
+
+void PrintTo(const RideCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+VL::Vec3 Level(const VL::Vec3& v)
+{
+	VL::Vec3 u(v.x, 0.0f, v.z);
+	const float f = u.Length();
+	return f > 0.0f ? u * (1.0f / f) : u;
+}
+
+class RideToRail : public ::testing::TestWithParam<RideCase>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start(1, k_nFirstPark));
+		log.Install();
+	}
+	void TearDown() override { TrickLog::Remove(); }
+
+	// One frame with the touches given for it (each at this frame).
+	void Frame(std::vector<ScenarioTouch> touches)
+	{
+		for (ScenarioTouch& touch : touches)
+			touch.nFrame = scenario.FrameCount();
+		scenario.Frame(touches);
+		nGrindSteps += g_grindState.eGrind != 0 ? 1 : 0;
+	}
+	ScenarioTouch At(int nSlot, ScenarioAction eAction, const VL::Vec2& p) const
+	{
+		return ScenarioTouch{0, nSlot, eAction, ScenarioTarget::Pixel(p.x, p.y)};
+	}
+	VL::Vec2 OnBoard(const VL::Vec3& v3Point) const { return scenario.Pixel(ScenarioTarget::Board(v3Point)); }
+
+	Scenario scenario;
+	TrickLog log;
+	int nGrindSteps = 0;
+};
+
+TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
+{
+	const RideCase& c = GetParam();
+	const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
+	ASSERT_LT(c.nStart, park.nNumStartPositions);
+	const StartPosition& start = park.pStartPositions[c.nStart];
+	// The board faces away from the start's camera, as a respawn turns it.
+	VL::MFrame frame = StartPlacement_StartFrame(start);
+	if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
+	{
+		frame.m33Rotation[0] = -frame.m33Rotation[0];
+		frame.m33Rotation[2] = -frame.m33Rotation[2];
+	}
+	scenario.PlaceBoard(frame);
+	g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
+	g_pCamera->v3Anchor = start.v3CameraPosition;
+	scenario.PlaceCamera();
+	const VL::Vec3 v3Start = scenario.Body().frame.v3Translation;
+
+	const VL::Vec3 d = Level(c.v3To - c.v3From);
+	const VL::Vec3 n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);   // across the edge, level
+	const float fLength = (c.v3To - c.v3From).Dot(d);
+	auto Along = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(d); };
+	auto Across = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(n); };
+	ASSERT_GT(std::fabs(Across(v3Start)), c.fOffset) << "the start's own line misses the edge";
+
+	// Pixels the finger leans per unit of the turn still to make (the sine of the angle), and how far
+	// before the edge's start the ollie goes.
+	constexpr float k_fGain = 120.0f;
+	constexpr float k_fLead = 4.0f;
+
+	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
+	// the tail.
+	for (int nPush = 0; nPush < 2; ++nPush)
+	{
+		Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
+		const int nMoves = nPush == 0 ? 16 : 6;
+		for (int i = 1; i <= nMoves; ++i)
+			Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
+	}
+
+	// Aiming: a finger goes down on the tail, and each frame it leans sideways by how far the board's
+	// way points off a point some way along the edge's line: the carve.
+	const VL::Vec2 v2Press = OnBoard(k_v3Tail);
+	Frame({At(0, ScenarioAction::ePress, v2Press)});
+	float fTurned = 0.0f;
+	int nAimFrames = 0;
+	for (; nAimFrames < 600; ++nAimFrames)
+	{
+		const VL::DynamicObjectSkateboard& body = scenario.Body();
+		const VL::Vec3 p = body.frame.v3Translation;
+		if (Along(p) > -k_fLead)
+			break;
+		const VL::Vec3 f = Level(body.frame.m33Rotation[2]);
+		const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f);
+		const VL::Vec3 u = Level(v3Aim - p);
+		const float fTurn = f.Cross(u).y;   // the sine of the turn from the board's way to the aim, about up
+		// The finger leans towards the aim point's side, more the further the board points off it.
+		const float fLean = std::clamp(k_fGain * fTurn, -60.0f, 60.0f);
+		fTurned = std::max(fTurned, std::fabs(fLean));
+		const VL::Vec2 v2Tail = OnBoard(k_v3Tail);
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + fLean, v2Tail.y))});
+	}
+	ASSERT_LT(nAimFrames, 600) << "the board never came up to the edge";
+
+	// The ollie: the tail finger straightened and swiped down the screen, let go, and a finger held on
+	// the deck's middle to keep the board on the edge.
+	const VL::Vec2 v2Tail = OnBoard(k_v3Tail);
+	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Tail.y))});
+	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Tail.y + 150.0f))});
+	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + 2.0f, v2Tail.y + 300.0f))});
+	Frame({});
+	Frame({At(0, ScenarioAction::eRelease, VL::Vec2(v2Press.x + 2.0f, v2Tail.y + 300.0f))});
+	Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
+	int nGrindEvents = 0;
+	float fFurthest = -1000.0f;
+	for (int i = 0; i < 150; ++i)
+	{
+		Frame({});
+		if (g_grindState.eGrind != 0)
+			fFurthest = std::max(fFurthest, Along(scenario.Body().frame.v3Translation));
+	}
+	for (uint64_t nEvent : log.events)
+		nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
+
+	EXPECT_GT(fTurned, 5.0f) << "the finger leaned to aim";
+	EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
+	EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
+	EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
+	EXPECT_LE(fFurthest, fLength + 1.0f);
+}
+
+// Start 10 faces the ledge's end from its side of the ledge; start 7 rides beside the ledge towards
+// the low rail, which lies four to the side of its line.
+INSTANTIATE_TEST_SUITE_P(FirstPark, RideToRail, ::testing::Values(
+	RideCase{"CarveOntoTheLedge", 10, VL::Vec3(-126.0f, 1.95f, -16.0f), VL::Vec3(-106.0f, 1.95f, -16.0f), 1.5f},
+	RideCase{"CarveOntoTheLowRail", 7, VL::Vec3(-100.0f, 2.0f, -20.0f), VL::Vec3(-84.0f, 2.0f, -20.0f), 3.5f}));
+
+}   // namespace
