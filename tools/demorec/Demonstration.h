@@ -7,8 +7,10 @@
 // Description (<stem>.touch beside the recording <stem>.bin), one statement a line, '#' comments:
 //   park N                       the park row it is played in (0 when not given); a downloadable
 //                                 park is installed from its pack archive as the game installs it
-//   start X Y Z HEADING          the board's centre and the way its nose points (degrees about
-//                                 up, 0 along +z, 90 along +x); the board stands still there
+//   start X Y Z HEADING          the board's centre and the way its +z end (the deck's front
+//                                 part) points (degrees about up, 0 along +z, 90 along +x); the
+//                                 board stands still there, and a push rolls it the other way
+//                                 (heading 0 towards -z, 90 towards -x, 180 towards +z)
 //   frames N                     how many 16 ms frames the run lasts
 //   F SLOT press|move|release TARGET
 //                                 a touch at frame F in slot 0..4; TARGET is one of
