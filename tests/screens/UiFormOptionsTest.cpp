@@ -126,6 +126,7 @@ struct RowsCase
 	GameType eType;
 	bool bGyroscope;
 	std::vector<int> rows;
+	bool bAccelerometer = false;
 };
 
 void PrintTo(const RowsCase& c, std::ostream* pOut)
@@ -146,6 +147,12 @@ TEST_P(UiFormOptionsRows, OnlyTheRowsThatMakeSenseStandInOrder)
 	const RowsCase& c = GetParam();
 	g_eGameType = c.eType;
 	g_gsensor.bGyroscopeInUse = c.bGyroscope ? 1 : 0;
+	struct AccelerometerKept
+	{
+		uint8_t bBefore = g_gsensor.bAccelerometerInUse;
+		~AccelerometerKept() { g_gsensor.bAccelerometerInUse = bBefore; }
+	} kept;
+	g_gsensor.bAccelerometerInUse = c.bAccelerometer ? 1 : 0;
 	UiFormOptions* pScreen = OpenOptions();
 	ASSERT_NE(pScreen, nullptr);
 	EXPECT_EQ(Sliders(*pScreen).size(), 5u);
@@ -171,8 +178,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiFormOptionsRows, ::testing::Values(
 		{6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
 	RowsCase{"MissionWithGyroscope", eGameTypeMission, true, {6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 22, 23}},
 	RowsCase{"ChallengeWithGyroscope", eGameTypeChallenge, true, {6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 22, 23}},
-	RowsCase{"FreeSkateWithoutGyroscope", eGameTypeFreeSkate, false,
-		{6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23}}),
+	// The accelerometer alone tilts on ramps, not sideways.
+	RowsCase{"FreeSkateWithAnAccelerometerOnly", eGameTypeFreeSkate, false,
+		{6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23}, true},
+	// A desktop has no motion sensor: neither tilt row offers a switch that does nothing.
+	RowsCase{"FreeSkateWithoutAMotionSensor", eGameTypeFreeSkate, false,
+		{6, 7, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23}, false}),
 	[](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(UiFormOptionsTest, SlidersSetTheirSettingsAtBothEnds)
