@@ -16,6 +16,8 @@
 #include "screens/UiFormPopupMessage.h"
 #include "support/TempFolders.h"
 #include "ui/UiControlSlider.h"
+#include "ui/UiFont.h"
+#include "media/LocalisationManager.h"
 #include "world/WorldInfo.h"
 
 #include <cstring>
@@ -805,4 +807,56 @@ TEST_F(UiFormOptionsTest, TheFileReadsBackWithEveryEditedSetting)
 	EXPECT_EQ(g_game.nGrabMode, 3);
 	EXPECT_TRUE(g_bCheatGlitches);
 	EXPECT_EQ(g_tips.bEnabled, 0);
+}
+
+// Every description the rows can show fits its row at the description scale, so the label never
+// squeezes it narrower (a squeezed line is unreadable): each row in both of its states, and the
+// grab-mode row in all six.
+TEST_F(UiFormOptionsTest, EveryRowsDescriptionFitsItsRowUnsqueezed)
+{
+	g_gsensor.bGyroscopeInUse = 1;
+	UiFormOptions* pScreen = OpenOptions();
+	ASSERT_NE(pScreen, nullptr);
+	UiFont* pFont = pScreen->hudMessages.description.GetFont();
+	ASSERT_NE(pFont, nullptr);
+	const float fScaleX = pFont->fScaleX, fScaleY = pFont->fScaleY;
+	auto Check = [&](const UiFormZembra::ButtonWidthDescription& row, int nRow) {
+		const UiControlLabel& label = row.description;
+		pFont->fScaleX = pFont->fScaleY = 0.5f;
+		const uint8_t nSpacing = pFont->nLetterSpacing;
+		pFont->nLetterSpacing = label.nFontMode;
+		const int nWidth = pFont->GetTextRectangle(label.text.GetChars(), -1).width;
+		pFont->nLetterSpacing = nSpacing;
+		pFont->fScaleX = fScaleX;
+		pFont->fScaleY = fScaleY;
+		EXPECT_LE(nWidth, label.nWidth - label.nPaddingX) << "row " << nRow << ": " << Text(label.text).size()
+			<< " characters";
+	};
+	for (const auto& [nRow, pRow] : Rows(*pScreen))
+	{
+		if (pRow->button.pParent == nullptr || !pRow->button.pfnClicked)
+			continue;
+		Check(*pRow, nRow);
+		// The other states: a marker row or the language row only acts, the rest change their texts.
+		if (nRow == 12 || nRow == 13 || nRow == 23 || nRow == 17 || nRow == 18 || nRow == 19 || nRow == 21)
+			continue;
+		const int nStates = nRow == 20 ? 6 : 2;
+		for (int n = 1; n < nStates; ++n)
+		{
+			pRow->button.pfnClicked(&pRow->button);
+			Check(*pRow, nRow);
+		}
+	}
+	// The rows whose clicks open popups or respawn: their other texts by id.
+	for (int nId : {1333, 1335, 1337, 1339, 1341, 1343, 1357, 1359})
+	{
+		pFont->fScaleX = pFont->fScaleY = 0.5f;
+		const uint8_t nSpacing = pFont->nLetterSpacing;
+		pFont->nLetterSpacing = pScreen->hudMessages.description.nFontMode;
+		const int nWidth = pFont->GetTextRectangle(g_localisationManager.GetText(nId).GetChars(), -1).width;
+		pFont->nLetterSpacing = nSpacing;
+		pFont->fScaleX = fScaleX;
+		pFont->fScaleY = fScaleY;
+		EXPECT_LE(nWidth, 590 - 20) << nId;
+	}
 }
