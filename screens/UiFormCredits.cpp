@@ -59,13 +59,24 @@ UiFormCredits::UiFormCredits() : UiFormZembra(&FormFactory_Credits, false)
 			continue;
 		if (sLine.size() >= 2 && (sLine[0] == 'h' || sLine[0] == 'n') && sLine[1] == ' ')
 			AddCreditLine(sLine.substr(2), sLine[0] == 'h');
+		else if (sLine.size() >= 2 && sLine[0] == 'l' && sLine[1] == ' ')
+			AddLicenceLine(sLine.substr(2));
 		else
-			std::fprintf(stderr, "%s line %zu: neither \"h <heading>\" nor \"n <name>\", skipped\n",
+			std::fprintf(stderr, "%s line %zu: none of \"h <heading>\", \"n <name>\", \"l <licence>\", skipped\n",
 				k_szCreditsFileName, i + 1);
 	}
 
 	pPanel->SetScrollExtents(0, 0, 0, cursor.y + 200);
 	pContainer = this;
+}
+
+void UiFormCredits::AddLicenceLine(const std::string& sUtf8)
+{
+	// A name leaves room for a heading above the next name; a licence takes the upper half of that
+	// room, right under the name it belongs to, so that it never reads as the next name's.
+	cursor.y -= k_nNameAdvance - k_nHeadingAdvance;
+	AddCreditLine(sUtf8, true);
+	cursor.y += k_nNameAdvance - k_nHeadingAdvance;
 }
 
 void UiFormCredits::AddCreditLine(const std::string& sUtf8, bool bHeading)

@@ -262,8 +262,11 @@ UiFormOptions::UiFormOptions() : UiFormZembra(&FormFactory_Options, false)
 	if (g_gsensor.bGyroscopeInUse)
 		AddStateRow(*this, tiltSideways, g_tiltControls.bSidewaysTiltControl != 0, eTextTiltSidewaysOn,
 			eTextTiltSidewaysOnInfo, eTextTiltSidewaysOff, eTextTiltSidewaysOffInfo, OnToggleTiltOllieControlSideways);
-	AddStateRow(*this, tiltRamp, g_tiltControls.bOllieOnRampTiltControl != 0, eTextTiltRampOn, eTextTiltRampOnInfo,
-		eTextTiltRampOff, eTextTiltRampOffInfo, OnToggleTiltOllieControlRamp);
+	// The ramp tilt reads whichever motion sensor runs; without one (a desktop) the row would offer
+	// a switch that can do nothing.
+	if (g_gsensor.bGyroscopeInUse || g_gsensor.bAccelerometerInUse)
+		AddStateRow(*this, tiltRamp, g_tiltControls.bOllieOnRampTiltControl != 0, eTextTiltRampOn,
+			eTextTiltRampOnInfo, eTextTiltRampOff, eTextTiltRampOffInfo, OnToggleTiltOllieControlRamp);
 	AddStateRow(*this, tiltCamera, g_bTiltCameraUpHill, eTextTiltCameraOn, eTextTiltCameraOnInfo, eTextTiltCameraOff,
 		eTextTiltCameraOffInfo, OnToggleTiltCameraOnSlope);
 	const bool bPlayRows = !InChallengeOrMission();

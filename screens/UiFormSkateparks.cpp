@@ -13,6 +13,7 @@
 #include "ui/UiControlPanel.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -146,6 +147,16 @@ void FormatCurrentDescription(const char* szDescription, wchar_t (&szOut)[k_nDes
 	kwprintf(szOut, k_nDescriptionChars + 1, L"%ls (%ls)", szWide, Text(eTextHere).GetChars());
 }
 
+// The row's own description: a park whose table description only repeats its name shows none,
+// so that the row does not say the same thing twice.
+const char* ShownDescription(const WorldInfo& park)
+{
+	const char* szDescription = park.szDescription ? park.szDescription : "";
+	if (park.szDisplayName && std::strcmp(park.szDisplayName, szDescription) == 0)
+		return "";
+	return szDescription;
+}
+
 // Labels change only when their text does: a list refreshed every frame makes no garbage.
 void SetText(UiControlLabel& label, const wchar_t* szText)
 {
@@ -245,7 +256,7 @@ void UiFormSkateparks::ReCreateItems()
 		const WorldInfo& park = g_pWorldInfo[p];
 		ButtonWidthDescription& row = rows[p];
 		AddTextButtonWithDefaultStyle(row, WString(park.szDisplayName), OnSkateparkOpen,
-			p == g_eCurrentWorld ? CurrentParkDescription(park.szDescription) : WString(park.szDescription));
+			p == g_eCurrentWorld ? CurrentParkDescription(ShownDescription(park)) : WString(ShownDescription(park)));
 		row.button.pUser = reinterpret_cast<void*>(intptr_t(p));
 		if (p == g_eCurrentWorld || GetWorldDownloadStatusInfo(p).nStatus == eStoreDownload_Downloading)
 			SetRowAlpha(row, k_fDimmed);
@@ -298,14 +309,14 @@ void UiFormSkateparks::RefreshRow(int nPark)
 		if (nPark == g_eCurrentWorld)
 		{
 			wchar_t szDescription[k_nDescriptionChars + 1];
-			FormatCurrentDescription(park.szDescription, szDescription);
+			FormatCurrentDescription(ShownDescription(park), szDescription);
 			SetText(row.description, szDescription);
 		}
 		else
 		{
 			SetRowAlpha(row, 1.0f);
-			if (!ShowsWidened(row.description.text, park.szDescription ? park.szDescription : ""))
-				row.description.text = WString(park.szDescription);
+			if (!ShowsWidened(row.description.text, ShownDescription(park)))
+				row.description.text = WString(ShownDescription(park));
 		}
 		break;
 	case eStoreDownload_Failed:

@@ -12,6 +12,9 @@
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
+#include <GLES2/gl2.h>
+
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -91,6 +94,27 @@ void UiFormZembra::PlaySound(Sound* pSound) const
 	if (!Sound_IsLoaded(pSound) || !g_pSoundMgr)
 		return;
 	g_pSoundMgr->PlaySound(pSound, int(g_game.fSoundFxVolume * 16384.0f), 0);
+}
+
+void UiFormZembra::Render()
+{
+	const UiManagerBase* pManager = g_pUiManagerBase;
+	if (fBackdropOpacity > 0.0f && pManager && pManager->pFaderShader)
+	{
+		UiRenderer& renderer = UiRenderer::GetInstance();
+		// Whatever screens below queued stays under the backdrop.
+		renderer.Flush(false);
+		// Twice the UI each way, so that a turned UI is covered too.
+		const float w = float(renderer.nUiWidth), h = float(renderer.nUiHeight);
+		const float pfCorners[8] = {-w, -h, 2.0f * w, -h, -w, 2.0f * h, 2.0f * w, 2.0f * h};
+		const float fOpacity = fBackdropOpacity > 1.0f ? 1.0f : fBackdropOpacity;
+		const uint8_t nA = uint8_t(fOpacity * 255.0f + 0.5f);
+		const uint8_t pnColours[16] = {0, 0, 0, nA, 0, 0, 0, nA, 0, 0, 0, nA, 0, 0, 0, nA};
+		glEnable(GL_BLEND);
+		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+		UiRenderer::DrawColouredVertices(*pManager->pFaderShader, GL_TRIANGLE_STRIP, pfCorners, 0, pnColours, 0, 4);
+	}
+	UiForm::Render();
 }
 
 void UiFormZembra::OnOpen()

@@ -61,6 +61,8 @@ public:
 	// The controls slide in (out), then the open (close) sound plays.
 	void OnOpen() override;
 	void OnClose() override;
+	// The backdrop, when the screen has one, then the controls.
+	void Render() override;
 
 	void SetTitle(const WString& text);
 	void AddBackButton(ClickCallback pfnOnClick);
@@ -123,6 +125,13 @@ public:
 	Sound* pOpenSound = Sound_FromSlot(-1);
 	Sound* pCloseSound = Sound_FromSlot(-1);
 	float fScrollBarAlpha = 0.5f;
+	// Opacity of the black backdrop drawn over everything behind the screen, so that a screen
+	// opened straight over play is read against a quiet picture instead of the live park; 0 (the
+	// menus' own way) draws none.
+	float fBackdropOpacity = 0.0f;
+	// The opacity the screens drawn over play take: the park shows through at a quarter, as a
+	// screen under a popup does.
+	static constexpr float k_fOverPlayBackdropOpacity = 0.75f;
 
 private:
 	void PlaySound(Sound* pSound) const;

@@ -8,6 +8,8 @@
 #include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -16,6 +18,7 @@ constexpr float k_fTopRowInset = 40.0f;
 constexpr float k_fTopRowY = 5.0f;
 // The slow-motion button sits this far above the spin-camera button.
 constexpr float k_fSlowMoAbove = 105.0f;
+constexpr float k_fSideGroupInset = 20.0f;
 constexpr float k_fAlertX = 60.0f;
 constexpr float k_fAlertY = 205.0f;
 constexpr float k_fAlertAlpha = 100.0f;
@@ -41,6 +44,13 @@ bool IsHidden(const HudButton* pButton)
 void SetAnchor(HudButton& button, uint32_t nAnchor)
 {
 	button.nFlags = (button.nFlags & ~(k_nHudButtonCentreX | k_nHudButtonCentreY)) | nAnchor;
+}
+
+// How far in from the side the spin-camera group's centres stand.
+float SideGroupInset(const Hud& hud, const HudButton& slowMo, const HudButton& spinCam)
+{
+	const float fWidest = std::max(slowMo.GetImageWidth(), spinCam.GetImageWidth()) * hud.fButtonScale;
+	return std::max(k_fSideGroupInset, 0.5f * fWidest);
 }
 
 // The point t of the way along the top row from its right end to its left.
@@ -189,16 +199,19 @@ void Game::SetGrabAndSpinButtonPos()
 	const UiRenderer& renderer = UiRenderer::GetInstance();
 	const float Wu = float(renderer.nUiWidth);
 	const float Hu = float(renderer.nUiHeight);
-	float x = 20.0f;
+	// The group stands at the side, its centres 20 in from the edge, but no closer than half its
+	// widest picture: a centre at 20 would leave a third of the 64-unit pictures beyond the edge.
+	const float fInset = SideGroupInset(g_hud, *pSlowMo, *pSpinCam);
+	float x = fInset;
 	float y = 500.0f;
 	int32_t eSide = eHudButtonSideLeft;
 	switch (nGrabMode)
 	{
-	case 2: x = Wu - 20.0f; eSide = eHudButtonSideRight; break;
+	case 2: x = Wu - fInset; eSide = eHudButtonSideRight; break;
 	case 3: y = 220.0f; break;
-	case 4: x = Wu - 20.0f; y = 220.0f; eSide = eHudButtonSideRight; break;
+	case 4: x = Wu - fInset; y = 220.0f; eSide = eHudButtonSideRight; break;
 	case 5: y = Hu - 100.0f; break;
-	case 6: x = Wu - 20.0f; y = Hu - 100.0f; eSide = eHudButtonSideRight; break;
+	case 6: x = Wu - fInset; y = Hu - 100.0f; eSide = eHudButtonSideRight; break;
 	default: break;
 	}
 

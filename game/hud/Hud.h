@@ -22,7 +22,8 @@ struct HudMessage
 {
 	uint32_t nFlags = 0;
 	int32_t nGroup = 0;     // the message group current when it was added
-	int32_t nOffsetX = 0;   // -(text width) / 2, to centre it
+	int32_t nOffsetX = 0;   // -(drawn width) / 2, to centre it
+	float fFit = 1.0f;      // below 1 for a text wider than the HUD: drawn that much smaller to fit
 	wchar_t szText[65] = {};   // at most 64 characters and the terminator
 	float fAge = 0.0f;      // seconds since it was added
 	int32_t nY = 0;         // HUD units below the message base line
@@ -182,6 +183,8 @@ public:
 
 private:
 	void UpdateMessages();
+	// Centres a message of the measured width, drawn smaller when it would not fit the HUD.
+	void CentreMessage(HudMessage& message, int32_t nTextWidth) const;
 };
 
 extern Hud g_hud;
@@ -210,6 +213,10 @@ bool Hud_CreateGameButtons(Hud& hud, bool bSlowMoOnImage);
 // The size of a text in pFont at a scale, the font's own scale kept; empty without a font (before
 // start-up makes the fonts).
 Font::Rect Hud_MeasureText(UiFont* pFont, float fScale, const wchar_t* szText);
+
+// The factor a message of the measured width is drawn at so that, centred, it keeps a margin from
+// both sides of a HUD of the given width: 1 for a text that fits.
+float Hud_MessageFit(float fHudWidth, int32_t nTextWidth);
 
 // Which touch slots hold a game button (bit n for slot n); 0 before the HUD is set up.
 uint32_t Hud_GetButtonTouchMask(int nButton);

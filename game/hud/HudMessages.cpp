@@ -19,6 +19,9 @@ constexpr float k_fLeaveAge = 1.5f;
 // A message line is this many 256ths of the font's height.
 constexpr int32_t k_nLineHeight256ths = 350;
 
+// A message never comes closer than this to either side of the HUD while it stands in the middle.
+constexpr float k_fMessageSideMargin = 16.0f;
+
 constexpr size_t k_nTextCapacity = sizeof(HudMessage::szText) / sizeof(HudMessage::szText[0]);
 
 void CopyText(HudMessage& message, const wchar_t* szText)
@@ -27,6 +30,21 @@ void CopyText(HudMessage& message, const wchar_t* szText)
 	wcsncpy(message.szText, szText, k_nTextCapacity - 1);
 }
 
+}
+
+float Hud_MessageFit(float fHudWidth, int32_t nTextWidth)
+{
+	const float fRoom = fHudWidth - 2.0f * k_fMessageSideMargin;
+	if (nTextWidth <= 0 || fRoom <= 0.0f || float(nTextWidth) <= fRoom)
+		return 1.0f;
+	return fRoom / float(nTextWidth);
+}
+
+void Hud::CentreMessage(HudMessage& message, int32_t nTextWidth) const
+{
+	message.fFit = Hud_MessageFit(fWidth, nTextWidth);
+	const int32_t nDrawn = message.fFit < 1.0f ? int32_t(float(nTextWidth) * message.fFit) : nTextWidth;
+	message.nOffsetX = -nDrawn >> 1;
 }
 
 Font::Rect Hud_MeasureText(UiFont* pFont, float fScale, const wchar_t* szText)
@@ -69,7 +87,7 @@ int Hud::AddMessage(const wchar_t* szText, int nFlags, Sound* pSound, float fDel
 	CopyText(message, szText);
 	message.nPendingSlide = 0;
 	const Font::Rect size = Hud_MeasureText(pMessageFont, fMessageFontScale, message.szText);
-	message.nOffsetX = -size.width >> 1;
+	CentreMessage(message, size.width);
 	const int32_t nLine = (size.height * k_nLineHeight256ths) >> 8;
 	if (bInFrontOfPinned)
 	{
@@ -97,7 +115,7 @@ bool Hud::ReplaceNewestMessageText(int32_t nGroup, const wchar_t* szText)
 	if (message.nGroup != nGroup)
 		return false;
 	CopyText(message, szText);
-	message.nOffsetX = -Hud_MeasureText(pMessageFont, fMessageFontScale, message.szText).width >> 1;
+	CentreMessage(message, Hud_MeasureText(pMessageFont, fMessageFontScale, message.szText).width);
 	return true;
 }
 

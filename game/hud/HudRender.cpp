@@ -148,6 +148,7 @@ void Hud::RenderEnd(bool)
 			const uint32_t nColour = MessageColour(message, nSlide, nMessageAlpha);
 			const int32_t x = nSlide + nWidth / 2 + message.nOffsetX;
 			const int32_t y = message.nY + nWidth * k_nBaseLineNumerator / k_nBaseLineDenominator;
+			font.fScaleX = font.fScaleY = fMessageFontScale * message.fFit;
 			font.DrawString(UiPoint(x, y), message.szText, nColour, nullptr, -1, 0);
 		}
 		font.End();

@@ -21,6 +21,8 @@ UiFormFactory FormFactory_PrivacyStatement = {[]() -> UiForm* { return new UiFor
 
 UiFormPrivacyStatement::UiFormPrivacyStatement() : UiFormZembra(&FormFactory_PrivacyStatement, true)
 {
+	// Opened from the first login, which may stand straight over play: the same dimmed backdrop.
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	SetTitle(g_localisationManager.GetText(k_nTextTitle));
 	AddBottomLeftButton(g_localisationManager.GetText(k_nTextBack), OnBack, 295);
 	AddPanel();

@@ -189,6 +189,9 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	  gameCenterBox(UiTexture::FromAtlas(g_packedImageCoords_checkboxOn),
 		  UiTexture::FromAtlas(g_packedImageCoords_checkboxOff))
 {
+	// The game opens it straight over play, at the first start: its choices read against a dimmed
+	// park, as a screen under a popup is.
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	// Someone left logged out with a stored account in use logs back into the first one.
 	if (VlServer_nUserId == -1)
 	{

@@ -134,6 +134,28 @@ TEST_F(UiFormCreditsTest, AMissingFileGivesEmptyCredits)
 	EXPECT_EQ(pCredits->pPanel->scrollMaximumOffset.y + pCredits->pPanel->nHeight, 15 + 200);
 }
 
+// A licence line sits right under its name, small as a heading, 40 above where a heading would go
+// and 80 above the next name: it belongs to the name before it, never to the one after.
+TEST_F(UiFormCreditsTest, ALicenceLineSitsUnderItsOwnName)
+{
+	UseCredits("h Built with\nn First\nl First Licence\nn Second\nl Second Licence\nh After");
+	auto* pCredits = static_cast<UiFormZembra*>(Open(&FormFactory_Credits));
+	ASSERT_NE(pCredits, nullptr);
+	const std::vector<UiControlLabel*> lines = Lines(*pCredits);
+	ASSERT_EQ(lines.size(), 6u);
+	const int aY[6] = {65, 105, 145, 225, 265, 345};
+	const float afScale[6] = {0.5f, 0.9f, 0.5f, 0.9f, 0.5f, 0.5f};
+	for (size_t i = 0; i < 6; ++i)
+	{
+		EXPECT_EQ(lines[i]->nY, aY[i]) << i;
+		EXPECT_EQ(lines[i]->fScaleY, afScale[i]) << i;
+	}
+	EXPECT_EQ(Text(lines[2]->text), L"First Licence");
+	// Each licence is nearer its own name than the next one.
+	EXPECT_LT(lines[2]->nY - lines[1]->nY, lines[3]->nY - lines[2]->nY);
+	EXPECT_EQ(pCredits->pPanel->scrollMaximumOffset.y + pCredits->pPanel->nHeight, 15 + 40 + 2 * 120 + 40 + 200);
+}
+
 // The team first; then every shipped library and font by name, each followed by its licence.
 TEST_F(UiFormCreditsTest, TheShippedCreditsNameEveryLibraryAndFontWithItsLicence)
 {
@@ -153,7 +175,7 @@ TEST_F(UiFormCreditsTest, TheShippedCreditsNameEveryLibraryAndFontWithItsLicence
 			++n;
 		ASSERT_LT(n, lines.size()) << sName << " is not credited";
 		ASSERT_LT(n + 1, lines.size()) << sName << " has no licence line";
-		EXPECT_EQ(lines[n + 1].rfind("h ", 0), 0u) << sName << " has no licence line";
+		EXPECT_EQ(lines[n + 1].rfind("l ", 0), 0u) << sName << " has no licence line";
 		EXPECT_GT(lines[n + 1].size(), 2u) << sName;
 	}
 

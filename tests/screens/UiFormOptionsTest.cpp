@@ -16,6 +16,8 @@
 #include "screens/UiFormPopupMessage.h"
 #include "support/TempFolders.h"
 #include "ui/UiControlSlider.h"
+#include "ui/UiFont.h"
+#include "media/LocalisationManager.h"
 #include "world/WorldInfo.h"
 
 #include <cstring>
@@ -126,6 +128,7 @@ struct RowsCase
 	GameType eType;
 	bool bGyroscope;
 	std::vector<int> rows;
+	bool bAccelerometer = false;
 };
 
 void PrintTo(const RowsCase& c, std::ostream* pOut)
@@ -146,6 +149,12 @@ TEST_P(UiFormOptionsRows, OnlyTheRowsThatMakeSenseStandInOrder)
 	const RowsCase& c = GetParam();
 	g_eGameType = c.eType;
 	g_gsensor.bGyroscopeInUse = c.bGyroscope ? 1 : 0;
+	struct AccelerometerKept
+	{
+		uint8_t bBefore = g_gsensor.bAccelerometerInUse;
+		~AccelerometerKept() { g_gsensor.bAccelerometerInUse = bBefore; }
+	} kept;
+	g_gsensor.bAccelerometerInUse = c.bAccelerometer ? 1 : 0;
 	UiFormOptions* pScreen = OpenOptions();
 	ASSERT_NE(pScreen, nullptr);
 	EXPECT_EQ(Sliders(*pScreen).size(), 5u);
@@ -171,8 +180,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, UiFormOptionsRows, ::testing::Values(
 		{6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
 	RowsCase{"MissionWithGyroscope", eGameTypeMission, true, {6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 22, 23}},
 	RowsCase{"ChallengeWithGyroscope", eGameTypeChallenge, true, {6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 18, 22, 23}},
-	RowsCase{"FreeSkateWithoutGyroscope", eGameTypeFreeSkate, false,
-		{6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23}}),
+	// The accelerometer alone tilts on ramps, not sideways.
+	RowsCase{"FreeSkateWithAnAccelerometerOnly", eGameTypeFreeSkate, false,
+		{6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23}, true},
+	// A desktop has no motion sensor: neither tilt row offers a switch that does nothing.
+	RowsCase{"FreeSkateWithoutAMotionSensor", eGameTypeFreeSkate, false,
+		{6, 7, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 22, 23}, false}),
 	[](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(UiFormOptionsTest, SlidersSetTheirSettingsAtBothEnds)
@@ -794,4 +807,56 @@ TEST_F(UiFormOptionsTest, TheFileReadsBackWithEveryEditedSetting)
 	EXPECT_EQ(g_game.nGrabMode, 3);
 	EXPECT_TRUE(g_bCheatGlitches);
 	EXPECT_EQ(g_tips.bEnabled, 0);
+}
+
+// Every description the rows can show fits its row at the description scale, so the label never
+// squeezes it narrower (a squeezed line is unreadable): each row in both of its states, and the
+// grab-mode row in all six.
+TEST_F(UiFormOptionsTest, EveryRowsDescriptionFitsItsRowUnsqueezed)
+{
+	g_gsensor.bGyroscopeInUse = 1;
+	UiFormOptions* pScreen = OpenOptions();
+	ASSERT_NE(pScreen, nullptr);
+	UiFont* pFont = pScreen->hudMessages.description.GetFont();
+	ASSERT_NE(pFont, nullptr);
+	const float fScaleX = pFont->fScaleX, fScaleY = pFont->fScaleY;
+	auto Check = [&](const UiFormZembra::ButtonWidthDescription& row, int nRow) {
+		const UiControlLabel& label = row.description;
+		pFont->fScaleX = pFont->fScaleY = 0.5f;
+		const uint8_t nSpacing = pFont->nLetterSpacing;
+		pFont->nLetterSpacing = label.nFontMode;
+		const int nWidth = pFont->GetTextRectangle(label.text.GetChars(), -1).width;
+		pFont->nLetterSpacing = nSpacing;
+		pFont->fScaleX = fScaleX;
+		pFont->fScaleY = fScaleY;
+		EXPECT_LE(nWidth, label.nWidth - label.nPaddingX) << "row " << nRow << ": " << Text(label.text).size()
+			<< " characters";
+	};
+	for (const auto& [nRow, pRow] : Rows(*pScreen))
+	{
+		if (pRow->button.pParent == nullptr || !pRow->button.pfnClicked)
+			continue;
+		Check(*pRow, nRow);
+		// The other states: a marker row or the language row only acts, the rest change their texts.
+		if (nRow == 12 || nRow == 13 || nRow == 23 || nRow == 17 || nRow == 18 || nRow == 19 || nRow == 21)
+			continue;
+		const int nStates = nRow == 20 ? 6 : 2;
+		for (int n = 1; n < nStates; ++n)
+		{
+			pRow->button.pfnClicked(&pRow->button);
+			Check(*pRow, nRow);
+		}
+	}
+	// The rows whose clicks open popups or respawn: their other texts by id.
+	for (int nId : {1333, 1335, 1337, 1339, 1341, 1343, 1357, 1359})
+	{
+		pFont->fScaleX = pFont->fScaleY = 0.5f;
+		const uint8_t nSpacing = pFont->nLetterSpacing;
+		pFont->nLetterSpacing = pScreen->hudMessages.description.nFontMode;
+		const int nWidth = pFont->GetTextRectangle(g_localisationManager.GetText(nId).GetChars(), -1).width;
+		pFont->nLetterSpacing = nSpacing;
+		pFont->fScaleX = fScaleX;
+		pFont->fScaleY = fScaleY;
+		EXPECT_LE(nWidth, 590 - 20) << nId;
+	}
 }

@@ -167,7 +167,9 @@ TEST_F(UiFormSkateparksTest, OneRowPerNamedParkNewestFirstWithTheCurrentParkDimm
 		if (p == g_eCurrentWorld)
 			continue;
 		EXPECT_EQ(Alpha(row), 1.0f) << p;
-		EXPECT_EQ(Text(row.description.text), Widened(g_pWorldInfo[p].szDescription)) << p;
+		// A description that only repeats the name is left out.
+		const bool bRepeats = std::string(g_pWorldInfo[p].szDescription) == g_pWorldInfo[p].szDisplayName;
+		EXPECT_EQ(Text(row.description.text), bRepeats ? std::wstring() : Widened(g_pWorldInfo[p].szDescription)) << p;
 	}
 	EXPECT_EQ(nRows, 25);
 
@@ -177,6 +179,35 @@ TEST_F(UiFormSkateparksTest, OneRowPerNamedParkNewestFirstWithTheCurrentParkDimm
 	EXPECT_EQ(Text(current.description.text),
 		Widened(g_pWorldInfo[0].szDescription) + L" (" + TextOf(1524) + L")");
 	EXPECT_EQ(pList->pPanel->scrollMaximumOffset.y + pList->pPanel->nHeight, pList->cursor.y + 200);
+}
+
+// No row says its name twice: where the park table's description is the name again (Havasu,
+// Mondo Ramp and others), the row shows no description, also for the current park and once a
+// pack's download has finished.
+TEST_F(UiFormSkateparksTest, NoRowRepeatsItsNameAsItsDescription)
+{
+	int nRepeating = 0;
+	for (int p = 0; p < k_nNumWorlds; ++p)
+		nRepeating += std::string(g_pWorldInfo[p].szDescription) == g_pWorldInfo[p].szDisplayName ? 1 : 0;
+	ASSERT_GE(nRepeating, 1) << "the table has no park to show this with";
+
+	UiFormSkateparks* pList = OpenList();
+	ASSERT_NE(pList, nullptr);
+	for (int p = 0; p < k_nNumWorlds; ++p)
+	{
+		const UiFormZembra::ButtonWidthDescription& row = pList->rows[p];
+		const std::wstring sName = Text(row.button.pCaption->text);
+		const std::wstring sDescription = Text(row.description.text);
+		EXPECT_NE(sDescription, sName) << p;
+		EXPECT_EQ(sDescription.find(sName + L" ("), std::wstring::npos) << p;
+	}
+	// Havasu's pack installed while the list is open: its row's description stays empty.
+	constexpr int k_nHavasu = 22;
+	ASSERT_EQ(std::string(g_pWorldInfo[k_nHavasu].szDescription), g_pWorldInfo[k_nHavasu].szDisplayName);
+	pList->rows[k_nHavasu].description.text = L"something else";
+	SetDownload(PackOfPark(k_nHavasu), eStoreDownload_Installed);
+	Steps(1);
+	EXPECT_EQ(Text(pList->rows[k_nHavasu].description.text), L"");
 }
 
 struct DescriptionCase
@@ -246,10 +277,14 @@ TEST_P(UiFormSkateparksRefresh, FollowsTheDownload)
 	Steps(1);
 
 	std::wstring sExpected = c.sText;
+	// The lone park's table description is its name again, which the row leaves out.
+	const std::wstring sShown = std::string(g_pWorldInfo[k_nLonePark].szDescription) == g_pWorldInfo[k_nLonePark].szDisplayName
+		? std::wstring()
+		: Widened(g_pWorldInfo[k_nLonePark].szDescription);
 	if (sExpected == L"=description")
-		sExpected = Widened(g_pWorldInfo[k_nLonePark].szDescription);
+		sExpected = sShown;
 	else if (sExpected == L"=current")
-		sExpected = Widened(g_pWorldInfo[k_nLonePark].szDescription) + L" (" + TextOf(1524) + L")";
+		sExpected = sShown + L" (" + TextOf(1524) + L")";
 	else if (sExpected == L"=1529")
 		sExpected = TextOf(1529);
 	else if (c.nStatus == eStoreDownload_Downloading)

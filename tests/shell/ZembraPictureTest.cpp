@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,3 +56,56 @@ TEST_F(ZembraPicture, TheBoardsShadowAndTheHorizonAreClosed)
 			nClear += Pixel(x, y)[3] == 0 ? 1 : 0;
 	EXPECT_EQ(nClear, 0) << "pixels of the clear colour at the horizon";
 }
+
+namespace
+{
+
+class ZembraFirstLoginPicture : public ZembraPicture, public ::testing::WithParamInterface<int>
+{
+protected:
+	// The largest colour channel, averaged over a rectangle given in UI units (640 across).
+	double MeanBrightness(int x0, int y0, int x1, int y1, int* pnBrightest) const
+	{
+		const double k = double(nWidth) / 640.0;
+		double dSum = 0.0;
+		int nCount = 0;
+		*pnBrightest = 0;
+		for (int y = int(y0 * k); y < int(y1 * k); ++y)
+			for (int x = int(x0 * k); x < int(x1 * k); ++x)
+			{
+				const unsigned char* p = Pixel(x, y);
+				const int nValue = std::max({int(p[0]), int(p[1]), int(p[2])});
+				dSum += nValue;
+				*pnBrightest = std::max(*pnBrightest, nValue);
+				++nCount;
+			}
+		return nCount > 0 ? dSum / nCount : 0.0;
+	}
+};
+
+}
+
+// At the first start the login screen opens straight over the park: the bright sky beside its
+// title is dimmed to a quiet backdrop, while the title's white letters still stand out; at the
+// default window's width and at 640.
+TEST_P(ZembraFirstLoginPicture, TheFirstLoginScreenStandsOnADimmedBackdrop)
+{
+	const int nViewWidth = GetParam();
+	const std::string sSize = std::to_string(nViewWidth) + "x960";
+	const RunResult result = RunZembra({"--headless", "--size", sSize, "--frames", "330", "--report", Path("login.json"),
+		"--screenshot", Path("login.png")}, ZembraRunEnvironment(temp), Path("errors.txt"));
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	ASSERT_NE(TempFolders::ReadFile(Path("login.json")).find("\"topScreen\": \"ServerFirstLogin\"}"), std::string::npos);
+	ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, Path("login.png")), 0u);
+	ASSERT_EQ(nWidth, unsigned(nViewWidth));
+
+	int nBrightest = 0;
+	// Right of the title: nothing of the screen there, only what lies behind it.
+	EXPECT_LT(MeanBrightness(320, 75, 600, 140, &nBrightest), 100.0) << "the sky behind the screen is not dimmed";
+	EXPECT_LT(nBrightest, 128);
+	// The title itself.
+	MeanBrightness(40, 75, 220, 125, &nBrightest);
+	EXPECT_GE(nBrightest, 240);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewWidths, ZembraFirstLoginPicture, ::testing::Values(540, 640));

@@ -195,11 +195,58 @@ TEST_P(GameHudLayouts, PlaceTheSpinCameraGroup)
 	EXPECT_EQ(joint.nFlags & k_nHudButtonNoHitTest, 0u);
 }
 
+// The centres stand half a 64-unit picture in from the side, so the pictures touch the edge and
+// none of them lies beyond it.
 INSTANTIATE_TEST_SUITE_P(Modes, GameHudLayouts,
-	::testing::Values(LayoutCase{0, 20, 500, eHudButtonSideLeft}, LayoutCase{1, 20, 500, eHudButtonSideLeft},
-		LayoutCase{2, 620, 500, eHudButtonSideRight}, LayoutCase{3, 20, 220, eHudButtonSideLeft},
-		LayoutCase{4, 620, 220, eHudButtonSideRight}, LayoutCase{5, 20, 860, eHudButtonSideLeft},
-		LayoutCase{6, 620, 860, eHudButtonSideRight}));
+	::testing::Values(LayoutCase{0, 32, 500, eHudButtonSideLeft}, LayoutCase{1, 32, 500, eHudButtonSideLeft},
+		LayoutCase{2, 608, 500, eHudButtonSideRight}, LayoutCase{3, 32, 220, eHudButtonSideLeft},
+		LayoutCase{4, 608, 220, eHudButtonSideRight}, LayoutCase{5, 32, 860, eHudButtonSideLeft},
+		LayoutCase{6, 608, 860, eHudButtonSideRight}));
+
+// Every shown button's picture lies inside the HUD, at both view widths and in every placement
+// of the spin-camera group; a HUD drawn at a smaller button scale keeps the centres 20 in.
+struct OnScreenCase
+{
+	int32_t nViewWidth;
+	int32_t nGrabMode;
+	float fButtonScale;
+};
+
+class GameHudOnScreen : public GameHud, public ::testing::WithParamInterface<OnScreenCase>
+{
+};
+
+TEST_P(GameHudOnScreen, EveryPictureLiesInsideTheHud)
+{
+	const OnScreenCase& c = GetParam();
+	// The HUD and the UI are 640 units wide whatever the view; a narrower view is taller in units.
+	const float fHeight = float(640 * 960 / c.nViewWidth);
+	UiRenderer::GetInstance().nUiHeight = int32_t(fHeight);
+	g_hud = Hud();
+	g_hud.fWidth = 640.0f;
+	g_hud.fHeight = fHeight;
+	g_hud.fButtonScale = c.fButtonScale;
+	ASSERT_TRUE(Hud_CreateGameButtons(g_hud, false));
+	g_game.nGrabMode = c.nGrabMode;
+	g_game.SetGrabAndSpinButtonPos();
+	for (int b : {eHudButtonPause, eHudButtonCamera, eHudButtonReset, eHudButtonInstantReplay, eHudButtonRewind,
+			 eHudButtonSlowMo, eHudButtonSpinCam})
+	{
+		const HudButton& button = Button(b);
+		const float fHalf = 0.5f * button.GetImageWidth() * c.fButtonScale;
+		EXPECT_GE(button.GetCentreX(c.fButtonScale) - fHalf, 0.0f) << b;
+		EXPECT_LE(button.GetCentreX(c.fButtonScale) + fHalf, 640.0f) << b;
+		EXPECT_GE(button.fY, 0.0f) << b;
+		EXPECT_LE(button.fY + button.GetImageHeight() * c.fButtonScale, fHeight) << b;
+	}
+	if (c.fButtonScale <= 0.625f)
+		EXPECT_TRUE(Button(eHudButtonSpinCam).fX == 20.0f || Button(eHudButtonSpinCam).fX == 620.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, GameHudOnScreen,
+	::testing::Values(OnScreenCase{540, 1, 1.0f}, OnScreenCase{540, 2, 1.0f}, OnScreenCase{540, 5, 1.0f},
+		OnScreenCase{540, 6, 1.0f}, OnScreenCase{640, 1, 1.0f}, OnScreenCase{640, 4, 1.0f},
+		OnScreenCase{640, 6, 1.0f}, OnScreenCase{640, 3, 0.5f}));
 
 TEST_F(GameHud, TheJointAreaLiesMidwayAndIsHitTestedOnlyWithBothButtonsShown)
 {

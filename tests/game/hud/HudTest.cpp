@@ -177,6 +177,44 @@ TEST_F(HudMessageStack, AMessageIsCentredByHalfItsWidthAtTheMessageScale)
 	EXPECT_EQ(hud.messages[0].nOffsetX, -Hud_MeasureText(pFont.get(), 0.6f, L"Score: 1200").width >> 1);
 }
 
+// A trick line's name can be wider than the screen: it is drawn smaller, so that standing in the
+// middle it keeps clear of both sides; a short one keeps the message scale.
+TEST_F(HudMessageStack, AMessageWiderThanTheHudIsDrawnSmallerToStayOnScreen)
+{
+	hud.fWidth = 640.0f;
+	const wchar_t* szLong = L"Tumble Varial Triple Kickflip to Backside Nosegrind Revert (1730)";
+	hud.AddMessage(szLong, 0, nullptr, 0.0f);
+	hud.AddMessage(L"Ollie", 0, nullptr, 0.0f);
+	const int32_t nLongWidth = Hud_MeasureText(pFont.get(), 0.6f, hud.messages[0].szText).width;
+	ASSERT_GT(nLongWidth, 640);
+	const HudMessage& wide = hud.messages[0];
+	EXPECT_LT(wide.fFit, 1.0f);
+	const float fDrawn = float(nLongWidth) * wide.fFit;
+	EXPECT_LE(fDrawn, 640.0f - 2.0f * 16.0f + 0.5f);
+	EXPECT_GE(fDrawn, 640.0f - 2.0f * 16.0f - 1.0f);
+	// Centred in the middle: its left end at 320 + offset lies inside the margin.
+	EXPECT_GE(320 + wide.nOffsetX, 16);
+	EXPECT_LE(320 + wide.nOffsetX + int32_t(fDrawn), 640 - 15);
+	// Its line height stays the message scale's, so the stack does not change its spacing.
+	EXPECT_EQ(hud.messages[1].nY, Line(L"Ollie"));
+	EXPECT_EQ(hud.messages[1].fFit, 1.0f);
+	EXPECT_EQ(hud.messages[1].nOffsetX, -Hud_MeasureText(pFont.get(), 0.6f, L"Ollie").width >> 1);
+
+	// The running text fits the same way when it grows past the width.
+	hud.nMessageGroup = 0;
+	ASSERT_TRUE(hud.ReplaceNewestMessageText(0, szLong));
+	EXPECT_LT(hud.messages[1].fFit, 1.0f);
+	EXPECT_EQ(hud.messages[1].nOffsetX, wide.nOffsetX);
+}
+
+TEST(HudMessageFit, IsOneForATextThatFitsAndShrinksOneThatDoesNot)
+{
+	EXPECT_EQ(Hud_MessageFit(640.0f, 0), 1.0f);
+	EXPECT_EQ(Hud_MessageFit(640.0f, 608), 1.0f);
+	EXPECT_FLOAT_EQ(Hud_MessageFit(640.0f, 1216), 0.5f);
+	EXPECT_FLOAT_EQ(Hud_MessageFit(540.0f, 1016), 0.5f);
+}
+
 TEST_F(HudMessageStack, AMessageAddedUnderAPinnedOneGoesAboveItAndThePinnedOneSlidesDown)
 {
 	hud.AddMessage(L"Ollie", 0, nullptr, 0.0f);
