@@ -5,6 +5,10 @@
 // not left to the next frame) and the draw calls, counted by wrappers of glDrawElements and
 // glDrawArrays that the linker puts in front of every call the game's libraries make.
 //
+// Each at two detail levels: the full one (the class the device table gives a desktop, with the
+// park's cube-map reflection and specular partner and the board's full shaders) and the one the
+// GL view chooses for this renderer (a software renderer gets the slowest devices' fast shaders).
+//
 // The "game only" runs keep counting the draws but do not hand them to the driver: what is left is
 // the game's own CPU per frame (its state changes and uniform uploads still reach the driver).
 // Target: 1 ms for that.
@@ -26,6 +30,7 @@
 #include "media/SkyBox.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessGLContext.h"
+#include "shell/DeviceSettings.h"
 #include "support/GameWorld.h"
 #include "ui/UiRenderer.h"
 #include "world/World.h"
@@ -91,31 +96,19 @@ public:
 		if (!MakeBundle(sError))
 			return false;
 		g_game.nDeviceKind = 0;
-		g_game.nPerformanceClass = 4;
-		World::s_nPerformanceClass = 4;
-		g_eCurrentWorld = -1;
-		if (!GameWorld_Create(Game_PreProcessCollisionCallBack) || !g_game.ReCreateSkateboard(""))
+		DeviceSettings settings;
+		DeviceSettings_ApplyRenderer(settings, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+		nRendererClass = settings.nPerformanceClass;
+		if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
 		{
-			sError = "the built-in board did not load";
+			sError = "no physics world";
 			return false;
 		}
 		g_pCamera = new Camera;
 		g_game.nFramebufferWidth = k_nSizes[0][0];
 		g_game.nFramebufferHeight = k_nSizes[0][1];
-		if (!g_game.LoadWorld(0, true))
-		{
-			sError = "the first park did not load";
+		if (!UseClass(k_nFullDetailClass, sError))
 			return false;
-		}
-		int nSteps = 0;
-		while (g_pWorld->KeepLoading() == 0 && ++nSteps < 100000)
-		{
-		}
-		if (g_pWorld->nLoadState != World::k_nLoadStateLoaded)
-		{
-			sError = "the first park did not finish loading";
-			return false;
-		}
 		g_game.pShaderTextured = new Shader;
 		g_game.pShaderTextured->CopyFrom(
 			Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv_ucolor.frag"));
@@ -143,6 +136,49 @@ public:
 			}
 		return true;
 	}
+
+	// The board and the first park made again for the performance class nClass, as the GL view's
+	// choice would have made them at start-up.
+	bool UseClass(int nClass, std::string& sError)
+	{
+		if (nClass == nClassNow)
+			return true;
+		g_game.nPerformanceClass = nClass;
+		World::s_nPerformanceClass = nClass;
+		if (!g_game.ReCreateSkateboard(""))
+		{
+			sError = "the built-in board did not load";
+			return false;
+		}
+		g_eCurrentWorld = -1;
+		if (!g_game.LoadWorld(0, true))
+		{
+			sError = "the first park did not load";
+			return false;
+		}
+		int nSteps = 0;
+		while (g_pWorld->KeepLoading() == 0 && ++nSteps < 100000)
+		{
+		}
+		if (g_pWorld->nLoadState != World::k_nLoadStateLoaded)
+		{
+			sError = "the first park did not finish loading";
+			return false;
+		}
+		// A park change shows its load screen and leaves play: back to play as start-up ends it.
+		if (nClassNow != 0)
+		{
+			g_nFirstUpdate = 0;
+			g_eGameMode = eGameModePlay;
+			g_loadScreen.fAlpha = 0.0f;
+			g_pCamera->transformPrevious = g_pCamera->transform;
+		}
+		nClassNow = nClass;
+		return true;
+	}
+
+	static constexpr int k_nFullDetailClass = 4;
+	int nRendererClass = k_nFullDetailClass;   // the class the GL view gives this renderer
 
 	// Binds the framebuffer of size nSize as the game's and makes the scene target for it, as
 	// start-up does for the window it gets.
@@ -219,6 +255,7 @@ private:
 	}
 
 	HeadlessGLContext context;
+	int nClassNow = 0;
 	GLuint pnFramebuffers[2] = {};
 	std::string sRoot;
 };
@@ -232,8 +269,8 @@ PlayScene* Scene(std::string& sError)
 	return s_bReady ? &s_scene : nullptr;
 }
 
-// Arguments: the size (0: 270 x 480, 1: 540 x 960), the path (RenderPath), whether the draws
-// reach the driver.
+// Arguments: the detail (0: full, 1: the renderer's own), the size (0: 270 x 480, 1: 540 x 960),
+// the path (RenderPath), whether the draws reach the driver.
 void BM_GameRender(benchmark::State& state)
 {
 	std::string sError;
@@ -243,8 +280,14 @@ void BM_GameRender(benchmark::State& state)
 		state.SkipWithError(sError.c_str());
 		return;
 	}
-	const int nSize = int(state.range(0));
-	const RenderPath ePath = RenderPath(state.range(1));
+	const bool bRendererDetail = state.range(0) != 0;
+	const int nSize = int(state.range(1));
+	const RenderPath ePath = RenderPath(state.range(2));
+	if (!pScene->UseClass(bRendererDetail ? pScene->nRendererClass : PlayScene::k_nFullDetailClass, sError))
+	{
+		state.SkipWithError(sError.c_str());
+		return;
+	}
 	if (!pScene->Use(nSize))
 	{
 		state.SkipWithError("no scene target of this size");
@@ -252,7 +295,7 @@ void BM_GameRender(benchmark::State& state)
 	}
 	g_game.fRenderScale = ePath == ePathScaled ? 0.6f : 1.0f;
 	g_pCamera->nView = ePath == ePathLens ? 6 : 1;
-	s_bForwardDraws = state.range(2) != 0;
+	s_bForwardDraws = state.range(3) != 0;
 	// The first frames make the scene buffer of this path and settle the driver's caches.
 	for (int i = 0; i < 5; ++i)
 		g_game.Render();
@@ -267,11 +310,12 @@ void BM_GameRender(benchmark::State& state)
 	s_bForwardDraws = true;
 	state.SetLabel(std::to_string(k_nSizes[nSize][0]) + "x" + std::to_string(k_nSizes[nSize][1]) +
 		(ePath == ePathStraight ? " straight" : ePath == ePathScaled ? " scaled 0.6" : " lens") +
-		(state.range(2) ? "" : " game only"));
+		(state.range(3) ? "" : " game only") +
+		(bRendererDetail ? " renderer's detail (class " + std::to_string(pScene->nRendererClass) + ")" : " full detail"));
 }
 BENCHMARK(BM_GameRender)
-	->ArgsProduct({{0, 1}, {ePathStraight, ePathScaled, ePathLens}, {1, 0}})
-	->ArgNames({"size", "path", "forward"})
+	->ArgsProduct({{0, 1}, {0, 1}, {ePathStraight, ePathScaled, ePathLens}, {1, 0}})
+	->ArgNames({"detail", "size", "path", "forward"})
 	->Unit(benchmark::kMillisecond);
 
 }   // namespace

@@ -7,7 +7,7 @@
 // Park 0's signage as the park change reads it: the signage mesh file (GL buffers made) and the
 // universal signage picture with its alpha picture, each timed.
 //
-// Targets: park 0 under 1 s in all; no call of either park above 33 ms, shader compiles of states 1
+// Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
 // and 2 included (each row says whether it met that). The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
@@ -277,6 +277,7 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 	state.counters["calls"] = double(nCalls) / double(state.iterations());
 	BenchTarget target;
 	target.AtMost("longest KeepLoading ms", fLongest, 33.0);
+	target.AtMost("whole load ms", fTotal, 1000.0);
 	target.Report(state);
 }
 
@@ -366,9 +367,8 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 	}
 	LoadPark(state, nPark);
 }
-// Every downloadable park whose scene exists.
-BENCHMARK(BM_LoadDownloadedPark)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(11)->Arg(15)->Arg(18)->Arg(20)
-	->Arg(22)->Arg(24)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Every downloadable park: each has its scene, and a park the build has not made is skipped, not timed.
+BENCHMARK(BM_LoadDownloadedPark)->DenseRange(1, k_nNumWorlds - 1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_LoadLargePark(benchmark::State& state)
 {

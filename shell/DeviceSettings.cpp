@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <strings.h>
 
 double ScreenScale = 1.0;
 uint8_t ipad = 0;
@@ -79,6 +80,29 @@ bool RowMatches(const ModelRow& row, const char* szMachine)
 	return false;
 }
 
+}
+
+bool DeviceSettings_IsSoftwareRenderer(const char* szRenderer)
+{
+	if (szRenderer == nullptr)
+		return false;
+	static const char* const k_pszSoftwareNames[] = {"llvmpipe", "softpipe", "software rasterizer", "swrast"};
+	for (const char* szName : k_pszSoftwareNames)
+	{
+		const size_t nLength = strlen(szName);
+		for (const char* p = szRenderer; *p != '\0'; ++p)
+		{
+			if (strncasecmp(p, szName, nLength) == 0)
+				return true;
+		}
+	}
+	return false;
+}
+
+void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer)
+{
+	if (DeviceSettings_IsSoftwareRenderer(szRenderer))
+		settings.nPerformanceClass = 1;
 }
 
 bool DeviceSettings_IsVersionAtLeast(const char* szVersion, const char* szAtLeast)

@@ -66,6 +66,7 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 		options.nWidth > 0 && nDrawableWidth > 0 ? double(nDrawableWidth) / double(options.nWidth) : 1.0;
 
 	settings = DeviceSettings_FromModel(szMachine, szVersion, fNativeScale, DeviceInfo_IsTabletIdiom());
+	DeviceSettings_ApplyRenderer(settings, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 	discardFramebufferSupported = settings.bDiscardFramebuffer;
 	ScreenScale = settings.fScreenScale;
 	multisampleFramebufferSupported = settings.bMultisample;

@@ -153,7 +153,11 @@ TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Parks, ParkPackFiles, ::testing::Values(2, 3, 15, 18, 20, 22, 24));
+// Every downloadable park but the first, whose pack installs the game's own fixed list and whose
+// load screen ships with the game: the contest courses name their park files after the event
+// ("sls2013KansasCity.bin") and their pictures after the pack, and several rows name their own
+// load screen and sky faces.
+INSTANTIATE_TEST_SUITE_P(Parks, ParkPackFiles, ::testing::Range(2, k_nNumWorlds));
 
 // Packs in a support folder of their own, downloaded through the scripted transport.
 class ContentPacks : public VlServerFixture

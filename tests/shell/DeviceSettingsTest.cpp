@@ -138,3 +138,46 @@ INSTANTIATE_TEST_SUITE_P(Versions, VersionCompare,
 		VersionCase{"9.0", "10.0", false}, VersionCase{"5.0", "5.0.1", false}, VersionCase{"5.0.1", "5.0.1", true},
 		VersionCase{"5.1", "5.0.1", true}, VersionCase{"6", "6.0", false}, VersionCase{"06.0", "6.0", true},
 		VersionCase{"4.3.5", "4.0", true}, VersionCase{"3.2", "4.0", false}, VersionCase{"", "4.0", false}));
+
+struct RendererCase
+{
+	const char* szRenderer;   // GL_RENDERER as drivers give it
+	bool bSoftware;
+};
+
+void PrintTo(const RendererCase& c, std::ostream* pOut)
+{
+	*pOut << "'" << (c.szRenderer ? c.szRenderer : "(null)") << "'";
+}
+
+class RendererDetail : public ::testing::TestWithParam<RendererCase>
+{
+};
+
+// A software renderer draws every frame on the CPU: the game takes the slowest devices' class and
+// with it the park's and the board's fast shaders; a GPU keeps what the model table says, and
+// nothing but the class changes.
+TEST_P(RendererDetail, SoftwareRenderersGetTheSlowestClass)
+{
+	const RendererCase& c = GetParam();
+	EXPECT_EQ(DeviceSettings_IsSoftwareRenderer(c.szRenderer), c.bSoftware);
+	for (const char* szMachine : {"x86_64", "iPad3,5", "iPod4,1"})
+	{
+		const DeviceSettings model = DeviceSettings_FromModel(szMachine, "9.0", 2.0, false);
+		DeviceSettings s = model;
+		DeviceSettings_ApplyRenderer(s, c.szRenderer);
+		EXPECT_EQ(s.nPerformanceClass, c.bSoftware ? 1 : model.nPerformanceClass) << szMachine;
+		EXPECT_EQ(s.fScreenScale, model.fScreenScale);
+		EXPECT_EQ(s.bTablet, model.bTablet);
+		EXPECT_EQ(s.bMultisample, model.bMultisample);
+		EXPECT_EQ(s.bHighEnd, model.bHighEnd);
+		EXPECT_EQ(s.bColourRGBA8, model.bColourRGBA8);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RendererDetail,
+	::testing::Values(RendererCase{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, RendererCase{"softpipe", true},
+		RendererCase{"Mesa X11 Software Rasterizer", true}, RendererCase{"LLVMPIPE", true},
+		RendererCase{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+		RendererCase{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}, RendererCase{"Mali-G78", false},
+		RendererCase{"", false}, RendererCase{nullptr, false}));

@@ -4,9 +4,10 @@
 // starts in that park (--park), headless, and a finger pushes the board off the park's first start.
 // One short run per park: the start-up, the park's load and a second of riding.
 //
-// Not run by default: in the sanitized tree a downloaded park draws at several seconds a frame on a
-// loaded machine (the software GL's rasteriser and shader compiler take the frame; park 0 draws
-// many times faster), so 150 frames do not end within the time limit. Run it with
+// Not run by default. A downloaded park draws no slower than park 0 (the software GL's shader
+// variants, compiled at the first draws, are most of a sanitized run's first seconds), but the
+// checks do not fit every park yet: a park whose row has a camera path is still flying it at the
+// last frame, so the push never reaches the board. Run it with
 // --gtest_also_run_disabled_tests --gtest_filter='Scenes/DownloadedParkRun.*'.
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"

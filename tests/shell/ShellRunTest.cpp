@@ -54,6 +54,9 @@ std::string TempPath(const char* szName)
 
 TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 {
+	// The run's view draws with the same driver as the test's own context.
+	const char* szRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+	const std::string sRenderer = szRenderer ? szRenderer : "";
 	RecordingGame game;
 	game.bClear = true;
 	game.fClear[0] = 1.0f;
@@ -84,7 +87,8 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 
 	EXPECT_EQ(game.nFramebufferWidth, 64);
 	EXPECT_EQ(game.nFramebufferHeight, 96);
-	EXPECT_EQ(game.nPerformanceClass, 4) << "this machine is an unknown model";
+	// This machine is an unknown model: the top class, unless its GL renderer draws in software.
+	EXPECT_EQ(game.nPerformanceClass, DeviceSettings_IsSoftwareRenderer(sRenderer.c_str()) ? 1 : 4) << sRenderer;
 	EXPECT_EQ(game.bHighEnd, 1);
 
 	std::vector<unsigned char> pixels;
