@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 namespace
@@ -205,7 +206,9 @@ struct BigServer
 			std::abort();
 		core.SetTimeForTests(k_nNow);
 		ServerStore& store = core.StoreForTests();
-		ServerStore::Write seed(store);
+		// Committed in batches, as a server's posts arrive: one write of a million posts would keep
+		// its whole journal to search on every page read.
+		auto seed = std::make_unique<ServerStore::Write>(store);
 		for (int i = 0; i < k_nBigUsers; ++i)
 		{
 			char szCredential[33];
@@ -220,15 +223,22 @@ struct BigServer
 			nTime = k_nNow - static_cast<int64_t>(random() % (60 * 86400));
 		std::sort(times.begin(), times.end());
 		const std::string sReplay = ReplayBlobBytes(1);
+		int nPosted = 0;
 		for (int64_t nTime : times)
 		{
+			if (++nPosted % 20000 == 0)
+			{
+				if (!seed->Commit())
+					std::abort();
+				seed = std::make_unique<ServerStore::Write>(store);
+			}
 			StoreBoardKey key;
 			key.sLeaderboard = "LEADERBOARD_5";
 			key.nLevelId = 3072 + static_cast<int32_t>(random() % k_nLevels);
 			store.AddScore(1 + static_cast<int64_t>(random() % k_nBigUsers), key, static_cast<int32_t>(random() % 1000000),
 				nTime, sReplay);
 		}
-		if (!seed.Commit())
+		if (!seed->Commit())
 			std::abort();
 	}
 	~BigServer()
