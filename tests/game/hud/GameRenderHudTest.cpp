@@ -139,7 +139,8 @@ TEST_F(HudDrawing, ButtonsSlideAwayAsTheHudHides)
 	g_game.RenderHud();
 	EXPECT_NEAR(Vertex(0).y, 5.0f - 80.0f, 1e-3f) << "top buttons go up";
 	EXPECT_NEAR(Vertex(5 * 6).y, 955.0f - 80.0f, 1e-3f) << "the skip button comes up into view";
-	EXPECT_NEAR(Vertex(6 * 6).x, 20.0f - 32.0f - 80.0f, 1e-3f) << "side buttons go out";
+	// Slow motion stands half its picture in from the left edge (centre 32, 64 wide).
+	EXPECT_NEAR(Vertex(6 * 6).x, 32.0f - 32.0f - 80.0f, 1e-3f) << "side buttons go out";
 	EXPECT_EQ(g_hud.buttons[0].fY, 5.0f) << "the places themselves stay";
 }
 
