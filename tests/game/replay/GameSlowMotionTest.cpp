@@ -47,6 +47,9 @@ protected:
 		g_bIgnorNextSloMobuttonTriggerUntilReleased = false;
 		g_bIsSlowMo = false;
 		g_bTrickWasSlowMo = false;
+		// The drawing blends the last two steps by this fraction: a later picture would be drawn
+		// from between them.
+		g_fSlowMoTime = 0.0f;
 		g_bRewind = false;
 		g_nTimeOfRewindButtonPressOrRelease = -100;
 		g_nNumWheelsOnGround = 4;
