@@ -100,12 +100,5 @@ bool TouchSteps::Hold(const TimedTouch& touch, Apply pfnApply)
 
 void TouchSteps::Reset()
 {
-	held.clear();
-	fEventTimeMs = k_fNow;
-	fNextFrameEndMs = k_fNow;
-	bFrameTimed = false;
-	fFrameStartMs = 0.0;
-	fFrameEndMs = 0.0;
-	nPlannedSteps = 0;
-	nPressedSinceStep = 0;
+	*this = TouchSteps();
 }
