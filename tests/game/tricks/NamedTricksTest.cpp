@@ -326,3 +326,75 @@ TEST(GestureScript, GivesEachTouchTheLowestFreeSlot)
 
 }   // namespace
 
+namespace
+{
+
+// A pop shove-it, its finger let go: the board goes on spinning about its long axis as well as
+// about up, so a finger held on the deck first steadies it, half a turn round. Then, late in the
+// air, another finger flicks off one edge of the deck as the screen shows it, and a third catches
+// the board after one flip. The board points backwards now, yet the late trick is named by the
+// edge flicked off on the screen, as the same flick is without the shove-it: the player's left
+// edge gives the kickflip, not its mirror.
+struct LateFlickCase
+{
+	const char* szName;
+	float fFlickDx;                 // pixels the flick runs across the screen (left negative)
+	std::vector<int32_t> tricks;
+	std::vector<std::wstring> shown;
+};
+
+void PrintTo(const LateFlickCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class LateFlickAfterShoveIt : public ::testing::TestWithParam<LateFlickCase>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+TEST_P(LateFlickAfterShoveIt, IsNamedByTheEdgeFlickedOnTheScreen)
+{
+	const LateFlickCase& c = GetParam();
+	auto OnDeck = [](float dx) { return ScenarioTarget::Board(k_v3DeckCentre, VL::Vec2(dx, 0.0f)); };
+	const float fEdge = c.fFlickDx < 0.0f ? -48.0f : 48.0f;
+	// Frames of 16 ms: the swipe is pop-shove-it.txt's, the flick (from 752 ms) the first the
+	// detector takes as a new trick high in the air.
+	const std::vector<ScenarioTouch> touches = {
+		{10, 0, ScenarioAction::ePress, ScenarioTarget::Pixel(320.0f, 634.0f)},
+		{14, 0, ScenarioAction::eMove, ScenarioTarget::Pixel(470.0f, 784.0f)},
+		{15, 0, ScenarioAction::eMove, ScenarioTarget::Pixel(635.0f, 938.0f)},
+		{20, 0, ScenarioAction::eRelease, ScenarioTarget::Here()},
+		{40, 0, ScenarioAction::ePress, OnDeck(0.0f)},
+		{46, 0, ScenarioAction::eRelease, ScenarioTarget::Here()},
+		{47, 1, ScenarioAction::ePress, OnDeck(fEdge)},
+		{48, 1, ScenarioAction::eMove, OnDeck(fEdge + c.fFlickDx * 0.5f)},
+		{49, 1, ScenarioAction::eMove, OnDeck(fEdge + c.fFlickDx)},
+		{51, 1, ScenarioAction::eRelease, ScenarioTarget::Here()},
+		{70, 2, ScenarioAction::ePress, OnDeck(0.0f)},
+		{130, 2, ScenarioAction::eRelease, ScenarioTarget::Here()},
+	};
+	TrickScenario run;
+	std::string sError;
+	ASSERT_TRUE(run.Start(&sError)) << sError;
+	run.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	float fHeadingAtFlick = 0.0f;
+	for (int i = 0; i < 160; ++i)
+	{
+		run.Run(touches, 1);
+		if (i == 47)
+			fHeadingAtFlick = g_flipTrickTracker.fHeadingAngle;
+	}
+	EXPECT_GT(std::fabs(fHeadingAtFlick), 2.8f) << "the board points backwards when flicked";
+	EXPECT_EQ(run.log.TrickIds(), c.tricks);
+	for (const std::wstring& sName : c.shown)
+		EXPECT_NE(std::find(run.log.texts.begin(), run.log.texts.end(), sName), run.log.texts.end());
+}
+
+// The late start is an entry of its own (43), the late trick after it.
+INSTANTIATE_TEST_SUITE_P(Gestures, LateFlickAfterShoveIt, ::testing::Values(
+	LateFlickCase{"OffTheLeftEdge", -200.0f, {8, 43, 0}, {L"Pop Shove-it", L"Late", L"Kickflip"}},
+	LateFlickCase{"OffTheRightEdge", 200.0f, {8, 43, 4}, {L"Pop Shove-it", L"Late", L"Heelflip"}}));
+
+}   // namespace
