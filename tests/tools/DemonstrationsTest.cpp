@@ -70,7 +70,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{0, "mftr.bin"},
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
-		{0, "mth.bin"},
 		{0, "mtj.bin"},
 	};
 	return s_files;

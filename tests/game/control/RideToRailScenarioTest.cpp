@@ -19,10 +19,10 @@
 #include <vector>
 
 // A player riding from one of the first park's starts to a rail or ledge beside its line, aiming
-// the board with the carve the help page teaches (a finger on the tail leaned sideways), and
-// grinding it: the board must be steerable
-// onto a rail without a respawn. The player is played by a small loop that looks at the board each
-// frame as a player looks at the screen, and moves the fingers only as the gestures allow.
+// the board with the carve the help page teaches (a finger on the tail leaned sideways) or with
+// its wheel (two fingers on the deck turned about each other), and grinding it: the board must be
+// steerable onto a rail without a respawn. The player is played by a small loop that looks at the
+// board each frame as a player looks at the screen, and moves the fingers only as the gestures allow.
 
 namespace
 {
@@ -167,6 +167,109 @@ TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
 		nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
 
 	EXPECT_GT(fTurned, 5.0f) << "the finger leaned to aim";
+	EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
+	EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
+	EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
+	EXPECT_LE(fFurthest, fLength + 1.0f);
+}
+
+// The same ride steered with the wheel the help page teaches: two fingers on the deck, turned about
+// each other like a wheel. The twist steers a rolling board, so the board is pushed first; once it
+// is lined up both fingers let go, and the tail pops it onto the edge.
+TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
+{
+	const RideCase& c = GetParam();
+	const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
+	ASSERT_LT(c.nStart, park.nNumStartPositions);
+	const StartPosition& start = park.pStartPositions[c.nStart];
+	VL::MFrame frame = StartPlacement_StartFrame(start);
+	if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
+	{
+		frame.m33Rotation[0] = -frame.m33Rotation[0];
+		frame.m33Rotation[2] = -frame.m33Rotation[2];
+	}
+	scenario.PlaceBoard(frame);
+	g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
+	g_pCamera->v3Anchor = start.v3CameraPosition;
+	scenario.PlaceCamera();
+	const VL::Vec3 v3Start = scenario.Body().frame.v3Translation;
+
+	const VL::Vec3 d = Level(c.v3To - c.v3From);
+	const VL::Vec3 n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
+	const float fLength = (c.v3To - c.v3From).Dot(d);
+	auto Along = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(d); };
+	auto Across = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(n); };
+	ASSERT_GT(std::fabs(Across(v3Start)), c.fOffset) << "the start's own line misses the edge";
+
+	// Radians the wheel turns per unit of the turn still to make, the most it turns, and how far
+	// before the edge's start the fingers let go and the ollie goes.
+	constexpr float k_fGain = 0.6f;
+	constexpr float k_fMostTwist = 0.3f;
+	constexpr float k_fLead = 6.0f;
+	constexpr float k_fPopLead = 4.0f;
+
+	for (int nPush = 0; nPush < 2; ++nPush)
+	{
+		Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
+		const int nMoves = nPush == 0 ? 16 : 6;
+		for (int i = 1; i <= nMoves; ++i)
+			Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
+	}
+
+	// The wheel: two fingers on the deck either side of its middle, then turned about their midpoint
+	// each frame by how far the board's way points off a point along the edge's line.
+	const VL::Vec2 v2Front = OnBoard(VL::Vec3(0.0f, -0.4f, 0.8f));
+	const VL::Vec2 v2Back = OnBoard(VL::Vec3(0.0f, -0.4f, -0.8f));
+	const VL::Vec2 v2Mid = (v2Front + v2Back) * 0.5f;
+	const VL::Vec2 v2Half = (v2Front - v2Back) * 0.5f;
+	Frame({At(0, ScenarioAction::ePress, v2Front), At(1, ScenarioAction::ePress, v2Back)});
+	float fTwisted = 0.0f;
+	float fTwist = 0.0f;
+	int nAimFrames = 0;
+	for (; nAimFrames < 600; ++nAimFrames)
+	{
+		const VL::DynamicObjectSkateboard& body = scenario.Body();
+		const VL::Vec3 p = body.frame.v3Translation;
+		if (Along(p) > -k_fLead)
+			break;
+		const VL::Vec3 f = Level(body.frame.m33Rotation[2]);
+		const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f);
+		const VL::Vec3 u = Level(v3Aim - p);
+		const float fTurn = f.Cross(u).y;   // above 0 when the aim lies to the left, seen from behind
+		// Turned like a steering wheel, a few degrees a frame at most: its top to the left (a
+		// negative turn on the screen, whose y runs down) turns the board left.
+		const float fWant = std::clamp(-k_fGain * fTurn, -k_fMostTwist, k_fMostTwist);
+		fTwist += std::clamp(fWant - fTwist, -0.03f, 0.03f);
+		fTwisted = std::max(fTwisted, std::fabs(fTwist));
+		const float cs = std::cos(fTwist), sn = std::sin(fTwist);
+		const VL::Vec2 v2Turned(v2Half.x * cs - v2Half.y * sn, v2Half.x * sn + v2Half.y * cs);
+		Frame({At(0, ScenarioAction::eMove, v2Mid + v2Turned), At(1, ScenarioAction::eMove, v2Mid - v2Turned)});
+	}
+	ASSERT_LT(nAimFrames, 600) << "the board never came up to the edge";
+	Frame({At(0, ScenarioAction::eRelease, v2Mid + v2Half), At(1, ScenarioAction::eRelease, v2Mid - v2Half)});
+	while (Along(scenario.Body().frame.v3Translation) < -k_fPopLead && scenario.FrameCount() < 2000)
+		Frame({});
+
+	const VL::Vec2 v2Press = OnBoard(k_v3Tail);
+	Frame({At(0, ScenarioAction::ePress, v2Press)});
+	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Press.y + 150.0f))});
+	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + 2.0f, v2Press.y + 300.0f))});
+	Frame({});
+	Frame({At(0, ScenarioAction::eRelease, VL::Vec2(v2Press.x + 2.0f, v2Press.y + 300.0f))});
+	Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
+	int nGrindEvents = 0;
+	float fFurthest = -1000.0f;
+	for (int i = 0; i < 150; ++i)
+	{
+		Frame({});
+		if (g_grindState.eGrind != 0)
+			fFurthest = std::max(fFurthest, Along(scenario.Body().frame.v3Translation));
+	}
+	for (uint64_t nEvent : log.events)
+		nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
+
+	EXPECT_GT(fTwisted, 0.05f) << "the wheel was turned to aim";
 	EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
 	EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
 	EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
