@@ -5,6 +5,9 @@
 // One short run per park: the start-up, the park's load and a second of riding. A park whose row
 // has a camera path opens with its intro flight, which the run skips with the HUD's Skip button as
 // a player does before pushing off.
+//
+// The optimised tree runs every park; a sanitized tree, where a run costs several times more, runs
+// one park in four (parks 1, 5, 9, ..., with and without an intro).
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
 
@@ -33,6 +36,20 @@
 namespace
 {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_bSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_bSanitized = true;
+#else
+constexpr bool k_bSanitized = false;
+#endif
+#else
+constexpr bool k_bSanitized = false;
+#endif
+// A sanitized tree runs the parks whose index leaves 1 divided by this.
+constexpr int k_nSanitizedSample = 4;
+
 struct DownloadedParkCase
 {
 	std::string sScene;     // the scene's file name
@@ -54,7 +71,7 @@ std::vector<DownloadedParkCase> DownloadedParkScenes()
 		c.sScene = entry.path().filename().string();
 		if (std::regex_search(sText, match, parkIndex))
 			c.nPark = std::stoi(match[1].str());
-		if (c.nPark != 0)
+		if (c.nPark != 0 && (!k_bSanitized || c.nPark % k_nSanitizedSample == 1))
 			cases.push_back(c);
 	}
 	std::sort(cases.begin(), cases.end(), [](const DownloadedParkCase& a, const DownloadedParkCase& b) {
@@ -155,12 +172,19 @@ TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	EXPECT_NE(sReport.find("\"startupFinished\": true,"), std::string::npos) << sReport;
 	EXPECT_NE(sReport.find("\"park\": " + std::to_string(c.nPark) + ","), std::string::npos) << sReport << result.sErrors;
 	EXPECT_EQ(sReport.find("WorldLoadFail"), std::string::npos) << sReport;
-	// Everything the park opens came in its pack; the load screen is looked for in the bundle before
-	// the documents folder, which names it missing from the bundle.
-	const std::string sLoadScreen = g_pWorldInfo[c.nPark].szLoadScreen ? g_pWorldInfo[c.nPark].szLoadScreen : "";
+	// Everything the park opens came in its pack. The load screen is looked for in the bundle before
+	// the documents folder, which names it missing from the bundle; the missions' demonstrations
+	// come with the game, and the demonstration check answers for them.
+	const WorldInfo& park = g_pWorldInfo[c.nPark];
+	std::set<std::string> notFromThePack;
+	if (park.szLoadScreen)
+		notFromThePack.insert(park.szLoadScreen);
+	for (int m = 0; m < park.nNumMissions; ++m)
+		if (park.pMissionList[m].szDemoFile)
+			notFromThePack.insert(park.pMissionList[m].szDemoFile);
 	const std::regex missing("missing resource ([^\\n]*)");
 	for (std::sregex_iterator it(result.sErrors.begin(), result.sErrors.end(), missing), end; it != end; ++it)
-		EXPECT_EQ((*it)[1].str(), sLoadScreen) << result.sErrors;
+		EXPECT_EQ(notFromThePack.count((*it)[1].str()), 1u) << result.sErrors;
 	// In play (mode 3): the intro, where a park has one, is over.
 	EXPECT_NE(sReport.find("\"gameMode\": 3,"), std::string::npos) << sReport;
 
