@@ -2,13 +2,12 @@
 // new case): the park's pack is downloaded from the embedded storage and installed by the game's
 // own content-pack code into the documents folder the program will use, then the zembra program
 // starts in that park (--park), headless, and a finger pushes the board off the park's first start.
-// One short run per park: the start-up, the park's load and a second of riding.
+// One short run per park: the start-up, the park's load and a second of riding. A park whose row
+// has a camera path opens with its intro flight, which the run skips with the HUD's Skip button as
+// a player does before pushing off.
 //
-// Not run by default. A downloaded park draws no slower than park 0 (the software GL's shader
-// variants, compiled at the first draws, are most of a sanitized run's first seconds), but the
-// checks do not fit every park yet: a park whose row has a camera path is still flying it at the
-// last frame, so the push never reaches the board. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter='Scenes/DownloadedParkRun.*'.
+// The optimised tree runs every park; a sanitized tree, where a run costs several times more, runs
+// one park in four (parks 1, 5, 9, ..., with and without an intro).
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
 
@@ -37,6 +36,20 @@
 namespace
 {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_bSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_bSanitized = true;
+#else
+constexpr bool k_bSanitized = false;
+#endif
+#else
+constexpr bool k_bSanitized = false;
+#endif
+// A sanitized tree runs the parks whose index leaves 1 divided by this.
+constexpr int k_nSanitizedSample = 4;
+
 struct DownloadedParkCase
 {
 	std::string sScene;     // the scene's file name
@@ -58,7 +71,7 @@ std::vector<DownloadedParkCase> DownloadedParkScenes()
 		c.sScene = entry.path().filename().string();
 		if (std::regex_search(sText, match, parkIndex))
 			c.nPark = std::stoi(match[1].str());
-		if (c.nPark != 0)
+		if (c.nPark != 0 && (!k_bSanitized || c.nPark % k_nSanitizedSample == 1))
 			cases.push_back(c);
 	}
 	std::sort(cases.begin(), cases.end(), [](const DownloadedParkCase& a, const DownloadedParkCase& b) {
@@ -73,8 +86,10 @@ std::string CaseName(const ::testing::TestParamInfo<DownloadedParkCase>& info)
 }
 
 // Frames of the run: start-up and the park's load end before frame 60 (the run counts frames, not
-// time); the pushes start at frame 78 and the board rolls on to the end.
+// time); the pushes start at frame 78 and the board rolls on to the end. With an intro, Skip is
+// held from frame 66, the flight ends within a second and the pushes start at frame 174.
 constexpr int k_nRunFrames = 150;
+constexpr int k_nRunFramesWithIntro = 246;
 constexpr int k_nRunTimeoutSeconds = 900;
 
 class DownloadedParkRun : public ::testing::TestWithParam<DownloadedParkCase>
@@ -132,7 +147,7 @@ bool ReadBoard(const std::string& sReport, float (&pfPosition)[3])
 
 }
 
-TEST_P(DownloadedParkRun, DISABLED_InstallsFromTheEmbeddedStorageLoadsAndRolls)
+TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 {
 	const DownloadedParkCase& c = GetParam();
 	ASSERT_GT(c.nPark, 0) << c.sScene << " names no park";
@@ -143,19 +158,39 @@ TEST_P(DownloadedParkRun, DISABLED_InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	ASSERT_TRUE(SaveOnlineConfig(temp));
 	ASSERT_EQ(InstallFromTheEmbeddedStorage(pPack->szPackName), eStoreDownload_Installed);
 
-	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", std::to_string(k_nRunFrames),
-										   "--park", std::to_string(c.nPark), "--touch-script",
-										   ZEMBRA_SOURCE_DIR "/tests/shell/touches/push-off-the-start.touch", "--screenshot",
+	const bool bIntro = g_pWorldInfo[c.nPark].nNumCamPathNodes > 0;
+	const std::string sScript = std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") +
+		(bIntro ? "skip-the-intro-and-push-off.touch" : "push-off-the-start.touch");
+	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames",
+										   std::to_string(bIntro ? k_nRunFramesWithIntro : k_nRunFrames), "--park",
+										   std::to_string(c.nPark), "--touch-script", sScript, "--screenshot",
 										   Path("park.png"), "--report", Path("park.json")},
 		ZembraRunEnvironment(temp), Path("errors.txt"), k_nRunTimeoutSeconds);
 	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("park.json"));
 	EXPECT_NE(sReport.find("\"startupFinished\": true,"), std::string::npos) << sReport;
-	EXPECT_NE(sReport.find("\"park\": " + std::to_string(c.nPark) + ","), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"park\": " + std::to_string(c.nPark) + ","), std::string::npos) << sReport << result.sErrors;
 	EXPECT_EQ(sReport.find("WorldLoadFail"), std::string::npos) << sReport;
+	// Everything the park opens came in its pack. The load screen is looked for in the bundle before
+	// the documents folder, which names it missing from the bundle; the missions' demonstrations
+	// come with the game, and the demonstration check answers for them.
+	const WorldInfo& park = g_pWorldInfo[c.nPark];
+	std::set<std::string> notFromThePack;
+	if (park.szLoadScreen)
+		notFromThePack.insert(park.szLoadScreen);
+	for (int m = 0; m < park.nNumMissions; ++m)
+		if (park.pMissionList[m].szDemoFile)
+			notFromThePack.insert(park.pMissionList[m].szDemoFile);
+	const std::regex missing("missing resource ([^\\n]*)");
+	for (std::sregex_iterator it(result.sErrors.begin(), result.sErrors.end(), missing), end; it != end; ++it)
+		EXPECT_EQ(notFromThePack.count((*it)[1].str()), 1u) << result.sErrors;
+	// In play (mode 3): the intro, where a park has one, is over.
+	EXPECT_NE(sReport.find("\"gameMode\": 3,"), std::string::npos) << sReport;
 
-	// The push has taken the board off the park's first start, along the ground.
+	// The push has taken the board off the park's first start, along the ground: no higher than it
+	// started (nothing pops it), and where a start stands on a deck the board may roll down its
+	// bank, but not fall on through the park's floor.
 	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[0];
 	float pfBoard[3] = {};
 	ASSERT_TRUE(ReadBoard(sReport, pfBoard)) << sReport;
@@ -163,7 +198,8 @@ TEST_P(DownloadedParkRun, DISABLED_InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	const float fMoved = std::sqrt(fDx * fDx + fDz * fDz);
 	EXPECT_GT(fMoved, 2.0f) << sReport;
 	EXPECT_LT(fMoved, 100.0f) << sReport;
-	EXPECT_LT(std::fabs(pfBoard[1] - start.v3Position.y), 10.0f) << sReport;
+	EXPECT_LT(pfBoard[1], start.v3Position.y + 2.0f) << sReport;
+	EXPECT_GT(pfBoard[1], start.v3Position.y - 30.0f) << sReport;
 
 	// The picture is the park drawn, not a blank or one flat colour: the lower half, where the
 	// ground and the board are, holds many shades, and no one colour covers most of the picture.
@@ -190,3 +226,97 @@ TEST_P(DownloadedParkRun, DISABLED_InstallsFromTheEmbeddedStorageLoadsAndRolls)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DownloadedParkRun, ::testing::ValuesIn(DownloadedParkScenes()), CaseName);
+
+namespace
+{
+
+// The park list's rows on a 320 x 480 view, the newest park at the top: row i's caption is drawn in
+// the band from y = 90 + 60 i to 116 + 60 i, its description under it down to 150 + 60 i.
+constexpr unsigned k_nListRowPitch = 60;
+constexpr unsigned k_nCaptionTop = 90, k_nCaptionBottom = 116, k_nDescriptionBottom = 150;
+
+// The pixels of a band of rows [y0, y1) drawn in the list's full-alpha white: a caption shown at
+// alpha 1 has many, a dimmed one (alpha 0.5 over the park behind) none.
+long WhitePixels(const std::vector<unsigned char>& pixels, unsigned nWidth, unsigned y0, unsigned y1)
+{
+	long nWhite = 0;
+	for (unsigned y = y0; y < y1; ++y)
+		for (unsigned x = 0; x < nWidth; ++x)
+		{
+			const unsigned char* p = &pixels[(y * nWidth + x) * 4];
+			nWhite += std::min({p[0], p[1], p[2]}) >= 235 ? 1 : 0;
+		}
+	return nWhite;
+}
+
+bool PackInstalledIn(const std::string& sDocuments, const TempFolders& temp, int nPark)
+{
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+	if (pPack == nullptr)
+		return false;
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const bool bInstalled = Store_IsItemDLCInstalled(pPack->szPackName);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	return bInstalled;
+}
+
+}
+
+// The park list's own way to a park that is not installed, played from outside: from play, the
+// list, the newest park: its load fails, the first park comes back and the failure screen's
+// Download Again fetches the pack from the embedded server's storage and returns to the list; the
+// same for the next park. At the end the list shows both rows as installed parks, at full alpha
+// with no download line under them (a row still downloading is dimmed with its progress under
+// it, a failed one says so there), like the row of a park the run never touched, and the packs'
+// files are in the documents folder. Two parks keep the run short: each costs a failed load and
+// the first park's load again.
+TEST(DownloadedParkList, ParksFetchedFromTheFailureScreenShowInstalledInTheList)
+{
+	TempFolders temp;
+	SavePassedLessons(temp);
+	SaveServerLoginSkipped(temp);
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	constexpr int k_anFetched[] = {24, 23};
+	constexpr int k_nUntouched = 22;
+	for (int nPark : k_anFetched)
+		ASSERT_FALSE(PackInstalledIn(sDocuments, temp, nPark)) << nPark;
+
+	const std::string sShot = temp.sRoot + "/list.png", sReportPath = temp.sRoot + "/list.json";
+	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", "1150", "--touch-script",
+										   ZEMBRA_SOURCE_DIR "/tests/shell/touches/park-list-downloads.touch",
+										   "--screenshot", sShot, "--report", sReportPath},
+		ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt", k_nRunTimeoutSeconds);
+	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(sReportPath);
+	EXPECT_NE(sReport.find("\"park\": 0,"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Skateparks\", \"WorldLoadFail\", \"Skateparks\", "
+						   "\"WorldLoadFail\", \"Skateparks\"],"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"Skateparks\"}"), std::string::npos) << sReport;
+	for (int nPark : k_anFetched)
+		EXPECT_TRUE(PackInstalledIn(sDocuments, temp, nPark)) << nPark;
+	EXPECT_FALSE(PackInstalledIn(sDocuments, temp, k_nUntouched));
+
+	std::vector<unsigned char> pixels;
+	unsigned nWidth = 0, nHeight = 0;
+	ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, sShot), 0u);
+	ASSERT_EQ(nWidth, 320u);
+	ASSERT_EQ(nHeight, 480u);
+	const auto caption = [&](int nPark) {
+		const unsigned nTop = (24 - nPark) * k_nListRowPitch;
+		return WhitePixels(pixels, nWidth, nTop + k_nCaptionTop, nTop + k_nCaptionBottom);
+	};
+	const auto description = [&](int nPark) {
+		const unsigned nTop = (24 - nPark) * k_nListRowPitch;
+		return WhitePixels(pixels, nWidth, nTop + k_nCaptionBottom, nTop + k_nDescriptionBottom);
+	};
+	ASSERT_GT(caption(k_nUntouched), 100) << "the list is not drawn where its rows should be";
+	EXPECT_LT(description(k_nUntouched), 20);
+	for (int nPark : k_anFetched)
+	{
+		EXPECT_GT(caption(nPark), 100) << "park " << nPark << "'s row is dimmed";
+		EXPECT_LT(description(nPark), 20) << "park " << nPark << "'s row shows a status";
+	}
+}
