@@ -1307,6 +1307,14 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 	return bOk && write.Commit();
 }
 
+bool ServerStore::SetPageCacheBytes(int64_t nBytes)
+{
+	// A negative size is in KiB; the number is ours, never a client's.
+	char szPragma[64];
+	std::snprintf(szPragma, sizeof szPragma, "PRAGMA cache_size=%lld;", -static_cast<long long>(std::max<int64_t>(nBytes / 1024, 1)));
+	return pDb && sqlite3_exec(pDb, szPragma, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
 	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,

@@ -245,6 +245,10 @@ public:
 	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
 	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
 
+	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
+	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
+	bool SetPageCacheBytes(int64_t nBytes);
+
 	// For tests: the query plan of the leaderboard statements, one detail line per step.
 	std::vector<std::string> ExplainLeaderboard();
 	// The same for the period boards and what a post reads and writes of them.
