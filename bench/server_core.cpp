@@ -206,6 +206,11 @@ struct BigServer
 			std::abort();
 		core.SetTimeForTests(k_nNow);
 		ServerStore& store = core.StoreForTests();
+		// The fill keeps the store's pages in memory (the default 2 MiB cache reads most index pages
+		// back from the file for every post); the reads below are measured with the server's own
+		// connection and cache, as the daemon runs.
+		const auto fillStart = std::chrono::steady_clock::now();
+		store.SetPageCacheBytes(2048LL << 20);
 		// Committed in batches, as a server's posts arrive: one write of a million posts would keep
 		// its whole journal to search on every page read.
 		auto seed = std::make_unique<ServerStore::Write>(store);
@@ -240,7 +245,10 @@ struct BigServer
 		}
 		if (!seed->Commit())
 			std::abort();
+		store.SetPageCacheBytes(2048LL << 10);
+		fFillSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - fillStart).count();
 	}
+	double fFillSeconds = 0;
 	~BigServer()
 	{
 		core.Finalise();
@@ -307,6 +315,7 @@ void BM_BigLeaderboard(benchmark::State& state)
 		state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
 		state.counters["max_us"] = latencies.back();
 	}
+	state.counters["fill_s"] = server.fFillSeconds;
 	state.SetLabel(nKind == 0 ? "all time" : nKind == 1 ? "month" : nKind == 2 ? "week" : nKind == 3 ? "day" :
 		nKind == 4 ? "high-score check" : "replay");
 }

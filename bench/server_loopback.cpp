@@ -181,7 +181,13 @@ void BM_LoopbackLoad(benchmark::State& state)
 	LocalCaPems pems;
 	HttpsListener listener;
 	Load load;
-	if (!core.Initialise(TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite")) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
+	// The load measures the server, not the posting limits: twenty users post all the scores.
+	ServerCoreSetup setup = TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite");
+	setup.limits.nPostsPerMinute = 1 << 30;
+	setup.limits.nChallengesPerHour = 1 << 30;
+	setup.limits.nStoreMaxBytes = 1LL << 40;
+	setup.limits.nDiskReserveBytes = 1;
+	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
 		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), ServerCore::HandleRequest, &core))
 	{
 		state.SkipWithError("the server did not start");

@@ -95,12 +95,28 @@ struct HttpsListener::Connection
 	std::string sTarget;   // the current request's target, as sent
 };
 
+enum EHandling
+{
+	eHandlingNone,      // the request is still arriving
+	eHandlingWaiting,   // with the handler threads; its connection is suspended
+	eHandlingAnswered,  // the handler's answer is in the exchange; its connection resumed
+};
+
 struct HttpsListener::Exchange
 {
 	std::string sTarget;
 	std::string sBody;
 	size_t nReserved = 0;  // counted against the bodies in flight
 	bool bRefused = false; // answered already; the rest of the body is dropped
+	std::atomic<int> eHandling{eHandlingNone};
+	ServerResponse response;   // written by a handler thread before eHandlingAnswered
+};
+
+struct HttpsListener::Job
+{
+	MHD_Connection* pMhd = nullptr;
+	Exchange* pExchange = nullptr;
+	ServerRequest request;
 };
 
 struct HttpsListenerCallbacks
@@ -210,10 +226,15 @@ struct HttpsListenerCallbacks
 		return MHD_YES;
 	}
 
-	static MHD_Result Answer(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
+	// Hands the whole request to the handler threads and sets its connection aside until they
+	// answer; while the listener stops, it is refused instead.
+	static MHD_Result Submit(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
 	{
 		Connection* pConnection = ConnectionOf(pMhd);
-		ServerRequest request;
+		auto* pJob = new HttpsListener::Job;
+		pJob->pMhd = pMhd;
+		pJob->pExchange = pExchange;
+		ServerRequest& request = pJob->request;
 		request.sMethod = szMethod;
 		// The target as sent: the handlers judge encoded path segments themselves.
 		const std::string& sTarget = pConnection ? pConnection->sTarget : pExchange->sTarget;
@@ -224,13 +245,31 @@ struct HttpsListenerCallbacks
 		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CollectHeader, &request.headers);
 		request.sBody.swap(pExchange->sBody);
 		request.sPeer = PeerOf(pMhd);
-		ServerResponse response;
 		{
-			std::lock_guard<std::mutex> lock(pSelf->handlerMutex);
-			pSelf->pfnHandler(request, &response, pSelf->pUser);
+			std::lock_guard<std::mutex> lock(pSelf->jobsMutex);
+			if (!pSelf->bJobsStop)
+			{
+				// Suspended before a handler thread can see the job, so its resume always follows.
+				pExchange->eHandling = eHandlingWaiting;
+				MHD_suspend_connection(pMhd);
+				pSelf->jobs.push_back(pJob);
+				pJob = nullptr;
+			}
 		}
-		request.sBody.clear();
-		request.sBody.shrink_to_fit();
+		if (!pJob)
+		{
+			pSelf->jobsWake.notify_one();
+			return MHD_YES;
+		}
+		delete pJob;
+		return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+	}
+
+	// The handler's answer, back on the connection's own event loop.
+	static MHD_Result Answer(HttpsListener* pSelf, MHD_Connection* pMhd, Exchange* pExchange)
+	{
+		Connection* pConnection = ConnectionOf(pMhd);
+		ServerResponse& response = pExchange->response;
 		pSelf->Release(pExchange->nReserved);
 		pExchange->nReserved = 0;
 		SetPhase(pSelf, pConnection, ePhaseAnswering);
@@ -272,7 +311,15 @@ struct HttpsListenerCallbacks
 		}
 		if (pExchange->bRefused)
 			return MHD_YES;
-		return Answer(pSelf, pMhd, szMethod, pExchange);
+		switch (pExchange->eHandling.load(std::memory_order_acquire))
+		{
+		case eHandlingAnswered:
+			return Answer(pSelf, pMhd, pExchange);
+		case eHandlingWaiting:
+			return MHD_YES;
+		default:
+			return Submit(pSelf, pMhd, szMethod, pExchange);
+		}
 	}
 
 	static void OnCompleted(void* pCls, MHD_Connection* pMhd, void** ppRequest, MHD_RequestTerminationCode)
@@ -316,7 +363,13 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 	address.sin_family = AF_INET;
 	address.sin_port = htons(static_cast<uint16_t>(options.nPort));
 	inet_pton(AF_INET, k_szLoopback, &address.sin_addr);
-	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+	{
+		std::lock_guard<std::mutex> lock(jobsMutex);
+		bJobsStop = false;
+	}
+	for (int i = 0; i < std::max(1, options.nHandlerThreads); ++i)
+		handlerThreads.emplace_back(Work, this);
+	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
 	pDaemon = MHD_start_daemon(nFlags, 0, nullptr, nullptr,
 		&HttpsListenerCallbacks::OnRequest, this,
 		MHD_OPTION_EXTERNAL_LOGGER, &HttpsListenerCallbacks::Quiet, nullptr,
@@ -360,6 +413,16 @@ void HttpsListener::Finalise()
 		watchWake.notify_all();
 		watchThread.join();
 	}
+	// Every request handed over is answered and its connection resumed first: libmicrohttpd
+	// cannot stop with a connection set aside. Later requests are refused.
+	{
+		std::lock_guard<std::mutex> lock(jobsMutex);
+		bJobsStop = true;
+	}
+	jobsWake.notify_all();
+	for (std::thread& thread : handlerThreads)
+		thread.join();
+	handlerThreads.clear();
 	// Closes the listening socket and every connection, whatever its client is doing.
 	if (pDaemon)
 		MHD_stop_daemon(pDaemon);
@@ -381,6 +444,29 @@ bool HttpsListener::Reserve(size_t nBytes)
 void HttpsListener::Release(size_t nBytes)
 {
 	nBodyBytesInFlight.fetch_sub(nBytes);
+}
+
+void HttpsListener::Work(HttpsListener* pSelf)
+{
+	while (true)
+	{
+		Job* pJob = nullptr;
+		{
+			std::unique_lock<std::mutex> lock(pSelf->jobsMutex);
+			pSelf->jobsWake.wait(lock, [pSelf] { return pSelf->bJobsStop || !pSelf->jobs.empty(); });
+			// Stopping still answers every request already handed over.
+			if (pSelf->jobs.empty())
+				return;
+			pJob = pSelf->jobs.front();
+			pSelf->jobs.erase(pSelf->jobs.begin());
+		}
+		ServerResponse response;
+		pSelf->pfnHandler(pJob->request, &response, pSelf->pUser);
+		pJob->pExchange->response = std::move(response);
+		pJob->pExchange->eHandling.store(eHandlingAnswered, std::memory_order_release);
+		MHD_resume_connection(pJob->pMhd);
+		delete pJob;
+	}
 }
 
 void HttpsListener::Watch(HttpsListener* pSelf)

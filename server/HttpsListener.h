@@ -1,7 +1,8 @@
 #pragma once
 // The daemon's HTTPS front on 127.0.0.1 only: libmicrohttpd's event loops over GnuTLS, with the
-// certificate and key held in memory, and one mutex around the handler, so the handler (and the
-// store behind it) only ever serves one request at a time.
+// certificate and key held in memory. The handler runs on threads of the listener's own, up to
+// nHandlerThreads calls at once (so it must allow that many), while the connection waits aside:
+// a request that waits for the disk holds up no other connection of its event loop.
 //
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 struct MHD_Daemon;
 
@@ -27,7 +29,8 @@ struct HttpsListenerOptions
 	int nTimeoutSeconds = 10;             // the longest silence in a read or write, and the wait for a connection's next request
 	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
 	int nAnswerSeconds = 60;              // handing over one answer, downloads included
-	int nWorkerThreads = 4;               // event loops; the handler itself runs one request at a time
+	int nWorkerThreads = 4;               // event loops
+	int nHandlerThreads = 8;              // handler calls at once
 	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
@@ -66,6 +69,9 @@ private:
 	// libmicrohttpd's callbacks, whose types only its header names.
 	friend struct HttpsListenerCallbacks;
 	static void Watch(HttpsListener* pSelf);
+	// One request handed from its event loop to the handler threads.
+	struct Job;
+	static void Work(HttpsListener* pSelf);
 
 	bool Reserve(size_t nBytes);
 	void Release(size_t nBytes);
@@ -76,7 +82,6 @@ private:
 	HttpsListenerOptions options;
 	std::string sCertificatePem;
 	std::string sKeyPem;
-	std::mutex handlerMutex;
 	ServerHandlerFn pfnHandler = nullptr;
 	void* pUser = nullptr;
 	int nPort = 0;
@@ -85,6 +90,12 @@ private:
 
 	std::mutex connectionsMutex;
 	std::unordered_set<Connection*> connections;
+
+	std::vector<std::thread> handlerThreads;
+	std::mutex jobsMutex;
+	std::condition_variable jobsWake;
+	std::vector<Job*> jobs;   // oldest first
+	bool bJobsStop = false;
 
 	std::thread watchThread;
 	std::mutex watchMutex;

@@ -927,37 +927,41 @@ void VideoViewed(Context& ctx)
 	Ok(ctx);
 }
 
+// Scripts that only read may run on a read connection, beside the writes and each other.
+enum class Access { Read, Write };
+
 struct Script
 {
 	const char* szName;
 	BodyKind eBody;
 	const char* szReplyType;
 	void (*pfnHandle)(Context&);
+	Access eAccess;
 };
 
 const Script k_aScripts[] = {
-	{"addUser", BodyKind::Form, k_szJson, AddUser},
-	{"login", BodyKind::Form, k_szJson, Login},
-	{"updateUser", BodyKind::Form, k_szJson, UpdateUser},
-	{"getUserInfo", BodyKind::Form, k_szJson, GetUserInfo},
-	{"changeFacebook", BodyKind::Form, k_szJson, ChangeFacebook},
-	{"getServerStatus", BodyKind::Form, k_szJson, GetServerStatus},
-	{"postHighScore", BodyKind::Binary, k_szJson, PostHighScore},
-	{"canPostHighScore", BodyKind::Form, k_szJson, CanPostHighScore},
-	{"getLeaderboardData", BodyKind::Form, k_szBinary, GetLeaderboardData},
-	{"getLeaderboardUserData", BodyKind::Form, k_szBinary, GetLeaderboardUserData},
-	{"sendChallenge", BodyKind::Binary, k_szJson, SendChallenge},
-	{"getChallenges", BodyKind::Form, k_szBinary, GetChallenges},
-	{"getChallenge", BodyKind::Form, k_szBinary, GetChallenge},
-	{"setChallengeResult", BodyKind::Form, k_szJson, SetChallengeResult},
-	{"getNews", BodyKind::Form, k_szBinary, GetNews},
-	{"getAllGifts", BodyKind::Form, k_szBinary, GetAllGifts},
-	{"revokeGift", BodyKind::Form, k_szJson, RevokeGift},
-	{"getAssetInfo", BodyKind::Form, k_szBinary, GetAssetInfo},
-	{"getVideoChallenges", BodyKind::Form, k_szBinary, GetVideoChallenges},
-	{"postSessionTimes", BodyKind::Form, k_szJson, PostSessionTimes},
-	{"dau", BodyKind::Form, k_szJson, Dau},
-	{"videoViewed", BodyKind::Form, k_szJson, VideoViewed},
+	{"addUser", BodyKind::Form, k_szJson, AddUser, Access::Write},
+	{"login", BodyKind::Form, k_szJson, Login, Access::Read},
+	{"updateUser", BodyKind::Form, k_szJson, UpdateUser, Access::Write},
+	{"getUserInfo", BodyKind::Form, k_szJson, GetUserInfo, Access::Read},
+	{"changeFacebook", BodyKind::Form, k_szJson, ChangeFacebook, Access::Write},
+	{"getServerStatus", BodyKind::Form, k_szJson, GetServerStatus, Access::Read},
+	{"postHighScore", BodyKind::Binary, k_szJson, PostHighScore, Access::Write},
+	{"canPostHighScore", BodyKind::Form, k_szJson, CanPostHighScore, Access::Read},
+	{"getLeaderboardData", BodyKind::Form, k_szBinary, GetLeaderboardData, Access::Read},
+	{"getLeaderboardUserData", BodyKind::Form, k_szBinary, GetLeaderboardUserData, Access::Read},
+	{"sendChallenge", BodyKind::Binary, k_szJson, SendChallenge, Access::Write},
+	{"getChallenges", BodyKind::Form, k_szBinary, GetChallenges, Access::Read},
+	{"getChallenge", BodyKind::Form, k_szBinary, GetChallenge, Access::Read},
+	{"setChallengeResult", BodyKind::Form, k_szJson, SetChallengeResult, Access::Write},
+	{"getNews", BodyKind::Form, k_szBinary, GetNews, Access::Read},
+	{"getAllGifts", BodyKind::Form, k_szBinary, GetAllGifts, Access::Write},
+	{"revokeGift", BodyKind::Form, k_szJson, RevokeGift, Access::Write},
+	{"getAssetInfo", BodyKind::Form, k_szBinary, GetAssetInfo, Access::Read},
+	{"getVideoChallenges", BodyKind::Form, k_szBinary, GetVideoChallenges, Access::Read},
+	{"postSessionTimes", BodyKind::Form, k_szJson, PostSessionTimes, Access::Write},
+	{"dau", BodyKind::Form, k_szJson, Dau, Access::Write},
+	{"videoViewed", BodyKind::Form, k_szJson, VideoViewed, Access::Write},
 };
 
 void PlainError(ServerResponse* pResponse, int nStatus)
@@ -974,6 +978,29 @@ const char* const k_szSocialPrefix = "/social/";
 bool StartsWith(const std::string& s, const char* szPrefix)
 {
 	return s.rfind(szPrefix, 0) == 0;
+}
+
+// The script a path names ("/<name>.php"), or null.
+const Script* FindScript(const std::string& sPath)
+{
+	const size_t nSuffix = sPath.size() > 5 ? sPath.size() - 4 : 0;
+	if (nSuffix <= 1 || sPath[0] != '/' || sPath.compare(nSuffix, 4, k_szScriptSuffix) != 0)
+		return nullptr;
+	const std::string sName = sPath.substr(1, nSuffix - 1);
+	for (const Script& script : k_aScripts)
+	{
+		if (sName == script.szName)
+			return &script;
+	}
+	return nullptr;
+}
+
+// What a reply that was to say a write was kept says instead when the write was lost after all:
+// the failure each script's client takes for any status outside 2xx.
+void WriteLost(ServerResponse* pResponse)
+{
+	pResponse->nStatus = 500;
+	pResponse->sBody = pResponse->sContentType == k_szJson ? "{\"error\":1}" : "";
 }
 
 // ---- operator content --------------------------------------------------------------------------
@@ -1069,6 +1096,8 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 			return false;
 		}
 	}
+	sStorePath = setup.sStorePath;
+	sSocialSecret = setup.keys.sSocialSecret;
 	if (!store.Initialise(setup.sStorePath) ||
 		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
 		!social.Initialise(&store, setup.keys.sSocialSecret))
@@ -1082,6 +1111,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 
 void ServerCore::Finalise()
 {
+	idleReaders.clear();
 	store.Finalise();
 	bInitialised = false;
 }
@@ -1095,6 +1125,19 @@ void ServerCore::HandleRequest(const ServerRequest& request, ServerResponse* pRe
 {
 	static_cast<ServerCore*>(pCore)->Handle(request, pResponse);
 }
+
+struct ServerCore::Reader
+{
+	ServerStore store;
+	SocialProvider social;
+};
+
+struct ServerCore::PendingWrite
+{
+	const ServerRequest* pRequest = nullptr;
+	ServerResponse* pResponse = nullptr;
+	bool bDone = false;
+};
 
 void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 {
@@ -1110,6 +1153,96 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
 		return;
 	}
+	const Script* pScript = FindScript(sPath);
+	if (pScript && pScript->eAccess == Access::Read)
+	{
+		if (std::unique_ptr<Reader> pReader = TakeReader())
+		{
+			Route(request, pResponse, pReader->store, pReader->social);
+			ReturnReader(std::move(pReader));
+			return;
+		}
+	}
+	HandleWrite(request, pResponse);
+}
+
+// The first thread to find the writing connection free runs every write waiting for it, its own
+// among them; the others wait for their answers.
+void ServerCore::HandleWrite(const ServerRequest& request, ServerResponse* pResponse)
+{
+	PendingWrite pending;
+	pending.pRequest = &request;
+	pending.pResponse = pResponse;
+	std::unique_lock<std::mutex> lock(writesMutex);
+	pendingWrites.push_back(&pending);
+	while (!pending.bDone)
+	{
+		if (bWriting)
+		{
+			writesDone.wait(lock);
+			continue;
+		}
+		bWriting = true;
+		std::vector<PendingWrite*> batch;
+		batch.swap(pendingWrites);
+		lock.unlock();
+		RunWrites(batch);
+		lock.lock();
+		for (PendingWrite* pWrite : batch)
+			pWrite->bDone = true;
+		bWriting = false;
+		writesDone.notify_all();
+	}
+}
+
+void ServerCore::RunWrites(const std::vector<PendingWrite*>& batch)
+{
+	if (batch.size() == 1)
+	{
+		Route(*batch[0]->pRequest, batch[0]->pResponse, store, social);
+		return;
+	}
+	ServerStore::Group group(store);
+	for (PendingWrite* pWrite : batch)
+		Route(*pWrite->pRequest, pWrite->pResponse, store, social);
+	if (group.Commit())
+		return;
+	for (PendingWrite* pWrite : batch)
+	{
+		if (pWrite->pResponse->nStatus == 200)
+			WriteLost(pWrite->pResponse);
+	}
+}
+
+std::unique_ptr<ServerCore::Reader> ServerCore::TakeReader()
+{
+	if (sStorePath == ":memory:")
+		return nullptr;
+	{
+		std::lock_guard<std::mutex> lock(readersMutex);
+		if (!idleReaders.empty())
+		{
+			std::unique_ptr<Reader> pReader = std::move(idleReaders.back());
+			idleReaders.pop_back();
+			return pReader;
+		}
+	}
+	auto pReader = std::make_unique<Reader>();
+	if (!pReader->store.InitialiseReader(sStorePath) || !pReader->social.Initialise(&pReader->store, sSocialSecret))
+		return nullptr;
+	return pReader;
+}
+
+void ServerCore::ReturnReader(std::unique_ptr<Reader> pReader)
+{
+	std::lock_guard<std::mutex> lock(readersMutex);
+	idleReaders.push_back(std::move(pReader));
+}
+
+void ServerCore::Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore,
+	SocialProvider& routeSocial)
+{
+	const std::string& sPath = request.sPath;
 	if (StartsWith(sPath, k_szSocialPrefix))
 	{
 		std::vector<FormField> fields, queryFields;
@@ -1124,26 +1257,16 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 			return;
 		}
 		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
-		social.Handle(sPath.substr(std::string(k_szSocialPrefix).size()), fields, Now(), pResponse);
+		routeSocial.Handle(sPath.substr(std::string(k_szSocialPrefix).size()), fields, Now(), pResponse);
 		return;
 	}
-	const size_t nSuffix = sPath.size() > 5 ? sPath.size() - 4 : 0;
-	const Script* pScript = nullptr;
-	if (nSuffix > 1 && sPath[0] == '/' && sPath.compare(nSuffix, 4, k_szScriptSuffix) == 0)
-	{
-		const std::string sName = sPath.substr(1, nSuffix - 1);
-		for (const Script& script : k_aScripts)
-		{
-			if (sName == script.szName)
-				pScript = &script;
-		}
-	}
+	const Script* pScript = FindScript(sPath);
 	if (!pScript)
 	{
 		PlainError(pResponse, 404);
 		return;
 	}
-	Context ctx{request, pResponse, store, social, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
+	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
 	if (request.sMethod != "POST")
 	{
 		Error(ctx, 405);

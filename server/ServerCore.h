@@ -1,7 +1,12 @@
 #pragma once
 // The game's server as one function of a request: the game scripts, the stand-in social network
 // and the signed storage, over one store and one clock. Every date, "today", period and expiry
-// comes from the clock, so tests can set it. One instance serves one request at a time.
+// comes from the clock, so tests can set it.
+//
+// Handle may be called from many threads at once. With a store file, requests that only read are
+// served side by side, each on a read connection of its own, while writes go one at a time through
+// the one writing connection; the writes that arrive while one is being synced are kept together
+// and synced once, and none of them is answered before that sync.
 #include "server/ServerConfig.h"
 #include "server/ServerExchange.h"
 #include "server/ServerLimits.h"
@@ -9,7 +14,10 @@
 #include "server/SocialProvider.h"
 #include "server/StorageService.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,18 +53,39 @@ public:
 	bool Seed(const std::string& sLines, std::string* pError);
 
 	// For tests only (no request and no option of the daemon reaches these): a fixed clock, and
-	// the store to seed rows into.
+	// the store to seed rows into, while no request is being handled.
 	void SetTimeForTests(int64_t nNow) { nFixedNow = nNow; }
 	ServerStore& StoreForTests() { return store; }
 
 	int64_t Now() const;
 
 private:
+	// A read connection and the social network over it, for one request at a time.
+	struct Reader;
+	// One request waiting for the writing connection.
+	struct PendingWrite;
+
+	void Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore, SocialProvider& routeSocial);
+	void HandleWrite(const ServerRequest& request, ServerResponse* pResponse);
+	void RunWrites(const std::vector<PendingWrite*>& batch);
+	std::unique_ptr<Reader> TakeReader();
+	void ReturnReader(std::unique_ptr<Reader> pReader);
+
 	ServerStore store;
 	StorageService storage;
 	SocialProvider social;
 	ServerLimits limits;
 	std::string sStoreFolder;   // "" for a store in memory
+	std::string sStorePath;
+	std::string sSocialSecret;
 	int64_t nFixedNow = 0;   // 0: the system clock
 	bool bInitialised = false;
+
+	std::mutex readersMutex;
+	std::vector<std::unique_ptr<Reader>> idleReaders;
+
+	std::mutex writesMutex;
+	std::condition_variable writesDone;
+	std::vector<PendingWrite*> pendingWrites;
+	bool bWriting = false;   // a thread is running the pending writes
 };

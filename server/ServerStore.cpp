@@ -85,8 +85,10 @@ const char* const k_aszStatements[] = {
 		"VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7, ?8, ?9) "
 		"ON CONFLICT(leaderboard, level_id, mode, period, start, user_id) DO UPDATE SET score = excluded.score, "
 		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > period_bests.score",
-	"DELETE FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
-		"AND period = ?5 AND start < ?4",
+	// Found by user: the table's own index would walk every user's rows of every earlier period,
+	// which nobody's later post removes, on each post.
+	"DELETE FROM period_bests INDEXED BY period_bests_user WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 "
+		"AND user_id = ?6 AND period = ?5 AND start < ?4",
 	"SELECT score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 UNION "
 		"SELECT score_id FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
@@ -312,6 +314,17 @@ bool ServerStore::Initialise(const std::string& sPathIn)
 {
 	Finalise();
 	sPath = sPathIn;
+	bReader = false;
+	return Open();
+}
+
+bool ServerStore::InitialiseReader(const std::string& sPathIn)
+{
+	Finalise();
+	if (sPathIn == ":memory:")
+		return false;
+	sPath = sPathIn;
+	bReader = true;
 	return Open();
 }
 
@@ -319,14 +332,14 @@ bool ServerStore::Open()
 {
 	// The store holds every player's credentials digests and replays: made private before SQLite
 	// opens it, whose journal files then take the same mode.
-	if (sPath != ":memory:")
+	if (sPath != ":memory:" && !bReader)
 	{
 		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 		if (nFd >= 0)
 			close(nFd);
 	}
-	if (sqlite3_open_v2(sPath.c_str(), &pDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-			nullptr) != SQLITE_OK)
+	const int nOpenFlags = bReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+	if (sqlite3_open_v2(sPath.c_str(), &pDb, nOpenFlags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
 	{
 		std::fprintf(stderr, "zembra-server: cannot open the store\n");
 		Finalise();
@@ -363,6 +376,9 @@ bool ServerStore::Migrate()
 	sqlite3_finalize(pVersion);
 	if (nVersion < 0 || nVersion > k_nSchemaVersion)
 		return false;
+	// A reader takes the file as its writer left it.
+	if (bReader)
+		return nVersion == k_nSchemaVersion;
 	for (int nStep = nVersion; nStep < k_nSchemaVersion; ++nStep)
 	{
 		char szSetVersion[64];
@@ -381,6 +397,8 @@ void ServerStore::Finalise()
 {
 	nWriteDepth = 0;
 	bWriteFailed = false;
+	bGroupOpen = false;
+	bGroupFailed = false;
 	for (sqlite3_stmt* p : statements)
 		sqlite3_finalize(p);
 	statements.clear();
@@ -437,6 +455,18 @@ bool ServerStore::BeginWrite()
 		bWriteFailed = true;
 		return false;
 	}
+	if (bGroupOpen)
+	{
+		// One reply of a group: a savepoint of the group's transaction.
+		if (bGroupFailed || sqlite3_get_autocommit(pDb) ||
+			sqlite3_exec(pDb, "SAVEPOINT reply", nullptr, nullptr, nullptr) != SQLITE_OK)
+		{
+			bGroupFailed = true;
+			bWriteFailed = true;
+			return false;
+		}
+		return true;
+	}
 	if (!sqlite3_get_autocommit(pDb))
 		Recover();
 	if (!pDb || sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -455,6 +485,8 @@ bool ServerStore::EndWrite(bool bCommit)
 		bWriteFailed = true;
 	if (--nWriteDepth > 0)
 		return !bWriteFailed;
+	if (bGroupOpen)
+		return EndGroupReply();
 	bool bCommitted = false;
 	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
 		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -464,6 +496,63 @@ bool ServerStore::EndWrite(bool bCommit)
 		Recover();
 	}
 	bWriteFailed = false;
+	return bCommitted;
+}
+
+// Kept for now: the group's commit decides. A failed reply takes back its own steps only, and when
+// even that cannot be done (SQLite itself rolled the transaction back after a full disk or an I/O
+// error) the whole group has failed.
+bool ServerStore::EndGroupReply()
+{
+	const bool bInTransaction = pDb && !sqlite3_get_autocommit(pDb);
+	bool bKept = false;
+	if (!bWriteFailed && !bGroupFailed && bInTransaction)
+		bKept = sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) == SQLITE_OK;
+	if (!bKept && !bGroupFailed && (!bInTransaction ||
+		sqlite3_exec(pDb, "ROLLBACK TO reply", nullptr, nullptr, nullptr) != SQLITE_OK ||
+		sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) != SQLITE_OK))
+		bGroupFailed = true;
+	bWriteFailed = false;
+	return bKept;
+}
+
+ServerStore::Group::Group(ServerStore& storeIn) : store(storeIn)
+{
+	store.bGroupOpen = true;
+	store.bGroupFailed = true;
+	if (!store.pDb || store.nWriteDepth != 0)
+		return;
+	if (!sqlite3_get_autocommit(store.pDb))
+		store.Recover();
+	store.bGroupFailed = !store.pDb || sqlite3_exec(store.pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
+}
+
+ServerStore::Group::~Group()
+{
+	if (!bEnded)
+		store.EndGroup(false);
+}
+
+bool ServerStore::Group::Commit()
+{
+	if (bEnded)
+		return false;
+	bEnded = true;
+	return store.EndGroup(true);
+}
+
+bool ServerStore::EndGroup(bool bCommit)
+{
+	bool bCommitted = false;
+	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb))
+		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+	bGroupOpen = false;
+	bGroupFailed = false;
+	if (!bCommitted)
+	{
+		std::fprintf(stderr, "zembra-server: a group of writes failed and was rolled back\n");
+		Recover();
+	}
 	return bCommitted;
 }
 
@@ -1216,6 +1305,14 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 		bOk = query.Run();
 	}
 	return bOk && write.Commit();
+}
+
+bool ServerStore::SetPageCacheBytes(int64_t nBytes)
+{
+	// A negative size is in KiB; the number is ours, never a client's.
+	char szPragma[64];
+	std::snprintf(szPragma, sizeof szPragma, "PRAGMA cache_size=%lld;", -static_cast<long long>(std::max<int64_t>(nBytes / 1024, 1)));
+	return pDb && sqlite3_exec(pDb, szPragma, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 std::vector<std::string> ServerStore::ExplainLeaderboard()

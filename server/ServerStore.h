@@ -8,6 +8,9 @@
 // or none do, and a write that returns true has been committed. A failed commit (a full disk, an
 // I/O error) is rolled back whole and the connection is left with no transaction open, so no later
 // write can slip into a transaction that never commits.
+//
+// Other connections may read the same file at the same time (InitialiseReader): write-ahead
+// logging lets them read the last commit while a write is under way.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -141,6 +144,25 @@ public:
 		bool bEnded = false;
 	};
 
+	// The writes of several replies in one transaction, synced to disk once: each reply's outermost
+	// Write is a savepoint inside it, so a reply whose step failed takes back only its own steps.
+	// A Write committed inside a group is kept only if the group's Commit succeeds too; when it
+	// fails, everything of every reply in it is gone, and each of them must be answered as failed.
+	class Group
+	{
+	public:
+		explicit Group(ServerStore& store);
+		~Group();   // rolls back unless Commit was called
+		Group(const Group&) = delete;
+		Group& operator=(const Group&) = delete;
+
+		bool Commit();
+
+	private:
+		ServerStore& store;
+		bool bEnded = false;
+	};
+
 	ServerStore();
 	~ServerStore();
 	ServerStore(const ServerStore&) = delete;
@@ -149,6 +171,9 @@ public:
 	// Opens (or makes) the file; ":memory:" keeps everything in memory. False when the file cannot
 	// be opened, is not a store, or comes from a newer server.
 	bool Initialise(const std::string& sPath);
+	// A connection that only reads a file store another ServerStore opened (and brought up to
+	// date); its writes all fail. False for ":memory:", whose rows no other connection sees.
+	bool InitialiseReader(const std::string& sPath);
 	void Finalise();
 
 	// Users and credentials (digests only, never a credential itself).
@@ -220,6 +245,10 @@ public:
 	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
 	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
 
+	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
+	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
+	bool SetPageCacheBytes(int64_t nBytes);
+
 	// For tests: the query plan of the leaderboard statements, one detail line per step.
 	std::vector<std::string> ExplainLeaderboard();
 	// The same for the period boards and what a post reads and writes of them.
@@ -235,11 +264,16 @@ private:
 	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
 	bool BeginWrite();
 	bool EndWrite(bool bCommit);
+	bool EndGroupReply();
+	bool EndGroup(bool bCommit);
 	void Recover();
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;
+	bool bReader = false;
 	std::vector<sqlite3_stmt*> statements;
 	int nWriteDepth = 0;
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
+	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
+	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
 };

@@ -45,6 +45,7 @@ const LimitOption k_aLimitOptions[] = {
 	{"--max-connections", &HttpsListenerOptions::nMaxConnections, 1, 10000},
 	{"--backlog", &HttpsListenerOptions::nListenBacklog, 1, 65535},
 	{"--threads", &HttpsListenerOptions::nWorkerThreads, 1, 64},
+	{"--handlers", &HttpsListenerOptions::nHandlerThreads, 1, 64},
 	{"--idle-seconds", &HttpsListenerOptions::nTimeoutSeconds, 1, 3600},
 	{"--request-seconds", &HttpsListenerOptions::nRequestSeconds, 1, 3600},
 	{"--answer-seconds", &HttpsListenerOptions::nAnswerSeconds, 1, 3600},
@@ -68,8 +69,8 @@ void Usage()
 		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [LIMITS]\n"
 		"       zembra-server --seed FILE [--data DIR]\n"
 		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n"
-		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4), --idle-seconds N (10),\n"
-		"        --request-seconds N (10), --answer-seconds N (60)\n");
+		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4), --handlers N (8),\n"
+		"        --idle-seconds N (10), --request-seconds N (10), --answer-seconds N (60)\n");
 }
 
 bool ParseOptions(int argc, char** argv, Options* pOptions)

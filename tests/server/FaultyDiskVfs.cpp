@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -14,6 +17,8 @@ sqlite3_io_methods s_methods;
 int64_t s_nBytesLeft = -1;
 int s_nSyncsToFailure = 0;
 int s_nFaults = 0;
+std::atomic<int> s_nSyncDelayMs{0};
+std::atomic<int> s_nSyncsBegun{0};
 
 // Our file, with the real one's state right behind it in the same allocation.
 struct FaultyFile
@@ -61,6 +66,9 @@ int Truncate(sqlite3_file* pFile, sqlite3_int64 nSize)
 
 int Sync(sqlite3_file* pFile, int nFlags)
 {
+	++s_nSyncsBegun;
+	if (const int nDelay = s_nSyncDelayMs.load())
+		std::this_thread::sleep_for(std::chrono::milliseconds(nDelay));
 	if (s_nSyncsToFailure > 0 && --s_nSyncsToFailure == 0)
 	{
 		++s_nFaults;
@@ -254,9 +262,20 @@ void FaultyDiskVfs::Disarm()
 {
 	s_nBytesLeft = -1;
 	s_nSyncsToFailure = 0;
+	s_nSyncDelayMs = 0;
 }
 
 int FaultyDiskVfs::Faults()
 {
 	return s_nFaults;
+}
+
+void FaultyDiskVfs::SlowSyncs(int nMilliseconds)
+{
+	s_nSyncDelayMs = nMilliseconds;
+}
+
+int FaultyDiskVfs::SyncsBegun()
+{
+	return s_nSyncsBegun.load();
 }

@@ -20,6 +20,10 @@ public:
 	static void Disarm();
 	// How many writes and syncs were failed since the last Arm.
 	static int Faults();
+	// From now on every sync first waits this long, as a slow disk does (0, or a Disarm: none waits); any thread
+	// may ask how many syncs have begun so far.
+	static void SlowSyncs(int nMilliseconds);
+	static int SyncsBegun();
 
 private:
 	bool bInstalled = false;

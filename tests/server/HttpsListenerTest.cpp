@@ -26,7 +26,7 @@ namespace
 {
 void EchoHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
 {
-	++*static_cast<int*>(pUser);
+	++*static_cast<std::atomic<int>*>(pUser);
 	pResponse->nStatus = 200;
 	pResponse->sContentType = "application/json";
 	pResponse->sBody = "{\"path\":\"" + request.sPath + "\",\"query\":\"" + request.sQuery + "\",\"bytes\":" +
@@ -111,7 +111,7 @@ TEST_P(HttpsListenerTrust, ClientReachesOnlyThroughTheLocalCa)
 	const ListenerCase& c = GetParam();
 	LocalCaPems pems;
 	ASSERT_TRUE(LocalCa_Make(c.leaf, &pems));
-	int nCalls = 0;
+	std::atomic<int> nCalls{0};
 	HttpsListener listener;
 	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), EchoHandler, &nCalls));
 	ASSERT_GT(listener.GetPort(), 0);
@@ -132,12 +132,12 @@ TEST_P(HttpsListenerTrust, ClientReachesOnlyThroughTheLocalCa)
 		EXPECT_EQ(result.eCode, CURLE_OK) << c.szName;
 		EXPECT_EQ(result.nStatus, 200);
 		EXPECT_EQ(result.sBody, "{\"path\":\"/getServerStatus.php\",\"query\":\"x=%41\",\"bytes\":3}");
-		EXPECT_EQ(nCalls, 1);
+		EXPECT_EQ(nCalls.load(), 1);
 	}
 	else
 	{
 		EXPECT_EQ(result.eCode, CURLE_PEER_FAILED_VERIFICATION) << c.szName << ": " << curl_easy_strerror(result.eCode);
-		EXPECT_EQ(nCalls, 0);
+		EXPECT_EQ(nCalls.load(), 0);
 	}
 	listener.Finalise();
 }
@@ -161,7 +161,7 @@ protected:
 	}
 	LocalCaPems pems;
 	HttpsListener listener;
-	int nCalls = 0;
+	std::atomic<int> nCalls{0};
 };
 
 TEST_F(HttpsListenerLimits, ListensOnLoopbackOnly)
@@ -179,7 +179,7 @@ TEST_F(HttpsListenerLimits, RefusesABodyAboveOneMegabyte)
 	const std::string sBody(2 * 1024 * 1024, 'a');
 	const CurlResult result = Fetch(BaseUrl(listener) + "/postHighScore.php", pems.sCaCertificate, &sBody);
 	EXPECT_EQ(result.nStatus, 413);
-	EXPECT_EQ(nCalls, 0);
+	EXPECT_EQ(nCalls.load(), 0);
 	const std::string sFits(1024 * 1024, 'a');
 	EXPECT_EQ(Fetch(BaseUrl(listener) + "/postHighScore.php", pems.sCaCertificate, &sFits).nStatus, 200);
 }
@@ -224,7 +224,7 @@ protected:
 
 	LocalCaPems pems;
 	HttpsListener listener;
-	int nCalls = 0;
+	std::atomic<int> nCalls{0};
 };
 
 const char* const k_szSlowHead = "POST /slow.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -274,7 +274,7 @@ TEST_F(HttpsListenerBounds, SlowClientsHoldNoOneElseAndLastNoLongerThanTheReques
 		EXPECT_GE(fSeconds, 1.5);
 		EXPECT_LT(fSeconds, 4.5);
 	}
-	EXPECT_EQ(nCalls, 5);
+	EXPECT_EQ(nCalls.load(), 5);
 }
 
 // Reads up to nLimit bytes of 'a' into curl's chunked upload, counting what it hands over.
@@ -324,7 +324,7 @@ TEST_F(HttpsListenerBounds, RefusesAChunkedBodyWithoutReadingIt)
 	// the body and never handed it on.
 	EXPECT_TRUE(nStatus == 411 || eCode == CURLE_SEND_ERROR) << nStatus << " " << curl_easy_strerror(eCode);
 	EXPECT_LT(source.nSent, 16u * 1024 * 1024);
-	EXPECT_EQ(nCalls, 0);
+	EXPECT_EQ(nCalls.load(), 0);
 	EXPECT_EQ(Get().nStatus, 200);
 }
 
@@ -354,13 +354,13 @@ TEST_P(HttpsListenerHeads, CapsTheCountAndSizeOfHeaders)
 	if (c.bServed)
 	{
 		EXPECT_EQ(sReply.rfind("HTTP/1.1 200", 0), 0u) << sReply;
-		EXPECT_EQ(nCalls, 1);
+		EXPECT_EQ(nCalls.load(), 1);
 	}
 	else
 	{
 		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << sReply;
 		EXPECT_TRUE(sReply.empty() || sReply.rfind("HTTP/1.1 4", 0) == 0) << sReply;
-		EXPECT_EQ(nCalls, 0);
+		EXPECT_EQ(nCalls.load(), 0);
 	}
 }
 
@@ -423,7 +423,7 @@ TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
 		EXPECT_EQ(curl_easy_perform(pCurl), CURLE_OK);
 		curl_easy_cleanup(pCurl);
 	}
-	EXPECT_EQ(nCalls, options.nMaxConnections * 2 + 1);
+	EXPECT_EQ(nCalls.load(), options.nMaxConnections * 2 + 1);
 }
 
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
@@ -448,7 +448,7 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	// The budget comes back with the connection that held it.
 	EXPECT_EQ(Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate, &sBody).nStatus, 200);
-	EXPECT_EQ(nCalls, 1);
+	EXPECT_EQ(nCalls.load(), 1);
 }
 
 TEST_F(HttpsListenerBounds, FinaliseClosesEveryConnectionWhateverItsClientDoes)
@@ -473,7 +473,7 @@ TEST_F(HttpsListenerBounds, FinaliseClosesEveryConnectionWhateverItsClientDoes)
 	EXPECT_LT(SecondsSince(start), 3.0);
 	for (TlsTestClient* pClient : {&silent, &slowHead, &slowBody, &idle})
 		EXPECT_TRUE(pClient->WaitReadable(1000));
-	EXPECT_EQ(nCalls, 1);
+	EXPECT_EQ(nCalls.load(), 1);
 }
 
 // The kernel's own view of this process's listening socket on nPort: its backlog, or -1.
@@ -521,10 +521,94 @@ TEST(HttpsListener, RefusesAKeyThatIsNotTheCertificates)
 	LocalCaPems a, b;
 	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &a));
 	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &b));
-	int nCalls = 0;
+	std::atomic<int> nCalls{0};
 	HttpsListener listener;
 	EXPECT_FALSE(listener.Initialise(a.sLeafCertificate, b.sLeafKey, HttpsListenerOptions(), EchoHandler, &nCalls));
 	EXPECT_FALSE(listener.Initialise("not a certificate", a.sLeafKey, HttpsListenerOptions(), EchoHandler, &nCalls));
 	EXPECT_EQ(listener.GetPort(), 0);
+}
+}
+
+namespace
+{
+// A handler whose "/slow.php" waits, for at most five seconds, until the test lets it go.
+struct HeldHandler
+{
+	std::atomic<int> nHeld{0};
+	std::atomic<bool> bRelease{false};
+};
+
+void HoldingHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
+{
+	auto* pHeld = static_cast<HeldHandler*>(pUser);
+	if (request.sPath == "/slow.php")
+	{
+		++pHeld->nHeld;
+		const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (!pHeld->bRelease && std::chrono::steady_clock::now() < limit)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		--pHeld->nHeld;
+	}
+	pResponse->nStatus = 200;
+	pResponse->sContentType = "application/json";
+	pResponse->sBody = "{\"path\":\"" + request.sPath + "\"}";
+}
+
+// A request whose answer waits (on the disk, say) holds up neither the other requests nor the
+// other connections of its event loop: with one event loop, a second client is answered while the
+// first one's handler still runs.
+TEST(HttpsListenerHandlers, AnAnswerThatWaitsHoldsUpNoOtherRequest)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	HeldHandler held;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HoldingHandler, &held));
+	CurlResult slow;
+	std::thread slowClient([&] { slow = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
+	for (int i = 0; i < 1000 && held.nHeld == 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(held.nHeld.load(), 1);
+	for (int i = 0; i < 3; ++i)
+	{
+		const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
+		EXPECT_EQ(fast.nStatus, 200);
+		EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+	}
+	EXPECT_EQ(held.nHeld.load(), 1);
+	held.bRelease = true;
+	slowClient.join();
+	EXPECT_EQ(slow.nStatus, 200);
+	EXPECT_EQ(slow.sBody, "{\"path\":\"/slow.php\"}");
+}
+
+// Stopping waits for the handler calls under way, which still answer, and ends promptly after.
+TEST(HttpsListenerHandlers, StoppingLetsTheHandlerCallsUnderWayEnd)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	HeldHandler held;
+	HttpsListener listener;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), HoldingHandler, &held));
+	std::vector<std::thread> clients;
+	for (int i = 0; i < 3; ++i)
+		clients.emplace_back([&] { Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
+	for (int i = 0; i < 1000 && held.nHeld < 3; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(held.nHeld.load(), 3);
+	std::thread releaser([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		held.bRelease = true;
+	});
+	const auto start = std::chrono::steady_clock::now();
+	listener.Finalise();
+	const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+	EXPECT_EQ(held.nHeld.load(), 0);
+	EXPECT_LT(fSeconds, 3.0);
+	releaser.join();
+	for (std::thread& client : clients)
+		client.join();
 }
 }

@@ -217,3 +217,84 @@ INSTANTIATE_TEST_SUITE_P(Sweep, ServerStoreFault, ::testing::Values(
 	FaultCase{"full disk", false, 0, 240, 4, 1024}),
 	[](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.bSync ? "FailedSync" : "FullDisk"; });
 }
+
+namespace
+{
+// Several replies' writes in one group, as a busy server commits them, under the same faults: a
+// score is there after reopening when its own write and the group's commit both said so, and
+// (when the disk filled) not there otherwise; the file checks whole, and once the disk is back a
+// group commits again.
+class ServerStoreGroupFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ServerStoreGroupFault, KeepsAGroupOnlyWhenItsCommitSucceeds)
+{
+	const FaultCase& fault = GetParam();
+	const int k_nGroups = 4, k_nReplies = 3;
+	int nFaultedRuns = 0;
+	for (int k = fault.nFirst; k <= fault.nLast; k += fault.nStep)
+	{
+		SCOPED_TRACE(std::string(fault.szName) + " K=" + std::to_string(k));
+		ServerTempDir temp;
+		const std::string sStore = temp.Path() + "/zembra.sqlite";
+		std::set<int32_t> kept, failed;
+		{
+			FaultyDiskVfs vfs;
+			ASSERT_TRUE(vfs.IsInstalled());
+			ServerStore store;
+			ASSERT_TRUE(store.Initialise(sStore));
+			const int64_t nUser = store.AddUser("Player", k_nNow);
+			ASSERT_GT(nUser, 0);
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 3074;
+			auto playGroup = [&](int nGroup) {
+				const std::string sReplay = ReplayBlobBytes(6, 0, 0, static_cast<uint8_t>(nGroup));
+				std::vector<int32_t> answered;
+				ServerStore::Group group(store);
+				for (int i = 0; i < k_nReplies; ++i)
+				{
+					const int32_t nScore = 1000 + nGroup * 10 + i;
+					if (store.AddScore(nUser, key, nScore, k_nNow + nGroup, sReplay) > 0)
+						answered.push_back(nScore);
+					else
+						failed.insert(nScore);
+				}
+				const bool bCommitted = group.Commit();
+				for (int32_t nScore : answered)
+					(bCommitted ? kept : failed).insert(nScore);
+				EXPECT_TRUE(store.IsIdle());
+				return bCommitted;
+			};
+			if (fault.bSync)
+				FaultyDiskVfs::Arm(-1, k);
+			else
+				FaultyDiskVfs::Arm(static_cast<int64_t>(k) * fault.nBytesPerUnit, 0);
+			for (int nGroup = 0; nGroup < k_nGroups; ++nGroup)
+				playGroup(nGroup);
+			nFaultedRuns += FaultyDiskVfs::Faults() > 0 ? 1 : 0;
+			FaultyDiskVfs::Disarm();
+			EXPECT_TRUE(playGroup(k_nGroups));
+		}
+
+		sqlite3* pDb = nullptr;
+		ASSERT_EQ(sqlite3_open_v2(sStore.c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+		sqlite3_stmt* pCheck = nullptr;
+		ASSERT_EQ(sqlite3_prepare_v2(pDb, "PRAGMA integrity_check", -1, &pCheck, nullptr), SQLITE_OK);
+		ASSERT_EQ(sqlite3_step(pCheck), SQLITE_ROW);
+		EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(pCheck, 0)), "ok");
+		sqlite3_finalize(pCheck);
+		for (int32_t nScore : kept)
+			EXPECT_EQ(Count(pDb, "SELECT COUNT(*) FROM scores WHERE score = ?1", nScore), 1) << nScore;
+		// A failed sync leaves it unknown whether the group's bytes reached the disk.
+		for (int32_t nScore : fault.bSync ? std::set<int32_t>() : failed)
+			EXPECT_EQ(Count(pDb, "SELECT COUNT(*) FROM scores WHERE score = ?1", nScore), 0) << nScore;
+		sqlite3_close_v2(pDb);
+	}
+	EXPECT_GT(nFaultedRuns, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, ServerStoreGroupFault, ::testing::Values(
+	FaultCase{"sync", true, 1, 10, 1, 0},
+	FaultCase{"full disk", false, 0, 160, 4, 1024}),
+	[](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.bSync ? "FailedSync" : "FullDisk"; });
+}

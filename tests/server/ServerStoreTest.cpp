@@ -169,6 +169,55 @@ TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 		return s.find("period_bests USING COVERING INDEX period_bests_rank") != std::string::npos; }), periodPlan.end());
 }
 
+// A post drops its user's rows of earlier periods: found by that user, not by walking the earlier
+// periods' rows of every user of the table, which grow with every player who ever posted.
+TEST_F(ServerStoreTest, APostFindsItsUsersEarlierPeriodRowsByUser)
+{
+	const std::vector<std::string> plan = store.ExplainPeriodBoards();
+	int nRanges = 0;
+	for (const std::string& sLine : plan)
+	{
+		if (sLine.find("start<?") == std::string::npos)
+			continue;
+		++nRanges;
+		EXPECT_NE(sLine.find("user_id=?"), std::string::npos) << sLine;
+	}
+	EXPECT_NE(std::find_if(plan.begin(), plan.end(), [](const std::string& s) {
+		return s.find("period_bests USING INDEX period_bests_user") != std::string::npos; }), plan.end());
+	EXPECT_LE(nRanges, 1);
+}
+
+// A group commits its replies together; a reply whose write failed takes back its own rows only,
+// and a group that does not commit keeps nothing of any reply.
+TEST_F(ServerStoreTest, AGroupKeepsItsCommittedRepliesAndDropsTheFailedOne)
+{
+	{
+		ServerStore::Group group(store);
+		EXPECT_EQ(store.AddUser("A", 0), 1);
+		{
+			ServerStore::Write failed(store);
+			EXPECT_EQ(store.AddUser("B", 0), 2);
+		}
+		EXPECT_EQ(store.AddUser("C", 0), 2);
+		EXPECT_FALSE(store.IsIdle());
+		EXPECT_TRUE(group.Commit());
+	}
+	EXPECT_TRUE(store.IsIdle());
+	std::string sName;
+	ASSERT_TRUE(store.GetUserName(1, &sName));
+	EXPECT_EQ(sName, "A");
+	ASSERT_TRUE(store.GetUserName(2, &sName));
+	EXPECT_EQ(sName, "C");
+	EXPECT_FALSE(store.GetUserName(3, &sName));
+	{
+		ServerStore::Group group(store);
+		EXPECT_EQ(store.AddUser("D", 0), 3);
+	}
+	EXPECT_TRUE(store.IsIdle());
+	EXPECT_FALSE(store.GetUserName(3, &sName));
+	EXPECT_EQ(store.AddUser("E", 0), 3);
+}
+
 TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);

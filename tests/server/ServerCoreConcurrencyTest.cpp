@@ -1,0 +1,164 @@
+// The core served from many threads at once over a store file, as the daemon's handler threads
+// call it: reads beside a write that waits for the disk, writes that arrive meanwhile kept together
+// in one sync, and every reply answered as the one-at-a-time core would answer it.
+#include "server/FaultyDiskVfs.h"
+#include "server/ServerRequestBodies.h"
+#include "server/ServerTempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace ServerTest;
+
+ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::string& sBody)
+{
+	ServerRequest request;
+	request.sMethod = "POST";
+	request.sPath = "/" + sScript + ".php";
+	request.sBody = sBody;
+	ServerResponse response;
+	core.Handle(request, &response);
+	return response;
+}
+
+std::string Credential(int nUser)
+{
+	char szCredential[33];
+	std::snprintf(szCredential, sizeof szCredential, "%032x", nUser);
+	return szCredential;
+}
+
+std::string UserFields(int nUser)
+{
+	return "userId=" + std::to_string(nUser) + "&userSuh=" + Credential(nUser);
+}
+
+std::string BoardFields(int nUser)
+{
+	return UserFields(nUser) + "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0"
+		"&levelId=3074&mode=0&timeperiod=0";
+}
+
+ServerResponse Post(ServerCore& core, int nUser, int32_t nScore)
+{
+	static const std::string s_sReplay = ReplayBlobBytes(6);
+	return PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5", 3074, 0,
+		nScore, s_sReplay));
+}
+
+// Waits until the slowed disk has begun a sync beyond the first nBefore.
+bool WaitForSync(int nBefore)
+{
+	for (int i = 0; i < 1000 && FaultyDiskVfs::SyncsBegun() <= nBefore; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	return FaultyDiskVfs::SyncsBegun() > nBefore;
+}
+
+class ServerCoreConcurrency : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(vfs.IsInstalled());
+		ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
+		setup.limits.nDiskReserveBytes = 1;
+		ASSERT_TRUE(core.Initialise(setup));
+		core.SetTimeForTests(k_nNow);
+		ServerStore::Write seed(core.StoreForTests());
+		for (int i = 1; i <= k_nUsers; ++i)
+			ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
+		ASSERT_TRUE(seed.Commit());
+	}
+	void TearDown() override { FaultyDiskVfs::Disarm(); }
+
+	static constexpr int k_nUsers = 8;
+	FaultyDiskVfs vfs;
+	ServerTempDir temp;
+	ServerCore core;
+};
+
+TEST_F(ServerCoreConcurrency, ManyThreadsPostAndReadAtOnceAndEveryPostIsKept)
+{
+	const int k_nPosts = 6;
+	std::atomic<int> nFailed{0};
+	std::vector<std::thread> threads;
+	for (int nUser = 1; nUser <= k_nUsers; ++nUser)
+	{
+		threads.emplace_back([&, nUser] {
+			for (int i = 0; i < k_nPosts; ++i)
+			{
+				nFailed += Post(core, nUser, nUser * 100 + i).nStatus != 200;
+				nFailed += PostTo(core, "login", UserFields(nUser) + "&gameId=0").nStatus != 200;
+				nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(nFailed.load(), 0);
+	EXPECT_TRUE(core.StoreForTests().IsIdle());
+	// Every user's last post is its best, and every post counts against its user's limit.
+	for (int nUser = 1; nUser <= k_nUsers; ++nUser)
+	{
+		EXPECT_EQ(core.StoreForTests().CountPostsSince(nUser, 0), k_nPosts) << nUser;
+		StoreBoardKey key;
+		key.sLeaderboard = "LEADERBOARD_5";
+		key.nLevelId = 3074;
+		int32_t nBest = 0;
+		int64_t nPosted = 0;
+		ASSERT_TRUE(core.StoreForTests().GetBestScore(nUser, key, &nBest, &nPosted));
+		EXPECT_EQ(nBest, nUser * 100 + k_nPosts - 1);
+	}
+}
+
+TEST_F(ServerCoreConcurrency, ReadsAreAnsweredWhileAWriteWaitsForTheDisk)
+{
+	ASSERT_EQ(Post(core, 1, 500).nStatus, 200);
+	FaultyDiskVfs::SlowSyncs(1500);
+	const int nSyncs = FaultyDiskVfs::SyncsBegun();
+	std::atomic<bool> bPosted{false};
+	std::thread writer([&] {
+		EXPECT_EQ(Post(core, 2, 700).nStatus, 200);
+		bPosted = true;
+	});
+	ASSERT_TRUE(WaitForSync(nSyncs));
+	// The post is in its sync: the reads are answered from the last commit, without it.
+	const ServerResponse login = PostTo(core, "login", UserFields(3) + "&gameId=0");
+	const ServerResponse board = PostTo(core, "getLeaderboardData", BoardFields(3));
+	const bool bPostedDuringReads = bPosted;
+	writer.join();
+	EXPECT_FALSE(bPostedDuringReads);
+	EXPECT_EQ(login.nStatus, 200);
+	EXPECT_EQ(board.nStatus, 200);
+	const ServerResponse after = PostTo(core, "getLeaderboardData", BoardFields(3));
+	ASSERT_EQ(after.nStatus, 200);
+	EXPECT_NE(board.sBody, after.sBody);   // the second post shows once it is kept
+}
+
+TEST_F(ServerCoreConcurrency, WritesArrivingDuringASyncAreSyncedTogether)
+{
+	ASSERT_EQ(Post(core, 1, 500).nStatus, 200);
+	FaultyDiskVfs::SlowSyncs(400);
+	const int nSyncs = FaultyDiskVfs::SyncsBegun();
+	std::vector<std::thread> threads;
+	std::atomic<int> nFailed{0};
+	threads.emplace_back([&] { nFailed += Post(core, 1, 600).nStatus != 200; });
+	ASSERT_TRUE(WaitForSync(nSyncs));
+	// Five posts arrive while the first is being synced: they wait for it, then share one sync.
+	for (int nUser = 2; nUser <= 6; ++nUser)
+		threads.emplace_back([&, nUser] { nFailed += Post(core, nUser, 600 + nUser).nStatus != 200; });
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(nFailed.load(), 0);
+	EXPECT_LE(FaultyDiskVfs::SyncsBegun() - nSyncs, 3);
+	for (int nUser = 1; nUser <= 6; ++nUser)
+		EXPECT_EQ(core.StoreForTests().CountPostsSince(nUser, 0), nUser == 1 ? 2 : 1) << nUser;
+}
+}
