@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -686,6 +687,53 @@ TEST(WorldGaps, KnownRowsAreExact)
 		EXPECT_EQ(pFound->fMaxTakeOffSlope, t.fSlope);
 	}
 }
+
+// A gap whose name says the board grinds at one end names a grind marker there: the gap test
+// counts a landing in a grind only in a "G_" volume, and a take-off from a grind only from one, so
+// a rail landing under a plain marker could never be counted.
+struct GrindEndCase
+{
+	int nPark;
+	const char* szName;
+	bool bGrindStart;
+	bool bGrindEnd;
+};
+
+void PrintTo(const GrindEndCase& c, std::ostream* pOut)
+{
+	*pOut << "park " << c.nPark << " " << c.szName;
+}
+
+class GrindEnds : public ::testing::TestWithParam<GrindEndCase>
+{
+};
+
+TEST_P(GrindEnds, NameTheGrindMarker)
+{
+	const GrindEndCase& c = GetParam();
+	const GapInfo* pFound = nullptr;
+	for (const GapInfo* g = g_pWorldInfo[c.nPark].pGapList; g->szStartMarker; ++g)
+	{
+		if (Str(g->szName) == c.szName)
+			pFound = g;
+	}
+	ASSERT_NE(pFound, nullptr);
+	EXPECT_EQ(std::strncmp(pFound->szStartMarker, "G_", 2) == 0, c.bGrindStart) << pFound->szStartMarker;
+	EXPECT_EQ(std::strncmp(pFound->szEndMarker, "G_", 2) == 0, c.bGrindEnd) << pFound->szEndMarker;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, GrindEnds,
+	::testing::Values(
+		GrindEndCase{20, "Tile To Rail", false, true},
+		GrindEndCase{20, "Grind The Stairs B", true, false},
+		GrindEndCase{20, "Grind The Barrier", true, true},
+		GrindEndCase{22, "Over Fence to Rail", false, true},
+		GrindEndCase{22, "Rail to Rail A", true, true},
+		GrindEndCase{22, "Rail to Rail B", true, true},
+		GrindEndCase{22, "Ramp to Rail", false, true},
+		// Landings on wheels stay plain.
+		GrindEndCase{20, "Tile Over Rail", false, false},
+		GrindEndCase{22, "Big Stairs", false, false}));
 
 TEST(WorldGaps, CountStopsAtTheFirstNullStartMarker)
 {

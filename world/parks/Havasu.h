@@ -26,7 +26,7 @@ static constexpr StartPosition s_pvStartPositions[] =
 static constexpr GapInfo s_pGapList[] =
 {
 	{(23 << 12) + 0, "0_A", "0_B", "Big Stairs", 2.0f},
-	{(23 << 12) + 1, "1_A", "1_B", "Over Fence to Rail", 2.0f},
+	{(23 << 12) + 1, "1_A", "G_1_B", "Over Fence to Rail", 2.0f},
 	{(23 << 12) + 2, "2_A", "2_B", "Over the Hip A", 0.8f},
 	{(23 << 12) + 3, "3_A", "3_B", "Over the Hip B", 0.8f},
 	{(23 << 12) + 4, "4_A", "4_B", "Over the Hip C", 0.8f},
@@ -35,9 +35,9 @@ static constexpr GapInfo s_pGapList[] =
 	{(23 << 12) + 7, "7_A", "7_B", "Over the Hip F", 0.8f},
 	{(23 << 12) + 8, "8_A", "8_B", "Helmet Grind", 2.0f},
 	{(23 << 12) + 9, "9_A", "9_B", "Top to Bottom", 2.0f},
-	{(23 << 12) + 10, "10_A", "10_B", "Rail to Rail A", 2.0f},
-	{(23 << 12) + 11, "11_A", "11_B", "Rail to Rail B", 2.0f},
-	{(23 << 12) + 12, "12_A", "12_B", "Ramp to Rail", 2.0f},
+	{(23 << 12) + 10, "G_10_A", "G_10_B", "Rail to Rail A", 2.0f},
+	{(23 << 12) + 11, "G_11_A", "G_11_B", "Rail to Rail B", 2.0f},
+	{(23 << 12) + 12, "12_A", "G_12_B", "Ramp to Rail", 2.0f},
 	{(23 << 12) + 13, "13_A", "13_B", "Hut to Hut A", 2.0f},
 	{(23 << 12) + 14, "14_A", "14_B", "Hut to Hut B", 2.0f},
 	{(23 << 12) + 15, "15_A", "15_B", "Bottom to Top", 2.0f},

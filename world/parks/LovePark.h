@@ -26,11 +26,11 @@ static constexpr StartPosition s_pvStartPositions[] =
 static constexpr GapInfo s_pGapList[] =
 {
 	{(21 << 12) + 0, "0_A", "0_B", "Tile Over Rail", 2.0f},
-	{(21 << 12) + 1, "1_A", "1_B", "Tile To Rail", 2.0f},
+	{(21 << 12) + 1, "1_A", "G_1_B", "Tile To Rail", 2.0f},
 	{(21 << 12) + 2, "2_A", "2_B", "Down The Stairs A", 2.0f},
 	{(21 << 12) + 3, "3_A", "3_B", "Grind The Stairs A", 2.0f},
 	{(21 << 12) + 4, "4_A", "4_B", "Down The Stairs B", 2.0f},
-	{(21 << 12) + 5, "5_A", "5_B", "Grind The Stairs B", 2.0f},
+	{(21 << 12) + 5, "G_5_A", "5_B", "Grind The Stairs B", 2.0f},
 	{(21 << 12) + 6, "6_A", "6_B", "Tile Over Bin", 2.0f},
 	{(21 << 12) + 7, "7_A", "7_B", "Through The Sign", 2.0f},
 	{(21 << 12) + 8, "8_A", "8_B", "Back Through the Sign", 2.0f},
@@ -44,7 +44,7 @@ static constexpr GapInfo s_pGapList[] =
 	{(21 << 12) + 16, "16_A", "16_B", "Bench To Bench C", 2.0f},
 	{(21 << 12) + 17, "17_A", "17_B", "Bench To Bench D", 2.0f},
 	{(21 << 12) + 18, "18_A", "18_B", "Over The Barrier", 2.0f},
-	{(21 << 12) + 19, "19_A", "19_B", "Grind The Barrier", 2.0f},
+	{(21 << 12) + 19, "G_19_A", "G_19_B", "Grind The Barrier", 2.0f},
 	{-1, nullptr, nullptr, nullptr, 0.0f},
 };
 
