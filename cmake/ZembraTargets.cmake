@@ -135,7 +135,7 @@ endfunction()
 # every unqualified name a source declares at its left margin (its statics, the contents of its
 # anonymous namespaces, its helpers and test fixtures) keeps the sources that declare it in
 # different batches, so that file-local helpers neither clash nor become silent overloads of each
-# other. GoogleTest's printers (PrintTo) are the one exception: overloads meant to be, each for its
+# other (a using-declaration counts too, unless both name the same entity). GoogleTest's printers (PrintTo) are the one exception: overloads meant to be, each for its
 # own case type. File-local names must therefore start at the margin (the house style); a #define
 # or a `using namespace` at file level in a source reaches the sources after it in its batch.
 function(zembra_unity_build target)
@@ -164,17 +164,27 @@ function(zembra_unity_build target)
 		# or the name of a type or alias. Forward declarations of types name no new entity.
 		file(STRINGS ${source} lines REGEX
 			"^([A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_])")
+		# Each name with what declares it: the source itself, or for a using-declaration the entity
+		# it names, which other sources may name the same way without a clash.
 		set(names)
 		foreach(line IN LISTS lines)
 			if(line MATCHES "^(namespace|return|typedef|extern \"C\")[ ;]"
-					OR line MATCHES "^(struct|class|union) [A-Za-z0-9_]+;$" OR line MATCHES "^using ([A-Za-z0-9_]+::|[A-Za-z0-9_]+ ?;|namespace )")
+					OR line MATCHES "^(struct|class|union) [A-Za-z0-9_]+;$" OR line MATCHES "^using namespace ")
 				continue()
 			endif()
-			if(line MATCHES "^(static |constexpr |const |inline )*(struct|class|union|enum class|enum struct|enum|using) ([A-Za-z_][A-Za-z0-9_]*)")
-				list(APPEND names ${CMAKE_MATCH_3})
+			if(line MATCHES "^using ((::)?([A-Za-z0-9_]+::)+([A-Za-z_][A-Za-z0-9_]*)) ?;")
+				set(name ${CMAKE_MATCH_4})
+				set(declared_by_${name} "using ${CMAKE_MATCH_1}")
+			elseif(line MATCHES "^(static |constexpr |const |inline )*(struct|class|union|enum class|enum struct|enum|using) ([A-Za-z_][A-Za-z0-9_]*)")
+				set(name ${CMAKE_MATCH_3})
+				set(declared_by_${name} ${source})
 			elseif(line MATCHES "^[^(=;{]*[ *&]([A-Za-z_][A-Za-z0-9_]*) ?[[(=;{]" AND NOT CMAKE_MATCH_1 STREQUAL "PrintTo")
-				list(APPEND names ${CMAKE_MATCH_1})
+				set(name ${CMAKE_MATCH_1})
+				set(declared_by_${name} ${source})
+			else()
+				continue()
 			endif()
+			list(APPEND names ${name})
 		endforeach()
 		list(REMOVE_DUPLICATES names)
 		# The first batch with room whose sources declare none of these names.
@@ -184,7 +194,7 @@ function(zembra_unity_build target)
 			if(size_${batch} LESS ZEMBRA_UNITY_BATCH_SIZE)
 				set(free TRUE)
 				foreach(name IN LISTS names)
-					if(DEFINED taken_${batch}_${name})
+					if(DEFINED taken_${batch}_${name} AND NOT taken_${batch}_${name} STREQUAL declared_by_${name})
 						set(free FALSE)
 						break()
 					endif()
@@ -202,7 +212,8 @@ function(zembra_unity_build target)
 		endif()
 		math(EXPR size_${chosen} "${size_${chosen}} + 1")
 		foreach(name IN LISTS names)
-			set(taken_${chosen}_${name} TRUE)
+			set(taken_${chosen}_${name} ${declared_by_${name}})
+			unset(declared_by_${name})
 		endforeach()
 		set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "batch${chosen}")
 	endforeach()
