@@ -166,7 +166,7 @@ function(zembra_unity_build target)
 		# A declaration at the margin: an unqualified name right before "(", "[", "=", ";" or "{",
 		# or the name of a type or alias. Forward declarations of types name no new entity.
 		file(STRINGS ${source} lines REGEX
-			"^([A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_])")
+			"^((::)?[A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_])")
 		# Each name with what declares it: the source itself, or for a using-declaration the entity
 		# it names, which other sources may name the same way without a clash.
 		set(names)
