@@ -154,6 +154,11 @@ function(zembra_unity_build target)
 			if(NOT IS_ABSOLUTE ${source})
 				set(source ${source_dir}/${source})
 			endif()
+			# The test programs and their helpers keep one compiler run a source: their files
+			# share helpers through headers of their own (file-local names this scan does not see).
+			if(source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+				return()
+			endif()
 			list(APPEND cpp_sources ${source})
 		endif()
 	endforeach()
