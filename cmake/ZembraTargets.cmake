@@ -138,12 +138,9 @@ endfunction()
 # other (a using-declaration counts too, unless both name the same entity). GoogleTest's printers (PrintTo) are the one exception: overloads meant to be, each for its
 # own case type. File-local names must therefore start at the margin (the house style); a #define
 # or a `using namespace` at file level in a source reaches the sources after it in its batch.
-# A static library whose programs each link only some of its sources, and not every library the
-# others need, sets ZEMBRA_SEPARATE_SOURCES: a batch's object would bring all its sources along.
 function(zembra_unity_build target)
 	get_target_property(type ${target} TYPE)
-	get_target_property(separate ${target} ZEMBRA_SEPARATE_SOURCES)
-	if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE" OR separate)
+	if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
 		return()
 	endif()
 	get_target_property(source_dir ${target} SOURCE_DIR)
@@ -155,7 +152,8 @@ function(zembra_unity_build target)
 				set(source ${source_dir}/${source})
 			endif()
 			# The test programs and their helpers keep one compiler run a source: their files
-			# share helpers through headers of their own (file-local names this scan does not see).
+			# share helpers through headers of their own (file-local names this scan does not see),
+			# and each program links only the helpers it calls (the replay scenes need the game).
 			if(source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
 				return()
 			endif()
