@@ -127,3 +127,113 @@ function(zembra_scenario_library)
 		add_dependencies(scenario sounds)
 	endif()
 endfunction()
+
+# zembra_unity_build(<target>): compiles the target's sources a batch of ZEMBRA_UNITY_BATCH_SIZE at
+# a time, each batch one compiler run that includes them one after the other, so that the standard
+# and project headers (most of a source's compile) are parsed and instantiated once a batch rather
+# than once a file. Two sources share a batch only when they define no name alike at file level:
+# every unqualified name a source declares at its left margin (its statics, the contents of its
+# anonymous namespaces, its helpers and test fixtures) keeps the sources that declare it in
+# different batches, so that file-local helpers neither clash nor become silent overloads of each
+# other (a using-declaration counts too, unless both name the same entity). GoogleTest's printers (PrintTo) are the one exception: overloads meant to be, each for its
+# own case type. File-local names must therefore start at the margin (the house style); a #define
+# or a `using namespace` at file level in a source reaches the sources after it in its batch.
+function(zembra_unity_build target)
+	get_target_property(type ${target} TYPE)
+	if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
+		return()
+	endif()
+	get_target_property(source_dir ${target} SOURCE_DIR)
+	get_target_property(sources ${target} SOURCES)
+	set(cpp_sources)
+	foreach(source ${sources})
+		if(source MATCHES "\\.cpp$")
+			if(NOT IS_ABSOLUTE ${source})
+				set(source ${source_dir}/${source})
+			endif()
+			# The test programs and their helpers keep one compiler run a source: their files
+			# share helpers through headers of their own (file-local names this scan does not see),
+			# and each program links only the helpers it calls (the replay scenes need the game).
+			if(source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
+				return()
+			endif()
+			list(APPEND cpp_sources ${source})
+		endif()
+	endforeach()
+	list(LENGTH cpp_sources count)
+	if(count LESS 3)
+		return()
+	endif()
+	set(batches 0)
+	foreach(source ${cpp_sources})
+		# A declaration at the margin: an unqualified name right before "(", "[", "=", ";" or "{",
+		# or the name of a type or alias. Forward declarations of types name no new entity.
+		file(STRINGS ${source} lines REGEX
+			"^((::)?[A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_])")
+		# Each name with what declares it: the source itself, or for a using-declaration the entity
+		# it names, which other sources may name the same way without a clash.
+		set(names)
+		foreach(line IN LISTS lines)
+			if(line MATCHES "^(namespace|return|typedef|extern \"C\")[ ;]"
+					OR line MATCHES "^(struct|class|union) [A-Za-z0-9_]+;$" OR line MATCHES "^using namespace ")
+				continue()
+			endif()
+			if(line MATCHES "^using ((::)?([A-Za-z0-9_]+::)+([A-Za-z_][A-Za-z0-9_]*)) ?;")
+				set(name ${CMAKE_MATCH_4})
+				set(declared_by_${name} "using ${CMAKE_MATCH_1}")
+			elseif(line MATCHES "^(static |constexpr |const |inline )*(struct|class|union|enum class|enum struct|enum|using) ([A-Za-z_][A-Za-z0-9_]*)")
+				set(name ${CMAKE_MATCH_3})
+				set(declared_by_${name} ${source})
+			elseif(line MATCHES "^[^(=;{]*[ *&]([A-Za-z_][A-Za-z0-9_]*) ?[[(=;{]" AND NOT CMAKE_MATCH_1 STREQUAL "PrintTo")
+				set(name ${CMAKE_MATCH_1})
+				set(declared_by_${name} ${source})
+			else()
+				continue()
+			endif()
+			list(APPEND names ${name})
+		endforeach()
+		list(REMOVE_DUPLICATES names)
+		# The first batch with room whose sources declare none of these names.
+		set(chosen -1)
+		set(batch 0)
+		while(batch LESS batches AND chosen EQUAL -1)
+			if(size_${batch} LESS ZEMBRA_UNITY_BATCH_SIZE)
+				set(free TRUE)
+				foreach(name IN LISTS names)
+					if(DEFINED taken_${batch}_${name} AND NOT taken_${batch}_${name} STREQUAL declared_by_${name})
+						set(free FALSE)
+						break()
+					endif()
+				endforeach()
+				if(free)
+					set(chosen ${batch})
+				endif()
+			endif()
+			math(EXPR batch "${batch} + 1")
+		endwhile()
+		if(chosen EQUAL -1)
+			set(chosen ${batches})
+			set(size_${chosen} 0)
+			math(EXPR batches "${batches} + 1")
+		endif()
+		math(EXPR size_${chosen} "${size_${chosen}} + 1")
+		foreach(name IN LISTS names)
+			set(taken_${chosen}_${name} ${declared_by_${name}})
+			unset(declared_by_${name})
+		endforeach()
+		set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "batch${chosen}")
+	endforeach()
+	set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# zembra_unity_builds(<dir>): zembra_unity_build for every target made in <dir> and below.
+function(zembra_unity_builds dir)
+	get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+	foreach(target ${targets})
+		zembra_unity_build(${target})
+	endforeach()
+	get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+	foreach(subdir ${subdirs})
+		zembra_unity_builds(${subdir})
+	endforeach()
+endfunction()

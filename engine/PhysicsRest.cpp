@@ -26,7 +26,7 @@ bool InGroup(DynamicObject const* pBody, CollisionGroup const& group)
 	return pBody && pBody->pCollisionGroup == &group;
 }
 
-bool Free(DynamicObject const* pBody)
+bool IsFreeBody(DynamicObject const* pBody)
 {
 	return pBody && (pBody->nFlags & k_nFreeMask) == DynamicObject::k_nMoving;
 }
@@ -127,7 +127,7 @@ void Physics::CreatePropagationLists(int nPairRoom, CollisionGroup& group, Dynam
 			DynamicObjectPair* pPair = ppSlots[i];
 			if (!pPair)
 				continue;
-			if (Free(pPair->pDynamicObjectA) == Free(pPair->pDynamicObjectB))
+			if (IsFreeBody(pPair->pDynamicObjectA) == IsFreeBody(pPair->pDynamicObjectB))
 				continue;
 			ppSlots[i] = nullptr;
 			if (!pPair->pCollisionList)
