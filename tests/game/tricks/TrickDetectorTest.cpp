@@ -1,5 +1,6 @@
 #include "board/BoardCollisionShape.h"
 #include "board/BoardContactRecords.h"
+#include "board/ComboState.h"
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/RecentTricks.h"
@@ -96,6 +97,8 @@ protected:
 	static void Reset()
 	{
 		TrickState_Reset();
+		g_grindState = GrindState();
+		g_bGapStartWasGrind = false;
 		g_trickPath = TrickPath();
 		g_slsScoring = StreetLeagueScoring();
 		g_trickFlow = TrickFlow();
