@@ -150,8 +150,11 @@ int Open(sqlite3_vfs*, sqlite3_filename szName, sqlite3_file* pFile, int nFlags,
 	const int nResult = s_pReal->xOpen(s_pReal, szName, pOurs->pReal, nFlags, pOutFlags);
 	if (nResult == SQLITE_OK && pOurs->pReal->pMethods)
 	{
-		// Offer no more of the interface than the real file has.
-		s_methods.iVersion = pOurs->pReal->pMethods->iVersion < 3 ? pOurs->pReal->pMethods->iVersion : 3;
+		// Offer no more of the interface than the real file has. Every file of the real system has the
+		// same version, so only the first open writes it: later opens on other threads only read it.
+		const int nVersion = pOurs->pReal->pMethods->iVersion < 3 ? pOurs->pReal->pMethods->iVersion : 3;
+		if (s_methods.iVersion != nVersion)
+			s_methods.iVersion = nVersion;
 		pOurs->base.pMethods = &s_methods;
 	}
 	return nResult;
