@@ -10,6 +10,7 @@
 #include "engine/StaticObject.h"
 #include "support/EngineTestFixture.h"
 #include "support/HeapCounter.h"
+#include "support/Sanitized.h"
 #include "SceneTestSupport.h"
 #include "WorldTestSupport.h"
 
@@ -257,9 +258,8 @@ TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
 
 TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 {
-#if defined(__SANITIZE_ADDRESS__)
-	ASSERT_TRUE(HeapCounter_Available());
-#endif
+	if (k_bSanitized)
+		ASSERT_TRUE(HeapCounter_Available());
 	Add(MakeBoardShape(), Placed(VL::Vec3(-20.0f, 0.2f, 0.0f)));
 	pWorld->Update(k_fDt);
 	std::int32_t nEngineAllocations = VL::s_nNumAllocationsUnFreed;

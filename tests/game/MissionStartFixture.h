@@ -164,6 +164,8 @@ protected:
 		UiFormPopupMessage::s_fFontScale = 0.0f;
 		g_stats.Initialise();
 		g_hud = Hud();
+		// A trick or grind an earlier test left open would hold back every result.
+		TrickState_Reset();
 		g_missionState = MissionState();
 		g_eGameMode = eGameModeMenus;
 		g_eGameType = eGameTypeFreeSkate;

@@ -17,17 +17,6 @@ namespace
 {
 using namespace ServerTest;
 
-ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::string& sBody)
-{
-	ServerRequest request;
-	request.sMethod = "POST";
-	request.sPath = "/" + sScript + ".php";
-	request.sBody = sBody;
-	ServerResponse response;
-	core.Handle(request, &response);
-	return response;
-}
-
 std::string Credential(int nUser)
 {
 	char szCredential[33];

@@ -44,14 +44,7 @@ protected:
 
 	ServerResponse Post(const std::string& sScript, const std::string& sBody)
 	{
-		ServerRequest request;
-		request.sMethod = "POST";
-		request.sPath = "/" + sScript + ".php";
-		request.sBody = sBody;
-		request.sPeer = "local";
-		ServerResponse response;
-		core.Handle(request, &response);
-		return response;
+		return PostTo(core, sScript, sBody, "local");
 	}
 
 	ServerResponse Get(const std::string& sPathAndQuery)

@@ -7,17 +7,6 @@ namespace
 {
 using namespace ServerTest;
 
-ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::string& sBody)
-{
-	ServerRequest request;
-	request.sMethod = "POST";
-	request.sPath = "/" + sScript + ".php";
-	request.sBody = sBody;
-	ServerResponse response;
-	core.Handle(request, &response);
-	return response;
-}
-
 TEST(ServerCorePersistence, ANewCoreReadsWhatTheLastOneWrote)
 {
 	ServerTempDir temp;

@@ -17,17 +17,6 @@ namespace
 {
 using namespace ServerTest;
 
-ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::string& sBody)
-{
-	ServerRequest request;
-	request.sMethod = "POST";
-	request.sPath = "/" + sScript + ".php";
-	request.sBody = sBody;
-	ServerResponse response;
-	core.Handle(request, &response);
-	return response;
-}
-
 // The child: posts scores 1, 2, 3 ... as fast as it can and writes each one it was answered 200
 // for into the pipe, after the answer, as a server's reply would leave after the commit.
 [[noreturn]] void PostUntilKilled(const std::string& sStore, int nAckFd, int nFirstScore)

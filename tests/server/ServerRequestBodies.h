@@ -122,4 +122,18 @@ inline bool InitialiseTestCore(ServerCore& core, const std::vector<std::string>&
 	core.SetTimeForTests(k_nNow);
 	return true;
 }
+
+// A POST to one of the server's scripts, answered in this thread.
+inline ServerResponse PostTo(ServerCore& core, const std::string& sScript, const std::string& sBody,
+	const std::string& sPeer = "")
+{
+	ServerRequest request;
+	request.sMethod = "POST";
+	request.sPath = "/" + sScript + ".php";
+	request.sBody = sBody;
+	request.sPeer = sPeer;
+	ServerResponse response;
+	core.Handle(request, &response);
+	return response;
+}
 }

@@ -9,6 +9,7 @@
 // The optimised tree runs every park; a sanitized tree, where a run costs several times more, runs
 // one park in four (parks 1, 5, 9, ..., with and without an intro).
 #include "shell/ZembraRun.h"
+#include "support/Sanitized.h"
 #include "support/TempFolders.h"
 
 #include "online/ContentPacks.h"
@@ -36,17 +37,6 @@
 namespace
 {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool k_bSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool k_bSanitized = true;
-#else
-constexpr bool k_bSanitized = false;
-#endif
-#else
-constexpr bool k_bSanitized = false;
-#endif
 // A sanitized tree runs the parks whose index leaves 1 divided by this.
 constexpr int k_nSanitizedSample = 4;
 

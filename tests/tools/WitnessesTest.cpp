@@ -29,6 +29,7 @@
 #include "game/progress/Stats.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
+#include "support/Sanitized.h"
 #include "support/TempFolders.h"
 #include "support/scenario/Scenario.h"
 #include "world/World.h"
@@ -65,17 +66,6 @@ constexpr int k_nSanitizedSample = 5;
 // The search rides at most this many of a gap's candidates.
 constexpr size_t k_nSearchRides = 60;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool k_bSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool k_bSanitized = true;
-#else
-constexpr bool k_bSanitized = false;
-#endif
-#else
-constexpr bool k_bSanitized = false;
-#endif
 
 struct WitnessCase
 {

@@ -75,52 +75,94 @@ protected:
 	}
 	VL::Vec2 OnBoard(const VL::Vec3& v3Point) const { return scenario.Pixel(ScenarioTarget::Board(v3Point)); }
 
+	// The board at the case's start, facing away from the start's camera as a respawn turns it,
+	// and the edge's line: d along it, n across it (both level).
+	void PlaceAtStart(const RideCase& c)
+	{
+		const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
+		ASSERT_LT(c.nStart, park.nNumStartPositions);
+		const StartPosition& start = park.pStartPositions[c.nStart];
+		VL::MFrame frame = StartPlacement_StartFrame(start);
+		if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
+		{
+			frame.m33Rotation[0] = -frame.m33Rotation[0];
+			frame.m33Rotation[2] = -frame.m33Rotation[2];
+		}
+		scenario.PlaceBoard(frame);
+		g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
+		g_pCamera->v3Anchor = start.v3CameraPosition;
+		scenario.PlaceCamera();
+		v3From = c.v3From;
+		d = Level(c.v3To - c.v3From);
+		n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
+		fLength = (c.v3To - c.v3From).Dot(d);
+		ASSERT_GT(std::fabs(Across(scenario.Body().frame.v3Translation)), c.fOffset)
+			<< "the start's own line misses the edge";
+	}
+	float Along(const VL::Vec3& p) const { return (p - v3From).Dot(d); }
+	float Across(const VL::Vec3& p) const { return (p - v3From).Dot(n); }
+
+	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
+	// the tail.
+	void Push()
+	{
+		for (int nPush = 0; nPush < 2; ++nPush)
+		{
+			Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
+			const int nMoves = nPush == 0 ? 16 : 6;
+			for (int i = 1; i <= nMoves; ++i)
+				Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
+			Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
+		}
+	}
+
+	// The ollie of a finger on the tail at (fX, fY): swiped down the screen, let go, and a finger
+	// held on the deck's middle to keep the board on the edge; then the board must ride the edge
+	// itself with a grind scored.
+	void OllieAndExpectTheEdgeGround(float fX, float fY)
+	{
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY + 150.0f))});
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
+		int nGrindEvents = 0;
+		float fFurthest = -1000.0f;
+		for (int i = 0; i < 150; ++i)
+		{
+			Frame({});
+			if (g_grindState.eGrind != 0)
+				fFurthest = std::max(fFurthest, Along(scenario.Body().frame.v3Translation));
+		}
+		for (uint64_t nEvent : log.events)
+			nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
+
+		EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
+		EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
+		EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
+		EXPECT_LE(fFurthest, fLength + 1.0f);
+	}
+
 	Scenario scenario;
 	TrickLog log;
 	int nGrindSteps = 0;
+	VL::Vec3 v3From;
+	VL::Vec3 d;
+	VL::Vec3 n;
+	float fLength = 0.0f;
 };
 
 TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
 {
 	const RideCase& c = GetParam();
-	const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
-	ASSERT_LT(c.nStart, park.nNumStartPositions);
-	const StartPosition& start = park.pStartPositions[c.nStart];
-	// The board faces away from the start's camera, as a respawn turns it.
-	VL::MFrame frame = StartPlacement_StartFrame(start);
-	if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
-	{
-		frame.m33Rotation[0] = -frame.m33Rotation[0];
-		frame.m33Rotation[2] = -frame.m33Rotation[2];
-	}
-	scenario.PlaceBoard(frame);
-	g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
-	g_pCamera->v3Anchor = start.v3CameraPosition;
-	scenario.PlaceCamera();
-	const VL::Vec3 v3Start = scenario.Body().frame.v3Translation;
-
-	const VL::Vec3 d = Level(c.v3To - c.v3From);
-	const VL::Vec3 n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);   // across the edge, level
-	const float fLength = (c.v3To - c.v3From).Dot(d);
-	auto Along = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(d); };
-	auto Across = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(n); };
-	ASSERT_GT(std::fabs(Across(v3Start)), c.fOffset) << "the start's own line misses the edge";
+	ASSERT_NO_FATAL_FAILURE(PlaceAtStart(c));
 
 	// Pixels the finger leans per unit of the turn still to make (the sine of the angle), and how far
 	// before the edge's start the ollie goes.
 	constexpr float k_fGain = 120.0f;
 	constexpr float k_fLead = 4.0f;
 
-	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
-	// the tail.
-	for (int nPush = 0; nPush < 2; ++nPush)
-	{
-		Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
-		const int nMoves = nPush == 0 ? 16 : 6;
-		for (int i = 1; i <= nMoves; ++i)
-			Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
-		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
-	}
+	Push();
 
 	// Aiming: a finger goes down on the tail, and each frame it leans sideways by how far the board's
 	// way points off a point some way along the edge's line: the carve.
@@ -146,31 +188,11 @@ TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
 	}
 	ASSERT_LT(nAimFrames, 600) << "the board never came up to the edge";
 
-	// The ollie: the tail finger straightened and swiped down the screen, let go, and a finger held on
-	// the deck's middle to keep the board on the edge.
+	EXPECT_GT(fTurned, 5.0f) << "the finger leaned to aim";
+	// The tail finger straightened first.
 	const VL::Vec2 v2Tail = OnBoard(k_v3Tail);
 	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Tail.y))});
-	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Tail.y + 150.0f))});
-	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + 2.0f, v2Tail.y + 300.0f))});
-	Frame({});
-	Frame({At(0, ScenarioAction::eRelease, VL::Vec2(v2Press.x + 2.0f, v2Tail.y + 300.0f))});
-	Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
-	int nGrindEvents = 0;
-	float fFurthest = -1000.0f;
-	for (int i = 0; i < 150; ++i)
-	{
-		Frame({});
-		if (g_grindState.eGrind != 0)
-			fFurthest = std::max(fFurthest, Along(scenario.Body().frame.v3Translation));
-	}
-	for (uint64_t nEvent : log.events)
-		nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
-
-	EXPECT_GT(fTurned, 5.0f) << "the finger leaned to aim";
-	EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
-	EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
-	EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
-	EXPECT_LE(fFurthest, fLength + 1.0f);
+	OllieAndExpectTheEdgeGround(v2Press.x, v2Tail.y);
 }
 
 // The same ride steered with the wheel the help page teaches: two fingers on the deck, turned about
@@ -179,27 +201,7 @@ TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
 TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
 {
 	const RideCase& c = GetParam();
-	const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
-	ASSERT_LT(c.nStart, park.nNumStartPositions);
-	const StartPosition& start = park.pStartPositions[c.nStart];
-	VL::MFrame frame = StartPlacement_StartFrame(start);
-	if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
-	{
-		frame.m33Rotation[0] = -frame.m33Rotation[0];
-		frame.m33Rotation[2] = -frame.m33Rotation[2];
-	}
-	scenario.PlaceBoard(frame);
-	g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
-	g_pCamera->v3Anchor = start.v3CameraPosition;
-	scenario.PlaceCamera();
-	const VL::Vec3 v3Start = scenario.Body().frame.v3Translation;
-
-	const VL::Vec3 d = Level(c.v3To - c.v3From);
-	const VL::Vec3 n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
-	const float fLength = (c.v3To - c.v3From).Dot(d);
-	auto Along = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(d); };
-	auto Across = [&](const VL::Vec3& p) { return (p - c.v3From).Dot(n); };
-	ASSERT_GT(std::fabs(Across(v3Start)), c.fOffset) << "the start's own line misses the edge";
+	ASSERT_NO_FATAL_FAILURE(PlaceAtStart(c));
 
 	// Radians the wheel turns per unit of the turn still to make, the most it turns, and how far
 	// before the edge's start the fingers let go and the ollie goes.
@@ -208,14 +210,7 @@ TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
 	constexpr float k_fLead = 6.0f;
 	constexpr float k_fPopLead = 4.0f;
 
-	for (int nPush = 0; nPush < 2; ++nPush)
-	{
-		Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
-		const int nMoves = nPush == 0 ? 16 : 6;
-		for (int i = 1; i <= nMoves; ++i)
-			Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
-		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
-	}
+	Push();
 
 	// The wheel: two fingers on the deck either side of its middle, then turned about their midpoint
 	// each frame by how far the board's way points off a point along the edge's line.
@@ -251,29 +246,10 @@ TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
 	while (Along(scenario.Body().frame.v3Translation) < -k_fPopLead && scenario.FrameCount() < 2000)
 		Frame({});
 
+	EXPECT_GT(fTwisted, 0.05f) << "the wheel was turned to aim";
 	const VL::Vec2 v2Press = OnBoard(k_v3Tail);
 	Frame({At(0, ScenarioAction::ePress, v2Press)});
-	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x, v2Press.y + 150.0f))});
-	Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + 2.0f, v2Press.y + 300.0f))});
-	Frame({});
-	Frame({At(0, ScenarioAction::eRelease, VL::Vec2(v2Press.x + 2.0f, v2Press.y + 300.0f))});
-	Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
-	int nGrindEvents = 0;
-	float fFurthest = -1000.0f;
-	for (int i = 0; i < 150; ++i)
-	{
-		Frame({});
-		if (g_grindState.eGrind != 0)
-			fFurthest = std::max(fFurthest, Along(scenario.Body().frame.v3Translation));
-	}
-	for (uint64_t nEvent : log.events)
-		nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
-
-	EXPECT_GT(fTwisted, 0.05f) << "the wheel was turned to aim";
-	EXPECT_GE(nGrindEvents, 1) << "a grind was scored";
-	EXPECT_GE(nGrindSteps, 16) << "the board rode the edge";
-	EXPECT_GT(fFurthest, 0.0f) << "along the edge itself";
-	EXPECT_LE(fFurthest, fLength + 1.0f);
+	OllieAndExpectTheEdgeGround(v2Press.x, v2Press.y);
 }
 
 // Start 10 faces the ledge's end from its side of the ledge; start 7 rides beside the ledge towards

@@ -96,6 +96,8 @@ protected:
 
 	static void Reset()
 	{
+		// The detector reads the last step's contacts before this test's first step makes any.
+		BoardContactRecords_Clear();
 		TrickState_Reset();
 		g_grindState = GrindState();
 		g_bGapStartWasGrind = false;

@@ -36,6 +36,7 @@
 #include "game/replay/RewindNode.h"
 #include "game/sound/BoardSounds.h"
 #include "game/sound/GameContactSounds.h"
+#include "game/tricks/TrickDetector.h"
 #include "media/File.h"
 #include "media/InAudioMixer.h"
 #include "media/MixerState.h"
@@ -99,6 +100,8 @@ void ResetPlay()
 	// The run's score, its line and the detector's records start as a fresh process has them,
 	// whatever an earlier run of this process left.
 	TrickState_Reset();
+	// A full log shifts as tricks land, so the run's own tricks are only found in one that starts empty.
+	LandedTrickLog_Clear();
 	g_trickFlow = TrickFlow();
 	g_nScore = 0;
 	g_nFirstUpdate = 0;
