@@ -102,7 +102,11 @@ bool DeviceSettings_IsSoftwareRenderer(const char* szRenderer)
 void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer)
 {
 	if (DeviceSettings_IsSoftwareRenderer(szRenderer))
+	{
 		settings.nPerformanceClass = 1;
+		// Every sample is stored and blended on the CPU there: two samples cost a third of a frame.
+		settings.bMultisample = false;
+	}
 }
 
 bool DeviceSettings_IsVersionAtLeast(const char* szVersion, const char* szAtLeast)

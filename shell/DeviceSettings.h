@@ -26,7 +26,7 @@ bool DeviceSettings_IsSoftwareRenderer(const char* szRenderer);
 
 // The settings on the GL renderer named szRenderer (GL_RENDERER): a software renderer gets the
 // slowest devices' class, whose park and board shaders fetch no cube-map reflection and no
-// specular partner; any other renderer leaves the model's settings alone.
+// specular partner, and draws single-sampled; any other renderer leaves the model's settings alone.
 void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer);
 
 // True when szVersion does not compare lower than szAtLeast, digit runs compared as numbers and a

@@ -155,8 +155,8 @@ class RendererDetail : public ::testing::TestWithParam<RendererCase>
 };
 
 // A software renderer draws every frame on the CPU: the game takes the slowest devices' class and
-// with it the park's and the board's fast shaders; a GPU keeps what the model table says, and
-// nothing but the class changes.
+// with it the park's and the board's fast shaders, and draws single-sampled; a GPU keeps what the
+// model table says, and nothing but the class and the samples change.
 TEST_P(RendererDetail, SoftwareRenderersGetTheSlowestClass)
 {
 	const RendererCase& c = GetParam();
@@ -169,7 +169,7 @@ TEST_P(RendererDetail, SoftwareRenderersGetTheSlowestClass)
 		EXPECT_EQ(s.nPerformanceClass, c.bSoftware ? 1 : model.nPerformanceClass) << szMachine;
 		EXPECT_EQ(s.fScreenScale, model.fScreenScale);
 		EXPECT_EQ(s.bTablet, model.bTablet);
-		EXPECT_EQ(s.bMultisample, model.bMultisample);
+		EXPECT_EQ(s.bMultisample, c.bSoftware ? false : model.bMultisample) << szMachine;
 		EXPECT_EQ(s.bHighEnd, model.bHighEnd);
 		EXPECT_EQ(s.bColourRGBA8, model.bColourRGBA8);
 	}

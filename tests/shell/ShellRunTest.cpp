@@ -144,9 +144,18 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 	Texture::s_nFlags = 0xFF;
 	ASSERT_TRUE(shell.Initialise(&game, SmallView()));
 	EXPECT_EQ(Texture::s_nFlags & (Texture::k_nSupportsPvrtc | 4u), 0u) << "Mesa has neither PVRTC nor ATC";
-	EXPECT_NE(g_resolveFramebuffer, 0u) << "this machine's model multisamples";
-	EXPECT_TRUE(shell.view.IsMultisampled());
 	EXPECT_EQ(ScreenScale, 1.0);
+	// This machine's model multisamples, but not on a renderer that stores every sample on the CPU.
+	const bool bSoftware =
+		DeviceSettings_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+	EXPECT_EQ(shell.view.IsMultisampled(), !bSoftware);
+	EXPECT_EQ(g_resolveFramebuffer != 0u, !bSoftware);
+	// The rest of the lifecycle draws into the multisampled framebuffer and resolves it, as a GPU's does.
+	multisampleFramebufferSupported = 1;
+	shell.view.DestroyFramebuffer();
+	ASSERT_TRUE(shell.view.CreateFramebuffer());
+	EXPECT_TRUE(shell.view.IsMultisampled());
+	EXPECT_NE(g_resolveFramebuffer, 0u);
 
 	AppEvent event;
 	event.eType = eAppEvent_TouchBegan;
