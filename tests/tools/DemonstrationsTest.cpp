@@ -67,7 +67,6 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "mftr.bin"},
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
 		{0, "mtj.bin"},
