@@ -275,3 +275,89 @@ TEST(Parkgen, AnUnwitnessedGapNeedsItsReason)
 	EXPECT_FALSE(ParkScene_Load(sHead + "\"\"}]}", read, sError));
 	EXPECT_NE(sError.find("reason"), std::string::npos) << sError;
 }
+
+namespace
+{
+
+// A kicker alone on a ground plane: its lip along z at x = 0, 2.8 above the ground, facing +x.
+struct KickerCase
+{
+	const char* szName;
+	const char* szShape;       // the kicker's own fields after its lip and facing
+	float fLipNormalY;         // the surface's normal just in front of the lip
+};
+
+class Kicker : public ::testing::TestWithParam<KickerCase>
+{
+protected:
+	void Build()
+	{
+		const std::string sScene = std::string(R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+			"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+			{"type": "ground", "rect": [-20, -20, 20, 20], "y": -1.0, "material": "m"},
+			{"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "facing": [1, 0, 0], "ground": -1.0, "material": "m", )") +
+			GetParam().szShape + "}]}";
+		ParkScene scene;
+		std::string sError;
+		EXPECT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+		geometry.Initialise(ParkScene_Build(scene), false);
+	}
+
+	ParkGeometry::Hit Down(float x) const
+	{
+		return geometry.TestSegment(VL::Vec3(x, 10.0f, 0.0f), VL::Vec3(x, -5.0f, 0.0f));
+	}
+
+	ParkGeometry geometry;
+};
+
+}   // namespace
+
+// The board leaves a kicker as steep as its lip, rolls onto it from level ground at its toe, and
+// meets its back and sides from outside.
+TEST_P(Kicker, RisesFromItsToeToItsLip)
+{
+	Build();
+	const ParkGeometry::Hit lip = Down(0.3f);
+	ASSERT_TRUE(lip.bHit);
+	EXPECT_NEAR(lip.v3Normal.y, GetParam().fLipNormalY, 0.02f);
+	EXPECT_GT(lip.v3Normal.x, 0.0f) << "the surface faces the run-up";
+	EXPECT_LT(lip.v3Position.y, 1.8f);
+	EXPECT_GT(lip.v3Position.y, 1.0f);
+
+	// From the ground up the run-up's side, never higher than the lip, never a step.
+	float fLast = -1.0f;
+	for (float x = 6.0f; x > 0.05f; x -= 0.25f)
+	{
+		const ParkGeometry::Hit hit = Down(x);
+		ASSERT_TRUE(hit.bHit) << x;
+		EXPECT_GE(hit.v3Position.y, fLast - 1e-3f) << x;
+		EXPECT_LT(hit.v3Position.y - fLast, 0.45f) << "a step at " << x;
+		EXPECT_LE(hit.v3Position.y, 1.8f + 1e-3f) << x;
+		fLast = hit.v3Position.y;
+	}
+	EXPECT_NEAR(Down(0.02f).v3Position.y, 1.8f, 0.05f) << "the surface reaches the lip";
+	EXPECT_NEAR(Down(5.5f).v3Normal.y, 1.0f, 1e-3f) << "level ground past the toe";
+
+	// Behind the lip the ground; the back and the sides face out.
+	EXPECT_NEAR(Down(-0.5f).v3Position.y, -1.0f, 1e-3f);
+	const ParkGeometry::Hit back = geometry.TestSegment(VL::Vec3(-3.0f, 0.5f, 0.0f), VL::Vec3(3.0f, 0.5f, 0.0f));
+	ASSERT_TRUE(back.bHit);
+	EXPECT_NEAR(back.v3Position.x, 0.0f, 1e-3f);
+	EXPECT_LT(back.v3Normal.x, -0.99f);
+	const ParkGeometry::Hit side = geometry.TestSegment(VL::Vec3(0.5f, 0.0f, 9.0f), VL::Vec3(0.5f, 0.0f, 0.0f));
+	ASSERT_TRUE(side.bHit);
+	EXPECT_NEAR(side.v3Position.z, 4.0f, 1e-3f);
+	EXPECT_GT(side.v3Normal.z, 0.99f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, Kicker,
+	::testing::Values(
+		// One curve over a run of 5: tangent to the ground at the toe, 58.5 degrees at the lip, drawn in
+		// pieces about 1 long (the last one at 53.6 degrees).
+		KickerCase{"OneCurve", R"("run": 5)", 0.593f},
+		// A curve, then straight at 40 degrees for the last part.
+		KickerCase{"StraightAtItsLip", R"("run": 4.5, "angle": 40)", 0.766f},
+		// An angle the run and rise cannot reach with a curve and a straight part: one curve.
+		KickerCase{"UnreachableAngle", R"("run": 5, "angle": 80)", 0.593f}),
+	[](const ::testing::TestParamInfo<KickerCase>& info) { return std::string(info.param.szName); });

@@ -394,6 +394,76 @@ void BuildBank(Builder& builder, const json& j)
 	builder.Face({t1, b1, Vec3(t1.x, fGround, t1.z)}, v3Side, nMaterial, nBits);
 }
 
+// A kicker: a launch ramp whose surface curves up from the ground at its toe and runs straight at
+// its lip angle for its last part, so that the board leaves it steep and without turning, with an
+// upright back behind the lip and sides closed down to the ground. The lip line runs from a to b at
+// the kicker's height; v3Facing points from the lip towards the run-up; without an angle the whole
+// run is one circular curve.
+void BuildKicker(Builder& builder, const json& j)
+{
+	const Vec3 a = V3(j["lip"][0]);
+	const Vec3 b = V3(j["lip"][1]);
+	Vec3 v3Facing = V3(j["facing"]);
+	v3Facing.y = 0.0f;
+	v3Facing.Normalise();
+	const float fGround = F(j, "ground", -0.05f);
+	const float fRise = std::max(a.y - fGround, 0.01f);
+	const float fRun = std::max(F(j, "run", 5.0f), 0.01f);
+	const int nMaterial = builder.Material(j);
+	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
+	// The curve's radius and end angle, and the straight part's length: the curve is tangent to the
+	// ground at the toe and the straight part to the curve, together reaching the lip.
+	float fRadius = (fRun * fRun + fRise * fRise) / (2.0f * fRise);
+	float fAngle = std::asin(std::min(1.0f, fRun / fRadius));
+	float fStraight = 0.0f;
+	if (j.contains("angle"))
+	{
+		const float fWanted = F(j, "angle", 45.0f) * k_fPi / 180.0f;
+		const float s = std::sin(fWanted), c = std::cos(fWanted);
+		// fRadius s + fStraight c = run; fRadius (1 - c) + fStraight s = rise.
+		const float fDet = s * s - c * (1.0f - c);
+		const float fR = (fRun * s - fRise * c) / fDet;
+		const float fL = (fRise * s - fRun * (1.0f - c)) / fDet;
+		if (fR > 0.0f && fL > 0.0f)
+		{
+			fRadius = fR;
+			fAngle = fWanted;
+			fStraight = fL;
+		}
+	}
+	const int nSteps = std::max(2, int(std::ceil(fRadius * fAngle / F(j, "step", 1.0f))));
+	std::vector<std::pair<float, float>> profile;   // u from the lip along v3Facing, y; toe first
+	for (int i = 0; i <= nSteps; ++i)
+	{
+		const float fAt = fAngle * float(i) / float(nSteps);
+		profile.push_back({fRun - fRadius * std::sin(fAt), fGround + fRadius - fRadius * std::cos(fAt)});
+	}
+	if (fStraight > 0.0f)
+		profile.push_back({0.0f, a.y});
+	else
+		profile.back() = {0.0f, a.y};
+	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Facing * u + Vec3(0, y, 0); };
+	for (size_t i = 0; i + 1 < profile.size(); ++i)
+	{
+		const float du = profile[i + 1].first - profile[i].first;
+		const float dy = profile[i + 1].second - profile[i].second;
+		const Vec3 v3Normal = (v3Facing * dy + Vec3(0, -du, 0)).GetNormalised();
+		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
+			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
+			nMaterial, nBits | k_nSurfaceBank);
+	}
+	builder.Quad(at(a, 0, a.y), at(b, 0, a.y), at(b, 0, fGround), at(a, 0, fGround), -v3Facing, nMaterial, nBits);
+	// Closed sides: a fan from the foot of the back, which sees the whole surface from below.
+	for (const Vec3& end : {a, b})
+	{
+		const Vec3 v3Side = (end == a ? a - b : b - a).GetNormalised();
+		const Vec3 v3Pivot = at(end, 0, fGround);
+		for (size_t i = 0; i + 1 < profile.size(); ++i)
+			builder.Face({v3Pivot, at(end, profile[i].first, profile[i].second), at(end, profile[i + 1].first, profile[i + 1].second)},
+				v3Side, nMaterial, nBits);
+	}
+}
+
 // A rail along a polyline of its top line: a six-sided prism with a flat top to grind on, drawn
 // as an eight-sided tube, posts down to the ground, and a grind edge each way along every piece.
 void BuildRailPoints(Builder& builder, const json& j, int nMaterial)
@@ -715,6 +785,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		BuildProfile(builder, j);
 	else if (sType == "bank")
 		BuildBank(builder, j);
+	else if (sType == "kicker")
+		BuildKicker(builder, j);
 	else if (sType == "rail")
 		BuildRail(builder, j);
 	else if (sType == "stairs")
