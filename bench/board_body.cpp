@@ -2,6 +2,7 @@
 // the board rolling on flat ground (with the game's contact callback), and building the board
 // model. Target: the board under 200 ms to build. Allocations per step are reported as counters
 // (heap allocations through new in this program, and live engine allocations).
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "board/BoardCollisionShape.h"
@@ -135,4 +136,9 @@ static void BM_BoardConstruction(benchmark::State& state)
 }
 BENCHMARK(BM_BoardConstruction)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_BoardConstruction", 200000.0}});
+}

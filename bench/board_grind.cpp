@@ -3,6 +3,7 @@
 // rail and on a park of 10,000 edges of 2 units on a grid around the board (target: 20 us per step
 // or less there), with the heap allocations per step in a build with a sanitizer runtime; and the
 // nearest-edge query alone for box half sizes 1, 2, 4 and 5 on the grid.
+#include "bench/support/BenchTarget.h"
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
 #include "board/GrindLockOn.h"
@@ -111,4 +112,10 @@ BENCHMARK(BM_GrindStepOnARail);
 BENCHMARK(BM_GrindStepAmong10000Edges);
 BENCHMARK(BM_NearestEdgeQuery)->Arg(1)->Arg(2)->Arg(4)->Arg(5);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_GrindStepOnARail", 20.0},
+		{"BM_GrindStepAmong10000Edges", 20.0}});
+}

@@ -9,6 +9,7 @@
 // the named-trick touch scripts (target below 20 us a step); and the trick steps of a play step
 // (recent-trick ageing, flow, detector) with and without a manual, a wall ride, a gap search and a
 // flow run all active (the held tricks, gap and flow add at most 5 us a step).
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "board/ComboState.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -334,4 +335,11 @@ BENCHMARK_CAPTURE(WholeStep, EndHoldAndPop, EndHoldAndPop)->Unit(benchmark::kMic
 BENCHMARK_CAPTURE(WholeStep, AirTurning, AirTurning)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WholeStep, GrabCatch, GrabCatch)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"ControlAlone", 10.0},
+		{"WholeStep", 140.0},
+		{"ControlAndDetector", 20.0, true}});
+}

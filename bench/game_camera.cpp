@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/support/BenchTarget.h"
 #include "board/BoardCollisionShape.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/GrindEdgeCrossing.h"
@@ -150,4 +151,11 @@ BENCHMARK(BM_VertAssistOnTheWall);
 
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_CameraUpdateAllViews", 50.0},
+		{"BM_CopingQuery", 50.0},
+		{"BM_VertAssistOnTheWall", 50.0}});
+}

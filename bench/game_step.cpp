@@ -3,6 +3,7 @@
 // follow-the-leader mission with its ghost riding ahead, and a frame of the first park's intro
 // fly-over. Reports CPU time and, in a build with a sanitizer runtime, the heap allocations, which
 // must be none. Target: below 0.5 ms per step.
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
@@ -299,4 +300,12 @@ BENCHMARK(BoardStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FollowMissionStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IntroFrame)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"OneStepFrame", 500.0},
+		{"SevenStepFrame", 7 * 500.0},
+		{"BoardStep", 500.0},
+		{"FollowMissionStep", 500.0}});
+}

@@ -1,6 +1,7 @@
 // Sending a friend challenge at the end of its ten-second run: the recording of 626 steps
 // compressed, the challenge's values written into its header, the head built and the body handed
 // to the transport. It runs on the main thread between two frames. Target: under 10 ms in Release.
+#include "bench/support/BenchTarget.h"
 #include "game/frame/Game.h"
 #include "game/replay/Replay.h"
 #include "online/ChallengeInfo.h"
@@ -82,4 +83,9 @@ BENCHMARK(BM_SendChallenge)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_SendChallenge", 10000.0}});
+}

@@ -1,5 +1,6 @@
 // The server client's reply reader on the largest replies it reads, and the longest form body.
 // Target: each reply under 50 microseconds.
+#include "bench/support/BenchTarget.h"
 #include "online/VlServerReplies.h"
 #include "protocol/FormBody.h"
 #include "protocol/WireWriter.h"
@@ -123,4 +124,11 @@ void BM_LongestFormBody(benchmark::State& state)
 BENCHMARK(BM_LongestFormBody);
 }   // namespace
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_LeaderboardReply", 50.0},
+		{"BM_MailboxReply", 50.0},
+		{"BM_NewsReply", 50.0}});
+}

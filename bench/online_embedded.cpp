@@ -2,6 +2,7 @@
 // part of a frame that starts a postHighScore of a 190 KB replay (building and handing over the
 // request, and that frame's tick) is timed, while the worker stores it on its own thread.
 // Target: under 0.5 ms per such frame.
+#include "bench/support/BenchTarget.h"
 #include "online/EmbeddedServer.h"
 #include "online/VlServer.h"
 #include "online/VlServerRequests.h"
@@ -59,4 +60,9 @@ void BM_FrameStartingAHighScorePost(benchmark::State& state)
 BENCHMARK(BM_FrameStartingAHighScorePost)->Unit(benchmark::kMicrosecond)->Iterations(200);
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_FrameStartingAHighScorePost", 500.0}});
+}

@@ -2,6 +2,7 @@
 // headless context: SetButtonText relabelling the table in place, and a frame while the table is
 // being fetched (the screen's update and its drawing). Target: under 0.5 ms per call in Release,
 // and no heap allocation in either once the table has been shown once.
+#include "bench/support/BenchTarget.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 #include "media/LocalisationManager.h"
@@ -146,4 +147,10 @@ static void BM_LeaderboardWaitingFrame(benchmark::State& state)
 }
 BENCHMARK(BM_LeaderboardWaitingFrame)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTimeTargets_Main(argc, argv,
+		{{"BM_LeaderboardRelabelFullTable", 500.0},
+		{"BM_LeaderboardWaitingFrame", 500.0}});
+}
