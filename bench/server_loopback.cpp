@@ -163,6 +163,14 @@ void Client(Load* pLoad)
 		pLoad->kindLatenciesMs[kind.first].push_back(kind.second);
 }
 
+// The daemon's own: writes, which wait for the disk, on handlers of their own.
+HttpsListenerOptions ListenerOptions()
+{
+	HttpsListenerOptions options;
+	options.pfnSlow = ServerCore::TakesWriter;
+	return options;
+}
+
 double LoadAverage()
 {
 	double fLoad = 0.0;
@@ -195,7 +203,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
 	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), ServerCore::HandleRequest, &core))
+		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), ServerCore::HandleRequest, &core))
 	{
 		state.SkipWithError("the server did not start");
 		return;

@@ -1126,6 +1126,21 @@ void ServerCore::HandleRequest(const ServerRequest& request, ServerResponse* pRe
 	static_cast<ServerCore*>(pCore)->Handle(request, pResponse);
 }
 
+bool ServerCore::TakesWriter(const ServerRequest& request, void* pCore)
+{
+	return !static_cast<ServerCore*>(pCore)->ReadsOnly(request);
+}
+
+// Storage downloads and the scripts that only read; with a store in memory, whose rows no read
+// connection sees, only the downloads.
+bool ServerCore::ReadsOnly(const ServerRequest& request) const
+{
+	if (StartsWith(request.sPath, k_szStoragePrefix))
+		return true;
+	const Script* pScript = FindScript(request.sPath);
+	return pScript && pScript->eAccess == Access::Read && sStorePath != ":memory:";
+}
+
 struct ServerCore::Reader
 {
 	ServerStore store;
@@ -1153,8 +1168,7 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
 		return;
 	}
-	const Script* pScript = FindScript(sPath);
-	if (pScript && pScript->eAccess == Access::Read)
+	if (ReadsOnly(request))
 	{
 		if (std::unique_ptr<Reader> pReader = TakeReader())
 		{

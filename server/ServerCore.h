@@ -47,6 +47,9 @@ public:
 	void Handle(const ServerRequest& request, ServerResponse* pResponse);
 	// The same, as a listener's handler with the core as its user pointer.
 	static void HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore);
+	// True for a request that goes through the writing connection, whose answer may wait for the
+	// disk: the listener's slow lane, with the core as its user pointer.
+	static bool TakesWriter(const ServerRequest& request, void* pCore);
 
 	// Adds operator content from "kind|field|..." lines; false (and the line in *pError) at the
 	// first bad line, after the lines before it were added.
@@ -65,6 +68,7 @@ private:
 	// One request waiting for the writing connection.
 	struct PendingWrite;
 
+	bool ReadsOnly(const ServerRequest& request) const;
 	void Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore, SocialProvider& routeSocial);
 	void HandleWrite(const ServerRequest& request, ServerResponse* pResponse);
 	void RunWrites(const std::vector<PendingWrite*>& batch);

@@ -161,4 +161,45 @@ TEST_F(ServerCoreConcurrency, WritesArrivingDuringASyncAreSyncedTogether)
 	for (int nUser = 1; nUser <= 6; ++nUser)
 		EXPECT_EQ(core.StoreForTests().CountPostsSince(nUser, 0), nUser == 1 ? 2 : 1) << nUser;
 }
+
+// The listener's slow lane is exactly the requests that go through the writing connection: the
+// writes, and whatever no read connection can serve; downloads and reads never wait behind them.
+struct LaneCase
+{
+	const char* szMethod;
+	const char* szPath;
+	bool bFileStoreWrites;     // over a store file
+	bool bMemoryStoreWrites;   // over a store in memory, whose rows only the writing connection sees
+};
+
+class ServerCoreLanes : public ::testing::TestWithParam<LaneCase> {};
+
+TEST_P(ServerCoreLanes, OnlyWhatTakesTheWriterIsSlow)
+{
+	const LaneCase& laneCase = GetParam();
+	ServerTempDir temp;
+	ServerCore fileCore, memoryCore;
+	ASSERT_TRUE(fileCore.Initialise(TestCoreSetup({}, temp.Path() + "/zembra.sqlite")));
+	ASSERT_TRUE(memoryCore.Initialise(TestCoreSetup({}, ":memory:")));
+	ServerRequest request;
+	request.sMethod = laneCase.szMethod;
+	request.sPath = laneCase.szPath;
+	EXPECT_EQ(ServerCore::TakesWriter(request, &fileCore), laneCase.bFileStoreWrites);
+	EXPECT_EQ(ServerCore::TakesWriter(request, &memoryCore), laneCase.bMemoryStoreWrites);
+}
+
+const LaneCase k_aLaneCases[] = {
+	{"POST", "/login.php", false, true},
+	{"POST", "/getLeaderboardData.php", false, true},
+	{"POST", "/canPostHighScore.php", false, true},
+	{"POST", "/getNews.php", false, true},
+	{"GET", "/storage/zembra-raw-files/bench/object.png", false, false},
+	{"POST", "/postHighScore.php", true, true},
+	{"POST", "/addUser.php", true, true},
+	{"POST", "/getAllGifts.php", true, true},
+	{"POST", "/social/login", true, true},
+	{"POST", "/noSuchScript.php", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, ServerCoreLanes, ::testing::ValuesIn(k_aLaneCases));
 }
