@@ -112,7 +112,7 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 2;
+	static constexpr int k_nSchemaVersion = 3;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
@@ -121,6 +121,11 @@ public:
 	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
 	// A key for the period that holds nTime.
 	static StoreBoardKey PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime);
+	// The rank bucket a score is counted in (higher scores, higher buckets), and the lowest and
+	// highest score of a bucket.
+	static int64_t RankBucket(int64_t nScore);
+	static int64_t RankBucketBottom(int64_t nBucket);
+	static int64_t RankBucketTop(int64_t nBucket);
 
 	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
 	// commits, and a failed step anywhere rolls the whole of it back.
@@ -267,6 +272,11 @@ private:
 	bool EndGroupReply();
 	bool EndGroup(bool bCommit);
 	void Recover();
+	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
+	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
+	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets.
+	bool KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
+		int64_t nPosted, int64_t nScoreId);
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;
