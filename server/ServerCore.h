@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ServerCoreSetup
@@ -74,6 +75,8 @@ private:
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
 	void ReturnReader(std::unique_ptr<Reader> pReader);
+	static void LogGrown(void* pCore, int nPages);
+	static void Checkpoints(ServerCore* pSelf);
 
 	ServerStore store;
 	StorageService storage;
@@ -92,4 +95,14 @@ private:
 	std::condition_variable writesDone;
 	std::vector<PendingWrite*> pendingWrites;
 	bool bWriting = false;   // a thread is running the pending writes
+
+	// The write-ahead log's copy back into the file, on a thread and connection of its own, once
+	// the log holds k_nCheckpointPages (SQLite's own default).
+	static constexpr int k_nCheckpointPages = 1000;
+	ServerStore checkpointStore;
+	std::thread checkpointThread;
+	std::mutex checkpointMutex;
+	std::condition_variable checkpointWake;
+	int nLogPages = 0;
+	bool bCheckpointStop = false;
 };

@@ -403,6 +403,7 @@ bool ServerStore::Initialise(const std::string& sPathIn)
 	Finalise();
 	sPath = sPathIn;
 	bReader = false;
+	pfnLogGrown = nullptr;
 	return Open();
 }
 
@@ -413,6 +414,7 @@ bool ServerStore::InitialiseReader(const std::string& sPathIn)
 		return false;
 	sPath = sPathIn;
 	bReader = true;
+	pfnLogGrown = nullptr;
 	return Open();
 }
 
@@ -454,6 +456,9 @@ bool ServerStore::Open()
 			return false;
 		}
 	}
+	// A connection opened again after a failure keeps handing its checkpoints over.
+	if (pfnLogGrown)
+		HandOverCheckpoints(pfnLogGrown, pLogGrownUser);
 	return true;
 }
 
@@ -1472,6 +1477,31 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 		bOk = query.Run();
 	}
 	return bOk && write.Commit();
+}
+
+bool ServerStore::HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser)
+{
+	if (!pDb || sPath == ":memory:")
+		return false;
+	struct Hook
+	{
+		static int Grown(void* pHook, sqlite3*, const char*, int nLogPages)
+		{
+			const auto* pSelf = static_cast<const ServerStore*>(pHook);
+			pSelf->pfnLogGrown(pSelf->pLogGrownUser, nLogPages);
+			return SQLITE_OK;
+		}
+	};
+	pfnLogGrown = pfnGrown;
+	pLogGrownUser = pUser;
+	// Replaces SQLite's own hook, which is what copies the log back at each commit past its size.
+	sqlite3_wal_hook(pDb, Hook::Grown, this);
+	return true;
+}
+
+bool ServerStore::Checkpoint()
+{
+	return pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool ServerStore::SetPageCacheBytes(int64_t nBytes)

@@ -250,6 +250,15 @@ public:
 	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
 	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
 
+	// Commits on this connection no longer copy the log back into the file themselves once it grows
+	// long (SQLite's own way, which makes the commit that crosses the line wait for that copy and
+	// its syncs): after each commit pfnGrown is told how many pages the log holds, and the owner
+	// has another connection copy them with Checkpoint.
+	bool HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser);
+	// Copies what the log holds into the file as far as no reader still needs it, without waiting
+	// for readers or writers; the log is started again by the next write once it is all copied.
+	bool Checkpoint();
+
 	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
 	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
 	bool SetPageCacheBytes(int64_t nBytes);
@@ -286,4 +295,6 @@ private:
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
+	void (*pfnLogGrown)(void*, int) = nullptr;
+	void* pLogGrownUser = nullptr;
 };

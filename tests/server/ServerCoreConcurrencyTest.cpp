@@ -6,6 +6,7 @@
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -160,6 +161,31 @@ TEST_F(ServerCoreConcurrency, WritesArrivingDuringASyncAreSyncedTogether)
 	EXPECT_LE(FaultyDiskVfs::SyncsBegun() - nSyncs, 3);
 	for (int nUser = 1; nUser <= 6; ++nUser)
 		EXPECT_EQ(core.StoreForTests().CountPostsSince(nUser, 0), nUser == 1 ? 2 : 1) << nUser;
+}
+
+// The write-ahead log is copied back into the file by a connection of its own: the post whose
+// commit grows the log past its size syncs its own commit only (and the log's new header once the
+// log starts again), never the copy's syncs of the log and the file; and the copy does happen.
+TEST_F(ServerCoreConcurrency, APostNeverWaitsForTheLogToBeCopiedBack)
+{
+	struct stat before;
+	ASSERT_EQ(stat((temp.Path() + "/zembra.sqlite").c_str(), &before), 0);
+	const std::string sReplay = ReplayBlobBytes(3000);
+	for (int i = 0; i < 6 * k_nUsers; ++i)
+	{
+		const int nUser = 1 + i % k_nUsers;
+		const int nSyncs = FaultyDiskVfs::SyncsBegunOnThisThread();
+		ASSERT_EQ(PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
+			3074, 0, 1000 + i, sReplay)).nStatus, 200) << i;
+		EXPECT_LE(FaultyDiskVfs::SyncsBegunOnThisThread() - nSyncs, 2) << i;
+	}
+	struct stat after = before;
+	for (int i = 0; i < 1000 && after.st_size <= before.st_size; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ASSERT_EQ(stat((temp.Path() + "/zembra.sqlite").c_str(), &after), 0);
+	}
+	EXPECT_GT(after.st_size, before.st_size + 100 * 4096);
 }
 
 // The listener's slow lane is exactly the requests that go through the writing connection: the
