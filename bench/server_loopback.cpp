@@ -54,6 +54,7 @@ struct Load
 	std::atomic<int> nTimedOut{0};
 	std::mutex mutex;
 	std::vector<double> latenciesMs;
+	std::vector<double> kindLatenciesMs[10];   // by n % 10, the slot of the mix
 };
 
 size_t Discard(char*, size_t nSize, size_t nCount, void*)
@@ -127,6 +128,7 @@ void Client(Load* pLoad)
 {
 	CURL* pCurl = pLoad->bReuse ? NewHandle(*pLoad) : nullptr;
 	std::vector<double> latencies;
+	std::vector<std::pair<int, double>> kinds;
 	bool bFirst = true;
 	for (int n = pLoad->nNext++; n < pLoad->nRequests && Clock::now() < pLoad->deadline; n = pLoad->nNext++)
 	{
@@ -144,7 +146,10 @@ void Client(Load* pLoad)
 			++pLoad->nFailed;
 		// A reused connection's first request pays for its handshake, which the fresh runs measure.
 		if (!pLoad->bReuse || !bFirst)
+		{
 			latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+			kinds.emplace_back(n % 10, latencies.back());
+		}
 		bFirst = false;
 		curl_slist_free_all(pHeaders);
 		if (!pLoad->bReuse)
@@ -154,6 +159,16 @@ void Client(Load* pLoad)
 		curl_easy_cleanup(pCurl);
 	std::lock_guard<std::mutex> lock(pLoad->mutex);
 	pLoad->latenciesMs.insert(pLoad->latenciesMs.end(), latencies.begin(), latencies.end());
+	for (const auto& kind : kinds)
+		pLoad->kindLatenciesMs[kind.first].push_back(kind.second);
+}
+
+// The daemon's own: writes, which wait for the disk, on handlers of their own.
+HttpsListenerOptions ListenerOptions()
+{
+	HttpsListenerOptions options;
+	options.pfnSlow = ServerCore::TakesWriter;
+	return options;
 }
 
 double LoadAverage()
@@ -188,7 +203,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
 	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), ServerCore::HandleRequest, &core))
+		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), ServerCore::HandleRequest, &core))
 	{
 		state.SkipWithError("the server did not start");
 		return;
@@ -211,6 +226,8 @@ void BM_LoopbackLoad(benchmark::State& state)
 		load.nFailed = 0;
 		load.nTimedOut = 0;
 		load.latenciesMs.clear();
+		for (std::vector<double>& kind : load.kindLatenciesMs)
+			kind.clear();
 		load.deadline = Clock::now() + k_maxDuration;
 		const auto start = Clock::now();
 		std::vector<std::thread> clients;
@@ -231,6 +248,18 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
 		state.counters["p99_ms"] = fP99;
 		state.counters["load_avg"] = LoadAverage();
+		// Where the tail comes from: each kind of request's own p99.
+		const struct { const char* szName; int nFirst, nLast; } k_aKinds[] = {{"p99_login_ms", 0, 1},
+			{"p99_board_ms", 2, 4}, {"p99_news_ms", 5, 6}, {"p99_post_ms", 7, 7}, {"p99_mail_ms", 8, 8},
+			{"p99_storage_ms", 9, 9}};
+		for (const auto& kind : k_aKinds)
+		{
+			std::vector<double> kindMs;
+			for (int i = kind.nFirst; i <= kind.nLast; ++i)
+				kindMs.insert(kindMs.end(), load.kindLatenciesMs[i].begin(), load.kindLatenciesMs[i].end());
+			std::sort(kindMs.begin(), kindMs.end());
+			state.counters[kind.szName] = kindMs.empty() ? 0 : kindMs[kindMs.size() * 99 / 100];
+		}
 		if (bReuse && nConnections == k_nTargetConnections)
 		{
 			const bool bMet = fP99 < k_fTargetP99Ms && load.nTimedOut == 0 && nDone == load.nRequests;

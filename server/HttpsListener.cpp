@@ -245,6 +245,8 @@ struct HttpsListenerCallbacks
 		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CollectHeader, &request.headers);
 		request.sBody.swap(pExchange->sBody);
 		request.sPeer = PeerOf(pMhd);
+		const bool bSlow = pSelf->options.pfnSlow && pSelf->options.pfnSlow(request, pSelf->pUser);
+		HttpsListener::Lane& lane = pSelf->lanes[bSlow ? 1 : 0];
 		{
 			std::lock_guard<std::mutex> lock(pSelf->jobsMutex);
 			if (!pSelf->bJobsStop)
@@ -252,13 +254,13 @@ struct HttpsListenerCallbacks
 				// Suspended before a handler thread can see the job, so its resume always follows.
 				pExchange->eHandling = eHandlingWaiting;
 				MHD_suspend_connection(pMhd);
-				pSelf->jobs.push_back(pJob);
+				lane.jobs.push_back(pJob);
 				pJob = nullptr;
 			}
 		}
 		if (!pJob)
 		{
-			pSelf->jobsWake.notify_one();
+			lane.wake.notify_one();
 			return MHD_YES;
 		}
 		delete pJob;
@@ -368,7 +370,11 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 		bJobsStop = false;
 	}
 	for (int i = 0; i < std::max(1, options.nHandlerThreads); ++i)
-		handlerThreads.emplace_back(Work, this);
+	{
+		handlerThreads.emplace_back(Work, this, &lanes[0]);
+		if (options.pfnSlow)
+			handlerThreads.emplace_back(Work, this, &lanes[1]);
+	}
 	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
 	pDaemon = MHD_start_daemon(nFlags, 0, nullptr, nullptr,
 		&HttpsListenerCallbacks::OnRequest, this,
@@ -419,7 +425,8 @@ void HttpsListener::Finalise()
 		std::lock_guard<std::mutex> lock(jobsMutex);
 		bJobsStop = true;
 	}
-	jobsWake.notify_all();
+	for (Lane& lane : lanes)
+		lane.wake.notify_all();
 	for (std::thread& thread : handlerThreads)
 		thread.join();
 	handlerThreads.clear();
@@ -446,19 +453,19 @@ void HttpsListener::Release(size_t nBytes)
 	nBodyBytesInFlight.fetch_sub(nBytes);
 }
 
-void HttpsListener::Work(HttpsListener* pSelf)
+void HttpsListener::Work(HttpsListener* pSelf, Lane* pLane)
 {
 	while (true)
 	{
 		Job* pJob = nullptr;
 		{
 			std::unique_lock<std::mutex> lock(pSelf->jobsMutex);
-			pSelf->jobsWake.wait(lock, [pSelf] { return pSelf->bJobsStop || !pSelf->jobs.empty(); });
+			pLane->wake.wait(lock, [pSelf, pLane] { return pSelf->bJobsStop || !pLane->jobs.empty(); });
 			// Stopping still answers every request already handed over.
-			if (pSelf->jobs.empty())
+			if (pLane->jobs.empty())
 				return;
-			pJob = pSelf->jobs.front();
-			pSelf->jobs.erase(pSelf->jobs.begin());
+			pJob = pLane->jobs.front();
+			pLane->jobs.erase(pLane->jobs.begin());
 		}
 		ServerResponse response;
 		pSelf->pfnHandler(pJob->request, &response, pSelf->pUser);

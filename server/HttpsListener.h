@@ -2,7 +2,9 @@
 // The daemon's HTTPS front on 127.0.0.1 only: libmicrohttpd's event loops over GnuTLS, with the
 // certificate and key held in memory. The handler runs on threads of the listener's own, up to
 // nHandlerThreads calls at once (so it must allow that many), while the connection waits aside:
-// a request that waits for the disk holds up no other connection of its event loop.
+// a request that waits for the disk holds up no other connection of its event loop. With a slow
+// lane (pfnSlow), the requests it names run on nHandlerThreads threads of their own besides, so
+// requests waiting for the disk never leave the quick ones without a handler.
 //
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
@@ -30,7 +32,8 @@ struct HttpsListenerOptions
 	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
 	int nAnswerSeconds = 60;              // handing over one answer, downloads included
 	int nWorkerThreads = 4;               // event loops
-	int nHandlerThreads = 8;              // handler calls at once
+	int nHandlerThreads = 8;              // handler calls at once (in each lane)
+	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
 	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
@@ -71,7 +74,13 @@ private:
 	static void Watch(HttpsListener* pSelf);
 	// One request handed from its event loop to the handler threads.
 	struct Job;
-	static void Work(HttpsListener* pSelf);
+	// The handler threads of one lane and the requests waiting for them.
+	struct Lane
+	{
+		std::condition_variable wake;
+		std::vector<Job*> jobs;   // oldest first
+	};
+	static void Work(HttpsListener* pSelf, Lane* pLane);
 
 	bool Reserve(size_t nBytes);
 	void Release(size_t nBytes);
@@ -93,8 +102,7 @@ private:
 
 	std::vector<std::thread> handlerThreads;
 	std::mutex jobsMutex;
-	std::condition_variable jobsWake;
-	std::vector<Job*> jobs;   // oldest first
+	Lane lanes[2];   // quick, slow
 	bool bJobsStop = false;
 
 	std::thread watchThread;

@@ -1105,12 +1105,57 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 		Finalise();
 		return false;
 	}
+	// The log is copied back into the file beside the writes, not by the commit that grows it past
+	// its size while the writes behind it wait; with no connection for that, SQLite does it as usual.
+	if (sStorePath != ":memory:" && checkpointStore.Initialise(sStorePath) &&
+		store.HandOverCheckpoints(LogGrown, this))
+	{
+		bCheckpointStop = false;
+		nLogPages = 0;
+		checkpointThread = std::thread(Checkpoints, this);
+	}
 	bInitialised = true;
 	return true;
 }
 
+void ServerCore::LogGrown(void* pCore, int nPages)
+{
+	auto* pSelf = static_cast<ServerCore*>(pCore);
+	std::lock_guard<std::mutex> lock(pSelf->checkpointMutex);
+	pSelf->nLogPages = nPages;
+	if (nPages >= k_nCheckpointPages)
+		pSelf->checkpointWake.notify_one();
+}
+
+void ServerCore::Checkpoints(ServerCore* pSelf)
+{
+	std::unique_lock<std::mutex> lock(pSelf->checkpointMutex);
+	while (true)
+	{
+		pSelf->checkpointWake.wait(lock, [pSelf] { return pSelf->bCheckpointStop || pSelf->nLogPages >= k_nCheckpointPages; });
+		if (pSelf->bCheckpointStop)
+			return;
+		pSelf->nLogPages = 0;
+		lock.unlock();
+		// A checkpoint that fails (a full disk) leaves the log as it was: every commit in it stays
+		// kept, and the next one tries again.
+		pSelf->checkpointStore.Checkpoint();
+		lock.lock();
+	}
+}
+
 void ServerCore::Finalise()
 {
+	if (checkpointThread.joinable())
+	{
+		{
+			std::lock_guard<std::mutex> lock(checkpointMutex);
+			bCheckpointStop = true;
+		}
+		checkpointWake.notify_all();
+		checkpointThread.join();
+	}
+	checkpointStore.Finalise();
 	idleReaders.clear();
 	store.Finalise();
 	bInitialised = false;
@@ -1124,6 +1169,21 @@ int64_t ServerCore::Now() const
 void ServerCore::HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore)
 {
 	static_cast<ServerCore*>(pCore)->Handle(request, pResponse);
+}
+
+bool ServerCore::TakesWriter(const ServerRequest& request, void* pCore)
+{
+	return !static_cast<ServerCore*>(pCore)->ReadsOnly(request);
+}
+
+// Storage downloads and the scripts that only read; with a store in memory, whose rows no read
+// connection sees, only the downloads.
+bool ServerCore::ReadsOnly(const ServerRequest& request) const
+{
+	if (StartsWith(request.sPath, k_szStoragePrefix))
+		return true;
+	const Script* pScript = FindScript(request.sPath);
+	return pScript && pScript->eAccess == Access::Read && sStorePath != ":memory:";
 }
 
 struct ServerCore::Reader
@@ -1153,8 +1213,7 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
 		return;
 	}
-	const Script* pScript = FindScript(sPath);
-	if (pScript && pScript->eAccess == Access::Read)
+	if (ReadsOnly(request))
 	{
 		if (std::unique_ptr<Reader> pReader = TakeReader())
 		{

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct ServerCoreSetup
@@ -47,6 +48,9 @@ public:
 	void Handle(const ServerRequest& request, ServerResponse* pResponse);
 	// The same, as a listener's handler with the core as its user pointer.
 	static void HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore);
+	// True for a request that goes through the writing connection, whose answer may wait for the
+	// disk: the listener's slow lane, with the core as its user pointer.
+	static bool TakesWriter(const ServerRequest& request, void* pCore);
 
 	// Adds operator content from "kind|field|..." lines; false (and the line in *pError) at the
 	// first bad line, after the lines before it were added.
@@ -65,11 +69,14 @@ private:
 	// One request waiting for the writing connection.
 	struct PendingWrite;
 
+	bool ReadsOnly(const ServerRequest& request) const;
 	void Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore, SocialProvider& routeSocial);
 	void HandleWrite(const ServerRequest& request, ServerResponse* pResponse);
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
 	void ReturnReader(std::unique_ptr<Reader> pReader);
+	static void LogGrown(void* pCore, int nPages);
+	static void Checkpoints(ServerCore* pSelf);
 
 	ServerStore store;
 	StorageService storage;
@@ -88,4 +95,14 @@ private:
 	std::condition_variable writesDone;
 	std::vector<PendingWrite*> pendingWrites;
 	bool bWriting = false;   // a thread is running the pending writes
+
+	// The write-ahead log's copy back into the file, on a thread and connection of its own, once
+	// the log holds k_nCheckpointPages (SQLite's own default).
+	static constexpr int k_nCheckpointPages = 1000;
+	ServerStore checkpointStore;
+	std::thread checkpointThread;
+	std::mutex checkpointMutex;
+	std::condition_variable checkpointWake;
+	int nLogPages = 0;
+	bool bCheckpointStop = false;
 };

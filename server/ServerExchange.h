@@ -26,3 +26,8 @@ struct ServerResponse
 
 // Handles one request; called with the caller's user pointer unchanged.
 typedef void (*ServerHandlerFn)(const ServerRequest& request, ServerResponse* pResponse, void* pUser);
+
+// True for a request whose handling may wait for something slow (its write's sync to disk, say):
+// the listener answers such requests on handlers of their own, so that they never keep the quick
+// ones waiting for a free handler.
+typedef bool (*ServerSlowFn)(const ServerRequest& request, void* pUser);

@@ -18,8 +18,9 @@ enum ServerStore::Statement : int
 	eAddSocialUser, eSocialByIdentity, eSocialById, eAddSocialToken, eTrimSocialTokens, eSocialByToken,
 	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
-	eUpsertBest, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
-	eUpsertPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn,
+	eUpsertBest, eBestsTop, eBestsWithin, eBestsOwn,
+	eUpsertPeriod, eExpiringPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTop, ePeriodWithin, ePeriodOwn,
+	eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove,
 	eCountPosts, eCountChallenges, eSetSocialSecret, eGetSocialSecret,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
@@ -29,6 +30,12 @@ enum ServerStore::Statement : int
 
 namespace
 {
+// SQLite counts every allocation of every connection in one process-wide total under one lock;
+// with many read connections at once, a thread preempted while it holds that lock stalls all the
+// others. Nothing here reads the total, so it is turned off before SQLite starts (later it can no
+// longer be changed, and this is left as it is).
+const bool g_bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
 #define BOARD_ORDER "score DESC, posted, id"
@@ -58,7 +65,8 @@ const char* const k_aszStatements[] = {
 	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE id <> ?1 ORDER BY name, id LIMIT ?2",
 	"INSERT INTO scores(user_id, leaderboard, level_id, mode, score, posted, replay) VALUES(?6, ?1, ?2, ?3, ?7, ?8, ?9)",
 	"SELECT id, score, posted FROM scores WHERE " BOARD_WHERE " AND user_id = ?6 ORDER BY " BOARD_ORDER " LIMIT 1",
-	"SELECT MAX(posted) FROM scores WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	"SELECT MAX(posted) FROM scores INDEXED BY scores_board_user_time "
+		"WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"SELECT COUNT(DISTINCT user_id) FROM scores WHERE " BOARD_WHERE,
 	"WITH period_bests AS (SELECT id, user_id, score, posted, "
 		"ROW_NUMBER() OVER (PARTITION BY user_id ORDER BY " BOARD_ORDER ") AS n FROM scores WHERE " BOARD_WHERE ") "
@@ -73,11 +81,13 @@ const char* const k_aszStatements[] = {
 	"INSERT INTO bests(leaderboard, level_id, mode, user_id, score, posted, score_id) VALUES(?1, ?2, ?3, ?6, ?7, ?8, ?9) "
 		"ON CONFLICT(leaderboard, level_id, mode, user_id) DO UPDATE SET score = excluded.score, "
 		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > bests.score",
-	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3",
-	"SELECT b.score_id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
+		"SELECT b.score_id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
 		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
-	"SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
-		"(score > ?7 OR (score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9))))",
+		// The bests ahead of a score within its own rank bucket (?10 the bucket's highest score): two
+	// index ranges, the higher scores and the earlier ties.
+	"SELECT (SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND score > ?7 AND "
+		"score <= ?10) + (SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
+		"score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
 	"SELECT score_id, score, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	// Each user's best of each period as it is posted, as bests is for all time; ?5 is the period
 	// and ?4 its start.
@@ -85,6 +95,9 @@ const char* const k_aszStatements[] = {
 		"VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7, ?8, ?9) "
 		"ON CONFLICT(leaderboard, level_id, mode, period, start, user_id) DO UPDATE SET score = excluded.score, "
 		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > period_bests.score",
+	// The rows the next statement drops, for their rank buckets.
+	"SELECT start, score FROM period_bests INDEXED BY period_bests_user WHERE leaderboard = ?1 AND level_id = ?2 "
+		"AND mode = ?3 AND user_id = ?6 AND period = ?5 AND start < ?4",
 	// Found by user: the table's own index would walk every user's rows of every earlier period,
 	// which nobody's later post removes, on each post.
 	"DELETE FROM period_bests INDEXED BY period_bests_user WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 "
@@ -94,15 +107,22 @@ const char* const k_aszStatements[] = {
 	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
 		"AND NOT EXISTS (SELECT 1 FROM bests WHERE score_id = ?1) "
 		"AND NOT EXISTS (SELECT 1 FROM period_bests WHERE score_id = ?1)",
-	"SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE,
-	"SELECT b.score_id, b.user_id, b.score, u.name FROM period_bests b JOIN users u ON u.id = b.user_id "
+		"SELECT b.score_id, b.user_id, b.score, u.name FROM period_bests b JOIN users u ON u.id = b.user_id "
 		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.period = ?5 AND b.start = ?4 "
 		"ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
-	// Two index ranges rather than one OR, which would count the whole period.
-	"SELECT (SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score > ?7) + "
+	// Two index ranges rather than one OR, which would count the whole bucket.
+	"SELECT (SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score > ?7 AND score <= ?10) + "
 		"(SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score = ?7 AND "
 		"(posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
 	"SELECT score_id, score, posted FROM period_bests WHERE " PERIOD_WHERE " AND user_id = ?6",
+	// Each table's bests of all time (period 0, start 0) and of each period, counted by rank bucket
+	// in the write that changes them: a rank is the bests of the buckets above plus a count within
+	// one bucket, instead of a count of every best above it.
+	"INSERT INTO rank_buckets(leaderboard, level_id, mode, period, start, bucket, n) VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7) "
+		"ON CONFLICT(leaderboard, level_id, mode, period, start, bucket) DO UPDATE SET n = n + excluded.n",
+	"DELETE FROM rank_buckets WHERE " PERIOD_WHERE " AND bucket = ?6 AND n = 0",
+	"SELECT COALESCE(SUM(n), 0) FROM rank_buckets WHERE " PERIOD_WHERE,
+	"SELECT COALESCE(SUM(n), 0) FROM rank_buckets WHERE " PERIOD_WHERE " AND bucket > ?6",
 	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2",
 	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2",
 	"UPDATE social_users SET secret = ?2 WHERE id = ?1",
@@ -217,7 +237,22 @@ const char* const k_szSchemaVersion2 =
 	"   UNION ALL SELECT 3, 'start of day', '+0 days', '+0 days') p))"
 	" WHERE n = 1;";
 
-const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2};
+// Version 3: the rank buckets of every table's bests, of all time and of each period, counted from
+// the rows already there; and the index a user's last post on a table is found with (the table's
+// time index would walk back through every later post of everyone else).
+const char* const k_szSchemaVersion3 =
+	"CREATE TABLE rank_buckets(leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL, mode INTEGER NOT NULL,"
+	" period INTEGER NOT NULL, start INTEGER NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL,"
+	" PRIMARY KEY(leaderboard, level_id, mode, period, start, bucket)) WITHOUT ROWID;"
+	"INSERT INTO rank_buckets(leaderboard, level_id, mode, period, start, bucket, n)"
+	" SELECT leaderboard, level_id, mode, 0, 0, rank_bucket(score), COUNT(*) FROM bests"
+	" GROUP BY leaderboard, level_id, mode, rank_bucket(score);"
+	"INSERT INTO rank_buckets(leaderboard, level_id, mode, period, start, bucket, n)"
+	" SELECT leaderboard, level_id, mode, period, start, rank_bucket(score), COUNT(*) FROM period_bests"
+	" GROUP BY leaderboard, level_id, mode, period, start, rank_bucket(score);"
+	"CREATE INDEX scores_board_user_time ON scores(leaderboard, level_id, mode, user_id, posted);";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
 // was kept must hold after a power cut as well as after a crash.
@@ -258,8 +293,10 @@ public:
 			sqlite3_bind_text64(p, nIndex, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 		return *this;
 	}
-	bool Row() { return p && sqlite3_step(p) == SQLITE_ROW; }
-	bool Run() { return p && sqlite3_step(p) == SQLITE_DONE; }
+	bool Row() { return p && (nLast = sqlite3_step(p)) == SQLITE_ROW; }
+	bool Run() { return p && (nLast = sqlite3_step(p)) == SQLITE_DONE; }
+	// After Row returned false: true when the rows ended, false on an error.
+	bool Done() const { return nLast == SQLITE_DONE; }
 	int64_t ColumnInt(int n) const { return sqlite3_column_int64(p, n); }
 	bool ColumnIsNull(int n) const { return sqlite3_column_type(p, n) == SQLITE_NULL; }
 	std::string ColumnBytes(int n) const
@@ -271,6 +308,7 @@ public:
 
 private:
 	sqlite3_stmt* p;
+	int nLast = SQLITE_OK;
 };
 
 bool IsAllTime(const StoreBoardKey& key)
@@ -301,6 +339,56 @@ int32_t ClampI32(int64_t n)
 {
 	return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
+
+void RankBucketFunction(sqlite3_context* pContext, int, sqlite3_value** apArgs)
+{
+	sqlite3_result_int64(pContext, ServerStore::RankBucket(sqlite3_value_int64(apArgs[0])));
+}
+
+// The rank-bucket statements take the period's start as ?4 (0 for all time) and the period as ?5.
+void BindBuckets(Query& query, const StoreBoardKey& key)
+{
+	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
+	query.Blob(1, key.sLeaderboard).Int(2, key.nLevelId).Int(3, key.nMode).Int(4, bPeriod ? key.nFrom : 0)
+		.Int(5, bPeriod ? key.ePeriod : 0);
+}
+}
+
+// Scores 0 to 63 have a bucket each; above, each doubling of the score is split into 32 buckets,
+// so a bucket spans at most 1/32 of its scores whatever their scale. Negative scores mirror the
+// positive ones below bucket 0. The order of buckets is the order of scores.
+int64_t ServerStore::RankBucket(int64_t nScore)
+{
+	if (nScore < 0)
+		return -RankBucket(-(nScore + 1)) - 1;
+	if (nScore < 64)
+		return nScore;
+	int nTopBit = 63;
+	while (!(nScore >> nTopBit))
+		--nTopBit;
+	const int nShift = nTopBit - 5;   // leaves the top six bits: 32 to 63
+	return 32 * nShift + (nScore >> nShift);
+}
+
+int64_t ServerStore::RankBucketTop(int64_t nBucket)
+{
+	if (nBucket < 0)
+		return -RankBucketBottom(-nBucket - 1) - 1;
+	if (nBucket < 64)
+		return nBucket;
+	const int nShift = static_cast<int>(nBucket / 32) - 1;
+	const int64_t nTopBits = nBucket - 32 * nShift;
+	return (nTopBits << nShift) + ((int64_t{1} << nShift) - 1);
+}
+
+int64_t ServerStore::RankBucketBottom(int64_t nBucket)
+{
+	if (nBucket < 0)
+		return -RankBucketTop(-nBucket - 1) - 1;
+	if (nBucket < 64)
+		return nBucket;
+	const int nShift = static_cast<int>(nBucket / 32) - 1;
+	return (nBucket - 32 * nShift) << nShift;
 }
 
 ServerStore::ServerStore() = default;
@@ -315,6 +403,7 @@ bool ServerStore::Initialise(const std::string& sPathIn)
 	Finalise();
 	sPath = sPathIn;
 	bReader = false;
+	pfnLogGrown = nullptr;
 	return Open();
 }
 
@@ -325,6 +414,7 @@ bool ServerStore::InitialiseReader(const std::string& sPathIn)
 		return false;
 	sPath = sPathIn;
 	bReader = true;
+	pfnLogGrown = nullptr;
 	return Open();
 }
 
@@ -347,6 +437,8 @@ bool ServerStore::Open()
 	}
 	sqlite3_busy_timeout(pDb, 2000);
 	sqlite3_extended_result_codes(pDb, 1);
+	sqlite3_create_function_v2(pDb, "rank_bucket", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+		RankBucketFunction, nullptr, nullptr, nullptr);
 	if (sqlite3_exec(pDb, k_szConnectionSetup, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
 	{
 		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
@@ -364,6 +456,9 @@ bool ServerStore::Open()
 			return false;
 		}
 	}
+	// A connection opened again after a failure keeps handing its checkpoints over.
+	if (pfnLogGrown)
+		HandOverCheckpoints(pfnLogGrown, pLogGrownUser);
 	return true;
 }
 
@@ -807,24 +902,39 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 			earlier.push_back(owned.ColumnInt(0));
 		earlier.push_back(nScoreId);
 	}
-	if (nScoreId)
-	{
-		Query best(Prepared(eUpsertBest));
-		BindBoard(best, key);
-		best.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
-		if (!best.Run())
-			nScoreId = 0;
-	}
+	if (nScoreId && !KeepBest(eUpsertBest, eBestsOwn, PeriodKey(key, eStorePeriod_AllTime, nPosted), nUserId, nScore,
+			nPosted, nScoreId))
+		nScoreId = 0;
 	for (int nPeriod = eStorePeriod_Month; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
 	{
 		const StoreBoardKey period = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
-		Query upsert(Prepared(eUpsertPeriod));
-		BindPeriod(upsert, period);
-		upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+		if (!KeepBest(eUpsertPeriod, ePeriodOwn, period, nUserId, nScore, nPosted, nScoreId))
+		{
+			nScoreId = 0;
+			break;
+		}
+		// The user's rows of earlier periods go, and with them their counts.
+		std::vector<std::pair<int64_t, int64_t>> expiring;   // start, score
+		{
+			Query rows(Prepared(eExpiringPeriod));
+			BindPeriod(rows, period);
+			rows.Int(6, nUserId);
+			while (rows.Row())
+				expiring.emplace_back(rows.ColumnInt(0), rows.ColumnInt(1));
+			if (!rows.Done())
+				nScoreId = 0;
+		}
+		for (size_t i = 0; nScoreId && i < expiring.size(); ++i)
+		{
+			StoreBoardKey earlier = period;
+			earlier.nFrom = expiring[i].first;
+			if (!CountInBucket(earlier, expiring[i].second, -1))
+				nScoreId = 0;
+		}
 		Query expire(Prepared(eExpirePeriod));
 		BindPeriod(expire, period);
 		expire.Int(6, nUserId);
-		if (!upsert.Run() || !expire.Run())
+		if (nScoreId && !expire.Run())
 			nScoreId = 0;
 	}
 	for (size_t i = 0; nScoreId && i < earlier.size(); ++i)
@@ -835,6 +945,49 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 			nScoreId = 0;
 	}
 	return nScoreId && write.Commit() ? nScoreId : 0;
+}
+
+bool ServerStore::CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange)
+{
+	const int64_t nBucket = RankBucket(nScore);
+	Query add(Prepared(eBucketAdd));
+	BindBuckets(add, key);
+	add.Int(6, nBucket).Int(7, nChange);
+	if (!add.Run())
+		return false;
+	if (nChange > 0)
+		return true;
+	// An empty bucket goes, so the buckets of a table never outnumber its bests.
+	Query drop(Prepared(eBucketDrop));
+	BindBuckets(drop, key);
+	drop.Int(6, nBucket);
+	return drop.Run();
+}
+
+bool ServerStore::KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId,
+	int32_t nScore, int64_t nPosted, int64_t nScoreId)
+{
+	// The best it may replace: the upsert keeps the higher score, the earlier one on a tie.
+	bool bHad = false;
+	int64_t nHadScore = 0;
+	{
+		Query own(Prepared(eOwn));
+		BindBuckets(own, key);
+		own.Int(6, nUserId);
+		bHad = own.Row();
+		if (bHad)
+			nHadScore = own.ColumnInt(1);
+		else if (!own.Done())
+			return false;
+	}
+	Query upsert(Prepared(eUpsert));
+	BindBuckets(upsert, key);
+	upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+	if (!upsert.Run())
+		return false;
+	if (bHad && (nScore <= nHadScore || RankBucket(nScore) == RankBucket(nHadScore)))
+		return true;
+	return (!bHad || CountInBucket(key, nHadScore, -1)) && CountInBucket(key, nScore, 1);
 }
 
 int64_t ServerStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
@@ -953,14 +1106,31 @@ bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRanked
 		nScore = best.ColumnInt(1);
 		nPosted = best.ColumnInt(2);
 	}
-	Query ahead(Prepared(bPeriod ? ePeriodAhead : bAllTime ? eBestsAhead : eUsersAhead));
-	BindBoard(ahead, key);
-	if (bPeriod)
-		BindPeriod(ahead, key);
-	ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
-	if (!ahead.Row())
-		return false;
-	pOut->nRank = static_cast<int>(ahead.ColumnInt(0)) + 1;
+	int64_t nAhead = 0;
+	if (bPeriod || bAllTime)
+	{
+		// The bests of the higher buckets, then those ahead within the score's own bucket.
+		const int64_t nBucket = RankBucket(nScore);
+		Query above(Prepared(eBucketsAbove));
+		BindBuckets(above, key);
+		above.Int(6, nBucket);
+		Query within(Prepared(bPeriod ? ePeriodWithin : eBestsWithin));
+		BindBuckets(within, key);
+		within.Int(7, nScore).Int(8, nPosted).Int(9, nScoreId).Int(10, RankBucketTop(nBucket));
+		if (!above.Row() || !within.Row())
+			return false;
+		nAhead = above.ColumnInt(0) + within.ColumnInt(0);
+	}
+	else
+	{
+		Query ahead(Prepared(eUsersAhead));
+		BindBoard(ahead, key);
+		ahead.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
+		if (!ahead.Row())
+			return false;
+		nAhead = ahead.ColumnInt(0);
+	}
+	pOut->nRank = static_cast<int>(nAhead) + 1;
 	pOut->nScoreId = nScoreId;
 	pOut->nUserId = nUserId;
 	pOut->nScore = ClampI32(nScore);
@@ -974,10 +1144,12 @@ bool ServerStore::GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int 
 	*pOut = StoreLeaderboard();
 	const bool bPeriod = key.ePeriod != eStorePeriod_AllTime;
 	{
-		Query total(Prepared(bPeriod ? ePeriodTotal : IsAllTime(key) ? eBestsTotal : eBoardTotal));
-		BindBoard(total, key);
-		if (bPeriod)
-			BindPeriod(total, key);
+		const bool bBuckets = bPeriod || IsAllTime(key);
+		Query total(Prepared(bBuckets ? eBucketTotal : eBoardTotal));
+		if (bBuckets)
+			BindBuckets(total, key);
+		else
+			BindBoard(total, key);
 		if (!total.Row())
 			return false;
 		pOut->nTotal = static_cast<int>(total.ColumnInt(0));
@@ -1307,6 +1479,31 @@ bool ServerStore::AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t n
 	return bOk && write.Commit();
 }
 
+bool ServerStore::HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser)
+{
+	if (!pDb || sPath == ":memory:")
+		return false;
+	struct Hook
+	{
+		static int Grown(void* pHook, sqlite3*, const char*, int nLogPages)
+		{
+			const auto* pSelf = static_cast<const ServerStore*>(pHook);
+			pSelf->pfnLogGrown(pSelf->pLogGrownUser, nLogPages);
+			return SQLITE_OK;
+		}
+	};
+	pfnLogGrown = pfnGrown;
+	pLogGrownUser = pUser;
+	// Replaces SQLite's own hook, which is what copies the log back at each commit past its size.
+	sqlite3_wal_hook(pDb, Hook::Grown, this);
+	return true;
+}
+
+bool ServerStore::Checkpoint()
+{
+	return pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool ServerStore::SetPageCacheBytes(int64_t nBytes)
 {
 	// A negative size is in KiB; the number is ours, never a client's.
@@ -1317,15 +1514,15 @@ bool ServerStore::SetPageCacheBytes(int64_t nBytes)
 
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
-	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eBestsTotal, eBestsTop, eBestsAhead, eBestsOwn,
-		ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod, eCountPosts,
-		eCountChallenges});
+	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eLastPost, eBestsTop, eBestsWithin, eBestsOwn,
+		ePeriodTop, ePeriodWithin, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpiringPeriod, eExpirePeriod, eCountPosts,
+		eCountChallenges, eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove});
 }
 
 std::vector<std::string> ServerStore::ExplainPeriodBoards()
 {
-	return Explain({ePeriodTotal, ePeriodTop, ePeriodAhead, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpirePeriod,
-		eUpsertPeriod, eCountPosts, eCountChallenges});
+	return Explain({eBucketTotal, eBucketsAbove, ePeriodTop, ePeriodWithin, ePeriodOwn, eOwnedScoreIds, eEmptyReplay,
+		eExpiringPeriod, eExpirePeriod, eUpsertPeriod, eBucketAdd, eBucketDrop, eCountPosts, eCountChallenges});
 }
 
 std::vector<std::string> ServerStore::Explain(std::initializer_list<int> statementIds)

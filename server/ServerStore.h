@@ -112,7 +112,7 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 2;
+	static constexpr int k_nSchemaVersion = 3;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
@@ -121,6 +121,11 @@ public:
 	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
 	// A key for the period that holds nTime.
 	static StoreBoardKey PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime);
+	// The rank bucket a score is counted in (higher scores, higher buckets), and the lowest and
+	// highest score of a bucket.
+	static int64_t RankBucket(int64_t nScore);
+	static int64_t RankBucketBottom(int64_t nBucket);
+	static int64_t RankBucketTop(int64_t nBucket);
 
 	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
 	// commits, and a failed step anywhere rolls the whole of it back.
@@ -245,6 +250,15 @@ public:
 	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
 	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
 
+	// Commits on this connection no longer copy the log back into the file themselves once it grows
+	// long (SQLite's own way, which makes the commit that crosses the line wait for that copy and
+	// its syncs): after each commit pfnGrown is told how many pages the log holds, and the owner
+	// has another connection copy them with Checkpoint.
+	bool HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser);
+	// Copies what the log holds into the file as far as no reader still needs it, without waiting
+	// for readers or writers; the log is started again by the next write once it is all copied.
+	bool Checkpoint();
+
 	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
 	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
 	bool SetPageCacheBytes(int64_t nBytes);
@@ -267,6 +281,11 @@ private:
 	bool EndGroupReply();
 	bool EndGroup(bool bCommit);
 	void Recover();
+	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
+	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
+	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets.
+	bool KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
+		int64_t nPosted, int64_t nScoreId);
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;
@@ -276,4 +295,6 @@ private:
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
+	void (*pfnLogGrown)(void*, int) = nullptr;
+	void* pLogGrownUser = nullptr;
 };

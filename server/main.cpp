@@ -271,6 +271,7 @@ int Serve(const Options& options)
 		return 1;
 	HttpsListenerOptions listenerOptions = options.listener;
 	listenerOptions.nPort = options.nPort;
+	listenerOptions.pfnSlow = ServerCore::TakesWriter;
 	HttpsListener listener;
 	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))
 		return 1;

@@ -19,6 +19,7 @@ int s_nSyncsToFailure = 0;
 int s_nFaults = 0;
 std::atomic<int> s_nSyncDelayMs{0};
 std::atomic<int> s_nSyncsBegun{0};
+thread_local int t_nSyncsBegun = 0;
 
 // Our file, with the real one's state right behind it in the same allocation.
 struct FaultyFile
@@ -67,6 +68,7 @@ int Truncate(sqlite3_file* pFile, sqlite3_int64 nSize)
 int Sync(sqlite3_file* pFile, int nFlags)
 {
 	++s_nSyncsBegun;
+	++t_nSyncsBegun;
 	if (const int nDelay = s_nSyncDelayMs.load())
 		std::this_thread::sleep_for(std::chrono::milliseconds(nDelay));
 	if (s_nSyncsToFailure > 0 && --s_nSyncsToFailure == 0)
@@ -281,4 +283,9 @@ void FaultyDiskVfs::SlowSyncs(int nMilliseconds)
 int FaultyDiskVfs::SyncsBegun()
 {
 	return s_nSyncsBegun.load();
+}
+
+int FaultyDiskVfs::SyncsBegunOnThisThread()
+{
+	return t_nSyncsBegun;
 }

@@ -24,6 +24,8 @@ public:
 	// may ask how many syncs have begun so far.
 	static void SlowSyncs(int nMilliseconds);
 	static int SyncsBegun();
+	// The syncs the calling thread began, ever.
+	static int SyncsBegunOnThisThread();
 
 private:
 	bool bInstalled = false;

@@ -584,6 +584,45 @@ TEST(HttpsListenerHandlers, AnAnswerThatWaitsHoldsUpNoOtherRequest)
 	EXPECT_EQ(slow.sBody, "{\"path\":\"/slow.php\"}");
 }
 
+bool IsSlowPath(const ServerRequest& request, void*)
+{
+	return request.sPath == "/slow.php";
+}
+
+// Requests the slow lane names wait on handlers of their own: with every handler of that lane
+// held (and one more such request queued behind them), quick requests are still answered at once.
+TEST(HttpsListenerHandlers, RequestsThatWaitLeaveTheQuickOnesAHandler)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	HeldHandler held;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.nHandlerThreads = 2;
+	options.pfnSlow = IsSlowPath;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HoldingHandler, &held));
+	std::vector<CurlResult> slow(3);
+	std::vector<std::thread> slowClients;
+	for (CurlResult& result : slow)
+		slowClients.emplace_back([&, pResult = &result] { *pResult = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
+	for (int i = 0; i < 1000 && held.nHeld < 2; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(held.nHeld.load(), 2);
+	for (int i = 0; i < 4; ++i)
+	{
+		const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
+		EXPECT_EQ(fast.nStatus, 200);
+		EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+	}
+	// Still held: the quick ones did not wait for them.
+	EXPECT_EQ(held.nHeld.load(), 2);
+	held.bRelease = true;
+	for (std::thread& client : slowClients)
+		client.join();
+	for (const CurlResult& result : slow)
+		EXPECT_EQ(result.nStatus, 200);
+}
+
 // Stopping waits for the handler calls under way, which still answer, and ends promptly after.
 TEST(HttpsListenerHandlers, StoppingLetsTheHandlerCallsUnderWayEnd)
 {

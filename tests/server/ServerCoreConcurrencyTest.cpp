@@ -6,6 +6,7 @@
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -150,4 +151,70 @@ TEST_F(ServerCoreConcurrency, WritesArrivingDuringASyncAreSyncedTogether)
 	for (int nUser = 1; nUser <= 6; ++nUser)
 		EXPECT_EQ(core.StoreForTests().CountPostsSince(nUser, 0), nUser == 1 ? 2 : 1) << nUser;
 }
+
+// The write-ahead log is copied back into the file by a connection of its own: the post whose
+// commit grows the log past its size syncs its own commit only (and the log's new header once the
+// log starts again), never the copy's syncs of the log and the file; and the copy does happen.
+TEST_F(ServerCoreConcurrency, APostNeverWaitsForTheLogToBeCopiedBack)
+{
+	struct stat before;
+	ASSERT_EQ(stat((temp.Path() + "/zembra.sqlite").c_str(), &before), 0);
+	const std::string sReplay = ReplayBlobBytes(3000);
+	for (int i = 0; i < 6 * k_nUsers; ++i)
+	{
+		const int nUser = 1 + i % k_nUsers;
+		const int nSyncs = FaultyDiskVfs::SyncsBegunOnThisThread();
+		ASSERT_EQ(PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
+			3074, 0, 1000 + i, sReplay)).nStatus, 200) << i;
+		EXPECT_LE(FaultyDiskVfs::SyncsBegunOnThisThread() - nSyncs, 2) << i;
+	}
+	struct stat after = before;
+	for (int i = 0; i < 1000 && after.st_size <= before.st_size; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		ASSERT_EQ(stat((temp.Path() + "/zembra.sqlite").c_str(), &after), 0);
+	}
+	EXPECT_GT(after.st_size, before.st_size + 100 * 4096);
+}
+
+// The listener's slow lane is exactly the requests that go through the writing connection: the
+// writes, and whatever no read connection can serve; downloads and reads never wait behind them.
+struct LaneCase
+{
+	const char* szMethod;
+	const char* szPath;
+	bool bFileStoreWrites;     // over a store file
+	bool bMemoryStoreWrites;   // over a store in memory, whose rows only the writing connection sees
+};
+
+class ServerCoreLanes : public ::testing::TestWithParam<LaneCase> {};
+
+TEST_P(ServerCoreLanes, OnlyWhatTakesTheWriterIsSlow)
+{
+	const LaneCase& laneCase = GetParam();
+	ServerTempDir temp;
+	ServerCore fileCore, memoryCore;
+	ASSERT_TRUE(fileCore.Initialise(TestCoreSetup({}, temp.Path() + "/zembra.sqlite")));
+	ASSERT_TRUE(memoryCore.Initialise(TestCoreSetup({}, ":memory:")));
+	ServerRequest request;
+	request.sMethod = laneCase.szMethod;
+	request.sPath = laneCase.szPath;
+	EXPECT_EQ(ServerCore::TakesWriter(request, &fileCore), laneCase.bFileStoreWrites);
+	EXPECT_EQ(ServerCore::TakesWriter(request, &memoryCore), laneCase.bMemoryStoreWrites);
+}
+
+const LaneCase k_aLaneCases[] = {
+	{"POST", "/login.php", false, true},
+	{"POST", "/getLeaderboardData.php", false, true},
+	{"POST", "/canPostHighScore.php", false, true},
+	{"POST", "/getNews.php", false, true},
+	{"GET", "/storage/zembra-raw-files/bench/object.png", false, false},
+	{"POST", "/postHighScore.php", true, true},
+	{"POST", "/addUser.php", true, true},
+	{"POST", "/getAllGifts.php", true, true},
+	{"POST", "/social/login", true, true},
+	{"POST", "/noSuchScript.php", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Requests, ServerCoreLanes, ::testing::ValuesIn(k_aLaneCases));
 }

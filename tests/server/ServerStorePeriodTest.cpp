@@ -118,7 +118,8 @@ TEST_P(ServerStorePeriod, AStoreFromBeforeThePeriodRowsGetsThemWhenOpened)
 	// Back to the first version of the file: no period rows and none of the indexes that came with them.
 	sqlite3* pDb = nullptr;
 	ASSERT_EQ(sqlite3_open(sPath.c_str(), &pDb), SQLITE_OK);
-	ASSERT_EQ(sqlite3_exec(pDb, "DROP TABLE period_bests; DROP INDEX bests_score; DROP INDEX scores_user_time;"
+	ASSERT_EQ(sqlite3_exec(pDb, "DROP TABLE rank_buckets; DROP INDEX scores_board_user_time;"
+		"DROP TABLE period_bests; DROP INDEX bests_score; DROP INDEX scores_user_time;"
 		"DROP INDEX challenges_sender_time; ALTER TABLE social_users DROP COLUMN secret; PRAGMA user_version=1;", nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(pDb);
 

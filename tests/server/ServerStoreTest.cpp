@@ -169,6 +169,31 @@ TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 		return s.find("period_bests USING COVERING INDEX period_bests_rank") != std::string::npos; }), periodPlan.end());
 }
 
+// A user's last post on a table is found among that user's rows of it, not by walking the table's
+// posts back in time until one of the user's turns up.
+TEST_F(ServerStoreTest, ALastPostIsFoundAmongItsUsersRows)
+{
+	const std::vector<std::string> plan = store.ExplainLeaderboard();
+	EXPECT_NE(std::find_if(plan.begin(), plan.end(), [](const std::string& s) {
+		return s.find("scores USING COVERING INDEX scores_board_user_time (leaderboard=? AND level_id=? AND mode=? AND "
+			"user_id=?)") != std::string::npos; }), plan.end());
+	for (const std::string& sLine : plan)
+		EXPECT_EQ(sLine.find("scores USING INDEX scores_board_time (leaderboard=? AND level_id=? AND mode=?)"),
+			std::string::npos) << sLine;
+}
+
+// Many read connections allocate at once: SQLite's process-wide allocation count, one lock for
+// every allocation of every connection, is off.
+TEST_F(ServerStoreTest, SqliteKeepsNoProcessWideAllocationCount)
+{
+	const int64_t nUser = store.AddUser("A", 0);
+	ASSERT_GT(store.AddScore(nUser, Board(), 500, 100, std::string(5000, 'r')), 0);
+	StoreLeaderboard board;
+	ASSERT_TRUE(store.GetLeaderboard(Board(), nUser, 10, {}, 0, &board));
+	EXPECT_EQ(sqlite3_memory_used(), 0);
+	EXPECT_EQ(sqlite3_memory_highwater(0), 0);
+}
+
 // A post drops its user's rows of earlier periods: found by that user, not by walking the earlier
 // periods' rows of every user of the table, which grow with every player who ever posted.
 TEST_F(ServerStoreTest, APostFindsItsUsersEarlierPeriodRowsByUser)

@@ -98,6 +98,39 @@ TEST(HttpsListenerThreads, ManyClientsEachGetTheirOwnAnswers)
 	EXPECT_GT(calls.nMostAtOnce.load(), 1);
 }
 
+// The odd clients' requests go to the slow lane.
+bool OddClientsAreSlow(const ServerRequest& request, void*)
+{
+	const size_t nDot = request.sPath.find('.');
+	return nDot != std::string::npos && nDot > 0 && (request.sPath[nDot - 1] - '0') % 2 == 1;
+}
+
+// Two lanes of handlers take their requests from the event loops at once, and each answer still
+// reaches its own client.
+TEST(HttpsListenerThreads, TwoLanesEachAnswerTheirOwnClients)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	Calls calls;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 2;
+	options.nHandlerThreads = 2;
+	options.pfnSlow = OddClientsAreSlow;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, EchoAfterAWhile, &calls));
+	const int k_nClients = 8, k_nRequests = 10;
+	std::atomic<int> nRight{0};
+	std::vector<std::thread> clients;
+	for (int i = 0; i < k_nClients; ++i)
+		clients.emplace_back([&, i] { nRight += RunClient(listener.GetPort(), pems.sCaCertificate, i, k_nRequests); });
+	for (std::thread& client : clients)
+		client.join();
+	listener.Finalise();
+	EXPECT_EQ(nRight.load(), k_nClients * k_nRequests);
+	EXPECT_EQ(calls.nCalls.load(), k_nClients * k_nRequests);
+	EXPECT_LE(calls.nMostAtOnce.load(), 2 * options.nHandlerThreads);
+}
+
 TEST(HttpsListenerThreads, StopsWhileClientsAreStillSending)
 {
 	LocalCaPems pems;
