@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -562,5 +563,93 @@ INSTANTIATE_TEST_SUITE_P(Sides, RailDrag, ::testing::Values(
 	RailDragCase{"Left", -8.0f},
 	RailDragCase{"Right", 8.0f},
 	RailDragCase{"HeldStill", 0.0f}));
+
+}   // namespace
+
+namespace
+{
+
+constexpr int32_t k_nFeeble = 9;
+
+struct FeebleSideCase
+{
+	const char* szName;
+	float fSide;   // +1: the board comes from +x, the side that swaps the truck kinds for travel towards -z
+};
+
+void PrintTo(const FeebleSideCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class FeebleFromEitherSide : public GrindScenario, public ::testing::WithParamInterface<FeebleSideCase> {};
+
+// A low rail along the board's way; the board rolls at 15 towards it, 14 degrees off its line from
+// one side, ollies, and a finger goes down on the tail, off to the far side, and stays there: the
+// back truck comes down on the rail with the board hanging over the far side, a feeble. From the
+// side that swaps the truck kinds the classifier sees the mirror of a feeble (a sugarcane's shape)
+// and the swap names it a feeble again. Steering goes by that name: a feeble gets no push across
+// the rail, so from either side the board hangs over the far side for the whole grind. Steered by
+// the kind before the swap, the board from the swapping side was pushed as a sugarcane, back over
+// the rail towards the side it came from.
+TEST_P(FeebleFromEitherSide, HangsOverTheFarSideOfTheRail)
+{
+	const FeebleSideCase& c = GetParam();
+	// Listed this way round, the grind finds the rail's edge that runs the board's way (towards -z):
+	// the push a sugarcane gets across it runs towards +x.
+	Rail(-6.0f, -40.0f, 1.0f);
+	std::swap(edges[0], edges[1]);
+	GrindEdgePark_Set(*g_pWorld, edges);
+	const float fAngle = 14.0f * 3.14159265f / 180.0f;
+	const VL::Vec3 Z(-c.fSide * std::sin(fAngle), 0.0f, -std::cos(fAngle));
+	const VL::Vec3 Y(0.0f, 1.0f, 0.0f);
+	VL::MFrame frame = Scenario::Standing();
+	frame.m33Rotation = VL::Mat33(Y.Cross(Z), Y, Z);
+	frame.v3Translation.x = c.fSide * 1.1f * 13.0f * std::tan(fAngle);
+	scenario.PlaceBoard(frame, Z * 15.0f);
+	scenario.PlaceCamera();
+	const std::vector<ScenarioTouch> touches = {{2, 0, k_press, ScenarioTarget::Board(k_v3Tail)},
+		{5, 0, k_move, ScenarioTarget::Here()},
+		{7, 0, k_move, ScenarioTarget::Board(k_v3Tail, VL::Vec2(0.0f, 300.0f))},
+		{9, 0, k_release, ScenarioTarget::Here()},
+		{10, 0, k_press, ScenarioTarget::Board(VL::Vec3(0.5f * c.fSide, 0.1f, -2.5f))}};
+
+	int32_t eNamed = 0;
+	bool bAsApproached = true;
+	int nSettledSteps = 0;
+	// The board's centre across the rail, towards the side it came from, over the settled grind.
+	float fAcrossSum = 0.0f;
+	float fAcrossLast = 0.0f;
+	for (int i = 0; i < 200; ++i)
+	{
+		scenario.Frame(touches);
+		if (g_grindState.eGrind == 0)
+			continue;
+		if (g_grindState.nSteps == 16)
+		{
+			eNamed = g_grindState.eGrind;
+			bAsApproached = g_grindState.bAsApproached;
+		}
+		if (g_grindState.nSteps > 16)
+		{
+			++nSettledSteps;
+			fAcrossLast = c.fSide * scenario.Body().frame.v3Translation.x;
+			fAcrossSum += fAcrossLast;
+		}
+	}
+	ASSERT_EQ(eNamed, k_nFeeble) << "the grind is named when its kind settles";
+	EXPECT_EQ(bAsApproached, c.fSide < 0.0f) << "the side it came from";
+	int nFeebles = 0;
+	for (uint64_t nEvent : log.events)
+		nFeebles += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind && ReplayEvent_Id(nEvent) == k_nFeeble ? 1 : 0;
+	EXPECT_EQ(nFeebles, 1);
+	ASSERT_GE(nSettledSteps, 40) << "the board rides the rail";
+	EXPECT_LT(fAcrossSum / float(nSettledSteps), -0.3f) << "the board hangs over the far side of the rail";
+	EXPECT_LT(fAcrossLast, -0.4f) << "and is still there when the grind stops";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, FeebleFromEitherSide, ::testing::Values(
+	FeebleSideCase{"FromTheSideThatKeepsTheKinds", -1.0f},
+	FeebleSideCase{"FromTheSideThatSwapsThem", 1.0f}));
 
 }   // namespace
