@@ -89,6 +89,45 @@ function(zembra_host_tool name imported_var)
 	set(${imported_var} TRUE PARENT_SCOPE)
 endfunction()
 
+# The targets that make the content and the tests' fixtures, which a tree configured with
+# ZEMBRA_HOST_CONTENT takes from that tree once it has built them.
+set(ZEMBRA_HOST_CONTENT_TARGETS content board_validation store_pack_lists media_fixtures online_fixtures)
+
+# zembra_content_command(OUTPUT <files>... COMMAND <command>... [DEPENDS <files>...] [COMMENT <text>]
+# [VERBATIM]): add_custom_command for a resource or fixture the content builders make. A tree
+# configured with ZEMBRA_HOST_CONTENT copies the same files from that tree instead, which has made
+# them with the same builders from the same sources: the sanitized test tree would otherwise make
+# every picture, park and sound of the Release one again, for the same bytes.
+function(zembra_content_command)
+	if(NOT ZEMBRA_HOST_CONTENT)
+		add_custom_command(${ARGV})
+		return()
+	endif()
+	cmake_parse_arguments(ARG "VERBATIM" "COMMENT" "OUTPUT;COMMAND;DEPENDS" ${ARGV})
+	set(made)
+	set(dirs)
+	set(copies)
+	foreach(output ${ARG_OUTPUT})
+		file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${output})
+		if(relative MATCHES "^\\.\\.")
+			message(FATAL_ERROR "zembra_content_command: ${output} is outside the build tree")
+		endif()
+		get_filename_component(dir ${output} DIRECTORY)
+		list(APPEND made ${ZEMBRA_HOST_CONTENT}/${relative})
+		list(APPEND dirs ${dir})
+		list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${ZEMBRA_HOST_CONTENT}/${relative} ${output})
+	endforeach()
+	list(REMOVE_DUPLICATES dirs)
+	if(NOT ARG_COMMENT)
+		set(ARG_COMMENT "Copying ${relative}")
+	endif()
+	add_custom_command(OUTPUT ${ARG_OUTPUT}
+		COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
+		${copies}
+		DEPENDS ${made}
+		COMMENT "${ARG_COMMENT} (from ${ZEMBRA_HOST_CONTENT})" VERBATIM)
+endfunction()
+
 # zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.
 function(zembra_tool name)
 	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
@@ -128,34 +167,145 @@ function(zembra_scenario_library)
 	endif()
 endfunction()
 
+# zembra_unity_names(<file> <declared_by> <out_var>): the names <file> declares at its left margin,
+# as name=<what declares it> entries: <declared_by> (the file itself, or the test source whose own
+# helpers they are), or for a using-declaration the entity it names, which other files may name the
+# same way without a clash. A declaration at the margin: an unqualified name right before "(", "[",
+# "=", ";" or "{", the name of a type or alias, a macro, or a GoogleTest test or instantiation
+# (TEST(Suite, Name) is the class Suite_Name_Test). Forward declarations of types name no new
+# entity; GoogleTest's printers (PrintTo) are overloads meant to be, each for its own case type.
+# A file-level `using namespace` reaches every file after it in a batch: it is the name
+# ".using-namespace", declared by the directives themselves, so that only files with the same
+# directives share a batch.
+function(zembra_unity_names file declared_by out_var)
+	# With them the lines an unscoped enum at the margin names its values on, one a line, up to its
+	# closing "};".
+	file(STRINGS ${file} lines REGEX
+		"^((::)?[A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_]|enum|#define [A-Za-z_]|(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P|INSTANTIATE_TEST_SUITE_P)\\(|\t[A-Za-z_][A-Za-z0-9_]*( =.*|,.*)?$|};)")
+	set(entries)
+	set(directives)
+	set(in_enum FALSE)
+	foreach(line IN LISTS lines)
+		if(in_enum)
+			if(line MATCHES "^\t([A-Za-z_][A-Za-z0-9_]*)")
+				list(APPEND entries "${CMAKE_MATCH_1}=${declared_by}")
+				continue()
+			elseif(line MATCHES "^}")
+				set(in_enum FALSE)
+				continue()
+			endif()
+		endif()
+		if(line MATCHES "^\t" OR line MATCHES "^}")
+			continue()
+		endif()
+		if(line MATCHES "^enum( [A-Za-z_][A-Za-z0-9_]*)?( ?:[^{;]*)?( ?{ *)?$" AND NOT line MATCHES "^enum (class|struct) ")
+			set(in_enum TRUE)
+		endif()
+		if(line MATCHES "^using namespace ([A-Za-z0-9_:]+) ?;")
+			list(APPEND directives ${CMAKE_MATCH_1})
+			continue()
+		endif()
+		if(line MATCHES "^(namespace|return|typedef|extern \"C\")[ ;]"
+				OR line MATCHES "^(struct|class|union) [A-Za-z0-9_]+;$")
+			continue()
+		endif()
+		set(by ${declared_by})
+		if(line MATCHES "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\( *([A-Za-z0-9_]+) *, *([A-Za-z0-9_]+)")
+			set(name ${CMAKE_MATCH_2}_${CMAKE_MATCH_3}_Test)
+		elseif(line MATCHES "^INSTANTIATE_TEST_SUITE_P\\( *([A-Za-z0-9_]*) *, *([A-Za-z0-9_]+)")
+			set(name gtest_${CMAKE_MATCH_1}${CMAKE_MATCH_2}_EvalGenerator_)
+		elseif(line MATCHES "^#define ([A-Za-z_][A-Za-z0-9_]*)")
+			set(name ${CMAKE_MATCH_1})
+		elseif(line MATCHES "^using ((::)?([A-Za-z0-9_]+::)+([A-Za-z_][A-Za-z0-9_]*)) ?;")
+			set(name ${CMAKE_MATCH_4})
+			set(by "using ${CMAKE_MATCH_1}")
+		elseif(line MATCHES "^(static |constexpr |const |inline )*(struct|class|union|enum class|enum struct|enum|using) ([A-Za-z_][A-Za-z0-9_]*)")
+			set(name ${CMAKE_MATCH_3})
+		elseif(line MATCHES "^[^(=;{]*[ *&]([A-Za-z_][A-Za-z0-9_]*) ?[[(=;{]" AND NOT CMAKE_MATCH_1 STREQUAL "PrintTo")
+			set(name ${CMAKE_MATCH_1})
+		else()
+			continue()
+		endif()
+		list(APPEND entries "${name}=${by}")
+	endforeach()
+	if(directives)
+		list(SORT directives)
+		list(REMOVE_DUPLICATES directives)
+		string(REPLACE ";" "," directives "${directives}")
+		list(APPEND entries ".using-namespace=using namespace ${directives}")
+	endif()
+	set(${out_var} ${entries} PARENT_SCOPE)
+endfunction()
+
+# zembra_unity_test_headers(<source> <search_dirs> <out_var>): the headers under tests/ that
+# <source> includes, directly or through one another, found as the compiler finds a quoted include
+# (beside the including file, then in <search_dirs> in order). The test sources share file-local
+# helpers through these headers; the product's own headers declare nothing file-local.
+function(zembra_unity_test_headers source search_dirs out_var)
+	set(found)
+	set(pending ${source})
+	while(pending)
+		list(POP_FRONT pending file)
+		get_filename_component(file_dir ${file} DIRECTORY)
+		file(STRINGS ${file} includes REGEX "^#include \"")
+		foreach(include IN LISTS includes)
+			string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${include}")
+			foreach(dir ${file_dir} ${search_dirs})
+				if(EXISTS ${dir}/${included})
+					get_filename_component(header ${dir}/${included} REALPATH)
+					if(header MATCHES "^${CMAKE_SOURCE_DIR}/tests/" AND NOT header IN_LIST found)
+						list(APPEND found ${header})
+						list(APPEND pending ${header})
+					endif()
+					break()
+				endif()
+			endforeach()
+		endforeach()
+	endwhile()
+	set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
 # zembra_unity_build(<target>): compiles the target's sources a batch of ZEMBRA_UNITY_BATCH_SIZE at
 # a time, each batch one compiler run that includes them one after the other, so that the standard
 # and project headers (most of a source's compile) are parsed and instantiated once a batch rather
-# than once a file. Two sources share a batch only when they define no name alike at file level:
-# every unqualified name a source declares at its left margin (its statics, the contents of its
-# anonymous namespaces, its helpers and test fixtures) keeps the sources that declare it in
-# different batches, so that file-local helpers neither clash nor become silent overloads of each
-# other (a using-declaration counts too, unless both name the same entity). GoogleTest's printers (PrintTo) are the one exception: overloads meant to be, each for its
-# own case type. File-local names must therefore start at the margin (the house style); a #define
-# or a `using namespace` at file level in a source reaches the sources after it in its batch.
+# than once a file. Two sources share a batch only when they define no name alike at file level
+# (zembra_unity_names): every unqualified name a source declares at its left margin (its statics,
+# the contents of its anonymous namespaces, its helpers and test fixtures, its tests) keeps the
+# sources that declare it in different batches, so that file-local helpers neither clash nor become
+# silent overloads of each other. A test source's names include those of the test headers it
+# includes (zembra_unity_test_headers), which count as the header's own: two sources that include
+# the same header share its helpers, while a source with a helper of the same name of its own goes
+# elsewhere. A source with a file-level `using namespace` comes after the others of its batch.
+# File-local names must therefore start at the margin (the house style); a file-level #define in a
+# source reaches the sources after it in its batch (its name is kept apart like any other).
+# The test helper libraries keep one object a source: a program links only the helpers it calls.
 function(zembra_unity_build target)
 	get_target_property(type ${target} TYPE)
 	if(NOT type STREQUAL "STATIC_LIBRARY" AND NOT type STREQUAL "EXECUTABLE")
 		return()
 	endif()
+	get_target_property(separate ${target} ZEMBRA_SEPARATE_SOURCES)
+	if(separate)
+		return()
+	endif()
 	get_target_property(source_dir ${target} SOURCE_DIR)
 	get_target_property(sources ${target} SOURCES)
+	get_target_property(include_dirs ${target} INCLUDE_DIRECTORIES)
+	if(NOT include_dirs)
+		set(include_dirs)
+	endif()
 	set(cpp_sources)
+	set(test_sources FALSE)
 	foreach(source ${sources})
 		if(source MATCHES "\\.cpp$")
 			if(NOT IS_ABSOLUTE ${source})
 				set(source ${source_dir}/${source})
 			endif()
-			# The test programs and their helpers keep one compiler run a source: their files
-			# share helpers through headers of their own (file-local names this scan does not see),
-			# and each program links only the helpers it calls (the replay scenes need the game).
 			if(source MATCHES "^${CMAKE_SOURCE_DIR}/tests/")
-				return()
+				if(type STREQUAL "STATIC_LIBRARY")
+					return()
+				endif()
+				set(test_sources TRUE)
 			endif()
 			list(APPEND cpp_sources ${source})
 		endif()
@@ -165,34 +315,38 @@ function(zembra_unity_build target)
 		return()
 	endif()
 	set(batches 0)
+	set(leading)
+	set(trailing)
 	foreach(source ${cpp_sources})
-		# A declaration at the margin: an unqualified name right before "(", "[", "=", ";" or "{",
-		# or the name of a type or alias. Forward declarations of types name no new entity.
-		file(STRINGS ${source} lines REGEX
-			"^((::)?[A-Za-z_][^(=;{]*[ *&][A-Za-z_][A-Za-z0-9_]* ?[[(=;{]|(struct|class|union|enum|using) [A-Za-z_])")
-		# Each name with what declares it: the source itself, or for a using-declaration the entity
-		# it names, which other sources may name the same way without a clash.
+		zembra_unity_names(${source} ${source} entries)
+		zembra_unity_test_headers(${source} "${include_dirs}" headers)
+		foreach(header ${headers})
+			if(NOT DEFINED zembra_unity_header_names_${header})
+				zembra_unity_names(${header} ${header} header_entries)
+				set(zembra_unity_header_names_${header} "${header_entries}")
+			endif()
+			list(APPEND entries ${zembra_unity_header_names_${header}})
+		endforeach()
+		# Each name with what declares it.
 		set(names)
-		foreach(line IN LISTS lines)
-			if(line MATCHES "^(namespace|return|typedef|extern \"C\")[ ;]"
-					OR line MATCHES "^(struct|class|union) [A-Za-z0-9_]+;$" OR line MATCHES "^using namespace ")
-				continue()
+		foreach(entry IN LISTS entries)
+			string(FIND "${entry}" "=" at)
+			string(SUBSTRING "${entry}" 0 ${at} name)
+			math(EXPR at "${at} + 1")
+			string(SUBSTRING "${entry}" ${at} -1 by)
+			if(name STREQUAL ".using-namespace" AND DEFINED declared_by_${name})
+				# The directives of a source and of its headers together.
+				set(by "${declared_by_${name}},${by}")
 			endif()
-			if(line MATCHES "^using ((::)?([A-Za-z0-9_]+::)+([A-Za-z_][A-Za-z0-9_]*)) ?;")
-				set(name ${CMAKE_MATCH_4})
-				set(declared_by_${name} "using ${CMAKE_MATCH_1}")
-			elseif(line MATCHES "^(static |constexpr |const |inline )*(struct|class|union|enum class|enum struct|enum|using) ([A-Za-z_][A-Za-z0-9_]*)")
-				set(name ${CMAKE_MATCH_3})
-				set(declared_by_${name} ${source})
-			elseif(line MATCHES "^[^(=;{]*[ *&]([A-Za-z_][A-Za-z0-9_]*) ?[[(=;{]" AND NOT CMAKE_MATCH_1 STREQUAL "PrintTo")
-				set(name ${CMAKE_MATCH_1})
-				set(declared_by_${name} ${source})
-			else()
-				continue()
-			endif()
+			set(declared_by_${name} ${by})
 			list(APPEND names ${name})
 		endforeach()
 		list(REMOVE_DUPLICATES names)
+		if(".using-namespace" IN_LIST names)
+			list(APPEND trailing ${source})
+		else()
+			list(APPEND leading ${source})
+		endif()
 		# The first batch with room whose sources declare none of these names.
 		set(chosen -1)
 		set(batch 0)
@@ -223,7 +377,28 @@ function(zembra_unity_build target)
 		endforeach()
 		set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "batch${chosen}")
 	endforeach()
+	# A batch includes its sources in the target's order: those with a `using namespace` last.
+	if(trailing)
+		set(reordered)
+		foreach(source ${sources})
+			if(NOT IS_ABSOLUTE ${source})
+				set(absolute ${source_dir}/${source})
+			else()
+				set(absolute ${source})
+			endif()
+			if(NOT absolute IN_LIST trailing)
+				list(APPEND reordered ${source})
+			endif()
+		endforeach()
+		set_property(TARGET ${target} PROPERTY SOURCES ${reordered} ${trailing})
+	endif()
 	set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+	# A test whose fixture lives in an anonymous namespace is a class of external linkage with a
+	# base of internal linkage: GCC lets that pass in the source it is given but warns of it in an
+	# included one, and a batch is nothing but included sources.
+	if(test_sources AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+		target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+	endif()
 endfunction()
 
 # zembra_unity_builds(<dir>): zembra_unity_build for every target made in <dir> and below.

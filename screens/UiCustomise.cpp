@@ -7,6 +7,7 @@
 #include "media/LocalisationManager.h"
 #include "online/VlServer.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 
@@ -35,11 +36,6 @@ enum CustomiseText : int
 
 constexpr int k_nBottomButtonWidth = 295;
 constexpr float k_fDimmed = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 int CurrentSlot()
 {

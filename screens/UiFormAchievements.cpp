@@ -5,6 +5,7 @@
 #include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiControlImage.h"
 #include "ui/UiControlPanel.h"
@@ -18,11 +19,6 @@ constexpr int k_nTextFirstAchievement = 1590;
 constexpr int k_nNameWidth = 540;
 constexpr int k_nDescriptionWidth = 590;
 constexpr float k_fDescriptionScale = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 }
 
 UiFormFactory FormFactory_Achievements = {[]() -> UiForm* { return new UiFormAchievements; }};

@@ -9,6 +9,7 @@
 #include "media/ImagePicker.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
@@ -52,11 +53,6 @@ using Form = UiFormBoardCustomisation;
 constexpr int k_nBottomButtonWidth = 295;
 constexpr float k_fDimmed = 0.5f;
 constexpr int32_t k_nCustomDeck = 2;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 void SetRowAlpha(UiFormZembra::ButtonWidthDescription& row, float fAlpha)
 {

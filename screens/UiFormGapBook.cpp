@@ -3,6 +3,7 @@
 #include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiControlPanel.h"
 #include "world/WorldInfo.h"
 
@@ -14,11 +15,6 @@ constexpr int k_nTextNotFound = 451;
 constexpr int k_nTextNothingFound = 452;
 constexpr int k_nTextBack = 1;
 constexpr float k_fNotFoundAlpha = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 // The current park's gap flags as the progress record holds them; none without a park. A record
 // made for an older park list may hold fewer flags than the loaded list has gaps, so every read

@@ -3,6 +3,7 @@
 #include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiControlImage.h"
 #include "ui/UiControlPanel.h"
@@ -17,11 +18,6 @@ constexpr int k_nTextSteering = 1742;   // the carve, the two-finger wheel and t
 constexpr float k_fHeadingScale = 0.8f;
 constexpr float k_fParagraphScale = 0.6f;
 constexpr float k_fPictureAlpha = 0.85f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 }
 
 UiFormFactory FormFactory_Help = {[]() -> UiForm* { return new UiFormHelp; }};

@@ -5,6 +5,7 @@
 #include "platform/OpenUrl.h"
 #include "screens/ResourceLines.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiControlPanel.h"
 
 #include <cstdio>
@@ -23,11 +24,6 @@ constexpr int k_nTextFirstLink = 480;   // caption, then description, for each w
 constexpr float k_fDimmed = 0.5f;
 // A links file is a handful of short lines; anything much larger is not one.
 constexpr int k_nLinksFileMostBytes = 16384;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const UiControlButton::ClickCallback k_apfnLinkHandlers[UiFormHelpAndOptions::eWebLinkCount] = {
 	UiFormHelpAndOptions::OnMoreGamesClicked,

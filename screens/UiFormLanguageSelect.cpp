@@ -4,6 +4,7 @@
 #include "game/sound/GameSounds.h"
 #include "media/File.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiManagerBase.h"
@@ -37,11 +38,6 @@ constexpr LanguageRow k_aRows[UiFormLanguageSelect::k_nRows] = {
 	{LocalisationManager::eLanguageSimplifiedChinese, 1717, 1728},
 	{LocalisationManager::eLanguageTraditionalChinese, 1718, 1729},
 };
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 // The file opens where the manager's SetLanguage looks for it (documents folder, then bundle): a
 // slot without a name, or whose file is missing, would only ever show English.

@@ -18,6 +18,7 @@
 #include "online/VlServerRequests.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupMessage.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
@@ -81,11 +82,6 @@ enum MainMenuText : int
 constexpr float k_fMessageScale = 0.7f;
 constexpr float k_fDimmed = 0.5f;
 constexpr int k_nBottomButtonWidth = 295;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 // The message popup on top of the menu at once, with this menu's text scale.
 void ShowMessage(int nTextId, void (*pfnOnDone)(void*))

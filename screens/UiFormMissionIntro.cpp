@@ -15,6 +15,7 @@
 #include "media/LocalisationManager.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormMissions.h"
 #include "screens/UiManager.h"
 #include "ui/UiManagerBase.h"
@@ -65,11 +66,6 @@ constexpr float k_fBackViewBlendSeconds = 0.5f;
 constexpr float k_fBackCameraStep = 1.0f / 60.0f;
 constexpr int32_t k_nRankNew = 1;
 constexpr int32_t k_nRankSeen = 2;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const wchar_t* Chars(int nTextId)
 {

@@ -7,6 +7,7 @@
 #include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiManagerBase.h"
@@ -81,11 +82,6 @@ constexpr int32_t k_nRankGold = 6;
 // The colour codes of the new and locked states, beside the medals'.
 const wchar_t k_szNewColour[] = {1, 247, 1, 255, 1, 0};
 const wchar_t k_szLockedColour[] = {1, 247, 68, 68, 68, 0};
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const wchar_t* Chars(int nTextId)
 {

@@ -16,6 +16,7 @@
 #include "online/ICloudManager.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "ui/UiControlPanel.h"
 
@@ -114,11 +115,6 @@ constexpr float k_fCameraStep = 1.0f / 60.0f;
 // The options' cloud byte: 0 never asked, 1 on, 2 turned off by the player.
 constexpr uint8_t k_nCloudOn = 1;
 constexpr uint8_t k_nCloudOff = 2;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 // A slider's thumb stays on its track whatever the stored value.
 float OnTrack(float fValue)

@@ -15,6 +15,7 @@
 #include "online/StoreItems.h"
 #include "online/VlServer.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
@@ -118,11 +119,6 @@ UnlockWithScData g_unlockWithScData;
 ApplyBrandedDeckData g_applyBrandedDeckData;
 ReDownloadResponseData g_reDownloadResponseData;
 int32_t s_nBoardFileDownloadCount = 0;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 TextureCache* Cache()
 {

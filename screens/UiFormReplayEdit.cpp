@@ -16,6 +16,7 @@
 #include "media/LocalisationManager.h"
 #include "online/Everyplay_iOS.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "ui/PackedImageCoords.inc"
@@ -63,11 +64,6 @@ constexpr int k_nIconSize = 60;
 // A space, 52 hyphens and two spaces under the slider.
 constexpr wchar_t k_szTrack[] = L" ----------------------------------------------------  ";
 static_assert(sizeof(k_szTrack) / sizeof(wchar_t) == 56);
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 int UiWidth()
 {

@@ -7,6 +7,7 @@
 #include "media/LocalisationManager.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiManagerBase.h"
 
 namespace
@@ -22,11 +23,6 @@ constexpr int k_nTextResetPositionInfo = 1449;
 // The reset-position row stands apart from the marker rows.
 constexpr int k_nResetPositionGap = 50;
 constexpr float k_fDimmed = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 }
 
 UiFormFactory FormFactory_Reset = {[]() -> UiForm* { return new UiFormReset; }};

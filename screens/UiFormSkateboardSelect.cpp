@@ -8,6 +8,7 @@
 #include "media/LocalisationManager.h"
 #include "online/VlServer.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiManagerBase.h"
 
@@ -28,11 +29,6 @@ enum SlotsText : int
 constexpr int k_nBottomButtonWidth = 295;
 constexpr int k_nFormatSize = 128;
 constexpr float k_fDimmed = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 WString SlotText(int nTextId, const wchar_t* szFormat, int nSlot)
 {

@@ -8,6 +8,7 @@
 #include "online/StoreItems.h"
 #include "screens/MenuActions.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "ui/UiAnimator.h"
 #include "ui/UiControlPanel.h"
@@ -47,11 +48,6 @@ constexpr Bundle k_aBundles[] = {
 
 // The park change's park: the last one asked for.
 int s_nNewLevel = 0;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const WorldInfo* Park(int nPark)
 {

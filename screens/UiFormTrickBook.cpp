@@ -5,6 +5,7 @@
 #include "game/progress/Stats.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiControlPanel.h"
 
 namespace
@@ -15,11 +16,6 @@ constexpr int k_nTextNotLanded = 1576;
 constexpr int k_nTextNothingLanded = 1577;
 constexpr int k_nTextBack = 1;
 constexpr float k_fNotLandedAlpha = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 }
 
 UiFormFactory FormFactory_TrickBook = {[]() -> UiForm* { return new UiFormTrickBook; }};

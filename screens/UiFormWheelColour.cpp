@@ -7,6 +7,7 @@
 #include "game/board/WheelColours.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/UiControlPanel.h"
@@ -28,11 +29,6 @@ constexpr int k_nRowWidth = 590;
 constexpr int k_nRowHeight = 92;
 constexpr int k_nRowStep = 100;
 constexpr float k_fCaptionAlpha = 0.5f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 void LeaveForCustomise()
 {

@@ -13,6 +13,7 @@
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
@@ -66,11 +67,6 @@ constexpr int k_nSendingCapacity = 256;
 constexpr int k_nNameCapacity = 1024;
 // The result sound plays at a quarter of the effects volume (full volume is 65536).
 constexpr float k_fResultSoundVolume = 16384.0f;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const wchar_t* Chars(const WString& text)
 {

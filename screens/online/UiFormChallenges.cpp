@@ -8,6 +8,7 @@
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
 
@@ -37,11 +38,6 @@ constexpr int k_nCountsCapacity = 1024;
 // A new ten-second challenge: the run lasts ten seconds, with ten respawns, and nobody to beat.
 constexpr float k_fTenSeconds = 10.0f;
 constexpr int32_t k_nTenSecondRespawnLimit = 10;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 bool HasSocialLogin()
 {

@@ -8,6 +8,7 @@
 #include "media/LocalisationManager.h"
 #include "online/Facebook.h"
 #include "online/FacebookManager.h"
+#include "screens/ScreenText.h"
 #include "screens/online/UiFormLeaderboardList.h"
 #include "screens/online/UiFormReplayScore.h"
 #include "online/VlServer.h"
@@ -81,11 +82,6 @@ constexpr const char* k_apszVersionNames[UiFormLeaderboard::k_nVersions] = {
 // A replay fetch is pending; its row's caption, kept for the replay score screen.
 bool s_bPlayReplayWhenAvailable = false;
 WString s_strReplayName;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 bool HasServerLogin()
 {

@@ -8,6 +8,7 @@
 #include "media/LocalisationManager.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/online/UiFormLeaderboard.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiManagerBase.h"
@@ -46,11 +47,6 @@ constexpr Board k_aBoards[UiFormLeaderboardList::k_nBoards] = {
 	{eLeaderboardBestScoreIn60Seconds, 517, 518, 0},
 	{eLeaderboardBestStreetLeague, 519, 520, 1},
 };
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 bool HasStreetLeagueMission(const WorldInfo& park)
 {

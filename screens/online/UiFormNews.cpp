@@ -8,6 +8,7 @@
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
@@ -46,11 +47,6 @@ void SetRect(UiControl& control, int x, int y, int w, int h)
 {
 	control.SetPosition(x, y);
 	control.SetSize(w, h);
-}
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
 }
 
 bool IsNewsRequestRunning()

@@ -10,6 +10,7 @@
 #include "media/LocalisationManager.h"
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "ui/UiManagerBase.h"
 
 #include <cstring>
@@ -26,11 +27,6 @@ enum ReplayScoreText : int
 
 constexpr int k_nBottomButtonWidth = 295;
 constexpr int k_nLineStep = 50;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 void OnBack(UiControlButton*)
 {

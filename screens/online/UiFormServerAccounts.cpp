@@ -10,6 +10,7 @@
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
@@ -51,11 +52,6 @@ constexpr int k_nTextSize = 256;
 constexpr int k_nCaptionCapacity = 300;
 // The font takes U+0001 and four further code points as a colour (alpha, red, green, blue).
 constexpr wchar_t k_szIdColour[] = {0x0001, 160, 160, 160, 160, 0};
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 int32_t SlotState(VlServerPostType eType)
 {

@@ -14,6 +14,7 @@
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiManager.h"
 #include "ui/Keyboard.h"
 #include "ui/PackedImageCoords.inc"
@@ -59,11 +60,6 @@ constexpr float k_fDimmed = 0.5f;
 constexpr int k_nNameCapacity = 256;
 constexpr int k_nStatusCapacity = 256;
 constexpr int k_nChoiceWidth = 500;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 const wchar_t* Chars(const WString& text)
 {

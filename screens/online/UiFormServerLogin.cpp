@@ -14,6 +14,7 @@
 #include "online/VlServerRequests.h"
 #include "platform/GameService.h"
 #include "screens/ScreenFactories.h"
+#include "screens/ScreenText.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/UiManager.h"
 #include "screens/UiMessage.h"
@@ -74,11 +75,6 @@ constexpr float k_fAttachmentStateSeconds = 10.0f;
 constexpr uint8_t k_nChoiceSocial = 1;
 constexpr uint8_t k_nChoiceOwnAccount = 2;
 constexpr uint8_t k_nChoiceSkipped = 3;
-
-const WString& Text(int nTextId)
-{
-	return g_localisationManager.GetText(nTextId);
-}
 
 int32_t SlotState(VlServerPostType eType)
 {
