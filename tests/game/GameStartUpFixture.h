@@ -5,6 +5,7 @@
 // Every test ends with the game's shut-down, so what start-up made is released again.
 
 #include "engine/Allocation.h"
+#include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
 #include "media/Texture.h"
 #include "online/VlServer.h"
@@ -43,6 +44,9 @@ protected:
 		g_game.nDeviceKind = 0;
 		// Start-up registers the game's hearing of server replies; no other test expects it.
 		g_vlServerPostCompleteCallback = nullptr;
+		// Start-up shapes the touch table after the framebuffer (a test's 0 x 0 one leaves it no
+		// height, and every later tap would miss): it goes back to a fresh process's.
+		g_touchPanel = TouchPanel();
 		GLTest::TearDown();
 	}
 
