@@ -101,6 +101,14 @@ protected:
 		TrickState_Reset();
 		g_grindState = GrindState();
 		g_bGapStartWasGrind = false;
+		// What a scenario's run leaves of the combo, the gap search and the coping assists.
+		g_comboStatics = ComboStatics();
+		g_bLookingForGap = false;
+		g_transformLookingForGapStart = VL::MFrame();
+		g_v3LookingForGapGroundNomral = VL::Vec3();
+		g_bCoapingGrindHackTail = false;
+		g_bCoapingBoardSlideHack = false;
+		g_copingAssist = CopingAssistState();
 		g_trickPath = TrickPath();
 		g_slsScoring = StreetLeagueScoring();
 		g_trickFlow = TrickFlow();
