@@ -69,7 +69,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
-		{0, "mtj.bin"},
 	};
 	return s_files;
 }
@@ -172,6 +171,13 @@ TEST_P(Demonstrations, IsThereDecodesStillReachesItsEndAndShowsItsMission)
 	const ParkGeometry::Hit hit =
 		Park(demo.nPark).TestSegment(v3Start + VL::Vec3(0.0f, 5.0f, 0.0f), v3Start - VL::Vec3(0.0f, 5.0f, 0.0f));
 	EXPECT_TRUE(hit.bHit) << "the run starts on the park";
+	// Nothing of the park just over the board: a start under a bank or a deck rides the ground inside
+	// the park's shapes, hidden, and slowed by their sides. (A bench or a table top higher up leaves
+	// the board room.)
+	constexpr float k_fClearance = 3.0f;
+	const ParkGeometry::Hit above = Park(demo.nPark).TestSegment(
+		v3Start + VL::Vec3(0.0f, k_fClearance, 0.0f), v3Start + VL::Vec3(0.0f, 0.2f, 0.0f));
+	EXPECT_FALSE(above.bHit) << "the run starts under the park's surface at y " << above.v3Position.y;
 
 	const int nLast = (g_buffer.nWriteIndex + k_nReplayFrames - 1) % k_nReplayFrames;
 	const VL::Vec3 v3FileEnd = ReplayPose_Get(g_buffer.pFrames[nLast]).v3Translation;
