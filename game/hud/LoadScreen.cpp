@@ -49,13 +49,13 @@ bool LoadScreen_LoadParkPicture(const WorldInfo& park, bool bTablet)
 	g_loadScreen.texture.Release();
 	if (!szName)
 		return false;
-	g_loadScreen.texture.Load(szName, Texture::Properties());
-	if (g_loadScreen.texture.nId == Texture::k_nNoTexture)
-	{
+	// The first parks' pictures ship with the game; a downloaded park's came in its pack. Looking
+	// in the bundle quietly first keeps a downloaded park from being reported as a missing resource.
+	const bool bInBundle = FindResPath(szName) != nullptr;
+	if (!bInBundle)
 		PathOverRideWithLocation = k_nPathSupportFolder;
-		g_loadScreen.texture.Load(szName, Texture::Properties());
-		PathOverRideWithLocation = 0;
-	}
+	g_loadScreen.texture.Load(szName, Texture::Properties());
+	PathOverRideWithLocation = 0;
 	return g_loadScreen.texture.nId != Texture::k_nNoTexture;
 }
 

@@ -162,13 +162,11 @@ TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	EXPECT_NE(sReport.find("\"startupFinished\": true,"), std::string::npos) << sReport;
 	EXPECT_NE(sReport.find("\"park\": " + std::to_string(c.nPark) + ","), std::string::npos) << sReport << result.sErrors;
 	EXPECT_EQ(sReport.find("WorldLoadFail"), std::string::npos) << sReport;
-	// Everything the park opens came in its pack. The load screen is looked for in the bundle before
-	// the documents folder, which names it missing from the bundle; the missions' demonstrations
-	// come with the game, and the demonstration check answers for them.
+	// Everything the park opens came in its pack, its load screen too, and nothing found there is
+	// reported missing from the bundle; the missions' demonstrations come with the game, and the
+	// demonstration check answers for them.
 	const WorldInfo& park = g_pWorldInfo[c.nPark];
 	std::set<std::string> notFromThePack;
-	if (park.szLoadScreen)
-		notFromThePack.insert(park.szLoadScreen);
 	for (int m = 0; m < park.nNumMissions; ++m)
 		if (park.pMissionList[m].szDemoFile)
 			notFromThePack.insert(park.pMissionList[m].szDemoFile);
