@@ -473,3 +473,67 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, RailLanding,
 		RailLandingCase{"GroundUnderTheStartFloor", 0.9f, 0.2f, true, ""},
 		RailLandingCase{"GroundFarUnderTheStartFloor", 0.9f, 0.5f, false, "outside the start volume"}),
 	[](const ::testing::TestParamInfo<RailLandingCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A wall with a steep kicker in front of it, facing away from it: the end volume stands against the
+// wall, above the kicker's lip and clear of it.
+struct WallScene
+{
+	WallScene()
+	{
+		const std::string sScene = R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+			"materials": [{"name": "m", "textures": ["ground"]}], "primitives": [
+			{"type": "ground", "rect": [-20, -20, 20, 20], "y": -1.0, "material": "m"},
+			{"type": "box", "min": [-6, -1, 10], "max": [6, 9, 11], "material": "m"},
+			{"type": "kicker", "lip": [[-3, 3, 6.5], [3, 3, 6.5]], "facing": [0, 0, -1], "run": 3, "angle": 60, "ground": -1.0, "material": "m"}],
+			"volumes": [{"name": "1_A", "centre": [0, 0.5, 5], "half": [6, 2.5, 3]},
+			{"name": "1_B", "centre": [0, 3.5, 8.4], "half": [5, 3.5, 1.5]}]})";
+		std::string sError;
+		bLoaded = ParkScene_Load(sScene, scene, sError);
+		if (bLoaded)
+			geometry.Initialise(ParkScene_Build(scene), false);
+	}
+
+	// The speeds from 8 to 30 at which a jump from the take-off point along the heading comes down
+	// in the end volume.
+	std::vector<float> SpeedsShown(const VL::Vec3& v3From, float fClimb, std::string& sReason) const
+	{
+		std::vector<float> shown;
+		for (float fSpeed = 8.0f; fSpeed <= 30.0f; fSpeed += 1.0f)
+		{
+			SceneWitness witness;
+			witness.v3From = v3From;
+			witness.fHeading = 0.0f;
+			witness.fClimb = fClimb;
+			witness.fSpeed = fSpeed;
+			if (ParkGeometry_CheckWitness(geometry, "1_A", "1_B", witness, &sReason))
+				shown.push_back(fSpeed);
+		}
+		return shown;
+	}
+
+	bool bLoaded = false;
+	ParkScene scene;
+	ParkGeometry geometry;
+};
+
+}   // namespace
+
+// A board leaving a steep kicker at a wall flies underside first and meets the wall on its wheels:
+// a wall ride, which the game counts as coming down when the wall is the gap's end. From level
+// ground the board meets the wall edge on and is refused.
+TEST(Parkgen, AWallRideComesDownOnTheWall)
+{
+	const WallScene wall;
+	ASSERT_TRUE(wall.bLoaded);
+	const ParkGeometry::Hit kicker = wall.geometry.TestSegment(VL::Vec3(0.0f, 10.0f, 6.2f), VL::Vec3(0.0f, -2.0f, 6.2f));
+	ASSERT_TRUE(kicker.bHit);
+	ASSERT_LT(kicker.v3Normal.y, 0.6f) << "the kicker is steep at its lip";
+	std::string sReason;
+	EXPECT_FALSE(wall.SpeedsShown(kicker.v3Position, 60.0f, sReason).empty()) << sReason;
+
+	const std::vector<float> level = wall.SpeedsShown(VL::Vec3(4.5f, -1.0f, 4.0f), 0.0f, sReason);
+	EXPECT_TRUE(level.empty()) << "from level ground at " << level.front();
+}
