@@ -361,3 +361,179 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, Kicker,
 		// An angle the run and rise cannot reach with a curve and a straight part: one curve.
 		KickerCase{"UnreachableAngle", R"("run": 5, "angle": 80)", 0.593f}),
 	[](const ::testing::TestParamInfo<KickerCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A swept shape with one input wrong, and what its refusal names.
+struct BadSweepCase
+{
+	const char* szName;
+	const char* szPrimitive;
+	const char* szMessage;
+};
+
+class BadSweep : public ::testing::TestWithParam<BadSweepCase>
+{
+};
+
+}   // namespace
+
+// A quarter or a kicker whose facing has no direction across the ground, or whose curve would be cut
+// into pieces of no length (which never ends), is refused with what is wrong rather than built.
+TEST_P(BadSweep, IsRefusedWithItsReason)
+{
+	const std::string sHead = R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [)";
+	ParkScene scene;
+	std::string sError;
+	EXPECT_FALSE(ParkScene_Load(sHead + GetParam().szPrimitive + "]}", scene, sError));
+	EXPECT_NE(sError.find(GetParam().szMessage), std::string::npos) << sError;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, BadSweep,
+	::testing::Values(
+		BadSweepCase{"KickerFacingUp",
+			R"({"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "facing": [0, 1, 0], "run": 5, "material": "m"})",
+			"kicker's facing must point across the ground"},
+		BadSweepCase{"KickerWithoutFacing", R"({"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "run": 5, "material": "m"})",
+			"kicker needs a facing"},
+		BadSweepCase{"KickerStepZero",
+			R"({"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "facing": [1, 0, 0], "step": 0, "material": "m"})",
+			"kicker's step must be"},
+		BadSweepCase{"KickerStepNegative",
+			R"({"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "facing": [1, 0, 0], "step": -2, "material": "m"})",
+			"kicker's step must be"},
+		BadSweepCase{"KickerStepText",
+			R"({"type": "kicker", "lip": [[0, 1.8, -4], [0, 1.8, 4]], "facing": [1, 0, 0], "step": "1", "material": "m"})",
+			"kicker's step must be"},
+		BadSweepCase{"QuarterFacingZero",
+			R"({"type": "quarter", "coping": [[0, 6, -4], [0, 6, 4]], "facing": [0, 0, 0], "material": "m"})",
+			"quarter's facing must point across the ground"},
+		BadSweepCase{"QuarterStepTiny",
+			R"({"type": "quarter", "coping": [[0, 6, -4], [0, 6, 4]], "facing": [1, 0, 0], "step": 0.001, "material": "m"})",
+			"quarter's step must be"}),
+	[](const ::testing::TestParamInfo<BadSweepCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A jump at a rail: level ground 2 below the rail's top, the rail along z, the start volume on the
+// ground behind it and the end volume round the rail (from its top up, as a course's rail gaps have
+// it: a board on the ground beside the rail is not in it).
+struct RailLandingCase
+{
+	const char* szName;
+	float fAcross;          // the take-off's distance from the rail's line
+	float fStartFloor;      // the start volume's floor above the ground
+	bool bShown;
+	const char* szReason;   // part of the refusal
+};
+
+class RailLanding : public ::testing::TestWithParam<RailLandingCase>
+{
+};
+
+}   // namespace
+
+// The board comes down where its wheels do: one side's pair on the rail's top, its middle beside
+// the rail, is down in the rail's volume (the game counts two wheels down); the middle over the
+// ground beside it, wheels and all, is not. A take-off counts as the game asks it, by the axles above
+// the ground, so ground just under the start volume's floor takes off from it.
+TEST_P(RailLanding, IsJudgedByTheWheels)
+{
+	const RailLandingCase& c = GetParam();
+	const std::string sScene = std::string(R"({"bounds": [-30, -30, 30, 30], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "primitives": [
+		{"type": "ground", "rect": [-30, -30, 30, 30], "y": -1.0, "material": "m"},
+		{"type": "rail", "points": [[0, 1, -10], [0, 1, 10]], "material": "m", "ground": -1.0}],
+		"volumes": [{"name": "1_A", "centre": [0, )") + std::to_string(1.0f + c.fStartFloor) + R"(, -20], "half": [4, 2, 3]},
+		{"name": "1_B", "centre": [0, 2.2, 0], "half": [1.3, 2, 10]}]})";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	ParkGeometry geometry;
+	geometry.Initialise(ParkScene_Build(scene), false);
+	SceneWitness witness;
+	witness.v3From = VL::Vec3(c.fAcross, -1.0f, -20.0f);
+	witness.fHeading = 0.0f;
+	witness.fSpeed = 12.0f;
+	std::string sReason;
+	EXPECT_EQ(ParkGeometry_CheckWitness(geometry, "1_A", "1_B", witness, &sReason), c.bShown) << sReason;
+	if (!c.bShown)
+		EXPECT_NE(sReason.find(c.szReason), std::string::npos) << sReason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, RailLanding,
+	::testing::Values(
+		RailLandingCase{"MiddleOverTheRail", 0.0f, 0.0f, true, ""},
+		RailLandingCase{"OneSidesWheelsOnTheRail", 0.9f, 0.0f, true, ""},
+		RailLandingCase{"OtherSidesWheelsOnTheRail", -0.9f, 0.0f, true, ""},
+		RailLandingCase{"BesideTheRail", 2.0f, 0.0f, false, "not in the end volume"},
+		RailLandingCase{"GroundUnderTheStartFloor", 0.9f, 0.2f, true, ""},
+		RailLandingCase{"GroundFarUnderTheStartFloor", 0.9f, 0.5f, false, "outside the start volume"}),
+	[](const ::testing::TestParamInfo<RailLandingCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A wall with a steep kicker in front of it, facing away from it: the end volume stands against the
+// wall, above the kicker's lip and clear of it.
+struct WallScene
+{
+	WallScene()
+	{
+		const std::string sScene = R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+			"materials": [{"name": "m", "textures": ["ground"]}], "primitives": [
+			{"type": "ground", "rect": [-20, -20, 20, 20], "y": -1.0, "material": "m"},
+			{"type": "box", "min": [-6, -1, 10], "max": [6, 9, 11], "material": "m"},
+			{"type": "kicker", "lip": [[-3, 3, 6.5], [3, 3, 6.5]], "facing": [0, 0, -1], "run": 3, "angle": 60, "ground": -1.0, "material": "m"}],
+			"volumes": [{"name": "1_A", "centre": [0, 0.5, 5], "half": [6, 2.5, 3]},
+			{"name": "1_B", "centre": [0, 3.5, 8.4], "half": [5, 3.5, 1.5]}]})";
+		std::string sError;
+		bLoaded = ParkScene_Load(sScene, scene, sError);
+		if (bLoaded)
+			geometry.Initialise(ParkScene_Build(scene), false);
+	}
+
+	// The speeds from 8 to 30 at which a jump from the take-off point along the heading comes down
+	// in the end volume.
+	std::vector<float> SpeedsShown(const VL::Vec3& v3From, float fClimb, std::string& sReason) const
+	{
+		std::vector<float> shown;
+		for (float fSpeed = 8.0f; fSpeed <= 30.0f; fSpeed += 1.0f)
+		{
+			SceneWitness witness;
+			witness.v3From = v3From;
+			witness.fHeading = 0.0f;
+			witness.fClimb = fClimb;
+			witness.fSpeed = fSpeed;
+			if (ParkGeometry_CheckWitness(geometry, "1_A", "1_B", witness, &sReason))
+				shown.push_back(fSpeed);
+		}
+		return shown;
+	}
+
+	bool bLoaded = false;
+	ParkScene scene;
+	ParkGeometry geometry;
+};
+
+}   // namespace
+
+// A board leaving a steep kicker at a wall flies underside first and meets the wall on its wheels:
+// a wall ride, which the game counts as coming down when the wall is the gap's end. From level
+// ground the board meets the wall edge on and is refused.
+TEST(Parkgen, AWallRideComesDownOnTheWall)
+{
+	const WallScene wall;
+	ASSERT_TRUE(wall.bLoaded);
+	const ParkGeometry::Hit kicker = wall.geometry.TestSegment(VL::Vec3(0.0f, 10.0f, 6.2f), VL::Vec3(0.0f, -2.0f, 6.2f));
+	ASSERT_TRUE(kicker.bHit);
+	ASSERT_LT(kicker.v3Normal.y, 0.6f) << "the kicker is steep at its lip";
+	std::string sReason;
+	EXPECT_FALSE(wall.SpeedsShown(kicker.v3Position, 60.0f, sReason).empty()) << sReason;
+
+	const std::vector<float> level = wall.SpeedsShown(VL::Vec3(4.5f, -1.0f, 4.0f), 0.0f, sReason);
+	EXPECT_TRUE(level.empty()) << "from level ground at " << level.front();
+}

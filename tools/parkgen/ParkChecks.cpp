@@ -15,6 +15,8 @@ using VL::Vec3;
 namespace
 {
 
+constexpr float k_fTakeOffBelowFloor = 0.3f;
+
 std::string Format(const char* szFormat, double a = 0, double b = 0, double c = 0, double d = 0)
 {
 	char szText[256];
@@ -241,7 +243,9 @@ std::vector<SceneWitness> ParkChecks_WitnessCandidates(const ParkGeometry& geome
 			for (float c : along)
 			{
 				const Vec3 v3Top = v3StartCentre + m33Axes.Rotate(Vec3(a, 0.99f, c));
-				const Vec3 v3Bottom = v3StartCentre + m33Axes.Rotate(Vec3(a, -0.99f, c));
+				// The game asks the volume for the board's axles, which ride 0.3 above the ground: ground a
+				// little under the volume's floor is take-off ground too.
+				const Vec3 v3Bottom = v3StartCentre + m33Axes.Rotate(Vec3(a, -0.99f, c)) - Vec3(0.0f, k_fTakeOffBelowFloor, 0.0f);
 				const ParkGeometry::Hit hit = geometry.TestSegment(v3Top, v3Bottom);
 				if (hit.bHit)
 					takeOffs.push_back(hit.v3Position);

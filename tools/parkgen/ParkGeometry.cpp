@@ -32,6 +32,15 @@ constexpr float k_fPopTiltMax = 2.0f;
 // At a landing the axles sit this far above the surface the board comes down on.
 constexpr float k_fAxleHeight = 0.3f;
 constexpr float k_fGrindAbove = 1.5f;
+// The wheels about the board's middle: half the distance between a truck's two wheels' contact
+// points, and how far below a wheel a surface still holds it (its suspension's reach).
+constexpr float k_fWheelHalfTrack = 0.9f;
+constexpr float k_fWheelReach = 0.15f;
+// A surface a wheel comes down on faces the board's underside: its normal along the board's up.
+constexpr float k_fUnderWheels = 0.5f;
+// Wheels down with nothing this close under the board's middle: it stays down on them (a rail's top
+// under one side's pair) rather than coming down on a surface under it a moment later.
+constexpr float k_fMiddleReach = 1.0f;
 constexpr float k_fOverEdge = 0.25f;        // seen from above, this close counts as over the edge
 constexpr float k_fPi = 3.14159265f;
 
@@ -156,7 +165,10 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 		return fail("a marker is not a volume");
 	if (witness.fSpeed < 0.0f || witness.fSpeed > k_fMaxSpeed)
 		return fail("speed out of range");
-	if (!World_IsInsideVolume(*pStart, witness.v3From, 1.0f))
+	// The game asks the start volume for the board's axles, which ride above the ground: a take-off
+	// whose ground lies at (or a little under) the volume's floor still counts.
+	const Vec3 v3AxleRise(0.0f, k_fAxleHeight, 0.0f);
+	if (!World_IsInsideVolume(*pStart, witness.v3From, 1.0f) && !World_IsInsideVolume(*pStart, witness.v3From + v3AxleRise, 1.0f))
 		return fail("the take-off point is outside the start volume");
 
 	const float fHeading = witness.fHeading * k_fPi / 180.0f;
@@ -216,11 +228,42 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 	if (v3Along.Length() > 1e-3f)
 	{
 		v3Along.Normalise();
-		if (!bGrindStart && !World_IsInsideVolume(*pStart, witness.v3From + v3Along * k_fAxleHalf, 1.0f) &&
-			!World_IsInsideVolume(*pStart, witness.v3From - v3Along * k_fAxleHalf, 1.0f))
+		bool bAxleIn = false;
+		for (const Vec3& v3Axle : {witness.v3From + v3Along * k_fAxleHalf, witness.v3From - v3Along * k_fAxleHalf})
+			bAxleIn = bAxleIn || World_IsInsideVolume(*pStart, v3Axle, 1.0f) || World_IsInsideVolume(*pStart, v3Axle + v3AxleRise, 1.0f);
+		if (!bGrindStart && !bAxleIn)
 			return fail("neither axle is in the start volume at the take-off");
 	}
 	const bool bGrindEnd = strncmp(szEnd, "G_", 2) == 0;
+	// The board keeps its take-off attitude in the air: its wheels' contact points about the path's
+	// point, front pair first.
+	const Vec3 v3Side = v3Normal.Cross(v3Tangent);
+	Vec3 pv3Wheels[4];
+	for (int i = 0; i < 4; ++i)
+		pv3Wheels[i] = v3Tangent * (i < 2 ? k_fAxleHalf : -k_fAxleHalf) + v3Side * (i % 2 ? k_fWheelHalfTrack : -k_fWheelHalfTrack);
+	// A surface a wheel meets faces the board's underside (its normal along the board's up) and the
+	// wheel comes towards it.
+	auto underWheels = [&](const ParkGeometry::Hit& hit, const Vec3& v3Moving) {
+		return hit.bHit && hit.v3Normal.Dot(v3Normal) > k_fUnderWheels && hit.v3Normal.Dot(v3Moving) < 0.0f;
+	};
+	// The wheels down so far: each one that met such a surface in an earlier step, and each one that
+	// meets one on its way from the path's point v3From to v3At or stands within its reach of one there.
+	bool pbDown[4] = {};
+	auto wheelsDown = [&](const Vec3& v3From, const Vec3& v3At, const Vec3& v3Moving) {
+		int nDown = 0;
+		for (int i = 0; i < 4; ++i)
+			nDown += pbDown[i] || underWheels(geometry.TestSegment(v3From + pv3Wheels[i], v3At + pv3Wheels[i] - v3Normal * k_fWheelReach),
+				v3Moving) ? 1 : 0;
+		return nDown;
+	};
+	auto axlesIn = [&](const Vec3& v3Axles, const Vec3& v3Along) {
+		if (!World_IsInsideVolume(*pEnd, v3Axles + v3Along * k_fAxleHalf, 1.0f) ||
+			!World_IsInsideVolume(*pEnd, v3Axles - v3Along * k_fAxleHalf, 1.0f))
+			return false;
+		if (pfDepth)
+			*pfDepth = std::min(Depth(*pEnd, v3Axles + v3Along * k_fAxleHalf), Depth(*pEnd, v3Axles - v3Along * k_fAxleHalf));
+		return true;
+	};
 	Vec3 v3Position = witness.v3From + v3Normal * 0.05f;
 	for (int nStep = 0; nStep < 1000; ++nStep)
 	{
@@ -250,21 +293,24 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 				}
 			}
 		}
+		char szWhere[160];
 		if (hit.bHit)
 		{
-			char szWhere[160];
-			// Down on its wheels: the game asks its gap there, with both axles in the end volume.
-			if (!bGrindEnd && v3Velocity.y < 0.0f && hit.v3Normal.y > 0.5f)
+			// Down on its wheels: the game asks its gap there, with both axles in the end volume. A
+			// surface the board flies at underside first is met by its wheels too: a wall ride.
+			const bool bGround = v3Velocity.y < 0.0f && hit.v3Normal.y > 0.5f;
+			if (!bGrindEnd && (bGround || underWheels(hit, v3Velocity)))
 			{
-				const Vec3 v3Axles = hit.v3Position + hit.v3Normal * k_fAxleHeight;
-				if (World_IsInsideVolume(*pEnd, v3Axles + v3Horizontal * k_fAxleHalf, 1.0f) &&
-					World_IsInsideVolume(*pEnd, v3Axles - v3Horizontal * k_fAxleHalf, 1.0f))
+				// Met underside first but not on the ground: only the wheels take it (two of them).
+				if (!bGround && wheelsDown(v3Position, v3Next, v3Velocity) < 2)
 				{
-					if (pfDepth)
-						*pfDepth = std::min(Depth(*pEnd, v3Axles + v3Horizontal * k_fAxleHalf),
-							Depth(*pEnd, v3Axles - v3Horizontal * k_fAxleHalf));
-					return true;
+					snprintf(szWhere, sizeof(szWhere), "meets a wall at (%.2f, %.2f, %.2f) after %.3f s without its wheels",
+						hit.v3Position.x, hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
+					return fail(szWhere);
 				}
+				const Vec3 v3Axles = hit.v3Position + hit.v3Normal * k_fAxleHeight;
+				if (axlesIn(v3Axles, bGround ? v3Horizontal : v3Tangent))
+					return true;
 				snprintf(szWhere, sizeof(szWhere), "lands at (%.2f, %.2f, %.2f) after %.3f s, not in the end volume",
 					hit.v3Position.x, hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
 				return fail(szWhere);
@@ -273,6 +319,15 @@ bool ParkGeometry_CheckWitness(const ParkGeometry& geometry, const char* szStart
 				hit.v3Position.y, hit.v3Position.z, float(nStep) * k_fStep);
 			return fail(szWhere);
 		}
+		// The wheels can come down where the board's middle does not: one side's pair on a rail's top
+		// with the middle beside it. The game counts two wheels down, its axles where the middle is;
+		// with nothing close under the middle the board stays on them, otherwise its middle comes
+		// down a moment later and is judged there.
+		for (int i = 0; i < 4 && !bGrindEnd; ++i)
+			pbDown[i] = pbDown[i] || underWheels(geometry.TestSegment(v3Position + pv3Wheels[i], v3Next + pv3Wheels[i]), v3Velocity);
+		if (!bGrindEnd && wheelsDown(v3Next, v3Next, v3Velocity) >= 2 &&
+			!geometry.TestSegment(v3Next, v3Next - v3Normal * k_fMiddleReach).bHit && axlesIn(v3Next + v3Normal * k_fAxleHeight, v3Tangent))
+			return true;
 		v3Position = v3Next;
 		v3Velocity = v3NextVelocity;
 	}

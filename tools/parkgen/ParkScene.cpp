@@ -21,6 +21,9 @@ namespace
 
 constexpr float k_fPi = 3.14159265f;
 constexpr float k_fTransitionStep = 1.5f;   // collision polygons along a curve are about this long
+// The shortest piece a swept curve may be cut into (its message says 0.05): shorter ones only add
+// polygons, and none at all would never end the curve.
+constexpr float k_fMinSweepStep = 0.05f;
 constexpr float k_fCopingDepth = 0.45f;     // how far the coping reaches over the ramp
 constexpr float k_fCopingRadius = 0.25f;
 
@@ -194,6 +197,60 @@ std::vector<std::pair<float, float>> TransitionProfile(float fRadius, float fHei
 	return points;
 }
 
+// A point of a cross-section swept along a line: u along v3Facing from the line's point base (only
+// its x and z), y its height.
+Vec3 SweepPoint(const Vec3& base, const Vec3& v3Facing, float u, float y)
+{
+	return Vec3(base.x, 0, base.z) + v3Facing * u + Vec3(0, y, 0);
+}
+
+// The surface of a cross-section (u, y) swept along the line from a to b: one quad a piece, facing
+// up the profile's rise towards v3Facing, its attribute from its normal.
+template <typename Attribute>
+void SweepProfile(Builder& builder, const std::vector<std::pair<float, float>>& profile, const Vec3& a, const Vec3& b,
+	const Vec3& v3Facing, int nMaterial, Attribute attribute)
+{
+	for (size_t i = 0; i + 1 < profile.size(); ++i)
+	{
+		const float du = profile[i + 1].first - profile[i].first;
+		const float dy = profile[i + 1].second - profile[i].second;
+		const Vec3 v3Normal = (v3Facing * dy + Vec3(0, -du, 0)).GetNormalised();
+		builder.Quad(SweepPoint(a, v3Facing, profile[i].first, profile[i].second),
+			SweepPoint(b, v3Facing, profile[i].first, profile[i].second),
+			SweepPoint(b, v3Facing, profile[i + 1].first, profile[i + 1].second),
+			SweepPoint(a, v3Facing, profile[i + 1].first, profile[i + 1].second), v3Normal, nMaterial, attribute(v3Normal));
+	}
+}
+
+// A swept shape's inputs, before anything is built from them: a facing with a level part (the
+// sweep's direction across the ground) and pieces of a positive length (a step of 0 or less would
+// never end the curve). False with the reason otherwise.
+bool CheckSweepInputs(const json& j, const std::string& sType, std::string& sError)
+{
+	if (!j.contains("facing") || !j["facing"].is_array() || j["facing"].size() != 3)
+	{
+		sError = "a " + sType + " needs a facing of three numbers";
+		return false;
+	}
+	const Vec3 v3Facing = V3(j["facing"]);
+	if (!std::isfinite(v3Facing.x) || !std::isfinite(v3Facing.y) || !std::isfinite(v3Facing.z) ||
+		Vec3(v3Facing.x, 0.0f, v3Facing.z).Length() < 1e-3f)
+	{
+		sError = "a " + sType + "'s facing must point across the ground";
+		return false;
+	}
+	if (j.contains("step"))
+	{
+		const float fStep = j["step"].is_number() ? j["step"].get<float>() : 0.0f;
+		if (!std::isfinite(fStep) || fStep < k_fMinSweepStep)
+		{
+			sError = "a " + sType + "'s step must be a number of at least 0.05";
+			return false;
+		}
+	}
+	return true;
+}
+
 // A quarter: the transition rises from the riding ground towards the wall, then vert, a coping, a
 // deck behind it and a back wall. The coping line runs from a to b; v3Facing points from the wall
 // into the riding area.
@@ -214,16 +271,8 @@ void BuildQuarter(Builder& builder, const json& j)
 	std::vector<std::pair<float, float>> profile;
 	for (const auto& point : TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep)))
 		profile.push_back({fRadius - point.first, fGround + point.second});
-	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Facing * u + Vec3(0, y, 0); };
-	for (size_t i = 0; i + 1 < profile.size(); ++i)
-	{
-		const float du = profile[i + 1].first - profile[i].first;
-		const float dy = profile[i + 1].second - profile[i].second;
-		const Vec3 v3Normal = (v3Facing * dy + Vec3(0, -du, 0)).GetNormalised();
-		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
-			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
-			nMaterial, CurveAttribute(v3Normal, nBits));
-	}
+	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
+	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3& v3Normal) { return CurveAttribute(v3Normal, nBits); });
 	const float fTop = fGround + fHeight;
 	builder.Quad(at(a, 0, fTop), at(b, 0, fTop), at(b, -fDeck, fTop), at(a, -fDeck, fTop), Vec3(0, 1, 0), nMaterial, nBits);
 	builder.Quad(at(a, -fDeck, fTop), at(b, -fDeck, fTop), at(b, -fDeck, fGround), at(a, -fDeck, fGround), -v3Facing, nMaterial, nBits);
@@ -442,16 +491,8 @@ void BuildKicker(Builder& builder, const json& j)
 		profile.push_back({0.0f, a.y});
 	else
 		profile.back() = {0.0f, a.y};
-	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Facing * u + Vec3(0, y, 0); };
-	for (size_t i = 0; i + 1 < profile.size(); ++i)
-	{
-		const float du = profile[i + 1].first - profile[i].first;
-		const float dy = profile[i + 1].second - profile[i].second;
-		const Vec3 v3Normal = (v3Facing * dy + Vec3(0, -du, 0)).GetNormalised();
-		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
-			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
-			nMaterial, nBits | k_nSurfaceBank);
-	}
+	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
+	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3&) { return nBits | k_nSurfaceBank; });
 	builder.Quad(at(a, 0, a.y), at(b, 0, a.y), at(b, 0, fGround), at(a, 0, fGround), -v3Facing, nMaterial, nBits);
 	// Closed sides: a fan from the foot of the back, which sees the whole surface from below.
 	for (const Vec3& end : {a, b})
@@ -777,6 +818,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 			U(j, "topSurface", U(j, "surface", 0)), j.value("bottom", false), j.value("collide", true),
 			j.contains("topMaterial") ? builder.Material(j, "topMaterial") : -2);
 	}
+	else if ((sType == "quarter" || sType == "kicker") && !CheckSweepInputs(j, sType, sError))
+		return false;
 	else if (sType == "quarter")
 		BuildQuarter(builder, j);
 	else if (sType == "bowl")
