@@ -6,6 +6,7 @@
 // Targets: exactly 10 draws for the board, 1 for the shadow, 2 for the ghost and 1 for the hand;
 // the wear pass makes one reduction draw per stroke frame plus one upload and one draw per 64
 // strokes. The times are a baseline on software rendering, tracked as a trend only.
+#include "bench/support/BenchTarget.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardMeshFiles.h"
 #include "board/DynamicObjectSkateboard.h"
@@ -274,4 +275,18 @@ BENCHMARK(BM_BoardWithHand)->Unit(benchmark::kMicrosecond);
 
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_WearPass/64", "draws", BenchRelation::Exactly, 2.0},
+		{"BM_WearPass/64", "uploads", BenchRelation::Exactly, 1.0},
+		{"BM_WearPass/200", "draws", BenchRelation::Exactly, 5.0},
+		{"BM_WearPass/200", "uploads", BenchRelation::Exactly, 4.0},
+		{"BM_Shadow", "draws", BenchRelation::Exactly, 1.0},
+		{"BM_Board", "draws", BenchRelation::Exactly, 10.0},
+		{"BM_BoardWithCustomDeck", "draws", BenchRelation::Exactly, 10.0},
+		{"BM_Ghost", "draws", BenchRelation::Exactly, 2.0},
+		{"BM_BoardWithHand", "draws", BenchRelation::Exactly, 11.0}});
+}

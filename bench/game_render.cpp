@@ -14,6 +14,7 @@
 // Target: 1 ms for that.
 //
 // Runs from anywhere: the build tree's res/ is linked into a private bundle.
+#include "bench/support/BenchTarget.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
@@ -320,4 +321,10 @@ BENCHMARK(BM_GameRender)
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_GameRender/*/*/*/forward:0", 1000.0}},
+		{});
+}

@@ -12,6 +12,7 @@
 // 7201 x (48 + 16) = 460,864 bytes.
 #include "game/replay/ReplayCompressed.h"
 
+#include "bench/support/BenchTarget.h"
 #include "game/frame/GameStep.h"
 #include "game/replay/Replay.h"
 #include "support/HeapCounter.h"
@@ -91,4 +92,11 @@ void Decompress(benchmark::State& state)
 BENCHMARK(Compress)->ArgName("Riding0Jitter1Largest2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decompress)->ArgName("Riding0Jitter1Largest2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"Compress", "allocs/call", BenchRelation::Exactly, 0.0},
+		{"Decompress", "allocs/call", BenchRelation::Exactly, 0.0}});
+}

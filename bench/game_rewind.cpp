@@ -3,6 +3,7 @@
 // recorded frame), one playback step (with its 0.016 s physics update) and the contact scan with
 // its sounds of a board lying on its deck. Reports CPU time per call and, in a build with a
 // sanitizer runtime, the heap allocations, which must be none.
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Skateboard.h"
@@ -218,4 +219,13 @@ BENCHMARK(RecordedStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlaybackStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ContactScanStep)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"RewindStep", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"RecordedStep", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"PlaybackStep", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"ContactScanStep", "allocs/iteration", BenchRelation::Exactly, 0.0}});
+}

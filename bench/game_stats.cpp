@@ -5,6 +5,7 @@
 // Also the cloud synchronisation of the full record on a store of 100 keys with two other
 // devices' parts (under 5 ms of CPU, the store's own write to its file counted apart), and the
 // whole of going to sleep.
+#include "bench/support/BenchTarget.h"
 #include "bench/support/FullProgress.h"
 #include "game/frame/Game.h"
 #include "game/progress/GameCenterStats.h"
@@ -214,4 +215,11 @@ BENCHMARK(OnPutToSleep)->Unit(benchmark::kMicrosecond);
 
 }   // namespace
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"StatsSave", 1000.0},
+		{"StatsSyncronizeWithCloud", 5000.0}},
+		{});
+}

@@ -303,9 +303,14 @@ BENCHMARK(IntroFrame)->Unit(benchmark::kMicrosecond);
 // Each row with a stated target says whether it met it.
 int main(int argc, char** argv)
 {
-	return BenchTimeTargets_Main(argc, argv,
+	return BenchTargets_Main(argc, argv,
 		{{"OneStepFrame", 500.0},
 		{"SevenStepFrame", 7 * 500.0},
 		{"BoardStep", 500.0},
-		{"FollowMissionStep", 500.0}});
+		{"FollowMissionStep", 500.0}},
+		{{"OneStepFrame", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"SevenStepFrame", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"BoardStep", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"FollowMissionStep", "allocs/iteration", BenchRelation::Exactly, 0.0},
+		{"IntroFrame", "allocs/iteration", BenchRelation::Exactly, 0.0}});
 }

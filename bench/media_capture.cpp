@@ -2,6 +2,7 @@
 // per captured frame (target under 2 ms on llvmpipe), how many frames a second the writer thread
 // writes at zlib's fastest level (target at least 30), and the frames a 10 s recording drops
 // while the game hands over one every 1/30 s (target 0 on 2 cores).
+#include "bench/support/BenchTarget.h"
 #include "media/FrameBufferObject.h"
 #include "media/VideoCapture.h"
 #include "platform/MainQueue.h"
@@ -115,4 +116,11 @@ static void BM_TenSecondRecordingDrops(benchmark::State& state)
 }
 BENCHMARK(BM_TenSecondRecordingDrops)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_SnapshotMainThread", 2000.0, true}},
+		{{"BM_WriterFramesPerSecond", "frames_per_second", BenchRelation::AtLeast, 30.0},
+		{"BM_TenSecondRecordingDrops", "dropped", BenchRelation::Exactly, 0.0}});
+}

@@ -3,6 +3,7 @@
 // of a pictures folder of 1000 files. The pick stalls one menu frame, so the JPEG's target is
 // below 50 ms on one core; the PNG is reported. Then the wheel colour screen's idle frames
 // (update and draw), whose target is no heap allocation at all.
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
@@ -182,4 +183,10 @@ static void BM_WheelColourIdleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WheelColourIdleFrame)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_PickJpeg4000x3000", 50000.0}},
+		{{"BM_WheelColourIdleFrame", "allocs_idle", BenchRelation::Exactly, 0.0}});
+}

@@ -3,6 +3,7 @@
 // change runs inside the frame that reads a login reply: with a full progress file of every park
 // (loaded, options saved, no move of progress) it should stay under 20 ms. The options file's
 // own write, which waits for the disk, is measured on its own as well.
+#include "bench/support/BenchTarget.h"
 #include "bench/support/FullProgress.h"
 #include "game/frame/Game.h"
 #include "game/progress/GameCenterStats.h"
@@ -108,4 +109,11 @@ BENCHMARK(BM_OptionsFileSync)->Unit(benchmark::kMillisecond);
 
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_StartUpLoadOfTenAccounts", 5000.0},
+		{"BM_AccountChangeWithFullProgress", 20000.0}},
+		{});
+}

@@ -150,7 +150,9 @@ BENCHMARK(BM_LeaderboardWaitingFrame)->Unit(benchmark::kMicrosecond);
 // Each row with a stated target says whether it met it.
 int main(int argc, char** argv)
 {
-	return BenchTimeTargets_Main(argc, argv,
+	return BenchTargets_Main(argc, argv,
 		{{"BM_LeaderboardRelabelFullTable", 500.0},
-		{"BM_LeaderboardWaitingFrame", 500.0}});
+		{"BM_LeaderboardWaitingFrame", 500.0}},
+		{{"BM_LeaderboardRelabelFullTable", "allocs_per_call", BenchRelation::Exactly, 0.0},
+		{"BM_LeaderboardWaitingFrame", "allocs_per_frame", BenchRelation::Exactly, 0.0}});
 }

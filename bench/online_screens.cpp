@@ -7,6 +7,7 @@
 // The server login screen is built for a logged-in own account with stored accounts; the accounts
 // screen lists ten stored accounts. No transport is set, so the requests the builds start fail at
 // once; the waiting frames put their slots back in progress first.
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
@@ -279,4 +280,20 @@ BENCHMARK(BM_ServerAccountsWaitingFrame)->Unit(benchmark::kMicrosecond);
 
 }   // namespace server_login
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_FirstLoginBuild", 2000.0},
+		{"BM_PrivacyStatementBuild", 2000.0},
+		{"BM_BuildServerLoginScreen", 2000.0},
+		{"BM_BuildServerAccountsScreen", 2000.0},
+		{"BM_FirstLoginWaitingFrame", 100.0},
+		{"BM_PrivacyStatementWaitingFrame", 100.0},
+		{"BM_ServerLoginWaitingFrame", 100.0},
+		{"BM_ServerAccountsWaitingFrame", 100.0}},
+		{{"BM_FirstLoginWaitingFrame", "allocs_per_frame", BenchRelation::Exactly, 0.0},
+		{"BM_PrivacyStatementWaitingFrame", "allocs_per_frame", BenchRelation::Exactly, 0.0},
+		{"BM_ServerLoginWaitingFrame", "allocations_per_frame", BenchRelation::Exactly, 0.0},
+		{"BM_ServerAccountsWaitingFrame", "allocations_per_frame", BenchRelation::Exactly, 0.0}});
+}

@@ -6,6 +6,7 @@
 // - A deck look-up on a 50-entry catalogue, which reads and walks the file every time. Target:
 //   under 1 ms.
 // - A storage download asked for while 100 wait (each new path is compared with every waiting one).
+#include "bench/support/BenchTarget.h"
 #include "media/File.h"
 #include "online/ContentPacks.h"
 #include "online/DeckCatalogue.h"
@@ -194,4 +195,11 @@ BENCHMARK(BM_RawFileAskedWhileAHundredWait);
 
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_FrameDuringAPackDownload", 1000.0},
+		{"BM_DeckLookUpInFiftyEntries", 1000.0}},
+		{{"BM_UnzipTwentyMegabytePack", "bytes_per_second", BenchRelation::AtLeast, 100e6}});
+}

@@ -3,6 +3,7 @@
 // frame. A fling moves more than 40 units a frame, so those frames ask for no picture; at rest the
 // rows in view ask, and the cache decodes one a frame. Reported: the flung frames' time and heap
 // allocations (the target is none), and how many settling frames decoded a picture and their time.
+#include "bench/support/BenchTarget.h"
 #include "BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/JpegFile.h"
@@ -229,4 +230,10 @@ static void BM_DeckPickerSettling(benchmark::State& state)
 }
 BENCHMARK(BM_DeckPickerSettling)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_DeckPickerFlung", "allocs_per_flung_frame", BenchRelation::Exactly, 0.0}});
+}

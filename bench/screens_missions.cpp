@@ -3,6 +3,7 @@
 // RenderActiveForms per frame. Besides the time per frame it counts the draw calls and the heap
 // allocations of the transition frames; the target is none at all: rows are moved in and out of the
 // panel, never rebuilt.
+#include "bench/support/BenchTarget.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 #include "game/frame/Game.h"
@@ -79,4 +80,10 @@ static void BM_MissionsTabChange(benchmark::State& state)
 }
 BENCHMARK(BM_MissionsTabChange)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_MissionsTabChange", "allocs_per_transition_frame", BenchRelation::Exactly, 0.0}});
+}

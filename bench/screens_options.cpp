@@ -6,6 +6,7 @@
 // The game's main menu and its trick book (388 labels) are run the same way, opened, idle and
 // flung: the trick book's quads per frame must stay bounded by the rows its panel shows, and an
 // open, idle screen allocates nothing.
+#include "bench/support/BenchTarget.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
@@ -270,4 +271,14 @@ static void BM_TrickBook(benchmark::State& state)
 }
 BENCHMARK(BM_TrickBook)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_OptionsScreen", "allocs_idle", BenchRelation::Exactly, 0.0},
+		{"BM_OptionsScreen", "allocs_slider_drag", BenchRelation::Exactly, 0.0},
+		{"BM_TextFieldOverlay", "draw_calls_per_overlay", BenchRelation::AtMost, 2.0},
+		{"BM_MainMenu", "allocs_idle", BenchRelation::Exactly, 0.0},
+		{"BM_TrickBook", "allocs_idle", BenchRelation::Exactly, 0.0}});
+}

@@ -5,6 +5,7 @@
 // report CPU time and the heap allocations per frame through a counting allocator; the target is
 // none, since the editor runs the game's step inside the UI. The park list refreshes its 25 rows
 // every frame: with no download running, a frame of it allocates nothing either.
+#include "bench/support/BenchTarget.h"
 #include "bench/support/CountingAllocator.h"
 #include "bench/support/UiScene.h"
 #include "game/frame/Game.h"
@@ -158,4 +159,12 @@ static void BM_ParkListFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ParkListFrame)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_ReplayEditorFrameAtSpeed4", "allocs_per_frame", BenchRelation::Exactly, 0.0},
+		{"BM_ReplayEditorSliderMove", "allocs_per_frame", BenchRelation::Exactly, 0.0},
+		{"BM_ParkListFrame", "allocs_per_frame", BenchRelation::Exactly, 0.0}});
+}

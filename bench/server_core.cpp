@@ -5,6 +5,7 @@
 // Reports requests per second and the p50 and p99 latencies. Target: the mix at 10,000/s or more.
 // Then every leaderboard read on a store of 1,000,000 posts by 20,000 users over 60 days. Target:
 // each under 2 ms.
+#include "bench/support/BenchTarget.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
 
@@ -332,4 +333,10 @@ BENCHMARK(BM_Mix);
 BENCHMARK(BM_BigLeaderboard)->DenseRange(0, 5)->Iterations(2000);
 }
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{{"BM_BigLeaderboard", 2000.0}},
+		{{"BM_Mix", "requests_per_s", BenchRelation::AtLeast, 10000.0}});
+}

@@ -6,6 +6,7 @@
 // Target: park 0 draws in at most 12 calls a frame (one per material mesh). The frame time is a
 // baseline on software rendering, and the sort has no target (its algorithm is fixed): the worst
 // frame is what to watch.
+#include "bench/support/BenchTarget.h"
 #include "ParkFrame.h"
 #include "engine/common/Vec3.h"
 #include "media/File.h"
@@ -169,4 +170,10 @@ BENCHMARK(BM_TransparentSort)->Args({5000, 1})->Args({20000, 1})->Args({5000, 0}
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv,
+		{},
+		{{"BM_ParkZeroFrame", "draw_calls", BenchRelation::AtMost, 12.0}});
+}

@@ -20,6 +20,7 @@
 #include "media/Texture.h"
 #include "platform/Folders.h"
 #include "world/ParkFormat.h"
+#include "world/ShaderWorld.h"
 #include "world/SignageMeshFile.h"
 #include "world/SurfaceAttributes.h"
 #include "world/World.h"
@@ -263,6 +264,10 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 		fTotal = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 		if (pWorld->nLoadState != World::k_nLoadStateLoaded)
 			state.SkipWithError("the park did not load");
+		// A variant that did not link was not compiled from its files: states 1 and 2 timed nothing.
+		for (const ShaderWorld* pVariant : pWorld->pShaderVariants)
+			if (pVariant != nullptr && !pVariant->bLinked)
+				state.SkipWithError("a park shader did not compile (is res/shaders in the bundle?)");
 		delete pWorld;
 		pPhysics->Finalise();
 		delete pPhysics;
@@ -344,6 +349,12 @@ static void BM_LoadDownloadedPark(benchmark::State& state)
 {
 	Folders folders;
 	const int nPark = int(state.range(0));
+	// An installed pack brings the park's own files only: its shaders come with the game's bundle.
+	if (!CopyShaders(folders))
+	{
+		state.SkipWithError("run from the build folder: res/shaders is missing");
+		return;
+	}
 	std::string sBase = g_pWorldInfo[nPark].szParkFile;
 	sBase.resize(sBase.size() - 4);
 	int nCopied = 0;

@@ -1,7 +1,10 @@
 // The park's marker overlay with its 20 markers in view: one fixed step (Update), the ground squares
 // (one draw) and the floating labels (one label draw per marker), each timed alone on the CPU with
-// its draw count. Target: all three together well under 1 ms a frame; none allocates.
+// its draw count, and the three together as a frame runs them. Target: all three together well
+// under 1 ms a frame; none allocates.
 #include "bench/BenchSupport.h"
+#include "bench/support/BenchTarget.h"
+#include "bench/support/CountingAllocator.h"
 
 #include "game/camera/Camera.h"
 #include "game/park/WorldOverlay.h"
@@ -74,6 +77,12 @@ void ReportDraws(benchmark::State& state)
 	WorldOverlay::s_nDrawCalls = 0;
 }
 
+void ReportAllocations(benchmark::State& state, uint64_t nBefore)
+{
+	state.counters["allocs_per_call"] =
+		state.iterations() ? double(CountingAllocator_Count() - nBefore) / double(state.iterations()) : 0.0;
+}
+
 } // namespace
 
 static void BM_OverlayUpdate(benchmark::State& state)
@@ -82,11 +91,13 @@ static void BM_OverlayUpdate(benchmark::State& state)
 	if (!scene.Initialise(state))
 		return;
 	scene.pOverlay->pLitMarker = scene.pOverlay->pUsedList;
+	const uint64_t nBefore = CountingAllocator_Count();
 	for (auto _ : state)
 	{
 		scene.pOverlay->Update(0.016f);
 		benchmark::DoNotOptimize(scene.pOverlay->fBrightestLevel);
 	}
+	ReportAllocations(state, nBefore);
 }
 BENCHMARK(BM_OverlayUpdate);
 
@@ -96,9 +107,11 @@ static void BM_OverlayGround(benchmark::State& state)
 	if (!scene.Initialise(state))
 		return;
 	WorldOverlay::s_nDrawCalls = 0;
+	const uint64_t nBefore = CountingAllocator_Count();
 	for (auto _ : state)
 		scene.pOverlay->RenderGroundOverlay();
 	glFinish();
+	ReportAllocations(state, nBefore);
 	ReportDraws(state);
 }
 BENCHMARK(BM_OverlayGround);
@@ -109,11 +122,44 @@ static void BM_OverlayLabels(benchmark::State& state)
 	if (!scene.Initialise(state))
 		return;
 	WorldOverlay::s_nDrawCalls = 0;
+	const uint64_t nBefore = CountingAllocator_Count();
 	for (auto _ : state)
 		scene.pOverlay->RenderFloatingTextOverlay();
 	glFinish();
+	ReportAllocations(state, nBefore);
 	ReportDraws(state);
 }
 BENCHMARK(BM_OverlayLabels);
 
-BENCHMARK_MAIN();
+// The step and both draws, as one frame of play runs them.
+static void BM_OverlayFrame(benchmark::State& state)
+{
+	OverlayScene scene;
+	if (!scene.Initialise(state))
+		return;
+	scene.pOverlay->pLitMarker = scene.pOverlay->pUsedList;
+	WorldOverlay::s_nDrawCalls = 0;
+	const uint64_t nBefore = CountingAllocator_Count();
+	for (auto _ : state)
+	{
+		scene.pOverlay->Update(0.016f);
+		scene.pOverlay->RenderGroundOverlay();
+		scene.pOverlay->RenderFloatingTextOverlay();
+	}
+	glFinish();
+	ReportAllocations(state, nBefore);
+	ReportDraws(state);
+}
+BENCHMARK(BM_OverlayFrame);
+
+// Each row with a stated target says whether it met it.
+int main(int argc, char** argv)
+{
+	return BenchTargets_Main(argc, argv, {{"BM_OverlayFrame", 1000.0}},
+		{{"BM_OverlayUpdate", "allocs_per_call", BenchRelation::Exactly, 0.0},
+		{"BM_OverlayGround", "allocs_per_call", BenchRelation::Exactly, 0.0},
+		{"BM_OverlayGround", "draws", BenchRelation::Exactly, 1.0},
+		{"BM_OverlayLabels", "allocs_per_call", BenchRelation::Exactly, 0.0},
+		{"BM_OverlayLabels", "draws", BenchRelation::Exactly, double(WorldOverlay::k_nMaxMarkers)},
+		{"BM_OverlayFrame", "allocs_per_call", BenchRelation::Exactly, 0.0}});
+}

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 #include "engine/AABBTree.h"
 #include "engine/CollisionObjectAABBMesh.h"
@@ -1018,6 +1022,74 @@ bool World::LoadVolumes()
 	return bOk;
 }
 
+namespace
+{
+
+static_assert(std::is_trivially_destructible_v<World::OctreeNode>, "octree nodes are released with their memory");
+
+constexpr size_t k_nLargePage = size_t(2) << 20;
+
+// A park's octree is tens of megabytes of nodes, all written in the one frame that creates the park.
+// In fresh 4 KB pages every first write faults, and those faults cost the frame hundreds of
+// milliseconds, many times the read itself: the nodes get pages of their own, in 2 MB pages where the
+// system has them (the mapping is aligned so that all of it can be).
+struct OctreePages
+{
+	void* pMapping = nullptr;
+	size_t nBytes = 0;
+};
+
+// The pages of the largest tree released, kept for the next one: a park change then writes its
+// nodes into pages that exist already instead of fresh ones. Parks load on the main thread only.
+OctreePages s_spareOctreePages;
+
+// The node array's place for nCount nodes and the pages it lies in; null, with nothing mapped, for a
+// tree too small to need it or when nothing can be mapped.
+World::OctreeNode* MapOctreeNodes(size_t nCount, void*& pMapping, size_t& nMappingBytes)
+{
+	const size_t nBytes = sizeof(World::OctreeNode) * nCount;
+	// A small tree faults a few times at most: the heap serves it.
+	if (nBytes < k_nLargePage)
+		return nullptr;
+	const size_t nLargePages = (nBytes + k_nLargePage - 1) & ~(k_nLargePage - 1);
+	const size_t nNeeded = nLargePages + k_nLargePage;
+	OctreePages pages;
+	if (s_spareOctreePages.nBytes >= nNeeded)
+	{
+		pages = s_spareOctreePages;
+		s_spareOctreePages = OctreePages();
+	}
+	else
+	{
+		pages.pMapping = mmap(nullptr, nNeeded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (pages.pMapping == MAP_FAILED)
+			return nullptr;
+		pages.nBytes = nNeeded;
+	}
+	const uintptr_t nStart = (reinterpret_cast<uintptr_t>(pages.pMapping) + k_nLargePage - 1) & ~(k_nLargePage - 1);
+	// Only advice: without large pages the nodes still go in ordinary ones.
+	madvise(reinterpret_cast<void*>(nStart), nLargePages, MADV_HUGEPAGE);
+	pMapping = pages.pMapping;
+	nMappingBytes = pages.nBytes;
+	return reinterpret_cast<World::OctreeNode*>(nStart);
+}
+
+// Keeps the larger of the released pages and the spare ones for the next tree.
+void ReleaseOctreePages(void* pMapping, size_t nBytes)
+{
+	if (s_spareOctreePages.nBytes >= nBytes)
+	{
+		munmap(pMapping, nBytes);
+		return;
+	}
+	if (s_spareOctreePages.pMapping)
+		munmap(s_spareOctreePages.pMapping, s_spareOctreePages.nBytes);
+	s_spareOctreePages.pMapping = pMapping;
+	s_spareOctreePages.nBytes = nBytes;
+}
+
+}
+
 bool World::ReadOctreeFile(File& file)
 {
 	ReleaseOctree();
@@ -1045,13 +1117,13 @@ bool World::ReadOctreeFile(File& file)
 	int nNodes = 0;
 	if (!CountOctreeNodes(pBytes.get(), nDepth, nMaskBytes, nNodes))
 		return false;
-	pOctreeNodes = new OctreeNode[nNodes];
+	pOctreeNodes = MapOctreeNodes(size_t(nNodes), pOctreeMapping, nOctreeMappingBytes);
+	if (pOctreeNodes == nullptr)
+		pOctreeNodes = static_cast<OctreeNode*>(::operator new[](sizeof(OctreeNode) * size_t(nNodes)));
 	int nNext = 0;
 	int nMask = 0;
 	// Masks first, in the order of the nodes; then every node's light in the same order.
-	BuildOctreeNodes(pBytes.get(), nDepth, nMask, nNext);
-	for (int i = 0; i < nNodes; ++i)
-		pOctreeNodes[i].nLight = pBytes[nMaskBytes + i];
+	BuildOctreeNodes(pBytes.get(), pBytes.get() + nMaskBytes, nDepth, nMask, nNext);
 	pOctreeRoot = pOctreeNodes;
 	nOctreeDepth = nDepth;
 	v3OctreeMin = v3Min;
@@ -1077,27 +1149,36 @@ bool World::CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskB
 	return true;
 }
 
-World::OctreeNode* World::BuildOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNext)
+World::OctreeNode* World::BuildOctreeNodes(
+	const uint8_t* pBytes, const uint8_t* pLights, uint32_t nDepth, int& nMaskBytes, int& nNext)
 {
-	OctreeNode* pNode = &pOctreeNodes[nNext++];
+	// Each node is written once, whole, where it lies: the array is fresh memory.
+	OctreeNode* pNode = new (&pOctreeNodes[nNext]) OctreeNode();
+	pNode->nLight = pLights[nNext];
+	++nNext;
 	if (nDepth == 0)
 		return pNode;
 	const uint8_t nMask = pBytes[nMaskBytes++];
 	for (int k = 0; k < 8; ++k)
 	{
 		if (nMask & (1 << k))
-			pNode->pChildren[k] = BuildOctreeNodes(pBytes, nDepth - 1, nMaskBytes, nNext);
+			pNode->pChildren[k] = BuildOctreeNodes(pBytes, pLights, nDepth - 1, nMaskBytes, nNext);
 	}
 	return pNode;
 }
 
 void World::ReleaseOctree()
 {
-	// A tree read from a file lives in one array; one put together node by node is deleted so.
-	if (pOctreeNodes)
-		delete[] pOctreeNodes;
+	// A tree read from a file lives in one array (in its own pages, or from the heap when none
+	// could be mapped); one put together node by node is deleted so.
+	if (pOctreeMapping)
+		ReleaseOctreePages(pOctreeMapping, nOctreeMappingBytes);
+	else if (pOctreeNodes)
+		::operator delete[](pOctreeNodes);
 	else
 		DeleteOctree(pOctreeRoot);
+	pOctreeMapping = nullptr;
+	nOctreeMappingBytes = 0;
 	pOctreeNodes = nullptr;
 	pOctreeRoot = nullptr;
 }

@@ -150,11 +150,13 @@ public:
 	// false, with no octree kept, when the file is damaged.
 	bool ReadOctreeFile(File& file);
 	// The two walks over the node bytes' masks: the first counts the nodes and mask bytes, false
-	// when the masks ask for more nodes than the file has bytes for; the second links the nodes of
-	// pOctreeNodes in the same order. Then the teardown of a tree, one of the file's or one put
-	// together node by node with new.
+	// when the masks ask for more nodes than the file has bytes for; the second makes the nodes of
+	// pOctreeNodes in the same order, each with its light (the byte at pLights[its index]) and its
+	// children. Then the teardown of a tree, one of the file's or one put together node by node
+	// with new.
 	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
-	OctreeNode* BuildOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNext);
+	OctreeNode* BuildOctreeNodes(
+		const uint8_t* pBytes, const uint8_t* pLights, uint32_t nDepth, int& nMaskBytes, int& nNext);
 	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
 
@@ -213,6 +215,8 @@ public:
 	VL::AABBTree* pVolumeTree = nullptr;
 	OctreeNode* pOctreeRoot = nullptr;
 	OctreeNode* pOctreeNodes = nullptr;  // every node of a tree read from a file, root first
+	void* pOctreeMapping = nullptr;      // the pages pOctreeNodes lies in, when mapped for it
+	size_t nOctreeMappingBytes = 0;
 	uint32_t nOctreeDepth = 0;
 	VL::Vec3 v3OctreeMin;
 	VL::Vec3 v3OctreeMax;

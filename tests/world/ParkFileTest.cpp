@@ -10,9 +10,11 @@
 #include "engine/AABBTree.h"
 #include "engine/Collision.h"
 #include "engine/CollisionObjectAABBMesh.h"
+#include "media/File.h"
 #include "world/ParkFormat.h"
 #include "world/SurfaceAttributes.h"
 #include "world/World.h"
+#include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
 
 namespace
@@ -351,6 +353,108 @@ TEST_F(ParkFile, OctreeFilesBuildTheirNodes)
 	EXPECT_EQ(root.pChildren[6]->pChildren[7]->nLight, 13);
 	EXPECT_EQ(pWorld->v3OctreeMax, VL::Vec3(8.0f, 8.0f, 8.0f));
 }
+
+// Octrees of every size read alike: a small one, and one of a park's size (megabytes of nodes,
+// which get pages of their own), each read twice into the same record.
+struct OctreeSizeCase
+{
+	const char* szName;
+	uint32_t nDepth;
+	uint32_t nFullLevels;   // levels whose nodes have all eight children; below, masks vary
+	int nLeastNodes;
+};
+
+class ParkFileOctrees : public ParkFile, public ::testing::WithParamInterface<OctreeSizeCase>
+{
+protected:
+	static uint8_t Light(int nIndex) { return uint8_t(nIndex * 7 + 3); }
+
+	// The file's bytes: the masks of the nodes above the last level in pre-order, then every node's
+	// light; the masks of every node (0 for the last level's) kept in pre-order for the check.
+	void AppendNode(uint32_t nLevel, uint32_t& nSeed)
+	{
+		if (nLevel == GetParam().nDepth)
+		{
+			masks.push_back(0);
+			return;
+		}
+		nSeed = nSeed * 1103515245u + 12345u;
+		const uint8_t nMask = nLevel < GetParam().nFullLevels ? 0xFF : uint8_t(nSeed >> 16);
+		masks.push_back(nMask);
+		maskBytes.push_back(nMask);
+		for (int k = 0; k < 8; ++k)
+			if (nMask & (1 << k))
+				AppendNode(nLevel + 1, nSeed);
+	}
+
+	std::vector<uint8_t> FileBytes(uint32_t nSeed)
+	{
+		masks.clear();
+		maskBytes.clear();
+		std::vector<uint8_t> bytes(36, 0);
+		bytes[8] = uint8_t(GetParam().nDepth);
+		const float pfBox[6] = {-64, -64, -64, 64, 64, 64};
+		memcpy(&bytes[12], pfBox, sizeof(pfBox));
+		AppendNode(0, nSeed);
+		bytes.insert(bytes.end(), maskBytes.begin(), maskBytes.end());
+		for (size_t i = 0; i < masks.size(); ++i)
+			bytes.push_back(Light(int(i)));
+		return bytes;
+	}
+
+	// Walks the tree in the file's order: every node's light and children as the file says.
+	void Check(const World::OctreeNode& node, int& nIndex, int& nMismatches) const
+	{
+		const int nHere = nIndex++;
+		const uint8_t nMask = masks[size_t(nHere)];
+		if (node.nLight != Light(nHere))
+			++nMismatches;
+		for (int k = 0; k < 8; ++k)
+		{
+			const bool bChild = (nMask & (1 << k)) != 0;
+			if ((node.pChildren[k] != nullptr) != bChild)
+				++nMismatches;
+			else if (bChild)
+				Check(*node.pChildren[k], nIndex, nMismatches);
+		}
+	}
+
+	void ExpectTheFileTree() const
+	{
+		ASSERT_NE(pWorld->pOctreeRoot, nullptr);
+		EXPECT_EQ(pWorld->nOctreeDepth, GetParam().nDepth);
+		int nIndex = 0;
+		int nMismatches = 0;
+		Check(*pWorld->pOctreeRoot, nIndex, nMismatches);
+		EXPECT_EQ(nIndex, int(masks.size()));
+		EXPECT_EQ(nMismatches, 0);
+	}
+
+	std::vector<uint8_t> masks;
+	std::vector<uint8_t> maskBytes;
+};
+
+TEST_P(ParkFileOctrees, BuildTheFilesTree)
+{
+	ASSERT_TRUE(park.WriteOctree(k_nPark, FileBytes(1)));
+	ASSERT_GE(int(masks.size()), GetParam().nLeastNodes);
+	pWorld = park.MakeWorld(k_nPark);
+	ExpectTheFileTree();
+
+	// Another tree read into the same record, where the first one's nodes were: none of them stays.
+	ASSERT_TRUE(park.WriteOctree(k_nPark, FileBytes(2)));
+	File file;
+	ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, pWorld->eFileLocation));
+	ASSERT_TRUE(pWorld->ReadOctreeFile(file));
+	file.Close();
+	ExpectTheFileTree();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParkFileOctrees, ::testing::Values(
+	OctreeSizeCase{"Small", 3, 1, 20},
+	// More than 2 MB of nodes.
+	OctreeSizeCase{"ParkSized", 6, 4, 60000}),
+	[](const ::testing::TestParamInfo<OctreeSizeCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(ParkFile, DamagedOctreesLeaveNone)
 {
