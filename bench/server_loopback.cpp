@@ -8,6 +8,10 @@
 // Reports requests per second, p50/p99 latency, failures and time-outs. Target at 64 reused
 // connections: p99 under 50 ms and no time-outs; the run says whether it was met. Nothing here
 // reaches any address but 127.0.0.1.
+// The clients stand for other machines: the CPUs this program may use are split in two, the server's
+// threads on the first half and the client threads on the rest, so that the clients' TLS work does
+// not queue the server's threads behind them (the CPUs are still shared with whatever else the
+// machine runs: each row gives the load average it was measured at, and its CPU sets).
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerCore.h"
@@ -26,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace
@@ -183,6 +188,45 @@ double LoadAverage()
 	return fLoad;
 }
 
+// The CPUs the calling thread may run on; the threads it starts afterwards inherit them.
+struct CpuSplit
+{
+	cpu_set_t all{}, server{}, clients{};
+	int nServer = 0, nClients = 0;
+	int nFirstServer = -1, nFirstClient = -1;
+};
+
+CpuSplit SplitCpus()
+{
+	CpuSplit split;
+	CPU_ZERO(&split.all);
+	if (sched_getaffinity(0, sizeof split.all, &split.all) != 0)
+		return split;
+	std::vector<int> cpus;
+	for (int i = 0; i < CPU_SETSIZE; ++i)
+		if (CPU_ISSET(i, &split.all))
+			cpus.push_back(i);
+	CPU_ZERO(&split.server);
+	CPU_ZERO(&split.clients);
+	// One CPU only: both sides share it.
+	const size_t nServer = cpus.size() < 2 ? cpus.size() : cpus.size() / 2;
+	for (size_t i = 0; i < cpus.size(); ++i)
+		CPU_SET(cpus[i], i < nServer || cpus.size() < 2 ? &split.server : &split.clients);
+	if (cpus.size() < 2)
+		split.clients = split.server;
+	split.nServer = CPU_COUNT(&split.server);
+	split.nClients = CPU_COUNT(&split.clients);
+	split.nFirstServer = cpus.empty() ? -1 : cpus.front();
+	split.nFirstClient = cpus.empty() ? -1 : cpus[nServer < cpus.size() ? nServer : 0];
+	return split;
+}
+
+void RunOn(const cpu_set_t& cpus)
+{
+	if (CPU_COUNT(&cpus) > 0)
+		sched_setaffinity(0, sizeof cpus, &cpus);
+}
+
 // Arguments: the number of connections at once, and 1 to reuse them or 0 for a new one per request.
 void BM_LoopbackLoad(benchmark::State& state)
 {
@@ -192,6 +236,8 @@ void BM_LoopbackLoad(benchmark::State& state)
 	const std::string sFolder = mkdtemp(szTemplate);
 	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+	const CpuSplit cpus = SplitCpus();
+	RunOn(cpus.server);
 	ServerCore core;
 	LocalCaPems pems;
 	HttpsListener listener;
@@ -205,6 +251,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
 		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), ServerCore::HandleRequest, &core))
 	{
+		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
 		return;
 	}
@@ -230,12 +277,14 @@ void BM_LoopbackLoad(benchmark::State& state)
 			kind.clear();
 		load.deadline = Clock::now() + k_maxDuration;
 		const auto start = Clock::now();
+		RunOn(cpus.clients);
 		std::vector<std::thread> clients;
 		for (int i = 0; i < nConnections; ++i)
 			clients.emplace_back(Client, &load);
 		for (std::thread& client : clients)
 			client.join();
 		const double fSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+		RunOn(cpus.server);
 
 		std::sort(load.latenciesMs.begin(), load.latenciesMs.end());
 		const size_t nCount = load.latenciesMs.size();
@@ -248,6 +297,10 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
 		state.counters["p99_ms"] = fP99;
 		state.counters["load_avg"] = LoadAverage();
+		state.counters["server_cpus"] = cpus.nServer;
+		state.counters["server_cpu0"] = cpus.nFirstServer;
+		state.counters["client_cpus"] = cpus.nClients;
+		state.counters["client_cpu0"] = cpus.nFirstClient;
 		// Where the tail comes from: each kind of request's own p99.
 		const struct { const char* szName; int nFirst, nLast; } k_aKinds[] = {{"p99_login_ms", 0, 1},
 			{"p99_board_ms", 2, 4}, {"p99_news_ms", 5, 6}, {"p99_post_ms", 7, 7}, {"p99_mail_ms", 8, 8},
@@ -268,6 +321,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	}
 	listener.Finalise();
 	core.Finalise();
+	RunOn(cpus.all);
 	std::error_code error;
 	std::filesystem::remove_all(sFolder, error);
 }
