@@ -14,6 +14,7 @@
 // machine runs: each row gives the load average it was measured at, and its CPU sets).
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
+#include "server/ServerHeap.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
 
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sched.h>
 #include <thread>
@@ -61,6 +63,50 @@ struct Load
 	std::vector<double> latenciesMs;
 	std::vector<double> kindLatenciesMs[10];   // by n % 10, the slot of the mix
 };
+
+// The time the server's handler took for each request, from its call to its return (a tenth of a
+// millisecond a slot, the last slot for everything longer): what the clients see less the
+// listener, the network and the clients themselves.
+struct HandlerTimes
+{
+	static constexpr int k_nSlots = 20000;
+	ServerCore* pCore = nullptr;
+	std::atomic<int> anSlots[k_nSlots] = {};
+
+	void Clear()
+	{
+		for (std::atomic<int>& n : anSlots)
+			n = 0;
+	}
+	double PercentileMs(double fShare) const
+	{
+		long long nTotal = 0;
+		for (const std::atomic<int>& n : anSlots)
+			nTotal += n;
+		long long nSeen = 0;
+		for (int i = 0; i < k_nSlots; ++i)
+		{
+			nSeen += anSlots[i];
+			if (nTotal > 0 && nSeen > static_cast<long long>(fShare * static_cast<double>(nTotal)))
+				return (i + 1) * 0.1;
+		}
+		return 0.0;
+	}
+};
+
+void TimedHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
+{
+	auto* pTimes = static_cast<HandlerTimes*>(pUser);
+	const auto start = Clock::now();
+	ServerCore::HandleRequest(request, pResponse, pTimes->pCore);
+	const double fMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+	++pTimes->anSlots[std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
+}
+
+bool TimedTakesWriter(const ServerRequest& request, void* pUser)
+{
+	return ServerCore::TakesWriter(request, static_cast<HandlerTimes*>(pUser)->pCore);
+}
 
 size_t Discard(char*, size_t nSize, size_t nCount, void*)
 {
@@ -168,11 +214,13 @@ void Client(Load* pLoad)
 		pLoad->kindLatenciesMs[kind.first].push_back(kind.second);
 }
 
-// The daemon's own: writes, which wait for the disk, on handlers of their own.
+// The daemon's own: writes, which wait for the disk, on handlers of their own; the rest answered
+// on their event loops.
 HttpsListenerOptions ListenerOptions()
 {
 	HttpsListenerOptions options;
-	options.pfnSlow = ServerCore::TakesWriter;
+	options.pfnSlow = TimedTakesWriter;
+	options.bQuickAtOnce = true;
 	return options;
 }
 
@@ -236,10 +284,14 @@ void BM_LoopbackLoad(benchmark::State& state)
 	const std::string sFolder = mkdtemp(szTemplate);
 	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+	// The heap as the daemon keeps it.
+	ServerHeap_KeepFreedMemory();
 	const CpuSplit cpus = SplitCpus();
 	RunOn(cpus.server);
 	ServerCore core;
 	LocalCaPems pems;
+	auto pTimes = std::make_unique<HandlerTimes>();
+	pTimes->pCore = &core;
 	HttpsListener listener;
 	Load load;
 	// The load measures the server, not the posting limits: twenty users post all the scores.
@@ -249,7 +301,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
 	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), ServerCore::HandleRequest, &core))
+		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
 	{
 		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
@@ -275,6 +327,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 		load.latenciesMs.clear();
 		for (std::vector<double>& kind : load.kindLatenciesMs)
 			kind.clear();
+		pTimes->Clear();
 		load.deadline = Clock::now() + k_maxDuration;
 		const auto start = Clock::now();
 		RunOn(cpus.clients);
@@ -296,6 +349,8 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["requests_per_s"] = fSeconds > 0 ? nDone / fSeconds : 0;
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
 		state.counters["p99_ms"] = fP99;
+		state.counters["handler_p50_ms"] = pTimes->PercentileMs(0.5);
+		state.counters["handler_p99_ms"] = pTimes->PercentileMs(0.99);
 		state.counters["load_avg"] = LoadAverage();
 		state.counters["server_cpus"] = cpus.nServer;
 		state.counters["server_cpu0"] = cpus.nFirstServer;
