@@ -65,28 +65,29 @@ struct Load
 };
 
 // The time the server's handler took for each request, from its call to its return (a tenth of a
-// millisecond a slot, the last slot for everything longer): what the clients see less the
-// listener, the network and the clients themselves.
+// millisecond a slot, the last slot for everything longer), reads and writes apart: what the
+// clients see less the listener, the network and the clients themselves.
 struct HandlerTimes
 {
 	static constexpr int k_nSlots = 20000;
 	ServerCore* pCore = nullptr;
-	std::atomic<int> anSlots[k_nSlots] = {};
+	std::atomic<int> anSlots[2][k_nSlots] = {};   // reads, writes
 
 	void Clear()
 	{
-		for (std::atomic<int>& n : anSlots)
-			n = 0;
+		for (auto& slots : anSlots)
+			for (std::atomic<int>& n : slots)
+				n = 0;
 	}
-	double PercentileMs(double fShare) const
+	double PercentileMs(int nKind, double fShare) const
 	{
 		long long nTotal = 0;
-		for (const std::atomic<int>& n : anSlots)
+		for (const std::atomic<int>& n : anSlots[nKind])
 			nTotal += n;
 		long long nSeen = 0;
 		for (int i = 0; i < k_nSlots; ++i)
 		{
-			nSeen += anSlots[i];
+			nSeen += anSlots[nKind][i];
 			if (nTotal > 0 && nSeen > static_cast<long long>(fShare * static_cast<double>(nTotal)))
 				return (i + 1) * 0.1;
 		}
@@ -100,7 +101,8 @@ void TimedHandler(const ServerRequest& request, ServerResponse* pResponse, void*
 	const auto start = Clock::now();
 	ServerCore::HandleRequest(request, pResponse, pTimes->pCore);
 	const double fMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-	++pTimes->anSlots[std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
+	const int nKind = ServerCore::TakesWriter(request, pTimes->pCore) ? 1 : 0;
+	++pTimes->anSlots[nKind][std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
 }
 
 bool TimedTakesWriter(const ServerRequest& request, void* pUser)
@@ -349,8 +351,9 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["requests_per_s"] = fSeconds > 0 ? nDone / fSeconds : 0;
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
 		state.counters["p99_ms"] = fP99;
-		state.counters["handler_p50_ms"] = pTimes->PercentileMs(0.5);
-		state.counters["handler_p99_ms"] = pTimes->PercentileMs(0.99);
+		state.counters["handler_p99_read_ms"] = pTimes->PercentileMs(0, 0.99);
+		state.counters["handler_p50_write_ms"] = pTimes->PercentileMs(1, 0.5);
+		state.counters["handler_p99_write_ms"] = pTimes->PercentileMs(1, 0.99);
 		state.counters["load_avg"] = LoadAverage();
 		state.counters["server_cpus"] = cpus.nServer;
 		state.counters["server_cpu0"] = cpus.nFirstServer;
