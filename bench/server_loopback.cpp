@@ -8,8 +8,13 @@
 // Reports requests per second, p50/p99 latency, failures and time-outs. Target at 64 reused
 // connections: p99 under 50 ms and no time-outs; the run says whether it was met. Nothing here
 // reaches any address but 127.0.0.1.
+// The clients stand for other machines: the CPUs this program may use are split in two, the server's
+// threads on the first half and the client threads on the rest, so that the clients' TLS work does
+// not queue the server's threads behind them (the CPUs are still shared with whatever else the
+// machine runs: each row gives the load average it was measured at, and its CPU sets).
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
+#include "server/ServerHeap.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
 
@@ -25,7 +30,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
+#include <sched.h>
 #include <thread>
 
 namespace
@@ -56,6 +63,52 @@ struct Load
 	std::vector<double> latenciesMs;
 	std::vector<double> kindLatenciesMs[10];   // by n % 10, the slot of the mix
 };
+
+// The time the server's handler took for each request, from its call to its return (a tenth of a
+// millisecond a slot, the last slot for everything longer), reads and writes apart: what the
+// clients see less the listener, the network and the clients themselves.
+struct HandlerTimes
+{
+	static constexpr int k_nSlots = 20000;
+	ServerCore* pCore = nullptr;
+	std::atomic<int> anSlots[2][k_nSlots] = {};   // reads, writes
+
+	void Clear()
+	{
+		for (auto& slots : anSlots)
+			for (std::atomic<int>& n : slots)
+				n = 0;
+	}
+	double PercentileMs(int nKind, double fShare) const
+	{
+		long long nTotal = 0;
+		for (const std::atomic<int>& n : anSlots[nKind])
+			nTotal += n;
+		long long nSeen = 0;
+		for (int i = 0; i < k_nSlots; ++i)
+		{
+			nSeen += anSlots[nKind][i];
+			if (nTotal > 0 && nSeen > static_cast<long long>(fShare * static_cast<double>(nTotal)))
+				return (i + 1) * 0.1;
+		}
+		return 0.0;
+	}
+};
+
+void TimedHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
+{
+	auto* pTimes = static_cast<HandlerTimes*>(pUser);
+	const auto start = Clock::now();
+	ServerCore::HandleRequest(request, pResponse, pTimes->pCore);
+	const double fMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+	const int nKind = ServerCore::TakesWriter(request, pTimes->pCore) ? 1 : 0;
+	++pTimes->anSlots[nKind][std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
+}
+
+bool TimedTakesWriter(const ServerRequest& request, void* pUser)
+{
+	return ServerCore::TakesWriter(request, static_cast<HandlerTimes*>(pUser)->pCore);
+}
 
 size_t Discard(char*, size_t nSize, size_t nCount, void*)
 {
@@ -163,11 +216,13 @@ void Client(Load* pLoad)
 		pLoad->kindLatenciesMs[kind.first].push_back(kind.second);
 }
 
-// The daemon's own: writes, which wait for the disk, on handlers of their own.
+// The daemon's own: writes, which wait for the disk, on handlers of their own; the rest answered
+// on their event loops.
 HttpsListenerOptions ListenerOptions()
 {
 	HttpsListenerOptions options;
-	options.pfnSlow = ServerCore::TakesWriter;
+	options.pfnSlow = TimedTakesWriter;
+	options.bQuickAtOnce = true;
 	return options;
 }
 
@@ -183,6 +238,45 @@ double LoadAverage()
 	return fLoad;
 }
 
+// The CPUs the calling thread may run on; the threads it starts afterwards inherit them.
+struct CpuSplit
+{
+	cpu_set_t all{}, server{}, clients{};
+	int nServer = 0, nClients = 0;
+	int nFirstServer = -1, nFirstClient = -1;
+};
+
+CpuSplit SplitCpus()
+{
+	CpuSplit split;
+	CPU_ZERO(&split.all);
+	if (sched_getaffinity(0, sizeof split.all, &split.all) != 0)
+		return split;
+	std::vector<int> cpus;
+	for (int i = 0; i < CPU_SETSIZE; ++i)
+		if (CPU_ISSET(i, &split.all))
+			cpus.push_back(i);
+	CPU_ZERO(&split.server);
+	CPU_ZERO(&split.clients);
+	// One CPU only: both sides share it.
+	const size_t nServer = cpus.size() < 2 ? cpus.size() : cpus.size() / 2;
+	for (size_t i = 0; i < cpus.size(); ++i)
+		CPU_SET(cpus[i], i < nServer || cpus.size() < 2 ? &split.server : &split.clients);
+	if (cpus.size() < 2)
+		split.clients = split.server;
+	split.nServer = CPU_COUNT(&split.server);
+	split.nClients = CPU_COUNT(&split.clients);
+	split.nFirstServer = cpus.empty() ? -1 : cpus.front();
+	split.nFirstClient = cpus.empty() ? -1 : cpus[nServer < cpus.size() ? nServer : 0];
+	return split;
+}
+
+void RunOn(const cpu_set_t& cpus)
+{
+	if (CPU_COUNT(&cpus) > 0)
+		sched_setaffinity(0, sizeof cpus, &cpus);
+}
+
 // Arguments: the number of connections at once, and 1 to reuse them or 0 for a new one per request.
 void BM_LoopbackLoad(benchmark::State& state)
 {
@@ -192,8 +286,14 @@ void BM_LoopbackLoad(benchmark::State& state)
 	const std::string sFolder = mkdtemp(szTemplate);
 	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
 	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+	// The heap as the daemon keeps it.
+	ServerHeap_KeepFreedMemory();
+	const CpuSplit cpus = SplitCpus();
+	RunOn(cpus.server);
 	ServerCore core;
 	LocalCaPems pems;
+	auto pTimes = std::make_unique<HandlerTimes>();
+	pTimes->pCore = &core;
 	HttpsListener listener;
 	Load load;
 	// The load measures the server, not the posting limits: twenty users post all the scores.
@@ -203,8 +303,9 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
 	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), ServerCore::HandleRequest, &core))
+		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
 	{
+		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
 		return;
 	}
@@ -228,14 +329,17 @@ void BM_LoopbackLoad(benchmark::State& state)
 		load.latenciesMs.clear();
 		for (std::vector<double>& kind : load.kindLatenciesMs)
 			kind.clear();
+		pTimes->Clear();
 		load.deadline = Clock::now() + k_maxDuration;
 		const auto start = Clock::now();
+		RunOn(cpus.clients);
 		std::vector<std::thread> clients;
 		for (int i = 0; i < nConnections; ++i)
 			clients.emplace_back(Client, &load);
 		for (std::thread& client : clients)
 			client.join();
 		const double fSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+		RunOn(cpus.server);
 
 		std::sort(load.latenciesMs.begin(), load.latenciesMs.end());
 		const size_t nCount = load.latenciesMs.size();
@@ -247,7 +351,14 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["requests_per_s"] = fSeconds > 0 ? nDone / fSeconds : 0;
 		state.counters["p50_ms"] = nCount ? load.latenciesMs[nCount / 2] : 0;
 		state.counters["p99_ms"] = fP99;
+		state.counters["handler_p99_read_ms"] = pTimes->PercentileMs(0, 0.99);
+		state.counters["handler_p50_write_ms"] = pTimes->PercentileMs(1, 0.5);
+		state.counters["handler_p99_write_ms"] = pTimes->PercentileMs(1, 0.99);
 		state.counters["load_avg"] = LoadAverage();
+		state.counters["server_cpus"] = cpus.nServer;
+		state.counters["server_cpu0"] = cpus.nFirstServer;
+		state.counters["client_cpus"] = cpus.nClients;
+		state.counters["client_cpu0"] = cpus.nFirstClient;
 		// Where the tail comes from: each kind of request's own p99.
 		const struct { const char* szName; int nFirst, nLast; } k_aKinds[] = {{"p99_login_ms", 0, 1},
 			{"p99_board_ms", 2, 4}, {"p99_news_ms", 5, 6}, {"p99_post_ms", 7, 7}, {"p99_mail_ms", 8, 8},
@@ -268,6 +379,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	}
 	listener.Finalise();
 	core.Finalise();
+	RunOn(cpus.all);
 	std::error_code error;
 	std::filesystem::remove_all(sFolder, error);
 }

@@ -246,6 +246,8 @@ struct HttpsListenerCallbacks
 		request.sBody.swap(pExchange->sBody);
 		request.sPeer = PeerOf(pMhd);
 		const bool bSlow = pSelf->options.pfnSlow && pSelf->options.pfnSlow(request, pSelf->pUser);
+		if (!bSlow && pSelf->options.bQuickAtOnce)
+			return AnswerAtOnce(pSelf, pMhd, pExchange, pJob);
 		HttpsListener::Lane& lane = pSelf->lanes[bSlow ? 1 : 0];
 		{
 			std::lock_guard<std::mutex> lock(pSelf->jobsMutex);
@@ -265,6 +267,25 @@ struct HttpsListenerCallbacks
 		}
 		delete pJob;
 		return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+	}
+
+	// A quick request handled on its own event loop, which waits for it meanwhile; while the
+	// listener stops, it is refused as a handed-over one would be.
+	static MHD_Result AnswerAtOnce(HttpsListener* pSelf, MHD_Connection* pMhd, Exchange* pExchange, HttpsListener::Job* pJob)
+	{
+		bool bStopping = false;
+		{
+			std::lock_guard<std::mutex> lock(pSelf->jobsMutex);
+			bStopping = pSelf->bJobsStop;
+		}
+		if (bStopping)
+		{
+			delete pJob;
+			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+		}
+		pSelf->pfnHandler(pJob->request, &pExchange->response, pSelf->pUser);
+		delete pJob;
+		return Answer(pSelf, pMhd, pExchange);
 	}
 
 	// The handler's answer, back on the connection's own event loop.
@@ -371,7 +392,8 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 	}
 	for (int i = 0; i < std::max(1, options.nHandlerThreads); ++i)
 	{
-		handlerThreads.emplace_back(Work, this, &lanes[0]);
+		if (!options.bQuickAtOnce)
+			handlerThreads.emplace_back(Work, this, &lanes[0]);
 		if (options.pfnSlow)
 			handlerThreads.emplace_back(Work, this, &lanes[1]);
 	}

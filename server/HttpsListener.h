@@ -4,7 +4,10 @@
 // nHandlerThreads calls at once (so it must allow that many), while the connection waits aside:
 // a request that waits for the disk holds up no other connection of its event loop. With a slow
 // lane (pfnSlow), the requests it names run on nHandlerThreads threads of their own besides, so
-// requests waiting for the disk never leave the quick ones without a handler.
+// requests waiting for the disk never leave the quick ones without a handler. With
+// bQuickAtOnce, the requests the slow lane does not name are answered on their event loop itself,
+// as soon as they have arrived: no hand-over to a handler thread and back, whose two thread
+// wake-ups each wait for a free CPU on a busy machine, and no handler threads for them at all.
 //
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
@@ -34,6 +37,7 @@ struct HttpsListenerOptions
 	int nWorkerThreads = 4;               // event loops
 	int nHandlerThreads = 8;              // handler calls at once (in each lane)
 	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
+	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
 	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;

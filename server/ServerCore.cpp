@@ -986,13 +986,18 @@ const Script* FindScript(const std::string& sPath)
 	const size_t nSuffix = sPath.size() > 5 ? sPath.size() - 4 : 0;
 	if (nSuffix <= 1 || sPath[0] != '/' || sPath.compare(nSuffix, 4, k_szScriptSuffix) != 0)
 		return nullptr;
-	const std::string sName = sPath.substr(1, nSuffix - 1);
+	const std::string_view sName = std::string_view(sPath).substr(1, nSuffix - 1);
 	for (const Script& script : k_aScripts)
 	{
 		if (sName == script.szName)
 			return &script;
 	}
 	return nullptr;
+}
+
+int ScriptIndex(const Script* pScript)
+{
+	return pScript ? static_cast<int>(pScript - k_aScripts) : -1;
 }
 
 // What a reply that was to say a write was kept says instead when the write was lost after all:
@@ -1182,8 +1187,12 @@ bool ServerCore::ReadsOnly(const ServerRequest& request) const
 {
 	if (StartsWith(request.sPath, k_szStoragePrefix))
 		return true;
-	const Script* pScript = FindScript(request.sPath);
-	return pScript && pScript->eAccess == Access::Read && sStorePath != ":memory:";
+	return ScriptReadsOnly(ScriptIndex(FindScript(request.sPath)));
+}
+
+bool ServerCore::ScriptReadsOnly(int nScript) const
+{
+	return nScript >= 0 && k_aScripts[nScript].eAccess == Access::Read && sStorePath != ":memory:";
 }
 
 struct ServerCore::Reader
@@ -1195,6 +1204,7 @@ struct ServerCore::Reader
 struct ServerCore::PendingWrite
 {
 	const ServerRequest* pRequest = nullptr;
+	int nScript = -1;   // as Handle found it
 	ServerResponse* pResponse = nullptr;
 	bool bDone = false;
 };
@@ -1213,24 +1223,27 @@ void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
 		return;
 	}
-	if (ReadsOnly(request))
+	// Found once, here: the route and any write waiting for the writer take it from this.
+	const int nScript = ScriptIndex(FindScript(sPath));
+	if (ScriptReadsOnly(nScript))
 	{
 		if (std::unique_ptr<Reader> pReader = TakeReader())
 		{
-			Route(request, pResponse, pReader->store, pReader->social);
+			Route(request, nScript, pResponse, pReader->store, pReader->social);
 			ReturnReader(std::move(pReader));
 			return;
 		}
 	}
-	HandleWrite(request, pResponse);
+	HandleWrite(request, nScript, pResponse);
 }
 
 // The first thread to find the writing connection free runs every write waiting for it, its own
 // among them; the others wait for their answers.
-void ServerCore::HandleWrite(const ServerRequest& request, ServerResponse* pResponse)
+void ServerCore::HandleWrite(const ServerRequest& request, int nScript, ServerResponse* pResponse)
 {
 	PendingWrite pending;
 	pending.pRequest = &request;
+	pending.nScript = nScript;
 	pending.pResponse = pResponse;
 	std::unique_lock<std::mutex> lock(writesMutex);
 	pendingWrites.push_back(&pending);
@@ -1258,12 +1271,12 @@ void ServerCore::RunWrites(const std::vector<PendingWrite*>& batch)
 {
 	if (batch.size() == 1)
 	{
-		Route(*batch[0]->pRequest, batch[0]->pResponse, store, social);
+		Route(*batch[0]->pRequest, batch[0]->nScript, batch[0]->pResponse, store, social);
 		return;
 	}
 	ServerStore::Group group(store);
 	for (PendingWrite* pWrite : batch)
-		Route(*pWrite->pRequest, pWrite->pResponse, store, social);
+		Route(*pWrite->pRequest, pWrite->nScript, pWrite->pResponse, store, social);
 	if (group.Commit())
 		return;
 	for (PendingWrite* pWrite : batch)
@@ -1298,7 +1311,7 @@ void ServerCore::ReturnReader(std::unique_ptr<Reader> pReader)
 	idleReaders.push_back(std::move(pReader));
 }
 
-void ServerCore::Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore,
+void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse* pResponse, ServerStore& routeStore,
 	SocialProvider& routeSocial)
 {
 	const std::string& sPath = request.sPath;
@@ -1319,12 +1332,12 @@ void ServerCore::Route(const ServerRequest& request, ServerResponse* pResponse, 
 		routeSocial.Handle(sPath.substr(std::string(k_szSocialPrefix).size()), fields, Now(), pResponse);
 		return;
 	}
-	const Script* pScript = FindScript(sPath);
-	if (!pScript)
+	if (nScript < 0)
 	{
 		PlainError(pResponse, 404);
 		return;
 	}
+	const Script* pScript = &k_aScripts[nScript];
 	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
 	if (request.sMethod != "POST")
 	{

@@ -69,9 +69,12 @@ private:
 	// One request waiting for the writing connection.
 	struct PendingWrite;
 
+	// A script is named by its place in the core's table, -1 for none.
 	bool ReadsOnly(const ServerRequest& request) const;
-	void Route(const ServerRequest& request, ServerResponse* pResponse, ServerStore& routeStore, SocialProvider& routeSocial);
-	void HandleWrite(const ServerRequest& request, ServerResponse* pResponse);
+	bool ScriptReadsOnly(int nScript) const;
+	void Route(const ServerRequest& request, int nScript, ServerResponse* pResponse, ServerStore& routeStore,
+		SocialProvider& routeSocial);
+	void HandleWrite(const ServerRequest& request, int nScript, ServerResponse* pResponse);
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
 	void ReturnReader(std::unique_ptr<Reader> pReader);

@@ -24,7 +24,7 @@ enum ServerStore::Statement : int
 	eCountPosts, eCountChallenges, eSetSocialSecret, eGetSocialSecret,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
-	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau,
+	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau, eStoreBytes,
 	eStatementCount
 };
 
@@ -160,6 +160,8 @@ const char* const k_aszStatements[] = {
 	"INSERT INTO video_views(user_id, video_id, viewed) VALUES(?1, ?2, ?3)",
 	"INSERT INTO sessions(user_id, session_count, session_time, date, received) VALUES(?1, ?2, ?3, ?4, ?5)",
 	"INSERT INTO dau(user_id, platform, seen) VALUES(?1, ?2, ?3)",
+	// eStoreBytes: asked before every new row; prepared once rather than parsed each time.
+	"SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
@@ -1052,11 +1054,11 @@ int64_t ServerStore::SizeBytes()
 	if (!pDb)
 		return 0;
 	int64_t nBytes = 0;
-	sqlite3_stmt* pPages = nullptr;
-	if (sqlite3_prepare_v2(pDb, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
-			&pPages, nullptr) == SQLITE_OK && sqlite3_step(pPages) == SQLITE_ROW)
-		nBytes = sqlite3_column_int64(pPages, 0);
-	sqlite3_finalize(pPages);
+	{
+		Query pages(Prepared(eStoreBytes));
+		if (pages.Row())
+			nBytes = pages.ColumnInt(0);
+	}
 	struct stat info;
 	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
 		nBytes += static_cast<int64_t>(info.st_size);

@@ -2,6 +2,7 @@
 #include "server/DataFolder.h"
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
+#include "server/ServerHeap.h"
 #include "server/ServerConfig.h"
 #include "server/ServerCore.h"
 
@@ -266,12 +267,14 @@ int Serve(const Options& options)
 		std::fprintf(stderr, "zembra-server: %s\n", sError.c_str());
 		return 1;
 	}
+	ServerHeap_KeepFreedMemory();
 	ServerCore core;
 	if (!core.Initialise(CoreSetup(options, keys)))
 		return 1;
 	HttpsListenerOptions listenerOptions = options.listener;
 	listenerOptions.nPort = options.nPort;
 	listenerOptions.pfnSlow = ServerCore::TakesWriter;
+	listenerOptions.bQuickAtOnce = true;
 	HttpsListener listener;
 	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))
 		return 1;

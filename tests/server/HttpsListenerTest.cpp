@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -621,6 +623,89 @@ TEST(HttpsListenerHandlers, RequestsThatWaitLeaveTheQuickOnesAHandler)
 		client.join();
 	for (const CurlResult& result : slow)
 		EXPECT_EQ(result.nStatus, 200);
+}
+
+// Where each path was classified (on its event loop) and handled, by thread.
+struct ThreadsSeen
+{
+	std::mutex mutex;
+	std::map<std::string, std::thread::id> classified, handled;
+	HeldHandler held;
+};
+
+bool SlowPathSeen(const ServerRequest& request, void* pUser)
+{
+	auto* pSeen = static_cast<ThreadsSeen*>(pUser);
+	std::lock_guard<std::mutex> lock(pSeen->mutex);
+	pSeen->classified[request.sPath] = std::this_thread::get_id();
+	return request.sPath == "/slow.php";
+}
+
+void HandlerSeen(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
+{
+	auto* pSeen = static_cast<ThreadsSeen*>(pUser);
+	{
+		std::lock_guard<std::mutex> lock(pSeen->mutex);
+		pSeen->handled[request.sPath] = std::this_thread::get_id();
+	}
+	HoldingHandler(request, pResponse, &pSeen->held);
+}
+
+// With quick requests answered at once, a quick request is handled on the event loop that read it,
+// not handed to a thread and back; the slow lane still has threads of its own, and a quick request
+// is answered while every one of them is held.
+TEST(HttpsListenerHandlers, QuickRequestsAreAnsweredOnTheirEventLoop)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	ThreadsSeen seen;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nHandlerThreads = 1;
+	options.pfnSlow = SlowPathSeen;
+	options.bQuickAtOnce = true;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HandlerSeen, &seen));
+	CurlResult slow;
+	std::thread slowClient([&] { slow = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
+	for (int i = 0; i < 1000 && seen.held.nHeld == 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	ASSERT_EQ(seen.held.nHeld.load(), 1);
+	const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
+	EXPECT_EQ(fast.nStatus, 200);
+	EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+	EXPECT_EQ(seen.held.nHeld.load(), 1);
+	seen.held.bRelease = true;
+	slowClient.join();
+	EXPECT_EQ(slow.nStatus, 200);
+	listener.Finalise();
+	std::lock_guard<std::mutex> lock(seen.mutex);
+	ASSERT_EQ(seen.handled.count("/fast.php"), 1u);
+	ASSERT_EQ(seen.handled.count("/slow.php"), 1u);
+	EXPECT_EQ(seen.handled["/fast.php"], seen.classified["/fast.php"]);
+	EXPECT_NE(seen.handled["/slow.php"], seen.classified["/slow.php"]);
+}
+
+// Without it, every request is handed to a handler thread (the listener's default).
+TEST(HttpsListenerHandlers, ByDefaultEveryRequestIsHandedToAHandlerThread)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	ThreadsSeen seen;
+	seen.held.bRelease = true;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.pfnSlow = SlowPathSeen;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HandlerSeen, &seen));
+	for (const char* szPath : {"/fast.php", "/slow.php"})
+		EXPECT_EQ(Fetch(BaseUrl(listener) + szPath, pems.sCaCertificate).nStatus, 200);
+	listener.Finalise();
+	std::lock_guard<std::mutex> lock(seen.mutex);
+	for (const char* szPath : {"/fast.php", "/slow.php"})
+	{
+		ASSERT_EQ(seen.handled.count(szPath), 1u) << szPath;
+		EXPECT_NE(seen.handled[szPath], seen.classified[szPath]) << szPath;
+	}
 }
 
 // Stopping waits for the handler calls under way, which still answer, and ends promptly after.

@@ -131,6 +131,34 @@ TEST(HttpsListenerThreads, TwoLanesEachAnswerTheirOwnClients)
 	EXPECT_LE(calls.nMostAtOnce.load(), 2 * options.nHandlerThreads);
 }
 
+// The quick requests answered on the event loops while the slow lane's threads answer theirs:
+// each answer still reaches its own client, and the slow lane alone is ever handed over.
+TEST(HttpsListenerThreads, QuickRequestsAtOnceBesideTheSlowLane)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
+	Calls calls;
+	HttpsListener listener;
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 2;
+	options.nHandlerThreads = 2;
+	options.pfnSlow = OddClientsAreSlow;
+	options.bQuickAtOnce = true;
+	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, EchoAfterAWhile, &calls));
+	const int k_nClients = 8, k_nRequests = 10;
+	std::atomic<int> nRight{0};
+	std::vector<std::thread> clients;
+	for (int i = 0; i < k_nClients; ++i)
+		clients.emplace_back([&, i] { nRight += RunClient(listener.GetPort(), pems.sCaCertificate, i, k_nRequests); });
+	for (std::thread& client : clients)
+		client.join();
+	listener.Finalise();
+	EXPECT_EQ(nRight.load(), k_nClients * k_nRequests);
+	EXPECT_EQ(calls.nCalls.load(), k_nClients * k_nRequests);
+	// Two event loops and two slow handlers.
+	EXPECT_LE(calls.nMostAtOnce.load(), options.nWorkerThreads + options.nHandlerThreads);
+}
+
 TEST(HttpsListenerThreads, StopsWhileClientsAreStillSending)
 {
 	LocalCaPems pems;

@@ -1,0 +1,86 @@
+#include "server/ServerHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// The settings change the whole process, so each case runs in a child of its own and the other
+// tests keep the C library's defaults.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR 1
+#endif
+#endif
+
+#ifndef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
+// The C library's own starting bounds, which an earlier test in this process may have moved (it
+// raises them as large mapped blocks are freed).
+void StartAsAFreshProcess()
+{
+	mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+// A request's worth of blocks taken and freed on a thread of its own (a heap of its own), as a
+// read connection's pages are; what the process holds from the kernel afterwards, less before.
+long long KeptAfterARequest()
+{
+	const size_t nBefore = mallinfo2().arena;
+	std::thread([] {
+		std::vector<char*> blocks;
+		for (int i = 0; i < 1024; ++i)
+		{
+			char* volatile pBlock = static_cast<char*>(std::malloc(4096));
+			pBlock[0] = 1;
+			blocks.push_back(static_cast<char*>(pBlock));
+		}
+		for (char* p : blocks)
+			std::free(p);
+	}).join();
+	return static_cast<long long>(mallinfo2().arena) - static_cast<long long>(nBefore);
+}
+
+// Whether a body of a megabyte, the largest the listener takes, is mapped on its own.
+bool MapsAMegabyteOnItsOwn()
+{
+	const size_t nBefore = mallinfo2().hblks;
+	// Written through, so the compiler cannot drop the pair of calls.
+	char* volatile p = static_cast<char*>(std::malloc(1u << 20));
+	p[0] = 1;
+	const bool bOwn = mallinfo2().hblks > nBefore;
+	std::free(p);
+	return bOwn;
+}
+#endif
+
+TEST(ServerHeap, FreedRequestMemoryStaysForTheNextRequests)
+{
+#ifdef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
+	GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+#else
+	// Without the settings, the C library hands the thread's freed heap back at once.
+	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(KeptAfterARequest() < (1 << 20) ? 0 : 1)), ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && KeptAfterARequest() >= (3 << 20) ? 0 : 1)),
+		::testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(ServerHeap, BodiesComeFromTheHeapsNotMappingsOfTheirOwn)
+{
+#ifdef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
+	GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+#else
+	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(MapsAMegabyteOnItsOwn() ? 0 : 1)), ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && !MapsAMegabyteOnItsOwn() ? 0 : 1)),
+		::testing::ExitedWithCode(0), "");
+#endif
+}
+}
