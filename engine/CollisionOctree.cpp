@@ -575,6 +575,9 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
 	float fLoose = 3.0f * fHalf;
 	float fMin = 0.0f, fMax = 1.0f;
+	// Every axis is judged before the one decision: the range only narrows, so a miss found at one
+	// axis stays a miss, and a branch per axis mispredicted more often than not.
+	bool bMiss = false;
 	for (int i = 0; i < 3; ++i)
 	{
 		FindForLineRecursiveData::Axis const& axis = data.aAxis[i];
@@ -585,16 +588,15 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 			float fDistance = fCentre - axis.fStart;
 			float fNear = (fDistance - fSign * fLoose) * axis.fInverseDelta;
 			float fFar = (fDistance + fSign * fLoose) * axis.fInverseDelta;
-			if (fMax < fNear || fMin > fFar)
-				return;
-			if (fNear > fMin)
-				fMin = fNear;
-			if (fFar < fMax)
-				fMax = fFar;
+			bMiss |= (fMax < fNear) | (fMin > fFar);
+			fMin = fNear > fMin ? fNear : fMin;
+			fMax = fFar < fMax ? fFar : fMax;
 		}
-		else if (std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose)
-			return;
+		else
+			bMiss |= std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose;
 	}
+	if (bMiss)
+		return;
 	for (SpaceDivisionObject* p = pNode->pItems; p;)
 	{
 		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;

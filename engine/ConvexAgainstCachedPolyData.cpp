@@ -371,9 +371,14 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 	}
 }
 
+float Larger(float a, float b)
+{
+	return a > b ? a : b;
+}
+
 float LargestSize(Vec3 const& v)
 {
-	return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z)));
+	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
 }
 
 // The box of the hull's vertices at both ends of the step, exactly as transformed.
@@ -382,24 +387,28 @@ struct HullSpan
 	Vec3 v3Centre;
 	Vec3 v3HalfExtent;
 	float fScale;  // the largest coordinate's size, for the rounding allowance
+	bool bFinite;  // false when a vertex is not a finite point: nothing is then judged from the box
 };
 
 HullSpan HullSpan_Of(int32_t nNumVertices)
 {
 	Vec3 v3Low = s_pv3TransformedPositionListA[0];
 	Vec3 v3High = v3Low;
+	float fCheck = 0.0f;
 	for (Vec3 const* pList : {s_pv3TransformedPositionListA, s_pv3EndTransformedPositionListA})
 	{
 		for (int32_t i = 0; i < nNumVertices; ++i)
 		{
 			v3Low = Min(v3Low, pList[i]);
 			v3High = Max(v3High, pList[i]);
+			fCheck += (pList[i].x + pList[i].y + pList[i].z) * 0.0f;
 		}
 	}
 	HullSpan span;
 	span.v3Centre = (v3Low + v3High) * 0.5f;
 	span.v3HalfExtent = (v3High - v3Low) * 0.5f;
-	span.fScale = std::fmax(LargestSize(v3Low), LargestSize(v3High));
+	span.fScale = Larger(LargestSize(v3Low), LargestSize(v3High));
+	span.bFinite = fCheck == 0.0f;
 	return span;
 }
 
@@ -414,7 +423,7 @@ bool HullSpan_IsAbove(HullSpan const& span, CachedPolygon const* pPolygon)
 	float fLowest = Np.Dot(span.v3Centre - v0) - (std::fabs(Np.x) * span.v3HalfExtent.x +
 		std::fabs(Np.y) * span.v3HalfExtent.y + std::fabs(Np.z) * span.v3HalfExtent.z);
 	float fAllowance = k_fHullReachGrow + 1e-5f * (span.fScale + LargestSize(v0));
-	return fLowest > fAllowance;
+	return span.bFinite && fLowest > fAllowance;
 }
 
 // A box-layout block really has the eight corners and six quads the box path reads.

@@ -184,6 +184,73 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 	delete pWorld;
 }
 
+// Flat ground of n x n square cells of the given side (two triangles each) around the origin.
+VL::CollisionObjectAABBMesh* MakeFlatMesh(int nCells, float fCell)
+{
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise((nCells + 1) * (nCells + 1), 2 * nCells * nCells, 6 * nCells * nCells);
+	for (int i = 0; i <= nCells; ++i)
+		for (int j = 0; j <= nCells; ++j)
+			pMesh->AddVertex(Vec3(fCell * (float)(i - nCells / 2), 0.0f, fCell * (float)(j - nCells / 2)));
+	for (int i = 0; i < nCells; ++i)
+		for (int j = 0; j < nCells; ++j)
+		{
+			int32_t n = i * (nCells + 1) + j;
+			int32_t const pnA[3] = {n, n + nCells + 1, n + nCells + 2};
+			int32_t const pnB[3] = {n, n + nCells + 2, n + 1};
+			pMesh->AddPolygon(3, pnA, 0u);
+			pMesh->AddPolygon(3, pnB, 0u);
+		}
+	pMesh->BuildTree();
+	return pMesh;
+}
+
+// A capsule well above flat ground that spins about its own axis does not move, but the ground's
+// vertices move round it relative to it, up past its side: the swept vertex tests meet it although
+// its axis stays higher than the ground by more than its radius at both ends of the step.
+TEST_F(CachedPolyDataCull, CapsulesSpinningOverGroundGiveTheSameContacts)
+{
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	VL::CollisionObjectAABBMesh* pMesh = MakeFlatMesh(16, 0.25f);
+	std::mt19937 random(31337);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	int nContacts = 0;
+	constexpr int k_nCases = 1500;
+	for (int nCase = 0; nCase < k_nCases; ++nCase)
+	{
+		float fRadius = 0.03f + 0.1f * unit(random);
+		auto* pCombo = new VL::CollisionObjectCombo();
+		auto* pCapsule = new VL::CollisionObjectCapsule();
+		pCapsule->Set(Vec3(-0.3f, 0.0f, 0.0f), Vec3(0.3f, 0.0f, 0.0f), fRadius);
+		pCombo->AddCollisionObject(pCapsule);
+		pCapsule->Release();
+		MFrame frame0;
+		frame0.m33Rotation.SetRotation(Vec3(0, 1, 0), 6.2831853f * unit(random));
+		// Higher than the ground by more than the radius and the cut's allowance.
+		frame0.v3Translation = Vec3(3.0f * unit(random) - 1.5f, fRadius + 0.012f + 0.03f * unit(random),
+			3.0f * unit(random) - 1.5f);
+		MFrame frame1 = frame0;
+		MFrame spin;
+		spin.m33Rotation.SetRotation(Vec3(1, 0, 0), (nCase % 2 == 0 ? 1.0f : -1.0f) * 3.0f * unit(random));
+		frame1.m33Rotation = spin.m33Rotation * frame0.m33Rotation;
+
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		nContacts += (int)off.size();
+		pCombo->Release();
+	}
+	EXPECT_GT(nContacts, k_nCases / 4);
+	pMesh->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
 // Flat ground tiled with L-shaped hexagons of side 2 and arm 0.5, each turned by a quarter more than
 // the last: every arm lies outside the line of its inner edge, so a sphere over an arm is outside
 // one of its polygon's edge lines and still touches that polygon's edges.
@@ -259,26 +326,6 @@ TEST_F(CachedPolyDataCull, SpheresOverConcavePolygonsGiveTheSameContacts)
 	delete pWorld;
 }
 
-// Flat ground of n x n square cells of the given side (two triangles each) around the origin.
-VL::CollisionObjectAABBMesh* MakeFlatMesh(int nCells, float fCell)
-{
-	auto* pMesh = new VL::CollisionObjectAABBMesh();
-	pMesh->Initialise((nCells + 1) * (nCells + 1), 2 * nCells * nCells, 6 * nCells * nCells);
-	for (int i = 0; i <= nCells; ++i)
-		for (int j = 0; j <= nCells; ++j)
-			pMesh->AddVertex(Vec3(fCell * (float)(i - nCells / 2), 0.0f, fCell * (float)(j - nCells / 2)));
-	for (int i = 0; i < nCells; ++i)
-		for (int j = 0; j < nCells; ++j)
-		{
-			int32_t n = i * (nCells + 1) + j;
-			int32_t const pnA[3] = {n, n + nCells + 1, n + nCells + 2};
-			int32_t const pnB[3] = {n, n + nCells + 2, n + 1};
-			pMesh->AddPolygon(3, pnA, 0u);
-			pMesh->AddPolygon(3, pnB, 0u);
-		}
-	pMesh->BuildTree();
-	return pMesh;
-}
 
 struct BoardGround
 {
