@@ -47,14 +47,14 @@ Array<int32_t> s_tmp2;       // the stable partition's gathering space
 // Below this a direction component counts as parallel to the axis' slabs.
 constexpr float k_fParallelDirection = 0.01f;
 
+// The three axes are judged together rather than one after another: which axis separates two boxes
+// changes from node to node, and a branch per axis mispredicted more often than not.
 bool BoxesOverlap(AABB const& q, AABB const& b)
 {
-	for (int a = 0; a < 3; ++a)
-	{
-		if (std::fabs(q.v3Centre[a] - b.v3Centre[a]) - q.v3HalfExtent[a] - b.v3HalfExtent[a] > 0.0f)
-			return false;
-	}
-	return true;
+	bool bApartX = std::fabs(q.v3Centre.x - b.v3Centre.x) - q.v3HalfExtent.x - b.v3HalfExtent.x > 0.0f;
+	bool bApartY = std::fabs(q.v3Centre.y - b.v3Centre.y) - q.v3HalfExtent.y - b.v3HalfExtent.y > 0.0f;
+	bool bApartZ = std::fabs(q.v3Centre.z - b.v3Centre.z) - q.v3HalfExtent.z - b.v3HalfExtent.z > 0.0f;
+	return !(bApartX | bApartY | bApartZ);
 }
 
 void FillCount(Array<int32_t>& list, int32_t n)
@@ -291,6 +291,9 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
 }
 
+// The range only narrows from axis to axis, so it is judged once, after all three: the same answer
+// as stopping at the first axis that empties it, without a branch per axis that mispredicted more
+// often than not. The range is only used when it is not empty.
 bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
 {
 	for (int a = 0; a < 3; ++a)
@@ -308,8 +311,6 @@ bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const
 			float tFar = (fCentre + fSign * fHalf - s) * e;
 			t0 = t0 < tNear ? tNear : t0;
 			t1 = t1 > tFar ? tFar : t1;
-			if (t0 > t1)
-				return false;
 		}
 		else
 		{
@@ -321,7 +322,7 @@ bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const
 				return false;
 		}
 	}
-	return true;
+	return !(t0 > t1);
 }
 
 void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t c, float t0, float t1) const

@@ -115,6 +115,62 @@ void SideAgainstPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyD
 	}
 }
 
+float Larger(float a, float b)
+{
+	return a > b ? a : b;
+}
+
+float Smaller(float a, float b)
+{
+	return a < b ? a : b;
+}
+
+float LargestSize(Vec3 const& v)
+{
+	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// Whether the side can touch nothing of the polygon, judged by heights over its plane alone: the
+// axis stays higher than every vertex by more than r at both ends of the step (so does the swept
+// axis, which lies between them, against every edge point, which lies between two vertices), and
+// every vertex's relative chord, from the vertex to frame0(frame1^-1(vertex)), stays lower than the
+// start axis by more than r. The chord's far end has the height n'.(v - t1) + N.(t0 - v0), n' the
+// normal turned by frame1 after frame0^-1, so no vertex is moved. fAllowance holds r, the side
+// tests' own margin and the rounding of positions as large as the capsule's and the frames'; the
+// polygon's own size is added here. A truck riding over the ground takes this way for the polygons
+// near it.
+bool SideIsClear(CollisionObjectCachedPolyData::Polygon const* pPolygon, Vec3 const* pv3Axis, float fAllowance,
+	MFrame const& frame0, MFrame const& frame1, bool bMoving)
+{
+	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
+	Vec3 const& N = pPolygon->v3Normal;
+	Vec3 const& v0 = pVertices[0].v3Position;
+	float pfHeights[4];
+	for (int32_t i = 0; i < 4; ++i)
+		pfHeights[i] = N.Dot(pv3Axis[i] - v0);
+	float fLowestAxis = Smaller(Smaller(pfHeights[0], pfHeights[1]), Smaller(pfHeights[2], pfHeights[3]));
+	float fTop = fLowestAxis - fAllowance - 1e-5f * LargestSize(v0);
+	// A height that is not a number (a broken frame) is never taken for clear.
+	if (!(fTop > 0.0f) || std::isnan(pfHeights[0] + pfHeights[1] + pfHeights[2] + pfHeights[3]))
+		return false;
+	Vec3 v3Turned;
+	float fOffset = 0.0f;
+	if (bMoving)
+	{
+		v3Turned = frame1.Rotate(frame0.InverseRotate(N));
+		fOffset = N.Dot(frame0.v3Translation - v0);
+	}
+	for (int32_t k = 0; k < pPolygon->nNumVertices; ++k)
+	{
+		Vec3 const& v = pVertices[k].v3Position;
+		if (!(N.Dot(v - v0) < fTop))
+			return false;
+		if (bMoving && !(v3Turned.Dot(v - frame1.v3Translation) + fOffset < fTop))
+			return false;
+	}
+	return true;
+}
+
 // The reach of the side. Its piercing, edge and static vertex contacts lie within r of the axis at
 // its start or along its straight sweep to the end. The swept vertex test is looser: it moves each
 // vertex v on the chord to M v = frame0(frame1^-1(v)), which under a turn passes closer to the axis
@@ -167,6 +223,11 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	CachedPolyDataReach reachA = CachedPolyDataReach_Of(pv3PathA, 2, r);
 	CachedPolyDataReach reachB = CachedPolyDataReach_Of(pv3PathB, 2, r);
 	CachedPolyDataReach sideReach = SideReach(P0, Q0, P1, Q1, r, frame0, frame1, pCallData->bMoving);
+	Vec3 const pv3Axis[4] = {P0, Q0, P1, Q1};
+	float fScale = Larger(LargestSize(frame0.v3Translation), LargestSize(frame1.v3Translation));
+	for (Vec3 const& v : pv3Axis)
+		fScale = Larger(fScale, LargestSize(v));
+	float fAllowance = r + 0.01f + 1e-5f * fScale;
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
@@ -181,7 +242,8 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 			SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0);
 		if (CachedPolyDataReach_Meets(reachB, box))
 			SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0);
-		if (CachedPolyDataReach_Meets(sideReach, box))
+		if (CachedPolyDataReach_Meets(sideReach, box) &&
+			!(g_bCachedPolyDataCull && SideIsClear(pPolygon, pv3Axis, fAllowance, frame0, frame1, pCallData->bMoving)))
 			SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);

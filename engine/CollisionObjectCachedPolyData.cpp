@@ -61,11 +61,4 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 	return true;
 }
 
-CollisionObjectCachedPolyData::Polygon const* CollisionObjectCachedPolyData::GetNextPolygon(
-	Polygon const* pPolygon) const
-{
-	int32_t nOffset = (int32_t)(reinterpret_cast<uint8_t const*>(pPolygon) - buffer.GetData()) + pPolygon->GetByteSize();
-	return nOffset < nUsedBytes ? GetPolygonAt(nOffset) : nullptr;
-}
-
 } // namespace VL

@@ -80,7 +80,11 @@ public:
 	int32_t GetNumPolygons() const { return nNumPolygons; }
 	// Walks the cached polygons: the first (null when empty), then each next (null after the last).
 	Polygon const* GetFirstPolygon() const { return nUsedBytes > 0 ? GetPolygonAt(0) : nullptr; }
-	Polygon const* GetNextPolygon(Polygon const* pPolygon) const;
+	Polygon const* GetNextPolygon(Polygon const* pPolygon) const
+	{
+		int32_t nOffset = (int32_t)(reinterpret_cast<uint8_t const*>(pPolygon) - buffer.GetData()) + pPolygon->GetByteSize();
+		return nOffset < nUsedBytes ? GetPolygonAt(nOffset) : nullptr;
+	}
 
 	// The polygon's box, worked out once when it was added, so that every child of a compound can
 	// compare it with its own reach without going over the vertices again.

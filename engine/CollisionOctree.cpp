@@ -543,29 +543,60 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
 	FindForLineRecursiveData const& data) const
 {
+	// A node without items of its own and with one child only would just cull: the child's loose
+	// cube (+/- 2h around this centre) lies inside this one with a margin of h on every side, far
+	// above the rounding of the test, so a segment that meets the child passes here too. Such nodes
+	// are passed through untested: the chain of them above a lone park body was most of a cast's walk.
+	Vec3 v3Centre = v3NodeCentre;
+	while (pNode->pItems == nullptr && pNode->nChildCount == 1)
+	{
+		Node** ppChildren = Children(pNode);
+		int nOctant = 0;
+		Node* pChild = nullptr;
+		if (pNode->nFlags & k_nNodeFull)
+		{
+			while (nOctant < 8 && ppChildren[nOctant] == nullptr)
+				++nOctant;
+			if (nOctant < 8)
+				pChild = ppChildren[nOctant];
+		}
+		else
+		{
+			nOctant = int(pNode->nChildOctant);
+			pChild = ppChildren[0];
+		}
+		if (pChild == nullptr)
+			return;
+		fHalf *= 0.5f;
+		v3Centre = Vec3(v3Centre.x + ((nOctant & 4) ? fHalf : -fHalf), v3Centre.y + ((nOctant & 2) ? fHalf : -fHalf),
+			v3Centre.z + ((nOctant & 1) ? fHalf : -fHalf));
+		pNode = pChild;
+	}
 	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
 	float fLoose = 3.0f * fHalf;
 	float fMin = 0.0f, fMax = 1.0f;
+	// Every axis is judged before the one decision: the range only narrows, so a miss found at one
+	// axis stays a miss, and a branch per axis mispredicted more often than not.
+	bool bMiss = false;
 	for (int i = 0; i < 3; ++i)
 	{
 		FindForLineRecursiveData::Axis const& axis = data.aAxis[i];
-		float fCentre = Component(v3NodeCentre, i);
+		float fCentre = Component(v3Centre, i);
 		if (axis.nUsable)
 		{
 			float fSign = std::signbit(axis.fInverseDelta) ? -1.0f : 1.0f;
 			float fDistance = fCentre - axis.fStart;
 			float fNear = (fDistance - fSign * fLoose) * axis.fInverseDelta;
 			float fFar = (fDistance + fSign * fLoose) * axis.fInverseDelta;
-			if (fMax < fNear || fMin > fFar)
-				return;
-			if (fNear > fMin)
-				fMin = fNear;
-			if (fFar < fMax)
-				fMax = fFar;
+			bMiss |= (fMax < fNear) | (fMin > fFar);
+			fMin = fNear > fMin ? fNear : fMin;
+			fMax = fFar < fMax ? fFar : fMax;
 		}
-		else if (std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose)
-			return;
+		else
+			bMiss |= std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose;
 	}
+	if (bMiss)
+		return;
 	for (SpaceDivisionObject* p = pNode->pItems; p;)
 	{
 		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
@@ -577,9 +608,9 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 	float fChildHalf = fHalf * 0.5f;
 	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
 		Vec3 v3ChildCentre(
-			v3NodeCentre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
-			v3NodeCentre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
-			v3NodeCentre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
+			v3Centre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
+			v3Centre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
+			v3Centre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
 		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
 	});
 }

@@ -371,6 +371,61 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 	}
 }
 
+float Larger(float a, float b)
+{
+	return a > b ? a : b;
+}
+
+float LargestSize(Vec3 const& v)
+{
+	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
+}
+
+// The box of the hull's vertices at both ends of the step, exactly as transformed.
+struct HullSpan
+{
+	Vec3 v3Centre;
+	Vec3 v3HalfExtent;
+	float fScale;  // the largest coordinate's size, for the rounding allowance
+	bool bFinite;  // false when a vertex is not a finite point: nothing is then judged from the box
+};
+
+HullSpan HullSpan_Of(int32_t nNumVertices)
+{
+	Vec3 v3Low = s_pv3TransformedPositionListA[0];
+	Vec3 v3High = v3Low;
+	float fCheck = 0.0f;
+	for (Vec3 const* pList : {s_pv3TransformedPositionListA, s_pv3EndTransformedPositionListA})
+	{
+		for (int32_t i = 0; i < nNumVertices; ++i)
+		{
+			v3Low = Min(v3Low, pList[i]);
+			v3High = Max(v3High, pList[i]);
+			fCheck += (pList[i].x + pList[i].y + pList[i].z) * 0.0f;
+		}
+	}
+	HullSpan span;
+	span.v3Centre = (v3Low + v3High) * 0.5f;
+	span.v3HalfExtent = (v3High - v3Low) * 0.5f;
+	span.fScale = Larger(LargestSize(v3Low), LargestSize(v3High));
+	span.bFinite = fCheck == 0.0f;
+	return span;
+}
+
+// Whether every hull vertex stays above the polygon's plane at both ends of the step, judged from
+// their box with room for the rounding of both sides. The general path then finds nothing: no vertex
+// below or passing through, every vertex on the upper side, so no edge is tried. A deck riding over
+// the ground polygons around it takes this way.
+bool HullSpan_IsAbove(HullSpan const& span, CachedPolygon const* pPolygon)
+{
+	Vec3 const& Np = pPolygon->v3Normal;
+	Vec3 const& v0 = pPolygon->GetVertices()[0].v3Position;
+	float fLowest = Np.Dot(span.v3Centre - v0) - (std::fabs(Np.x) * span.v3HalfExtent.x +
+		std::fabs(Np.y) * span.v3HalfExtent.y + std::fabs(Np.z) * span.v3HalfExtent.z);
+	float fAllowance = k_fHullReachGrow + 1e-5f * (span.fScale + LargestSize(v0));
+	return span.bFinite && fLowest > fAllowance;
+}
+
 // A box-layout block really has the eight corners and six quads the box path reads.
 bool HasBoxLayout(CollisionObjectConvex::Data const& data)
 {
@@ -424,6 +479,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 		CachedPolyDataReach_Union(CachedPolyDataReach_Of(s_pv3TransformedPositionListA, nNumHullVertices, k_fHullReachGrow),
 			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
+	HullSpan span = HullSpan_Of(nNumHullVertices);
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
@@ -437,7 +493,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			continue;
 		if (bBoxPath)
 			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
-		else
+		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
 	}
 	s_nNumEdgeCollisions = 0;

@@ -31,6 +31,19 @@ bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex
 	return pv3OtherEnd == nullptr || (c0 - *pv3OtherEnd).Dot(c0 - v3Vertex) <= 0.0f;
 }
 
+// Whether no vertex of the polygon lies outside the line of its edge k by more than 0.001.
+bool IsInsideEdge(CollisionObjectCachedPolyData::Vertex const* pVertices, int32_t nNumVertices, int32_t k)
+{
+	Vec3 const& en = pVertices[k].v3EdgeNormal;
+	Vec3 const& v3Edge = pVertices[k].v3Position;
+	for (int32_t j = 0; j < nNumVertices; ++j)
+	{
+		if (!(en.Dot(pVertices[j].v3Position - v3Edge) >= -0.001f))
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow)
@@ -149,16 +162,24 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	// margins, at both ends of its path and so all along it, can hit no edge and no vertex (every
 	// swept hit lies within r + 0.001 of the path): only the face is left. A wheel rolling on the
 	// middle of a big ground polygon takes this way.
+	// Early reject: a centre that stays outside one edge's line by more than that, at both ends,
+	// is farther than r + 0.004 from every point of the polygon all along its path (when no vertex
+	// lies outside that line, as in every convex polygon): no face, edge or vertex hit. Every neighbour of the polygon under a wheel (on flat ground they share its plane,
+	// so the path crosses their plane too) takes this way.
 	if (g_bCachedPolyDataCull)
 	{
-		float fClear = -(r + k_fReachMargin);
-		bool bClear = true;
-		for (int32_t k = 0; k < nNumVertices && bClear; ++k)
+		float fClear = r + k_fReachMargin;
+		bool bInsideAll = true;
+		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
 			Vec3 const& en = pVertices[k].v3EdgeNormal;
-			bClear = en.Dot(v(k) - c0) < fClear && en.Dot(v(k) - c1) < fClear;
+			float s0 = en.Dot(v(k) - c0);
+			float s1 = en.Dot(v(k) - c1);
+			if (s0 > fClear && s1 > fClear && IsInsideEdge(pVertices, nNumVertices, k))
+				return;
+			bInsideAll = bInsideAll && s0 < -fClear && s1 < -fClear;
 		}
-		if (bClear)
+		if (bInsideAll)
 		{
 			CollisionShared_NewContactWithComplex(pCallData, c0 - N * r, N, 0.0f, t, w);
 			return;
@@ -260,6 +281,9 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	constexpr int32_t k_nMaxPlaced = 16;
 	bool bPlaced = nNumLines <= k_nMaxPlaced;
 	Vec3 pv3Ends[2 * k_nMaxPlaced];
+	// Each placed line's own reach: the board's rays stand under its four wheels, far apart next to
+	// the polygons under one of them.
+	CachedPolyDataReach pLineReaches[k_nMaxPlaced];
 	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
 	if (bPlaced)
 	{
@@ -267,18 +291,22 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		{
 			pv3Ends[2 * i] = frame0.Transform(lineList.lines[i].v3Start);
 			pv3Ends[2 * i + 1] = frame0.Transform(lineList.lines[i].v3End);
+			pLineReaches[i] = CachedPolyDataReach_Of(pv3Ends + 2 * i, 2, 0.0f);
 		}
 		// A hit lies on a line, inside its polygon.
 		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
 	}
 	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 	{
-		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
+		if (!CachedPolyDataReach_Meets(reach, box))
 			continue;
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
 		for (int32_t i = 0; i < nNumLines; ++i)
 		{
+			if (bPlaced && !CachedPolyDataReach_Meets(pLineReaches[i], box))
+				continue;
 			Vec3 s = bPlaced ? pv3Ends[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
 			Vec3 e = bPlaced ? pv3Ends[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
 			float dE = N.Dot(e - pVertices[0].v3Position);

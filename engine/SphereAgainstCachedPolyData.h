@@ -21,7 +21,9 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame
 // for the ray, hull and swept tests. For a sphere's static pass it is at most a disallowed edge of
 // that polygon, which no candidate of the child can match (every candidate lies within the reach):
 // contacts and their order stay the same as long as a disallow list does not fill up (32 entries,
-// counted in g_narrowPhaseDrops when it does). Tests clear this flag to compare the two.
+// counted in g_narrowPhaseDrops when it does). The same flag switches the cuts within a child: each
+// wheel ray's own reach, a swept sphere's early accept and reject (well inside every edge, well
+// outside one), and a hull that stays above a polygon's plane. Tests clear it to compare the two.
 extern bool g_bCachedPolyDataCull;
 
 // Mesh-space box of everything a child's test can touch, as min and max corners.

@@ -205,6 +205,128 @@ VL::CollisionObjectAABBMesh* MakeFlatMesh(int nCells, float fCell)
 	return pMesh;
 }
 
+// A capsule well above flat ground that spins about its own axis does not move, but the ground's
+// vertices move round it relative to it, up past its side: the swept vertex tests meet it although
+// its axis stays higher than the ground by more than its radius at both ends of the step.
+TEST_F(CachedPolyDataCull, CapsulesSpinningOverGroundGiveTheSameContacts)
+{
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	VL::CollisionObjectAABBMesh* pMesh = MakeFlatMesh(16, 0.25f);
+	std::mt19937 random(31337);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	int nContacts = 0;
+	constexpr int k_nCases = 1500;
+	for (int nCase = 0; nCase < k_nCases; ++nCase)
+	{
+		float fRadius = 0.03f + 0.1f * unit(random);
+		auto* pCombo = new VL::CollisionObjectCombo();
+		auto* pCapsule = new VL::CollisionObjectCapsule();
+		pCapsule->Set(Vec3(-0.3f, 0.0f, 0.0f), Vec3(0.3f, 0.0f, 0.0f), fRadius);
+		pCombo->AddCollisionObject(pCapsule);
+		pCapsule->Release();
+		MFrame frame0;
+		frame0.m33Rotation.SetRotation(Vec3(0, 1, 0), 6.2831853f * unit(random));
+		// Higher than the ground by more than the radius and the cut's allowance.
+		frame0.v3Translation = Vec3(3.0f * unit(random) - 1.5f, fRadius + 0.012f + 0.03f * unit(random),
+			3.0f * unit(random) - 1.5f);
+		MFrame frame1 = frame0;
+		MFrame spin;
+		spin.m33Rotation.SetRotation(Vec3(1, 0, 0), (nCase % 2 == 0 ? 1.0f : -1.0f) * 3.0f * unit(random));
+		frame1.m33Rotation = spin.m33Rotation * frame0.m33Rotation;
+
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		nContacts += (int)off.size();
+		pCombo->Release();
+	}
+	EXPECT_GT(nContacts, k_nCases / 4);
+	pMesh->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
+// Flat ground tiled with L-shaped hexagons of side 2 and arm 0.5, each turned by a quarter more than
+// the last: every arm lies outside the line of its inner edge, so a sphere over an arm is outside
+// one of its polygon's edge lines and still touches that polygon's edges.
+VL::CollisionObjectAABBMesh* MakeConcaveMesh()
+{
+	constexpr int k_nTiles = 4;
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(6 * k_nTiles * k_nTiles, k_nTiles * k_nTiles, 6 * k_nTiles * k_nTiles);
+	static float const pfCorners[6][2] = {{0.0f, 0.0f}, {2.0f, 0.0f}, {2.0f, 0.5f}, {0.5f, 0.5f}, {0.5f, 2.0f}, {0.0f, 2.0f}};
+	for (int i = 0; i < k_nTiles; ++i)
+		for (int j = 0; j < k_nTiles; ++j)
+		{
+			int nTurn = (i + 2 * j) & 3;
+			int32_t pnIndices[6];
+			for (int k = 0; k < 6; ++k)
+			{
+				float fX = pfCorners[k][0] - 1.0f;
+				float fZ = pfCorners[k][1] - 1.0f;
+				for (int t = 0; t < nTurn; ++t)
+				{
+					float fTurned = -fZ;
+					fZ = fX;
+					fX = fTurned;
+				}
+				pnIndices[k] = pMesh->GetData()->vertices.GetCount();
+				pMesh->AddVertex(Vec3(2.0f * (float)(i - k_nTiles / 2) + 1.0f + fX, 0.0f, 2.0f * (float)(j - k_nTiles / 2) + 1.0f + fZ));
+			}
+			pMesh->AddPolygon(6, pnIndices, 0u);
+		}
+	pMesh->BuildTree();
+	return pMesh;
+}
+
+// Spheres dropping and sliding onto concave polygons, many over an arm outside the polygon's inner
+// edge line: a sphere there can still meet the arm's edges, so the cut must not take the polygon for
+// out of reach.
+TEST_F(CachedPolyDataCull, SpheresOverConcavePolygonsGiveTheSameContacts)
+{
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	VL::CollisionObjectAABBMesh* pMesh = MakeConcaveMesh();
+	std::mt19937 random(4242);
+	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+	int nContacts = 0;
+	constexpr int k_nCases = 1500;
+	for (int nCase = 0; nCase < k_nCases; ++nCase)
+	{
+		float fRadius = 0.02f + 0.2f * unit(random);
+		auto* pCombo = new VL::CollisionObjectCombo();
+		auto* pSphere = new VL::CollisionObjectSphere();
+		pSphere->Set(VL::k_v3Zero, fRadius);
+		pCombo->AddCollisionObject(pSphere);
+		pSphere->Release();
+		MFrame frame0;
+		frame0.v3Translation = Vec3(7.0f * unit(random) - 3.5f, fRadius + 0.05f * unit(random) + 0.001f, 7.0f * unit(random) - 3.5f);
+		MFrame frame1 = frame0;
+		frame1.v3Translation += Vec3(0.3f * unit(random) - 0.15f, -0.1f * unit(random) - 0.05f, 0.3f * unit(random) - 0.15f);
+
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		nContacts += (int)off.size();
+		pCombo->Release();
+	}
+	// Only the corner of an L is inside all its edges: the arms give edge and vertex contacts alone.
+	EXPECT_GT(nContacts, 40);
+	pMesh->Release();
+	pWorld->Finalise();
+	delete pWorld;
+}
+
+
 struct BoardGround
 {
 	char const* szName;

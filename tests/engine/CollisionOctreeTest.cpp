@@ -205,6 +205,34 @@ TEST_F(CollisionOctreeTest, AxisParallelAndPointSegmentsFindTheirItems)
 	pOctree->Remove(item);
 }
 
+// A lone small item sits at the end of a long chain of nodes that hold nothing but one child each: a
+// segment walk passes that chain untested, yet every segment that meets the item reports it once,
+// and segments far from it (beyond its node's loose cube) still report nothing.
+TEST_F(CollisionOctreeTest, ALoneItemUnderAChainIsFoundByTheSegmentsThatMeetIt)
+{
+	auto pOctree = MakeGameOctree();
+	TestItem item;
+	item.box = VL::AABB(VL::Vec3(37.3f, 1.2f, -12.6f), VL::Vec3(0.2f, 0.1f, 0.3f));
+	pOctree->Add(item);
+	int nMet = 0;
+	for (int q = 0; q < 2000; ++q)
+	{
+		VL::Vec3 a = item.box.v3Centre + VL::Vec3(Uniform(-1.0f, 1.0f), Uniform(-1.0f, 1.0f), Uniform(-1.0f, 1.0f));
+		VL::Vec3 b = item.box.v3Centre + VL::Vec3(Uniform(-1.0f, 1.0f), Uniform(-1.0f, 1.0f), Uniform(-1.0f, 1.0f));
+		std::vector<TestItem*> hits = QuerySegment(*pOctree, a, b);
+		ASSERT_LE(hits.size(), 1u);
+		if (SegmentTouchesBox(a, b, item.box))
+		{
+			ASSERT_EQ(hits.size(), 1u) << "query " << q;
+			++nMet;
+		}
+		VL::Vec3 v3Away(Uniform(20.0f, 600.0f), Uniform(-600.0f, 600.0f), Uniform(-600.0f, 600.0f));
+		EXPECT_TRUE(QuerySegment(*pOctree, a + v3Away, b + v3Away).empty()) << "query " << q;
+	}
+	EXPECT_GT(nMet, 200);
+	pOctree->Remove(item);
+}
+
 struct StressCase
 {
 	int nItems;
