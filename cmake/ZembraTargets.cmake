@@ -97,35 +97,57 @@ set(ZEMBRA_HOST_CONTENT_TARGETS content board_validation store_pack_lists media_
 # [VERBATIM]): add_custom_command for a resource or fixture the content builders make. A tree
 # configured with ZEMBRA_HOST_CONTENT copies the same files from that tree instead, which has made
 # them with the same builders from the same sources: the sanitized test tree would otherwise make
-# every picture, park and sound of the Release one again, for the same bytes.
+# every picture, park and sound of the Release one again, for the same bytes. The copies of a folder's
+# calls are one command at the end of the folder (zembra_host_content_copies): a process a file,
+# over a thousand files, cost minutes of starting processes.
 function(zembra_content_command)
 	if(NOT ZEMBRA_HOST_CONTENT)
 		add_custom_command(${ARGV})
 		return()
 	endif()
 	cmake_parse_arguments(ARG "VERBATIM" "COMMENT" "OUTPUT;COMMAND;DEPENDS" ${ARGV})
-	set(made)
-	set(dirs)
-	set(copies)
 	foreach(output ${ARG_OUTPUT})
 		file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${output})
 		if(relative MATCHES "^\\.\\.")
 			message(FATAL_ERROR "zembra_content_command: ${output} is outside the build tree")
 		endif()
+	endforeach()
+	get_property(pending DIRECTORY PROPERTY ZEMBRA_HOST_COPIES)
+	if(NOT pending)
+		cmake_language(DEFER CALL zembra_host_content_copies)
+	endif()
+	set_property(DIRECTORY APPEND PROPERTY ZEMBRA_HOST_COPIES ${ARG_OUTPUT})
+endfunction()
+
+# zembra_host_content_copies(): the one command that copies every file the calling folder's
+# zembra_content_command calls named from the ZEMBRA_HOST_CONTENT tree, a process a destination
+# folder.
+function(zembra_host_content_copies)
+	get_property(outputs DIRECTORY PROPERTY ZEMBRA_HOST_COPIES)
+	list(REMOVE_DUPLICATES outputs)
+	set(made)
+	set(dirs)
+	foreach(output ${outputs})
+		file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${output})
 		get_filename_component(dir ${output} DIRECTORY)
 		list(APPEND made ${ZEMBRA_HOST_CONTENT}/${relative})
 		list(APPEND dirs ${dir})
-		list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${ZEMBRA_HOST_CONTENT}/${relative} ${output})
+		string(MD5 key ${dir})
+		list(APPEND sources_${key} ${ZEMBRA_HOST_CONTENT}/${relative})
 	endforeach()
 	list(REMOVE_DUPLICATES dirs)
-	if(NOT ARG_COMMENT)
-		set(ARG_COMMENT "Copying ${relative}")
-	endif()
-	add_custom_command(OUTPUT ${ARG_OUTPUT}
+	set(copies)
+	foreach(dir ${dirs})
+		string(MD5 key ${dir})
+		list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy ${sources_${key}} ${dir})
+	endforeach()
+	file(RELATIVE_PATH folder ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+	list(LENGTH outputs count)
+	add_custom_command(OUTPUT ${outputs}
 		COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
 		${copies}
 		DEPENDS ${made}
-		COMMENT "${ARG_COMMENT} (from ${ZEMBRA_HOST_CONTENT})" VERBATIM)
+		COMMENT "Copying ${count} made files of ${folder}/ (from ${ZEMBRA_HOST_CONTENT})" VERBATIM)
 endfunction()
 
 # zembra_tool(<name> LINKS <targets>...): a content builder made of every .cpp in tools/<name>.

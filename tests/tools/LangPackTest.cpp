@@ -13,7 +13,7 @@
 
 namespace
 {
-std::wstring Text(const WString& s)
+std::wstring WideText(const WString& s)
 {
 	return std::wstring(s.GetChars(), s.GetLength());
 }
@@ -63,14 +63,14 @@ TEST_F(LangPack, OutputDecodesBackToTheSourceTexts)
 		0);
 	manager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	ASSERT_EQ(manager.nCount, 8);
-	EXPECT_EQ(Text(manager.GetText(0)), L"Play");
-	EXPECT_EQ(Text(manager.GetText(1)), L"Two\nlines, a tab\t and a backslash \\");
-	EXPECT_EQ(Text(manager.GetText(2)), L"");   // a gap in the ids
-	EXPECT_EQ(Text(manager.GetText(3)), L"\u00E9t\u00E9 \u20AC \u4E2D");
-	EXPECT_EQ(Text(manager.GetText(4)), std::wstring({1, 0xFF, 0x80, 0x40, 0xFF, L'R', L'e', L'd', 2}));
-	EXPECT_EQ(Text(manager.GetText(5)), std::wstring({0xD83D, 0xDEF9, L' ', L'b', L'o', L'a', L'r', L'd'}));
-	EXPECT_EQ(Text(manager.GetText(6)), L"");
-	EXPECT_EQ(Text(manager.GetText(7)), L"Last");
+	EXPECT_EQ(WideText(manager.GetText(0)), L"Play");
+	EXPECT_EQ(WideText(manager.GetText(1)), L"Two\nlines, a tab\t and a backslash \\");
+	EXPECT_EQ(WideText(manager.GetText(2)), L"");   // a gap in the ids
+	EXPECT_EQ(WideText(manager.GetText(3)), L"\u00E9t\u00E9 \u20AC \u4E2D");
+	EXPECT_EQ(WideText(manager.GetText(4)), std::wstring({1, 0xFF, 0x80, 0x40, 0xFF, L'R', L'e', L'd', 2}));
+	EXPECT_EQ(WideText(manager.GetText(5)), std::wstring({0xD83D, 0xDEF9, L' ', L'b', L'o', L'a', L'r', L'd'}));
+	EXPECT_EQ(WideText(manager.GetText(6)), L"");
+	EXPECT_EQ(WideText(manager.GetText(7)), L"Last");
 }
 
 TEST_F(LangPack, EmptySourceGivesAnEmptyTable)
@@ -111,24 +111,24 @@ TEST_F(LangPack, TrickRulesNameEveryRotationInBothStances)
 	ASSERT_EQ(Pack("1\tPlay\n552\tOllie\n", k_szTrickRules), 0);
 	manager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	EXPECT_EQ(manager.nCount, 896 + 357 + 1);   // 358 and 359 are the source's to name
-	EXPECT_EQ(Text(manager.GetText(1)), L"Play");
-	EXPECT_EQ(Text(manager.GetText(552)), L"Ollie");
-	EXPECT_EQ(Text(manager.GetText(912)), L"");            // the source gives no goofy ollie
-	EXPECT_EQ(Text(manager.GetText(536 + 0)), L"K");
-	EXPECT_EQ(Text(manager.GetText(896 + 0)), L"H");
-	EXPECT_EQ(Text(manager.GetText(536 + 5)), L"D H");
-	EXPECT_EQ(Text(manager.GetText(536 + 9)), L"R P");
-	EXPECT_EQ(Text(manager.GetText(536 + 44)), L"3 S");
-	EXPECT_EQ(Text(manager.GetText(536 + 33)), L"V T K");
-	EXPECT_EQ(Text(manager.GetText(536 + 42)), L"R 2 V T H");
-	EXPECT_EQ(Text(manager.GetText(536 + 15)), L"F 2");
-	EXPECT_EQ(Text(manager.GetText(536 + 128)), L"B 1 2 S");
-	EXPECT_EQ(Text(manager.GetText(536 + 198)), L"B 1 2 V K");
-	EXPECT_EQ(Text(manager.GetText(536 + 94)), L"U V K");
-	EXPECT_EQ(Text(manager.GetText(896 + 94)), L"U R V H");
-	EXPECT_EQ(Text(manager.GetText(536 + 52)), L"D I");
-	EXPECT_EQ(Text(manager.GetText(896 + 18)), L"I");
-	EXPECT_EQ(Text(manager.GetText(536 + 43)), L"");       // no rotation: the source names it
+	EXPECT_EQ(WideText(manager.GetText(1)), L"Play");
+	EXPECT_EQ(WideText(manager.GetText(552)), L"Ollie");
+	EXPECT_EQ(WideText(manager.GetText(912)), L"");            // the source gives no goofy ollie
+	EXPECT_EQ(WideText(manager.GetText(536 + 0)), L"K");
+	EXPECT_EQ(WideText(manager.GetText(896 + 0)), L"H");
+	EXPECT_EQ(WideText(manager.GetText(536 + 5)), L"D H");
+	EXPECT_EQ(WideText(manager.GetText(536 + 9)), L"R P");
+	EXPECT_EQ(WideText(manager.GetText(536 + 44)), L"3 S");
+	EXPECT_EQ(WideText(manager.GetText(536 + 33)), L"V T K");
+	EXPECT_EQ(WideText(manager.GetText(536 + 42)), L"R 2 V T H");
+	EXPECT_EQ(WideText(manager.GetText(536 + 15)), L"F 2");
+	EXPECT_EQ(WideText(manager.GetText(536 + 128)), L"B 1 2 S");
+	EXPECT_EQ(WideText(manager.GetText(536 + 198)), L"B 1 2 V K");
+	EXPECT_EQ(WideText(manager.GetText(536 + 94)), L"U V K");
+	EXPECT_EQ(WideText(manager.GetText(896 + 94)), L"U R V H");
+	EXPECT_EQ(WideText(manager.GetText(536 + 52)), L"D I");
+	EXPECT_EQ(WideText(manager.GetText(896 + 18)), L"I");
+	EXPECT_EQ(WideText(manager.GetText(536 + 43)), L"");       // no rotation: the source names it
 }
 
 TEST_F(LangPack, RefusesBrokenTrickRules)
@@ -162,7 +162,7 @@ protected:
 		manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		manager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	}
-	std::wstring Name(int32_t nTrick, bool bGoofy) const { return Text(manager.GetText(Trick_GetNameId(nTrick, bGoofy))); }
+	std::wstring Name(int32_t nTrick, bool bGoofy) const { return WideText(manager.GetText(Trick_GetNameId(nTrick, bGoofy))); }
 
 	TempFolders folders;
 	LocalisationManager manager;
@@ -183,8 +183,8 @@ TEST_F(ShippedNames, EveryTrickAndGrindHasANameOfItsOwn)
 	std::set<std::wstring> grinds;
 	for (int32_t nId = 1256; nId <= 1281; ++nId)
 	{
-		EXPECT_FALSE(Text(manager.GetText(nId)).empty()) << nId;
-		EXPECT_TRUE(grinds.insert(Text(manager.GetText(nId))).second) << nId;
+		EXPECT_FALSE(WideText(manager.GetText(nId)).empty()) << nId;
+		EXPECT_TRUE(grinds.insert(WideText(manager.GetText(nId))).second) << nId;
 	}
 }
 
@@ -252,13 +252,13 @@ TEST_F(ShippedNames, GrindMissionKindsAreNamedAsTheirTitles)
 	} aKinds[] = {{1, L"50-50"}, {3, L"Board Slide"}, {4, L"Board Slide"}, {5, L"Tailslide"}, {6, L"Noseslide"},
 		{10, L"Smith"}, {13, L"Nosegrind"}, {15, L"Salad"}};
 	for (const auto& kind : aKinds)
-		EXPECT_EQ(Text(manager.GetText(Grind_GetNameId(kind.nKind))), kind.szName) << kind.nKind;
+		EXPECT_EQ(WideText(manager.GetText(Grind_GetNameId(kind.nKind))), kind.szName) << kind.nKind;
 }
 
 // The restart message must be a text of its own, never one of the names the tool makes.
 TEST_F(ShippedNames, MissionRestartMessageIsNoTrickOrGrindName)
 {
-	const std::wstring sMessage = Text(manager.GetText(k_nTextMissionRestarted));
+	const std::wstring sMessage = WideText(manager.GetText(k_nTextMissionRestarted));
 	EXPECT_FALSE(sMessage.empty());
 	for (int32_t nTrick = 0; nTrick < k_nNumTricks; ++nTrick)
 	{
@@ -266,7 +266,7 @@ TEST_F(ShippedNames, MissionRestartMessageIsNoTrickOrGrindName)
 			EXPECT_NE(sMessage, Name(nTrick, bGoofy)) << nTrick << (bGoofy ? " goofy" : "");
 	}
 	for (int32_t nId = 1256; nId <= 1281; ++nId)
-		EXPECT_NE(sMessage, Text(manager.GetText(nId))) << nId;
+		EXPECT_NE(sMessage, WideText(manager.GetText(nId))) << nId;
 }
 
 TEST(ShippedTexts, EnglishFileOfTheBuildLoads)
@@ -276,7 +276,7 @@ TEST(ShippedTexts, EnglishFileOfTheBuildLoads)
 	LocalisationManager manager;
 	manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	manager.SetLanguage(LocalisationManager::eLanguageFrench);   // no French file named: English
-	EXPECT_EQ(Text(manager.GetText(252)), L"Score");
-	EXPECT_EQ(Text(manager.GetText(0)), L"");
+	EXPECT_EQ(WideText(manager.GetText(252)), L"Score");
+	EXPECT_EQ(WideText(manager.GetText(0)), L"");
 }
 }   // namespace

@@ -1,10 +1,11 @@
 // pvrtcenc: turns an RGBA picture into a legacy ".pvr" file of PVRTC levels.
 //
-//   pvrtcenc [--2bpp] [--no-mips] [--alpha | --opaque] <input.png> <output.pvr>
+//   pvrtcenc [--2bpp] [--no-mips] [--alpha | --opaque] <input.png> <output.pvr> [<input.png> <output.pvr>]...
 //   pvrtcenc --fixtures <folder>
 //
 // 4 bits a pixel and a full mip chain unless told otherwise; alpha when the picture has any
-// translucent pixel unless forced. --fixtures writes the source pictures and files the texture
+// translucent pixel unless forced. The options hold for every pair: a run that compresses a whole
+// park's surfaces starts the program once rather than once a picture. --fixtures writes the source pictures and files the texture
 // decoder's tests compare against each other.
 #include "PvrtcEncoder.h"
 
@@ -77,6 +78,34 @@ bool WriteFixtures(const std::string& folder)
 	return true;
 }
 
+// One picture into one file; false (with a line on stderr) when the picture cannot be read or the
+// file written.
+bool Compress(const char* szInput, const char* szOutput, bool bTwoBit, bool bMipMaps, int nAlpha)
+{
+	std::vector<unsigned char> bytes;
+	if (!ReadWholeFile(szInput, bytes))
+	{
+		fprintf(stderr, "pvrtcenc: cannot read %s\n", szInput);
+		return false;
+	}
+	Image* pImage = Image_DecodePng(bytes.data(), bytes.size());
+	if (!pImage)
+	{
+		fprintf(stderr, "pvrtcenc: %s is not a PNG we can read\n", szInput);
+		return false;
+	}
+	bool bAlpha = nAlpha == 1;
+	if (nAlpha < 0)
+	{
+		const size_t nCount = static_cast<size_t>(pImage->nWidth) * pImage->nHeight;
+		for (size_t i = 0; i < nCount && !bAlpha; ++i)
+			bAlpha = pImage->pPixels[i * 4 + 3] != 255;
+	}
+	const bool bOk = PvrtcEncoder_WriteFile(szOutput, pImage->pPixels, pImage->nWidth, pImage->nHeight, bTwoBit, bMipMaps, bAlpha);
+	Image_Free(pImage);
+	return bOk;
+}
+
 }
 
 int main(int nArgs, char** pszArgs)
@@ -103,33 +132,16 @@ int main(int nArgs, char** pszArgs)
 			return 1;
 		}
 	}
-	if (nArgs - nArg != 2)
+	if (nArgs - nArg < 2 || (nArgs - nArg) % 2 != 0)
 	{
-		fprintf(stderr, "usage: pvrtcenc [--2bpp] [--no-mips] [--alpha | --opaque] <input.png> <output.pvr>\n"
+		fprintf(stderr, "usage: pvrtcenc [--2bpp] [--no-mips] [--alpha | --opaque] <input.png> <output.pvr> [<input.png> <output.pvr>]...\n"
 			"       pvrtcenc --fixtures <folder>\n");
 		return 1;
 	}
-
-	std::vector<unsigned char> bytes;
-	if (!ReadWholeFile(pszArgs[nArg], bytes))
+	for (; nArg < nArgs; nArg += 2)
 	{
-		fprintf(stderr, "pvrtcenc: cannot read %s\n", pszArgs[nArg]);
-		return 1;
+		if (!Compress(pszArgs[nArg], pszArgs[nArg + 1], bTwoBit, bMipMaps, nAlpha))
+			return 1;
 	}
-	Image* pImage = Image_DecodePng(bytes.data(), bytes.size());
-	if (!pImage)
-	{
-		fprintf(stderr, "pvrtcenc: %s is not a PNG we can read\n", pszArgs[nArg]);
-		return 1;
-	}
-	bool bAlpha = nAlpha == 1;
-	if (nAlpha < 0)
-	{
-		const size_t nCount = static_cast<size_t>(pImage->nWidth) * pImage->nHeight;
-		for (size_t i = 0; i < nCount && !bAlpha; ++i)
-			bAlpha = pImage->pPixels[i * 4 + 3] != 255;
-	}
-	const bool bOk = PvrtcEncoder_WriteFile(pszArgs[nArg + 1], pImage->pPixels, pImage->nWidth, pImage->nHeight, bTwoBit, bMipMaps, bAlpha);
-	Image_Free(pImage);
-	return bOk ? 0 : 1;
+	return 0;
 }

@@ -157,7 +157,7 @@ protected:
 	static const ReplayFrame& Frame(int32_t i) { return g_buffer.pFrames[i]; }
 };
 
-struct Hand
+struct HandPair
 {
 	int16_t n0, n1;
 };
@@ -171,7 +171,7 @@ struct ExpectedFrame
 	uint8_t nFlags;
 	uint8_t anTouch0[2];
 	uint8_t anTouch1[2];
-	Hand hand;
+	HandPair hand;
 };
 
 TEST_F(ReplayBlock, FixtureDecodesFrameByFrame)

@@ -64,7 +64,7 @@ void Judge(Game::QueuedHighScoreAndReplay&)
 	++s_nJudged;
 }
 
-std::wstring Text(int32_t nId)
+std::wstring WideText(int32_t nId)
 {
 	return g_localisationManager.GetText(nId).GetChars();
 }
@@ -156,13 +156,13 @@ protected:
 
 TEST_F(ComboResult, RunningMessage)
 {
-	ASSERT_EQ(Text(252), L"Score");
+	ASSERT_EQ(WideText(252), L"Score");
 	struct Case { const char* szName; int32_t nResult; bool bStreetLeague; int32_t nScore; std::wstring sText; };
 	const Case cases[] = {
 		{"goes on", 0, false, 150, L"Score: 150"},
 		{"goes on in street league", 0, true, 100, L"Score: 2.3"},
 		{"landed", 1, false, 150, std::wstring(L"Score: ") + L"\x01\xFF\x80\xFF\x80" + L"150\x02"},
-		{"lost", -1, false, 150, std::wstring(L"\x01\xFF\x80\x80\xFF") + Text(265) + L"\x02"},
+		{"lost", -1, false, 150, std::wstring(L"\x01\xFF\x80\x80\xFF") + WideText(265) + L"\x02"},
 	};
 	for (const Case& c : cases)
 	{

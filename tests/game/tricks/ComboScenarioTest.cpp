@@ -95,7 +95,7 @@ namespace
 constexpr int32_t k_nTextGapNew = 281;
 constexpr int32_t k_nTextGapAgain = 282;
 
-std::wstring Text(int32_t nId)
+std::wstring WideText(int32_t nId)
 {
 	return g_localisationManager.GetText(nId).GetChars();
 }
@@ -166,7 +166,7 @@ TEST_F(GapScenario, AJumpFromOneVolumeToTheOtherNamesTheGap)
 			continue;
 		}
 		ASSERT_EQ(run.log.texts.size(), 1u);
-		EXPECT_EQ(run.log.texts[0], Text(jump.nText) + L": Over the Dip");
+		EXPECT_EQ(run.log.texts[0], WideText(jump.nText) + L": Over the Dip");
 		EXPECT_EQ(run.log.flags[0], 0);
 		EXPECT_EQ(g_stats.aWorld[0].pnGapLanded[0], 1u);
 		EXPECT_EQ(nSaves, jump.nSaves);

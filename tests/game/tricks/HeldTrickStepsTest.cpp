@@ -44,7 +44,7 @@ void RecordEvent(uint64_t nEvent, void*)
 	s_events.push_back(nEvent);
 }
 
-std::wstring Text(int32_t nId)
+std::wstring WideText(int32_t nId)
 {
 	return g_localisationManager.GetText(nId).GetChars();
 }
@@ -129,7 +129,7 @@ TEST_F(HeldTrickSteps, WallRideShowsItsNameAndEndsAsItsOwnCombo)
 	OnWall(true);
 	g_game.UpdateWallRide();
 	ASSERT_EQ(s_messages.size(), 1u);
-	EXPECT_EQ(s_messages[0], Text(Trick_GetNameId(k_nTrickWallRide, false)));
+	EXPECT_EQ(s_messages[0], WideText(Trick_GetNameId(k_nTrickWallRide, false)));
 	for (int i = 0; i < 4; ++i)
 	{
 		OnWall(true);
@@ -230,7 +230,7 @@ TEST_F(HeldTrickSteps, ManualShowsItsNameAndIsRecorded)
 			g_game.UpdateManual();
 		}
 		ASSERT_EQ(s_messages.size(), 1u);
-		EXPECT_EQ(s_messages[0], Text(Trick_GetNameId(126, bGoofy)));
+		EXPECT_EQ(s_messages[0], WideText(Trick_GetNameId(126, bGoofy)));
 		for (int i = 0; i < 5; ++i)
 		{
 			g_nNumWheelsOnGround = 4;
@@ -316,18 +316,18 @@ protected:
 
 TEST_F(GapSearch, FirstJumpMarksTheGapAndSavesOnce)
 {
-	ASSERT_FALSE(Text(281).empty());
-	ASSERT_NE(Text(281), Text(282));
+	ASSERT_FALSE(WideText(281).empty());
+	ASSERT_NE(WideText(281), WideText(282));
 	g_stats.nRevision = 7;
 	Jump(10.0f);
 	ASSERT_EQ(s_messages.size(), 1u);
-	EXPECT_EQ(s_messages[0], Text(281) + L": Over the Dip");
+	EXPECT_EQ(s_messages[0], WideText(281) + L": Over the Dip");
 	EXPECT_EQ(g_stats.aWorld[0].pnGapLanded[0], 1u);
 	EXPECT_EQ(g_stats.nRevision, 8);
 
 	Jump(10.0f);
 	ASSERT_EQ(s_messages.size(), 2u);
-	EXPECT_EQ(s_messages[1], Text(282) + L": Over the Dip");
+	EXPECT_EQ(s_messages[1], WideText(282) + L": Over the Dip");
 	EXPECT_EQ(g_stats.nRevision, 8);
 
 	// Landing outside 1_B.
