@@ -6,7 +6,8 @@
 // scene's witnesses join by themselves.
 //
 // The optimised tree rides every witness; a sanitized tree, where a ride costs many times more,
-// rides every fifth one of each park (and all of park 0's).
+// rides every fifth one of each park (and all of park 0's), and every landing that only the board's
+// wheels make.
 //
 // Witnesses.DISABLED_SearchTheGamesWitnesses (run it with --gtest_also_run_disabled_tests and
 // ZEMBRA_WITNESS_SCENE=<scene>.json) rides the jumps parkgen's checks accept for every gap of one
@@ -66,6 +67,21 @@ constexpr int k_nSanitizedSample = 5;
 // The search rides at most this many of a gap's candidates.
 constexpr size_t k_nSearchRides = 60;
 
+// Landings that only the board's wheels make, which no ground landing exercises (one side's pair on
+// a rail's top with the middle beside it, a wall ride): a sanitized tree rides their witnesses too.
+struct ParkGap
+{
+	int nPark;
+	int nGap;
+};
+constexpr ParkGap k_pWheelLandings[] = {{9, 34}, {9, 35}, {10, 8}, {17, 5}, {17, 6}, {19, 14}};
+
+bool IsWheelLanding(int nPark, int nGap)
+{
+	return std::any_of(std::begin(k_pWheelLandings), std::end(k_pWheelLandings),
+		[&](const ParkGap& entry) { return entry.nPark == nPark && entry.nGap == nGap; });
+}
+
 
 struct WitnessCase
 {
@@ -112,7 +128,8 @@ std::vector<WitnessCase> AllWitnesses()
 			continue;
 		}
 		for (size_t i = 0; i < pScene->witnesses.size(); ++i)
-			if (!k_bSanitized || pScene->nParkIndex == 0 || i % k_nSanitizedSample == 0)
+			if (!k_bSanitized || pScene->nParkIndex == 0 || i % k_nSanitizedSample == 0 ||
+				IsWheelLanding(pScene->nParkIndex, pScene->witnesses[i].nGapId))
 				cases.push_back(WitnessCase{sScene, pScene->nParkIndex, int(i), pScene->witnesses[i].nGapId});
 	}
 	std::sort(cases.begin(), cases.end(), [](const WitnessCase& a, const WitnessCase& b) {
@@ -364,6 +381,19 @@ TEST_P(Witnesses, TheGamesBoardJumpsTheGap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, Witnesses, ::testing::ValuesIn(AllWitnesses()), CaseName);
+
+// Every tree rides each wheels-only landing: the cases hold a witness for each listed gap (a gap no
+// scene witnesses any more, or one left out of a sanitized tree's sample, fails here).
+TEST(WitnessSample, RidesEveryWheelsOnlyLanding)
+{
+	const std::vector<WitnessCase> cases = AllWitnesses();
+	for (const ParkGap& entry : k_pWheelLandings)
+	{
+		const bool bRidden = std::any_of(cases.begin(), cases.end(),
+			[&](const WitnessCase& c) { return c.nPark == entry.nPark && c.nGap == entry.nGap; });
+		EXPECT_TRUE(bRidden) << "park " << entry.nPark << " gap " << entry.nGap << " has no witness ridden";
+	}
+}
 
 // The search: for each gap of the scene ZEMBRA_WITNESS_SCENE names, the jumps parkgen's checks
 // accept ridden in the game (a pushed board's speeds first, the deepest landings first) until the
