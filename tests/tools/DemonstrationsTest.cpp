@@ -68,7 +68,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{0, "mntt.bin"},
 	};
 	return s_files;
 }
