@@ -448,6 +448,7 @@ struct BowlWallCase
 	const char* szName;
 	const char* szShape;       // the bowl's own fields after its floor and radius
 	float fTopNormalY;         // the wall's normal just below the coping
+	float fReach;              // where a board at the coping's height meets the bowl's side
 };
 
 class BowlWall : public ::testing::TestWithParam<BowlWallCase>
@@ -506,15 +507,22 @@ TEST_P(BowlWall, RisesFromTheFloorToItsLip)
 	EXPECT_NEAR(top.v3Normal.y, GetParam().fTopNormalY, 0.02f);
 	EXPECT_LT(top.v3Normal.x, 0.0f) << "the wall faces the floor";
 	EXPECT_LE(top.v3Position.x, 9.0f + 1e-3f);
+
+	// At the coping's height, 0.15 below the top: over a vert wall the coping reaches 0.45 into the
+	// bowl, as a real one does; over a lip it lies on the deck behind it, where a board leaving along
+	// the lip would otherwise meet its face.
+	const ParkGeometry::Hit reach = geometry.TestSegment(VL::Vec3(0.0f, -0.2f, 0.0f), VL::Vec3(12.0f, -0.2f, 0.0f));
+	ASSERT_TRUE(reach.bHit);
+	EXPECT_NEAR(reach.v3Position.x, GetParam().fReach, 0.01f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parkgen, BowlWall,
 	::testing::Values(
-		BowlWallCase{"Vert", R"("step": 1)", 0.0f},
+		BowlWallCase{"Vert", R"("step": 1)", 0.0f, 8.55f},
 		// A tight curve (radius 0.93) to 60 degrees, then straight at 60 degrees for the last 5.5 up.
-		BowlWallCase{"LipAt60", R"("step": 1, "lip": 60)", 0.5f},
+		BowlWallCase{"LipAt60", R"("step": 1, "lip": 60)", 0.5f, 8.913f},
 		// A curve of radius 2.6 to 70 degrees, then straight for the last 4.3 up.
-		BowlWallCase{"LipAt70", R"("step": 1, "lip": 70, "cornerSteps": 2)", 0.342f}),
+		BowlWallCase{"LipAt70", R"("step": 1, "lip": 70, "cornerSteps": 2)", 0.342f, 8.945f}),
 	[](const ::testing::TestParamInfo<BowlWallCase>& info) { return std::string(info.param.szName); });
 
 namespace

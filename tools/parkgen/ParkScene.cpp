@@ -386,6 +386,9 @@ void BuildBowl(Builder& builder, const json& j)
 	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
 	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
 	const auto profile = BowlWallProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep), j);
+	// Over a vert wall the coping reaches into the bowl, as a real one does; over a lip it sits on the
+	// deck behind it, which a board rising along the lip would otherwise meet from below.
+	const float fCoping = j.contains("lip") ? fRadius + k_fCopingDepth : fRadius;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
 
@@ -409,7 +412,7 @@ void BuildBowl(Builder& builder, const json& j)
 				CurveAttribute(v3Normal, nBits));
 		}
 		const Vec3 v3Lip(0, fTop, 0);
-		builder.Coping(a + out * fRadius + v3Lip, b + out * fRadius + v3Lip, -out, nCoping);
+		builder.Coping(a + out * fCoping + v3Lip, b + out * fCoping + v3Lip, -out, nCoping);
 
 		// The corner at b turns from this side's outward direction to the next side's.
 		const Vec3& next = outs[(s + 1) % 4];
@@ -434,7 +437,7 @@ void BuildBowl(Builder& builder, const json& j)
 				builder.Face(points, v3Normal, nMaterial, CurveAttribute(v3Normal, nBits));
 			}
 			const Vec3 v3Lip(0, fTop, 0);
-			builder.Coping(b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip, -v3Mid, nCoping);
+			builder.Coping(b + dirs[k] * fCoping + v3Lip, b + dirs[k + 1] * fCoping + v3Lip, -v3Mid, nCoping);
 			// Ground between the coping's arc and the corner of the hole.
 			const Vec3 v3Corner = b + (out + next) * fRadius + v3Lip;
 			builder.Face({v3Corner, b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip}, Vec3(0, 1, 0), nGround,
