@@ -412,8 +412,118 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, BadSweep,
 			"quarter's facing must point across the ground"},
 		BadSweepCase{"QuarterStepTiny",
 			R"({"type": "quarter", "coping": [[0, 6, -4], [0, 6, 4]], "facing": [1, 0, 0], "step": 0.001, "material": "m"})",
-			"quarter's step must be"}),
+			"quarter's step must be"},
+		BadSweepCase{"BowlStepZero",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "step": 0, "material": "m"})",
+			"bowl's step must be"},
+		BadSweepCase{"BowlStepText",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "step": "2", "material": "m"})",
+			"bowl's step must be"},
+		BadSweepCase{"BowlCornerStepsZero",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "cornerSteps": 0, "material": "m"})",
+			"bowl's cornerSteps must be"},
+		BadSweepCase{"BowlRadiusZero", R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 0, "material": "m"})",
+			"bowl's radius must be"},
+		BadSweepCase{"BowlWithoutFloor", R"({"type": "bowl", "floorY": -6, "radius": 4, "material": "m"})",
+			"bowl needs a floor"},
+		BadSweepCase{"BowlLipTooFlat",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "lip": 20, "material": "m"})",
+			"bowl's lip must be an angle"},
+		BadSweepCase{"BowlLipText",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "lip": "60", "material": "m"})",
+			"bowl's lip must be an angle"},
+		// 3 deep and 8 out: a curve to 80 degrees alone already rises higher than the bowl is deep.
+		BadSweepCase{"BowlLipOutOfReach",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -3.05, "radius": 8, "lip": 80, "material": "m"})",
+			"bowl's lip of 80 degrees cannot be reached"}),
 	[](const ::testing::TestParamInfo<BadSweepCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A bowl alone in a ground plane: its floor 10 x 10 round the origin, 6 deep, a radius of 4, so
+// its coping runs 9 out from the middle on every side.
+struct BowlWallCase
+{
+	const char* szName;
+	const char* szShape;       // the bowl's own fields after its floor and radius
+	float fTopNormalY;         // the wall's normal just below the coping
+	float fReach;              // where a board at the coping's height meets the bowl's side
+};
+
+class BowlWall : public ::testing::TestWithParam<BowlWallCase>
+{
+protected:
+	void Build()
+	{
+		const std::string sScene = std::string(R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+			"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+			{"type": "ground", "rect": [-20, -20, 20, 20], "y": -0.05, "material": "m"},
+			{"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6.05, "radius": 4, "material": "m", )") +
+			GetParam().szShape + "}]}";
+		ParkScene scene;
+		std::string sError;
+		EXPECT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+		geometry.Initialise(ParkScene_Build(scene), false);
+	}
+
+	// Straight down onto the +x wall (or along the -z wall when bAlongZ), from above the ground.
+	ParkGeometry::Hit Down(float fOut, bool bAlongZ = false) const
+	{
+		const VL::Vec3 v3At = bAlongZ ? VL::Vec3(0.0f, 0.0f, -fOut) : VL::Vec3(fOut, 0.0f, 0.0f);
+		return geometry.TestSegment(v3At + VL::Vec3(0.0f, 10.0f, 0.0f), v3At + VL::Vec3(0.0f, -10.0f, 0.0f));
+	}
+
+	ParkGeometry geometry;
+};
+
+}   // namespace
+
+// A bowl's wall rises from its floor without a step to its coping 4 out, every side alike, and ends
+// as steep as its lip: vert without one, so a pop there goes straight up, or at the lip's angle, so
+// the board leaves up and out over the deck.
+TEST_P(BowlWall, RisesFromTheFloorToItsLip)
+{
+	Build();
+	for (const bool bAlongZ : {false, true})
+	{
+		float fLast = -6.05f;
+		for (float fOut = 5.0f; fOut < 8.51f; fOut += 0.125f)   // up to the coping, which reaches 0.45 over
+		{
+			const ParkGeometry::Hit hit = Down(fOut, bAlongZ);
+			ASSERT_TRUE(hit.bHit) << fOut;
+			EXPECT_GE(hit.v3Position.y, fLast - 1e-3f) << fOut;
+			EXPECT_LT(hit.v3Position.y - fLast, 0.9f) << "a step at " << fOut;
+			EXPECT_LT(hit.v3Position.y, -0.05f + 1e-3f) << fOut;
+			fLast = hit.v3Position.y;
+		}
+		EXPECT_NEAR(Down(4.5f, bAlongZ).v3Position.y, -6.05f, 1e-3f) << "the floor";
+		EXPECT_NEAR(Down(9.5f, bAlongZ).v3Position.y, -0.05f, 1e-3f) << "the ground past the coping";
+	}
+
+	// The wall's top, met from inside the bowl just below the coping.
+	const ParkGeometry::Hit top = geometry.TestSegment(VL::Vec3(0.0f, -0.7f, 0.0f), VL::Vec3(12.0f, -0.7f, 0.0f));
+	ASSERT_TRUE(top.bHit);
+	EXPECT_NEAR(top.v3Normal.y, GetParam().fTopNormalY, 0.02f);
+	EXPECT_LT(top.v3Normal.x, 0.0f) << "the wall faces the floor";
+	EXPECT_LE(top.v3Position.x, 9.0f + 1e-3f);
+
+	// At the coping's height, 0.15 below the top: over a vert wall the coping reaches 0.45 into the
+	// bowl, as a real one does; over a lip it lies on the deck behind it, where a board leaving along
+	// the lip would otherwise meet its face.
+	const ParkGeometry::Hit reach = geometry.TestSegment(VL::Vec3(0.0f, -0.2f, 0.0f), VL::Vec3(12.0f, -0.2f, 0.0f));
+	ASSERT_TRUE(reach.bHit);
+	EXPECT_NEAR(reach.v3Position.x, GetParam().fReach, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, BowlWall,
+	::testing::Values(
+		BowlWallCase{"Vert", R"("step": 1)", 0.0f, 8.55f},
+		// A tight curve (radius 0.93) to 60 degrees, then straight at 60 degrees for the last 5.5 up.
+		BowlWallCase{"LipAt60", R"("step": 1, "lip": 60)", 0.5f, 8.913f},
+		// A curve of radius 2.6 to 70 degrees, then straight for the last 4.3 up.
+		BowlWallCase{"LipAt70", R"("step": 1, "lip": 70, "cornerSteps": 2)", 0.342f, 8.945f}),
+	[](const ::testing::TestParamInfo<BowlWallCase>& info) { return std::string(info.param.szName); });
 
 namespace
 {

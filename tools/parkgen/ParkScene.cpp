@@ -251,6 +251,86 @@ bool CheckSweepInputs(const json& j, const std::string& sType, std::string& sErr
 	return true;
 }
 
+// A bowl's wall: a transition of radius r from the floor, then either vert to the top (a pop at the
+// lip goes straight up) or, with a lip angle, a curve of its own radius that stops at that angle and
+// a straight part at it to the top, reaching the coping r out from the floor as the vert wall does.
+// A board leaves a lip of 55 to 70 degrees up and out, over the deck beside it into the next bowl.
+// (u, y) from where the curve leaves the floor; empty when the lip cannot be reached in r and the
+// depth.
+std::vector<std::pair<float, float>> BowlWallProfile(float fRadius, float fDepth, float fStep, const json& j)
+{
+	if (!j.contains("lip"))
+		return TransitionProfile(fRadius, fDepth, fStep);
+	const float fLip = j["lip"].get<float>() * k_fPi / 180.0f;
+	const float s = std::sin(fLip), c = std::cos(fLip);
+	// fCurve s + fStraight c = r; fCurve (1 - c) + fStraight s = depth (as a kicker's lip angle).
+	const float fDet = s * s - c * (1.0f - c);
+	const float fCurve = (fRadius * s - fDepth * c) / fDet;
+	const float fStraight = (fDepth * s - fRadius * (1.0f - c)) / fDet;
+	std::vector<std::pair<float, float>> points;
+	if (!(fCurve > 0.0f) || !(fStraight > 0.0f))
+		return points;
+	const int nSteps = std::max(2, int(std::ceil(fCurve * fLip / fStep)));
+	for (int i = 0; i <= nSteps; ++i)
+	{
+		const float fAngle = fLip * float(i) / float(nSteps);
+		points.push_back({fCurve * std::sin(fAngle), fCurve - fCurve * std::cos(fAngle)});
+	}
+	points.push_back({fRadius, fDepth});
+	return points;
+}
+
+// A bowl's inputs: a floor of four numbers with a radius round it, a step long enough to end its
+// curves, corners of at least one piece, and a lip angle (if any) its radius and depth can reach.
+// False with the reason otherwise.
+bool CheckBowlInputs(const json& j, std::string& sError)
+{
+	auto number = [&](const char* szKey) { return j.contains(szKey) && j[szKey].is_number() && std::isfinite(j[szKey].get<float>()); };
+	if (!j.contains("floor") || !j["floor"].is_array() || j["floor"].size() != 4 ||
+		!std::all_of(j["floor"].begin(), j["floor"].end(), [](const json& v) { return v.is_number() && std::isfinite(v.get<float>()); }) ||
+		!number("floorY"))
+	{
+		sError = "a bowl needs a floor of four numbers and a floorY";
+		return false;
+	}
+	if (!number("radius") || j["radius"].get<float>() <= 0.0f)
+	{
+		sError = "a bowl's radius must be a number above 0";
+		return false;
+	}
+	if (j.contains("step") && (!number("step") || j["step"].get<float>() < k_fMinSweepStep))
+	{
+		sError = "a bowl's step must be a number of at least 0.05";
+		return false;
+	}
+	if (j.contains("cornerSteps") && (!number("cornerSteps") || j["cornerSteps"].get<float>() < 1.0f))
+	{
+		sError = "a bowl's cornerSteps must be a number of at least 1";
+		return false;
+	}
+	if (j.contains("top") && !number("top"))
+	{
+		sError = "a bowl's top must be a number";
+		return false;
+	}
+	if (j.contains("lip"))
+	{
+		if (!number("lip") || j["lip"].get<float>() < 30.0f || j["lip"].get<float>() > 85.0f)
+		{
+			sError = "a bowl's lip must be an angle of 30 to 85 degrees";
+			return false;
+		}
+		const float fDepth = F(j, "top", -0.05f) - j["floorY"].get<float>();
+		if (BowlWallProfile(j["radius"].get<float>(), fDepth, F(j, "step", k_fTransitionStep), j).empty())
+		{
+			sError = "a bowl's lip of " + std::to_string(int(std::lround(j["lip"].get<float>()))) +
+				" degrees cannot be reached within its radius and depth";
+			return false;
+		}
+	}
+	return true;
+}
+
 // A quarter: the transition rises from the riding ground towards the wall, then vert, a coping, a
 // deck behind it and a back wall. The coping line runs from a to b; v3Facing points from the wall
 // into the riding area.
@@ -305,7 +385,10 @@ void BuildBowl(Builder& builder, const json& j)
 	const int nGround = builder.Material(j, "groundMaterial");
 	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
 	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
-	const auto profile = TransitionProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep));
+	const auto profile = BowlWallProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep), j);
+	// Over a vert wall the coping reaches into the bowl, as a real one does; over a lip it sits on the
+	// deck behind it, which a board rising along the lip would otherwise meet from below.
+	const float fCoping = j.contains("lip") ? fRadius + k_fCopingDepth : fRadius;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
 
@@ -329,7 +412,7 @@ void BuildBowl(Builder& builder, const json& j)
 				CurveAttribute(v3Normal, nBits));
 		}
 		const Vec3 v3Lip(0, fTop, 0);
-		builder.Coping(a + out * fRadius + v3Lip, b + out * fRadius + v3Lip, -out, nCoping);
+		builder.Coping(a + out * fCoping + v3Lip, b + out * fCoping + v3Lip, -out, nCoping);
 
 		// The corner at b turns from this side's outward direction to the next side's.
 		const Vec3& next = outs[(s + 1) % 4];
@@ -354,7 +437,7 @@ void BuildBowl(Builder& builder, const json& j)
 				builder.Face(points, v3Normal, nMaterial, CurveAttribute(v3Normal, nBits));
 			}
 			const Vec3 v3Lip(0, fTop, 0);
-			builder.Coping(b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip, -v3Mid, nCoping);
+			builder.Coping(b + dirs[k] * fCoping + v3Lip, b + dirs[k + 1] * fCoping + v3Lip, -v3Mid, nCoping);
 			// Ground between the coping's arc and the corner of the hole.
 			const Vec3 v3Corner = b + (out + next) * fRadius + v3Lip;
 			builder.Face({v3Corner, b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip}, Vec3(0, 1, 0), nGround,
@@ -819,6 +902,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 			j.contains("topMaterial") ? builder.Material(j, "topMaterial") : -2);
 	}
 	else if ((sType == "quarter" || sType == "kicker") && !CheckSweepInputs(j, sType, sError))
+		return false;
+	else if (sType == "bowl" && !CheckBowlInputs(j, sError))
 		return false;
 	else if (sType == "quarter")
 		BuildQuarter(builder, j);
