@@ -254,7 +254,7 @@ bool CheckSweepInputs(const json& j, const std::string& sType, std::string& sErr
 // A bowl's wall: a transition of radius r from the floor, then either vert to the top (a pop at the
 // lip goes straight up) or, with a lip angle, a curve of its own radius that stops at that angle and
 // a straight part at it to the top, reaching the coping r out from the floor as the vert wall does.
-// A board leaves a lip of 55 to 70 degrees up and out, over the deck beside it into the next bowl.
+// A board leaves such a lip (50 to 70 degrees) up and out, over the deck beside it into the next bowl.
 // (u, y) from where the curve leaves the floor; empty when the lip cannot be reached in r and the
 // depth.
 std::vector<std::pair<float, float>> BowlWallProfile(float fRadius, float fDepth, float fStep, const json& j)
