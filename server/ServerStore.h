@@ -283,9 +283,10 @@ private:
 	void Recover();
 	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
 	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
-	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets.
-	bool KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
-		int64_t nPosted, int64_t nScoreId);
+	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets;
+	// bHad and nHadScore tell the user's best there so far.
+	bool KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
+		int64_t nScoreId, bool bHad, int64_t nHadScore);
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;
