@@ -25,6 +25,7 @@ enum ServerStore::Statement : int
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau, eStoreBytes,
+	eBegin, eCommit, eSavepoint, eRelease, eRollbackTo,
 	eStatementCount
 };
 
@@ -170,6 +171,13 @@ const char* const k_aszStatements[] = {
 	"INSERT INTO dau(user_id, platform, seen) VALUES(?1, ?2, ?3)",
 	// eStoreBytes: asked before every new row; prepared once rather than parsed each time.
 	"SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
+	// A write's own beginning and end, and a reply's within a group: run on every write, so parsed
+	// once rather than each time (a tenth of the writer's time went on parsing these five).
+	"BEGIN IMMEDIATE",
+	"COMMIT",
+	"SAVEPOINT reply",
+	"RELEASE reply",
+	"ROLLBACK TO reply",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
@@ -517,6 +525,11 @@ sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
 	return static_cast<size_t>(eStatement) < statements.size() ? statements[eStatement] : nullptr;
 }
 
+bool ServerStore::Step(Statement eStatement)
+{
+	return Query(Prepared(eStatement)).Run();
+}
+
 bool ServerStore::IsIdle() const
 {
 	return !pDb || sqlite3_get_autocommit(pDb) != 0;
@@ -563,8 +576,7 @@ bool ServerStore::BeginWrite()
 	if (bGroupOpen)
 	{
 		// One reply of a group: a savepoint of the group's transaction.
-		if (bGroupFailed || sqlite3_get_autocommit(pDb) ||
-			sqlite3_exec(pDb, "SAVEPOINT reply", nullptr, nullptr, nullptr) != SQLITE_OK)
+		if (bGroupFailed || sqlite3_get_autocommit(pDb) || !Step(eSavepoint))
 		{
 			bGroupFailed = true;
 			bWriteFailed = true;
@@ -574,7 +586,7 @@ bool ServerStore::BeginWrite()
 	}
 	if (!sqlite3_get_autocommit(pDb))
 		Recover();
-	if (!pDb || sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+	if (!pDb || !Step(eBegin))
 	{
 		bWriteFailed = true;
 		return false;
@@ -594,7 +606,7 @@ bool ServerStore::EndWrite(bool bCommit)
 		return EndGroupReply();
 	bool bCommitted = false;
 	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
-		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+		bCommitted = Step(eCommit);
 	if (!bCommitted)
 	{
 		std::fprintf(stderr, "zembra-server: a write failed and was rolled back\n");
@@ -612,10 +624,8 @@ bool ServerStore::EndGroupReply()
 	const bool bInTransaction = pDb && !sqlite3_get_autocommit(pDb);
 	bool bKept = false;
 	if (!bWriteFailed && !bGroupFailed && bInTransaction)
-		bKept = sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) == SQLITE_OK;
-	if (!bKept && !bGroupFailed && (!bInTransaction ||
-		sqlite3_exec(pDb, "ROLLBACK TO reply", nullptr, nullptr, nullptr) != SQLITE_OK ||
-		sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) != SQLITE_OK))
+		bKept = Step(eRelease);
+	if (!bKept && !bGroupFailed && (!bInTransaction || !Step(eRollbackTo) || !Step(eRelease)))
 		bGroupFailed = true;
 	bWriteFailed = false;
 	return bKept;
@@ -625,11 +635,12 @@ ServerStore::Group::Group(ServerStore& storeIn) : store(storeIn)
 {
 	store.bGroupOpen = true;
 	store.bGroupFailed = true;
+	store.nGroupSizeBytes = -1;
 	if (!store.pDb || store.nWriteDepth != 0)
 		return;
 	if (!sqlite3_get_autocommit(store.pDb))
 		store.Recover();
-	store.bGroupFailed = !store.pDb || sqlite3_exec(store.pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
+	store.bGroupFailed = !store.pDb || !store.Step(eBegin);
 }
 
 ServerStore::Group::~Group()
@@ -650,7 +661,7 @@ bool ServerStore::EndGroup(bool bCommit)
 {
 	bool bCommitted = false;
 	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb))
-		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+		bCommitted = Step(eCommit);
 	bGroupOpen = false;
 	bGroupFailed = false;
 	if (!bCommitted)
@@ -1062,6 +1073,10 @@ int64_t ServerStore::SizeBytes()
 {
 	if (!pDb)
 		return 0;
+	// Asked before every new row: inside a group of replies, the size when the group began serves
+	// them all (it grows by no more than the group's own replies, each a bounded body).
+	if (bGroupOpen && nGroupSizeBytes >= 0)
+		return nGroupSizeBytes;
 	int64_t nBytes = 0;
 	{
 		Query pages(Prepared(eStoreBytes));
@@ -1071,6 +1086,8 @@ int64_t ServerStore::SizeBytes()
 	struct stat info;
 	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
 		nBytes += static_cast<int64_t>(info.st_size);
+	if (bGroupOpen)
+		nGroupSizeBytes = nBytes;
 	return nBytes;
 }
 

@@ -394,6 +394,32 @@ TEST(ServerStoreFile, AGroupOfPostsMakesNoScratchFile)
 	EXPECT_EQ(board.own.nScore, 203);
 }
 
+// The size the store-size limit reads: inside a group, the one its first reply found (asked before
+// every new row, it is worked out once a group); after the group's commit, the grown one.
+TEST(ServerStoreFile, AGroupReadsTheStoreSizeOnce)
+{
+	ServerTempDir temp;
+	ServerStore store;
+	ASSERT_TRUE(store.Initialise(temp.Path() + "/zembra.sqlite"));
+	const int64_t nUser = store.AddUser("Player", 10);
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	const int64_t nBefore = store.SizeBytes();
+	ASSERT_GT(nBefore, 0);
+	{
+		ServerStore::Group group(store);
+		EXPECT_EQ(store.SizeBytes(), nBefore);
+		ASSERT_GT(store.AddScore(nUser, key, 10, 20, std::string(200000, 'r')), 0);
+		EXPECT_EQ(store.SizeBytes(), nBefore);
+		EXPECT_TRUE(group.Commit());
+	}
+	EXPECT_GE(store.SizeBytes(), nBefore + 200000);
+	{
+		ServerStore::Group group(store);
+		EXPECT_GE(store.SizeBytes(), nBefore + 200000);
+	}
+}
+
 TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 {
 	ServerTempDir folder;
