@@ -5,7 +5,8 @@
 //   the latencies;
 // - fresh: a new handle, so a full TLS handshake, for every request.
 // Each run sends a fixed number of requests of the mix and stops after 20 s whatever happens.
-// Reports requests per second, p50/p99 latency, failures and time-outs. Target at 64 reused
+// Reports requests per second, p50/p99 latency, failures and time-outs, and the handlers' CPU time
+// per read and per write (what the server's code costs, whatever else the machine runs). Target at 64 reused
 // connections: p99 under 50 ms and no time-outs; the run says whether it was met. Nothing here
 // reaches any address but 127.0.0.1.
 // The clients stand for other machines: the CPUs this program may use are split in two, the server's
@@ -33,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <sched.h>
+#include <time.h>
 #include <thread>
 
 namespace
@@ -72,12 +74,27 @@ struct HandlerTimes
 	static constexpr int k_nSlots = 20000;
 	ServerCore* pCore = nullptr;
 	std::atomic<int> anSlots[2][k_nSlots] = {};   // reads, writes
+	// The CPU time the handlers' threads used, reads and writes apart, in microseconds. A write's
+	// call runs its whole batch's writes when it leads one and waits for the leader's otherwise, so
+	// the writes' total is the writer's CPU time: unlike the latencies, it barely moves with the
+	// machine's load.
+	std::atomic<long long> anCpuUs[2] = {};
+	std::atomic<int> anCalls[2] = {};
 
 	void Clear()
 	{
 		for (auto& slots : anSlots)
 			for (std::atomic<int>& n : slots)
 				n = 0;
+		for (int i = 0; i < 2; ++i)
+		{
+			anCpuUs[i] = 0;
+			anCalls[i] = 0;
+		}
+	}
+	double CpuMsPerCall(int nKind) const
+	{
+		return anCalls[nKind] > 0 ? static_cast<double>(anCpuUs[nKind]) / 1000.0 / anCalls[nKind] : 0.0;
 	}
 	double PercentileMs(int nKind, double fShare) const
 	{
@@ -95,14 +112,25 @@ struct HandlerTimes
 	}
 };
 
+long long ThreadCpuUs()
+{
+	timespec now{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void TimedHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
 {
 	auto* pTimes = static_cast<HandlerTimes*>(pUser);
 	const auto start = Clock::now();
+	const long long nCpuStart = ThreadCpuUs();
 	ServerCore::HandleRequest(request, pResponse, pTimes->pCore);
+	const long long nCpuUs = ThreadCpuUs() - nCpuStart;
 	const double fMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 	const int nKind = ServerCore::TakesWriter(request, pTimes->pCore) ? 1 : 0;
 	++pTimes->anSlots[nKind][std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
+	pTimes->anCpuUs[nKind] += nCpuUs;
+	++pTimes->anCalls[nKind];
 }
 
 bool TimedTakesWriter(const ServerRequest& request, void* pUser)
@@ -331,6 +359,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 			kind.clear();
 		pTimes->Clear();
 		load.deadline = Clock::now() + k_maxDuration;
+		const double fLoadAtStart = LoadAverage();
 		const auto start = Clock::now();
 		RunOn(cpus.clients);
 		std::vector<std::thread> clients;
@@ -354,6 +383,9 @@ void BM_LoopbackLoad(benchmark::State& state)
 		state.counters["handler_p99_read_ms"] = pTimes->PercentileMs(0, 0.99);
 		state.counters["handler_p50_write_ms"] = pTimes->PercentileMs(1, 0.5);
 		state.counters["handler_p99_write_ms"] = pTimes->PercentileMs(1, 0.99);
+		state.counters["cpu_ms_per_read"] = pTimes->CpuMsPerCall(0);
+		state.counters["cpu_ms_per_write"] = pTimes->CpuMsPerCall(1);
+		state.counters["load_avg_start"] = fLoadAtStart;
 		state.counters["load_avg"] = LoadAverage();
 		state.counters["server_cpus"] = cpus.nServer;
 		state.counters["server_cpu0"] = cpus.nFirstServer;

@@ -19,12 +19,13 @@ enum ServerStore::Statement : int
 	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
 	eUpsertBest, eBestsTop, eBestsWithin, eBestsOwn,
-	eUpsertPeriod, eExpiringPeriod, eExpirePeriod, eOwnedScoreIds, eEmptyReplay, ePeriodTop, ePeriodWithin, ePeriodOwn,
+	eUpsertPeriod, eExpirePeriod, eUserBests, eEmptyReplay, ePeriodTop, ePeriodWithin, ePeriodOwn,
 	eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove,
 	eCountPosts, eCountChallenges, eSetSocialSecret, eGetSocialSecret,
 	eAddChallenge, eAddRecipient, eListMail, eChallengeReplay, eReportResult, eGetResult,
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau, eStoreBytes,
+	eBegin, eCommit, eSavepoint, eRelease, eRollbackTo,
 	eStatementCount
 };
 
@@ -35,6 +36,13 @@ namespace
 // others. Nothing here reads the total, so it is turned off before SQLite starts (later it can no
 // longer be changed, and this is left as it is).
 const bool g_bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
+// A reply's savepoint inside a group, and a statement that may fail part way, keep the old pages
+// they change so they can be taken back. SQLite moves that journal to a temporary file once it
+// passes 64 KiB, which a group of posts with their replays did: a file made, written page by page
+// and deleted on every group, all while the writer held every other post waiting. Such a journal
+// holds at most one reply's changes (a body is at most 1 MiB), so it stays in memory.
+const bool g_bJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
 
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
@@ -95,15 +103,16 @@ const char* const k_aszStatements[] = {
 		"VALUES(?1, ?2, ?3, ?5, ?4, ?6, ?7, ?8, ?9) "
 		"ON CONFLICT(leaderboard, level_id, mode, period, start, user_id) DO UPDATE SET score = excluded.score, "
 		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > period_bests.score",
-	// The rows the next statement drops, for their rank buckets.
-	"SELECT start, score FROM period_bests INDEXED BY period_bests_user WHERE leaderboard = ?1 AND level_id = ?2 "
-		"AND mode = ?3 AND user_id = ?6 AND period = ?5 AND start < ?4",
 	// Found by user: the table's own index would walk every user's rows of every earlier period,
 	// which nobody's later post removes, on each post.
 	"DELETE FROM period_bests INDEXED BY period_bests_user WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 "
 		"AND user_id = ?6 AND period = ?5 AND start < ?4",
-	"SELECT score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 UNION "
-		"SELECT score_id FROM period_bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
+	// eUserBests: everything a post needs to know of its user's bests on the table in one read, the
+	// all-time one as period 0: what it may replace, the rows of earlier periods it drops, and the
+	// scores whose replays may stop being served. A user has a row per period, so a few rows.
+	"SELECT 0, 0, score, score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
+		"UNION ALL SELECT period, start, score, score_id FROM period_bests INDEXED BY period_bests_user "
+		"WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
 		"AND NOT EXISTS (SELECT 1 FROM bests WHERE score_id = ?1) "
 		"AND NOT EXISTS (SELECT 1 FROM period_bests WHERE score_id = ?1)",
@@ -162,6 +171,13 @@ const char* const k_aszStatements[] = {
 	"INSERT INTO dau(user_id, platform, seen) VALUES(?1, ?2, ?3)",
 	// eStoreBytes: asked before every new row; prepared once rather than parsed each time.
 	"SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
+	// A write's own beginning and end, and a reply's within a group: run on every write, so parsed
+	// once rather than each time (a tenth of the writer's time went on parsing these five).
+	"BEGIN IMMEDIATE",
+	"COMMIT",
+	"SAVEPOINT reply",
+	"RELEASE reply",
+	"ROLLBACK TO reply",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
@@ -509,6 +525,11 @@ sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
 	return static_cast<size_t>(eStatement) < statements.size() ? statements[eStatement] : nullptr;
 }
 
+bool ServerStore::Step(Statement eStatement)
+{
+	return Query(Prepared(eStatement)).Run();
+}
+
 bool ServerStore::IsIdle() const
 {
 	return !pDb || sqlite3_get_autocommit(pDb) != 0;
@@ -555,8 +576,7 @@ bool ServerStore::BeginWrite()
 	if (bGroupOpen)
 	{
 		// One reply of a group: a savepoint of the group's transaction.
-		if (bGroupFailed || sqlite3_get_autocommit(pDb) ||
-			sqlite3_exec(pDb, "SAVEPOINT reply", nullptr, nullptr, nullptr) != SQLITE_OK)
+		if (bGroupFailed || sqlite3_get_autocommit(pDb) || !Step(eSavepoint))
 		{
 			bGroupFailed = true;
 			bWriteFailed = true;
@@ -566,7 +586,7 @@ bool ServerStore::BeginWrite()
 	}
 	if (!sqlite3_get_autocommit(pDb))
 		Recover();
-	if (!pDb || sqlite3_exec(pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+	if (!pDb || !Step(eBegin))
 	{
 		bWriteFailed = true;
 		return false;
@@ -586,7 +606,7 @@ bool ServerStore::EndWrite(bool bCommit)
 		return EndGroupReply();
 	bool bCommitted = false;
 	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
-		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+		bCommitted = Step(eCommit);
 	if (!bCommitted)
 	{
 		std::fprintf(stderr, "zembra-server: a write failed and was rolled back\n");
@@ -604,10 +624,8 @@ bool ServerStore::EndGroupReply()
 	const bool bInTransaction = pDb && !sqlite3_get_autocommit(pDb);
 	bool bKept = false;
 	if (!bWriteFailed && !bGroupFailed && bInTransaction)
-		bKept = sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) == SQLITE_OK;
-	if (!bKept && !bGroupFailed && (!bInTransaction ||
-		sqlite3_exec(pDb, "ROLLBACK TO reply", nullptr, nullptr, nullptr) != SQLITE_OK ||
-		sqlite3_exec(pDb, "RELEASE reply", nullptr, nullptr, nullptr) != SQLITE_OK))
+		bKept = Step(eRelease);
+	if (!bKept && !bGroupFailed && (!bInTransaction || !Step(eRollbackTo) || !Step(eRelease)))
 		bGroupFailed = true;
 	bWriteFailed = false;
 	return bKept;
@@ -617,11 +635,12 @@ ServerStore::Group::Group(ServerStore& storeIn) : store(storeIn)
 {
 	store.bGroupOpen = true;
 	store.bGroupFailed = true;
+	store.nGroupSizeBytes = -1;
 	if (!store.pDb || store.nWriteDepth != 0)
 		return;
 	if (!sqlite3_get_autocommit(store.pDb))
 		store.Recover();
-	store.bGroupFailed = !store.pDb || sqlite3_exec(store.pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
+	store.bGroupFailed = !store.pDb || !store.Step(eBegin);
 }
 
 ServerStore::Group::~Group()
@@ -642,7 +661,7 @@ bool ServerStore::EndGroup(bool bCommit)
 {
 	bool bCommitted = false;
 	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb))
-		bCommitted = sqlite3_exec(pDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+		bCommitted = Step(eCommit);
 	bGroupOpen = false;
 	bGroupFailed = false;
 	if (!bCommitted)
@@ -892,57 +911,68 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (query.Run())
 			nScoreId = sqlite3_last_insert_rowid(pDb);
 	}
-	// The scores that were this user's bests on the table before: once a better one or a new
-	// period replaces them, nothing can serve their replays any more.
-	std::vector<int64_t> earlier;
+	struct Held
+	{
+		int64_t nPeriod, nStart, nScore, nScoreId;
+	};
+	std::vector<Held> held;
 	if (nScoreId)
 	{
-		Query owned(Prepared(eOwnedScoreIds));
-		BindBoard(owned, key);
-		owned.Int(6, nUserId);
-		while (owned.Row())
-			earlier.push_back(owned.ColumnInt(0));
-		earlier.push_back(nScoreId);
+		Query rows(Prepared(eUserBests));
+		BindBoard(rows, key);
+		rows.Int(6, nUserId);
+		while (rows.Row())
+			held.push_back({rows.ColumnInt(0), rows.ColumnInt(1), rows.ColumnInt(2), rows.ColumnInt(3)});
+		if (!rows.Done())
+			nScoreId = 0;
 	}
-	if (nScoreId && !KeepBest(eUpsertBest, eBestsOwn, PeriodKey(key, eStorePeriod_AllTime, nPosted), nUserId, nScore,
-			nPosted, nScoreId))
-		nScoreId = 0;
-	for (int nPeriod = eStorePeriod_Month; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
+	for (int nPeriod = eStorePeriod_AllTime; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
 	{
-		const StoreBoardKey period = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
-		if (!KeepBest(eUpsertPeriod, ePeriodOwn, period, nUserId, nScore, nPosted, nScoreId))
+		const StoreBoardKey table = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
+		const int64_t nStart = nPeriod == eStorePeriod_AllTime ? 0 : table.nFrom;
+		const Held* pHad = nullptr;
+		bool bExpiring = false;
+		for (const Held& row : held)
 		{
-			nScoreId = 0;
-			break;
+			if (row.nPeriod != nPeriod)
+				continue;
+			if (row.nStart == nStart)
+				pHad = &row;
+			// The user's rows of earlier periods go, and with them their counts.
+			else if (row.nStart < nStart)
+			{
+				StoreBoardKey earlier = table;
+				earlier.nFrom = row.nStart;
+				bExpiring = true;
+				if (!CountInBucket(earlier, row.nScore, -1))
+					nScoreId = 0;
+			}
 		}
-		// The user's rows of earlier periods go, and with them their counts.
-		std::vector<std::pair<int64_t, int64_t>> expiring;   // start, score
+		if (nScoreId && !KeepBest(nPeriod == eStorePeriod_AllTime ? eUpsertBest : eUpsertPeriod, table, nUserId, nScore,
+				nPosted, nScoreId, pHad != nullptr, pHad ? pHad->nScore : 0))
+			nScoreId = 0;
+		if (nScoreId && bExpiring)
 		{
-			Query rows(Prepared(eExpiringPeriod));
-			BindPeriod(rows, period);
-			rows.Int(6, nUserId);
-			while (rows.Row())
-				expiring.emplace_back(rows.ColumnInt(0), rows.ColumnInt(1));
-			if (!rows.Done())
+			Query expire(Prepared(eExpirePeriod));
+			BindPeriod(expire, table);
+			expire.Int(6, nUserId);
+			if (!expire.Run())
 				nScoreId = 0;
 		}
-		for (size_t i = 0; nScoreId && i < expiring.size(); ++i)
-		{
-			StoreBoardKey earlier = period;
-			earlier.nFrom = expiring[i].first;
-			if (!CountInBucket(earlier, expiring[i].second, -1))
-				nScoreId = 0;
-		}
-		Query expire(Prepared(eExpirePeriod));
-		BindPeriod(expire, period);
-		expire.Int(6, nUserId);
-		if (nScoreId && !expire.Run())
-			nScoreId = 0;
 	}
-	for (size_t i = 0; nScoreId && i < earlier.size(); ++i)
+	// The scores that were this user's bests on the table before, and the new one: once a better
+	// one or a new period replaces them (or the new one is no best at all), nothing can serve
+	// their replays any more.
+	std::vector<int64_t> candidates;
+	for (const Held& row : held)
+		candidates.push_back(row.nScoreId);
+	std::sort(candidates.begin(), candidates.end());
+	candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+	candidates.push_back(nScoreId);
+	for (size_t i = 0; nScoreId && i < candidates.size(); ++i)
 	{
 		Query empty(Prepared(eEmptyReplay));
-		empty.Int(1, earlier[i]);
+		empty.Int(1, candidates[i]);
 		if (!empty.Run())
 			nScoreId = 0;
 	}
@@ -966,28 +996,18 @@ bool ServerStore::CountInBucket(const StoreBoardKey& key, int64_t nScore, int nC
 	return drop.Run();
 }
 
-bool ServerStore::KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId,
-	int32_t nScore, int64_t nPosted, int64_t nScoreId)
+bool ServerStore::KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
+	int64_t nPosted, int64_t nScoreId, bool bHad, int64_t nHadScore)
 {
-	// The best it may replace: the upsert keeps the higher score, the earlier one on a tie.
-	bool bHad = false;
-	int64_t nHadScore = 0;
-	{
-		Query own(Prepared(eOwn));
-		BindBuckets(own, key);
-		own.Int(6, nUserId);
-		bHad = own.Row();
-		if (bHad)
-			nHadScore = own.ColumnInt(1);
-		else if (!own.Done())
-			return false;
-	}
+	// The best stays on a tie (the earlier post ranks first): nothing to write.
+	if (bHad && nScore <= nHadScore)
+		return true;
 	Query upsert(Prepared(eUpsert));
 	BindBuckets(upsert, key);
 	upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
 	if (!upsert.Run())
 		return false;
-	if (bHad && (nScore <= nHadScore || RankBucket(nScore) == RankBucket(nHadScore)))
+	if (bHad && RankBucket(nScore) == RankBucket(nHadScore))
 		return true;
 	return (!bHad || CountInBucket(key, nHadScore, -1)) && CountInBucket(key, nScore, 1);
 }
@@ -1053,6 +1073,10 @@ int64_t ServerStore::SizeBytes()
 {
 	if (!pDb)
 		return 0;
+	// Asked before every new row: inside a group of replies, the size when the group began serves
+	// them all (it grows by no more than the group's own replies, each a bounded body).
+	if (bGroupOpen && nGroupSizeBytes >= 0)
+		return nGroupSizeBytes;
 	int64_t nBytes = 0;
 	{
 		Query pages(Prepared(eStoreBytes));
@@ -1062,6 +1086,8 @@ int64_t ServerStore::SizeBytes()
 	struct stat info;
 	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
 		nBytes += static_cast<int64_t>(info.st_size);
+	if (bGroupOpen)
+		nGroupSizeBytes = nBytes;
 	return nBytes;
 }
 
@@ -1517,14 +1543,14 @@ bool ServerStore::SetPageCacheBytes(int64_t nBytes)
 std::vector<std::string> ServerStore::ExplainLeaderboard()
 {
 	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eLastPost, eBestsTop, eBestsWithin, eBestsOwn,
-		ePeriodTop, ePeriodWithin, ePeriodOwn, eOwnedScoreIds, eEmptyReplay, eExpiringPeriod, eExpirePeriod, eCountPosts,
+		ePeriodTop, ePeriodWithin, ePeriodOwn, eUserBests, eEmptyReplay, eExpirePeriod, eCountPosts,
 		eCountChallenges, eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove});
 }
 
 std::vector<std::string> ServerStore::ExplainPeriodBoards()
 {
-	return Explain({eBucketTotal, eBucketsAbove, ePeriodTop, ePeriodWithin, ePeriodOwn, eOwnedScoreIds, eEmptyReplay,
-		eExpiringPeriod, eExpirePeriod, eUpsertPeriod, eBucketAdd, eBucketDrop, eCountPosts, eCountChallenges});
+	return Explain({eBucketTotal, eBucketsAbove, ePeriodTop, ePeriodWithin, ePeriodOwn, eUserBests, eEmptyReplay,
+		eExpirePeriod, eUpsertPeriod, eBucketAdd, eBucketDrop, eCountPosts, eCountChallenges});
 }
 
 std::vector<std::string> ServerStore::Explain(std::initializer_list<int> statementIds)

@@ -216,7 +216,8 @@ public:
 	// How many scores the user posted at or after nSince, and challenges sent at or after it.
 	int CountPostsSince(int64_t nUserId, int64_t nSince);
 	int CountChallengesSince(int64_t nUserId, int64_t nSince);
-	// The bytes the store takes on disk, its log included.
+	// The bytes the store takes on disk, its log included; inside a Group, as its first reply found
+	// them.
 	int64_t SizeBytes();
 	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
 		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
@@ -273,6 +274,8 @@ public:
 private:
 	enum Statement : int;
 	sqlite3_stmt* Prepared(Statement eStatement);
+	// Runs a statement without parameters or rows; true when it succeeded.
+	bool Step(Statement eStatement);
 	bool Open();
 	bool Migrate();
 	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
@@ -283,9 +286,10 @@ private:
 	void Recover();
 	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
 	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
-	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets.
-	bool KeepBest(Statement eUpsert, Statement eOwn, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
-		int64_t nPosted, int64_t nScoreId);
+	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets;
+	// bHad and nHadScore tell the user's best there so far.
+	bool KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
+		int64_t nScoreId, bool bHad, int64_t nHadScore);
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;
@@ -295,6 +299,7 @@ private:
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
+	int64_t nGroupSizeBytes = -1;   // SizeBytes as the open group first found it, -1 before
 	void (*pfnLogGrown)(void*, int) = nullptr;
 	void* pLogGrownUser = nullptr;
 };

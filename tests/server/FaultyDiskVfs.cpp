@@ -20,6 +20,9 @@ int s_nFaults = 0;
 std::atomic<int> s_nSyncDelayMs{0};
 std::atomic<int> s_nSyncsBegun{0};
 thread_local int t_nSyncsBegun = 0;
+std::atomic<int> s_nScratchFilesOpened{0};
+const int k_nScratchFlags = SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TEMP_DB |
+	SQLITE_OPEN_TRANSIENT_DB;
 
 // Our file, with the real one's state right behind it in the same allocation.
 struct FaultyFile
@@ -149,6 +152,8 @@ int Open(sqlite3_vfs*, sqlite3_filename szName, sqlite3_file* pFile, int nFlags,
 	FaultyFile* pOurs = reinterpret_cast<FaultyFile*>(pFile);
 	pOurs->pReal = reinterpret_cast<sqlite3_file*>(pOurs + 1);
 	pOurs->base.pMethods = nullptr;
+	if (nFlags & k_nScratchFlags)
+		++s_nScratchFilesOpened;
 	const int nResult = s_pReal->xOpen(s_pReal, szName, pOurs->pReal, nFlags, pOutFlags);
 	if (nResult == SQLITE_OK && pOurs->pReal->pMethods)
 	{
@@ -243,6 +248,7 @@ FaultyDiskVfs::FaultyDiskVfs()
 	s_methods.xFetch = Fetch;
 	s_methods.xUnfetch = Unfetch;
 	Disarm();
+	s_nScratchFilesOpened = 0;
 	bInstalled = sqlite3_vfs_register(&s_vfs, 1) == SQLITE_OK;
 }
 
@@ -288,4 +294,9 @@ int FaultyDiskVfs::SyncsBegun()
 int FaultyDiskVfs::SyncsBegunOnThisThread()
 {
 	return t_nSyncsBegun;
+}
+
+int FaultyDiskVfs::ScratchFilesOpened()
+{
+	return s_nScratchFilesOpened.load();
 }

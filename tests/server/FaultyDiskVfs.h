@@ -26,6 +26,9 @@ public:
 	static int SyncsBegun();
 	// The syncs the calling thread began, ever.
 	static int SyncsBegunOnThisThread();
+	// How many files SQLite made through this system for its own scratch (savepoint and statement
+	// journals, temporary tables) since it was installed, on any thread.
+	static int ScratchFilesOpened();
 
 private:
 	bool bInstalled = false;

@@ -1,4 +1,5 @@
 #include "server/HttpsListener.h"
+#include "server/HttpsTestSite.h"
 #include "server/LocalCa.h"
 #include "server/TlsTestClient.h"
 
@@ -26,6 +27,8 @@
 
 namespace
 {
+using namespace HttpsTest;
+
 void EchoHandler(const ServerRequest& request, ServerResponse* pResponse, void* pUser)
 {
 	++*static_cast<std::atomic<int>*>(pUser);
@@ -33,60 +36,6 @@ void EchoHandler(const ServerRequest& request, ServerResponse* pResponse, void* 
 	pResponse->sContentType = "application/json";
 	pResponse->sBody = "{\"path\":\"" + request.sPath + "\",\"query\":\"" + request.sQuery + "\",\"bytes\":" +
 		std::to_string(request.sBody.size()) + "}";
-}
-
-size_t Collect(char* pData, size_t nSize, size_t nCount, void* pUser)
-{
-	static_cast<std::string*>(pUser)->append(pData, nSize * nCount);
-	return nSize * nCount;
-}
-
-struct CurlResult
-{
-	CURLcode eCode = CURLE_OK;
-	long nStatus = 0;
-	std::string sBody;
-	std::string sPrimaryIp;
-};
-
-// One verified HTTPS request; an empty sCaPem leaves curl on the system's trust store.
-CurlResult Fetch(const std::string& sUrl, const std::string& sCaPem, const std::string* pBody = nullptr)
-{
-	CurlResult result;
-	CURL* pCurl = curl_easy_init();
-	curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
-	curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-	curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYPEER, 1L);
-	curl_easy_setopt(pCurl, CURLOPT_SSL_VERIFYHOST, 2L);
-	curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
-	curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 10L);
-	curl_blob blob{const_cast<char*>(sCaPem.data()), sCaPem.size(), CURL_BLOB_COPY};
-	if (!sCaPem.empty())
-		curl_easy_setopt(pCurl, CURLOPT_CAINFO_BLOB, &blob);
-	curl_slist* pHeaders = nullptr;
-	if (pBody)
-	{
-		// As the binary scripts are sent; the HTTP library caps form bodies far lower on its own.
-		pHeaders = curl_slist_append(pHeaders, "Content-Type: application/octet-stream");
-		curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
-		curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, pBody->data());
-		curl_easy_setopt(pCurl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(pBody->size()));
-	}
-	curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
-	curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &result.sBody);
-	result.eCode = curl_easy_perform(pCurl);
-	curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &result.nStatus);
-	char* szIp = nullptr;
-	if (curl_easy_getinfo(pCurl, CURLINFO_PRIMARY_IP, &szIp) == CURLE_OK && szIp)
-		result.sPrimaryIp = szIp;
-	curl_easy_cleanup(pCurl);
-	curl_slist_free_all(pHeaders);
-	return result;
-}
-
-std::string BaseUrl(const HttpsListener& listener, const char* szHost = "127.0.0.1")
-{
-	return std::string("https://") + szHost + ":" + std::to_string(listener.GetPort());
 }
 
 struct ListenerCase
@@ -111,14 +60,12 @@ class HttpsListenerTrust : public ::testing::TestWithParam<ListenerCase> {};
 TEST_P(HttpsListenerTrust, ClientReachesOnlyThroughTheLocalCa)
 {
 	const ListenerCase& c = GetParam();
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(c.leaf, &pems));
 	std::atomic<int> nCalls{0};
-	HttpsListener listener;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), EchoHandler, &nCalls));
-	ASSERT_GT(listener.GetPort(), 0);
+	Site site;
+	ASSERT_TRUE(site.Start(HttpsListenerOptions(), EchoHandler, &nCalls, c.leaf));
+	ASSERT_GT(site.Port(), 0);
 
-	std::string sTrusted = pems.sCaCertificate;
+	std::string sTrusted = site.pems.sCaCertificate;
 	if (c.bTrustOtherCa)
 	{
 		LocalCaPems other;
@@ -128,12 +75,10 @@ TEST_P(HttpsListenerTrust, ClientReachesOnlyThroughTheLocalCa)
 	if (c.bSystemStore)
 		sTrusted.clear();
 	const std::string sBody = "a=1";
-	const CurlResult result = Fetch(BaseUrl(listener) + "/getServerStatus.php?x=%41", sTrusted, &sBody);
+	const Result result = Fetch(site.Url("/getServerStatus.php?x=%41"), sTrusted, &sBody);
 	if (c.bReaches)
 	{
-		EXPECT_EQ(result.eCode, CURLE_OK) << c.szName;
-		EXPECT_EQ(result.nStatus, 200);
-		EXPECT_EQ(result.sBody, "{\"path\":\"/getServerStatus.php\",\"query\":\"x=%41\",\"bytes\":3}");
+		EXPECT_TRUE(Answered(result, "{\"path\":\"/getServerStatus.php\",\"query\":\"x=%41\",\"bytes\":3}")) << c.szName;
 		EXPECT_EQ(nCalls.load(), 1);
 	}
 	else
@@ -141,7 +86,7 @@ TEST_P(HttpsListenerTrust, ClientReachesOnlyThroughTheLocalCa)
 		EXPECT_EQ(result.eCode, CURLE_PEER_FAILED_VERIFICATION) << c.szName << ": " << curl_easy_strerror(result.eCode);
 		EXPECT_EQ(nCalls.load(), 0);
 	}
-	listener.Finalise();
+	site.listener.Finalise();
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, HttpsListenerTrust, ::testing::Values(
@@ -156,34 +101,34 @@ class HttpsListenerLimits : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 		HttpsListenerOptions options;
 		options.nTimeoutSeconds = 1;
-		ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, EchoHandler, &nCalls));
+		ASSERT_TRUE(site.Start(options, EchoHandler, &nCalls));
 	}
-	LocalCaPems pems;
-	HttpsListener listener;
 	std::atomic<int> nCalls{0};
+	Site site;
+	LocalCaPems& pems = site.pems;
+	HttpsListener& listener = site.listener;
 };
 
 TEST_F(HttpsListenerLimits, ListensOnLoopbackOnly)
 {
-	const CurlResult viaLoopback = Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate);
+	const Result viaLoopback = site.Fetch("/x.php");
 	EXPECT_EQ(viaLoopback.eCode, CURLE_OK);
 	EXPECT_EQ(viaLoopback.sPrimaryIp, "127.0.0.1");
 	// Another loopback address reaches a socket bound to every address, never one bound to 127.0.0.1.
-	const CurlResult viaOther = Fetch(BaseUrl(listener, "127.0.0.2") + "/x.php", pems.sCaCertificate);
+	const Result viaOther = Fetch(site.Url("/x.php", "127.0.0.2"), pems.sCaCertificate);
 	EXPECT_EQ(viaOther.eCode, CURLE_COULDNT_CONNECT);
 }
 
 TEST_F(HttpsListenerLimits, RefusesABodyAboveOneMegabyte)
 {
 	const std::string sBody(2 * 1024 * 1024, 'a');
-	const CurlResult result = Fetch(BaseUrl(listener) + "/postHighScore.php", pems.sCaCertificate, &sBody);
+	const Result result = site.Fetch("/postHighScore.php", &sBody);
 	EXPECT_EQ(result.nStatus, 413);
 	EXPECT_EQ(nCalls.load(), 0);
 	const std::string sFits(1024 * 1024, 'a');
-	EXPECT_EQ(Fetch(BaseUrl(listener) + "/postHighScore.php", pems.sCaCertificate, &sFits).nStatus, 200);
+	EXPECT_EQ(site.Fetch("/postHighScore.php", &sFits).nStatus, 200);
 }
 
 TEST_F(HttpsListenerLimits, ClosesASilentConnectionAfterTheTimeOut)
@@ -217,16 +162,13 @@ double SecondsSince(Clock::time_point start)
 class HttpsListenerBounds : public ::testing::Test
 {
 protected:
-	void SetUp() override { ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems)); }
-	void Start(const HttpsListenerOptions& options)
-	{
-		ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, EchoHandler, &nCalls));
-	}
-	CurlResult Get(const char* szPath = "/x.php") { return Fetch(BaseUrl(listener) + szPath, pems.sCaCertificate); }
+	void Start(const HttpsListenerOptions& options) { ASSERT_TRUE(site.Start(options, EchoHandler, &nCalls)); }
+	Result Get(const char* szPath = "/x.php") { return site.Fetch(szPath); }
 
-	LocalCaPems pems;
-	HttpsListener listener;
 	std::atomic<int> nCalls{0};
+	Site site;
+	LocalCaPems& pems = site.pems;
+	HttpsListener& listener = site.listener;
 };
 
 const char* const k_szSlowHead = "POST /slow.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -264,7 +206,7 @@ TEST_F(HttpsListenerBounds, SlowClientsHoldNoOneElseAndLastNoLongerThanTheReques
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	for (int i = 0; i < 5; ++i)
 	{
-		const CurlResult result = Get();
+		const Result result = Get();
 		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode);
 		EXPECT_EQ(result.nStatus, 200);
 	}
@@ -300,14 +242,9 @@ TEST_F(HttpsListenerBounds, RefusesAChunkedBodyWithoutReadingIt)
 	Start(HttpsListenerOptions());
 	ChunkedSource source;
 	source.nLimit = 64 * 1024 * 1024;
-	CURL* pCurl = curl_easy_init();
-	const std::string sUrl = BaseUrl(listener) + "/postHighScore.php";
-	curl_blob blob{const_cast<char*>(pems.sCaCertificate.data()), pems.sCaCertificate.size(), CURL_BLOB_COPY};
+	CURL* pCurl = NewHandle(pems.sCaCertificate, 20L);
+	const std::string sUrl = site.Url("/postHighScore.php");
 	curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
-	curl_easy_setopt(pCurl, CURLOPT_CAINFO_BLOB, &blob);
-	curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-	curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
-	curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 20L);
 	curl_easy_setopt(pCurl, CURLOPT_POST, 1L);
 	curl_easy_setopt(pCurl, CURLOPT_READFUNCTION, ReadChunked);
 	curl_easy_setopt(pCurl, CURLOPT_READDATA, &source);
@@ -315,7 +252,6 @@ TEST_F(HttpsListenerBounds, RefusesAChunkedBodyWithoutReadingIt)
 	pHeaders = curl_slist_append(pHeaders, "Expect:");
 	curl_easy_setopt(pCurl, CURLOPT_HTTPHEADER, pHeaders);
 	std::string sBody;
-	curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
 	curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
 	const CURLcode eCode = curl_easy_perform(pCurl);
 	long nStatus = 0;
@@ -396,33 +332,21 @@ TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
 	options.nMaxConnections = 4;
 	options.nTimeoutSeconds = 30;
 	Start(options);
-	const std::string sUrl = BaseUrl(listener) + "/x.php";
-	curl_blob blob{const_cast<char*>(pems.sCaCertificate.data()), pems.sCaCertificate.size(), CURL_BLOB_COPY};
 	std::vector<CURL*> kept;
 	for (int i = 0; i < options.nMaxConnections; ++i)
 	{
-		CURL* pCurl = curl_easy_init();
-		curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
-		curl_easy_setopt(pCurl, CURLOPT_CAINFO_BLOB, &blob);
-		curl_easy_setopt(pCurl, CURLOPT_NOSIGNAL, 1L);
-		curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
-		curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 10L);
-		curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
-		std::string sIgnored;
-		curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sIgnored);
-		EXPECT_EQ(curl_easy_perform(pCurl), CURLE_OK);
+		CURL* pCurl = NewHandle(pems.sCaCertificate);
+		EXPECT_EQ(Perform(pCurl, site.Url("/x.php")).eCode, CURLE_OK);
 		kept.push_back(pCurl);
 	}
 	// Every place is held by an idle keep-alive connection; a new client must not wait 30 s.
-	const CurlResult fresh = Get();
+	const Result fresh = Get();
 	EXPECT_EQ(fresh.eCode, CURLE_OK) << curl_easy_strerror(fresh.eCode);
 	EXPECT_EQ(fresh.nStatus, 200);
 	// The clients whose connections made way connect again on their next request.
 	for (CURL* pCurl : kept)
 	{
-		std::string sBody;
-		curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, &sBody);
-		EXPECT_EQ(curl_easy_perform(pCurl), CURLE_OK);
+		EXPECT_EQ(Perform(pCurl, site.Url("/x.php")).eCode, CURLE_OK);
 		curl_easy_cleanup(pCurl);
 	}
 	EXPECT_EQ(nCalls.load(), options.nMaxConnections * 2 + 1);
@@ -449,7 +373,7 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	const std::string sBody(800 * 1024, 'b');
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	// The budget comes back with the connection that held it.
-	EXPECT_EQ(Fetch(BaseUrl(listener) + "/x.php", pems.sCaCertificate, &sBody).nStatus, 200);
+	EXPECT_EQ(site.Fetch("/x.php", &sBody).nStatus, 200);
 	EXPECT_EQ(nCalls.load(), 1);
 }
 
@@ -561,29 +485,24 @@ void HoldingHandler(const ServerRequest& request, ServerResponse* pResponse, voi
 // first one's handler still runs.
 TEST(HttpsListenerHandlers, AnAnswerThatWaitsHoldsUpNoOtherRequest)
 {
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 	HeldHandler held;
-	HttpsListener listener;
 	HttpsListenerOptions options;
 	options.nWorkerThreads = 1;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HoldingHandler, &held));
-	CurlResult slow;
-	std::thread slowClient([&] { slow = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
-	for (int i = 0; i < 1000 && held.nHeld == 0; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	Site site;
+	ASSERT_TRUE(site.Start(options, HoldingHandler, &held));
+	Result slow;
+	std::thread slowClient([&] { slow = site.Fetch("/slow.php"); });
+	WaitFor(held.nHeld, 1);
 	ASSERT_EQ(held.nHeld.load(), 1);
 	for (int i = 0; i < 3; ++i)
 	{
-		const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
-		EXPECT_EQ(fast.nStatus, 200);
-		EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+		const Result fast = site.Fetch("/fast.php");
+		EXPECT_TRUE(Answered(fast, "{\"path\":\"/fast.php\"}"));
 	}
 	EXPECT_EQ(held.nHeld.load(), 1);
 	held.bRelease = true;
 	slowClient.join();
-	EXPECT_EQ(slow.nStatus, 200);
-	EXPECT_EQ(slow.sBody, "{\"path\":\"/slow.php\"}");
+	EXPECT_TRUE(Answered(slow, "{\"path\":\"/slow.php\"}"));
 }
 
 bool IsSlowPath(const ServerRequest& request, void*)
@@ -595,33 +514,29 @@ bool IsSlowPath(const ServerRequest& request, void*)
 // held (and one more such request queued behind them), quick requests are still answered at once.
 TEST(HttpsListenerHandlers, RequestsThatWaitLeaveTheQuickOnesAHandler)
 {
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 	HeldHandler held;
-	HttpsListener listener;
 	HttpsListenerOptions options;
 	options.nHandlerThreads = 2;
 	options.pfnSlow = IsSlowPath;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HoldingHandler, &held));
-	std::vector<CurlResult> slow(3);
+	Site site;
+	ASSERT_TRUE(site.Start(options, HoldingHandler, &held));
+	std::vector<Result> slow(3);
 	std::vector<std::thread> slowClients;
-	for (CurlResult& result : slow)
-		slowClients.emplace_back([&, pResult = &result] { *pResult = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
-	for (int i = 0; i < 1000 && held.nHeld < 2; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	for (Result& result : slow)
+		slowClients.emplace_back([&, pResult = &result] { *pResult = site.Fetch("/slow.php"); });
+	WaitFor(held.nHeld, 2);
 	ASSERT_EQ(held.nHeld.load(), 2);
 	for (int i = 0; i < 4; ++i)
 	{
-		const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
-		EXPECT_EQ(fast.nStatus, 200);
-		EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+		const Result fast = site.Fetch("/fast.php");
+		EXPECT_TRUE(Answered(fast, "{\"path\":\"/fast.php\"}"));
 	}
 	// Still held: the quick ones did not wait for them.
 	EXPECT_EQ(held.nHeld.load(), 2);
 	held.bRelease = true;
 	for (std::thread& client : slowClients)
 		client.join();
-	for (const CurlResult& result : slow)
+	for (const Result& result : slow)
 		EXPECT_EQ(result.nStatus, 200);
 }
 
@@ -656,29 +571,25 @@ void HandlerSeen(const ServerRequest& request, ServerResponse* pResponse, void* 
 // is answered while every one of them is held.
 TEST(HttpsListenerHandlers, QuickRequestsAreAnsweredOnTheirEventLoop)
 {
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 	ThreadsSeen seen;
-	HttpsListener listener;
 	HttpsListenerOptions options;
 	options.nWorkerThreads = 1;
 	options.nHandlerThreads = 1;
 	options.pfnSlow = SlowPathSeen;
 	options.bQuickAtOnce = true;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HandlerSeen, &seen));
-	CurlResult slow;
-	std::thread slowClient([&] { slow = Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
-	for (int i = 0; i < 1000 && seen.held.nHeld == 0; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	Site site;
+	ASSERT_TRUE(site.Start(options, HandlerSeen, &seen));
+	Result slow;
+	std::thread slowClient([&] { slow = site.Fetch("/slow.php"); });
+	WaitFor(seen.held.nHeld, 1);
 	ASSERT_EQ(seen.held.nHeld.load(), 1);
-	const CurlResult fast = Fetch(BaseUrl(listener) + "/fast.php", pems.sCaCertificate);
-	EXPECT_EQ(fast.nStatus, 200);
-	EXPECT_EQ(fast.sBody, "{\"path\":\"/fast.php\"}");
+	const Result fast = site.Fetch("/fast.php");
+	EXPECT_TRUE(Answered(fast, "{\"path\":\"/fast.php\"}"));
 	EXPECT_EQ(seen.held.nHeld.load(), 1);
 	seen.held.bRelease = true;
 	slowClient.join();
 	EXPECT_EQ(slow.nStatus, 200);
-	listener.Finalise();
+	site.listener.Finalise();
 	std::lock_guard<std::mutex> lock(seen.mutex);
 	ASSERT_EQ(seen.handled.count("/fast.php"), 1u);
 	ASSERT_EQ(seen.handled.count("/slow.php"), 1u);
@@ -689,17 +600,15 @@ TEST(HttpsListenerHandlers, QuickRequestsAreAnsweredOnTheirEventLoop)
 // Without it, every request is handed to a handler thread (the listener's default).
 TEST(HttpsListenerHandlers, ByDefaultEveryRequestIsHandedToAHandlerThread)
 {
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 	ThreadsSeen seen;
 	seen.held.bRelease = true;
-	HttpsListener listener;
 	HttpsListenerOptions options;
 	options.pfnSlow = SlowPathSeen;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, HandlerSeen, &seen));
+	Site site;
+	ASSERT_TRUE(site.Start(options, HandlerSeen, &seen));
 	for (const char* szPath : {"/fast.php", "/slow.php"})
-		EXPECT_EQ(Fetch(BaseUrl(listener) + szPath, pems.sCaCertificate).nStatus, 200);
-	listener.Finalise();
+		EXPECT_EQ(site.Fetch(szPath).nStatus, 200);
+	site.listener.Finalise();
 	std::lock_guard<std::mutex> lock(seen.mutex);
 	for (const char* szPath : {"/fast.php", "/slow.php"})
 	{
@@ -711,23 +620,20 @@ TEST(HttpsListenerHandlers, ByDefaultEveryRequestIsHandedToAHandlerThread)
 // Stopping waits for the handler calls under way, which still answer, and ends promptly after.
 TEST(HttpsListenerHandlers, StoppingLetsTheHandlerCallsUnderWayEnd)
 {
-	LocalCaPems pems;
-	ASSERT_TRUE(LocalCa_Make(LocalCaLeafSpec(), &pems));
 	HeldHandler held;
-	HttpsListener listener;
-	ASSERT_TRUE(listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, HttpsListenerOptions(), HoldingHandler, &held));
+	Site site;
+	ASSERT_TRUE(site.Start(HttpsListenerOptions(), HoldingHandler, &held));
 	std::vector<std::thread> clients;
 	for (int i = 0; i < 3; ++i)
-		clients.emplace_back([&] { Fetch(BaseUrl(listener) + "/slow.php", pems.sCaCertificate); });
-	for (int i = 0; i < 1000 && held.nHeld < 3; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		clients.emplace_back([&] { site.Fetch("/slow.php"); });
+	WaitFor(held.nHeld, 3);
 	ASSERT_EQ(held.nHeld.load(), 3);
 	std::thread releaser([&] {
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 		held.bRelease = true;
 	});
 	const auto start = std::chrono::steady_clock::now();
-	listener.Finalise();
+	site.listener.Finalise();
 	const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	EXPECT_EQ(held.nHeld.load(), 0);
 	EXPECT_LT(fSeconds, 3.0);

@@ -1,5 +1,6 @@
 #include "server/ServerStore.h"
 
+#include "server/FaultyDiskVfs.h"
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,14 @@ TEST_F(ServerStoreTest, APostFindsItsUsersEarlierPeriodRowsByUser)
 	EXPECT_LE(nRanges, 1);
 }
 
+// What a post reads of its user's bests needs no temporary table: building one (a union that drops
+// duplicates) took a tenth of the writer's time on every post, while the other posts waited.
+TEST_F(ServerStoreTest, APostsStatementsNeedNoTemporaryTable)
+{
+	for (const std::string& sLine : store.ExplainPeriodBoards())
+		EXPECT_EQ(sLine.find("TEMP B-TREE"), std::string::npos) << sLine;
+}
+
 // A group commits its replies together; a reply whose write failed takes back its own rows only,
 // and a group that does not commit keeps nothing of any reply.
 TEST_F(ServerStoreTest, AGroupKeepsItsCommittedRepliesAndDropsTheFailedOne)
@@ -351,6 +360,64 @@ TEST_F(ServerStoreTest, AssetsAndVideosRoundTrip)
 	EXPECT_EQ(store.ListVideos(2, 5).size(), 5u);
 	EXPECT_EQ(store.ListVideos(2, 5)[0].anThousandths[3], -90000);
 	EXPECT_TRUE(store.ListVideos(3, 5).empty());
+}
+
+// Each reply of a group is a savepoint, whose journal of the pages it changed grows with its replay:
+// kept in memory, not in a file made, written and deleted on every group while other posts wait.
+TEST(ServerStoreFile, AGroupOfPostsMakesNoScratchFile)
+{
+	ServerTempDir temp;
+	FaultyDiskVfs vfs;
+	ASSERT_TRUE(vfs.IsInstalled());
+	ServerStore store;
+	ASSERT_TRUE(store.Initialise(temp.Path() + "/zembra.sqlite"));
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = 3074;
+	std::vector<int64_t> users;
+	for (int i = 0; i < 4; ++i)
+		users.push_back(store.AddUser("Player", 10));
+	for (int nGroup = 0; nGroup < 3; ++nGroup)
+	{
+		ServerStore::Group group(store);
+		for (size_t i = 0; i < users.size(); ++i)
+		{
+			const std::string sReplay(20000, static_cast<char>('a' + nGroup * 4 + static_cast<int>(i)));
+			EXPECT_GT(store.AddScore(users[i], key, 100 * nGroup + static_cast<int32_t>(i), 1000 + nGroup, sReplay), 0);
+		}
+		EXPECT_TRUE(group.Commit());
+	}
+	EXPECT_EQ(FaultyDiskVfs::ScratchFilesOpened(), 0);
+	StoreLeaderboard board;
+	ASSERT_TRUE(store.GetLeaderboard(key, users[3], 10, {}, 0, &board));
+	EXPECT_EQ(board.nTotal, 4);
+	EXPECT_EQ(board.own.nScore, 203);
+}
+
+// The size the store-size limit reads: inside a group, the one its first reply found (asked before
+// every new row, it is worked out once a group); after the group's commit, the grown one.
+TEST(ServerStoreFile, AGroupReadsTheStoreSizeOnce)
+{
+	ServerTempDir temp;
+	ServerStore store;
+	ASSERT_TRUE(store.Initialise(temp.Path() + "/zembra.sqlite"));
+	const int64_t nUser = store.AddUser("Player", 10);
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	const int64_t nBefore = store.SizeBytes();
+	ASSERT_GT(nBefore, 0);
+	{
+		ServerStore::Group group(store);
+		EXPECT_EQ(store.SizeBytes(), nBefore);
+		ASSERT_GT(store.AddScore(nUser, key, 10, 20, std::string(200000, 'r')), 0);
+		EXPECT_EQ(store.SizeBytes(), nBefore);
+		EXPECT_TRUE(group.Commit());
+	}
+	EXPECT_GE(store.SizeBytes(), nBefore + 200000);
+	{
+		ServerStore::Group group(store);
+		EXPECT_GE(store.SizeBytes(), nBefore + 200000);
+	}
 }
 
 TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
