@@ -294,7 +294,9 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 // The range only narrows from axis to axis, so it is judged once, after all three: the same answer
 // as stopping at the first axis that empties it, without a branch per axis that mispredicted more
 // often than not. The range is only used when it is not empty.
-bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
+// Inlined into the walk so that the range stays in registers rather than going through memory per
+// axis.
+[[gnu::always_inline]] inline bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
 {
 	for (int a = 0; a < 3; ++a)
 	{
