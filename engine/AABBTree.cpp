@@ -280,13 +280,14 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 	if (nRoot == -1)
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
+	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.
 	for (int a = 0; a < 3; ++a)
 	{
 		float d = v3Direction[a];
-		query.afSign[a] = std::signbit(d) ? -1.0f : 1.0f;
+		query.afSign[a] = std::copysign(1.0f, d);
 		query.abSlab[a] = query.afSign[a] * d > k_fParallelDirection;
-		if (std::fabs(d) > k_fParallelDirection)
-			query.v3InverseDirection[a] = 1.0f / d;
+		float fInverse = 1.0f / d;
+		query.v3InverseDirection[a] = std::fabs(d) > k_fParallelDirection ? fInverse : 0.0f;
 	}
 	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
 }

@@ -534,7 +534,8 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 		axis.nUsable = std::fabs(axis.fDelta) > 0.001f ? 1 : 0;
 		if (axis.nUsable)
 			axis.fInverseDelta = 1.0f / axis.fDelta;
-		else
+		axis.fSign = std::copysign(1.0f, axis.fInverseDelta);
+		if (!axis.nUsable)
 		{
 			axis.fMiddle = (fStart + fEnd) * 0.5f;
 			axis.fHalfSpan = std::fabs(fStart - fEnd) * 0.5f;
@@ -606,7 +607,7 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 		float fCentre = Component(v3Centre, i);
 		if (axis.nUsable)
 		{
-			float fSign = std::signbit(axis.fInverseDelta) ? -1.0f : 1.0f;
+			float fSign = axis.fSign;
 			float fDistance = fCentre - axis.fStart;
 			float fNear = (fDistance - fSign * fLoose) * axis.fInverseDelta;
 			float fFar = (fDistance + fSign * fLoose) * axis.fInverseDelta;

@@ -49,6 +49,7 @@ public:
 			float fDelta;
 			float fStart;
 			float fInverseDelta;
+			float fSign;   // of fInverseDelta: -1 or 1
 			int nUsable;
 			float fMiddle;
 			float fHalfSpan;
