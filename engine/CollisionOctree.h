@@ -117,8 +117,9 @@ private:
 	float fCellScale = 0.0f;   // cells per unit length at the finest level
 	int nCells = 1;            // cells per axis at the finest level
 	// Every Add, Remove and relocation moves it on. A segment walk starts below the chain of empty
-	// one-child nodes under the root; where that chain ends is kept until the tree changes, since the
-	// camera and the shadows cast far more often than bodies change nodes.
+	// one-child nodes under the root; where that chain ends is kept until the tree changes. A step
+	// takes its moving bodies out and puts them back, so the casts between two steps (the camera's,
+	// the shadows', a world at rest's) pass the chain once rather than once each.
 	std::uint32_t nChanges = 0;
 	std::uint32_t nLineStartChanges = 0;
 	bool bLineStartKnown = false;
