@@ -280,13 +280,14 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 	if (nRoot == -1)
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
+	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.
 	for (int a = 0; a < 3; ++a)
 	{
 		float d = v3Direction[a];
-		query.afSign[a] = std::signbit(d) ? -1.0f : 1.0f;
+		query.afSign[a] = std::copysign(1.0f, d);
 		query.abSlab[a] = query.afSign[a] * d > k_fParallelDirection;
-		if (std::fabs(d) > k_fParallelDirection)
-			query.v3InverseDirection[a] = 1.0f / d;
+		float fInverse = 1.0f / d;
+		query.v3InverseDirection[a] = std::fabs(d) > k_fParallelDirection ? fInverse : 0.0f;
 	}
 	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
 }
@@ -294,7 +295,9 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 // The range only narrows from axis to axis, so it is judged once, after all three: the same answer
 // as stopping at the first axis that empties it, without a branch per axis that mispredicted more
 // often than not. The range is only used when it is not empty.
-bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
+// Inlined into the walk so that the range stays in registers rather than going through memory per
+// axis.
+[[gnu::always_inline]] inline bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
 {
 	for (int a = 0; a < 3; ++a)
 	{

@@ -265,6 +265,7 @@ CollisionOctree::Node* CollisionOctree::ObtainFullNode(Node** ppTrack)
 
 void CollisionOctree::RelocateBigItem(int nWord, Node** ppTrack)
 {
+	++nChanges;
 	Node* pOld = NodeAt(nWord);
 	if (pOld->nFlags & k_nNodeFree)
 	{
@@ -349,6 +350,7 @@ CollisionOctree::Node* CollisionOctree::GetChild(Node** ppNode, int nOctant)
 
 void CollisionOctree::Add(SpaceDivisionObject& object)
 {
+	++nChanges;
 	if (object.ppSpaceDivisionLinkBack)
 		Remove(object);
 	AABB const& box = object.GetCollisionGridWorldAABB();
@@ -384,6 +386,7 @@ void CollisionOctree::Add(SpaceDivisionObject& object)
 
 void CollisionOctree::Remove(SpaceDivisionObject& object)
 {
+	++nChanges;
 	SpaceDivisionObject** ppLinkBack = object.ppSpaceDivisionLinkBack;
 	if (!ppLinkBack)
 		return;
@@ -531,23 +534,34 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 		axis.nUsable = std::fabs(axis.fDelta) > 0.001f ? 1 : 0;
 		if (axis.nUsable)
 			axis.fInverseDelta = 1.0f / axis.fDelta;
-		else
+		axis.fSign = std::copysign(1.0f, axis.fInverseDelta);
+		if (!axis.nUsable)
 		{
 			axis.fMiddle = (fStart + fEnd) * 0.5f;
 			axis.fHalfSpan = std::fabs(fStart - fEnd) * 0.5f;
 		}
 	}
-	FindForLineRecursive(pRoot, v3HalfExtent.x, v3Centre, data);
+	if (!bLineStartKnown || nLineStartChanges != nChanges)
+	{
+		pLineStart = pRoot;
+		fLineStartHalf = v3HalfExtent.x;
+		v3LineStartCentre = v3Centre;
+		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
+			pLineStart = nullptr;
+		nLineStartChanges = nChanges;
+		bLineStartKnown = true;
+	}
+	if (pLineStart)
+		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
 }
 
-void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
-	FindForLineRecursiveData const& data) const
+// A node without items of its own and with one child only would just cull: the child's loose cube
+// (+/- 2h around this centre) lies inside this one with a margin of h on every side, far above the
+// rounding of the test, so a segment that meets the child passes here too. Such nodes are passed
+// through untested: the chain of them above a lone park body was most of a cast's walk. False when
+// the chain ends in no node.
+bool CollisionOctree::PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre)
 {
-	// A node without items of its own and with one child only would just cull: the child's loose
-	// cube (+/- 2h around this centre) lies inside this one with a margin of h on every side, far
-	// above the rounding of the test, so a segment that meets the child passes here too. Such nodes
-	// are passed through untested: the chain of them above a lone park body was most of a cast's walk.
-	Vec3 v3Centre = v3NodeCentre;
 	while (pNode->pItems == nullptr && pNode->nChildCount == 1)
 	{
 		Node** ppChildren = Children(pNode);
@@ -566,12 +580,21 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 			pChild = ppChildren[0];
 		}
 		if (pChild == nullptr)
-			return;
+			return false;
 		fHalf *= 0.5f;
 		v3Centre = Vec3(v3Centre.x + ((nOctant & 4) ? fHalf : -fHalf), v3Centre.y + ((nOctant & 2) ? fHalf : -fHalf),
 			v3Centre.z + ((nOctant & 1) ? fHalf : -fHalf));
 		pNode = pChild;
 	}
+	return true;
+}
+
+void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
+	FindForLineRecursiveData const& data) const
+{
+	Vec3 v3Centre = v3NodeCentre;
+	if (!PassChain(pNode, fHalf, v3Centre))
+		return;
 	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
 	float fLoose = 3.0f * fHalf;
 	float fMin = 0.0f, fMax = 1.0f;
@@ -584,7 +607,7 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 		float fCentre = Component(v3Centre, i);
 		if (axis.nUsable)
 		{
-			float fSign = std::signbit(axis.fInverseDelta) ? -1.0f : 1.0f;
+			float fSign = axis.fSign;
 			float fDistance = fCentre - axis.fStart;
 			float fNear = (fDistance - fSign * fLoose) * axis.fInverseDelta;
 			float fFar = (fDistance + fSign * fLoose) * axis.fInverseDelta;

@@ -49,6 +49,7 @@ public:
 			float fDelta;
 			float fStart;
 			float fInverseDelta;
+			float fSign;   // of fInverseDelta: -1 or 1
 			int nUsable;
 			float fMiddle;
 			float fHalfSpan;
@@ -101,6 +102,7 @@ private:
 	void Collapse(Node* pNode);
 	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
 	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData const& data) const;
+	static bool PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre);
 
 	int nDepth = 0;
 	Node* pFreeFullNodes = nullptr;
@@ -114,6 +116,16 @@ private:
 	Node* pRoot = nullptr;
 	float fCellScale = 0.0f;   // cells per unit length at the finest level
 	int nCells = 1;            // cells per axis at the finest level
+	// Every Add, Remove and relocation moves it on. A segment walk starts below the chain of empty
+	// one-child nodes under the root; where that chain ends is kept until the tree changes. A step
+	// takes its moving bodies out and puts them back, so the casts between two steps (the camera's,
+	// the shadows', a world at rest's) pass the chain once rather than once each.
+	std::uint32_t nChanges = 0;
+	std::uint32_t nLineStartChanges = 0;
+	bool bLineStartKnown = false;
+	Node* pLineStart = nullptr;   // null when the chain ends in nothing
+	float fLineStartHalf = 0.0f;
+	Vec3 v3LineStartCentre;
 };
 
 }

@@ -113,20 +113,57 @@ protected:
 	~CachedPolyDataCull() override { VL::g_bCachedPolyDataCull = true; }
 };
 
+// One motion: a compound (one reference, let go after the case) moved from frame0 to frame1.
+struct CullCase
+{
+	VL::CollisionObjectCombo* pCombo;
+	MFrame frame0;
+	MFrame frame1;
+};
+
+struct CullTally
+{
+	int nContacts = 0;
+	int nCasesWithContacts = 0;
+};
+
+// Sweeps nCases motions, each drawn by makeCase(random, nCase) from one generator seeded with nSeed,
+// against the mesh with the cut on and then off, and expects the very same contacts in the very same
+// order from both.
+template <class MakeCase>
+CullTally CompareCutOnAndOff(VL::CollisionObjectAABBMesh& mesh, uint32_t nSeed, int nCases, MakeCase makeCase)
+{
+	auto* pWorld = new VL::Physics();
+	VL::g_fSolverScale = 1.0f;
+	std::mt19937 random(nSeed);
+	CullTally tally;
+	for (int nCase = 0; nCase < nCases; ++nCase)
+	{
+		CullCase c = makeCase(random, nCase);
+		std::vector<Collision> on;
+		std::vector<Collision> off;
+		VL::g_bCachedPolyDataCull = true;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *c.pCombo, c.frame0, c.frame1, mesh, Record, &on);
+		VL::g_bCachedPolyDataCull = false;
+		VL::TestMovementForCollision(*pWorld->pGlobals, *c.pCombo, c.frame0, c.frame1, mesh, Record, &off);
+		ExpectSameStreams(on, off, nCase, true);
+		tally.nContacts += (int)off.size();
+		tally.nCasesWithContacts += off.empty() ? 0 : 1;
+		c.pCombo->Release();
+	}
+	pWorld->Finalise();
+	delete pWorld;
+	return tally;
+}
+
 // Spheres and capsules from wheel size to larger than a cell, placed over and into the bumps and
 // moved and turned (some by more than the cut's limit of turn) in one step.
 TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 {
-	auto* pWorld = new VL::Physics();
-	VL::g_fSolverScale = 1.0f;
 	VL::CollisionObjectAABBMesh* pMesh = MakeBumpyMesh(7);
-	std::mt19937 random(12345);
-	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-	int nContacts = 0;
-	int nCasesWithContacts = 0;
 	constexpr int k_nCases = 1200;
-	for (int nCase = 0; nCase < k_nCases; ++nCase)
-	{
+	CullTally tally = CompareCutOnAndOff(*pMesh, 12345, k_nCases, [](std::mt19937& random, int nCase) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 		auto* pCombo = new VL::CollisionObjectCombo();
 		for (int i = 0; i < 2; ++i)
 		{
@@ -164,24 +201,12 @@ TEST_F(CachedPolyDataCull, RandomMotionsOverBumpsGiveTheSameContacts)
 			frame1 = frame0;
 			frame1.v3Translation += v3Along * (0.6f * unit(random) - 0.3f) + Vec3(0, -0.002f * unit(random), 0);
 		}
-
-		std::vector<Collision> on;
-		std::vector<Collision> off;
-		VL::g_bCachedPolyDataCull = true;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
-		VL::g_bCachedPolyDataCull = false;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
-		ExpectSameStreams(on, off, nCase, true);
-		nContacts += (int)off.size();
-		nCasesWithContacts += off.empty() ? 0 : 1;
-		pCombo->Release();
-	}
+		return CullCase{pCombo, frame0, frame1};
+	});
 	// The sweep must really meet the mesh for the comparison to mean anything.
-	EXPECT_GT(nCasesWithContacts, k_nCases / 3);
-	EXPECT_GT(nContacts, 4000);
+	EXPECT_GT(tally.nCasesWithContacts, k_nCases / 3);
+	EXPECT_GT(tally.nContacts, 4000);
 	pMesh->Release();
-	pWorld->Finalise();
-	delete pWorld;
 }
 
 // Flat ground of n x n square cells of the given side (two triangles each) around the origin.
@@ -210,15 +235,10 @@ VL::CollisionObjectAABBMesh* MakeFlatMesh(int nCells, float fCell)
 // its axis stays higher than the ground by more than its radius at both ends of the step.
 TEST_F(CachedPolyDataCull, CapsulesSpinningOverGroundGiveTheSameContacts)
 {
-	auto* pWorld = new VL::Physics();
-	VL::g_fSolverScale = 1.0f;
 	VL::CollisionObjectAABBMesh* pMesh = MakeFlatMesh(16, 0.25f);
-	std::mt19937 random(31337);
-	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-	int nContacts = 0;
 	constexpr int k_nCases = 1500;
-	for (int nCase = 0; nCase < k_nCases; ++nCase)
-	{
+	CullTally tally = CompareCutOnAndOff(*pMesh, 31337, k_nCases, [](std::mt19937& random, int nCase) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 		float fRadius = 0.03f + 0.1f * unit(random);
 		auto* pCombo = new VL::CollisionObjectCombo();
 		auto* pCapsule = new VL::CollisionObjectCapsule();
@@ -234,21 +254,10 @@ TEST_F(CachedPolyDataCull, CapsulesSpinningOverGroundGiveTheSameContacts)
 		MFrame spin;
 		spin.m33Rotation.SetRotation(Vec3(1, 0, 0), (nCase % 2 == 0 ? 1.0f : -1.0f) * 3.0f * unit(random));
 		frame1.m33Rotation = spin.m33Rotation * frame0.m33Rotation;
-
-		std::vector<Collision> on;
-		std::vector<Collision> off;
-		VL::g_bCachedPolyDataCull = true;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
-		VL::g_bCachedPolyDataCull = false;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
-		ExpectSameStreams(on, off, nCase, true);
-		nContacts += (int)off.size();
-		pCombo->Release();
-	}
-	EXPECT_GT(nContacts, k_nCases / 4);
+		return CullCase{pCombo, frame0, frame1};
+	});
+	EXPECT_GT(tally.nContacts, k_nCases / 4);
 	pMesh->Release();
-	pWorld->Finalise();
-	delete pWorld;
 }
 
 // Flat ground tiled with L-shaped hexagons of side 2 and arm 0.5, each turned by a quarter more than
@@ -289,15 +298,9 @@ VL::CollisionObjectAABBMesh* MakeConcaveMesh()
 // out of reach.
 TEST_F(CachedPolyDataCull, SpheresOverConcavePolygonsGiveTheSameContacts)
 {
-	auto* pWorld = new VL::Physics();
-	VL::g_fSolverScale = 1.0f;
 	VL::CollisionObjectAABBMesh* pMesh = MakeConcaveMesh();
-	std::mt19937 random(4242);
-	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-	int nContacts = 0;
-	constexpr int k_nCases = 1500;
-	for (int nCase = 0; nCase < k_nCases; ++nCase)
-	{
+	CullTally tally = CompareCutOnAndOff(*pMesh, 4242, 1500, [](std::mt19937& random, int) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 		float fRadius = 0.02f + 0.2f * unit(random);
 		auto* pCombo = new VL::CollisionObjectCombo();
 		auto* pSphere = new VL::CollisionObjectSphere();
@@ -308,22 +311,11 @@ TEST_F(CachedPolyDataCull, SpheresOverConcavePolygonsGiveTheSameContacts)
 		frame0.v3Translation = Vec3(7.0f * unit(random) - 3.5f, fRadius + 0.05f * unit(random) + 0.001f, 7.0f * unit(random) - 3.5f);
 		MFrame frame1 = frame0;
 		frame1.v3Translation += Vec3(0.3f * unit(random) - 0.15f, -0.1f * unit(random) - 0.05f, 0.3f * unit(random) - 0.15f);
-
-		std::vector<Collision> on;
-		std::vector<Collision> off;
-		VL::g_bCachedPolyDataCull = true;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &on);
-		VL::g_bCachedPolyDataCull = false;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pCombo, frame0, frame1, *pMesh, Record, &off);
-		ExpectSameStreams(on, off, nCase, true);
-		nContacts += (int)off.size();
-		pCombo->Release();
-	}
+		return CullCase{pCombo, frame0, frame1};
+	});
 	// Only the corner of an L is inside all its edges: the arms give edge and vertex contacts alone.
-	EXPECT_GT(nContacts, 40);
+	EXPECT_GT(tally.nContacts, 40);
 	pMesh->Release();
-	pWorld->Finalise();
-	delete pWorld;
 }
 
 
@@ -350,18 +342,12 @@ class CachedPolyDataCullBoards : public CachedPolyDataCull, public ::testing::Wi
 TEST_P(CachedPolyDataCullBoards, BoardMotionsGiveTheSameContacts)
 {
 	BoardGround const& ground = GetParam();
-	auto* pWorld = new VL::Physics();
-	VL::g_fSolverScale = 1.0f;
 	VL::CollisionObjectAABBMesh* pMesh = ground.fCell > 0.0f ? MakeFlatMesh(ground.nCells, ground.fCell) : MakeBumpyMesh(11);
 	VL::CollisionObjectCombo* pBoard = MakeBoardShape();
-	std::mt19937 random(977);
-	std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 	VL::g_narrowPhaseDrops = VL::NarrowPhaseDrops();
-	int nContacts = 0;
-	int nCasesWithContacts = 0;
 	constexpr int k_nCases = 1500;
-	for (int nCase = 0; nCase < k_nCases; ++nCase)
-	{
+	CullTally tally = CompareCutOnAndOff(*pMesh, 977, k_nCases, [&](std::mt19937& random, int nCase) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
 		// Over the bumps the board rides their middle height, wheels among the peaks.
 		float fHeight = ground.fCell > 0.0f ? 0.0f : 0.02f;
 		Vec3 v3Start(3.0f * unit(random) - 1.5f, fHeight + 0.005f * unit(random) - 0.002f, 3.0f * unit(random) - 1.5f);
@@ -387,27 +373,18 @@ TEST_P(CachedPolyDataCullBoards, BoardMotionsGiveTheSameContacts)
 			frame1.m33Rotation = frame0.m33Rotation * turn.m33Rotation;
 			frame1.v3Translation += Vec3(0.2f * unit(random) - 0.1f, -0.05f * unit(random), 0.2f * unit(random) - 0.1f);
 		}
-
-		std::vector<Collision> on;
-		std::vector<Collision> off;
-		VL::g_bCachedPolyDataCull = true;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pBoard, frame0, frame1, *pMesh, Record, &on);
-		VL::g_bCachedPolyDataCull = false;
-		VL::TestMovementForCollision(*pWorld->pGlobals, *pBoard, frame0, frame1, *pMesh, Record, &off);
-		ExpectSameStreams(on, off, nCase, true);
-		nContacts += (int)off.size();
-		nCasesWithContacts += off.empty() ? 0 : 1;
-	}
-	EXPECT_GT(nCasesWithContacts, k_nCases / 3);
-	EXPECT_GT(nContacts, k_nCases);
+		// The same board every case: the case's reference is let go after it.
+		pBoard->AddRef();
+		return CullCase{pBoard, frame0, frame1};
+	});
+	EXPECT_GT(tally.nCasesWithContacts, k_nCases / 3);
+	EXPECT_GT(tally.nContacts, k_nCases);
 	VL::NarrowPhaseDrops const& drops = VL::g_narrowPhaseDrops;
 	EXPECT_EQ(drops.nPointCollisions + drops.nEdgeCollisions + drops.nDisallowedPoints + drops.nDisallowedPointEdges +
 			drops.nDisallowedEdges + drops.nPendingEdges + drops.nSkippedShapes,
 		0);
 	pBoard->Release();
 	pMesh->Release();
-	pWorld->Finalise();
-	delete pWorld;
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, CachedPolyDataCullBoards,

@@ -233,6 +233,47 @@ TEST_F(CollisionOctreeTest, ALoneItemUnderAChainIsFoundByTheSegmentsThatMeetIt)
 	pOctree->Remove(item);
 }
 
+// Segment walks keep where the chain under the root ends until the tree changes: every Add and
+// Remove between two walks must be seen by the next one, whether it lengthens the chain, cuts it
+// short or empties the tree.
+TEST_F(CollisionOctreeTest, SegmentWalksFollowTheTreeAsItChanges)
+{
+	auto pOctree = MakeGameOctree();
+	TestItem deep, big, other;
+	deep.box = VL::AABB(VL::Vec3(37.3f, 1.2f, -12.6f), VL::Vec3(0.2f, 0.1f, 0.3f));
+	// In a child of the root, on the deep item's side: the chain now ends above the deep item.
+	big.box = VL::AABB(VL::Vec3(10.0f, 10.0f, 10.0f), VL::Vec3(1000.0f, 5.0f, 5.0f));
+	// Across the world from both: the root itself gets a second child.
+	other.box = VL::AABB(VL::Vec3(-600.0f, -300.0f, -900.0f), VL::Vec3(0.5f, 0.5f, 0.5f));
+	auto Through = [&](TestItem const& item) {
+		VL::Vec3 v3Across(0.7f, 0.9f, -0.4f);
+		return QuerySegment(*pOctree, item.box.v3Centre - v3Across, item.box.v3Centre + v3Across);
+	};
+	auto Has = [](std::vector<TestItem*> const& v, TestItem* p) { return std::count(v.begin(), v.end(), p) == 1; };
+
+	pOctree->Add(deep);
+	EXPECT_TRUE(Has(Through(deep), &deep));
+	EXPECT_TRUE(Through(other).empty());
+	pOctree->Add(big);
+	EXPECT_TRUE(Has(Through(big), &big));
+	EXPECT_TRUE(Has(Through(deep), &deep));
+	pOctree->Add(other);
+	EXPECT_TRUE(Has(Through(other), &other));
+	pOctree->Remove(big);
+	EXPECT_FALSE(Has(Through(big), &big));
+	EXPECT_TRUE(Has(Through(other), &other));
+	pOctree->Remove(other);
+	EXPECT_TRUE(Through(other).empty());
+	EXPECT_TRUE(Has(Through(deep), &deep));
+	// Moved across the world by adding it again.
+	deep.box.v3Centre = VL::Vec3(-800.0f, 400.0f, 250.0f);
+	pOctree->Add(deep);
+	EXPECT_TRUE(Has(Through(deep), &deep));
+	pOctree->Remove(deep);
+	EXPECT_TRUE(Through(deep).empty());
+	ExpectAllNodesFree(*pOctree);
+}
+
 struct StressCase
 {
 	int nItems;
