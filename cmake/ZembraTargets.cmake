@@ -20,11 +20,24 @@ function(zembra_library name)
 	endif()
 endfunction()
 
-# zembra_tests(<folder> LINKS <targets>...)
+# zembra_test_code_flags(<target>): ZEMBRA_TEST_CODE_FLAGS for a target of test code. They follow
+# the build type's flags on the command line, so an -O there is the one the compiler keeps.
+function(zembra_test_code_flags target)
+	if(ZEMBRA_TEST_CODE_FLAGS)
+		separate_arguments(flags UNIX_COMMAND "${ZEMBRA_TEST_CODE_FLAGS}")
+		target_compile_options(${target} PRIVATE ${flags})
+	endif()
+endfunction()
+
+# zembra_tests(<folder> [SHARD_COST <seconds>] LINKS <targets>...)
 # One test program per code folder, made of every .cpp in tests/<folder>, each test registered
 # with ctest. Tests run from the build folder with a headless GL and a silent audio driver.
+# SHARD_COST: about how long one of the program's shards runs, for a tree that has not run its tests
+# yet (ctest keeps the times of the last run and uses those instead): the longest shards start
+# first, rather than last in the order the programs are defined, where two of them would be the
+# only ones left running at the end.
 function(zembra_tests folder)
-	cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+	cmake_parse_arguments(ARG "" "SHARD_COST" "LINKS" ${ARGN})
 	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 	if(NOT sources)
 		return()
@@ -35,6 +48,7 @@ function(zembra_tests folder)
 	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
 	target_compile_definitions(${target} PRIVATE
 		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	zembra_test_code_flags(${target})
 	# Parsing GoogleTest's header (and the standard headers most tests use) is a fifth to a quarter
 	# of compiling a test source: parsed once a program instead. ccache caches a compile that uses a
 	# precompiled header only when told to overlook the header's own macros and timestamps.
@@ -56,6 +70,9 @@ function(zembra_tests folder)
 			add_test(NAME ${target}/shard${shard} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 			set_tests_properties(${target}/shard${shard} PROPERTIES ENVIRONMENT
 				"${environment};GTEST_TOTAL_SHARDS=${ZEMBRA_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+			if(ARG_SHARD_COST)
+				set_tests_properties(${target}/shard${shard} PROPERTIES COST ${ARG_SHARD_COST})
+			endif()
 		endforeach()
 	else()
 		gtest_discover_tests(${target}
