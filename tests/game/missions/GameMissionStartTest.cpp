@@ -4,6 +4,7 @@
 #include "game/hud/Notifications.h"
 #include "game/missions/PlayerPositionBackup.h"
 #include "game/replay/ReplayPose.h"
+#include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
 #include "support/SaveFileBytes.h"
 
@@ -54,13 +55,17 @@ TEST_F(MissionStart, AnIntroWithoutADemonstrationShowsTheStartFrame)
 
 TEST_F(MissionStart, ADecodableDemonstrationPlaysFromItsHeadersStart)
 {
-	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m) && m.eType == eMissionRepeatGhost; });
+	// Every copy mission ships its demonstration, and the game reads the bundle's first: while the
+	// intro starts, the bundle is an empty folder, as for a park whose pack brought the file.
+	EnterFirst([](const MissionInfo& m) { return m.szDemoFile != nullptr && m.eType == eMissionRepeatGhost; });
 	const std::string sBlock = DemonstrationBlock();
 	ASSERT_FALSE(sBlock.empty());
 	ASSERT_TRUE(WriteDemonstration(sBlock));
 	camera.nViewPending = 9;
 
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 	g_game.StartMissionIntro();
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 
 	EXPECT_EQ(g_missionState.nState, 1);
 	EXPECT_EQ(g_missionState.bHasStart, 1);
