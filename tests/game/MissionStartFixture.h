@@ -19,6 +19,7 @@
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayCompressed.h"
 #include "online/VlServer.h"
+#include "platform/Folders.h"
 #include "screens/UiFormPopupMessage.h"
 #include "support/GameUiFont.h"
 #include "support/ParkMissions.h"
@@ -38,12 +39,12 @@ inline void ExpectVec3Near(const VL::Vec3& a, const VL::Vec3& b, const char* szW
 	EXPECT_NEAR(a.z, b.z, fTolerance) << szWhat;
 }
 
-// A mission whose demonstration the bundle does not ship (the build copies the committed ones into
-// res/): it can only come from a download into the support folder.
-inline bool MissionStart_DownloadsItsDemonstration(const MissionInfo& mission)
+// A mission with a demonstration: the tests below put theirs (or none) into the support folder and
+// start the intro with StartIntroFromTheSupportFolder, so it does not matter which recordings the
+// build ships.
+inline bool MissionStart_HasADemonstration(const MissionInfo& mission)
 {
-	return mission.szDemoFile != nullptr &&
-		!std::filesystem::exists(std::string(ZEMBRA_BINARY_DIR) + "/res/" + mission.szDemoFile);
+	return mission.szDemoFile != nullptr;
 }
 
 // Where a demonstration starts, as its header carries it.
@@ -245,6 +246,15 @@ protected:
 		const std::string sBlock(reinterpret_cast<const char*>(pHeader), Replay_GetStoredLength(pHeader));
 		Replay::Reset();
 		return sBlock;
+	}
+
+	// The game reads a demonstration the bundle ships before the support folder's: while the intro
+	// starts the bundle is an empty folder, as for a park whose pack brought the file.
+	void StartIntroFromTheSupportFolder()
+	{
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+		g_game.StartMissionIntro();
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 	}
 
 	bool WriteDemonstration(const std::string& sBlock)

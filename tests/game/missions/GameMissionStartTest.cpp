@@ -4,7 +4,6 @@
 #include "game/hud/Notifications.h"
 #include "game/missions/PlayerPositionBackup.h"
 #include "game/replay/ReplayPose.h"
-#include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
 #include "support/SaveFileBytes.h"
 
@@ -55,17 +54,13 @@ TEST_F(MissionStart, AnIntroWithoutADemonstrationShowsTheStartFrame)
 
 TEST_F(MissionStart, ADecodableDemonstrationPlaysFromItsHeadersStart)
 {
-	// Every copy mission ships its demonstration, and the game reads the bundle's first: while the
-	// intro starts, the bundle is an empty folder, as for a park whose pack brought the file.
-	EnterFirst([](const MissionInfo& m) { return m.szDemoFile != nullptr && m.eType == eMissionRepeatGhost; });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_HasADemonstration(m) && m.eType == eMissionRepeatGhost; });
 	const std::string sBlock = DemonstrationBlock();
 	ASSERT_FALSE(sBlock.empty());
 	ASSERT_TRUE(WriteDemonstration(sBlock));
 	camera.nViewPending = 9;
 
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-	g_game.StartMissionIntro();
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	StartIntroFromTheSupportFolder();
 
 	EXPECT_EQ(g_missionState.nState, 1);
 	EXPECT_EQ(g_missionState.bHasStart, 1);
@@ -112,7 +107,7 @@ class MissionStartFailure : public MissionStart, public ::testing::WithParamInte
 TEST_P(MissionStartFailure, ReportsOnlyInTheMenusAndDropsADamagedDownload)
 {
 	const DemoFailureCase& c = GetParam();
-	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m); });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_HasADemonstration(m); });
 	std::string sBlock = DemonstrationBlock();
 	ASSERT_FALSE(sBlock.empty());
 	switch (c.eFile)
@@ -145,7 +140,7 @@ TEST_P(MissionStartFailure, ReportsOnlyInTheMenusAndDropsADamagedDownload)
 	}
 	g_eGameMode = c.eMode;
 
-	g_game.StartMissionIntro();
+	StartIntroFromTheSupportFolder();
 
 	EXPECT_EQ(g_missionState.nState, 0);
 	EXPECT_EQ(g_missionState.bHasStart, 0);
@@ -178,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MissionStartFailure, ::testing::Values(
 
 TEST_F(MissionStart, TheFailurePopupsAnswerLeavesTheMission)
 {
-	EnterFirst([](const MissionInfo& m) { return MissionStart_DownloadsItsDemonstration(m); });
+	EnterFirst([](const MissionInfo& m) { return MissionStart_HasADemonstration(m); });
 	g_eGameType = eGameTypeMission;
 	g_nTrickBufferSize = 3;
 	g_grindState.eGrind = 2;
