@@ -96,43 +96,41 @@ bool OddClientsAreSlow(const ServerRequest& request, void*)
 	return nDot != std::string::npos && nDot > 0 && (request.sPath[nDot - 1] - '0') % 2 == 1;
 }
 
-// Two lanes of handlers take their requests from the event loops at once, and each answer still
-// reaches its own client.
-TEST(HttpsListenerThreads, TwoLanesEachAnswerTheirOwnClients)
+// Two lanes of requests, each answer still reaching its own client: handed to the two lanes'
+// handler threads, or with the quick ones answered on the event loops beside the slow lane's
+// threads. The most calls at once say where the requests ran.
+struct LaneCase
 {
+	const char* szName;
+	bool bQuickAtOnce;
+	int nMostAtOnce;   // two event loops, two handler threads a lane
+};
+
+class HttpsListenerLanes : public ::testing::TestWithParam<LaneCase>
+{
+};
+
+TEST_P(HttpsListenerLanes, EachAnswerReachesItsOwnClient)
+{
+	const LaneCase& c = GetParam();
 	Calls calls;
 	HttpsListenerOptions options;
 	options.nWorkerThreads = 2;
 	options.nHandlerThreads = 2;
 	options.pfnSlow = OddClientsAreSlow;
+	options.bQuickAtOnce = c.bQuickAtOnce;
 	Site site;
 	ASSERT_TRUE(site.Start(options, EchoAfterAWhile, &calls));
 	const int k_nClients = 8, k_nRequests = 10;
 	EXPECT_EQ(RunClients(site, k_nClients, k_nRequests), k_nClients * k_nRequests);
 	site.listener.Finalise();
 	EXPECT_EQ(calls.nCalls.load(), k_nClients * k_nRequests);
-	EXPECT_LE(calls.nMostAtOnce.load(), 2 * options.nHandlerThreads);
+	EXPECT_LE(calls.nMostAtOnce.load(), c.nMostAtOnce);
 }
 
-// The quick requests answered on the event loops while the slow lane's threads answer theirs:
-// each answer still reaches its own client, and the slow lane alone is ever handed over.
-TEST(HttpsListenerThreads, QuickRequestsAtOnceBesideTheSlowLane)
-{
-	Calls calls;
-	HttpsListenerOptions options;
-	options.nWorkerThreads = 2;
-	options.nHandlerThreads = 2;
-	options.pfnSlow = OddClientsAreSlow;
-	options.bQuickAtOnce = true;
-	Site site;
-	ASSERT_TRUE(site.Start(options, EchoAfterAWhile, &calls));
-	const int k_nClients = 8, k_nRequests = 10;
-	EXPECT_EQ(RunClients(site, k_nClients, k_nRequests), k_nClients * k_nRequests);
-	site.listener.Finalise();
-	EXPECT_EQ(calls.nCalls.load(), k_nClients * k_nRequests);
-	// Two event loops and two slow handlers.
-	EXPECT_LE(calls.nMostAtOnce.load(), options.nWorkerThreads + options.nHandlerThreads);
-}
+INSTANTIATE_TEST_SUITE_P(HttpsListenerThreads, HttpsListenerLanes,
+	::testing::Values(LaneCase{"TwoLanesOfHandlerThreads", false, 4}, LaneCase{"QuickRequestsAtOnceBesideTheSlowLane", true, 4}),
+	[](const ::testing::TestParamInfo<LaneCase>& info) { return std::string(info.param.szName); });
 
 TEST(HttpsListenerThreads, StopsWhileClientsAreStillSending)
 {
