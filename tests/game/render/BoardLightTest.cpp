@@ -4,6 +4,7 @@
 #include "board/Skateboard.h"
 #include "game/frame/Game.h"
 #include "game/render/BoardLight.h"
+#include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
@@ -102,6 +103,9 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
+		// The board's shaders come from the build's bundle: the process keeps whatever its first
+		// board compiled, so an empty bundle here would break every later board.
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
 		g_pSkateboard = new Skateboard(nullptr, 4);
 		g_pSkateboard->nLightLevel = 0;
 		g_pSkateboard->v3LightColour = VL::Vec3(0.75f, 0.75f, 0.75f);
