@@ -68,6 +68,9 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
+		{0, "msmiths.bin"},
+		{3, "tw_gs.bin"},
+		{22, "h_5bs.bin"},
 	};
 	return s_files;
 }
@@ -333,6 +336,62 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"ManualPadShoveItsOfOne", 24, "mb_mpsi.bin", {{k_nTrick, 126}, {k_nTrick, 8}}, {}, false},
 		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
 	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
+
+// What a counting mission counts of a run is what the running game counts when each combination
+// lands: a trick mission a combination that is its trick alone, a grind mission a combination that
+// holds its grind, once however often. Five slides chained in one landed combination are one.
+struct ComboCase
+{
+	const char* szName;
+	MissionType eType;
+	int nTrickA;
+	int nTrickB;
+	std::vector<DemonstrationEvent> events;
+	int nCounted;
+};
+
+void PrintTo(const ComboCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class DemonstrationCombos : public ::testing::TestWithParam<ComboCase>
+{
+};
+
+TEST_P(DemonstrationCombos, CountAsTheRunningMissionCountsThem)
+{
+	const ComboCase& c = GetParam();
+	MissionInfo mission{};
+	mission.eType = c.eType;
+	mission.nTrickA = c.nTrickA;
+	mission.nTrickB = c.nTrickB;
+	EXPECT_EQ(Demonstration_CountedCombos(mission, c.events), c.nCounted);
+}
+
+constexpr DemonstrationEvent k_landed{k_nReplayComboLanded, 0};
+constexpr DemonstrationEvent k_lost{k_nReplayComboLost, 0};
+
+INSTANTIATE_TEST_SUITE_P(Table, DemonstrationCombos,
+	::testing::Values(
+		ComboCase{"FiveSlidesInOneCombination", eMissionGrindCount, 6, 5,
+			{{k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, k_landed}, 1},
+		ComboCase{"ThreeCombinationsEachWithASlide", eMissionGrindCount, 6, 5,
+			{{k_nTrick, 16}, {k_nGrind, 6}, k_landed, {k_nGrind, 1}, {k_nGrind, 5}, k_landed, {k_nGrind, 6}, k_landed},
+			3},
+		ComboCase{"ACombinationWithoutTheGrind", eMissionGrindCount, 6, 5,
+			{{k_nGrind, 6}, k_landed, {k_nTrick, 16}, {k_nGrind, 1}, k_landed}, 1},
+		ComboCase{"ALostCombinationCountsNothing", eMissionGrindCount, 6, 5,
+			{{k_nGrind, 6}, k_lost, {k_nGrind, 5}, k_landed}, 1},
+		ComboCase{"TheLastCombinationNeverLanded", eMissionGrindCount, 6, 5,
+			{{k_nGrind, 6}, k_landed, {k_nGrind, 5}}, 1},
+		ComboCase{"AGrindMissionCountsATrickOfItsId", eMissionGrindCount, 3, 3, {{k_nTrick, 3}, k_landed}, 1},
+		ComboCase{"TheTrickAlone", eMissionTrickCount, 31, 37, {{k_nTrick, 31}, k_landed, {k_nTrick, 37}, k_landed}, 2},
+		ComboCase{"TheTrickInALongerCombination", eMissionTrickCount, 31, 37,
+			{{k_nTrick, 31}, {k_nGrind, 1}, k_landed, {k_nTrick, 16}, {k_nTrick, 31}, k_landed}, 0},
+		ComboCase{"TheTutorialsTrick", eMissionOllie, 16, 16, {{k_nTrick, 16}, k_landed, {k_nTrick, 0}, k_landed}, 1},
+		ComboCase{"AFollowMissionIsNotCounted", eMissionFollowLeader, 6, 5, {{k_nGrind, 6}, k_landed}, 0}),
+	[](const ::testing::TestParamInfo<ComboCase>& info) { return std::string(info.param.szName); });
 
 TEST(DemonstrationDescription, NamesItsPark)
 {

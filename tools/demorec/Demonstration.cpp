@@ -17,7 +17,9 @@
 #include "platform/Folders.h"
 #include "world/WorldInfo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -164,9 +166,11 @@ void CollectGap(const wchar_t* szText, int, void* pUser)
 void CollectEvent(uint64_t nEvent, void* pUser)
 {
 	const uint8_t nKind = ReplayEvent_Kind(nEvent);
-	if (nKind != k_nReplayEventTrick && nKind != k_nReplayEventGrind)
-		return;
-	static_cast<std::vector<DemonstrationEvent>*>(pUser)->push_back({nKind, ReplayEvent_Id(nEvent)});
+	auto* pEvents = static_cast<std::vector<DemonstrationEvent>*>(pUser);
+	if (nKind == k_nReplayEventTrick || nKind == k_nReplayEventGrind)
+		pEvents->push_back({nKind, ReplayEvent_Id(nEvent)});
+	else if (ReplayEvent_Code(nEvent) == k_nReplayComboLanded || ReplayEvent_Code(nEvent) == k_nReplayComboLost)
+		pEvents->push_back({ReplayEvent_Code(nEvent), 0});
 }
 
 // The board at the start frame, still, and the camera settled behind it, as the game shows the
@@ -401,38 +405,60 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	return true;
 }
 
+int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<DemonstrationEvent>& events)
+{
+	const bool bTricks = mission.eType == eMissionOllie || mission.eType == eMissionShoveIt ||
+		mission.eType == eMissionKickflip || mission.eType == eMissionTrickCount;
+	if (!bTricks && mission.eType != eMissionGrindCount)
+		return 0;
+	auto isCounted = [&](const DemonstrationEvent& event) {
+		return event.nId == mission.nTrickA || event.nId == mission.nTrickB;
+	};
+	int nCounted = 0;
+	size_t nComboStart = 0;
+	for (size_t i = 0; i < events.size(); ++i)
+	{
+		const DemonstrationEvent& end = events[i];
+		if (end.nKind != k_nReplayComboLanded && end.nKind != k_nReplayComboLost)
+			continue;
+		const auto first = events.begin() + std::ptrdiff_t(nComboStart);
+		const auto last = events.begin() + std::ptrdiff_t(i);
+		nComboStart = i + 1;
+		if (end.nKind != k_nReplayComboLanded)
+			continue;
+		if (bTricks)
+			nCounted += last - first == 1 && first->nKind == k_nReplayEventTrick && isCounted(*first) ? 1 : 0;
+		else
+			nCounted += std::any_of(first, last, isCounted) ? 1 : 0;
+	}
+	return nCounted;
+}
+
 bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
 	std::string* pReason)
 {
 	const std::vector<DemonstrationEvent> events = Demonstration_Events(g_buffer);
-	auto count = [&](uint8_t nKind) {
-		int n = 0;
-		for (const DemonstrationEvent& event : events)
-			n += event.nKind == nKind && (event.nId == mission.nTrickA || event.nId == mission.nTrickB) ? 1 : 0;
-		return n;
-	};
+	const int nCounted = Demonstration_CountedCombos(mission, events);
 	switch (mission.eType)
 	{
 	case eMissionOllie:
 	case eMissionShoveIt:
 	case eMissionKickflip:
-		if (count(k_nReplayEventTrick) < 1)
+		if (nCounted < 1)
 		{
-			*pReason = "no event of the tutorial's trick " + std::to_string(mission.nTrickA);
+			*pReason = "no landed combination that is the tutorial's trick " + std::to_string(mission.nTrickA);
 			return false;
 		}
 		break;
 	case eMissionTrickCount:
 	case eMissionGrindCount:
-	{
-		const int n = count(mission.eType == eMissionTrickCount ? k_nReplayEventTrick : k_nReplayEventGrind);
-		if (n < mission.nRequiredCount)
+		if (nCounted < mission.nRequiredCount)
 		{
-			*pReason = std::to_string(n) + " of the " + std::to_string(mission.nRequiredCount) + " counted events";
+			*pReason = "the mission counts " + std::to_string(nCounted) + " landed combinations of the " +
+				std::to_string(mission.nRequiredCount) + " it needs";
 			return false;
 		}
 		break;
-	}
 	case eMissionFollowLeader:
 	case eMissionRepeatGhost:
 		// A follow mission matches the player on the ghost's grinds alone, a repeat mission on its

@@ -37,7 +37,8 @@ struct DemonstrationDescription
 	std::vector<ScenarioTouch> touches;
 };
 
-// A trick or grind event of a run: kind (trick 0x00, grind 0x80) and id.
+// A trick or grind event of a run: kind (trick 0x00, grind 0x80) and id; or the end of a
+// combination: landed (0x40, scored) or lost (0xC0), id 0.
 struct DemonstrationEvent
 {
 	uint8_t nKind = 0;
@@ -48,7 +49,7 @@ struct DemonstrationEvent
 struct DemonstrationRun
 {
 	std::vector<uint8_t> block;                // the compressed replay, start fields set
-	std::vector<DemonstrationEvent> events;    // trick and grind events, oldest first
+	std::vector<DemonstrationEvent> events;    // trick, grind and combination-end events, oldest first
 	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame
 	int nFrames = 0;
@@ -80,12 +81,19 @@ bool Demonstration_InstallPark(int nPark, std::string* pError);
 // nothing was recorded.
 bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError);
 
-// The trick and grind events of a ring, oldest first.
+// The trick, grind and combination-end events of a ring, oldest first.
 std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay);
 
+// How many of a run's combinations a counting mission (the tutorials' trick, N tricks, N grinds)
+// counts, as the running mission counts them when a combination lands: a trick mission counts a
+// landed combination that is that one trick alone; a grind mission one that holds the grind (or a
+// trick of that id) anywhere, once however many times. A lost combination, or one still running
+// when the run ends, counts nothing. 0 for the other mission types.
+int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<DemonstrationEvent>& events);
+
 // Whether a decoded demonstration (in g_buffer) shows what its mission asks for: what the mission's
-// type demands (the tutorial's trick, the counted trick or grind N times, a trick or grind the
-// ghost can be matched on), and the mission's own rule from DemonstrationRules.h (its grind kind,
+// type demands (the tutorial's trick once, the counted trick or grind in N landed combinations, a
+// trick or grind the ghost can be matched on), and the mission's own rule from DemonstrationRules.h (its grind kind,
 // its gap, its trick and count). gaps are the gaps the run landed (DemonstrationRun::gaps). False
 // with the reason.
 bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,

@@ -25,7 +25,17 @@ namespace
 
 const char* KindName(uint8_t nKind)
 {
-	return nKind == k_nReplayEventGrind ? "grind" : "trick";
+	switch (nKind)
+	{
+	case k_nReplayEventGrind:
+		return "grind";
+	case k_nReplayComboLanded:
+		return "landed";
+	case k_nReplayComboLost:
+		return "lost";
+	default:
+		return "trick";
+	}
 }
 
 }   // namespace
@@ -73,7 +83,12 @@ int main(int nArgs, char** ppArgs)
 		std::printf("%s: %d frames, %zu bytes, ends at (%.2f, %.2f, %.2f), %.2f s;", sOut.c_str(), run.nFrames,
 			run.block.size(), double(run.v3End.x), double(run.v3End.y), double(run.v3End.z), fSeconds);
 		for (const DemonstrationEvent& event : run.events)
-			std::printf(" %s %d", KindName(event.nKind), event.nId);
+		{
+			if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+				std::printf(" %s;", KindName(event.nKind));
+			else
+				std::printf(" %s %d", KindName(event.nKind), event.nId);
+		}
 		for (int nGap : run.gaps)
 			std::printf(" gap %d", nGap);
 		// What a follow mission (grinds alone) and a copy mission would count of it.
@@ -87,6 +102,9 @@ int main(int nArgs, char** ppArgs)
 		for (int m = 0; m < park.nNumMissions && !pMission; ++m)
 			if (park.pMissionList[m].szDemoFile && sFile == park.pMissionList[m].szDemoFile)
 				pMission = &park.pMissionList[m];
+		if (pMission && (pMission->eType == eMissionTrickCount || pMission->eType == eMissionGrindCount))
+			std::printf("; the mission counts %d of %d", Demonstration_CountedCombos(*pMission, run.events),
+				pMission->nRequiredCount);
 		std::string sReason;
 		if (pMission == nullptr)
 			std::printf("; no mission names it\n");
