@@ -68,8 +68,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{0, "msmiths.bin"},
-		{3, "tw_gs.bin"},
 		{22, "h_5bs.bin"},
 	};
 	return s_files;
