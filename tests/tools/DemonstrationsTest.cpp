@@ -68,7 +68,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{22, "h_5bs.bin"},
 	};
 	return s_files;
 }
