@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <map>
@@ -68,9 +69,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{0, "msmiths.bin"},
-		{3, "tw_gs.bin"},
-		{22, "h_5bs.bin"},
 	};
 	return s_files;
 }
@@ -439,4 +437,128 @@ TEST(DemonstrationPark, InstallsADownloadableParkFromItsPack)
 	EXPECT_FALSE(Demonstration_InstallPark(25, &sError));
 	EXPECT_FALSE(sError.empty());
 	Folders_Reset();
+}
+
+namespace
+{
+
+struct RespawnCase
+{
+	const char* szName;
+	const char* szDescription;
+	bool bPutBack;
+};
+
+void PrintTo(const RespawnCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+constexpr const char* k_szPushedAlongTheGround =
+	"start -190 0.95 -20 270\nframes 300\n5 0 press hud 560 500\n25 0 move hud 560 900\n26 0 release here\n";
+constexpr const char* k_szDroppedAcrossARail = "start -92 6 -20 0\nframes 300\n";
+
+class DemonstrationRuns : public GLTest
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Replay_FinaliseBuffers();
+		ASSERT_TRUE(Replay_InitialiseBuffers());
+	}
+
+	void TearDown() override
+	{
+		Replay_FinaliseBuffers();
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	// The description played as demorec plays it; false with the reason when it does not play.
+	bool Play(const char* szDescription, DemonstrationRun* pRun, DemonstrationDescription* pDescription,
+		std::string* pError)
+	{
+		const std::string sPath = Path();
+		return TempFolders::WriteFile(sPath, szDescription) &&
+			Demonstration_ReadDescription(sPath, pDescription, pError) &&
+			Demonstration_Play(*pDescription, pRun, pError);
+	}
+
+	std::string Path() const { return temp.sRoot + "/run.touch"; }
+
+	TempFolders temp;
+};
+
+class DemonstrationRespawns : public DemonstrationRuns, public ::testing::WithParamInterface<RespawnCase>
+{
+};
+
+}   // namespace
+
+// A run that bails is put back at the park's respawn by the game and recorded again from there:
+// the run says so, with the frame, so that demorec writes no such recording and fails.
+TEST_P(DemonstrationRespawns, ARunPutBackAtTheRespawnSaysWhen)
+{
+	const RespawnCase& c = GetParam();
+	const std::string sPath = Path();
+	DemonstrationDescription description;
+	DemonstrationRun run;
+	std::string sError;
+	ASSERT_TRUE(Play(c.szDescription, &run, &description, &sError)) << sError;
+	const std::string sNote = Demonstration_RespawnNote(sPath, run);
+	if (!c.bPutBack)
+	{
+		EXPECT_EQ(run.nRespawns, 0);
+		EXPECT_EQ(run.nFirstRespawnFrame, -1);
+		EXPECT_EQ(sNote, "") << "a run that was never put back says nothing";
+		return;
+	}
+	EXPECT_GE(run.nRespawns, 1);
+	ASSERT_GT(run.nFirstRespawnFrame, 0);
+	EXPECT_LT(run.nFirstRespawnFrame, description.nFrames);
+	// The recording started again at the respawn: it holds only the frames after it.
+	EXPECT_LE(run.nFrames, description.nFrames - run.nFirstRespawnFrame);
+	EXPECT_NE(sNote.find(sPath), std::string::npos) << sNote;
+	EXPECT_NE(sNote.find("respawn at frame " + std::to_string(run.nFirstRespawnFrame)), std::string::npos) << sNote;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRespawns,
+	::testing::Values(
+		// Two pushes along park 0's start line: the board rolls on.
+		RespawnCase{"PushedAlongTheGround", k_szPushedAlongTheGround, false},
+		// Dropped across the first rail by the funbox: it falls off, lies still and the game puts it back.
+		RespawnCase{"DroppedAcrossARail", k_szDroppedAcrossARail, true}),
+	[](const ::testing::TestParamInfo<RespawnCase>& info) { return std::string(info.param.szName); });
+
+// The game's count of respawns goes into a recording's header: a run recorded after one that bailed
+// is the same file as when recorded first, with no respawn in its header.
+TEST_F(DemonstrationRuns, ABailDoesNotReachTheNextRunsRecording)
+{
+	DemonstrationDescription description;
+	DemonstrationRun first, bailed, after;
+	std::string sError;
+	ASSERT_TRUE(Play(k_szPushedAlongTheGround, &first, &description, &sError)) << sError;
+	ASSERT_TRUE(Play(k_szDroppedAcrossARail, &bailed, &description, &sError)) << sError;
+	ASSERT_GE(bailed.nRespawns, 1);
+	ASSERT_TRUE(Play(k_szPushedAlongTheGround, &after, &description, &sError)) << sError;
+	EXPECT_EQ(after.nRespawns, 0);
+	ASSERT_GE(after.block.size(), sizeof(ReplayCompressedHeader));
+	ReplayCompressedHeader header;
+	std::memcpy(&header, after.block.data(), sizeof(header));
+	EXPECT_EQ(header.nRespawnCount, 0);
+	EXPECT_TRUE(after.block == first.block) << "the same description makes the same file";
+}
+
+TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)
+{
+	DemonstrationRun run;
+	EXPECT_EQ(Demonstration_RespawnNote("a.touch", run), "");
+	run.nRespawns = 1;
+	run.nFirstRespawnFrame = 146;
+	const std::string sOnce = Demonstration_RespawnNote("a.touch", run);
+	EXPECT_EQ(sOnce.rfind("a.touch: the board was put back at the park's respawn at frame 146,", 0), 0u) << sOnce;
+	EXPECT_EQ(sOnce.find("times in all"), std::string::npos) << sOnce;
+	run.nRespawns = 3;
+	EXPECT_NE(Demonstration_RespawnNote("a.touch", run).find("at frame 146 (3 times in all)"), std::string::npos);
 }

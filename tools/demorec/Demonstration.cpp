@@ -5,6 +5,7 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "game/camera/Camera.h"
 #include "game/frame/Game.h"
+#include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
 #include "game/missions/MissionState.h"
 #include "game/replay/DemonstrationFile.h"
@@ -375,7 +376,26 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	GapCollector gaps;
 	gaps.names = GapNames(description.nPark);
 	Hud_SetMessageListener(CollectGap, &gaps);
-	scenario.Run(description.touches, description.nFrames);
+	// A respawn (after a bail, or the reset button) puts the board back at the park's respawn
+	// point and starts the recording again: counted, so that the run can say so.
+	// Each run starts with none, as a run the game starts does: the count goes into the
+	// recording's header, so one run's bail would otherwise change every later run's file.
+	g_nNumRespawns = 0;
+	int nRespawns = 0;
+	int nFirstRespawnFrame = -1;
+	for (int nFrame = 0; nFrame < description.nFrames; ++nFrame)
+	{
+		const int32_t nBefore = g_nNumRespawns;
+		scenario.Frame(description.touches);
+		if (g_nNumRespawns != nBefore)
+		{
+			++nRespawns;
+			if (nFirstRespawnFrame < 0)
+				nFirstRespawnFrame = nFrame;
+		}
+	}
+	pRun->nRespawns = nRespawns;
+	pRun->nFirstRespawnFrame = nFirstRespawnFrame;
 	Hud_SetMessageListener(nullptr, nullptr);
 	g_pGapList = pGapsBefore;
 	g_nNumGaps = nGapsBefore;
@@ -403,6 +423,23 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	pRun->v3End = body.frame.v3Translation;
 	pRun->nFrames = g_buffer.nFrames;
 	return true;
+}
+
+std::string Demonstration_RespawnNote(const std::string& sDescription, const DemonstrationRun& run)
+{
+	if (run.nRespawns == 0)
+		return "";
+	std::string sNote = sDescription;
+	sNote += ": the board was put back at the park's respawn at frame ";
+	sNote += std::to_string(run.nFirstRespawnFrame);
+	if (run.nRespawns > 1)
+	{
+		sNote += " (";
+		sNote += std::to_string(run.nRespawns);
+		sNote += " times in all)";
+	}
+	sNote += ", after a bail or the reset button: the recording would hold only the run after it";
+	return sNote;
 }
 
 int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<DemonstrationEvent>& events)

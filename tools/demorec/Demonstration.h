@@ -53,6 +53,11 @@ struct DemonstrationRun
 	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame
 	int nFrames = 0;
+	// The times the game put the board back at a respawn point during the run (after a bail, or
+	// the reset button), and the frame of the first, -1 for none: each restarts the recording, so
+	// the recording then holds only the run after the last.
+	int nRespawns = 0;
+	int nFirstRespawnFrame = -1;
 };
 
 // The park a description without a park statement is played in.
@@ -78,7 +83,8 @@ bool Demonstration_InstallPark(int nPark, std::string* pError);
 
 // Plays the description on the game in its park through Game::Update(16) and takes the
 // recording. Needs a current GL context. False, with the reason, when the game does not start or
-// nothing was recorded.
+// nothing was recorded (the run's respawns are set then too: a board put back at the respawn that
+// stands still there records nothing).
 bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError);
 
 // The trick, grind and combination-end events of a ring, oldest first.
@@ -98,6 +104,10 @@ int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<De
 // with the reason.
 bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
 	std::string* pReason);
+
+// The line that says a run was put back at the park's respawn (see DemonstrationRun::nRespawns),
+// naming the description; empty for a run that never was.
+std::string Demonstration_RespawnNote(const std::string& sDescription, const DemonstrationRun& run);
 
 // Writes and reads a recording as the game reads a demonstration file.
 bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run);

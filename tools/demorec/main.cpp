@@ -3,7 +3,8 @@
 // build made, as the park list installs it) and its recording written beside it as <stem>.bin, the
 // file a mission names. A developer records or re-records a file and commits both; the line
 // printed per file says what the run did (its tricks, grinds and gaps) and whether it shows what
-// its mission asks for.
+// its mission asks for. A run the game put back at the park's respawn (a bail) writes nothing: it
+// says so, and demorec ends with a failure.
 //
 //   demorec content/missions/skatepark/m003.touch [more.touch ...]
 
@@ -70,6 +71,18 @@ int main(int nArgs, char** ppArgs)
 			!Demonstration_Play(description, &run, &sError))
 		{
 			std::fprintf(stderr, "demorec: %s\n", sError.c_str());
+			const std::string sRespawn = Demonstration_RespawnNote(sDescription, run);
+			if (!sRespawn.empty())
+				std::fprintf(stderr, "demorec: %s\n", sRespawn.c_str());
+			++nFailed;
+			continue;
+		}
+		// A run that bailed was put back at the respawn and recorded again from there: it is not
+		// the described run, and writing it would replace a good recording with its tail.
+		const std::string sRespawn = Demonstration_RespawnNote(sDescription, run);
+		if (!sRespawn.empty())
+		{
+			std::fprintf(stderr, "demorec: %s; %s not written\n", sRespawn.c_str(), sOut.c_str());
 			++nFailed;
 			continue;
 		}
