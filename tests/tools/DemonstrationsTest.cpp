@@ -237,7 +237,9 @@ TEST(DemonstrationRules, CoverEveryDemonstratedMissionOfTheRecordedParks)
 			ASSERT_NE(pRule, nullptr) << "park " << nPark << " " << mission.szDemoFile;
 			EXPECT_EQ(pRule->sMission, Narrow(mission.name.GetChars())) << mission.szDemoFile;
 			if (mission.eType != eMissionPush && mission.eType != eMissionSteer)
+			{
 				EXPECT_FALSE(pRule->needs.empty()) << mission.szDemoFile << ": a mission that asks for something";
+			}
 		}
 	}
 	EXPECT_EQ(DemonstrationRules_All().size(), nDemonstrated);

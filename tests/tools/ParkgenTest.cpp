@@ -571,7 +571,9 @@ TEST_P(RailLanding, IsJudgedByTheWheels)
 	std::string sReason;
 	EXPECT_EQ(ParkGeometry_CheckWitness(geometry, "1_A", "1_B", witness, &sReason), c.bShown) << sReason;
 	if (!c.bShown)
+	{
 		EXPECT_NE(sReason.find(c.szReason), std::string::npos) << sReason;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Parkgen, RailLanding,
