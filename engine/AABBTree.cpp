@@ -3,6 +3,11 @@
 #include "engine/HeapSort.h"
 
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace VL
 {
@@ -51,10 +56,20 @@ constexpr float k_fParallelDirection = 0.01f;
 // changes from node to node, and a branch per axis mispredicted more often than not.
 bool BoxesOverlap(AABB const& q, AABB const& b)
 {
+#if defined(__SSE2__)
+	// The same sums as below, one axis to a lane (a lane that is not a number is not apart, as
+	// below); the fourth lane is ignored. Walks of dense meshes test hundreds of nodes a query.
+	static_assert(sizeof(Vec3) == 16 && offsetof(Vec3, x) == 0, "a vector loads as four floats");
+	__m128 vDistance = _mm_andnot_ps(_mm_set1_ps(-0.0f),
+		_mm_sub_ps(_mm_loadu_ps(&q.v3Centre.x), _mm_loadu_ps(&b.v3Centre.x)));
+	__m128 vGap = _mm_sub_ps(_mm_sub_ps(vDistance, _mm_loadu_ps(&q.v3HalfExtent.x)), _mm_loadu_ps(&b.v3HalfExtent.x));
+	return (_mm_movemask_ps(_mm_cmpgt_ps(vGap, _mm_setzero_ps())) & 7) == 0;
+#else
 	bool bApartX = std::fabs(q.v3Centre.x - b.v3Centre.x) - q.v3HalfExtent.x - b.v3HalfExtent.x > 0.0f;
 	bool bApartY = std::fabs(q.v3Centre.y - b.v3Centre.y) - q.v3HalfExtent.y - b.v3HalfExtent.y > 0.0f;
 	bool bApartZ = std::fabs(q.v3Centre.z - b.v3Centre.z) - q.v3HalfExtent.z - b.v3HalfExtent.z > 0.0f;
 	return !(bApartX | bApartY | bApartZ);
+#endif
 }
 
 void FillCount(Array<int32_t>& list, int32_t n)

@@ -230,21 +230,28 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	float fAllowance = r + 0.01f + 1e-5f * fScale;
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
-	{
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
-		{
-			++g_narrowPhaseDrops.nSkippedShapes;
-			continue;
-		}
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
 		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
 		if (CachedPolyDataReach_Meets(reachA, box))
-			SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0);
+			SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0, reachA);
 		if (CachedPolyDataReach_Meets(reachB, box))
-			SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0);
+			SphereAgainstCachedPolygon(pCallData, pPolygon, Q0, Q1, r, k_nEndAList + 1, &P0, reachB);
 		if (CachedPolyDataReach_Meets(sideReach, box) &&
 			!(g_bCachedPolyDataCull && SideIsClear(pPolygon, pv3Axis, fAllowance, frame0, frame1, pCallData->bMoving)))
 			SideAgainstPolygon(pCallData, pPolygon, P0, Q0, P1, Q1, r, frame0, frame1);
+	};
+	CachedPolyDataReach anyReach = CachedPolyDataReach_Covering(CachedPolyDataReach_Covering(reachA, reachB), sideReach);
+	if (!CachedPolyDataReach_VisitMeeting(cache, anyReach, test))
+	{
+		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+		{
+			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
+			{
+				++g_narrowPhaseDrops.nSkippedShapes;
+				continue;
+			}
+			test(pPolygon);
+		}
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }

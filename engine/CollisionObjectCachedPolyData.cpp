@@ -7,8 +7,10 @@ CollisionObjectCachedPolyData::~CollisionObjectCachedPolyData()
 {
 	buffer.Destroy();
 	boxes.Destroy();
+	offsets.Destroy();
 	nUsedBytes = 0;
 	nNumPolygons = 0;
+	nNumOddPolygons = 0;
 	pSourceMesh = nullptr;
 }
 
@@ -16,15 +18,18 @@ bool CollisionObjectCachedPolyData::Initialise(int32_t nCapacityBytes)
 {
 	nUsedBytes = 0;
 	nNumPolygons = 0;
+	nNumOddPolygons = 0;
 	nDroppedPolygons = 0;
 	if (nCapacityBytes < Polygon::GetByteSize(3))
 	{
 		buffer.Destroy();
 		boxes.Destroy();
+		offsets.Destroy();
 		return false;
 	}
 	buffer.Reserve(nCapacityBytes);
 	boxes.Reserve(nCapacityBytes / Polygon::GetByteSize(3));
+	offsets.Reserve(nCapacityBytes / Polygon::GetByteSize(3));
 	return true;
 }
 
@@ -32,7 +37,9 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 	int32_t nNumVertices, int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals)
 {
 	int32_t nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
-	if (nNeed > buffer.GetCapacity())
+	// The box table has room for as many triangles as the buffer holds: only polygons of fewer than
+	// three vertices (which the pair tests skip) could run out of it first.
+	if (nNeed > buffer.GetCapacity() || nNumPolygons >= boxes.GetCapacity())
 	{
 		++nDroppedPolygons;
 		return false;
@@ -44,20 +51,41 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 	pPolygon->nPolygonIndex = nPolygonIndex;
 	pPolygon->v3Normal = v3Normal;
 	Vertex* pOut = pPolygon->GetVertices();
-	Box& box = boxes.GetData()[nNumPolygons];
-	box.v3Min = pVertices[pVertexIndices[0]];
-	box.v3Max = box.v3Min;
-	for (int32_t i = 0; i < nNumVertices; ++i)
+	// The box is kept in locals while the vertices are copied: stores into the buffer could
+	// otherwise alias it and force it through memory at every vertex.
+	Vec3 v3Low = pVertices[pVertexIndices[0]];
+	Vec3 v3High = v3Low;
+	if (pv3EdgeNormals != nullptr)
 	{
-		Vec3 const& v3This = pVertices[pVertexIndices[i]];
-		Vec3 const& v3Next = pVertices[pVertexIndices[i + 1 < nNumVertices ? i + 1 : 0]];
-		pOut[i].v3Position = v3This;
-		pOut[i].v3EdgeNormal = pv3EdgeNormals != nullptr ? pv3EdgeNormals[i] : EdgeNormal(v3Normal, v3This, v3Next);
-		box.v3Min = Min(box.v3Min, v3This);
-		box.v3Max = Max(box.v3Max, v3This);
+		for (int32_t i = 0; i < nNumVertices; ++i)
+		{
+			Vec3 const v3This = pVertices[pVertexIndices[i]];
+			pOut[i].v3Position = v3This;
+			pOut[i].v3EdgeNormal = pv3EdgeNormals[i];
+			v3Low = Min(v3Low, v3This);
+			v3High = Max(v3High, v3This);
+		}
 	}
+	else
+	{
+		for (int32_t i = 0; i < nNumVertices; ++i)
+		{
+			Vec3 const v3This = pVertices[pVertexIndices[i]];
+			Vec3 const& v3Next = pVertices[pVertexIndices[i + 1 < nNumVertices ? i + 1 : 0]];
+			pOut[i].v3Position = v3This;
+			pOut[i].v3EdgeNormal = EdgeNormal(v3Normal, v3This, v3Next);
+			v3Low = Min(v3Low, v3This);
+			v3High = Max(v3High, v3This);
+		}
+	}
+	Box& box = boxes.GetData()[nNumPolygons];
+	box.v3Min = v3Low;
+	box.v3Max = v3High;
+	offsets.GetData()[nNumPolygons] = nUsedBytes;
 	nUsedBytes = nNeed;
 	++nNumPolygons;
+	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
+		++nNumOddPolygons;
 	return true;
 }
 

@@ -26,7 +26,8 @@ public:
 	// vertices than this (or fewer than 3) is skipped by them, and counted.
 	static constexpr int32_t k_nMaxPolygonVertices = 31;
 
-	// A cached polygon's box: the least and greatest of its vertices' coordinates.
+	// A cached polygon's box: the least and greatest of its vertices' coordinates (each corner's
+	// fourth word is zero).
 	struct Box
 	{
 		Vec3 v3Min;
@@ -73,6 +74,7 @@ public:
 	{
 		nUsedBytes = 0;
 		nNumPolygons = 0;
+		nNumOddPolygons = 0;
 	}
 
 	int32_t GetUsedBytes() const { return nUsedBytes; }
@@ -89,6 +91,12 @@ public:
 	// The polygon's box, worked out once when it was added, so that every child of a compound can
 	// compare it with its own reach without going over the vertices again.
 	Box const& GetBox(Polygon const* pPolygon) const { return boxes[(int32_t)pPolygon->nCacheIndex]; }
+	// Every cached polygon's box, in cache order (GetNumPolygons of them), and the polygon of a box.
+	Box const* GetBoxes() const { return boxes.GetData(); }
+	Polygon const* GetPolygon(int32_t nCacheIndex) const { return GetPolygonAt(offsets.GetData()[nCacheIndex]); }
+	// Cached polygons with fewer than 3 or more than k_nMaxPolygonVertices vertices, which the pair
+	// tests skip and count as they pass them.
+	int32_t GetNumOddPolygons() const { return nNumOddPolygons; }
 
 	// Polygons dropped for want of room since the counter was last reset.
 	int32_t GetNumDroppedPolygons() const { return nDroppedPolygons; }
@@ -105,8 +113,10 @@ private:
 
 	Array<uint8_t> buffer;  // storage only: its capacity is the cache's size
 	Array<Box> boxes;       // storage only: room for as many triangles as the buffer holds
+	Array<int32_t> offsets; // storage only: each polygon's place in the buffer, by cache index
 	int32_t nUsedBytes = 0;
 	int32_t nNumPolygons = 0;
+	int32_t nNumOddPolygons = 0;
 	int32_t nDroppedPolygons = 0;
 };
 

@@ -480,21 +480,28 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
 	HullSpan span = HullSpan_Of(nNumHullVertices);
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
-	{
+	auto test = [&](CachedPolygon const* pPolygon) {
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
-			continue;
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
-		{
-			++g_narrowPhaseDrops.nSkippedShapes;
-			continue;
-		}
-		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-			continue;
+			return;
 		if (bBoxPath)
 			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
+	};
+	if (!CachedPolyDataReach_VisitMeeting(cache, reach, test))
+	{
+		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+		{
+			if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
+				continue;
+			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
+			{
+				++g_narrowPhaseDrops.nSkippedShapes;
+				continue;
+			}
+			if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+				test(pPolygon);
+		}
 	}
 	s_nNumEdgeCollisions = 0;
 }

@@ -71,8 +71,21 @@ CachedPolyDataReach CachedPolyDataReach_Union(CachedPolyDataReach const& a, Cach
 	return CachedPolyDataReach{Min(a.v3Min, b.v3Min), Max(a.v3Max, b.v3Max)};
 }
 
+CachedPolyDataReach CachedPolyDataReach_Covering(CachedPolyDataReach const& a, CachedPolyDataReach const& b)
+{
+	auto isNumber = [](CachedPolyDataReach const& reach) {
+		return !(std::isnan(reach.v3Min.x) || std::isnan(reach.v3Min.y) || std::isnan(reach.v3Min.z) ||
+			std::isnan(reach.v3Max.x) || std::isnan(reach.v3Max.y) || std::isnan(reach.v3Max.z));
+	};
+	if (!isNumber(a))
+		return b;
+	if (!isNumber(b))
+		return a;
+	return CachedPolyDataReach_Union(a, b);
+}
+
 void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
-	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd)
+	Vec3 const& c0, Vec3 const& c1, float r, int32_t nList, Vec3 const* pv3OtherEnd, CachedPolyDataReach const& reach)
 {
 	int32_t nNumVertices = pPolygon->nNumVertices;
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -185,12 +198,19 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 			return;
 		}
 	}
+	// Every swept hit lies within r + 0.001 of the path, so within the reach: an edge whose box
+	// misses the reach, or a vertex outside it, cannot be hit (a polygon under a wheel on dense
+	// ground reaches past the wheel on all sides).
+	bool const bCull = g_bCachedPolyDataCull;
+	auto isOutOfReach = [&](Vec3 const& a, Vec3 const& b) {
+		return bCull && !CachedPolyDataReach_SegmentMeets(reach, a, b);
+	};
 	bool bFaceCandidate = true;
 	for (int32_t k = 0; k < nNumVertices; ++k)
 	{
 		float s = pVertices[k].v3EdgeNormal.Dot(v(k) - ct);
 		bool bHit = false;
-		if ((nEdgeSet & (1u << k)) == 0)
+		if ((nEdgeSet & (1u << k)) == 0 && !isOutOfReach(v(k), v(k + 1)))
 		{
 			float th;
 			Vec3 v3Point;
@@ -221,7 +241,7 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	}
 	for (int32_t k = 0; k < nNumVertices; ++k)
 	{
-		if ((nVertexSet & (1u << k)) != 0)
+		if ((nVertexSet & (1u << k)) != 0 || isOutOfReach(v(k), v(k)))
 			continue;
 		float th;
 		Vec3 v3Centre;
@@ -252,18 +272,24 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
+		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) == 0)
+			SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr, reach);
+	};
+	if (!CachedPolyDataReach_VisitMeeting(cache, reach, test))
 	{
-		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) != 0)
-			continue;
-		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
+		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
 		{
-			++g_narrowPhaseDrops.nSkippedShapes;
-			continue;
+			if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) != 0)
+				continue;
+			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
+			{
+				++g_narrowPhaseDrops.nSkippedShapes;
+				continue;
+			}
+			if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+				test(pPolygon);
 		}
-		if (!CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-			continue;
-		SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr);
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }
@@ -296,11 +322,8 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		// A hit lies on a line, inside its polygon.
 		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
 	}
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
-	{
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
 		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
-		if (!CachedPolyDataReach_Meets(reach, box))
-			continue;
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
 		for (int32_t i = 0; i < nNumLines; ++i)
@@ -332,6 +355,14 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 			contact.fFriction = 1.0f;
 			CollisionShared_NewCollisionWithComplex(contact, pCallData);
 		}
+	};
+	// Otherwise (the cut off, or odd polygons in the cache) every polygon is walked.
+	if (CachedPolyDataReach_VisitMeeting(cache, reach, test))
+		return;
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+			test(pPolygon);
 	}
 }
 

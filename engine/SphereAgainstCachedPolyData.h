@@ -3,6 +3,12 @@
 #include "engine/CollisionObjectCachedPolyData.h"
 #include "engine/CollisionShared.h"
 
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace VL
 {
 
@@ -40,20 +46,77 @@ CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPo
 CachedPolyDataReach CachedPolyDataReach_Everything();
 // The box holding both reaches.
 CachedPolyDataReach CachedPolyDataReach_Union(CachedPolyDataReach const& a, CachedPolyDataReach const& b);
+
+// True when the polygon's box meets the reach (touching counts), with the cull on or off.
+inline bool CachedPolyDataReach_BoxMeets(CachedPolyDataReach const& reach, CollisionObjectCachedPolyData::Box const& box)
+{
+#if defined(__SSE2__)
+	// The six comparisons below, three lanes at a time (a lane compares false when either side is
+	// not a number, as the scalar test does); the fourth lane is ignored.
+	static_assert(sizeof(Vec3) == 16 && offsetof(Vec3, x) == 0, "a corner loads as four floats");
+	__m128 vLow = _mm_cmple_ps(_mm_loadu_ps(&box.v3Min.x), _mm_loadu_ps(&reach.v3Max.x));
+	__m128 vHigh = _mm_cmple_ps(_mm_loadu_ps(&reach.v3Min.x), _mm_loadu_ps(&box.v3Max.x));
+	return (_mm_movemask_ps(_mm_and_ps(vLow, vHigh)) & 7) == 7;
+#else
+	return box.v3Min.x <= reach.v3Max.x && box.v3Min.y <= reach.v3Max.y && box.v3Min.z <= reach.v3Max.z &&
+		reach.v3Min.x <= box.v3Max.x && reach.v3Min.y <= box.v3Max.y && reach.v3Min.z <= box.v3Max.z;
+#endif
+}
+
+// True when the box of the segment a-b (a point when they are the same) meets the reach, with the
+// cull on or off: CachedPolyDataReach_BoxMeets of the box of Min(a, b) and Max(a, b).
+inline bool CachedPolyDataReach_SegmentMeets(CachedPolyDataReach const& reach, Vec3 const& a, Vec3 const& b)
+{
+#if defined(__SSE2__)
+	// A lane's minimum and maximum pick as Min and Max do (the second vector when either is not a
+	// number).
+	__m128 vA = _mm_loadu_ps(&a.x);
+	__m128 vB = _mm_loadu_ps(&b.x);
+	__m128 vLow = _mm_cmple_ps(_mm_min_ps(vA, vB), _mm_loadu_ps(&reach.v3Max.x));
+	__m128 vHigh = _mm_cmple_ps(_mm_loadu_ps(&reach.v3Min.x), _mm_max_ps(vA, vB));
+	return (_mm_movemask_ps(_mm_and_ps(vLow, vHigh)) & 7) == 7;
+#else
+	return CachedPolyDataReach_BoxMeets(reach, CollisionObjectCachedPolyData::Box{Min(a, b), Max(a, b)});
+#endif
+}
+
 // True when the polygon's box meets the reach (touching counts), and always with the cull off.
 inline bool CachedPolyDataReach_Meets(CachedPolyDataReach const& reach, CollisionObjectCachedPolyData::Box const& box)
 {
-	if (!g_bCachedPolyDataCull)
-		return true;
-	return box.v3Min.x <= reach.v3Max.x && box.v3Min.y <= reach.v3Max.y && box.v3Min.z <= reach.v3Max.z &&
-		reach.v3Min.x <= box.v3Max.x && reach.v3Min.y <= box.v3Max.y && reach.v3Min.z <= box.v3Max.z;
+	return !g_bCachedPolyDataCull || CachedPolyDataReach_BoxMeets(reach, box);
+}
+
+// A box that meets every box either reach meets. A reach with a coordinate that is not a number
+// meets nothing, so it adds nothing; the result is then the other one.
+CachedPolyDataReach CachedPolyDataReach_Covering(CachedPolyDataReach const& a, CachedPolyDataReach const& b);
+
+// Calls visit(pPolygon) for every cached polygon whose box meets the reach, in cache order, reading
+// only the cache's table of boxes for the others, and returns true. With the cull off, or with a
+// polygon in the cache that the pair tests skip and count as they pass it, it visits nothing and
+// returns false: the caller then walks every polygon itself.
+template <class Visit>
+inline bool CachedPolyDataReach_VisitMeeting(CollisionObjectCachedPolyData const& cache, CachedPolyDataReach const& reach,
+	Visit&& visit)
+{
+	if (!g_bCachedPolyDataCull || cache.GetNumOddPolygons() != 0)
+		return false;
+	CollisionObjectCachedPolyData::Box const* pBoxes = cache.GetBoxes();
+	int32_t nNumPolygons = cache.GetNumPolygons();
+	for (int32_t i = 0; i < nNumPolygons; ++i)
+	{
+		if (CachedPolyDataReach_BoxMeets(reach, pBoxes[i]))
+			visit(cache.GetPolygon(i));
+	}
+	return true;
 }
 
 // The sphere procedure for one polygon: a sphere of radius fRadius from c0 to c1, its candidates in
 // disallow list nList. With a capsule's other end (pv3OtherEnd not null) only vertices in this end's
 // outer half count. Face contacts are handed over at once. The caller skips polygons out of the
-// sphere's reach (see CachedPolyDataReach_Of, grown by the radius), which also bounds the swept pass.
+// sphere's reach (CachedPolyDataReach_Of its path, grown by the radius), which also bounds the swept
+// pass: with the cull on, its edge and vertex sweeps skip edges and vertices out of that reach.
 void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCachedPolyData::Polygon const* pPolygon,
-	Vec3 const& c0, Vec3 const& c1, float fRadius, int32_t nList, Vec3 const* pv3OtherEnd);
+	Vec3 const& c0, Vec3 const& c1, float fRadius, int32_t nList, Vec3 const* pv3OtherEnd,
+	CachedPolyDataReach const& reach);
 
 } // namespace VL
