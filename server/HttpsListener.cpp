@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -245,6 +246,7 @@ struct HttpsListenerCallbacks
 		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CollectHeader, &request.headers);
 		request.sBody.swap(pExchange->sBody);
 		request.sPeer = PeerOf(pMhd);
+		request.bFileBodies = true;
 		const bool bSlow = pSelf->options.pfnSlow && pSelf->options.pfnSlow(request, pSelf->pUser);
 		if (!bSlow && pSelf->options.bQuickAtOnce)
 			return AnswerAtOnce(pSelf, pMhd, pExchange, pJob);
@@ -297,14 +299,26 @@ struct HttpsListenerCallbacks
 		pExchange->nReserved = 0;
 		SetPhase(pSelf, pConnection, ePhaseAnswering);
 
-		auto* pBody = new std::string(std::move(response.sBody));
-		MHD_Response* pResponse = MHD_create_response_from_buffer_with_free_callback_cls(pBody->size(),
-			pBody->data(), FreeBody, pBody);
-		if (!pResponse)
+		MHD_Response* pResponse = nullptr;
+		if (response.pFile)
 		{
-			delete pBody;
-			return MHD_NO;
+			// Read from the file a piece at a time as the client takes it; libmicrohttpd closes its
+			// own copy of the descriptor when the answer is done.
+			const int nFd = dup(response.pFile->nFd);
+			pResponse = nFd >= 0 ? MHD_create_response_from_fd64(response.pFile->nBytes, nFd) : nullptr;
+			if (!pResponse && nFd >= 0)
+				close(nFd);
+			response.pFile.reset();
 		}
+		else
+		{
+			auto* pBody = new std::string(std::move(response.sBody));
+			pResponse = MHD_create_response_from_buffer_with_free_callback_cls(pBody->size(), pBody->data(), FreeBody, pBody);
+			if (!pResponse)
+				delete pBody;
+		}
+		if (!pResponse)
+			return MHD_NO;
 		if (!response.sContentType.empty())
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, response.sContentType.c_str());
 		if (pConnection && pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection)

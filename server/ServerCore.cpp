@@ -216,10 +216,15 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 
 // False after answering "busy" when the store has reached its size or its disk its reserve: new
 // rows are refused well before a full disk could fail a write.
+bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder)
+{
+	const int64_t nFree = sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(sStoreFolder);
+	return store.SizeBytes() < limits.nStoreMaxBytes && (nFree < 0 || nFree >= limits.nDiskReserveBytes);
+}
+
 bool HasRoom(Context& ctx)
 {
-	const int64_t nFree = ctx.sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(ctx.sStoreFolder);
-	if (ctx.store.SizeBytes() >= ctx.limits.nStoreMaxBytes || (nFree >= 0 && nFree < ctx.limits.nDiskReserveBytes))
+	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder))
 	{
 		Busy(ctx);
 		return false;
@@ -883,6 +888,10 @@ void PostSessionTimes(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
+	// Reports take no credential, so anyone can send them: they stop at the store's cap as every
+	// other new row does, or they alone could fill the disk.
+	if (!HasRoom(ctx))
+		return;
 	if (!ctx.store.AddSession(nUserId, nCount, nSeconds, *psDate, ctx.nNow))
 	{
 		Error(ctx, 500);
@@ -900,6 +909,8 @@ void Dau(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
+	if (!HasRoom(ctx))
+		return;
 	if (!ctx.store.AddDailyActivity(nUserId, nPlatform, ctx.nNow))
 	{
 		Error(ctx, 500);
@@ -917,7 +928,7 @@ void VideoViewed(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!RequireUser(ctx, &nUserId, true))
+	if (!RequireUser(ctx, &nUserId, true) || !HasRoom(ctx))
 		return;
 	if (!ctx.store.AddVideoView(nUserId, *psVideo, ctx.nNow))
 	{
@@ -1329,7 +1340,8 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 			return;
 		}
 		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
-		routeSocial.Handle(sPath.substr(std::string(k_szSocialPrefix).size()), fields, Now(), pResponse);
+		const std::string sRoute = sPath.substr(std::string(k_szSocialPrefix).size());
+		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder));
 		return;
 	}
 	if (nScript < 0)

@@ -1,9 +1,30 @@
 #pragma once
 // One request as the server's handlers see it, and the answer they fill, the same for the HTTPS
 // listener and for the game's in-process transport.
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// An open regular file that is an answer's body: a download is sent from the file as the client
+// takes it, never held whole in memory. Closed when the last answer holding it goes.
+struct ServerFileBody
+{
+	ServerFileBody(int nFdIn, uint64_t nBytesIn) : nFd(nFdIn), nBytes(nBytesIn) {}
+	~ServerFileBody()
+	{
+		if (nFd >= 0)
+			close(nFd);
+	}
+	ServerFileBody(const ServerFileBody&) = delete;
+	ServerFileBody& operator=(const ServerFileBody&) = delete;
+
+	int nFd;
+	uint64_t nBytes;
+};
 
 struct ServerRequest
 {
@@ -13,6 +34,7 @@ struct ServerRequest
 	std::vector<std::pair<std::string, std::string>> headers;
 	std::string sBody;     // raw bytes
 	std::string sPeer;     // the peer's address, "local" in-process
+	bool bFileBodies = false;   // the answer may be an open file (pFile) instead of bytes
 };
 
 struct ServerResponse
@@ -20,6 +42,8 @@ struct ServerResponse
 	int nStatus = 200;
 	std::string sContentType;
 	std::string sBody;
+	// Only for a request that takes file bodies: when set, the body is this file and sBody is empty.
+	std::shared_ptr<const ServerFileBody> pFile;
 	// Every answer carries its length; a test can leave it out to show how a client copes.
 	bool bContentLength = true;
 };

@@ -74,7 +74,7 @@ bool SocialProvider::IsRegistrationSecret(const std::string& sSent) const
 	return sSent.size() == sSecret.size() && CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) == 0;
 }
 
-void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse)
+void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse, bool bRoomForNew)
 {
 	const std::string sIdentity = Field(fields, "identity");
 	const std::string sSent = Field(fields, "secret");
@@ -113,6 +113,11 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		if (!IsValidName(sName))
 		{
 			Refuse(pResponse, 400);
+			return;
+		}
+		if (!bRoomForNew)
+		{
+			Refuse(pResponse, 503);
 			return;
 		}
 		const int64_t nId = pStore->AddSocialUser(sIdentity, sName.empty() ? sIdentity : sName);
@@ -159,11 +164,11 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 }
 
 void SocialProvider::Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow,
-	ServerResponse* pResponse)
+	ServerResponse* pResponse, bool bRoomForNew)
 {
 	if (sRoute == "login")
 	{
-		Login(fields, nNow, pResponse);
+		Login(fields, nNow, pResponse, bRoomForNew);
 		return;
 	}
 	StoreSocialUser social;

@@ -18,13 +18,15 @@ public:
 	bool Initialise(ServerStore* pStore, const std::string& sSecret);
 
 	// sRoute is "login", "me" or "friends"; fields come from the body and the query together.
-	void Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse);
+	// Without bRoomForNew (the store at its cap) a new identity is answered "busy" (503).
+	void Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse,
+		bool bRoomForNew = true);
 
 	// The social identity behind an access token, for the game scripts that take one.
 	bool FindByToken(const std::string& sToken, StoreSocialUser* pOut);
 
 private:
-	void Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse);
+	void Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse, bool bRoomForNew);
 	bool IsRegistrationSecret(const std::string& sSent) const;
 
 	ServerStore* pStore = nullptr;

@@ -117,7 +117,7 @@ const char* StorageService::ContentTypeOf(const std::string& sPath)
 	return "application/octet-stream";
 }
 
-bool StorageService::ReadObject(const std::string& sRemotePath, std::string* pBytes) const
+int StorageService::OpenObject(const std::string& sRemotePath, uint64_t* pBytes) const
 {
 	for (const std::string& sRoot : roots)
 	{
@@ -125,26 +125,38 @@ bool StorageService::ReadObject(const std::string& sRemotePath, std::string* pBy
 		if (nFd < 0)
 			continue;
 		struct stat info;
-		bool bOk = fstat(nFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= k_nMaxObjectBytes;
-		if (bOk)
+		if (fstat(nFd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= k_nMaxObjectBytes)
 		{
-			pBytes->resize(static_cast<size_t>(info.st_size));
-			size_t nDone = 0;
-			while (bOk && nDone < pBytes->size())
-			{
-				const ssize_t nRead = read(nFd, pBytes->data() + nDone, pBytes->size() - nDone);
-				if (nRead > 0)
-					nDone += static_cast<size_t>(nRead);
-				else
-					bOk = false;
-			}
+			*pBytes = static_cast<uint64_t>(info.st_size);
+			return nFd;
 		}
 		close(nFd);
-		if (bOk)
-			return true;
 	}
-	pBytes->clear();
-	return false;
+	return -1;
+}
+
+bool StorageService::ReadObject(const std::string& sRemotePath, std::string* pBytes) const
+{
+	uint64_t nBytes = 0;
+	const int nFd = OpenObject(sRemotePath, &nBytes);
+	bool bOk = nFd >= 0;
+	if (bOk)
+	{
+		pBytes->resize(static_cast<size_t>(nBytes));
+		size_t nDone = 0;
+		while (bOk && nDone < pBytes->size())
+		{
+			const ssize_t nRead = read(nFd, pBytes->data() + nDone, pBytes->size() - nDone);
+			if (nRead > 0)
+				nDone += static_cast<size_t>(nRead);
+			else
+				bOk = false;
+		}
+		close(nFd);
+	}
+	if (!bOk)
+		pBytes->clear();
+	return bOk;
 }
 
 void StorageService::Handle(const ServerRequest& request, const std::string& sRemotePath, int64_t nNow,
@@ -173,7 +185,14 @@ void StorageService::Handle(const ServerRequest& request, const std::string& sRe
 		XmlError(pResponse, 403, "SignatureDoesNotMatch");
 		return;
 	}
-	if (!ReadObject(sRemotePath, &pResponse->sBody))
+	if (request.bFileBodies)
+	{
+		uint64_t nBytes = 0;
+		const int nFd = OpenObject(sRemotePath, &nBytes);
+		if (nFd >= 0)
+			pResponse->pFile = std::make_shared<const ServerFileBody>(nFd, nBytes);
+	}
+	if (request.bFileBodies ? !pResponse->pFile : !ReadObject(sRemotePath, &pResponse->sBody))
 	{
 		XmlError(pResponse, 404, "NoSuchKey");
 		return;

@@ -23,6 +23,8 @@ public:
 	static const char* ContentTypeOf(const std::string& sPath);
 
 private:
+	// The object's open file and its size, or -1.
+	int OpenObject(const std::string& sRemotePath, uint64_t* pBytes) const;
 	bool ReadObject(const std::string& sRemotePath, std::string* pBytes) const;
 
 	std::string sKeyId;

@@ -100,6 +100,63 @@ TEST(ServerCoreStoreCap, AFullStoreAnswersBusyToWritesAndGoesOnReading)
 		.nStatus, 200);
 }
 
+// Writes that take no credential, or make a new identity: past the cap they are "busy" too, or
+// anyone could fill the disk with them after the store refused everything else.
+struct FullStoreCase
+{
+	const char* szName;
+	const char* szPath;
+	const char* szBody;
+};
+
+class ServerCoreFullStore : public ::testing::TestWithParam<FullStoreCase> {};
+
+TEST_P(ServerCoreFullStore, RefusesEveryNewRowAsBusy)
+{
+	ServerTempDir temp;
+	std::ofstream(temp.Path() + "/limits.conf") << "store_max_mib = 1\nposts_per_minute = 1000\n";
+	ServerCore core;
+	ASSERT_TRUE(InitialiseTestCore(core, {}, temp.Path() + "/zembra.sqlite"));
+	const int64_t nUser = AddUserWithCredential(core.StoreForTests(), "Anna", k_sCredentialA);
+	ASSERT_GT(nUser, 0);
+	auto send = [&](const std::string& sPath, const std::string& sBody) {
+		ServerRequest request;
+		request.sMethod = "POST";
+		request.sPath = sPath;
+		request.sBody = sBody;
+		ServerResponse response;
+		core.Handle(request, &response);
+		return response;
+	};
+	const std::string sReplay = ReplayBlobBytes(3500);
+	int nPosts = 0;
+	while (nPosts < 100 && send("/postHighScore.php", HighScoreBody(std::to_string(nUser), k_sCredentialA, "LEADERBOARD_5",
+		3074 + nPosts, 0, 10, sReplay)).nStatus == 200)
+		++nPosts;
+	ASSERT_LT(nPosts, 100) << "the store never reached its cap";
+	const int64_t nFullBytes = core.StoreForTests().SizeBytes();
+	// Many of them, so that rows that were kept would show in the store's size.
+	for (int i = 0; i < 200; ++i)
+	{
+		std::string sBody = GetParam().szBody;
+		const size_t nAt = sBody.find("%N");
+		if (nAt != std::string::npos)
+			sBody.replace(nAt, 2, std::to_string(i));
+		const ServerResponse response = send(GetParam().szPath, sBody);
+		ASSERT_EQ(response.nStatus, 503) << i << ": " << response.sBody;
+	}
+	EXPECT_EQ(core.StoreForTests().SizeBytes(), nFullBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ServerCoreFullStore, ::testing::Values(
+	FullStoreCase{"SessionTimes", "/postSessionTimes.php",
+		"userId=%N&sessionCount=1&sessionTime=60&date=2026-12-14+10%3A00%3A00+padding+padding+padding+padding+padding"},
+	FullStoreCase{"DailyActivity", "/dau.php", "userId=%N&platform=1"},
+	FullStoreCase{"VideoViewedByNobody", "/videoViewed.php", "userId=0&userSuh=&videoId=video%N"},
+	FullStoreCase{"NewSocialIdentity", "/social/login",
+		"identity=newcomer%N&secret=cccccccccccccccccccccccccccccccc&name=Newcomer"}),
+	[](const ::testing::TestParamInfo<FullStoreCase>& info) { return std::string(info.param.szName); });
+
 struct LimitsFileCase
 {
 	const char* szName;
