@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,13 @@ std::string PeerOf(MHD_Connection* pMhd)
 	if (pInfo && pInfo->client_addr && pInfo->client_addr->sa_family == AF_INET)
 		inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(pInfo->client_addr)->sin_addr, szAddress, sizeof szAddress);
 	return szAddress;
+}
+
+MHD_Result CountContentLength(void* pCount, MHD_ValueKind, const char* szKey, const char*)
+{
+	if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
+		++*static_cast<int*>(pCount);
+	return MHD_YES;
 }
 
 // A decimal Content-Length; false for anything else, which the limit then refuses.
@@ -203,6 +211,12 @@ struct HttpsListenerCallbacks
 		// streams, and a refusal then can only cut the connection, so it is refused whole.
 		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
 			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
+		// Two lengths leave it to each reader which one the body has: a proxy in front could take
+		// one and this listener the other, and read the rest as a second request.
+		int nLengths = 0;
+		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountContentLength, &nLengths);
+		if (nLengths > 1)
+			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.
 		const char* szLength = MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);

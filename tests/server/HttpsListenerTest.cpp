@@ -266,6 +266,26 @@ TEST_F(HttpsListenerBounds, RefusesAChunkedBodyWithoutReadingIt)
 	EXPECT_EQ(Get().nStatus, 200);
 }
 
+// A body whose length is stated twice is refused before anything reads it, whichever length
+// comes first: a reader in front that took the other one would see the rest as a second request.
+TEST_F(HttpsListenerBounds, RefusesABodyWhoseLengthIsStatedTwice)
+{
+	Start(HttpsListenerOptions());
+	for (const char* szLengths : {"Content-Length: 0\r\nContent-Length: 50\r\n", "Content-Length: 50\r\ncontent-length: 0\r\n",
+			 "Content-Length: 50\r\nContent-Length: 50\r\n"})
+	{
+		TlsTestClient client;
+		ASSERT_TRUE(client.Connect(listener.GetPort()));
+		client.Send(std::string("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n") + szLengths + "\r\n" +
+			"GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + std::string(50 - 40, 'a'));
+		const std::string sReply = client.ReadUntilClosed(5000);
+		EXPECT_EQ(sReply.rfind("HTTP/1.1 400", 0), 0u) << szLengths << sReply;
+		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << szLengths << sReply;
+	}
+	EXPECT_EQ(nCalls.load(), 0);
+	EXPECT_EQ(Get().nStatus, 200) << "one length is served as before";
+}
+
 struct HeadCase
 {
 	const char* szName;
