@@ -339,3 +339,38 @@ TEST_F(UiFormMissionIntroTest, SkipSettlesTheTutorialsAndResumesAtOk)
 	EXPECT_EQ(pManager->pfnTransition, &Game_Resume);
 	EXPECT_EQ(g_stats.nRevision, 1);
 }
+
+// Each lesson's intro tells the gesture its meter counts: the steer lesson fills only while the
+// board's steering value turns it, which the two-finger wheel sets; a finger on an end carves the
+// board without filling the meter, and the lesson has no gates to ride through. The kickflip lesson
+// counts only a kickflip, and a flipped board nobody catches goes on turning into a triple.
+TEST_F(UiFormMissionIntroTest, EachLessonDescribesTheGestureItsMeterCounts)
+{
+	struct Case
+	{
+		MissionType eType;
+		const wchar_t* szNamed;
+		const wchar_t* szNotNamed;
+	};
+	const Case cases[] = {
+		{eMissionPush, L"beside the board", L"along the deck"},
+		{eMissionSteer, L"two fingers", L"gates"},
+		{eMissionSteer, L"right button", L"near the nose or the tail"},
+		{eMissionOllie, L"tail", L"nose"},
+		{eMissionShoveIt, L"sideways", L"nose"},
+		{eMissionKickflip, L"across the nose", L"sideways"},
+		{eMissionKickflip, L"catch", nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		MissionInfo mission = Mission(0);
+		mission.eType = c.eType;
+		const std::wstring sText = Format(mission, 0);
+		const std::string sShown(sText.begin(), sText.end());
+		EXPECT_NE(sText.find(c.szNamed), std::wstring::npos) << int(c.eType) << ": " << sShown;
+		if (c.szNotNamed)
+		{
+			EXPECT_EQ(sText.find(c.szNotNamed), std::wstring::npos) << int(c.eType) << ": " << sShown;
+		}
+	}
+}
