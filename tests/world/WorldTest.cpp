@@ -4,6 +4,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -80,25 +81,21 @@ TEST_F(WorldLoad, TakesOneCallPerStateAndTextureAndLandsInTheWorld)
 	}
 }
 
-// A program the driver has to compile costs tens of milliseconds in a software driver: from an empty
-// shader cache a call builds at most one, so states 1 and 2 take a call per program, and the load
-// ends with the programs a load from a full cache finds in one call per state.
-TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
+// A load from an empty shader cache, then one from the cache it filled: the number of checks that
+// failed (each printed). Only for a process of its own: emptying the cache takes programs that
+// other tests of the process count on.
+int ColdThenWarmLoadFaults(const ParkFolders& park, int nTextures)
 {
-	const std::vector<std::string> names = {"wall0_D"};
-	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
-	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
-	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
-	// The build's shaders in the private bundle: the cache is built afresh from them, and built
-	// again from them for the tests after this one.
-	std::error_code error;
-	std::filesystem::create_directories(park.folders.sBundle + "/res", error);
-	std::filesystem::copy(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders", park.folders.sBundle + "/res/shaders",
-		std::filesystem::copy_options::recursive, error);
-	ASSERT_FALSE(error) << error.message();
-
+	int nFaults = 0;
+	auto check = [&nFaults](bool bOk, const std::string& sWhat) {
+		if (!bOk)
+		{
+			++nFaults;
+			std::fprintf(stderr, "failed: %s\n", sWhat.c_str());
+		}
+	};
 	Shader_ReleaseCache();
-	pWorld = park.MakeWorld(k_nPark);
+	World* pWorld = park.MakeWorld(k_nPark);
 	int pnCallsInState[World::k_nLoadStateLoaded + 1] = {};
 	int nBuilt = 0;
 	for (int nCall = 0; nCall < 100; ++nCall)
@@ -107,42 +104,61 @@ TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
 		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
 		const int nResult = pWorld->KeepLoading();
 		const int nNew = Shader_GetCacheCounts().nPrograms - nProgramsBefore;
-		EXPECT_LE(nNew, 1) << "call " << nCall << " in state " << nState;
+		check(nNew <= 1, "call " + std::to_string(nCall) + " in state " + std::to_string(nState) + " built " +
+			std::to_string(nNew) + " programs");
 		nBuilt += nNew;
 		++pnCallsInState[nState];
 		if (nResult != 0)
 			break;
 	}
-	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
-	EXPECT_EQ(nBuilt, 6) << "the variants of the device's detail only";
-	EXPECT_EQ(pnCallsInState[1], 2);
-	EXPECT_EQ(pnCallsInState[2], 4);
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded");
+	check(nBuilt == 6, "6 programs built, the device's detail only: " + std::to_string(nBuilt));
+	check(pnCallsInState[1] == 2, "2 calls in state 1: " + std::to_string(pnCallsInState[1]));
+	check(pnCallsInState[2] == 4, "4 calls in state 2: " + std::to_string(pnCallsInState[2]));
 	GLuint pnColdPrograms[World::k_nNumShaderVariants] = {};
 	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
 	{
 		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
-		if (pVariant == nullptr)
-			continue;
-		EXPECT_TRUE(pVariant->bLinked) << "slot " << i;
-		pnColdPrograms[i] = pVariant->nProgram;
+		check(pVariant == nullptr || pVariant->bLinked, "slot " + std::to_string(i) + " linked");
+		pnColdPrograms[i] = pVariant ? pVariant->nProgram : 0;
 	}
-	EXPECT_EQ(ParkFixture_CountVariants(*pWorld), 6);
+	check(ParkFixture_CountVariants(*pWorld) == 6, "6 variants");
 	delete pWorld;
 
 	pWorld = park.MakeWorld(k_nPark);
-	EXPECT_EQ(ParkFolders::LoadToEnd(*pWorld), int(names.size()) + 9);
-	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	check(ParkFolders::LoadToEnd(*pWorld) == nTextures + 9, "a call per state from the full cache");
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded from the full cache");
 	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
 	{
 		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
-		EXPECT_EQ(pVariant ? pVariant->nProgram : 0u, pnColdPrograms[i]) << "slot " << i;
+		check((pVariant ? pVariant->nProgram : 0u) == pnColdPrograms[i], "slot " + std::to_string(i) + " the same program");
 	}
 	delete pWorld;
-	pWorld = nullptr;
-	// The cache as the suite found it, for the tests after this one.
-	for (int i = 0; i < k_nNumWorlds; ++i)
-		ParkFixture_WarmShaderCache(i);
-	Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag");
+	return nFaults;
+}
+
+// A program the driver has to compile costs tens of milliseconds in a software driver: from an empty
+// shader cache a call builds at most one, so states 1 and 2 take a call per program, and the load
+// ends with the programs a load from the full cache finds in one call per state.
+TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
+{
+	const std::vector<std::string> names = {"wall0_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	// The build's shaders in the private bundle, for the cache to be built from afresh.
+	std::error_code error;
+	std::filesystem::create_directories(park.folders.sBundle + "/res", error);
+	std::filesystem::copy(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders", park.folders.sBundle + "/res/shaders",
+		std::filesystem::copy_options::recursive, error);
+	ASSERT_FALSE(error) << error.message();
+
+	// A process of its own (the test program run again for this test alone), ended without its
+	// exit handlers: the loads leave the cache to the process's end.
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::_Exit(ColdThenWarmLoadFaults(park, int(names.size()))), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, sStyle);
 }
 
 TEST_F(WorldLoad, AParkWithoutTexturesDrawsWithConcreteAndBuildsNoVariant)
