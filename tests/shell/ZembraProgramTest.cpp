@@ -141,7 +141,7 @@ bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
 TEST_F(ZembraProgram, BootsIntoTheFirstParkAndAsksForALogin)
 {
 	const RunResult result =
-		Run({"--headless", "--size", "640x960", "--frames", "900", "--report", Path("boot.json")});
+		Run({"--headless", "--size", "320x480", "--frames", "900", "--report", Path("boot.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
 	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameType\": 0,",
@@ -229,7 +229,7 @@ TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
 {
 	SavePassedLessons();
 	ASSERT_TRUE(SaveOnlineConfig(temp));
-	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "560", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("menus.json"));
@@ -323,7 +323,7 @@ TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 	SavePassedLessons();
 	ASSERT_TRUE(SaveOnlineConfig(temp));
 
-	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "760", "--touch-script",
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "760", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/help-and-options.touch", "--report", Path("options.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("options.json"));
