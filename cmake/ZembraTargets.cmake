@@ -60,7 +60,7 @@ function(zembra_tests folder)
 				${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 		endif()
 	endif()
-	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;MESA_SHADER_CACHE_DISABLE=true")
+	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;${ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT}")
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
 		# A sanitized test program takes about a second to start, which thousands of one-test runs
 		# turn into most of a test run's time; a few shards of each program keep the cores busy

@@ -40,7 +40,7 @@ TEST_F(DeckPickerRun, ADeckIsDownloadedAppliedAndPaidOnce)
 {
 	SaveProfile();
 	const std::string sReport = temp.sRoot + "/report.json";
-	const RunResult result = RunZembra({"--headless", "--size", "640x960", "--frames", "960", "--touch-script",
+	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", "960", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/deck-picker.touch", "--report", sReport},
 		ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt");
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;

@@ -21,11 +21,12 @@ protected:
 		ASSERT_TRUE(SaveOnlineConfig(temp));
 	}
 
-	// Runs the program headless on a 640 x 960 view with a script of tests/shell/touches; the report.
+	// Runs the program headless with a script of tests/shell/touches; the report. A 320 x 480 view: these
+	// tests read only the report, and the software renderer draws a quarter of the pixels of 640 x 960.
 	std::string Run(const char* szScript, int nFrames)
 	{
 		const std::string sReport = temp.sRoot + "/report.json";
-		const RunResult result = RunZembra({"--headless", "--size", "640x960", "--frames", std::to_string(nFrames),
+		const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", std::to_string(nFrames),
 			"--touch-script", std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") + szScript, "--report", sReport},
 			ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt");
 		nExitCode = result.nExitCode;

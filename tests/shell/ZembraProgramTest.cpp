@@ -94,6 +94,39 @@ TEST_F(ZembraProgram, RunsATouchScriptOfATapAndADrag)
 	ExpectTheRunsFiles("touch.png", "touch.json");
 }
 
+// The headless runs of the tests keep the software driver's compiled shaders in a folder that
+// outlives them (compiling them again was most of each run's time): the environment names one, and
+// the driver really writes there. Here a folder of the test's own, so that what other runs left
+// counts for nothing.
+TEST_F(ZembraProgram, HeadlessRunsKeepTheDriversCompiledShaders)
+{
+	if (std::string(ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT) == "MESA_SHADER_CACHE_DISABLE=true")
+		GTEST_SKIP() << "a tree configured to keep no shaders";
+	const std::string sPrefix = "MESA_SHADER_CACHE_DIR=";
+	std::vector<std::string> environment = Environment();
+	size_t nNamed = 0;
+	for (std::string& sVariable : environment)
+	{
+		EXPECT_NE(sVariable, "MESA_SHADER_CACHE_DISABLE=true");
+		if (sVariable.rfind(sPrefix, 0) == 0)
+		{
+			EXPECT_GT(sVariable.size(), sPrefix.size()) << "an empty folder name";
+			sVariable = sPrefix + Path("shaders");
+			++nNamed;
+		}
+	}
+	ASSERT_EQ(nNamed, 1u);
+
+	const RunResult result =
+		RunZembra({"--headless", "--frames", "10", "--size", "64x96"}, environment, Path("errors.txt"));
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	size_t nFiles = 0;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("shaders"), error))
+		nFiles += entry.is_regular_file() ? 1 : 0;
+	EXPECT_GT(nFiles, 0u) << "nothing kept in " << Path("shaders");
+}
+
 // The board's position from a report: the three numbers of its "board" field.
 bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
 {
@@ -108,7 +141,7 @@ bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
 TEST_F(ZembraProgram, BootsIntoTheFirstParkAndAsksForALogin)
 {
 	const RunResult result =
-		Run({"--headless", "--size", "640x960", "--frames", "900", "--report", Path("boot.json")});
+		Run({"--headless", "--size", "320x480", "--frames", "900", "--report", Path("boot.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
 	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameType\": 0,",
@@ -196,7 +229,7 @@ TEST_F(ZembraProgram, TheMenusATouchScriptWalksThroughAreReported)
 {
 	SavePassedLessons();
 	ASSERT_TRUE(SaveOnlineConfig(temp));
-	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "560", "--touch-script",
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "560", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/menus.touch", "--report", Path("menus.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("menus.json"));
@@ -290,7 +323,7 @@ TEST_F(ZembraProgram, TheHelpAndOptionsVisitIsReportedAndItsOpacityKept)
 	SavePassedLessons();
 	ASSERT_TRUE(SaveOnlineConfig(temp));
 
-	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "760", "--touch-script",
+	const RunResult result = Run({"--headless", "--size", "320x480", "--frames", "760", "--touch-script",
 		ZEMBRA_SOURCE_DIR "/tests/shell/touches/help-and-options.touch", "--report", Path("options.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
 	const std::string sReport = TempFolders::ReadFile(Path("options.json"));

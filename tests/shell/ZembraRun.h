@@ -76,12 +76,13 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 	return result;
 }
 
-// Private folders under temp's root; nothing that chooses SDL's or EGL's drivers, which
-// --headless must do itself.
+// Private folders under temp's root, but the tree's shader folder that the test programs share (the
+// driver's compiled shaders, which only save time); nothing that chooses SDL's or EGL's drivers,
+// which --headless must do itself.
 inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
 {
 	std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
-		"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", "MESA_SHADER_CACHE_DISABLE=true",
+		"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT,
 		"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
 		"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
 		std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
