@@ -488,21 +488,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
 			GeneralPathPolygon(pCallData, data, pPolygon, O);
 	};
-	if (!CachedPolyDataReach_VisitMeeting(cache, reach, test))
-	{
-		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
-		{
-			if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
-				continue;
-			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
-			{
-				++g_narrowPhaseDrops.nSkippedShapes;
-				continue;
-			}
-			if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-				test(pPolygon);
-		}
-	}
+	CachedPolyDataReach_VisitEach(cache, reach, convex.nPolygonAttributeMask, test);
 	s_nNumEdgeCollisions = 0;
 }
 

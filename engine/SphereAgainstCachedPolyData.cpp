@@ -276,21 +276,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) == 0)
 			SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr, reach);
 	};
-	if (!CachedPolyDataReach_VisitMeeting(cache, reach, test))
-	{
-		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
-		{
-			if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) != 0)
-				continue;
-			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
-			{
-				++g_narrowPhaseDrops.nSkippedShapes;
-				continue;
-			}
-			if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-				test(pPolygon);
-		}
-	}
+	CachedPolyDataReach_VisitEach(cache, reach, sphere.nPolygonAttributeMask, test);
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);
 }
 

@@ -110,6 +110,30 @@ inline bool CachedPolyDataReach_VisitMeeting(CollisionObjectCachedPolyData const
 	return true;
 }
 
+// Calls visit(pPolygon) for every cached polygon a child tests against its reach: through the table
+// of boxes when it can serve, else by walking the cache, passing polygons of the masked attributes,
+// counting (and passing) those of fewer or more vertices than the pair tests take, and those whose
+// box misses the reach.
+template <class Visit>
+inline void CachedPolyDataReach_VisitEach(CollisionObjectCachedPolyData const& cache, CachedPolyDataReach const& reach,
+	uint32_t nAttributeMask, Visit&& visit)
+{
+	if (CachedPolyDataReach_VisitMeeting(cache, reach, visit))
+		return;
+	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	{
+		if ((pPolygon->nAttribute & nAttributeMask) != 0)
+			continue;
+		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
+		{
+			++g_narrowPhaseDrops.nSkippedShapes;
+			continue;
+		}
+		if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
+			visit(pPolygon);
+	}
+}
+
 // The sphere procedure for one polygon: a sphere of radius fRadius from c0 to c1, its candidates in
 // disallow list nList. With a capsule's other end (pv3OtherEnd not null) only vertices in this end's
 // outer half count. Face contacts are handed over at once. The caller skips polygons out of the
