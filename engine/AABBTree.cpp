@@ -258,12 +258,37 @@ void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) 
 	WalkBox(query, 0, nItemCount, nRoot + 1);
 }
 
+namespace
+{
+
+// Asks for the boxes a walk tests below a node over leaves [nFirst, nLast) whose child block is c
+// (see the layout in the header): its internal children, or its two leaves. A leaf has none.
+inline void PrefetchChildren(AABB const* pNodes, int32_t nFirst, int32_t nLast, int32_t c)
+{
+	int32_t nCount = nLast - nFirst;
+	if (nCount < 2)
+		return;
+	AABB const* pBlock = nCount == 2 ? pNodes + nFirst : pNodes + c;
+	// The block's two boxes may straddle two lines.
+	__builtin_prefetch(pBlock);
+	__builtin_prefetch(pBlock + 1);
+}
+
+} // namespace
+
 void AABBTree::WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t c) const
 {
 	Item* pItems = const_cast<Item*>(items.GetData());
+	AABB const* pNodes = nodes.GetData();
 	for (;;)
 	{
 		int32_t nMid = (nFirst + nLast) >> 1;
+		// The children's own child blocks are fetched while their boxes are tested: on a dense park
+		// the tree is far larger than the cache, and a walk that waited for each level's boxes in
+		// turn spent most of its time waiting. A block past the array is never fetched.
+		int32_t nInternal = (nMid - nFirst >= 2 ? 1 : 0) + (nLast - nMid >= 2 ? 1 : 0);
+		PrefetchChildren(pNodes, nFirst, nMid, c + nInternal);
+		PrefetchChildren(pNodes, nMid, nLast, c + nInternal + (nMid - nFirst >= 2 ? nMid - nFirst - 2 : 0));
 		if (nMid - nFirst >= 2)
 		{
 			if (BoxesOverlap(query.box, nodes[c]))

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace VL
 {
@@ -142,35 +143,53 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
 	CollisionObjectAABBMesh::Data const& data = *record.pData;
-	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
-	Vec3 const* pv3EdgeNormals =
-		nItem < data.edgeNormalStarts.GetCount() ? data.edgeNormals.GetData() + data.edgeNormalStarts[nItem] : nullptr;
+	if (nItem < data.cachedPolygonStarts.GetCount())
+	{
+		record.pCache->AddPreparedPolygon(reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(
+			data.cachedPolygons.GetData() + data.cachedPolygonStarts[nItem]));
+		return;
+	}
+	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
 	record.pCache->AddPolygon(CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon),
 		CollisionObjectAABBMesh::GetPolygonIndex(pPolygon), CollisionObjectAABBMesh::GetPolygonNormal(pPolygon),
 		CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon),
-		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData(), pv3EdgeNormals);
+		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData());
 }
 
-// Every tree item's edge normals, as the polygon cache would work them out on every copy.
-void PrecomputeEdgeNormals(CollisionObjectAABBMesh::Data& data)
+// Every tree item as the polygon cache would lay it out on every copy, in leaf order.
+void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
 {
+	using Vertex = CollisionObjectCachedPolyData::Vertex;
+	using Polygon = CollisionObjectCachedPolyData::Polygon;
+	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
 	AABBTree const& tree = data.tree;
 	int32_t nItems = tree.nRoot == -1 ? 0 : tree.items.GetCount();
 	int32_t nTotal = 0;
 	for (int32_t i = 0; i < nItems; ++i)
-		nTotal += CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
-	data.edgeNormalStarts.Reserve(nItems);
-	data.edgeNormals.Reserve(nTotal);
+		nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
+	data.cachedPolygonStarts.Reserve(nItems);
+	data.cachedPolygons.Reserve(nTotal);
 	for (int32_t i = 0; i < nItems; ++i)
 	{
 		int32_t const* pPolygon = static_cast<int32_t const*>(tree.items[i].pItem);
 		Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
 		int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
-		data.edgeNormalStarts.Append(data.edgeNormals.GetCount());
+		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
+		Polygon header;
+		header.nCacheIndex = 0;
+		header.nAttribute = CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
+		header.nNumVertices = nNumVertices;
+		header.nPolygonIndex = CollisionObjectAABBMesh::GetPolygonIndex(pPolygon);
+		header.v3Normal = v3Normal;
+		std::memcpy(static_cast<void*>(&data.cachedPolygons.Append()), &header, sizeof(header));
 		for (int32_t k = 0; k < nNumVertices; ++k)
-			data.edgeNormals.Append(CollisionObjectCachedPolyData::EdgeNormal(v3Normal, PolygonVertex(data, pPolygon, k),
-				PolygonVertex(data, pPolygon, k + 1 < nNumVertices ? k + 1 : 0)));
+		{
+			Vertex& vertex = data.cachedPolygons.Append();
+			vertex.v3Position = PolygonVertex(data, pPolygon, k);
+			vertex.v3EdgeNormal = CollisionObjectCachedPolyData::EdgeNormal(v3Normal, PolygonVertex(data, pPolygon, k),
+				PolygonVertex(data, pPolygon, k + 1 < nNumVertices ? k + 1 : 0));
+		}
 	}
 }
 
@@ -303,7 +322,7 @@ void CollisionObjectAABBMesh::BuildTree()
 		data.tree.AddItem(pPolygon, box);
 	}
 	data.tree.BuildTree();
-	PrecomputeEdgeNormals(data);
+	PrepareCachedPolygons(data);
 }
 
 Vec3 CollisionObjectAABBMesh::GetPolygonNormal(int32_t const* pPolygon)
@@ -462,7 +481,7 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 		tree.nRoot = nRoot;
 		if (!TreeHoldsItsPolygons(data))
 			return false;
-		PrecomputeEdgeNormals(data);
+		PrepareCachedPolygons(data);
 		return true;
 	}
 
@@ -491,7 +510,7 @@ bool CollisionObjectAABBMesh::LoadData(Serialiser& serialiser, Version const& ve
 	tree.BuildTree();
 	if (!TreeHoldsItsPolygons(data))
 		return false;
-	PrecomputeEdgeNormals(data);
+	PrepareCachedPolygons(data);
 	return true;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/AABBTree.h"
 #include "engine/Array.h"
 #include "engine/CollisionObject.h"
+#include "engine/CollisionObjectCachedPolyData.h"
 
 #include <cstdint>
 
@@ -42,11 +43,13 @@ public:
 		Array<Vec3> vertices;
 		int32_t nNumPolygons = 0;  // numbers the polygons as they are added
 		AABBTree tree;             // items point at a polygon's first word
-		// The inward edge normals of every polygon in the tree, worked out once when the tree is
-		// built or read rather than on every copy into the polygon cache: item i's start at
-		// edgeNormals[edgeNormalStarts[i]].
-		Array<int32_t> edgeNormalStarts;
-		Array<Vec3> edgeNormals;
+		// Every polygon in the tree as the polygon cache keeps it (its header, then each vertex with
+		// its inward edge normal), made once when the tree is built or read, in leaf order: a query's
+		// polygons are then copied from a few runs of memory rather than gathered from the polygon
+		// words and the vertices, whose misses were most of the copy on a dense park. Item i's
+		// header is block cachedPolygonStarts[i], its vertices the blocks after it.
+		Array<int32_t> cachedPolygonStarts;
+		Array<CollisionObjectCachedPolyData::Vertex> cachedPolygons;
 	};
 
 	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}

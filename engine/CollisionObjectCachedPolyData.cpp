@@ -89,4 +89,39 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 	return true;
 }
 
+bool CollisionObjectCachedPolyData::AddPreparedPolygon(Polygon const* pPrepared)
+{
+	int32_t nNumVertices = pPrepared->nNumVertices;
+	int32_t nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
+	if (nNeed > buffer.GetCapacity() || nNumPolygons >= boxes.GetCapacity())
+	{
+		++nDroppedPolygons;
+		return false;
+	}
+	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
+	*pPolygon = *pPrepared;
+	pPolygon->nCacheIndex = (uint32_t)nNumPolygons;
+	Vertex const* pIn = pPrepared->GetVertices();
+	Vertex* pOut = pPolygon->GetVertices();
+	// The box is kept in locals, as AddPolygon keeps it, and made the same way.
+	Vec3 v3Low = pIn[0].v3Position;
+	Vec3 v3High = v3Low;
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		Vertex const vertex = pIn[i];
+		pOut[i] = vertex;
+		v3Low = Min(v3Low, vertex.v3Position);
+		v3High = Max(v3High, vertex.v3Position);
+	}
+	Box& box = boxes.GetData()[nNumPolygons];
+	box.v3Min = v3Low;
+	box.v3Max = v3High;
+	offsets.GetData()[nNumPolygons] = nUsedBytes;
+	nUsedBytes = nNeed;
+	++nNumPolygons;
+	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
+		++nNumOddPolygons;
+	return true;
+}
+
 } // namespace VL

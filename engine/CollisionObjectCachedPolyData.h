@@ -63,6 +63,11 @@ public:
 	bool AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal, int32_t nNumVertices,
 		int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals = nullptr);
 
+	// Appends a polygon laid out as the cache keeps it (a header, whose cache index is ignored, then
+	// its vertices with their edge normals), as a static mesh makes them once; dropped and counted
+	// as AddPolygon drops when it does not fit.
+	bool AddPreparedPolygon(Polygon const* pPrepared);
+
 	// The inward normal of the edge from v3This to v3Next of a polygon with normal v3Normal.
 	static Vec3 EdgeNormal(Vec3 const& v3Normal, Vec3 const& v3This, Vec3 const& v3Next)
 	{

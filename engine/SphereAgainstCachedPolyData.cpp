@@ -179,10 +179,13 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	// is farther than r + 0.004 from every point of the polygon all along its path (when no vertex
 	// lies outside that line, as in every convex polygon): no face, edge or vertex hit. Every neighbour of the polygon under a wheel (on flat ground they share its plane,
 	// so the path crosses their plane too) takes this way.
+	// The same bound spares the sweeps of a single edge, and of its two vertices (which lie on its
+	// line), that the centre stays inside of by more than that: on dense ground a wheel is near one
+	// or two of a small polygon's edges, seldom all three.
+	uint32_t nClearEdges = 0;
 	if (g_bCachedPolyDataCull)
 	{
 		float fClear = r + k_fReachMargin;
-		bool bInsideAll = true;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
 			Vec3 const& en = pVertices[k].v3EdgeNormal;
@@ -190,9 +193,10 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 			float s1 = en.Dot(v(k) - c1);
 			if (s0 > fClear && s1 > fClear && IsInsideEdge(pVertices, nNumVertices, k))
 				return;
-			bInsideAll = bInsideAll && s0 < -fClear && s1 < -fClear;
+			if (s0 < -fClear && s1 < -fClear)
+				nClearEdges |= 1u << k;
 		}
-		if (bInsideAll)
+		if (nClearEdges == (1u << nNumVertices) - 1u)
 		{
 			CollisionShared_NewContactWithComplex(pCallData, c0 - N * r, N, 0.0f, t, w);
 			return;
@@ -210,7 +214,7 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	{
 		float s = pVertices[k].v3EdgeNormal.Dot(v(k) - ct);
 		bool bHit = false;
-		if ((nEdgeSet & (1u << k)) == 0 && !isOutOfReach(v(k), v(k + 1)))
+		if (((nEdgeSet | nClearEdges) & (1u << k)) == 0 && !isOutOfReach(v(k), v(k + 1)))
 		{
 			float th;
 			Vec3 v3Point;
@@ -241,7 +245,7 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	}
 	for (int32_t k = 0; k < nNumVertices; ++k)
 	{
-		if ((nVertexSet & (1u << k)) != 0 || isOutOfReach(v(k), v(k)))
+		if ((nVertexSet & (1u << k)) != 0 || isEdgeSetAtVertex(nClearEdges, k) || isOutOfReach(v(k), v(k)))
 			continue;
 		float th;
 		Vec3 v3Centre;

@@ -1,10 +1,13 @@
 #include "engine/Collision.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCachedPolyData.h"
+#include "engine/ShapeStream.h"
+#include "media/MemorySerialiser.h"
 
 #include "support/EngineTestFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -196,6 +199,75 @@ TEST_F(HeightField, BoxTouchingMoreTrianglesThanTheCacheHoldsFillsIt)
 class MeshTest : public EngineTestFixture
 {
 };
+
+// The mesh hands the cache copies of its polygons made once when its tree is built or read; the cache
+// must come out byte for byte as when each polygon was laid out from the mesh's words and vertices on
+// the copy (header, cache index, vertices and their edge normals, box), for every polygon size, with
+// a vertex's unused word as it stands, and through a stream.
+TEST_F(MeshTest, PreparedPolygonsFillTheCacheAsTheMeshWordsDo)
+{
+	CollisionObjectAABBMesh mesh;
+	ASSERT_TRUE(mesh.Initialise(12, 3, 12));
+	Vec3 const pv3Vertices[12] = {Vec3(0, 0, 0), Vec3(1, 0.2f, 0), Vec3(0.1f, 0.3f, 1), Vec3(3, 1, 0), Vec3(4, 1, 0.1f),
+		Vec3(4.2f, 1.5f, 1), Vec3(3, 1.4f, 1.1f), Vec3(6, 0, 0), Vec3(7, 0.1f, 0.2f), Vec3(7.5f, 0.3f, 1),
+		Vec3(6.5f, 0.5f, 1.7f), Vec3(5.8f, 0.2f, 1)};
+	for (Vec3 v : pv3Vertices)
+	{
+		v.fUnused = v.x + 0.5f;
+		mesh.AddVertex(v);
+	}
+	int32_t const pnTriangle[3] = {0, 2, 1};
+	int32_t const pnQuad[4] = {3, 6, 5, 4};
+	int32_t const pnPentagon[5] = {7, 11, 10, 9, 8};
+	ASSERT_TRUE(mesh.AddPolygon(3, pnTriangle, 11));
+	ASSERT_TRUE(mesh.AddPolygon(4, pnQuad, 12));
+	ASSERT_TRUE(mesh.AddPolygon(5, pnPentagon, 13));
+	mesh.BuildTree();
+	CollisionObjectAABBMesh::Data const& data = *mesh.GetData();
+	AABB const everything(Vec3(3, 0, 0), Vec3(10, 10, 10));
+
+	// What the cache makes of the mesh's own words, in the tree's order.
+	CollisionObjectCachedPolyData expected;
+	ASSERT_TRUE(expected.Initialise(8192));
+	for (int32_t i = 0; i < data.tree.nItemCount; ++i)
+	{
+		int32_t const* pPolygon = static_cast<int32_t const*>(data.tree.items[i].pItem);
+		ASSERT_TRUE(expected.AddPolygon(CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon),
+			CollisionObjectAABBMesh::GetPolygonIndex(pPolygon), CollisionObjectAABBMesh::GetPolygonNormal(pPolygon),
+			CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon),
+			CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData()));
+	}
+	ASSERT_EQ(expected.GetNumPolygons(), 3);
+
+	auto expectSame = [&](CollisionObjectAABBMesh const& source) {
+		CollisionObjectCachedPolyData cache;
+		ASSERT_TRUE(cache.Initialise(8192));
+		// Filled twice, so that the second fill's cache indices and boxes start over from a clear.
+		for (int nFill = 0; nFill < 2; ++nFill)
+		{
+			cache.Clear();
+			source.CachedLocalPolygons(cache, everything, nullptr);
+			ASSERT_EQ(cache.GetUsedBytes(), expected.GetUsedBytes());
+			ASSERT_EQ(cache.GetNumPolygons(), expected.GetNumPolygons());
+			EXPECT_EQ(cache.GetNumOddPolygons(), 0);
+			EXPECT_EQ(std::memcmp(cache.GetFirstPolygon(), expected.GetFirstPolygon(), (size_t)expected.GetUsedBytes()), 0);
+			for (int32_t i = 0; i < expected.GetNumPolygons(); ++i)
+			{
+				EXPECT_EQ(cache.GetPolygon(i)->nCacheIndex, (uint32_t)i);
+				EXPECT_EQ(std::memcmp(&cache.GetBoxes()[i], &expected.GetBoxes()[i], sizeof(expected.GetBoxes()[i])), 0);
+			}
+		}
+	};
+	expectSame(mesh);
+
+	MemorySerialiser saver;
+	ASSERT_TRUE(mesh.Serialise(saver, VL::Version{VL::k_nShapeStreamVersion}));
+	std::vector<uint8_t> bytes = saver.GetBytes();
+	MemorySerialiser reader(bytes.data(), bytes.size());
+	CollisionObjectAABBMesh loaded;
+	ASSERT_TRUE(loaded.Serialise(reader, VL::Version{VL::k_nShapeStreamVersion}));
+	expectSame(loaded);
+}
 
 // One triangle in the plane y = 0: two unit edges, from the origin to (r, 0, r) and from (-r, 0, r)
 // back to the origin (r = sqrt(1/2)), and a long one between. Turned by 45 degrees, so that the box
