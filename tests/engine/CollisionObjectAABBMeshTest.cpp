@@ -1,7 +1,7 @@
 #include "engine/Collision.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCachedPolyData.h"
-#include "engine/ShapeStream.h"
+#include "engine/Serialiser.h"
 #include "media/MemorySerialiser.h"
 
 #include "support/EngineTestFixture.h"
