@@ -52,6 +52,7 @@ struct Context
 	std::vector<FormField> fields;
 	const ServerLimits& limits;
 	const std::string& sStoreFolder;
+	std::atomic<bool>& bStoreFull;   // as last told in the log
 };
 
 // ---- replies ---------------------------------------------------------------------------------
@@ -214,17 +215,33 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 
 // ---- limits ----------------------------------------------------------------------------------
 
-// False after answering "busy" when the store has reached its size or its disk its reserve: new
-// rows are refused well before a full disk could fail a write.
-bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder)
+// False when the store has reached its size or its disk its reserve: new rows are refused well
+// before a full disk could fail a write. The log says when the store starts answering "busy" and when it stops, once each: the operator
+// learns why writes are refused, and no client can fill the log by being refused.
+bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull)
 {
 	const int64_t nFree = sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(sStoreFolder);
-	return store.SizeBytes() < limits.nStoreMaxBytes && (nFree < 0 || nFree >= limits.nDiskReserveBytes);
+	const int64_t nSize = store.SizeBytes();
+	const bool bStoreCap = nSize >= limits.nStoreMaxBytes;
+	const bool bDiskReserve = nFree >= 0 && nFree < limits.nDiskReserveBytes;
+	const bool bRoom = !bStoreCap && !bDiskReserve;
+	if (bFull.exchange(!bRoom) == !bRoom)
+		return bRoom;
+	const long long nMiB = 1 << 20;
+	if (bStoreCap)
+		std::fprintf(stderr, "zembra-server: the store holds %lld MiB, its store_max_mib is %lld: new rows are answered busy\n",
+			static_cast<long long>(nSize) / nMiB, static_cast<long long>(limits.nStoreMaxBytes) / nMiB);
+	else if (bDiskReserve)
+		std::fprintf(stderr, "zembra-server: the store's disk has %lld MiB free, its disk_reserve_mib is %lld: new rows are answered busy\n",
+			static_cast<long long>(nFree) / nMiB, static_cast<long long>(limits.nDiskReserveBytes) / nMiB);
+	else
+		std::fprintf(stderr, "zembra-server: the store has room again: new rows are kept\n");
+	return bRoom;
 }
 
 bool HasRoom(Context& ctx)
 {
-	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder))
+	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder, ctx.bStoreFull))
 	{
 		Busy(ctx);
 		return false;
@@ -1341,7 +1358,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		}
 		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
 		const std::string sRoute = sPath.substr(std::string(k_szSocialPrefix).size());
-		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder));
+		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder, bStoreFull));
 		return;
 	}
 	if (nScript < 0)
@@ -1350,7 +1367,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		return;
 	}
 	const Script* pScript = &k_aScripts[nScript];
-	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
+	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder, bStoreFull};
 	if (request.sMethod != "POST")
 	{
 		Error(ctx, 405);

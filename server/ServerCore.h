@@ -14,6 +14,7 @@
 #include "server/SocialProvider.h"
 #include "server/StorageService.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -89,6 +90,7 @@ private:
 	std::string sStorePath;
 	std::string sSocialSecret;
 	int64_t nFixedNow = 0;   // 0: the system clock
+	std::atomic<bool> bStoreFull{false};   // the log last said new rows are answered busy
 	bool bInitialised = false;
 
 	std::mutex readersMutex;

@@ -112,7 +112,7 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 3;
+	static constexpr int k_nSchemaVersion = 4;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
@@ -190,8 +190,13 @@ public:
 	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
 
 	// The stand-in social network.
+	// An identity is one player's whatever the case of its letters: a new one is not added (0) when
+	// it differs from a known one only in case.
 	int64_t AddSocialUser(const std::string& sIdentity, const std::string& sName);
-	bool FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
+	// The identity spelt exactly so, or else the one that differs from it only in case. Identities
+	// a store of before kept apart by case alone are each found by their own spelling only.
+	enum class SocialMatch { None, Found, Ambiguous };
+	SocialMatch FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
 	bool GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut);
 	bool AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow);
 	bool FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut);
@@ -297,6 +302,8 @@ private:
 	std::vector<sqlite3_stmt*> statements;
 	int nWriteDepth = 0;
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
+	int nStepErrorsAtBegin = 0;   // the thread's count of failed steps when the write began
+	int nGroupStepErrorsAtBegin = 0;   // and when the group began
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
 	int64_t nGroupSizeBytes = -1;   // SizeBytes as the open group first found it, -1 before
