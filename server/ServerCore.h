@@ -81,6 +81,7 @@ private:
 	void ReturnReader(std::unique_ptr<Reader> pReader);
 	static void LogGrown(void* pCore, int nPages);
 	static void Checkpoints(ServerCore* pSelf);
+	bool CheckpointDue() const;   // with checkpointMutex held
 
 	ServerStore store;
 	StorageService storage;
@@ -109,5 +110,8 @@ private:
 	std::mutex checkpointMutex;
 	std::condition_variable checkpointWake;
 	int nLogPages = 0;
+	int nLogCopied = 0;   // of nLogPages, as the last checkpoint left them
 	bool bCheckpointStop = false;
+	// A log this long is started again (about 16 MiB).
+	static constexpr int k_nRestartPages = 4 * k_nCheckpointPages;
 };

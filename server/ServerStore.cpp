@@ -1572,9 +1572,16 @@ bool ServerStore::HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPage
 	return true;
 }
 
-bool ServerStore::Checkpoint()
+bool ServerStore::Checkpoint(CheckpointMode eMode, int* pnLogPages, int* pnCopied)
 {
-	return pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+	int nLog = 0, nCopied = 0;
+	const int nMode = eMode == CheckpointMode::StartAgain ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+	const bool bOk = pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, nMode, &nLog, &nCopied) == SQLITE_OK;
+	if (pnLogPages)
+		*pnLogPages = bOk ? std::max(nLog, 0) : 0;
+	if (pnCopied)
+		*pnCopied = bOk ? std::max(nCopied, 0) : 0;
+	return bOk;
 }
 
 bool ServerStore::SetPageCacheBytes(int64_t nBytes)

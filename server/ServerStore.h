@@ -261,9 +261,13 @@ public:
 	// its syncs): after each commit pfnGrown is told how many pages the log holds, and the owner
 	// has another connection copy them with Checkpoint.
 	bool HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser);
-	// Copies what the log holds into the file as far as no reader still needs it, without waiting
-	// for readers or writers; the log is started again by the next write once it is all copied.
-	bool Checkpoint();
+	// Beside: copies what the log holds into the file as far as no reader still needs it, without
+	// waiting for readers or writers; the log is started again by the next write that begins once
+	// it is all copied. StartAgain: waits for the write under way, keeps writes waiting while it
+	// copies all of it and until no reader needs the log, so that the next write starts it again.
+	// Says how many pages the log holds and how many of them are in the file now (either may be null).
+	enum class CheckpointMode { Beside, StartAgain };
+	bool Checkpoint(CheckpointMode eMode = CheckpointMode::Beside, int* pnLogPages = nullptr, int* pnCopied = nullptr);
 
 	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
 	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
