@@ -1599,6 +1599,11 @@ std::vector<std::string> ServerStore::ExplainLeaderboard()
 		eCountChallenges, eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove});
 }
 
+std::vector<std::string> ServerStore::ExplainSocialLookup()
+{
+	return Explain({eSocialByIdentity, eSocialByFoldedIdentity});
+}
+
 std::vector<std::string> ServerStore::ExplainPeriodBoards()
 {
 	return Explain({eBucketTotal, eBucketsAbove, ePeriodTop, ePeriodWithin, ePeriodOwn, eUserBests, eEmptyReplay,

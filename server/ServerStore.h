@@ -277,6 +277,8 @@ public:
 	std::vector<std::string> ExplainLeaderboard();
 	// The same for the period boards and what a post reads and writes of them.
 	std::vector<std::string> ExplainPeriodBoards();
+	// The same for finding a social identity by its spelling, exact or of any case.
+	std::vector<std::string> ExplainSocialLookup();
 	// True when no transaction is open on the connection: what every reply must leave behind.
 	bool IsIdle() const;
 

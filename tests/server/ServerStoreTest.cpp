@@ -110,6 +110,15 @@ TEST_F(ServerStoreTest, AnIdentityIsFoundAndTakenWhateverTheCaseOfItsLetters)
 	EXPECT_EQ(store.ListOtherSocialUsers(0, 100).size(), 1u);
 }
 
+// An unknown identity is looked for under any case at every login: never by reading every identity.
+TEST_F(ServerStoreTest, AnIdentityIsFoundByAnIndexWhateverItsCase)
+{
+	const std::vector<std::string> plan = store.ExplainSocialLookup();
+	ASSERT_EQ(plan.size(), 2u);
+	for (const std::string& sLine : plan)
+		EXPECT_EQ(sLine.rfind("SEARCH social_users USING ", 0), 0u) << sLine;
+}
+
 TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
