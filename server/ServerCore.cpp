@@ -52,6 +52,7 @@ struct Context
 	std::vector<FormField> fields;
 	const ServerLimits& limits;
 	const std::string& sStoreFolder;
+	std::atomic<bool>& bStoreFull;   // as last told in the log
 };
 
 // ---- replies ---------------------------------------------------------------------------------
@@ -214,17 +215,34 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 
 // ---- limits ----------------------------------------------------------------------------------
 
-// False after answering "busy" when the store has reached its size or its disk its reserve: new
-// rows are refused well before a full disk could fail a write.
-bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder)
+// False when the store has reached its size or its disk its reserve: new rows are refused well
+// before a full disk could fail a write. The log says when the store starts answering "busy" and
+// when it stops, once each: the operator learns why writes are refused, and no client can fill the
+// log by being refused.
+bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull)
 {
 	const int64_t nFree = sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(sStoreFolder);
-	return store.SizeBytes() < limits.nStoreMaxBytes && (nFree < 0 || nFree >= limits.nDiskReserveBytes);
+	const int64_t nSize = store.SizeBytes();
+	const bool bStoreCap = nSize >= limits.nStoreMaxBytes;
+	const bool bDiskReserve = nFree >= 0 && nFree < limits.nDiskReserveBytes;
+	const bool bRoom = !bStoreCap && !bDiskReserve;
+	if (bFull.exchange(!bRoom) == !bRoom)
+		return bRoom;
+	const long long nMiB = 1 << 20;
+	if (bStoreCap)
+		std::fprintf(stderr, "zembra-server: the store holds %lld MiB, its store_max_mib is %lld: new rows are answered busy\n",
+			static_cast<long long>(nSize) / nMiB, static_cast<long long>(limits.nStoreMaxBytes) / nMiB);
+	else if (bDiskReserve)
+		std::fprintf(stderr, "zembra-server: the store's disk has %lld MiB free, its disk_reserve_mib is %lld: new rows are answered busy\n",
+			static_cast<long long>(nFree) / nMiB, static_cast<long long>(limits.nDiskReserveBytes) / nMiB);
+	else
+		std::fprintf(stderr, "zembra-server: the store has room again: new rows are kept\n");
+	return bRoom;
 }
 
 bool HasRoom(Context& ctx)
 {
-	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder))
+	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder, ctx.bStoreFull))
 	{
 		Busy(ctx);
 		return false;
@@ -1128,6 +1146,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	{
 		bCheckpointStop = false;
 		nLogPages = 0;
+		nLogCopied = 0;
 		checkpointThread = std::thread(Checkpoints, this);
 	}
 	bInitialised = true;
@@ -1138,9 +1157,19 @@ void ServerCore::LogGrown(void* pCore, int nPages)
 {
 	auto* pSelf = static_cast<ServerCore*>(pCore);
 	std::lock_guard<std::mutex> lock(pSelf->checkpointMutex);
+	// A log shorter than before was started again: none of it is in the file yet.
+	if (nPages < pSelf->nLogPages)
+		pSelf->nLogCopied = 0;
 	pSelf->nLogPages = nPages;
-	if (nPages >= k_nCheckpointPages)
+	if (pSelf->CheckpointDue())
 		pSelf->checkpointWake.notify_one();
+}
+
+// The pages not yet copied, not all the log holds: a log that readers kept from being started
+// again stays past its size, and counting all of it would copy (and sync) after every commit.
+bool ServerCore::CheckpointDue() const
+{
+	return nLogPages - std::min(nLogCopied, nLogPages) >= k_nCheckpointPages;
 }
 
 void ServerCore::Checkpoints(ServerCore* pSelf)
@@ -1148,15 +1177,32 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 	std::unique_lock<std::mutex> lock(pSelf->checkpointMutex);
 	while (true)
 	{
-		pSelf->checkpointWake.wait(lock, [pSelf] { return pSelf->bCheckpointStop || pSelf->nLogPages >= k_nCheckpointPages; });
+		pSelf->checkpointWake.wait(lock, [pSelf] { return pSelf->bCheckpointStop || pSelf->CheckpointDue(); });
 		if (pSelf->bCheckpointStop)
 			return;
-		pSelf->nLogPages = 0;
 		lock.unlock();
 		// A checkpoint that fails (a full disk) leaves the log as it was: every commit in it stays
 		// kept, and the next one tries again.
-		pSelf->checkpointStore.Checkpoint();
+		int nLog = 0, nCopied = 0;
+		bool bCopied = pSelf->checkpointStore.Checkpoint(ServerStore::CheckpointMode::Beside, &nLog, &nCopied);
+		// The log is started again only by a write that begins once all of it is copied, and under
+		// a steady load the next write always begins before the copy is done: the log would grow
+		// for as long as writes go on, counted against the store's size, and every commit would
+		// lengthen the file, whose sync then waits for the file system's journal. So a long log is
+		// finished off while the writes wait for a moment: little is left to copy by then.
+		if (bCopied && nLog >= k_nRestartPages)
+		{
+			int nRestartLog = 0, nRestartCopied = 0;
+			if (pSelf->checkpointStore.Checkpoint(ServerStore::CheckpointMode::StartAgain, &nRestartLog, &nRestartCopied))
+			{
+				nLog = nRestartLog;
+				nCopied = nRestartCopied;
+			}
+		}
 		lock.lock();
+		// Unless the log was started again meanwhile (and LogGrown counted it as not copied).
+		if (bCopied && pSelf->nLogPages >= nLog)
+			pSelf->nLogCopied = nCopied;
 	}
 }
 
@@ -1341,7 +1387,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		}
 		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
 		const std::string sRoute = sPath.substr(std::string(k_szSocialPrefix).size());
-		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder));
+		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder, bStoreFull));
 		return;
 	}
 	if (nScript < 0)
@@ -1350,7 +1396,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		return;
 	}
 	const Script* pScript = &k_aScripts[nScript];
-	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder};
+	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder, bStoreFull};
 	if (request.sMethod != "POST")
 	{
 		Error(ctx, 405);

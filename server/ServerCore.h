@@ -14,6 +14,7 @@
 #include "server/SocialProvider.h"
 #include "server/StorageService.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,7 @@ private:
 	void ReturnReader(std::unique_ptr<Reader> pReader);
 	static void LogGrown(void* pCore, int nPages);
 	static void Checkpoints(ServerCore* pSelf);
+	bool CheckpointDue() const;   // with checkpointMutex held
 
 	ServerStore store;
 	StorageService storage;
@@ -89,6 +91,7 @@ private:
 	std::string sStorePath;
 	std::string sSocialSecret;
 	int64_t nFixedNow = 0;   // 0: the system clock
+	std::atomic<bool> bStoreFull{false};   // the log last said new rows are answered busy
 	bool bInitialised = false;
 
 	std::mutex readersMutex;
@@ -107,5 +110,8 @@ private:
 	std::mutex checkpointMutex;
 	std::condition_variable checkpointWake;
 	int nLogPages = 0;
+	int nLogCopied = 0;   // of nLogPages, as the last checkpoint left them
 	bool bCheckpointStop = false;
+	// A log this long is started again (about 16 MiB).
+	static constexpr int k_nRestartPages = 4 * k_nCheckpointPages;
 };

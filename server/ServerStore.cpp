@@ -16,7 +16,7 @@ enum ServerStore::Statement : int
 	eAddUser, eGetUserName, eSetUserName,
 	eAddCredential, eTrimCredentials, eListCredentials,
 	eAddSocialUser, eSocialByIdentity, eSocialById, eAddSocialToken, eTrimSocialTokens, eSocialByToken,
-	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers,
+	eSocialOfUser, eUnlinkUser, eLinkSocial, eOtherSocialUsers, eSocialByFoldedIdentity,
 	eAddScore, eBestScore, eLastPost, eBoardTotal, eBoardTop, eUsersAhead, eScoreReplay,
 	eUpsertBest, eBestsTop, eBestsWithin, eBestsOwn,
 	eUpsertPeriod, eExpirePeriod, eUserBests, eEmptyReplay, ePeriodTop, ePeriodWithin, ePeriodOwn,
@@ -71,6 +71,8 @@ const char* const k_aszStatements[] = {
 	"UPDATE social_users SET user_id = NULL WHERE user_id = ?1",
 	"UPDATE social_users SET user_id = ?2 WHERE id = ?1",
 	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE id <> ?1 ORDER BY name, id LIMIT ?2",
+	// Two rows at most: enough to tell one identity from names a store of before kept apart.
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE lower(identity) = lower(?1) ORDER BY id LIMIT 2",
 	"INSERT INTO scores(user_id, leaderboard, level_id, mode, score, posted, replay) VALUES(?6, ?1, ?2, ?3, ?7, ?8, ?9)",
 	"SELECT id, score, posted FROM scores WHERE " BOARD_WHERE " AND user_id = ?6 ORDER BY " BOARD_ORDER " LIMIT 1",
 	"SELECT MAX(posted) FROM scores INDEXED BY scores_board_user_time "
@@ -270,13 +272,34 @@ const char* const k_szSchemaVersion3 =
 	" GROUP BY leaderboard, level_id, mode, period, start, rank_bucket(score);"
 	"CREATE INDEX scores_board_user_time ON scores(leaderboard, level_id, mode, user_id, posted);";
 
-const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3};
+// Version 4: identities found whatever their letters' case. (A file taken back to an earlier
+// version by hand may still have the index.)
+const char* const k_szSchemaVersion4 =
+	"CREATE INDEX IF NOT EXISTS social_users_folded ON social_users(lower(identity));";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3, k_szSchemaVersion4};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
 // was kept must hold after a power cut as well as after a crash.
 const char* const k_szConnectionSetup =
 	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
+
+// The last error a step met on this thread, and how many: a write ended without its commit was
+// either refused by its handler, which answered so, or stopped by a failed step, which the
+// operator is told of. A connection's steps all run on the thread that has it.
+thread_local int t_nStepErrors = 0;
+thread_local int t_nLastStepError = SQLITE_OK;
+
+int Noted(int nResult)
+{
+	if (nResult != SQLITE_ROW && nResult != SQLITE_DONE && nResult != SQLITE_OK)
+	{
+		++t_nStepErrors;
+		t_nLastStepError = nResult;
+	}
+	return nResult;
+}
 
 // Binds and steps one prepared statement, and resets it when it goes out of scope.
 class Query
@@ -311,8 +334,8 @@ public:
 			sqlite3_bind_text64(p, nIndex, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 		return *this;
 	}
-	bool Row() { return p && (nLast = sqlite3_step(p)) == SQLITE_ROW; }
-	bool Run() { return p && (nLast = sqlite3_step(p)) == SQLITE_DONE; }
+	bool Row() { return p && Noted(nLast = sqlite3_step(p)) == SQLITE_ROW; }
+	bool Run() { return p && Noted(nLast = sqlite3_step(p)) == SQLITE_DONE; }
 	// After Row returned false: true when the rows ended, false on an error.
 	bool Done() const { return nLast == SQLITE_DONE; }
 	int64_t ColumnInt(int n) const { return sqlite3_column_int64(p, n); }
@@ -568,6 +591,7 @@ bool ServerStore::BeginWrite()
 	if (nWriteDepth++ > 0)
 		return !bWriteFailed;
 	bWriteFailed = false;
+	nStepErrorsAtBegin = t_nStepErrors;
 	if (!pDb)
 	{
 		bWriteFailed = true;
@@ -609,7 +633,10 @@ bool ServerStore::EndWrite(bool bCommit)
 		bCommitted = Step(eCommit);
 	if (!bCommitted)
 	{
-		std::fprintf(stderr, "zembra-server: a write failed and was rolled back\n");
+		// A write its handler refused (a wrong secret, a full store) answered its client so and
+		// is no failure of the store; any client could fill the log with them.
+		if (t_nStepErrors != nStepErrorsAtBegin)
+			std::fprintf(stderr, "zembra-server: a write failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
 		Recover();
 	}
 	bWriteFailed = false;
@@ -625,6 +652,8 @@ bool ServerStore::EndGroupReply()
 	bool bKept = false;
 	if (!bWriteFailed && !bGroupFailed && bInTransaction)
 		bKept = Step(eRelease);
+	if (!bKept && t_nStepErrors != nStepErrorsAtBegin)
+		std::fprintf(stderr, "zembra-server: a write failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
 	if (!bKept && !bGroupFailed && (!bInTransaction || !Step(eRollbackTo) || !Step(eRelease)))
 		bGroupFailed = true;
 	bWriteFailed = false;
@@ -636,6 +665,7 @@ ServerStore::Group::Group(ServerStore& storeIn) : store(storeIn)
 	store.bGroupOpen = true;
 	store.bGroupFailed = true;
 	store.nGroupSizeBytes = -1;
+	store.nGroupStepErrorsAtBegin = t_nStepErrors;
 	if (!store.pDb || store.nWriteDepth != 0)
 		return;
 	if (!sqlite3_get_autocommit(store.pDb))
@@ -666,7 +696,8 @@ bool ServerStore::EndGroup(bool bCommit)
 	bGroupFailed = false;
 	if (!bCommitted)
 	{
-		std::fprintf(stderr, "zembra-server: a group of writes failed and was rolled back\n");
+		if (t_nStepErrors != nGroupStepErrorsAtBegin)
+			std::fprintf(stderr, "zembra-server: a group of writes failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
 		Recover();
 	}
 	return bCommitted;
@@ -769,7 +800,8 @@ int64_t ServerStore::AddSocialUser(const std::string& sIdentity, const std::stri
 {
 	Write write(*this);
 	int64_t nSocialId = 0;
-	if (write.IsOpen())
+	StoreSocialUser existing;
+	if (write.IsOpen() && FindSocialUserByIdentity(sIdentity, &existing) == SocialMatch::None)
 	{
 		Query query(Prepared(eAddSocialUser));
 		query.Blob(1, sIdentity).Blob(2, sName).Int(3, k_nFirstSocialId);
@@ -779,14 +811,27 @@ int64_t ServerStore::AddSocialUser(const std::string& sIdentity, const std::stri
 	return nSocialId && write.Commit() ? nSocialId : 0;
 }
 
-bool ServerStore::FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut)
+ServerStore::SocialMatch ServerStore::FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut)
 {
-	Query query(Prepared(eSocialByIdentity));
-	query.Blob(1, sIdentity);
-	if (!query.Row())
-		return false;
-	ReadSocialUser(query, pOut);
-	return true;
+	{
+		Query exact(Prepared(eSocialByIdentity));
+		exact.Blob(1, sIdentity);
+		if (exact.Row())
+		{
+			ReadSocialUser(exact, pOut);
+			return SocialMatch::Found;
+		}
+	}
+	Query folded(Prepared(eSocialByFoldedIdentity));
+	folded.Blob(1, sIdentity);
+	if (!folded.Row())
+		return SocialMatch::None;
+	StoreSocialUser first;
+	ReadSocialUser(folded, &first);
+	if (folded.Row())
+		return SocialMatch::Ambiguous;
+	*pOut = first;
+	return SocialMatch::Found;
 }
 
 bool ServerStore::GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut)
@@ -1527,9 +1572,16 @@ bool ServerStore::HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPage
 	return true;
 }
 
-bool ServerStore::Checkpoint()
+bool ServerStore::Checkpoint(CheckpointMode eMode, int* pnLogPages, int* pnCopied)
 {
-	return pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+	int nLog = 0, nCopied = 0;
+	const int nMode = eMode == CheckpointMode::StartAgain ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE;
+	const bool bOk = pDb && sqlite3_wal_checkpoint_v2(pDb, nullptr, nMode, &nLog, &nCopied) == SQLITE_OK;
+	if (pnLogPages)
+		*pnLogPages = bOk ? std::max(nLog, 0) : 0;
+	if (pnCopied)
+		*pnCopied = bOk ? std::max(nCopied, 0) : 0;
+	return bOk;
 }
 
 bool ServerStore::SetPageCacheBytes(int64_t nBytes)
@@ -1545,6 +1597,11 @@ std::vector<std::string> ServerStore::ExplainLeaderboard()
 	return Explain({eBoardTotal, eBoardTop, eUsersAhead, eBestScore, eLastPost, eBestsTop, eBestsWithin, eBestsOwn,
 		ePeriodTop, ePeriodWithin, ePeriodOwn, eUserBests, eEmptyReplay, eExpirePeriod, eCountPosts,
 		eCountChallenges, eBucketAdd, eBucketDrop, eBucketTotal, eBucketsAbove});
+}
+
+std::vector<std::string> ServerStore::ExplainSocialLookup()
+{
+	return Explain({eSocialByIdentity, eSocialByFoldedIdentity});
 }
 
 std::vector<std::string> ServerStore::ExplainPeriodBoards()

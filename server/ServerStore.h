@@ -112,7 +112,7 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 3;
+	static constexpr int k_nSchemaVersion = 4;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
@@ -190,8 +190,13 @@ public:
 	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
 
 	// The stand-in social network.
+	// An identity is one player's whatever the case of its letters: a new one is not added (0) when
+	// it differs from a known one only in case.
 	int64_t AddSocialUser(const std::string& sIdentity, const std::string& sName);
-	bool FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
+	// The identity spelt exactly so, or else the one that differs from it only in case. Identities
+	// a store of before kept apart by case alone are each found by their own spelling only.
+	enum class SocialMatch { None, Found, Ambiguous };
+	SocialMatch FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
 	bool GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut);
 	bool AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow);
 	bool FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut);
@@ -256,9 +261,13 @@ public:
 	// its syncs): after each commit pfnGrown is told how many pages the log holds, and the owner
 	// has another connection copy them with Checkpoint.
 	bool HandOverCheckpoints(void (*pfnGrown)(void* pUser, int nLogPages), void* pUser);
-	// Copies what the log holds into the file as far as no reader still needs it, without waiting
-	// for readers or writers; the log is started again by the next write once it is all copied.
-	bool Checkpoint();
+	// Beside: copies what the log holds into the file as far as no reader still needs it, without
+	// waiting for readers or writers; the log is started again by the next write that begins once
+	// it is all copied. StartAgain: waits for the write under way, keeps writes waiting while it
+	// copies all of it and until no reader needs the log, so that the next write starts it again.
+	// Says how many pages the log holds and how many of them are in the file now (either may be null).
+	enum class CheckpointMode { Beside, StartAgain };
+	bool Checkpoint(CheckpointMode eMode = CheckpointMode::Beside, int* pnLogPages = nullptr, int* pnCopied = nullptr);
 
 	// The most memory this connection keeps pages of the file in. SQLite's own default of 2 MiB
 	// serves the daemon; a bulk fill of a large store (the benchmarks') keeps its indexes in memory.
@@ -268,6 +277,8 @@ public:
 	std::vector<std::string> ExplainLeaderboard();
 	// The same for the period boards and what a post reads and writes of them.
 	std::vector<std::string> ExplainPeriodBoards();
+	// The same for finding a social identity by its spelling, exact or of any case.
+	std::vector<std::string> ExplainSocialLookup();
 	// True when no transaction is open on the connection: what every reply must leave behind.
 	bool IsIdle() const;
 
@@ -297,6 +308,8 @@ private:
 	std::vector<sqlite3_stmt*> statements;
 	int nWriteDepth = 0;
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
+	int nStepErrorsAtBegin = 0;   // the thread's count of failed steps when the write began
+	int nGroupStepErrorsAtBegin = 0;   // and when the group began
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
 	int64_t nGroupSizeBytes = -1;   // SizeBytes as the open group first found it, -1 before

@@ -91,7 +91,15 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 	}
 	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
-	const bool bKnown = pStore->FindSocialUserByIdentity(sIdentity, &social);
+	const ServerStore::SocialMatch eMatch = pStore->FindSocialUserByIdentity(sIdentity, &social);
+	// A spelling that could be either of two identities kept apart before is neither of them, nor
+	// a new one.
+	if (eMatch == ServerStore::SocialMatch::Ambiguous)
+	{
+		Refuse(pResponse, 403);
+		return;
+	}
+	const bool bKnown = eMatch == ServerStore::SocialMatch::Found;
 	// An identity logs in with its own secret. The server's shared secret only registers a new
 	// identity (or gives one from before per-identity secrets its own), so whoever holds the shared
 	// secret cannot log in as somebody already known.

@@ -177,6 +177,50 @@ TEST_F(ServerCoreConcurrency, APostNeverWaitsForTheLogToBeCopiedBack)
 	EXPECT_GT(after.st_size, before.st_size + 100 * 4096);
 }
 
+// Under a steady load of posts and reads the next write always begins before the log is all copied
+// back, and only a write that begins then starts the log again: the log must still be started
+// again now and then, or it grows for as long as the load lasts (and counts against the store's size).
+TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
+{
+	ServerTempDir temp;
+	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
+	setup.limits.nPostsPerMinute = 1 << 30;
+	setup.limits.nStoreMaxBytes = 1LL << 40;
+	setup.limits.nDiskReserveBytes = 1;
+	ServerCore core;
+	ASSERT_TRUE(core.Initialise(setup));
+	core.SetTimeForTests(k_nNow);
+	const int k_nPlayers = 4;
+	for (int i = 1; i <= k_nPlayers; ++i)
+		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
+	std::atomic<bool> bDone{false};
+	std::atomic<int> nFailed{0};
+	std::vector<std::thread> readers;
+	for (int nUser = 1; nUser <= 2; ++nUser)
+		readers.emplace_back([&, nUser] {
+			while (!bDone)
+				nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
+		});
+	// About 160 KB a post: some 48 MiB of log in all.
+	const std::string sReplay = ReplayBlobBytes(6000);
+	const std::string sLog = temp.Path() + "/zembra.sqlite-wal";
+	off_t nLargest = 0;
+	for (int i = 0; i < 300; ++i)
+	{
+		const int nUser = 1 + i % k_nPlayers;
+		nFailed += PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
+			3074 + i, 0, 1000 + i, sReplay)).nStatus != 200;
+		struct stat info;
+		if (stat(sLog.c_str(), &info) == 0)
+			nLargest = std::max(nLargest, info.st_size);
+	}
+	bDone = true;
+	for (std::thread& reader : readers)
+		reader.join();
+	EXPECT_EQ(nFailed.load(), 0);
+	EXPECT_LT(nLargest, off_t{32} << 20) << "the log was never started again";
+}
+
 // The listener's slow lane is exactly the requests that go through the writing connection: the
 // writes, and whatever no read connection can serve; downloads and reads never wait behind them.
 struct LaneCase

@@ -30,6 +30,7 @@ protected:
 
 TEST_F(ServerCoreLimits, PostsPastTheMinuteLimitWaitForTheNextMinute)
 {
+	::testing::internal::CaptureStderr();
 	const int nLimit = ServerLimits().nPostsPerMinute;
 	for (int i = 0; i < nLimit; ++i)
 		ASSERT_EQ(PostScore(100 + i).nStatus, 200) << i;
@@ -47,6 +48,7 @@ TEST_F(ServerCoreLimits, PostsPastTheMinuteLimitWaitForTheNextMinute)
 	EXPECT_EQ(nBest, 100 + nLimit - 1) << "the refused post was not kept";
 	core.SetTimeForTests(k_nNow + 60);
 	EXPECT_EQ(PostScore(9999).nStatus, 200);
+	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a refusal is the client's answer, not a failure";
 }
 
 TEST_F(ServerCoreLimits, ChallengesPastTheHourLimitWaitForTheNextHour)
@@ -113,6 +115,7 @@ class ServerCoreFullStore : public ::testing::TestWithParam<FullStoreCase> {};
 
 TEST_P(ServerCoreFullStore, RefusesEveryNewRowAsBusy)
 {
+	::testing::internal::CaptureStderr();
 	ServerTempDir temp;
 	std::ofstream(temp.Path() + "/limits.conf") << "store_max_mib = 1\nposts_per_minute = 1000\n";
 	ServerCore core;
@@ -146,6 +149,9 @@ TEST_P(ServerCoreFullStore, RefusesEveryNewRowAsBusy)
 		ASSERT_EQ(response.nStatus, 503) << i << ": " << response.sBody;
 	}
 	EXPECT_EQ(core.StoreForTests().SizeBytes(), nFullBytes);
+	// The log tells the operator once why writes are refused, and calls none of them a failure.
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	EXPECT_EQ(sLog, "zembra-server: the store holds 1 MiB, its store_max_mib is 1: new rows are answered busy\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, ServerCoreFullStore, ::testing::Values(

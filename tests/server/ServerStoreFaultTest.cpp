@@ -126,6 +126,7 @@ TEST_P(ServerStoreFault, KeepsWhatItAnsweredAndNothingItRefused)
 	const FaultCase& fault = GetParam();
 	const int k_nRoundsBefore = 2, k_nRoundsUnderFault = 4, k_nRoundsAfter = 1;
 	int nFaultedRuns = 0;
+	::testing::internal::CaptureStderr();
 	for (int k = fault.nFirst; k <= fault.nLast; k += fault.nStep)
 	{
 		SCOPED_TRACE(std::string(fault.szName) + " K=" + std::to_string(k));
@@ -199,6 +200,12 @@ TEST_P(ServerStoreFault, KeepsWhatItAnsweredAndNothingItRefused)
 	// The sweep reached past the faults into runs where the disk never failed: the end of the
 	// sweep is beyond every write the rounds make.
 	EXPECT_GT(nFaultedRuns, 0);
+	// The operator is told of the failed writes, each with what failed.
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	const bool bNamed = sLog.find("write failed (disk I/O error)") != std::string::npos ||
+		sLog.find("write failed (database or disk is full)") != std::string::npos;
+	EXPECT_TRUE(bNamed) << sLog;
+	EXPECT_EQ(sLog.find("not an error"), std::string::npos) << sLog;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, ServerStoreFault, ::testing::Values(

@@ -93,6 +93,32 @@ TEST_F(ServerStoreTest, SocialUsersNumberFromTheirOwnRangeAndLinkOneToOne)
 	EXPECT_EQ(others[0].sName, "Bob");
 }
 
+TEST_F(ServerStoreTest, AnIdentityIsFoundAndTakenWhateverTheCaseOfItsLetters)
+{
+	const int64_t nAlice = store.AddSocialUser("Alice.B", "Alice");
+	ASSERT_NE(nAlice, 0);
+	for (const char* szVariant : {"alice.b", "ALICE.B", "aLiCe.B"})
+	{
+		EXPECT_EQ(store.AddSocialUser(szVariant, "Impostor"), 0) << szVariant;
+		StoreSocialUser found;
+		ASSERT_EQ(store.FindSocialUserByIdentity(szVariant, &found), ServerStore::SocialMatch::Found) << szVariant;
+		EXPECT_EQ(found.nId, nAlice);
+		EXPECT_EQ(found.sIdentity, "Alice.B");
+	}
+	StoreSocialUser none;
+	EXPECT_EQ(store.FindSocialUserByIdentity("alice.c", &none), ServerStore::SocialMatch::None);
+	EXPECT_EQ(store.ListOtherSocialUsers(0, 100).size(), 1u);
+}
+
+// An unknown identity is looked for under any case at every login: never by reading every identity.
+TEST_F(ServerStoreTest, AnIdentityIsFoundByAnIndexWhateverItsCase)
+{
+	const std::vector<std::string> plan = store.ExplainSocialLookup();
+	ASSERT_EQ(plan.size(), 2u);
+	for (const std::string& sLine : plan)
+		EXPECT_EQ(sLine.rfind("SEARCH social_users USING ", 0), 0u) << sLine;
+}
+
 TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
@@ -418,6 +444,37 @@ TEST(ServerStoreFile, AGroupReadsTheStoreSizeOnce)
 		ServerStore::Group group(store);
 		EXPECT_GE(store.SizeBytes(), nBefore + 200000);
 	}
+}
+
+// A store of before may hold identities that differ only in case: each keeps logging in by its own
+// spelling, and a third spelling of them is neither.
+TEST(ServerStoreFile, IdentitiesKeptApartByCaseBeforeStayApart)
+{
+	ServerTempDir folder;
+	const std::string sPath = folder.Path() + "/zembra.sqlite";
+	{
+		ServerStore store;
+		ASSERT_TRUE(store.Initialise(sPath));
+	}
+	sqlite3* pDb = nullptr;
+	ASSERT_EQ(sqlite3_open(sPath.c_str(), &pDb), SQLITE_OK);
+	const std::string sBefore = "DROP INDEX social_users_folded; PRAGMA user_version=" +
+		std::to_string(ServerStore::k_nSchemaVersion - 1) + ";"
+		"INSERT INTO social_users(id, identity, name) VALUES(100000001, CAST('Bob' AS BLOB), 'Upper'),"
+		" (100000002, CAST('bob' AS BLOB), 'Lower');";
+	ASSERT_EQ(sqlite3_exec(pDb, sBefore.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(pDb);
+	sqlite3_close(pDb);
+
+	ServerStore store;
+	ASSERT_TRUE(store.Initialise(sPath));
+	StoreSocialUser found;
+	ASSERT_EQ(store.FindSocialUserByIdentity("Bob", &found), ServerStore::SocialMatch::Found);
+	EXPECT_EQ(found.sName, "Upper");
+	ASSERT_EQ(store.FindSocialUserByIdentity("bob", &found), ServerStore::SocialMatch::Found);
+	EXPECT_EQ(found.sName, "Lower");
+	EXPECT_EQ(store.FindSocialUserByIdentity("BOB", &found), ServerStore::SocialMatch::Ambiguous);
+	EXPECT_EQ(store.AddSocialUser("BOB", "Third"), 0);
+	EXPECT_EQ(store.ListOtherSocialUsers(0, 100).size(), 2u);
 }
 
 TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)

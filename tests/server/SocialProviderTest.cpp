@@ -65,6 +65,25 @@ TEST_F(SocialTest, TheSharedSecretNeverLogsInAsAKnownIdentity)
 	EXPECT_EQ(Social("login", "identity=finn&secret=" + sFinn).value("id", ""), finn.value("id", ""));
 }
 
+// An identity is one player's whatever the case of its letters: the shared secret cannot register
+// another spelling of a known one, and the identity's own secret logs it in by any spelling.
+TEST_F(SocialTest, AnIdentityDifferingOnlyInCaseIsTheKnownOne)
+{
+	const nlohmann::json dana = Social("login", "identity=Dana.K&name=Dana&secret=" + k_sSocialSecret);
+	const std::string sOwn = dana.value("secret", "");
+	ASSERT_EQ(sOwn.size(), 32u);
+	for (const char* szVariant : {"dana.k", "DANA.K", "dAnA.k"})
+	{
+		Social("login", std::string("identity=") + szVariant + "&name=Other&secret=" + k_sSocialSecret, 403);
+		const nlohmann::json again = Social("login", std::string("identity=") + szVariant + "&secret=" + sOwn);
+		EXPECT_EQ(again.value("id", ""), dana.value("id", "")) << szVariant;
+		EXPECT_EQ(again.value("name", ""), "Dana");
+	}
+	StoreSocialUser user;
+	ASSERT_EQ(core.StoreForTests().FindSocialUserByIdentity("dana.k", &user), ServerStore::SocialMatch::Found);
+	EXPECT_EQ(user.sIdentity, "Dana.K");
+}
+
 // Identities registered before they had secrets of their own (the fixture's) take one at their
 // next login with the shared secret, and from then on only it logs them in.
 TEST_F(SocialTest, AnIdentityWithoutASecretTakesOneAtItsNextLogin)
@@ -93,7 +112,8 @@ TEST_P(SocialNames, ANameWithControlBytesIsRefused)
 {
 	Social("login", "identity=newcomer&secret=" + k_sSocialSecret + "&name=" + GetParam().sEncodedName, GetParam().nStatus);
 	StoreSocialUser user;
-	EXPECT_EQ(core.StoreForTests().FindSocialUserByIdentity("newcomer", &user), GetParam().nStatus == 200);
+	EXPECT_EQ(core.StoreForTests().FindSocialUserByIdentity("newcomer", &user) == ServerStore::SocialMatch::Found,
+		GetParam().nStatus == 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SocialNames, ::testing::Values(
