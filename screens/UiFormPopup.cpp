@@ -104,8 +104,9 @@ void UiFormPopup_PlaceButton(UiFormZembra& popup, UiControlButton& button, int x
 	popup.AddControl(button);
 }
 
-void UiFormPopup_RenderUpright(UiForm& popup)
+void UiFormPopup_RenderUpright(UiFormZembra& popup)
 {
+	popup.RenderBackdrop();
 	popup.BeginUndoRotation();
 	popup.UiForm::Render();
 	UiRenderer::GetInstance().Flush(true);

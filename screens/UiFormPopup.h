@@ -35,5 +35,5 @@ int UiFormPopup_PlaceText(UiFormZembra& popup, const WString& text, float fScale
 void UiFormPopup_PlaceButton(UiFormZembra& popup, UiControlButton& button, int x, int y, int nTextId,
 	bool bRightAligned, void (*pfnOnClick)(UiControlButton*));
 
-// Draws the popup with the UI's rotation undone.
-void UiFormPopup_RenderUpright(UiForm& popup);
+// Draws the popup's backdrop, then the popup with the UI's rotation undone.
+void UiFormPopup_RenderUpright(UiFormZembra& popup);

@@ -17,6 +17,7 @@ UiFormFactory FormFactory_PopupMessage = {[]() -> UiForm* { return new UiFormPop
 UiFormPopupMessage::UiFormPopupMessage(UiFormFactory* pFactory)
 	: UiFormZembra(pFactory, false), pfnOnComplete(s_pfnOnComplete), pUserData(s_pUserData)
 {
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	const int y = UiFormPopup_PlaceText(*this, s_strMessage, s_fFontScale);
 	UiFormPopup_PlaceButton(*this, okButton, cursor.x + 295, y, k_nTextOk, true, OnOk);
 }

@@ -21,6 +21,7 @@ UiFormPopupYesOrNo::UiFormPopupYesOrNo(UiFormFactory* pFactory)
 	: UiFormZembra(pFactory, false), pfnOnAnswer(s_pfnOnYesOrNo), pUser(s_pUserData),
 	  bAnswerAfterClose(s_bWaitForClose)
 {
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	const int y = UiFormPopup_PlaceText(*this, s_strQuestion, k_fQuestionScale);
 	UiFormPopup_PlaceButton(*this, noButton, cursor.x, y, k_nTextNo, false, OnNo);
 	UiFormPopup_PlaceButton(*this, yesButton, cursor.x + 295, y, k_nTextYes, true, OnYes);

@@ -98,12 +98,19 @@ void UiFormZembra::PlaySound(Sound* pSound) const
 
 void UiFormZembra::Render()
 {
+	RenderBackdrop();
+	UiForm::Render();
+}
+
+void UiFormZembra::RenderBackdrop()
+{
 	const UiManagerBase* pManager = g_pUiManagerBase;
 	if (fBackdropOpacity > 0.0f && pManager && pManager->pFaderShader)
 	{
 		UiRenderer& renderer = UiRenderer::GetInstance();
-		// Whatever screens below queued stays under the backdrop.
-		renderer.Flush(false);
+		// Whatever screens below queued stays under the backdrop, their texts too: a popup's
+		// parent's dimmed text drawn over the backdrop ran through the popup's own lines.
+		renderer.Flush(true);
 		// Twice the UI each way, so that a turned UI is covered too.
 		const float w = float(renderer.nUiWidth), h = float(renderer.nUiHeight);
 		const float pfCorners[8] = {-w, -h, 2.0f * w, -h, -w, 2.0f * h, 2.0f * w, 2.0f * h};
@@ -114,7 +121,6 @@ void UiFormZembra::Render()
 		glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 		UiRenderer::DrawColouredVertices(*pManager->pFaderShader, GL_TRIANGLE_STRIP, pfCorners, 0, pnColours, 0, 4);
 	}
-	UiForm::Render();
 }
 
 void UiFormZembra::OnOpen()

@@ -63,6 +63,8 @@ public:
 	void OnClose() override;
 	// The backdrop, when the screen has one, then the controls.
 	void Render() override;
+	// The backdrop alone, for screens that draw their controls their own way.
+	void RenderBackdrop();
 
 	void SetTitle(const WString& text);
 	void AddBackButton(ClickCallback pfnOnClick);
@@ -129,8 +131,10 @@ public:
 	// opened straight over play is read against a quiet picture instead of the live park; 0 (the
 	// menus' own way) draws none.
 	float fBackdropOpacity = 0.0f;
-	// The opacity the screens drawn over play take: the park shows through at a quarter, as a
-	// screen under a popup does.
+	// The opacity the screens drawn over play take, and the generic popups: the park shows
+	// through at a quarter, as a screen under a popup does. A popup dims only the screen it opens
+	// over, and that screen may stand straight over play, where the live park behind would show
+	// through the popup's text at full strength.
 	static constexpr float k_fOverPlayBackdropOpacity = 0.75f;
 
 private:

@@ -18,6 +18,9 @@ uniform float u_fBrightness;
 uniform vec3 u_v3WearColour;
 uniform vec4 u_v4Color;
 
+const vec3 k_v3GhostColour = vec3(0.75, 0.88, 1.0);
+const float k_fGhostOpacity = 0.45;
+
 varying vec2 v_v2TexCoord;
 varying vec2 v_v2WearCoord;
 varying vec3 v_v3ToEye;
@@ -33,5 +36,8 @@ void main()
 	vec3 v3Reflected = textureCube(tex3, reflect(-v3Eye, v3Normal)).rgb;
 	vec3 v3Colour = mix(v4Albedo.rgb, u_v3WearColour, fWear) * fLight * v3Surface.b;
 	v3Colour += v3Reflected * v3Surface.g * (1.0 - fWear);
-	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
+	// The ghost of a follow mission comes with a colour of nothing at all, which as a tint would
+	// leave it unseen: it takes a pale, see-through look of its own, lit as the board is.
+	vec4 v4Ghost = vec4(k_v3GhostColour * fLight * u_fBrightness, k_fGhostOpacity);
+	gl_FragColor = u_v4Color.a > 0.0 ? vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color : v4Ghost;
 }

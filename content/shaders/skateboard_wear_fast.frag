@@ -16,6 +16,9 @@ uniform float u_fBrightness;
 uniform vec3 u_v3WearColour;
 uniform vec4 u_v4Color;
 
+const vec3 k_v3GhostColour = vec3(0.75, 0.88, 1.0);
+const float k_fGhostOpacity = 0.45;
+
 varying vec2 v_v2TexCoord;
 varying vec2 v_v2WearCoord;
 varying vec3 v_v3ToEye;
@@ -30,5 +33,8 @@ void main()
 	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 8.0) * v3Surface.g * (1.0 - fWear);
 	vec3 v3Sky = textureCube(tex3, v3Normal).rgb;
 	vec3 v3Colour = mix(v4Albedo.rgb, u_v3WearColour, fWear) * fLight * v3Surface.b + v3Sky * fShine;
-	gl_FragColor = vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color;
+	// The ghost of a follow mission comes with a colour of nothing at all, which as a tint would
+	// leave it unseen: it takes a pale, see-through look of its own, lit as the board is.
+	vec4 v4Ghost = vec4(k_v3GhostColour * fLight * u_fBrightness, k_fGhostOpacity);
+	gl_FragColor = u_v4Color.a > 0.0 ? vec4(v3Colour * u_fBrightness, v4Albedo.a) * u_v4Color : v4Ghost;
 }

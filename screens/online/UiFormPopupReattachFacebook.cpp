@@ -32,6 +32,7 @@ UiFormFactory FormFactory_ReattachFacebook = {[]() -> UiForm* { return new UiFor
 UiFormPopupReattachFacebook::UiFormPopupReattachFacebook()
 	: UiFormZembra(&FormFactory_ReattachFacebook, false)
 {
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	pOpenSound = g_pSoundForwardPage;
 	pCloseSound = g_pSoundBack;
 	if (UiFont* pFont = g_pUiManagerBase != nullptr ? g_pUiManagerBase->GetDefaultFont() : nullptr)

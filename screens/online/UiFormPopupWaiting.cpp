@@ -32,6 +32,7 @@ UiFormFactory FormFactory_PopupDownloadingChallenge = {
 UiFormPopupWaiting::UiFormPopupWaiting(UiFormFactory* pFactory)
 	: UiFormZembra(pFactory, false)
 {
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 	SetTitle(g_localisationManager.GetText(k_nTextDownloading));
 	cursor.y += 200;
 	cancelButton.SetPosition(cursor.x, cursor.y);

@@ -469,6 +469,26 @@ TEST_F(BoardDrawing, ShadowOnAGentleSlopeIsDrawn)
 	EXPECT_EQ(Draws([&] { pBoard->RenderShadow(inputs); }), 1);
 }
 
+// The ghost of a follow mission is drawn with a colour of nothing at all: the player must still
+// see it, and see the park through it.
+TEST_F(BoardDrawing, TheGhostShowsAndThePlaceUnderItShowsThrough)
+{
+	Place(Vec3(50.0f, fRestHeight, 0.0f));
+	const VL::MFrame ghost(VL::k_m33Identity, Vec3(0.0f, fRestHeight, 0.0f));
+	inputs.pGhostFrame = &ghost;
+	Rgba over[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		ClearTo(float(i));
+		pBoard->RenderGhost(inputs);
+		over[i] = ReadPixel(64, 64);
+	}
+	EXPECT_GT(over[0].r + over[0].g + over[0].b, 120) << "the ghost is not seen over black: " << over[0];
+	EXPECT_LT(over[1].r, 245) << "the ghost is not seen over white: " << over[1];
+	EXPECT_GT(over[1].r, over[0].r + 60) << "the ghost hides what lies under it: " << over[0] << " " << over[1];
+	EXPECT_TRUE(PixelNear(ReadPixel(2, 64), Rgba{255, 255, 255, 255}, 1));
+}
+
 TEST_F(BoardDrawing, WearPaintedOnTheBottomTintsTheDeckSeenFromBelow)
 {
 	// The board a few units up, seen from below, with a blue deck so that the worn wood stands out.

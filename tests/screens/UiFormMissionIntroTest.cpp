@@ -356,6 +356,8 @@ TEST_F(UiFormMissionIntroTest, EachLessonDescribesTheGestureItsMeterCounts)
 		{eMissionPush, L"beside the board", L"along the deck"},
 		{eMissionSteer, L"two fingers", L"gates"},
 		{eMissionSteer, L"right button", L"near the nose or the tail"},
+		// The second finger counts only when it starts on the board: a press off it is a push.
+		{eMissionSteer, L"left button down on the deck", nullptr},
 		{eMissionOllie, L"tail", L"nose"},
 		{eMissionShoveIt, L"sideways", L"nose"},
 		{eMissionKickflip, L"across the nose", L"sideways"},

@@ -20,6 +20,7 @@ namespace
 constexpr int k_nRankGold = 6;
 constexpr int k_nRankNew = 1;
 constexpr int k_nStateFailed = 6;
+constexpr int k_nStateGold = 3;
 // Where the first park's start puts the board (x and z).
 constexpr float k_fParkStartX = -249.02f;
 constexpr float k_fParkStartZ = -2.39f;
@@ -84,6 +85,24 @@ TEST_F(ZembraMissions, FollowTheLeaderIsOpenedFromTheListAndLeftBackToIt)
 	ASSERT_EQ(std::sscanf(sReport.c_str() + nAt, "\"board\": [%f, %f, %f]", &afBoard[0], &afBoard[1], &afBoard[2]), 3);
 	EXPECT_NEAR(afBoard[0], k_fParkStartX, 0.5f) << sReport;
 	EXPECT_NEAR(afBoard[2], k_fParkStartZ, 0.5f) << sReport;
+}
+
+// A fresh profile plays Follow the Leader with the gestures its demonstration was recorded from,
+// at the same frames of the mission's clock: the ghost and the player ride the same line, the
+// push, the ollie onto the east wall's rail and the 50-50 along it, so the mission ends in gold
+// with both tricks landed.
+TEST_F(ZembraMissions, FollowTheLeaderRiddenWithItsDemonstrationsGesturesEndsInGold)
+{
+	const int nMission = MissionIndex(L"Follow the Leader");
+	ASSERT_GE(nMission, 0);
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const std::string sReport = Play("missions-follow-the-leader-ridden.touch", 1250);
+	const std::string sMission = "\"mission\": {\"park\": 0, \"index\": " + std::to_string(nMission) +
+		", \"state\": " + std::to_string(k_nStateGold) + ",";
+	EXPECT_NE(sReport.find(sMission), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("{\"name\": \"Ollie\","), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("{\"name\": \"50-50\","), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"topScreen\": \"MissionFinished\"}"), std::string::npos) << sReport;
 }
 
 // A profile up to 30 Seconds to Score: its intro's Play starts it at once (it has no

@@ -19,6 +19,25 @@ protected:
 
 	const unsigned char* Pixel(int x, int y) const { return &pixels[(size_t(y) * nWidth + size_t(x)) * 4]; }
 
+	// The largest colour channel, averaged over a rectangle given in UI units (640 across).
+	double MeanBrightness(int x0, int y0, int x1, int y1, int* pnBrightest) const
+	{
+		const double k = double(nWidth) / 640.0;
+		double dSum = 0.0;
+		int nCount = 0;
+		*pnBrightest = 0;
+		for (int y = int(y0 * k); y < int(y1 * k); ++y)
+			for (int x = int(x0 * k); x < int(x1 * k); ++x)
+			{
+				const unsigned char* p = Pixel(x, y);
+				const int nValue = std::max({int(p[0]), int(p[1]), int(p[2])});
+				dSum += nValue;
+				*pnBrightest = std::max(*pnBrightest, nValue);
+				++nCount;
+			}
+		return nCount > 0 ? dSum / nCount : 0.0;
+	}
+
 	std::vector<unsigned char> pixels;
 	unsigned nWidth = 0;
 	unsigned nHeight = 0;
@@ -62,25 +81,6 @@ namespace
 
 class ZembraFirstLoginPicture : public ZembraPicture, public ::testing::WithParamInterface<int>
 {
-protected:
-	// The largest colour channel, averaged over a rectangle given in UI units (640 across).
-	double MeanBrightness(int x0, int y0, int x1, int y1, int* pnBrightest) const
-	{
-		const double k = double(nWidth) / 640.0;
-		double dSum = 0.0;
-		int nCount = 0;
-		*pnBrightest = 0;
-		for (int y = int(y0 * k); y < int(y1 * k); ++y)
-			for (int x = int(x0 * k); x < int(x1 * k); ++x)
-			{
-				const unsigned char* p = Pixel(x, y);
-				const int nValue = std::max({int(p[0]), int(p[1]), int(p[2])});
-				dSum += nValue;
-				*pnBrightest = std::max(*pnBrightest, nValue);
-				++nCount;
-			}
-		return nCount > 0 ? dSum / nCount : 0.0;
-	}
 };
 
 }
@@ -109,3 +109,30 @@ TEST_P(ZembraFirstLoginPicture, TheFirstLoginScreenStandsOnADimmedBackdrop)
 }
 
 INSTANTIATE_TEST_SUITE_P(ViewWidths, ZembraFirstLoginPicture, ::testing::Values(540, 640));
+
+// Skipping the lessons from the first lesson's intro, which stands straight over the park, says so
+// in a message: the sky behind is dimmed as behind the first-login screen, and the intro's own
+// text under the message (its last line, below the message's lines) is dimmed with it rather than
+// drawn over the backdrop through the message's lines; the message's white letters stand out.
+TEST_F(ZembraPicture, TheMessageOverALessonIntroStandsOnADimmedBackdrop)
+{
+	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", "860", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/shell/touches/skip-the-lessons.touch", "--report", Path("skip.json"),
+		"--screenshot", Path("skip.png")}, ZembraRunEnvironment(temp), Path("errors.txt"));
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("skip.json"));
+	ASSERT_NE(sReport.find("\"screens\": [\"ServerFirstLogin\", \"MissionIntro\", \"PopupMessage\"],"),
+		std::string::npos)
+		<< sReport;
+	ASSERT_NE(sReport.find("\"topScreen\": \"PopupMessage\"}"), std::string::npos) << sReport;
+	ASSERT_EQ(lodepng::decode(pixels, nWidth, nHeight, Path("skip.png")), 0u);
+	ASSERT_EQ(nWidth, 320u);
+
+	int nBrightest = 0;
+	EXPECT_LT(MeanBrightness(20, 10, 440, 80, &nBrightest), 100.0) << "the sky behind the message is not dimmed";
+	EXPECT_LT(nBrightest, 128);
+	MeanBrightness(48, 500, 270, 524, &nBrightest);
+	EXPECT_LT(nBrightest, 64) << "the intro's text shows through the backdrop";
+	MeanBrightness(48, 340, 600, 380, &nBrightest);
+	EXPECT_GE(nBrightest, 240);
+}

@@ -360,6 +360,29 @@ TEST_F(HudMissionTexts, MatchedTricksShowOnlyWithGhostTricksAndAMissionOutsideTh
 	EXPECT_TRUE(s_lines.empty());
 }
 
+// Every mission's texts stand inside the screen, with the ghost's tricks all matched and a four
+// digit score, the longest they grow.
+TEST_F(HudMissionTexts, EveryMissionsTextsFitInsideTheScreen)
+{
+	for (MissionType eType : {eMissionPush, eMissionSteer, eMissionOllie, eMissionTrickCount, eMissionGrindCount,
+			 eMissionScore, eMissionFollowLeader, eMissionRepeatGhost, eMissionStreetLeague})
+	{
+		const MissionInfo& m = Start(eType);
+		g_missionState.nGhostTricks = 4;
+		g_missionState.fMatchedTricks = 4.0f;
+		g_missionState.nObjectiveCount = m.nRequiredCount;
+		g_nScore = 9999;
+		s_lines.clear();
+		g_game.RenderHud();
+		ASSERT_FALSE(s_lines.empty()) << eType;
+		for (const TextLine& line : s_lines)
+		{
+			const int nRight = line.x + Hud_MeasureText(pFont.get(), 0.6f, line.sText.c_str()).width;
+			EXPECT_LE(nRight, 640) << eType << ": " << std::string(line.sText.begin(), line.sText.end());
+		}
+	}
+}
+
 TEST_F(HudMissionTexts, TheBusiestFrameAllocatesNothingOfItsOwn)
 {
 	if (!HeapCounter_OwnAvailable())
