@@ -1,6 +1,7 @@
 #include "ParkScene.h"
 
 #include "ParkCurves.h"
+#include "ParkSeams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1243,6 +1244,40 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		park.polygons.push_back(polygon);
 	}
 
+	// Every material's drawn pieces first, so that the seams between them close across materials.
+	std::vector<SceneFace> allPieces;
+	std::vector<std::pair<float, float>> allOffsets;
+	std::vector<size_t> firstPieces(scene.materials.size() + 1, 0);
+	for (size_t m = 0; m < scene.materials.size(); ++m)
+	{
+		const SceneMaterial& material = scene.materials[m];
+		firstPieces[m] = allPieces.size();
+		// The game clamps the surfaces of every technique-1 park but the first, so there a face is
+		// drawn as pieces of one texture repeat each, every piece's coordinates within 0 to 1.
+		const bool bPieces = scene.nParkIndex != 0 && !material.bAlpha;
+		for (const SceneFace& face : scene.faces)
+		{
+			if (face.nMaterial != int(m))
+				continue;
+			if (!bPieces)
+			{
+				allPieces.push_back(face);
+				allOffsets.push_back({0.0f, 0.0f});
+				continue;
+			}
+			Vec3 v3Sum;
+			for (size_t k = 2; k < face.points.size(); ++k)
+				v3Sum += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
+			for (const auto& piece : TexturePieces(face, v3Sum, material.fUvTile))
+			{
+				allPieces.push_back(piece.first);
+				allOffsets.push_back(piece.second);
+			}
+		}
+	}
+	firstPieces.back() = allPieces.size();
+	const std::vector<std::vector<SceneFace>> closed = ParkSeams_Close(allPieces);
+
 	// Render meshes: per material, split before 65,535 vertices; opaque ones as one strip with
 	// degenerate joins, alpha ones as sorted triangle lists.
 	std::vector<MeshBuild> meshes;
@@ -1251,30 +1286,14 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		const SceneMaterial& material = scene.materials[m];
 		const bool bTwo = material.textures.size() == 2;
 		MeshBuild* pMesh = nullptr;
-		// The game clamps the surfaces of every technique-1 park but the first, so there a face is
-		// drawn as pieces of one texture repeat each, every piece's coordinates within 0 to 1.
-		const bool bPieces = scene.nParkIndex != 0 && !material.bAlpha;
 		std::vector<SceneFace> pieces;
 		std::vector<std::pair<float, float>> offsets;
-		for (const SceneFace& face : scene.faces)
-		{
-			if (face.nMaterial != int(m))
-				continue;
-			if (!bPieces)
+		for (size_t nPiece = firstPieces[m]; nPiece < firstPieces[m + 1]; ++nPiece)
+			for (const SceneFace& face : closed[nPiece])
 			{
 				pieces.push_back(face);
-				offsets.push_back({0.0f, 0.0f});
-				continue;
+				offsets.push_back(allOffsets[nPiece]);
 			}
-			Vec3 v3Sum;
-			for (size_t k = 2; k < face.points.size(); ++k)
-				v3Sum += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
-			for (const auto& piece : TexturePieces(face, v3Sum, material.fUvTile))
-			{
-				pieces.push_back(piece.first);
-				offsets.push_back(piece.second);
-			}
-		}
 		for (size_t nPiece = 0; nPiece < pieces.size(); ++nPiece)
 		{
 			const SceneFace& face = pieces[nPiece];
