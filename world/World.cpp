@@ -18,6 +18,7 @@
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
+#include "media/Shader.h"
 #include "platform/GLCapabilities.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
@@ -135,6 +136,9 @@ World::World(int nIndex) : nParkIndex(nIndex)
 
 World::~World()
 {
+	delete pPendingPartner;
+	pPendingPartner = nullptr;
+
 	nGrindEdgeCount = 0;
 	delete pGrindEdgeTree;
 	pGrindEdgeTree = nullptr;
@@ -280,19 +284,13 @@ int World::LoadStep()
 		return 0;
 	case 1:
 	case 2:
-		if (!bNoTextures)
-		{
-			// State 1 builds the opaque variants, state 2 the decal and transparent ones.
-			const int nFirstKind = nLoadState == 1 ? 0 : 1;
-			const int nLastKind = nLoadState == 1 ? 0 : 2;
-			for (int nKind = nFirstKind; nKind <= nLastKind; ++nKind)
-				for (int nRewind = 0; nRewind < 2; ++nRewind)
-					for (int nDetail = 0; nDetail < 3; ++nDetail)
-						pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = LoadShader(nKind, nRewind, nDetail);
-		}
+		if (!bNoTextures && !LoadShaderVariants())
+			return 0;
 		++nLoadState;
 		return 0;
 	case 3:
+		if (pPendingPartner)
+			return LoadPendingPartner() ? 0 : 1;
 		if (nTextureCursor >= nTextureCount)
 		{
 			nLoadState = 4;
@@ -331,6 +329,25 @@ int World::LoadStep()
 	default:
 		return 1;
 	}
+}
+
+bool World::LoadShaderVariants()
+{
+	// State 1 builds the opaque variants (slots 0 to 5), state 2 the decal and transparent ones (6 to
+	// 17), so the cursor runs on from one state into the next. A program the driver has to compile
+	// costs tens of milliseconds in a software driver, so a call builds at most one new program;
+	// variants the cache already holds come at no cost, which keeps a later park's states at one call
+	// each.
+	const int nEnd = nLoadState == 1 ? 6 : k_nNumShaderVariants;
+	while (nShaderCursor < nEnd)
+	{
+		const int nSlot = nShaderCursor++;
+		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+		pShaderVariants[nSlot] = LoadShader(nSlot / 6, nSlot / 3 % 2, nSlot % 3);
+		if (Shader_GetCacheCounts().nPrograms != nProgramsBefore && nShaderCursor < nEnd)
+			return false;
+	}
+	return true;
 }
 
 bool World::LoadHeader()
@@ -507,7 +524,9 @@ bool World::LoadNextTexture()
 
 	bool bOk = true;
 	Texture& texture = pTextures[i];
-	switch (choice.eKind)
+	// An ordinary texture may hand its choice over to the partner step, which deletes it.
+	const WorldTextureChoice::Kind eKind = choice.eKind;
+	switch (eKind)
 	{
 	case WorldTextureChoice::eSkip:
 		break;
@@ -561,29 +580,45 @@ bool World::LoadNextTexture()
 		pnTextureAlphaFlags[i] = 0;
 		PathOverRideWithLocation = eFileLocation;
 		texture.Load(choice.szFile, choice.properties);
-		if (pPartnerTextures && choice.szPartnerFile[0])
-		{
-			Texture::Properties partner = choice.properties;
-			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
-				partner.nLargestLevelWidth = texture.nWidth / 2;
-			pPartnerTextures[i].Load(choice.szPartnerFile, partner);
-		}
 		if (texture.nId == Texture::k_nNoTexture)
 		{
 			nErrorCode = k_nErrorTexture;
 			bOk = false;
 		}
-		else if (pPartnerTextures && choice.szPartnerFile[0] && pPartnerTextures[i].nId == Texture::k_nNoTexture)
+		else if (pPartnerTextures && choice.szPartnerFile[0])
 		{
-			nErrorCode = k_nErrorPartnerTexture;
-			bOk = false;
+			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
+				choice.properties.nLargestLevelWidth = texture.nWidth / 2;
+			// A large picture and its partner are two long decodes: the partner waits for the next
+			// call. Small pairs stay in one call.
+			pPendingPartner = pChoice;
+			nPendingPartnerIndex = i;
+			pChoice = nullptr;
+			if (int64_t(texture.nWidth) * texture.nHeight <= k_nTexelsPerTextureCall)
+				bOk = LoadPendingPartner();
 		}
 		break;
 	}
-	if (choice.eKind != WorldTextureChoice::eSkip && choice.eKind != WorldTextureChoice::eDefaultSignage)
+	if (eKind != WorldTextureChoice::eSkip && eKind != WorldTextureChoice::eDefaultSignage)
 		PathOverRideWithLocation = 0;
 	delete pChoice;
 	return bOk;
+}
+
+bool World::LoadPendingPartner()
+{
+	WorldTextureChoice* pChoice = pPendingPartner;
+	const int i = nPendingPartnerIndex;
+	pPendingPartner = nullptr;
+	nPendingPartnerIndex = -1;
+	PathOverRideWithLocation = eFileLocation;
+	pPartnerTextures[i].Load(pChoice->szPartnerFile, pChoice->properties);
+	PathOverRideWithLocation = 0;
+	delete pChoice;
+	if (pPartnerTextures[i].nId != Texture::k_nNoTexture)
+		return true;
+	nErrorCode = k_nErrorPartnerTexture;
+	return false;
 }
 
 bool World::LoadMaterial(Material& material)

@@ -106,6 +106,8 @@ public:
 	};
 
 	static constexpr int k_nNumShaderVariants = 18;
+	// Texels of a main picture's largest loaded level up to which its partner loads in the same call.
+	static constexpr int k_nTexelsPerTextureCall = 512 * 512;
 	static constexpr int k_nLoadStateLoaded = 9;
 	static constexpr int k_nErrorAlphaTexture = 3;
 	static constexpr int k_nErrorTexture = 4;
@@ -183,6 +185,7 @@ public:
 	File* pParkFile = nullptr;
 	File::FileLocation eFileLocation = File::eLocationSupport;
 	int nTextureCursor = 0;
+	int nShaderCursor = 0;                      // the next variant slot of states 1 and 2
 	uint8_t* pnTextureAlphaFlags = nullptr;     // states 0 to 4 only
 	uint8_t* pnTextureSignageFlags = nullptr;   // states 0 to 4 only
 	int nVertexCount = 0;
@@ -234,7 +237,11 @@ public:
 private:
 	int LoadStep();
 	bool LoadHeader();
+	// The next shader variants of states 1 and 2; true once the state's last slot is done.
+	bool LoadShaderVariants();
 	bool LoadNextTexture();
+	// The partner picture LoadNextTexture left for a call of its own; false on failure.
+	bool LoadPendingPartner();
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
 	bool LoadRenderData();
@@ -250,6 +257,9 @@ private:
 
 	bool bCopingEdgeFound = false;
 	bool bStopped = false;                  // a step failed: the load never goes on
+	// State 3: a partner picture whose main picture took the call, loaded by the next call.
+	WorldTextureChoice* pPendingPartner = nullptr;
+	int nPendingPartnerIndex = -1;
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
 };

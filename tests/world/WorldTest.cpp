@@ -3,7 +3,10 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/Allocation.h"
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
+#include "media/Shader.h"
 #include "support/EngineTestFixture.h"
 #include "support/GLTest.h"
 #include "world/ParkFormat.h"
@@ -75,6 +79,86 @@ TEST_F(WorldLoad, TakesOneCallPerStateAndTextureAndLandsInTheWorld)
 		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0);
 		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
 	}
+}
+
+// A load from an empty shader cache, then one from the cache it filled: the number of checks that
+// failed (each printed). Only for a process of its own: emptying the cache takes programs that
+// other tests of the process count on.
+int ColdThenWarmLoadFaults(const ParkFolders& park, int nTextures)
+{
+	int nFaults = 0;
+	auto check = [&nFaults](bool bOk, const std::string& sWhat) {
+		if (!bOk)
+		{
+			++nFaults;
+			std::fprintf(stderr, "failed: %s\n", sWhat.c_str());
+		}
+	};
+	Shader_ReleaseCache();
+	World* pWorld = park.MakeWorld(k_nPark);
+	int pnCallsInState[World::k_nLoadStateLoaded + 1] = {};
+	int nBuilt = 0;
+	for (int nCall = 0; nCall < 100; ++nCall)
+	{
+		const int nState = pWorld->nLoadState;
+		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+		const int nResult = pWorld->KeepLoading();
+		const int nNew = Shader_GetCacheCounts().nPrograms - nProgramsBefore;
+		check(nNew <= 1, "call " + std::to_string(nCall) + " in state " + std::to_string(nState) + " built " +
+			std::to_string(nNew) + " programs");
+		nBuilt += nNew;
+		++pnCallsInState[nState];
+		if (nResult != 0)
+			break;
+	}
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded");
+	check(nBuilt == 6, "6 programs built, the device's detail only: " + std::to_string(nBuilt));
+	check(pnCallsInState[1] == 2, "2 calls in state 1: " + std::to_string(pnCallsInState[1]));
+	check(pnCallsInState[2] == 4, "4 calls in state 2: " + std::to_string(pnCallsInState[2]));
+	GLuint pnColdPrograms[World::k_nNumShaderVariants] = {};
+	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
+	{
+		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
+		check(pVariant == nullptr || pVariant->bLinked, "slot " + std::to_string(i) + " linked");
+		pnColdPrograms[i] = pVariant ? pVariant->nProgram : 0;
+	}
+	check(ParkFixture_CountVariants(*pWorld) == 6, "6 variants");
+	delete pWorld;
+
+	pWorld = park.MakeWorld(k_nPark);
+	check(ParkFolders::LoadToEnd(*pWorld) == nTextures + 9, "a call per state from the full cache");
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded from the full cache");
+	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
+	{
+		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
+		check((pVariant ? pVariant->nProgram : 0u) == pnColdPrograms[i], "slot " + std::to_string(i) + " the same program");
+	}
+	delete pWorld;
+	return nFaults;
+}
+
+// A program the driver has to compile costs tens of milliseconds in a software driver: from an empty
+// shader cache a call builds at most one, so states 1 and 2 take a call per program, and the load
+// ends with the programs a load from the full cache finds in one call per state.
+TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
+{
+	const std::vector<std::string> names = {"wall0_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	// The build's shaders in the private bundle, for the cache to be built from afresh.
+	std::error_code error;
+	std::filesystem::create_directories(park.folders.sBundle + "/res", error);
+	std::filesystem::copy(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders", park.folders.sBundle + "/res/shaders",
+		std::filesystem::copy_options::recursive, error);
+	ASSERT_FALSE(error) << error.message();
+
+	// A process of its own (the test program run again for this test alone), ended without its
+	// exit handlers: the loads leave the cache to the process's end.
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::_Exit(ColdThenWarmLoadFaults(park, int(names.size()))), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, sStyle);
 }
 
 TEST_F(WorldLoad, AParkWithoutTexturesDrawsWithConcreteAndBuildsNoVariant)
@@ -264,6 +348,65 @@ TEST_F(WorldLoad, ClassOneAndTwoLoadPartnersAtHalfTheMainWidth)
 		pWorld = nullptr;
 	}
 }
+
+// A main picture larger than a call's share leaves its partner to the next call: two long decodes
+// never share a call, and small pairs still load in one.
+struct PartnerCallCase
+{
+	const char* szName;
+	int nSide;
+	int nClass;
+	bool bPartnerMissing;
+	int nCallsInTextureState;   // both textures and the call that ends the state
+	int nPartnerWidth;          // 0: the load stops
+};
+
+class WorldPartnerCalls : public ParkLoadTest, public ::testing::WithParamInterface<PartnerCallCase> {};
+
+TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
+{
+	const PartnerCallCase& c = GetParam();
+	World::s_nPerformanceClass = c.nClass;
+	const std::vector<std::string> names = {"wall_D", "rock_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names, c.nSide));
+	if (c.bPartnerMissing)
+		ASSERT_EQ(std::remove((park.FolderOf(k_nPark) + "/rock_S.pvr").c_str()), 0);
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	pWorld = park.MakeWorld(k_nPark);
+
+	int nCallsInTextureState = 0;
+	int nResult = 0;
+	for (int nCall = 0; nCall < 100 && nResult == 0; ++nCall)
+	{
+		const int nState = pWorld->nLoadState;
+		nResult = pWorld->KeepLoading();
+		nCallsInTextureState += nState == 3;
+	}
+	EXPECT_EQ(nCallsInTextureState, c.nCallsInTextureState);
+	if (c.nPartnerWidth == 0)
+	{
+		EXPECT_EQ(pWorld->nLoadState, 3);
+		EXPECT_EQ(pWorld->nErrorCode, World::k_nErrorPartnerTexture);
+		EXPECT_NE(pWorld->pTextures[1].nId, Texture::k_nNoTexture);
+		EXPECT_EQ(pWorld->KeepLoading(), 1) << "a stopped load stays stopped";
+		return;
+	}
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(pWorld->pTextures[i].nWidth, c.nSide) << "texture " << i;
+		EXPECT_EQ(pWorld->pPartnerTextures[i].nWidth, c.nPartnerWidth) << "partner " << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
+	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8},
+	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512},
+	PartnerCallCase{"LargePairsTakeTwoCalls", 1024, 4, false, 5, 1024},
+	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 5, 512},
+	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, 4, 0}),
+	[](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)
 {
