@@ -8,7 +8,8 @@
 // universal signage picture with its alpha picture, each timed.
 //
 // Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
-// and 2 included (each row says whether it met that). The driver's one-off compiler set-up is timed
+// and 2 and the record's making with its octree file (octree_start_ms) included (each row says
+// whether it met that). The driver's one-off compiler set-up is timed
 // apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
@@ -228,12 +229,14 @@ bool PrepareLargePark(const Folders& folders)
 	return true;
 }
 
+// The park record as the game makes it: the octree file read and its first nodes made, the rest
+// left to the load's last state.
 World* MakeWorld(int nParkIndex)
 {
 	World* pWorld = new World(nParkIndex);
 	File file;
 	if (file.Load(g_pWorldInfo[nParkIndex].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
-		pWorld->ReadOctreeFile(file);
+		pWorld->StartOctreeFile(file);
 	file.Close();
 	return pWorld;
 }
@@ -265,14 +268,19 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 		return;
 	state.counters["compiler_set_up_ms"] = CompilerSetUpMs();
 	double pfLongest[10] = {};
+	int pnCalls[10] = {};
+	double fOctreeStart = 0.0;
 	double fTotal = 0.0;
 	int nCalls = 0;
 	for (auto _ : state)
 	{
 		VL::Physics* pPhysics = new VL::Physics();
 		pPhysics->SetupSimulation();
-		World* pWorld = MakeWorld(nParkIndex);
+		// The game makes the record in the frame that starts the park change.
 		const auto start = std::chrono::steady_clock::now();
+		World* pWorld = MakeWorld(nParkIndex);
+		fOctreeStart = std::max(fOctreeStart,
+			std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 		for (;;)
 		{
 			const int nState = pWorld->nLoadState;
@@ -280,6 +288,7 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 			const int nResult = pWorld->KeepLoading();
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
+			++pnCalls[nState];
 			++nCalls;
 			if (nResult != 0)
 				break;
@@ -295,10 +304,13 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 		pPhysics->Finalise();
 		delete pPhysics;
 	}
-	double fLongest = 0.0;
+	double fLongest = fOctreeStart;
+	state.counters["octree_start_ms"] = fOctreeStart;
 	for (int s = 0; s < 9; ++s)
 	{
 		state.counters["state" + std::to_string(s) + "_ms"] = pfLongest[s];
+		// The states that resume take several calls on a large park.
+		state.counters["state" + std::to_string(s) + "_calls"] = double(pnCalls[s]) / double(state.iterations());
 		fLongest = std::max(fLongest, pfLongest[s]);
 	}
 	state.counters["total_ms"] = fTotal;

@@ -151,14 +151,17 @@ public:
 	// Reads a whole radiance octree file (header and both passes) from an open file into the record;
 	// false, with no octree kept, when the file is damaged.
 	bool ReadOctreeFile(File& file);
-	// The two walks over the node bytes' masks: the first counts the nodes and mask bytes, false
-	// when the masks ask for more nodes than the file has bytes for; the second makes the nodes of
-	// pOctreeNodes in the same order, each with its light (the byte at pLights[its index]) and its
-	// children. Then the teardown of a tree, one of the file's or one put together node by node
-	// with new.
+	// The same read as a park load does it: the file is read and checked whole, but only the root
+	// and the first s_nOctreeNodesPerCall nodes are made; each later KeepLoading of the last state
+	// makes as many more until the tree is whole, and the park counts as loaded only then.
+	bool StartOctreeFile(File& file);
+	// Makes up to nNodes more nodes of a tree StartOctreeFile began; true once none is left.
+	bool BuildOctreeNodes(int nNodes);
+	bool IsOctreeBuilding() const { return pOctreeBuild != nullptr; }
+	// Counts the nodes and mask bytes of the file's masks in pre-order; false when the masks ask for
+	// more nodes than the file has bytes for. Then the teardown of a tree, one of the file's or one
+	// put together node by node with new.
 	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
-	OctreeNode* BuildOctreeNodes(
-		const uint8_t* pBytes, const uint8_t* pLights, uint32_t nDepth, int& nMaskBytes, int& nNext);
 	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
 
@@ -172,6 +175,13 @@ public:
 
 	// The device's performance class (1 to 4), copied from the game before a record is made.
 	static int s_nPerformanceClass;
+	// Octree nodes made per load call: a park's tree is megabytes of fresh pages, whose first writes
+	// cost more than a frame when made all at once.
+	static int s_nOctreeNodesPerCall;
+	// A large park's vertex block is read this many bytes a call, and its collision polygons this
+	// many a call; each is then used whole in a call of its own.
+	static int s_nVertexBytesPerCall;
+	static int s_nCollisionPolygonsPerCall;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -244,8 +254,12 @@ private:
 	bool LoadPendingPartner();
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
-	bool LoadRenderData();
-	bool LoadCollision();
+	// States 5 and 6: bDone once the state's last call is made; false on failure.
+	bool LoadRenderData(bool& bDone);
+	bool LoadVertexBlockPart(bool& bDone);
+	bool LoadMeshBuffers(uint8_t* pBlock, int nSize);
+	bool LoadCollision(bool& bDone);
+	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();
 	void CloseParkFile();
@@ -262,6 +276,16 @@ private:
 	int nPendingPartnerIndex = -1;
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
+	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read
+	int nPendingVertexBlockSize = 0;
+	int nPendingVertexBlockRead = 0;
+	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
+	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
+	int nCollisionVertexCount = 0;
+	int nCollisionPolygonCount = 0;
+	int nCollisionPolygonCursor = 0;
+	struct OctreeBuild;
+	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };
 
 extern World* g_pWorld;
