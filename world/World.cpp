@@ -28,7 +28,7 @@
 World* g_pWorld = nullptr;
 int World::s_nPerformanceClass = 4;
 int World::s_nOctreeNodesPerCall = 32768;
-int World::s_nVertexBytesPerCall = 4 << 20;
+int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
