@@ -9,7 +9,8 @@
 //
 // Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
 // and 2 and the record's making with its octree file (octree_start_ms) included (each row says
-// whether it met that). The driver's one-off compiler set-up is timed
+// whether it met that). The park-0 and large-park rows run twice: as the game loads, and with each
+// resuming state's work in one call (argument 1), for comparison. The driver's one-off compiler set-up is timed
 // apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
@@ -261,11 +262,35 @@ double CompilerSetUpMs()
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The shares the resuming states take a call, as the game sets them, or (bWhole) each state's
+// work in one call: the reference that shows what the shares buy. Restored when it goes.
+struct CallShares
+{
+	explicit CallShares(bool bWhole)
+	{
+		if (!bWhole)
+			return;
+		World::s_nOctreeNodesPerCall = 1 << 30;
+		World::s_nVertexBytesPerCall = 1 << 30;
+		World::s_nCollisionPolygonsPerCall = 1 << 30;
+	}
+	~CallShares()
+	{
+		World::s_nOctreeNodesPerCall = nOctreeNodes;
+		World::s_nVertexBytesPerCall = nVertexBytes;
+		World::s_nCollisionPolygonsPerCall = nPolygons;
+	}
+	const int nOctreeNodes = World::s_nOctreeNodesPerCall;
+	const int nVertexBytes = World::s_nVertexBytesPerCall;
+	const int nPolygons = World::s_nCollisionPolygonsPerCall;
+};
+
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds.
-void LoadPark(benchmark::State& state, int nParkIndex)
+void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 {
 	if (!BenchSupport_GLContext(state))
 		return;
+	const CallShares shares(bWhole);
 	state.counters["compiler_set_up_ms"] = CompilerSetUpMs();
 	double pfLongest[10] = {};
 	int pnCalls[10] = {};
@@ -331,9 +356,10 @@ static void BM_LoadPark0(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/skatepark.bin is missing");
 		return;
 	}
-	LoadPark(state, 0);
+	LoadPark(state, 0, state.range(0) != 0);
+	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
 }
-BENCHMARK(BM_LoadPark0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPark0)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Park 0's signage step: the mesh file into a fresh record, then the picture pair.
 static void BM_LoadPark0Signage(benchmark::State& state)
@@ -424,9 +450,10 @@ static void BM_LoadLargePark(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/shaders is missing");
 		return;
 	}
-	LoadPark(state, 3);
+	LoadPark(state, 3, state.range(0) != 0);
+	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
 }
-BENCHMARK(BM_LoadLargePark)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadLargePark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The three queries the board asks of park 0 several times a step.
 struct LoadedPark0
