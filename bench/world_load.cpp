@@ -230,7 +230,7 @@ bool PrepareLargePark(const Folders& folders)
 	return true;
 }
 
-// The park record as the game makes it: the octree file read and its first nodes made, the rest
+// The park record as the game makes it: the octree file read and its root made, the other nodes
 // left to the load's last state.
 World* MakeWorld(int nParkIndex)
 {

@@ -1312,7 +1312,6 @@ bool World::StartOctreeFile(File& file)
 	nOctreeDepth = nDepth;
 	v3OctreeMin = v3Min;
 	v3OctreeMax = v3Max;
-	BuildOctreeNodes(s_nOctreeNodesPerCall - 1);
 	return true;
 }
 

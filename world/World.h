@@ -151,9 +151,9 @@ public:
 	// Reads a whole radiance octree file (header and both passes) from an open file into the record;
 	// false, with no octree kept, when the file is damaged.
 	bool ReadOctreeFile(File& file);
-	// The same read as a park load does it: the file is read and checked whole, but only the root
-	// and the first s_nOctreeNodesPerCall nodes are made; each later KeepLoading of the last state
-	// makes as many more until the tree is whole, and the park counts as loaded only then.
+	// The same read as a park load does it: the file is read and checked whole, but only the root is
+	// made; each KeepLoading of the last state after the volumes makes s_nOctreeNodesPerCall more
+	// until the tree is whole, and the park counts as loaded only then.
 	bool StartOctreeFile(File& file);
 	// Makes up to nNodes more nodes of a tree StartOctreeFile began; true once none is left.
 	bool BuildOctreeNodes(int nNodes);

@@ -4,7 +4,6 @@
 #include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -232,9 +231,9 @@ protected:
 	const int nSavedPerCall = World::s_nOctreeNodesPerCall;
 };
 
-// A park's octree is megabytes of nodes: the park change reads its file and makes the first batch,
-// and the last state makes a batch a call after the volumes. Every call stays within its batch, and
-// the load ends with the tree a whole read makes.
+// A park's octree is megabytes of nodes: the park change reads its file and makes the root, and the
+// last state makes a batch a call after the volumes. Every call stays within its batch, and the load
+// ends with the tree a whole read makes.
 TEST_P(WorldOctreeBatches, TheLastStateMakesTheOctreeABatchACallIntoTheWholeTree)
 {
 	const int nPerCall = GetParam().nPerCall;
@@ -259,7 +258,7 @@ TEST_P(WorldOctreeBatches, TheLastStateMakesTheOctreeABatchACallIntoTheWholeTree
 	file.Close();
 	ASSERT_NE(pWorld->pOctreeRoot, nullptr);
 	int nMade = CountTreeNodes(pWorld->pOctreeRoot);
-	EXPECT_EQ(nMade, std::min(nPerCall, nNodes)) << "the first batch, with the root";
+	EXPECT_EQ(nMade, 1) << "the root only";
 	int nCallsInLastState = 0;
 	int nResult = 0;
 	for (int nCall = 0; nCall < nNodes + 20 && nResult == 0; ++nCall)
@@ -273,8 +272,8 @@ TEST_P(WorldOctreeBatches, TheLastStateMakesTheOctreeABatchACallIntoTheWholeTree
 	}
 	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
 	EXPECT_FALSE(pWorld->IsOctreeBuilding());
-	const int nBatchesLeft = (std::max(nNodes - nPerCall, 0) + nPerCall - 1) / nPerCall;
-	EXPECT_EQ(nCallsInLastState, 1 + nBatchesLeft) << "the volumes' call, then one a batch";
+	const int nBatches = (nNodes - 1 + nPerCall - 1) / nPerCall;
+	EXPECT_EQ(nCallsInLastState, 1 + nBatches) << "the volumes' call, then one a batch";
 	int nMismatches = 0;
 	EXPECT_EQ(CompareOctrees(pWorld->pOctreeRoot, reference.pOctreeRoot, nMismatches), nNodes);
 	EXPECT_EQ(nMismatches, 0);
@@ -285,7 +284,7 @@ TEST_P(WorldOctreeBatches, TheLastStateMakesTheOctreeABatchACallIntoTheWholeTree
 INSTANTIATE_TEST_SUITE_P(Table, WorldOctreeBatches, ::testing::Values(
 	OctreeBatchCase{"ANodeACall", 1},
 	OctreeBatchCase{"UnevenBatches", 700},
-	OctreeBatchCase{"TheWholeTreeAtTheStart", 1 << 20}),
+	OctreeBatchCase{"TheWholeTreeInOneCall", 1 << 20}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
 // The floor park with a sorted mesh over a block of many vertices (technique-1 sorted vertices:
