@@ -8,7 +8,10 @@
 // universal signage picture with its alpha picture, each timed.
 //
 // Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
-// and 2 included (each row says whether it met that). The software PVRTC decoder is what state 3
+// and 2 and the record's making with its octree file (octree_start_ms) included (each row says
+// whether it met that). The park-0 and large-park rows run twice: as the game loads, and with each
+// resuming state's work in one call (argument 1), for comparison. The driver's one-off compiler set-up is timed
+// apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
 #include "bench/BenchSupport.h"
@@ -27,6 +30,7 @@
 #include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
 
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 #include <lodepng.h>
 
@@ -226,30 +230,82 @@ bool PrepareLargePark(const Folders& folders)
 	return true;
 }
 
+// The park record as the game makes it: the octree file read and its root made, the other nodes
+// left to the load's last state.
 World* MakeWorld(int nParkIndex)
 {
 	World* pWorld = new World(nParkIndex);
 	File file;
 	if (file.Load(g_pWorldInfo[nParkIndex].szOctreeFile, File::eModeRead, pWorld->eFileLocation))
-		pWorld->ReadOctreeFile(file);
+		pWorld->StartOctreeFile(file);
 	file.Close();
 	return pWorld;
 }
 
+// The driver sets its shader compiler up on the first compile of a process (0.1-0.5 s in a
+// software driver, whatever the shader). The game pays that in its initialisation, compiling its
+// interface shaders before the first frame, so no park load meets it there: here a throwaway
+// shader takes it, timed on its own, and state 1 times the park's own programs. Milliseconds, 0
+// once the process has compiled.
+double CompilerSetUpMs()
+{
+	static bool s_bDone = false;
+	if (s_bDone)
+		return 0.0;
+	s_bDone = true;
+	const auto start = std::chrono::steady_clock::now();
+	const GLuint nShader = glCreateShader(GL_VERTEX_SHADER);
+	const char* szSource = "attribute vec4 a_v4Position;\nvoid main() { gl_Position = a_v4Position; }\n";
+	glShaderSource(nShader, 1, &szSource, nullptr);
+	glCompileShader(nShader);
+	glDeleteShader(nShader);
+	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The shares the resuming states take a call, as the game sets them, or (bWhole) each state's
+// work in one call: the reference that shows what the shares buy. Restored when it goes.
+struct CallShares
+{
+	explicit CallShares(bool bWhole)
+	{
+		if (!bWhole)
+			return;
+		World::s_nOctreeNodesPerCall = 1 << 30;
+		World::s_nVertexBytesPerCall = 1 << 30;
+		World::s_nCollisionPolygonsPerCall = 1 << 30;
+	}
+	~CallShares()
+	{
+		World::s_nOctreeNodesPerCall = nOctreeNodes;
+		World::s_nVertexBytesPerCall = nVertexBytes;
+		World::s_nCollisionPolygonsPerCall = nPolygons;
+	}
+	const int nOctreeNodes = World::s_nOctreeNodesPerCall;
+	const int nVertexBytes = World::s_nVertexBytesPerCall;
+	const int nPolygons = World::s_nCollisionPolygonsPerCall;
+};
+
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds.
-void LoadPark(benchmark::State& state, int nParkIndex)
+void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 {
 	if (!BenchSupport_GLContext(state))
 		return;
+	const CallShares shares(bWhole);
+	state.counters["compiler_set_up_ms"] = CompilerSetUpMs();
 	double pfLongest[10] = {};
+	int pnCalls[10] = {};
+	double fOctreeStart = 0.0;
 	double fTotal = 0.0;
 	int nCalls = 0;
 	for (auto _ : state)
 	{
 		VL::Physics* pPhysics = new VL::Physics();
 		pPhysics->SetupSimulation();
-		World* pWorld = MakeWorld(nParkIndex);
+		// The game makes the record in the frame that starts the park change.
 		const auto start = std::chrono::steady_clock::now();
+		World* pWorld = MakeWorld(nParkIndex);
+		fOctreeStart = std::max(fOctreeStart,
+			std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
 		for (;;)
 		{
 			const int nState = pWorld->nLoadState;
@@ -257,6 +313,7 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 			const int nResult = pWorld->KeepLoading();
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
+			++pnCalls[nState];
 			++nCalls;
 			if (nResult != 0)
 				break;
@@ -272,10 +329,13 @@ void LoadPark(benchmark::State& state, int nParkIndex)
 		pPhysics->Finalise();
 		delete pPhysics;
 	}
-	double fLongest = 0.0;
+	double fLongest = fOctreeStart;
+	state.counters["octree_start_ms"] = fOctreeStart;
 	for (int s = 0; s < 9; ++s)
 	{
 		state.counters["state" + std::to_string(s) + "_ms"] = pfLongest[s];
+		// The states that resume take several calls on a large park.
+		state.counters["state" + std::to_string(s) + "_calls"] = double(pnCalls[s]) / double(state.iterations());
 		fLongest = std::max(fLongest, pfLongest[s]);
 	}
 	state.counters["total_ms"] = fTotal;
@@ -296,9 +356,10 @@ static void BM_LoadPark0(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/skatepark.bin is missing");
 		return;
 	}
-	LoadPark(state, 0);
+	LoadPark(state, 0, state.range(0) != 0);
+	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
 }
-BENCHMARK(BM_LoadPark0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPark0)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Park 0's signage step: the mesh file into a fresh record, then the picture pair.
 static void BM_LoadPark0Signage(benchmark::State& state)
@@ -389,9 +450,10 @@ static void BM_LoadLargePark(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/shaders is missing");
 		return;
 	}
-	LoadPark(state, 3);
+	LoadPark(state, 3, state.range(0) != 0);
+	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
 }
-BENCHMARK(BM_LoadLargePark)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadLargePark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The three queries the board asks of park 0 several times a step.
 struct LoadedPark0

@@ -18,6 +18,7 @@
 #include "engine/Physics.h"
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
+#include "media/Shader.h"
 #include "platform/GLCapabilities.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
@@ -26,6 +27,9 @@
 
 World* g_pWorld = nullptr;
 int World::s_nPerformanceClass = 4;
+int World::s_nOctreeNodesPerCall = 32768;
+int World::s_nVertexBytesPerCall = 1 << 20;
+int World::s_nCollisionPolygonsPerCall = 25000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -135,6 +139,15 @@ World::World(int nIndex) : nParkIndex(nIndex)
 
 World::~World()
 {
+	delete pPendingPartner;
+	pPendingPartner = nullptr;
+	delete[] pPendingVertexBlock;
+	pPendingVertexBlock = nullptr;
+	if (nPendingVertexBuffer != 0xFFFFFFFF)
+		glDeleteBuffers(1, &nPendingVertexBuffer);
+	delete[] pCollisionVertices;
+	pCollisionVertices = nullptr;
+
 	nGrindEdgeCount = 0;
 	delete pGrindEdgeTree;
 	pGrindEdgeTree = nullptr;
@@ -280,19 +293,13 @@ int World::LoadStep()
 		return 0;
 	case 1:
 	case 2:
-		if (!bNoTextures)
-		{
-			// State 1 builds the opaque variants, state 2 the decal and transparent ones.
-			const int nFirstKind = nLoadState == 1 ? 0 : 1;
-			const int nLastKind = nLoadState == 1 ? 0 : 2;
-			for (int nKind = nFirstKind; nKind <= nLastKind; ++nKind)
-				for (int nRewind = 0; nRewind < 2; ++nRewind)
-					for (int nDetail = 0; nDetail < 3; ++nDetail)
-						pShaderVariants[nKind * 6 + nRewind * 3 + nDetail] = LoadShader(nKind, nRewind, nDetail);
-		}
+		if (!bNoTextures && !LoadShaderVariants())
+			return 0;
 		++nLoadState;
 		return 0;
 	case 3:
+		if (pPendingPartner)
+			return LoadPendingPartner() ? 0 : 1;
 		if (nTextureCursor >= nTextureCount)
 		{
 			nLoadState = 4;
@@ -308,29 +315,64 @@ int World::LoadStep()
 		nLoadState = 5;
 		return 0;
 	case 5:
-		if (!LoadRenderData())
+	{
+		bool bDone = false;
+		if (!LoadRenderData(bDone))
 			return 1;
-		nLoadState = 6;
+		nLoadState = bDone ? 6 : 5;
 		return 0;
+	}
 	case 6:
-		if (!LoadCollision())
+	{
+		bool bDone = false;
+		if (!LoadCollision(bDone))
 			return 1;
-		nLoadState = 7;
+		nLoadState = bDone ? 7 : 6;
 		return 0;
+	}
 	case 7:
 		if (!LoadGrindEdges())
 			return 1;
 		nLoadState = 8;
 		return 0;
 	case 8:
-		if (!LoadVolumes())
-			return 1;
-		CloseParkFile();
+		// The volumes close the park file; the octree's remaining nodes then take a call per batch.
+		if (pParkFile)
+		{
+			if (!LoadVolumes())
+				return 1;
+			CloseParkFile();
+		}
+		else if (!BuildOctreeNodes(s_nOctreeNodesPerCall > 0 ? s_nOctreeNodesPerCall : 1))
+		{
+			return 0;
+		}
+		if (IsOctreeBuilding())
+			return 0;
 		nLoadState = k_nLoadStateLoaded;
 		return 1;
 	default:
 		return 1;
 	}
+}
+
+bool World::LoadShaderVariants()
+{
+	// State 1 builds the opaque variants (slots 0 to 5), state 2 the decal and transparent ones (6 to
+	// 17), so the cursor runs on from one state into the next. A program the driver has to compile
+	// costs tens of milliseconds in a software driver, so a call builds at most one new program;
+	// variants the cache already holds come at no cost, which keeps a later park's states at one call
+	// each.
+	const int nEnd = nLoadState == 1 ? 6 : k_nNumShaderVariants;
+	while (nShaderCursor < nEnd)
+	{
+		const int nSlot = nShaderCursor++;
+		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+		pShaderVariants[nSlot] = LoadShader(nSlot / 6, nSlot / 3 % 2, nSlot % 3);
+		if (Shader_GetCacheCounts().nPrograms != nProgramsBefore && nShaderCursor < nEnd)
+			return false;
+	}
+	return true;
 }
 
 bool World::LoadHeader()
@@ -507,7 +549,9 @@ bool World::LoadNextTexture()
 
 	bool bOk = true;
 	Texture& texture = pTextures[i];
-	switch (choice.eKind)
+	// An ordinary texture may hand its choice over to the partner step, which deletes it.
+	const WorldTextureChoice::Kind eKind = choice.eKind;
+	switch (eKind)
 	{
 	case WorldTextureChoice::eSkip:
 		break;
@@ -561,29 +605,45 @@ bool World::LoadNextTexture()
 		pnTextureAlphaFlags[i] = 0;
 		PathOverRideWithLocation = eFileLocation;
 		texture.Load(choice.szFile, choice.properties);
-		if (pPartnerTextures && choice.szPartnerFile[0])
-		{
-			Texture::Properties partner = choice.properties;
-			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
-				partner.nLargestLevelWidth = texture.nWidth / 2;
-			pPartnerTextures[i].Load(choice.szPartnerFile, partner);
-		}
 		if (texture.nId == Texture::k_nNoTexture)
 		{
 			nErrorCode = k_nErrorTexture;
 			bOk = false;
 		}
-		else if (pPartnerTextures && choice.szPartnerFile[0] && pPartnerTextures[i].nId == Texture::k_nNoTexture)
+		else if (pPartnerTextures && choice.szPartnerFile[0])
 		{
-			nErrorCode = k_nErrorPartnerTexture;
-			bOk = false;
+			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
+				choice.properties.nLargestLevelWidth = texture.nWidth / 2;
+			// A large picture and its partner are two long decodes: the partner waits for the next
+			// call. Small pairs stay in one call.
+			pPendingPartner = pChoice;
+			nPendingPartnerIndex = i;
+			pChoice = nullptr;
+			if (int64_t(texture.nWidth) * texture.nHeight <= k_nTexelsPerTextureCall)
+				bOk = LoadPendingPartner();
 		}
 		break;
 	}
-	if (choice.eKind != WorldTextureChoice::eSkip && choice.eKind != WorldTextureChoice::eDefaultSignage)
+	if (eKind != WorldTextureChoice::eSkip && eKind != WorldTextureChoice::eDefaultSignage)
 		PathOverRideWithLocation = 0;
 	delete pChoice;
 	return bOk;
+}
+
+bool World::LoadPendingPartner()
+{
+	WorldTextureChoice* pChoice = pPendingPartner;
+	const int i = nPendingPartnerIndex;
+	pPendingPartner = nullptr;
+	nPendingPartnerIndex = -1;
+	PathOverRideWithLocation = eFileLocation;
+	pPartnerTextures[i].Load(pChoice->szPartnerFile, pChoice->properties);
+	PathOverRideWithLocation = 0;
+	delete pChoice;
+	if (pPartnerTextures[i].nId != Texture::k_nNoTexture)
+		return true;
+	nErrorCode = k_nErrorPartnerTexture;
+	return false;
 }
 
 bool World::LoadMaterial(Material& material)
@@ -738,10 +798,13 @@ bool World::LoadMaterialsAndMeshes()
 	return true;
 }
 
-bool World::LoadRenderData()
+bool World::LoadRenderData(bool& bDone)
 {
 	File& file = *pParkFile;
 	const float fScale = Scale();
+	bDone = false;
+	if (pPendingVertexBlock)
+		return LoadVertexBlockPart(bDone);
 	uint8_t* pBlock = nullptr;
 	int32_t nSize;
 	if (nVersion >= k_nParkVersionMaterials)
@@ -749,8 +812,11 @@ bool World::LoadRenderData()
 		nSize = file.ReadS32();
 		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
 			return false;
-		pBlock = new uint8_t[size_t(nSize)];
-		file.Read(pBlock, nSize);
+		// A large park's block is megabytes: it is read a share a call and used once whole.
+		pPendingVertexBlock = new uint8_t[size_t(nSize)];
+		nPendingVertexBlockSize = nSize;
+		nPendingVertexBlockRead = 0;
+		return LoadVertexBlockPart(bDone);
 	}
 	else
 	{
@@ -774,7 +840,49 @@ bool World::LoadRenderData()
 			memcpy(pBlock + size_t(i) * k_nParkOldVertexSize, pfVertex, sizeof(pfVertex));
 		}
 	}
+	bDone = true;
+	return LoadMeshBuffers(pBlock, nSize);
+}
 
+bool World::LoadVertexBlockPart(bool& bDone)
+{
+	const int nLeft = nPendingVertexBlockSize - nPendingVertexBlockRead;
+	if (nLeft > 0)
+	{
+		File& file = *pParkFile;
+		const bool bFirstPart = nPendingVertexBlockRead == 0;
+		const int nPerCall = s_nVertexBytesPerCall > 0 ? s_nVertexBytesPerCall : 1;
+		const int nPart = nLeft < nPerCall ? nLeft : nPerCall;
+		file.Read(pPendingVertexBlock + nPendingVertexBlockRead, nPart);
+		if (file.HasFailed())
+			return false;
+		// Each part goes to GL as it is read: one upload of the whole block would take a call of its own.
+		if (nLeft > nPerCall || !bFirstPart)
+		{
+			if (bFirstPart)
+			{
+				glGenBuffers(1, &nPendingVertexBuffer);
+				glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
+				glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
+			}
+			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
+			glBufferSubData(GL_ARRAY_BUFFER, nPendingVertexBlockRead, nPart, pPendingVertexBlock + nPendingVertexBlockRead);
+			glBindBuffer(GL_ARRAY_BUFFER, 0);
+		}
+		nPendingVertexBlockRead += nPart;
+		// A block read in parts leaves the meshes to a call of their own: their upload copies all of it.
+		if (nPendingVertexBlockRead < nPendingVertexBlockSize || !bFirstPart)
+			return true;
+	}
+	uint8_t* pBlock = pPendingVertexBlock;
+	pPendingVertexBlock = nullptr;
+	bDone = true;
+	return LoadMeshBuffers(pBlock, nPendingVertexBlockSize);
+}
+
+bool World::LoadMeshBuffers(uint8_t* pBlock, int nSize)
+{
+	File& file = *pParkFile;
 	// Every index must name a whole vertex inside the block, and a sorted mesh's triangles must be
 	// countable by its 16-bit order.
 	bool bOk = !file.HasFailed();
@@ -791,17 +899,28 @@ bool World::LoadRenderData()
 		if (bSorted && mesh.nIndexCount / 3 > 65535)
 			bOk = false;
 	}
+	const uint32_t nUploaded = nPendingVertexBuffer;
+	nPendingVertexBuffer = 0xFFFFFFFF;
 	if (!bOk || file.HasFailed())
 	{
+		if (nUploaded != 0xFFFFFFFF)
+			glDeleteBuffers(1, &nUploaded);
 		delete[] pBlock;
 		return false;
 	}
 
 	nVertexBlockSize = nSize;
-	glGenBuffers(1, &nVertexBuffer);
-	glBindBuffer(GL_ARRAY_BUFFER, nVertexBuffer);
-	glBufferData(GL_ARRAY_BUFFER, nSize, pBlock, GL_STATIC_DRAW);
-	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	if (nUploaded != 0xFFFFFFFF)
+	{
+		nVertexBuffer = nUploaded;
+	}
+	else
+	{
+		glGenBuffers(1, &nVertexBuffer);
+		glBindBuffer(GL_ARRAY_BUFFER, nVertexBuffer);
+		glBufferData(GL_ARRAY_BUFFER, nSize, pBlock, GL_STATIC_DRAW);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
 
 	for (int m = 0; m < nMeshCount; ++m)
 	{
@@ -852,32 +971,72 @@ bool World::LoadRenderData()
 	return true;
 }
 
-bool World::LoadCollision()
+bool World::LoadCollision(bool& bDone)
 {
 	File& file = *pParkFile;
-	if (!CheckChunckHeader(file, k_szParkTagCollision))
-		return false;
-	const int32_t nVertices = file.ReadS32();
-	const int32_t nPolygons = file.ReadS32();
-	const int32_t nIndices = file.ReadS32();
-	if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
-		nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
-		return false;
-
-	pCollisionObject = new VL::StaticObject();
-	pCollisionMesh = new VL::CollisionObjectAABBMesh();
-	if (!pCollisionMesh->Initialise(nVertices, nPolygons, nIndices))
-		return false;
-	VL::Vec3* pVertices = new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)];
-	for (int i = 0; i < nVertices; ++i)
+	bDone = false;
+	if (!pCollisionMesh)
 	{
-		pVertices[i] = ReadVec3(file, Scale());
-		pCollisionMesh->AddVertex(pVertices[i]);
+		if (!CheckChunckHeader(file, k_szParkTagCollision))
+			return false;
+		const int32_t nVertices = file.ReadS32();
+		const int32_t nPolygons = file.ReadS32();
+		const int32_t nIndices = file.ReadS32();
+		if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
+			nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
+			return false;
+
+		pCollisionObject = new VL::StaticObject();
+		pCollisionMesh = new VL::CollisionObjectAABBMesh();
+		if (!pCollisionMesh->Initialise(nVertices, nPolygons, nIndices))
+			return false;
+		pCollisionVertices = new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)];
+		for (int i = 0; i < nVertices; ++i)
+		{
+			pCollisionVertices[i] = ReadVec3(file, Scale());
+			pCollisionMesh->AddVertex(pCollisionVertices[i]);
+		}
+		if (file.HasFailed())
+			return false;
+		nCollisionVertexCount = nVertices;
+		nCollisionPolygonCount = nPolygons;
+		nCollisionPolygonCursor = 0;
 	}
 
+	// A large park's polygons take a share a call, and its tree, built from all of them, a call of
+	// its own.
+	if (nCollisionPolygonCursor < nCollisionPolygonCount)
+	{
+		const bool bFirstPart = nCollisionPolygonCursor == 0;
+		const int nPerCall = s_nCollisionPolygonsPerCall > 0 ? s_nCollisionPolygonsPerCall : 1;
+		const int nLeft = nCollisionPolygonCount - nCollisionPolygonCursor;
+		if (!LoadCollisionPolygons(nCollisionPolygonCursor + (nLeft < nPerCall ? nLeft : nPerCall)))
+			return false;
+		if (nCollisionPolygonCursor < nCollisionPolygonCount || !bFirstPart)
+			return true;
+	}
+	delete[] pCollisionVertices;
+	pCollisionVertices = nullptr;
+	pCollisionMesh->BuildTree();
+
+	VL::DynamicObject* pBody = new VL::DynamicObject();
+	pBody->Initialise(pCollisionMesh);
+	pCollisionObject->SetDynamicObject(pBody);
+	pBody->Release();
+	if (VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->AddStaticObject(pCollisionObject);
+	bDone = true;
+	return true;
+}
+
+bool World::LoadCollisionPolygons(int nEnd)
+{
+	File& file = *pParkFile;
+	const VL::Vec3* pVertices = pCollisionVertices;
+	const int nVertices = nCollisionVertexCount;
 	bool bOk = !file.HasFailed();
 	int32_t pnIndices[256];
-	for (int k = 0; k < nPolygons && bOk; ++k)
+	for (int k = nCollisionPolygonCursor; k < nEnd && bOk; ++k)
 	{
 		const int n = file.ReadU8();
 		const uint32_t nAttribute = file.ReadU32();
@@ -920,18 +1079,8 @@ bool World::LoadCollision()
 			nStart += nCount - 1;
 		}
 	}
-	delete[] pVertices;
-	if (!bOk)
-		return false;
-	pCollisionMesh->BuildTree();
-
-	VL::DynamicObject* pBody = new VL::DynamicObject();
-	pBody->Initialise(pCollisionMesh);
-	pCollisionObject->SetDynamicObject(pBody);
-	pBody->Release();
-	if (VL::Physics::s_pPhysics)
-		VL::Physics::s_pPhysics->AddStaticObject(pCollisionObject);
-	return true;
+	nCollisionPolygonCursor = nEnd;
+	return bOk;
 }
 
 bool World::LoadGrindEdges()
@@ -1090,7 +1239,36 @@ void ReleaseOctreePages(void* pMapping, size_t nBytes)
 
 }
 
+// A tree being made: the file's bytes and the walk's place in them, so that the next call goes on
+// where the last one stopped, in the file's pre-order.
+struct World::OctreeBuild
+{
+	struct Level
+	{
+		OctreeNode* pNode;
+		uint32_t nDepth;
+		uint8_t nMask;
+		int nNextChild;
+	};
+
+	std::unique_ptr<uint8_t[]> pBytes;
+	const uint8_t* pLights = nullptr;
+	int nNodes = 0;
+	int nNext = 0;        // nodes made
+	int nMaskBytes = 0;   // masks read
+	int nLevels = 0;
+	Level pLevels[k_nOctreeMaxDepth + 1] = {};
+};
+
 bool World::ReadOctreeFile(File& file)
+{
+	if (!StartOctreeFile(file))
+		return false;
+	BuildOctreeNodes(pOctreeBuild ? pOctreeBuild->nNodes : 0);
+	return true;
+}
+
+bool World::StartOctreeFile(File& file)
 {
 	ReleaseOctree();
 	const int nSize = file.GetSize();
@@ -1106,8 +1284,9 @@ bool World::ReadOctreeFile(File& file)
 	// The node bytes in one read, and the nodes in one array: a park's octree has tens of thousands
 	// of nodes, and a read and an allocation each made the load miss its frame.
 	const int nBytes = int(nSize - nPosition);
-	std::unique_ptr<uint8_t[]> pBytes(new uint8_t[nBytes > 0 ? nBytes : 1]);
-	file.Read(pBytes.get(), nBytes);
+	std::unique_ptr<OctreeBuild> pBuild(new OctreeBuild());
+	pBuild->pBytes.reset(new uint8_t[nBytes > 0 ? nBytes : 1]);
+	file.Read(pBuild->pBytes.get(), nBytes);
 	if (file.HasFailed())
 		return false;
 
@@ -1115,15 +1294,20 @@ bool World::ReadOctreeFile(File& file)
 	nOctreeNodeBudget = nBytes;
 	int nMaskBytes = 0;
 	int nNodes = 0;
-	if (!CountOctreeNodes(pBytes.get(), nDepth, nMaskBytes, nNodes))
+	if (!CountOctreeNodes(pBuild->pBytes.get(), nDepth, nMaskBytes, nNodes))
 		return false;
 	pOctreeNodes = MapOctreeNodes(size_t(nNodes), pOctreeMapping, nOctreeMappingBytes);
 	if (pOctreeNodes == nullptr)
 		pOctreeNodes = static_cast<OctreeNode*>(::operator new[](sizeof(OctreeNode) * size_t(nNodes)));
-	int nNext = 0;
-	int nMask = 0;
 	// Masks first, in the order of the nodes; then every node's light in the same order.
-	BuildOctreeNodes(pBytes.get(), pBytes.get() + nMaskBytes, nDepth, nMask, nNext);
+	pBuild->pLights = pBuild->pBytes.get() + nMaskBytes;
+	pBuild->nNodes = nNodes;
+	OctreeNode* pRoot = new (&pOctreeNodes[0]) OctreeNode();
+	pRoot->nLight = pBuild->pLights[0];
+	pBuild->nNext = 1;
+	if (nDepth > 0)
+		pBuild->pLevels[pBuild->nLevels++] = {pRoot, nDepth, pBuild->pBytes[pBuild->nMaskBytes++], 0};
+	pOctreeBuild = pBuild.release();
 	pOctreeRoot = pOctreeNodes;
 	nOctreeDepth = nDepth;
 	v3OctreeMin = v3Min;
@@ -1149,26 +1333,48 @@ bool World::CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskB
 	return true;
 }
 
-World::OctreeNode* World::BuildOctreeNodes(
-	const uint8_t* pBytes, const uint8_t* pLights, uint32_t nDepth, int& nMaskBytes, int& nNext)
+bool World::BuildOctreeNodes(int nNodes)
 {
-	// Each node is written once, whole, where it lies: the array is fresh memory.
-	OctreeNode* pNode = new (&pOctreeNodes[nNext]) OctreeNode();
-	pNode->nLight = pLights[nNext];
-	++nNext;
-	if (nDepth == 0)
-		return pNode;
-	const uint8_t nMask = pBytes[nMaskBytes++];
-	for (int k = 0; k < 8; ++k)
+	OctreeBuild* pBuild = pOctreeBuild;
+	if (!pBuild)
+		return true;
+	// A node is linked to its parent as it is made, so a tree cut short anywhere is a smaller
+	// whole tree; each is written once, whole, where it lies: the array is fresh memory.
+	// Finished levels are left before the budget is looked at, so the call that makes the last node
+	// also ends the tree.
+	for (int nMade = 0; pBuild->nLevels > 0;)
 	{
-		if (nMask & (1 << k))
-			pNode->pChildren[k] = BuildOctreeNodes(pBytes, pLights, nDepth - 1, nMaskBytes, nNext);
+		OctreeBuild::Level& level = pBuild->pLevels[pBuild->nLevels - 1];
+		int k = level.nNextChild;
+		while (k < 8 && !(level.nMask & (1 << k)))
+			++k;
+		if (k == 8)
+		{
+			--pBuild->nLevels;
+			continue;
+		}
+		if (nMade >= nNodes)
+			break;
+		level.nNextChild = k + 1;
+		OctreeNode* pChild = new (&pOctreeNodes[pBuild->nNext]) OctreeNode();
+		pChild->nLight = pBuild->pLights[pBuild->nNext];
+		++pBuild->nNext;
+		++nMade;
+		level.pNode->pChildren[k] = pChild;
+		if (level.nDepth > 1)
+			pBuild->pLevels[pBuild->nLevels++] = {pChild, level.nDepth - 1, pBuild->pBytes[pBuild->nMaskBytes++], 0};
 	}
-	return pNode;
+	if (pBuild->nLevels > 0)
+		return false;
+	delete pOctreeBuild;
+	pOctreeBuild = nullptr;
+	return true;
 }
 
 void World::ReleaseOctree()
 {
+	delete pOctreeBuild;
+	pOctreeBuild = nullptr;
 	// A tree read from a file lives in one array (in its own pages, or from the heap when none
 	// could be mapped); one put together node by node is deleted so.
 	if (pOctreeMapping)

@@ -106,6 +106,8 @@ public:
 	};
 
 	static constexpr int k_nNumShaderVariants = 18;
+	// Texels of a main picture's largest loaded level up to which its partner loads in the same call.
+	static constexpr int k_nTexelsPerTextureCall = 512 * 512;
 	static constexpr int k_nLoadStateLoaded = 9;
 	static constexpr int k_nErrorAlphaTexture = 3;
 	static constexpr int k_nErrorTexture = 4;
@@ -149,14 +151,17 @@ public:
 	// Reads a whole radiance octree file (header and both passes) from an open file into the record;
 	// false, with no octree kept, when the file is damaged.
 	bool ReadOctreeFile(File& file);
-	// The two walks over the node bytes' masks: the first counts the nodes and mask bytes, false
-	// when the masks ask for more nodes than the file has bytes for; the second makes the nodes of
-	// pOctreeNodes in the same order, each with its light (the byte at pLights[its index]) and its
-	// children. Then the teardown of a tree, one of the file's or one put together node by node
-	// with new.
+	// The same read as a park load does it: the file is read and checked whole, but only the root is
+	// made; each KeepLoading of the last state after the volumes makes s_nOctreeNodesPerCall more
+	// until the tree is whole, and the park counts as loaded only then.
+	bool StartOctreeFile(File& file);
+	// Makes up to nNodes more nodes of a tree StartOctreeFile began; true once none is left.
+	bool BuildOctreeNodes(int nNodes);
+	bool IsOctreeBuilding() const { return pOctreeBuild != nullptr; }
+	// Counts the nodes and mask bytes of the file's masks in pre-order; false when the masks ask for
+	// more nodes than the file has bytes for. Then the teardown of a tree, one of the file's or one
+	// put together node by node with new.
 	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
-	OctreeNode* BuildOctreeNodes(
-		const uint8_t* pBytes, const uint8_t* pLights, uint32_t nDepth, int& nMaskBytes, int& nNext);
 	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
 
@@ -170,6 +175,13 @@ public:
 
 	// The device's performance class (1 to 4), copied from the game before a record is made.
 	static int s_nPerformanceClass;
+	// Octree nodes made per load call: a park's tree is megabytes of fresh pages, whose first writes
+	// cost more than a frame when made all at once.
+	static int s_nOctreeNodesPerCall;
+	// A large park's vertex block is read this many bytes a call, and its collision polygons this
+	// many a call; each is then used whole in a call of its own.
+	static int s_nVertexBytesPerCall;
+	static int s_nCollisionPolygonsPerCall;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -183,6 +195,7 @@ public:
 	File* pParkFile = nullptr;
 	File::FileLocation eFileLocation = File::eLocationSupport;
 	int nTextureCursor = 0;
+	int nShaderCursor = 0;                      // the next variant slot of states 1 and 2
 	uint8_t* pnTextureAlphaFlags = nullptr;     // states 0 to 4 only
 	uint8_t* pnTextureSignageFlags = nullptr;   // states 0 to 4 only
 	int nVertexCount = 0;
@@ -234,11 +247,19 @@ public:
 private:
 	int LoadStep();
 	bool LoadHeader();
+	// The next shader variants of states 1 and 2; true once the state's last slot is done.
+	bool LoadShaderVariants();
 	bool LoadNextTexture();
+	// The partner picture LoadNextTexture left for a call of its own; false on failure.
+	bool LoadPendingPartner();
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
-	bool LoadRenderData();
-	bool LoadCollision();
+	// States 5 and 6: bDone once the state's last call is made; false on failure.
+	bool LoadRenderData(bool& bDone);
+	bool LoadVertexBlockPart(bool& bDone);
+	bool LoadMeshBuffers(uint8_t* pBlock, int nSize);
+	bool LoadCollision(bool& bDone);
+	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();
 	void CloseParkFile();
@@ -250,8 +271,21 @@ private:
 
 	bool bCopingEdgeFound = false;
 	bool bStopped = false;                  // a step failed: the load never goes on
+	// State 3: a partner picture whose main picture took the call, loaded by the next call.
+	WorldTextureChoice* pPendingPartner = nullptr;
+	int nPendingPartnerIndex = -1;
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
+	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read
+	int nPendingVertexBlockSize = 0;
+	int nPendingVertexBlockRead = 0;
+	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
+	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
+	int nCollisionVertexCount = 0;
+	int nCollisionPolygonCount = 0;
+	int nCollisionPolygonCursor = 0;
+	struct OctreeBuild;
+	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };
 
 extern World* g_pWorld;

@@ -73,6 +73,7 @@ struct StartUpStates
 {
 	int32_t s_nInitialiseUpdateState = 1;   // the state the next call runs
 	int32_t s_nSoundsInitialiseState = 0;   // the samples' next batch; 4 once all are loaded
+	int32_t nStepInState = 0;               // the next call of a state that takes several
 	bool bDeckImageLoadStarted = false;     // the deck picture is on its way from the photo library
 	bool bGripImageLoadStarted = false;
 	bool bFirstParkFailed = false;          // the first park itself cannot load: start-up stops

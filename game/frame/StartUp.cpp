@@ -140,16 +140,30 @@ bool StartUp_Hud()
 bool StartUp_TouchesAndCamera()
 {
 	Game& game = g_game;
-	for (TouchPanelEntry& entry : g_touchPanel.entries)
-		entry = TouchPanelEntry();
-	if (game.pTouchEffect == nullptr)
-		game.pTouchEffect = TouchEffect_Create();
-	if (game.pSceneTarget == nullptr)
+	// The touch effect's shaders, the scene target's framebuffers and the overlay's picture each
+	// take a good part of a frame in a software driver: a call each.
+	int32_t& nStep = g_startUpStates.nStepInState;
+	if (nStep == 0)
 	{
-		game.pSceneTarget = new SceneTarget;
-		game.pSceneTarget->Initialise(game.nFramebufferWidth, game.nFramebufferHeight, game.fRenderScale,
-			game.bHighEnd != 0);
+		for (TouchPanelEntry& entry : g_touchPanel.entries)
+			entry = TouchPanelEntry();
+		if (game.pTouchEffect == nullptr)
+			game.pTouchEffect = TouchEffect_Create();
+		nStep = 1;
+		return false;
 	}
+	if (nStep == 1)
+	{
+		if (game.pSceneTarget == nullptr)
+		{
+			game.pSceneTarget = new SceneTarget;
+			game.pSceneTarget->Initialise(game.nFramebufferWidth, game.nFramebufferHeight, game.fRenderScale,
+				game.bHighEnd != 0);
+		}
+		nStep = 2;
+		return false;
+	}
+	nStep = 0;
 	if (g_pCamera == nullptr)
 		g_pCamera = new Camera;
 	g_pCamera->nView = 0;

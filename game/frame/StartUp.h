@@ -28,7 +28,8 @@ bool StartUp_UiFont();
 bool StartUp_UiManager();
 // 5: the HUD.
 bool StartUp_Hud();
-// 6: the touch table, the touch effect, the scene target, the camera.
+// 6: the touch table and the touch effect; the next call the scene target; the third the camera and
+// the park overlay.
 bool StartUp_TouchesAndCamera();
 // 7: the built-in board with the wear of the board slot in use.
 bool StartUp_Board();

@@ -114,7 +114,7 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 	File octreeFile;
 	if (octreeFile.Load(row.szOctreeFile, File::eModeRead, pWorld->eFileLocation))
 	{
-		pWorld->ReadOctreeFile(octreeFile);
+		pWorld->StartOctreeFile(octreeFile);
 		octreeFile.Close();
 	}
 	pWorld->nLoadState = 0;

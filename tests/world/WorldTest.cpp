@@ -2,16 +2,23 @@
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ParkFixtures.h"
 #include "engine/Allocation.h"
+#include "engine/CollisionObjectAABBMesh.h"
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
+#include "media/Shader.h"
 #include "support/EngineTestFixture.h"
 #include "support/GLTest.h"
 #include "world/ParkFormat.h"
@@ -74,6 +81,392 @@ TEST_F(WorldLoad, TakesOneCallPerStateAndTextureAndLandsInTheWorld)
 		pWorld = nullptr;
 		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0);
 		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
+	}
+}
+
+// A load from an empty shader cache, then one from the cache it filled: the number of checks that
+// failed (each printed). Only for a process of its own: emptying the cache takes programs that
+// other tests of the process count on.
+int ColdThenWarmLoadFaults(const ParkFolders& park, int nTextures)
+{
+	int nFaults = 0;
+	auto check = [&nFaults](bool bOk, const std::string& sWhat) {
+		if (!bOk)
+		{
+			++nFaults;
+			std::fprintf(stderr, "failed: %s\n", sWhat.c_str());
+		}
+	};
+	Shader_ReleaseCache();
+	World* pWorld = park.MakeWorld(k_nPark);
+	int pnCallsInState[World::k_nLoadStateLoaded + 1] = {};
+	int nBuilt = 0;
+	for (int nCall = 0; nCall < 100; ++nCall)
+	{
+		const int nState = pWorld->nLoadState;
+		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+		const int nResult = pWorld->KeepLoading();
+		const int nNew = Shader_GetCacheCounts().nPrograms - nProgramsBefore;
+		check(nNew <= 1, "call " + std::to_string(nCall) + " in state " + std::to_string(nState) + " built " +
+			std::to_string(nNew) + " programs");
+		nBuilt += nNew;
+		++pnCallsInState[nState];
+		if (nResult != 0)
+			break;
+	}
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded");
+	check(nBuilt == 6, "6 programs built, the device's detail only: " + std::to_string(nBuilt));
+	check(pnCallsInState[1] == 2, "2 calls in state 1: " + std::to_string(pnCallsInState[1]));
+	check(pnCallsInState[2] == 4, "4 calls in state 2: " + std::to_string(pnCallsInState[2]));
+	GLuint pnColdPrograms[World::k_nNumShaderVariants] = {};
+	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
+	{
+		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
+		check(pVariant == nullptr || pVariant->bLinked, "slot " + std::to_string(i) + " linked");
+		pnColdPrograms[i] = pVariant ? pVariant->nProgram : 0;
+	}
+	check(ParkFixture_CountVariants(*pWorld) == 6, "6 variants");
+	delete pWorld;
+
+	pWorld = park.MakeWorld(k_nPark);
+	check(ParkFolders::LoadToEnd(*pWorld) == nTextures + 9, "a call per state from the full cache");
+	check(pWorld->nLoadState == World::k_nLoadStateLoaded, "loaded from the full cache");
+	for (int i = 0; i < World::k_nNumShaderVariants; ++i)
+	{
+		const ShaderWorld* pVariant = pWorld->pShaderVariants[i];
+		check((pVariant ? pVariant->nProgram : 0u) == pnColdPrograms[i], "slot " + std::to_string(i) + " the same program");
+	}
+	delete pWorld;
+	return nFaults;
+}
+
+// A program the driver has to compile costs tens of milliseconds in a software driver: from an empty
+// shader cache a call builds at most one, so states 1 and 2 take a call per program, and the load
+// ends with the programs a load from the full cache finds in one call per state.
+TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
+{
+	const std::vector<std::string> names = {"wall0_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	// The build's shaders in the private bundle, for the cache to be built from afresh.
+	std::error_code error;
+	std::filesystem::create_directories(park.folders.sBundle + "/res", error);
+	std::filesystem::copy(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders", park.folders.sBundle + "/res/shaders",
+		std::filesystem::copy_options::recursive, error);
+	ASSERT_FALSE(error) << error.message();
+
+	// A process of its own (the test program run again for this test alone), ended without its
+	// exit handlers: the loads leave the cache to the process's end.
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::_Exit(ColdThenWarmLoadFaults(park, int(names.size()))), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, sStyle);
+}
+
+// A tree of nDepth levels below the root: the first two levels have every child, the rest a
+// varying mask, each node a light of its own.
+OctreeData VaryingOctree(uint32_t nDepth)
+{
+	OctreeData octree;
+	octree.nDepth = nDepth;
+	octree.v3Min = VL::Vec3(-40.0f, -40.0f, -40.0f);
+	octree.v3Max = VL::Vec3(40.0f, 40.0f, 40.0f);
+	uint32_t nSeed = 7;
+	std::function<int32_t(uint32_t)> add = [&](uint32_t nLevel) {
+		const int32_t nIndex = int32_t(octree.nodes.size());
+		octree.nodes.emplace_back();
+		octree.nodes.back().nLight = uint8_t(nIndex * 13 + 5);
+		if (nLevel == nDepth)
+			return nIndex;
+		nSeed = nSeed * 1103515245u + 12345u;
+		const uint8_t nMask = nLevel < 2 ? 0xFF : uint8_t(nSeed >> 16);
+		for (int k = 0; k < 8; ++k)
+			if (nMask & (1 << k))
+			{
+				const int32_t nChild = add(nLevel + 1);
+				octree.nodes[size_t(nIndex)].pnChildren[k] = nChild;
+			}
+		return nIndex;
+	};
+	add(0);
+	return octree;
+}
+
+// Nodes reachable from pNode; differences from the reference tree counted in nMismatches.
+int CompareOctrees(const World::OctreeNode* pNode, const World::OctreeNode* pReference, int& nMismatches)
+{
+	if (!pNode || !pReference)
+	{
+		nMismatches += pNode != pReference;
+		return pNode ? 1 : 0;
+	}
+	nMismatches += pNode->nLight != pReference->nLight;
+	int nNodes = 1;
+	for (int k = 0; k < 8; ++k)
+		nNodes += CompareOctrees(pNode->pChildren[k], pReference->pChildren[k], nMismatches);
+	return nNodes;
+}
+
+int CountTreeNodes(const World::OctreeNode* pNode)
+{
+	int nMismatches = 0;
+	return CompareOctrees(pNode, pNode, nMismatches);
+}
+
+struct OctreeBatchCase
+{
+	const char* szName;
+	int nPerCall;
+};
+
+class WorldOctreeBatches : public ParkLoadTest, public ::testing::WithParamInterface<OctreeBatchCase>
+{
+protected:
+	void TearDown() override
+	{
+		World::s_nOctreeNodesPerCall = nSavedPerCall;
+		ParkLoadTest::TearDown();
+	}
+	const int nSavedPerCall = World::s_nOctreeNodesPerCall;
+};
+
+// A park's octree is megabytes of nodes: the park change reads its file and makes the root, and the
+// last state makes a batch a call after the volumes. Every call stays within its batch, and the load
+// ends with the tree a whole read makes.
+TEST_P(WorldOctreeBatches, TheLastStateMakesTheOctreeABatchACallIntoTheWholeTree)
+{
+	const int nPerCall = GetParam().nPerCall;
+	const std::vector<std::string> names = {"wall0_D"};
+	const std::vector<uint8_t> octreeBytes = OctreeWriter_Write(VaryingOctree(4));
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, octreeBytes));
+	World reference(k_nPark);
+	File file;
+	ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, reference.eFileLocation));
+	ASSERT_TRUE(reference.ReadOctreeFile(file));
+	file.Close();
+	const int nNodes = CountTreeNodes(reference.pOctreeRoot);
+	ASSERT_GT(nNodes, 1000);
+	ASSERT_FALSE(reference.IsOctreeBuilding());
+
+	World::s_nOctreeNodesPerCall = nPerCall;
+	pWorld = new World(k_nPark);
+	ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, pWorld->eFileLocation));
+	ASSERT_TRUE(pWorld->StartOctreeFile(file));
+	file.Close();
+	ASSERT_NE(pWorld->pOctreeRoot, nullptr);
+	int nMade = CountTreeNodes(pWorld->pOctreeRoot);
+	EXPECT_EQ(nMade, 1) << "the root only";
+	int nCallsInLastState = 0;
+	int nResult = 0;
+	for (int nCall = 0; nCall < nNodes + 20 && nResult == 0; ++nCall)
+	{
+		const int nState = pWorld->nLoadState;
+		nResult = pWorld->KeepLoading();
+		const int nNow = CountTreeNodes(pWorld->pOctreeRoot);
+		EXPECT_LE(nNow - nMade, nState == 8 ? nPerCall : 0) << "call " << nCall << " in state " << nState;
+		nMade = nNow;
+		nCallsInLastState += nState == 8;
+	}
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_FALSE(pWorld->IsOctreeBuilding());
+	const int nBatches = (nNodes - 1 + nPerCall - 1) / nPerCall;
+	EXPECT_EQ(nCallsInLastState, 1 + nBatches) << "the volumes' call, then one a batch";
+	int nMismatches = 0;
+	EXPECT_EQ(CompareOctrees(pWorld->pOctreeRoot, reference.pOctreeRoot, nMismatches), nNodes);
+	EXPECT_EQ(nMismatches, 0);
+	EXPECT_EQ(pWorld->nOctreeDepth, reference.nOctreeDepth);
+	EXPECT_EQ(pWorld->GetOctreeRadianceAt(VL::Vec3(3.0f, -7.0f, 11.0f)), reference.GetOctreeRadianceAt(VL::Vec3(3.0f, -7.0f, 11.0f)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorldOctreeBatches, ::testing::Values(
+	OctreeBatchCase{"ANodeACall", 1},
+	OctreeBatchCase{"UnevenBatches", 700},
+	OctreeBatchCase{"TheWholeTreeInOneCall", 1 << 20}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
+// The floor park with a sorted mesh over a block of many vertices (technique-1 sorted vertices:
+// position, texture coordinates, normal, fade) and a grid of collision quads with one polygon too
+// long for the engine, which the load cuts into a fan.
+ParkFileData ManyPartsPark()
+{
+	ParkFileData data = ParkFixture_Floor({"ground", "Fence_Alpha"});
+	data.vertexBlock.clear();
+	const int nVertices = 300;
+	for (int i = 0; i < nVertices; ++i)
+	{
+		const float pfVertex[9] = {float(i % 17), float(i % 5) * 0.5f, float(i / 17), 0, 0, 0, 1, 0, float(i % 11) / 11.0f};
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pfVertex);
+		data.vertexBlock.insert(data.vertexBlock.end(), pBytes, pBytes + sizeof(pfVertex));
+	}
+	data.nVertexCount = nVertices;
+	data.meshes[0].indices = {0, 1, 2};
+	ParkMeshData sorted;
+	sorted.nFlags = k_nMeshFlagTriangleList;
+	for (uint16_t i = 0; i + 2 < nVertices; ++i)
+		sorted.indices.insert(sorted.indices.end(), {i, uint16_t(i + 1), uint16_t((i * 7 + 2) % nVertices)});
+	data.meshes.push_back(sorted);
+
+	const int nSide = 16;
+	data.collisionVertices.clear();
+	data.polygons.clear();
+	for (int z = 0; z <= nSide; ++z)
+		for (int x = 0; x <= nSide; ++x)
+			data.collisionVertices.push_back(VL::Vec3(float(x) * 2.0f, float((x * 3 + z) % 4) * 0.25f, float(z) * 2.0f));
+	for (int z = 0; z < nSide; ++z)
+		for (int x = 0; x < nSide; ++x)
+		{
+			const uint16_t i = uint16_t(z * (nSide + 1) + x);
+			data.polygons.push_back({uint32_t(x + z), {i, uint16_t(i + nSide + 1), uint16_t(i + nSide + 2), uint16_t(i + 1)}});
+		}
+	ParkPolygonData edge;
+	for (uint16_t x = 0; x <= nSide; ++x)
+		edge.indices.push_back(x);
+	for (int x = nSide; x >= 0; --x)
+		edge.indices.push_back(uint16_t(nSide * (nSide + 1) + x));
+	data.polygons.push_back(edge);
+	return data;
+}
+
+// The bytes of a GL buffer, read back through a mapping.
+std::vector<uint8_t> BufferBytes(uint32_t nBuffer, int nBytes)
+{
+	std::vector<uint8_t> bytes(size_t(nBytes > 0 ? nBytes : 0));
+	glBindBuffer(GL_ARRAY_BUFFER, nBuffer);
+	const void* pMapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, nBytes, GL_MAP_READ_BIT);
+	if (pMapped)
+		memcpy(bytes.data(), pMapped, bytes.size());
+	else
+		bytes.clear();
+	glUnmapBuffer(GL_ARRAY_BUFFER);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	return bytes;
+}
+
+struct SplitStateCounts
+{
+	int nRenderCalls = 0;
+	int nCollisionCalls = 0;
+};
+
+class WorldSplitStates : public ParkLoadTest
+{
+protected:
+	void TearDown() override
+	{
+		World::s_nVertexBytesPerCall = nSavedVertexBytes;
+		World::s_nCollisionPolygonsPerCall = nSavedPolygons;
+		ParkLoadTest::TearDown();
+	}
+
+	World* LoadCounting(SplitStateCounts& counts)
+	{
+		World* pLoaded = park.MakeWorld(k_nPark);
+		for (int nCall = 0; nCall < 10000; ++nCall)
+		{
+			const int nState = pLoaded->nLoadState;
+			const int nResult = pLoaded->KeepLoading();
+			counts.nRenderCalls += nState == 5;
+			counts.nCollisionCalls += nState == 6;
+			if (nResult != 0)
+				break;
+		}
+		return pLoaded;
+	}
+
+	const int nSavedVertexBytes = World::s_nVertexBytesPerCall;
+	const int nSavedPolygons = World::s_nCollisionPolygonsPerCall;
+};
+
+// The vertex block and the collision polygons of a large park are read a share a call, and each is
+// used whole in a call of its own: the park loaded so is the park loaded a state a call.
+TEST_F(WorldSplitStates, ReadInSharesTheParkIsTheSameAsReadWhole)
+{
+	const ParkFileData data = ManyPartsPark();
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data)));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	SplitStateCounts whole;
+	std::unique_ptr<World> pWhole(LoadCounting(whole));
+	ASSERT_EQ(pWhole->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_EQ(whole.nRenderCalls, 1);
+	EXPECT_EQ(whole.nCollisionCalls, 1);
+
+	const int nBlockBytes = int(data.vertexBlock.size());
+	const int nPolygons = int(data.polygons.size());
+	struct Share { int nBytes; int nPolygons; int nRenderCalls; int nCollisionCalls; };
+	const Share pShares[] = {
+		// ceil(10,800 / 1,000) reads and the meshes' call; ceil(257 / 50) shares and the tree's call.
+		{1000, 50, 11 + 1, 6 + 1},
+		{nBlockBytes - 1, nPolygons - 1, 2 + 1, 2 + 1},
+		{nBlockBytes, nPolygons, 1, 1},
+	};
+	for (const Share& share : pShares)
+	{
+		World::s_nVertexBytesPerCall = share.nBytes;
+		World::s_nCollisionPolygonsPerCall = share.nPolygons;
+		SplitStateCounts counts;
+		pWorld = LoadCounting(counts);
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << share.nBytes;
+		EXPECT_EQ(counts.nRenderCalls, share.nRenderCalls) << share.nBytes;
+		EXPECT_EQ(counts.nCollisionCalls, share.nCollisionCalls) << share.nBytes;
+		ASSERT_EQ(pWorld->nVertexBlockSize, pWhole->nVertexBlockSize);
+		const std::vector<uint8_t> vertexBytes = BufferBytes(pWorld->nVertexBuffer, pWorld->nVertexBlockSize);
+		EXPECT_EQ(vertexBytes.size(), data.vertexBlock.size());
+		EXPECT_TRUE(vertexBytes == data.vertexBlock) << "the GL buffer holds the file's block";
+		const World::Mesh& mesh = pWorld->pMeshes[1];
+		const World::Mesh& wholeMesh = pWhole->pMeshes[1];
+		const size_t nTriangles = size_t(wholeMesh.nIndexCount / 3);
+		ASSERT_EQ(mesh.nIndexCount, wholeMesh.nIndexCount);
+		ASSERT_NE(mesh.pfTriangleCentroids, nullptr);
+		EXPECT_EQ(memcmp(mesh.pnIndexCopy, wholeMesh.pnIndexCopy, size_t(mesh.nIndexCount) * 2), 0);
+		EXPECT_EQ(memcmp(mesh.pfTriangleCentroids, wholeMesh.pfTriangleCentroids, nTriangles * 12), 0);
+		EXPECT_EQ(memcmp(mesh.pfLargestFade, wholeMesh.pfLargestFade, nTriangles * 4), 0);
+
+		const VL::CollisionObjectAABBMesh::Data& got = *pWorld->pCollisionMesh->GetData();
+		const VL::CollisionObjectAABBMesh::Data& want = *pWhole->pCollisionMesh->GetData();
+		EXPECT_EQ(got.nNumPolygons, want.nNumPolygons);
+		EXPECT_GT(got.nNumPolygons, nPolygons) << "the long polygon became a fan";
+		ASSERT_EQ(got.polygonWords.GetCount(), want.polygonWords.GetCount());
+		EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0);
+		ASSERT_EQ(got.vertices.GetCount(), want.vertices.GetCount());
+		EXPECT_EQ(memcmp(got.vertices.GetData(), want.vertices.GetData(), sizeof(VL::Vec3) * size_t(got.vertices.GetCount())), 0);
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 2) << "both parks' meshes are in the world";
+		delete pWorld;
+		pWorld = nullptr;
+	}
+}
+
+// A damaged index or polygon found after the first share stops the load in its state, with no
+// vertex buffer kept, and the record deletes cleanly.
+TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
+{
+	struct Case { const char* szName; std::function<void(ParkFileData&)> damage; int nState; };
+	const Case cases[] = {
+		{"IndexPastTheBlock", [](ParkFileData& d) { d.meshes[1].indices.back() = 300; }, 5},
+		{"PolygonVertexPastTheList", [](ParkFileData& d) { d.polygons[200].indices[2] = 2000; }, 6},
+	};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	World::s_nVertexBytesPerCall = 1000;
+	World::s_nCollisionPolygonsPerCall = 50;
+	for (const Case& c : cases)
+	{
+		ParkFileData data = ManyPartsPark();
+		c.damage(data);
+		ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data))) << c.szName;
+		SplitStateCounts counts;
+		pWorld = LoadCounting(counts);
+		EXPECT_EQ(pWorld->nLoadState, c.nState) << c.szName;
+		EXPECT_EQ(pWorld->KeepLoading(), 1) << c.szName;
+		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 12 : 5) << c.szName;
+		if (c.nState == 5)
+			EXPECT_EQ(pWorld->nVertexBuffer, 0xFFFFFFFFu) << c.szName;
+		delete pWorld;
+		pWorld = nullptr;
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0) << c.szName;
 	}
 }
 
@@ -264,6 +657,65 @@ TEST_F(WorldLoad, ClassOneAndTwoLoadPartnersAtHalfTheMainWidth)
 		pWorld = nullptr;
 	}
 }
+
+// A main picture larger than a call's share leaves its partner to the next call: two long decodes
+// never share a call, and small pairs still load in one.
+struct PartnerCallCase
+{
+	const char* szName;
+	int nSide;
+	int nClass;
+	bool bPartnerMissing;
+	int nCallsInTextureState;   // both textures and the call that ends the state
+	int nPartnerWidth;          // 0: the load stops
+};
+
+class WorldPartnerCalls : public ParkLoadTest, public ::testing::WithParamInterface<PartnerCallCase> {};
+
+TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
+{
+	const PartnerCallCase& c = GetParam();
+	World::s_nPerformanceClass = c.nClass;
+	const std::vector<std::string> names = {"wall_D", "rock_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names, c.nSide));
+	if (c.bPartnerMissing)
+		ASSERT_EQ(std::remove((park.FolderOf(k_nPark) + "/rock_S.pvr").c_str()), 0);
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	pWorld = park.MakeWorld(k_nPark);
+
+	int nCallsInTextureState = 0;
+	int nResult = 0;
+	for (int nCall = 0; nCall < 100 && nResult == 0; ++nCall)
+	{
+		const int nState = pWorld->nLoadState;
+		nResult = pWorld->KeepLoading();
+		nCallsInTextureState += nState == 3;
+	}
+	EXPECT_EQ(nCallsInTextureState, c.nCallsInTextureState);
+	if (c.nPartnerWidth == 0)
+	{
+		EXPECT_EQ(pWorld->nLoadState, 3);
+		EXPECT_EQ(pWorld->nErrorCode, World::k_nErrorPartnerTexture);
+		EXPECT_NE(pWorld->pTextures[1].nId, Texture::k_nNoTexture);
+		EXPECT_EQ(pWorld->KeepLoading(), 1) << "a stopped load stays stopped";
+		return;
+	}
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_EQ(pWorld->pTextures[i].nWidth, c.nSide) << "texture " << i;
+		EXPECT_EQ(pWorld->pPartnerTextures[i].nWidth, c.nPartnerWidth) << "partner " << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
+	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8},
+	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512},
+	PartnerCallCase{"LargePairsTakeTwoCalls", 1024, 4, false, 5, 1024},
+	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 5, 512},
+	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, 4, 0}),
+	[](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)
 {

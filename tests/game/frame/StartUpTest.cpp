@@ -179,7 +179,10 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 		g_game.fRenderScale = c.fScale;
 		g_touchPanel.entries[2].fForce = 0.5f;
 		g_touchPanel.entries[2].nPressed = 1;
-		ASSERT_TRUE(StartUp_TouchesAndCamera());
+		int nCalls = 1;
+		while (!StartUp_TouchesAndCamera() && nCalls < 10)
+			++nCalls;
+		EXPECT_EQ(nCalls, 3) << "the touch effect, the scene target, then the camera";
 		ASSERT_NE(g_game.pSceneTarget, nullptr);
 		ASSERT_NE(g_game.pSceneTarget->pFrameBuffer, nullptr);
 		EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->nWidth, c.nWidth) << c.fScale;
