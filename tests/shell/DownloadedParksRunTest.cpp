@@ -75,10 +75,11 @@ std::string CaseName(const ::testing::TestParamInfo<DownloadedParkCase>& info)
 	return "Park" + std::to_string(info.param.nPark);
 }
 
-// Frames of the run: start-up and the park's load end before frame 60 (the run counts frames, not
-// time); the pushes start at frame 78 and the board rolls on to the end. With an intro, Skip is
+// Frames of the run: start-up and the park's load end by about frame 80 (the run counts frames, not
+// time; a park load now spreads its heavy steps over more frames, and parks 22 and 24 were still
+// loading at frame 78); the pushes start at frame 96 and the board rolls on to the end. With an intro, Skip is
 // held from frame 66, the flight ends within a second and the pushes start at frame 174.
-constexpr int k_nRunFrames = 150;
+constexpr int k_nRunFrames = 168;
 constexpr int k_nRunFramesWithIntro = 246;
 constexpr int k_nRunTimeoutSeconds = 900;
 
