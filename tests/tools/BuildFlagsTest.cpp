@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,35 @@ std::string OutputOf(const std::vector<std::string>& words)
 	return "";
 }
 
+// The sanitizers the compiler keeps on: each -fsanitize= list adds its names, each -fno-sanitize=
+// list takes them off again, in command-line order ("undefined" stays one name, as it was given).
+std::vector<std::string> SanitizersOn(const std::vector<std::string>& words)
+{
+	std::vector<std::string> on;
+	for (const std::string& sWord : words)
+	{
+		const bool bOn = sWord.rfind("-fsanitize=", 0) == 0;
+		if (!bOn && sWord.rfind("-fno-sanitize=", 0) != 0)
+			continue;
+		std::string sList = sWord.substr(sWord.find('=') + 1) + ",";
+		for (size_t at = sList.find(','); at != std::string::npos; at = sList.find(','))
+		{
+			const std::string sName = sList.substr(0, at);
+			sList.erase(0, at + 1);
+			std::erase(on, sName);
+			if (bOn && !sName.empty())
+				on.push_back(sName);
+		}
+	}
+	std::sort(on.begin(), on.end());
+	return on;
+}
+
 struct CompiledObject
 {
 	std::string sOutput;
 	std::string sOptimisation;
+	std::vector<std::string> sanitizers;
 };
 
 // Every C++ or C compile of this tree, split into the tests' code (objects under tests/) and the rest.
@@ -88,7 +114,7 @@ void ReadCompiles(std::vector<CompiledObject>* pTestCode, std::vector<CompiledOb
 	{
 		ASSERT_TRUE(entry.contains("command") && entry["command"].is_string());
 		const std::vector<std::string> words = ShellWords(entry["command"].get<std::string>());
-		CompiledObject object{OutputOf(words), LastOptimisation(words)};
+		CompiledObject object{OutputOf(words), LastOptimisation(words), SanitizersOn(words)};
 		ASSERT_FALSE(object.sOutput.empty()) << entry["command"];
 		(object.sOutput.rfind("tests/", 0) == 0 ? pTestCode : pOtherCode)->push_back(object);
 	}
@@ -105,6 +131,13 @@ TEST(BuildFlagsWords, SplitAsTheShellSplitsThem)
 	EXPECT_EQ(LastOptimisation(ShellWords("c++ -g1 -O1 -Wall -O0 -o x.o -c x.cpp")), "-O0");
 	EXPECT_EQ(LastOptimisation(ShellWords("c++ -g -o x.o")), "");
 	EXPECT_EQ(OutputOf(ShellWords("c++ -o tests/a/b.o -c b.cpp")), "tests/a/b.o");
+	EXPECT_EQ(SanitizersOn(ShellWords("c++ -fsanitize=undefined,address -fno-sanitize-recover=undefined -c x.cpp")),
+		(std::vector<std::string>{"address", "undefined"}));
+	EXPECT_EQ(SanitizersOn(ShellWords("c++ -fsanitize=address,undefined -O0 -fno-sanitize=undefined -c x.cpp")),
+		(std::vector<std::string>{"address"}));
+	EXPECT_EQ(SanitizersOn(ShellWords("c++ -fno-sanitize=address -fsanitize=address -c x.cpp")),
+		(std::vector<std::string>{"address"}));
+	EXPECT_TRUE(SanitizersOn(ShellWords("c++ -g -O2 -c x.cpp")).empty());
 }
 
 TEST(BuildFlags, ProductCodeKeepsTheBuildTypesOptimisation)
@@ -114,6 +147,25 @@ TEST(BuildFlags, ProductCodeKeepsTheBuildTypesOptimisation)
 	ASSERT_FALSE(otherCode.empty());
 	for (const CompiledObject& object : otherCode)
 		EXPECT_EQ(object.sOptimisation, k_sBuildTypeOptimisation) << object.sOutput;
+}
+
+// A tree may spare the tests' own code a sanitizer's instrumentation (a cheaper compile), never the
+// product's: every product object and tool keeps the sanitizers the tree was configured with, and
+// the tests' code keeps AddressSanitizer wherever the product has it, so that a test's own
+// overrun still fails under it.
+TEST(BuildFlags, ProductCodeKeepsTheTreesSanitizers)
+{
+	std::vector<CompiledObject> testCode, otherCode;
+	ASSERT_NO_FATAL_FAILURE(ReadCompiles(&testCode, &otherCode));
+	ASSERT_FALSE(otherCode.empty());
+	const std::vector<std::string> expected = otherCode.front().sanitizers;
+	for (const CompiledObject& object : otherCode)
+		EXPECT_EQ(object.sanitizers, expected) << object.sOutput;
+	if (std::find(expected.begin(), expected.end(), "address") == expected.end())
+		return;
+	for (const CompiledObject& object : testCode)
+		EXPECT_NE(std::find(object.sanitizers.begin(), object.sanitizers.end(), "address"), object.sanitizers.end())
+			<< object.sOutput;
 }
 
 TEST(BuildFlags, TestCodeTakesTheTestCodeFlags)
