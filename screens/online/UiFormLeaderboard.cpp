@@ -638,7 +638,8 @@ int UiFormLeaderboard::HeaderDrop(UiControlLabel& header)
 	const Font::Rect rowText = MeasureText(pFont, 1.0f, L"0A");
 	const int nHeaderBottom = header.nPaddingY + headerText.y + headerText.height;
 	const int nRowTop = UiControlLabel::ConstructionProperties{}.nPaddingY + rowText.y;
-	const int nDrop = nHeaderBottom + k_nTextGap - nRowTop;
+	// Twice the gap: both texts stand on background bands that reach past their letters.
+	const int nDrop = nHeaderBottom + 2 * k_nTextGap - nRowTop;
 	return nDrop > k_nHeaderDrop ? nDrop : k_nHeaderDrop;
 }
 
