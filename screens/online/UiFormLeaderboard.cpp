@@ -74,6 +74,13 @@ constexpr int32_t k_nFirstUnplayableReplayVersion = 5;
 constexpr float k_fFetchDotsCycle = 4.0f;
 constexpr int k_nSwitcherWidth = 180;
 constexpr int k_nArrowSize = 60;
+constexpr int k_nPeriodWidth = 200;
+// The version arrows' buttons are the default row buttons, this high.
+constexpr int k_nSwitcherButtonHeight = 92;
+// The least room between two texts that are laid out by their measured size.
+constexpr int k_nTextGap = 8;
+// A row's caption is drawn 1.0 high with the default padding, below its section's header.
+constexpr int k_nHeaderDrop = 20;
 
 constexpr const char* k_apszVersionNames[UiFormLeaderboard::k_nVersions] = {
 	"LEADERBOARD", "LEADERBOARD_1", "LEADERBOARD_2", "LEADERBOARD_3", "LEADERBOARD_4", "LEADERBOARD_5",
@@ -163,6 +170,17 @@ int MeasureWidth(const UiControlLabel& label)
 	return pFont->GetTextWidth(label.text.GetChars());
 }
 
+// Where a text's letters reach, above and below the pen, at a scale of the font.
+Font::Rect MeasureText(UiFont* pFont, float fScale, const wchar_t* szText)
+{
+	if (!pFont)
+		return Font::Rect{};
+	pFont->fScaleX = pFont->fScaleY = fScale;
+	const Font::Rect rect = pFont->GetTextRectangle(szText, -1);
+	pFont->fScaleX = pFont->fScaleY = 1.0f;
+	return rect;
+}
+
 bool HasName(const LeaderboardEntry& entry)
 {
 	return entry.szDisplayName[0] != '\0';
@@ -235,15 +253,28 @@ UiFormLeaderboard::UiFormLeaderboard() : UiFormZembra(&FormFactory_Leaderboard, 
 	static constexpr int k_anPeriodText[4] = {eTextAllTime, eTextMonth, eTextWeek, eTextToday};
 	static constexpr UiControlButton::ClickCallback k_apfnPeriod[4] = {
 		OnSetStateAll, OnSetStateMonth, OnSetStateWeek, OnSetStateToday};
+	int anX[4];
 	for (int i = 0; i < 4; ++i)
 	{
 		UiControlButton& button = periodButtons[i];
-		button.SetPosition(cursor.x + k_anPeriodX[i], cursor.y);
-		button.SetSize(200, 92);
+		anX[i] = cursor.x + k_anPeriodX[i];
+		button.SetPosition(anX[i], cursor.y);
+		button.SetSize(k_nPeriodWidth, 92);
 		UiControlLabel::ConstructionProperties caption = DefaultLabelStyle(Text(k_anPeriodText[i]));
 		caption.fScaleX = caption.fScaleY = 0.65f;
 		button.SetLabel(caption);
 		button.pfnClicked = k_apfnPeriod[i];
+	}
+	SpreadPeriods(anX);
+	for (int i = 0; i < 4; ++i)
+	{
+		UiControlButton& button = periodButtons[i];
+		const int nRight = i < 3 ? anX[i + 1] : UiRenderer::GetInstance().nUiWidth;
+		const int nWidth = nRight - anX[i] < k_nPeriodWidth ? nRight - anX[i] : k_nPeriodWidth;
+		button.SetPosition(anX[i], cursor.y);
+		button.SetSize(nWidth, 92);
+		if (button.pCaption)
+			button.pCaption->nWidth = nWidth;
 		AddControl(button);
 		button.CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
 	}
@@ -505,13 +536,17 @@ void UiFormLeaderboard::SetButtonText()
 	}
 	SetOwnRow();
 	SetFriendsSection();
-	const int nHeaderY = nFriendRows == 0 ? k_nFirstRowY : 170 + k_nRowPitch * nFriendRows;
+	// The extra drops below the headers lengthen the list by as much.
+	const int nFriendsDrop = nFriendRows == 0 ? 0 : HeaderDrop(friendsHeader) - k_nHeaderDrop;
+	const int nHeaderY =
+		nFriendRows == 0 ? k_nFirstRowY : k_nFirstRowY + 120 + nFriendsDrop + k_nRowPitch * nFriendRows;
 	SetEveryoneSection(nHeaderY);
 	PlaceSwitcher();
 	int nTopRows = 0;
 	for (const LeaderboardEntry& entry : g_leaderboard.top)
 		nTopRows += HasName(entry) ? 1 : 0;
-	pPanel->SetScrollExtents(0, 0, 0, k_nRowPitch * (nTopRows + nFriendRows) + 480);
+	const int nDrops = nFriendsDrop + HeaderDrop(everyoneHeader) - k_nHeaderDrop;
+	pPanel->SetScrollExtents(0, 0, 0, k_nRowPitch * (nTopRows + nFriendRows) + 480 + nDrops);
 }
 
 void UiFormLeaderboard::SetScoreLine(wchar_t* szLine, int32_t nScore) const
@@ -569,6 +604,45 @@ void UiFormLeaderboard::SetOwnRow()
 	ownRow.SetScoreId(table.nPlayerScoreId);
 }
 
+void UiFormLeaderboard::SpreadPeriods(int anX[4])
+{
+	const int nScreenWidth = UiRenderer::GetInstance().nUiWidth;
+	int anWidth[4];
+	int nTotal = 0;
+	bool bFits = true;
+	for (int i = 0; i < 4; ++i)
+	{
+		const UiControlLabel* pCaption = periodButtons[i].pCaption;
+		anWidth[i] = pCaption ? MeasureWidth(*pCaption) + pCaption->nPaddingX : 0;
+		nTotal += anWidth[i];
+		if (i > 0 && anX[i - 1] + anWidth[i - 1] + k_nTextGap > anX[i])
+			bFits = false;
+	}
+	if (anX[3] + anWidth[3] > nScreenWidth - k_nTextGap)
+		bFits = false;
+	if (bFits)
+		return;
+	// Equal room between the captions, from the first button's edge to the screen's.
+	const int nFree = nScreenWidth - k_nTextGap - anX[0] - nTotal;
+	const int nGap = nFree > 0 ? nFree / 3 : 0;
+	for (int i = 1; i < 4; ++i)
+		anX[i] = anX[i - 1] + anWidth[i - 1] + nGap;
+}
+
+int UiFormLeaderboard::HeaderDrop(UiControlLabel& header)
+{
+	UiFont* pFont = header.GetFont();
+	if (!pFont || header.text.GetLength() == 0)
+		return k_nHeaderDrop;
+	const Font::Rect headerText = MeasureText(pFont, header.fScaleY, header.text.GetChars());
+	const Font::Rect rowText = MeasureText(pFont, 1.0f, L"0A");
+	const int nHeaderBottom = header.nPaddingY + headerText.y + headerText.height;
+	const int nRowTop = UiControlLabel::ConstructionProperties{}.nPaddingY + rowText.y;
+	// Twice the gap: both texts stand on background bands that reach past their letters.
+	const int nDrop = nHeaderBottom + 2 * k_nTextGap - nRowTop;
+	return nDrop > k_nHeaderDrop ? nDrop : k_nHeaderDrop;
+}
+
 void UiFormLeaderboard::SetFriendsSection()
 {
 	const LeaderboardData& table = g_leaderboard;
@@ -582,6 +656,7 @@ void UiFormLeaderboard::SetFriendsSection()
 	}
 	friendsHeader.text = Text(eTextFriends);
 	MoveTo(friendsHeader, friendsHeader.nX, k_nFirstRowY);
+	const int nFirstY = k_nFirstRowY + HeaderDrop(friendsHeader);
 
 	// What each position shows, decided first, so that rows kept in the panel are moved rather
 	// than taken out and added again.
@@ -623,7 +698,7 @@ void UiFormLeaderboard::SetFriendsSection()
 	for (int r = 0; r < k_nSectionRows; ++r)
 	{
 		Row& row = rows[k_nSectionRows + r];
-		const int y = 70 + k_nRowPitch * r;
+		const int y = nFirstY + k_nRowPitch * r;
 		if (anShown[r] == k_nPlayer)
 			PlaceEntry(row, y, r + 1, VlServer_szDisplayName, VlServer_nUserId, table.nPlayerScore,
 				table.nPlayerScoreId);
@@ -653,11 +728,12 @@ void UiFormLeaderboard::SetEveryoneSection(int nHeaderY)
 	const LeaderboardData& table = g_leaderboard;
 	everyoneHeader.text = WString(L"EVERYONE");
 	MoveTo(everyoneHeader, everyoneHeader.nX, nHeaderY);
+	const int nFirstY = nHeaderY + HeaderDrop(everyoneHeader);
 	int nShown = 0;
 	for (int i = 0; i < k_nSectionRows; ++i)
 	{
 		const LeaderboardEntry& entry = table.top[i];
-		const int y = nHeaderY + 20 + k_nRowPitch * i;
+		const int y = nFirstY + k_nRowPitch * i;
 		if (HasName(entry))
 		{
 			PlaceEntry(rows[i], y, entry.nRank, entry.szDisplayName, entry.nUserId, entry.nScore, entry.nScoreId);
@@ -674,7 +750,7 @@ void UiFormLeaderboard::SetEveryoneSection(int nHeaderY)
 		else
 			TakeOut(rows[i]);
 	}
-	cursor.y = nHeaderY + 20 + k_nRowPitch * nShown;
+	cursor.y = nFirstY + k_nRowPitch * nShown;
 }
 
 void UiFormLeaderboard::PlaceSwitcher()
@@ -747,7 +823,16 @@ void UiFormLeaderboard::UpdateLeaderboardVersionText()
 		title.text = szText;
 	}
 	const int nWidth = MeasureWidth(versionLabel);
-	MoveTo(versionLabel, versionPosition.x + (k_nSwitcherWidth - nWidth) / 2, versionPosition.y - 35);
+	// Centred over the arrows, and lifted clear of them when its letters would reach them.
+	int nLabelY = versionPosition.y - 35;
+	if (UiFont* pFont = versionLabel.GetFont())
+	{
+		const Font::Rect text = MeasureText(pFont, versionLabel.fScaleY, versionLabel.text.GetChars());
+		const int nArrowTop = versionPosition.y - 15 + k_nSwitcherButtonHeight - 100;
+		const int nHighest = nArrowTop - k_nTextGap - (versionLabel.nPaddingY + text.y + text.height);
+		nLabelY = nHighest < nLabelY ? nHighest : nLabelY;
+	}
+	MoveTo(versionLabel, versionPosition.x + (k_nSwitcherWidth - nWidth) / 2, nLabelY);
 	versionLabel.SetSize(560, 60);
 	s_bResetVersionPosition = false;
 }

@@ -108,6 +108,12 @@ private:
 	void SetFriendsSection();
 	void SetEveryoneSection(int nHeaderY);
 	void PlaceSwitcher();
+	// The period buttons' left edges: the given ones where their captions fit, otherwise spread
+	// out so that no caption runs into the next one or off the screen.
+	void SpreadPeriods(int anX[4]);
+	// How far below a section header its first row goes so that the row's caption clears the
+	// header's letters.
+	static int HeaderDrop(UiControlLabel& header);
 	// Adds the row to the panel at y, or moves it there when it is already in.
 	void PlaceRow(Row& row, int y, const WString& caption, const WString& description, int32_t nScore,
 		int32_t nScoreId, bool bPlayable);

@@ -7,9 +7,14 @@
 #include "support/FakeSocialClient.h"
 #include "support/HeapCounter.h"
 #include "ui/UiControlPanel.h"
+#include "ui/UiFont.h"
+#include "ui/UiRenderer.h"
 
 #include <ctime>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -291,12 +296,17 @@ TEST_P(LeaderboardFriends, PlaceThePlayerByScore)
 	EXPECT_EQ(FriendCaptions(*pScreen), expected);
 	EXPECT_EQ(pScreen->nFriendRows, int(c.expected.size()));
 	EXPECT_EQ(Text(pScreen->friendsHeader.text), c.expected.empty() ? std::wstring() : T(424));
-	EXPECT_EQ(pScreen->everyoneHeader.nY, c.expected.empty() ? 50 : 170 + 120 * int(c.expected.size()));
+	// The first row goes below the header's letters (how far depends on the font), the rest follow
+	// at the row pitch, and the everyone section one row and a gap after the last.
+	const int nFirstY = pScreen->rows[10].row.button.nY;
+	if (!c.expected.empty())
+		EXPECT_GE(nFirstY, 70);
+	EXPECT_EQ(pScreen->everyoneHeader.nY, c.expected.empty() ? 50 : nFirstY + 100 + 120 * int(c.expected.size()));
 	for (size_t n = 0; n < c.expected.size(); ++n)
 	{
 		const UiFormLeaderboard::Row& row = pScreen->rows[10 + n];
-		EXPECT_EQ(row.row.button.nY, 70 + 120 * int(n));
-		EXPECT_EQ(row.row.description.nY, 120 + 120 * int(n));
+		EXPECT_EQ(row.row.button.nY, nFirstY + 120 * int(n));
+		EXPECT_EQ(row.row.description.nY, nFirstY + 50 + 120 * int(n));
 		if (c.expected[n] == "Me")
 		{
 			EXPECT_EQ(row.GetScoreId(), 555);
@@ -372,14 +382,18 @@ TEST_P(LeaderboardCaptions, ShowRankNameIdAndScore)
 	Deliver(table);
 	EXPECT_EQ(CaptionOf(pScreen->rows[0]), Caption(3, c.szShownName, 123456789012LL)) << "the server's rank";
 	EXPECT_EQ(Text(pScreen->rows[0].row.description.text), ScoreLine(c.szScore));
-	EXPECT_EQ(pScreen->rows[0].row.button.nY, 70);
-	EXPECT_EQ(pScreen->rows[0].row.description.nY, 120);
+	// Below the header by at least its own drop, further when the header's letters need it; the
+	// list lengthens by as much.
+	const int nFirstY = pScreen->rows[0].row.button.nY;
+	EXPECT_EQ(pScreen->everyoneHeader.nY, 50);
+	EXPECT_GE(nFirstY, 70);
+	EXPECT_EQ(pScreen->rows[0].row.description.nY, nFirstY + 50);
 	EXPECT_EQ(CaptionOf(pScreen->rows[1]), Caption(17, L"Second", 8));
-	EXPECT_EQ(pScreen->rows[1].row.button.nY, 190);
+	EXPECT_EQ(pScreen->rows[1].row.button.nY, nFirstY + 120);
 	EXPECT_EQ(pScreen->rows[1].GetScoreId(), 32);
 	EXPECT_EQ(pScreen->rows[1].row.button.pfnClicked, pScreen->rows[0].row.button.pfnClicked);
 	EXPECT_NE(pScreen->rows[1].row.button.pfnClicked, nullptr);
-	EXPECT_EQ(pScreen->pPanel->scrollMaximumOffset.y + pScreen->pPanel->nHeight, 120 * 2 + 480);
+	EXPECT_EQ(pScreen->pPanel->scrollMaximumOffset.y + pScreen->pPanel->nHeight, 120 * 2 + 480 + nFirstY - 70);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LeaderboardCaptions, ::testing::Values(
@@ -737,3 +751,92 @@ TEST_F(LeaderboardTest, WaitingFramesAndRelabelsAfterTheFirstAllocateNothing)
 }
 
 }   // namespace
+
+// ---- Layout
+
+namespace
+{
+
+// Where a label's letters land on the screen, as its drawing places them (unwrapped, unshrunk).
+UiRectangle TextBox(UiControlLabel& label)
+{
+	UiFont* pFont = label.GetFont();
+	if (!pFont || label.text.GetLength() == 0)
+		return UiRectangle{0, 0, 0, 0};
+	pFont->fScaleX = label.fScaleX;
+	pFont->fScaleY = label.fScaleY;
+	const Font::Rect r = pFont->GetTextRectangle(label.text.GetChars(), -1);
+	pFont->fScaleX = pFont->fScaleY = 1.0f;
+	const UiRectangle at = label.GetAbsoluteRectangle();
+	int x = at.x + label.nPaddingX;
+	if (label.bCentred)
+		x = at.x + int(float(label.nWidth - label.nPaddingX - r.width) * 0.5f);
+	return UiRectangle{x + r.x, at.y + label.nPaddingY + r.y, r.width, r.height};
+}
+
+bool Overlap(const UiRectangle& a, const UiRectangle& b)
+{
+	return a.width > 0 && b.width > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+		b.y < a.y + a.height;
+}
+
+std::string Describe(const UiRectangle& r)
+{
+	return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.width) + " x " +
+		std::to_string(r.height) + ")";
+}
+
+}   // namespace
+
+// The period captions, the section headers, the rows and the version switcher's label and arrows
+// are each readable: no two of their letters' boxes cross, and the period captions stay inside the
+// screen, with and without a friends section.
+TEST_F(LeaderboardTest, NoTextCoversAnotherOnTheBoard)
+{
+	LogInWithToken(eVlServerLoginType_Social);
+	UiFormLeaderboard* pScreen = OpenBoard();
+	ASSERT_NE(pScreen, nullptr);
+	UpdateUntilOpen(&FormFactory_Leaderboard);
+	LeaderboardData table;
+	table.nTotalEntries = 40;
+	table.nPlayerRank = 3;
+	table.nPlayerScore = 500;
+	table.top[0] = Entry(1, 900, 31, 7, "Anna");
+	table.top[1] = Entry(2, 800, 32, 8, "Bert");
+	for (bool bFriends : {false, true})
+	{
+		table.nFriendCount = bFriends ? 1 : 0;
+		table.friends[0] = bFriends ? Entry(1, 900, 31, 7, "Anna") : LeaderboardEntry();
+		pScreen->SetState(UiFormLeaderboard::ePeriod_AllTime, true);
+		Deliver(table);
+		ASSERT_EQ(pScreen->nFriendRows, bFriends ? 2 : 0);
+		std::vector<std::pair<std::string, UiRectangle>> boxes;
+		static const char* const k_apszPeriods[4] = {"all time", "month", "week", "today"};
+		for (int i = 0; i < 4; ++i)
+		{
+			ASSERT_NE(pScreen->periodButtons[i].pCaption, nullptr);
+			const UiRectangle box = TextBox(*pScreen->periodButtons[i].pCaption);
+			EXPECT_GE(box.x, 0) << k_apszPeriods[i];
+			EXPECT_LE(box.x + box.width, UiRenderer::GetInstance().nUiWidth) << k_apszPeriods[i];
+			boxes.emplace_back(k_apszPeriods[i], box);
+		}
+		boxes.emplace_back("everyone header", TextBox(pScreen->everyoneHeader));
+		boxes.emplace_back("friends header", TextBox(pScreen->friendsHeader));
+		boxes.emplace_back("version label", TextBox(pScreen->versionLabel));
+		boxes.emplace_back("previous arrow", pScreen->previousArrow.GetAbsoluteRectangle());
+		boxes.emplace_back("next arrow", pScreen->nextArrow.GetAbsoluteRectangle());
+		for (int r = 0; r < UiFormLeaderboard::k_nListRows; ++r)
+		{
+			UiFormLeaderboard::Row& row = pScreen->rows[r];
+			if (!InPanel(*pScreen, row))
+				continue;
+			boxes.emplace_back("row " + std::to_string(r), TextBox(*row.row.button.pCaption));
+			boxes.emplace_back("row " + std::to_string(r) + " score", TextBox(row.row.description));
+		}
+		for (size_t a = 0; a < boxes.size(); ++a)
+			for (size_t b = a + 1; b < boxes.size(); ++b)
+				EXPECT_FALSE(Overlap(boxes[a].second, boxes[b].second))
+					<< (bFriends ? "with friends: " : "") << boxes[a].first << " " << Describe(boxes[a].second)
+					<< " and " << boxes[b].first << " " << Describe(boxes[b].second);
+	}
+}
