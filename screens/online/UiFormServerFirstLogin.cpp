@@ -60,9 +60,6 @@ constexpr float k_fDimmed = 0.5f;
 constexpr int k_nNameCapacity = 256;
 constexpr int k_nStatusCapacity = 256;
 constexpr int k_nChoiceWidth = 500;
-// The tips line scrolls along the bottom edge while this screen is open (it opens over the park at
-// the first start); the bottom buttons stand this much higher than on other screens, above it.
-constexpr int k_nTipsLineRoom = 40;
 
 const wchar_t* Chars(const WString& text)
 {
@@ -231,7 +228,6 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	g_game.nServerLoginState = eChoiceNone;
 
 	SetTitle(L"LOGIN AS");
-	nBottomInset += k_nTipsLineRoom;
 	AddBottomRightButton(Text(eTextContinue), OnContinue, 295);
 	pBottomRightButton->pUser = this;
 
@@ -283,14 +279,14 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	UiControlLabel::ConstructionProperties caption;
 	caption.fScaleX = caption.fScaleY = 0.6f;
 	caption.text = Text(eTextPrivacy);
-	SetRect(privacyButton, x, H - 100 - k_nTipsLineRoom, W / 2, 50);
+	SetRect(privacyButton, x, H - 100, W / 2, 50);
 	privacyButton.SetLabel(caption);
 	privacyButton.pfnClicked = OnTos;
 	privacyButton.pUser = this;
 	SlideIn(privacyButton);
 	AddControl(privacyButton);
 	caption.text = Text(eTextSkip);
-	SetRect(skipButton, x, H - 160 - k_nTipsLineRoom, W / 2, 50);
+	SetRect(skipButton, x, H - 160, W / 2, 50);
 	skipButton.SetLabel(caption);
 	skipButton.pfnClicked = OnSkip;
 	skipButton.pUser = this;
