@@ -33,17 +33,37 @@ bool CollisionObjectCachedPolyData::Initialise(int32_t nCapacityBytes)
 	return true;
 }
 
-bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal,
-	int32_t nNumVertices, int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals)
+int32_t CollisionObjectCachedPolyData::ReserveFor(int32_t nNumVertices)
 {
-	int32_t nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
+	int32_t const nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
 	// The box table has room for as many triangles as the buffer holds: only polygons of fewer than
 	// three vertices (which the pair tests skip) could run out of it first.
 	if (nNeed > buffer.GetCapacity() || nNumPolygons >= boxes.GetCapacity())
 	{
 		++nDroppedPolygons;
-		return false;
+		return -1;
 	}
+	return nNeed;
+}
+
+void CollisionObjectCachedPolyData::Commit(int32_t nEnd, int32_t nNumVertices, Vec3 const& v3Low, Vec3 const& v3High)
+{
+	Box& box = boxes.GetData()[nNumPolygons];
+	box.v3Min = v3Low;
+	box.v3Max = v3High;
+	offsets.GetData()[nNumPolygons] = nUsedBytes;
+	nUsedBytes = nEnd;
+	++nNumPolygons;
+	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
+		++nNumOddPolygons;
+}
+
+bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal,
+	int32_t nNumVertices, int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals)
+{
+	int32_t const nNeed = ReserveFor(nNumVertices);
+	if (nNeed < 0)
+		return false;
 	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
 	pPolygon->nCacheIndex = (uint32_t)nNumPolygons;
 	pPolygon->nAttribute = nAttribute;
@@ -78,26 +98,16 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 			v3High = Max(v3High, v3This);
 		}
 	}
-	Box& box = boxes.GetData()[nNumPolygons];
-	box.v3Min = v3Low;
-	box.v3Max = v3High;
-	offsets.GetData()[nNumPolygons] = nUsedBytes;
-	nUsedBytes = nNeed;
-	++nNumPolygons;
-	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
-		++nNumOddPolygons;
+	Commit(nNeed, nNumVertices, v3Low, v3High);
 	return true;
 }
 
 bool CollisionObjectCachedPolyData::AddPreparedPolygon(Polygon const* pPrepared)
 {
-	int32_t nNumVertices = pPrepared->nNumVertices;
-	int32_t nNeed = nUsedBytes + Polygon::GetByteSize(nNumVertices);
-	if (nNeed > buffer.GetCapacity() || nNumPolygons >= boxes.GetCapacity())
-	{
-		++nDroppedPolygons;
+	int32_t const nNumVertices = pPrepared->nNumVertices;
+	int32_t const nNeed = ReserveFor(nNumVertices);
+	if (nNeed < 0)
 		return false;
-	}
 	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
 	*pPolygon = *pPrepared;
 	pPolygon->nCacheIndex = (uint32_t)nNumPolygons;
@@ -113,14 +123,7 @@ bool CollisionObjectCachedPolyData::AddPreparedPolygon(Polygon const* pPrepared)
 		v3Low = Min(v3Low, vertex.v3Position);
 		v3High = Max(v3High, vertex.v3Position);
 	}
-	Box& box = boxes.GetData()[nNumPolygons];
-	box.v3Min = v3Low;
-	box.v3Max = v3High;
-	offsets.GetData()[nNumPolygons] = nUsedBytes;
-	nUsedBytes = nNeed;
-	++nNumPolygons;
-	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
-		++nNumOddPolygons;
+	Commit(nNeed, nNumVertices, v3Low, v3High);
 	return true;
 }
 

@@ -116,6 +116,12 @@ private:
 		return reinterpret_cast<Polygon const*>(buffer.GetData() + nOffset);
 	}
 
+	// The room check both ways of adding share: the buffer's end once the polygon is in, or -1 (and
+	// the polygon counted as dropped) when it or its box does not fit.
+	int32_t ReserveFor(int32_t nNumVertices);
+	// Records the polygon just written at the buffer's end with its box, up to nEnd.
+	void Commit(int32_t nEnd, int32_t nNumVertices, Vec3 const& v3Low, Vec3 const& v3High);
+
 	Array<uint8_t> buffer;  // storage only: its capacity is the cache's size
 	Array<Box> boxes;       // storage only: room for as many triangles as the buffer holds
 	Array<int32_t> offsets; // storage only: each polygon's place in the buffer, by cache index
