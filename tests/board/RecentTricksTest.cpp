@@ -78,7 +78,9 @@ TEST_F(RecentTricks, TheSeventeenthCodeReplacesTheEntryNearestExpiry)
 	EXPECT_EQ(g_pRecentTrickBuffer[7].fMultiplier, 0.25f);
 	for (uint32_t i = 0; i < 16; ++i)
 		if (i != 7)
+		{
 			EXPECT_EQ(g_pRecentTrickBuffer[i].nCode, i * 2);
+		}
 	// Of the two equal timers the first went; the other goes next.
 	Tricks_AddTrickToRecentBuffer(Element(101 * 2));
 	EXPECT_EQ(g_pRecentTrickBuffer[11].nCode, 202u);

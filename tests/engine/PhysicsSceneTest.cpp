@@ -259,7 +259,9 @@ TEST_F(SceneTest, ABoardWhoseContactsAreRefusedFallsThrough)
 TEST_F(SceneTest, SteppingASlidingBoardAllocatesNothing)
 {
 	if (k_bSanitized)
+	{
 		ASSERT_TRUE(HeapCounter_Available());
+	}
 	Add(MakeBoardShape(), Placed(VL::Vec3(-20.0f, 0.2f, 0.0f)));
 	pWorld->Update(k_fDt);
 	std::int32_t nEngineAllocations = VL::s_nNumAllocationsUnFreed;

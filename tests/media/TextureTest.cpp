@@ -417,7 +417,9 @@ TEST_F(TextureTest, SamplingFollowsTheProperties)
 	glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
 	EXPECT_EQ(std::min(16.0f, GLCapabilities_GetMaxAnisotropy()), f);
 	if (GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+	{
 		EXPECT_EQ(1.0f, f);
+	}
 
 	// Without trilinear minification the level limit is lifted whatever the properties say.
 	p.nMinFilter = GL_LINEAR_MIPMAP_NEAREST;
@@ -774,7 +776,9 @@ TEST_F(TextureTest, PvrLevelsAboveTheHighestSampledAreLeftOut)
 		ASSERT_NE(Texture::k_nNoTexture, texture.nId);
 		EXPECT_EQ(c.nLevels, Levels().size()) << c.nMaxLevel;
 		if (c.nLevels >= 2)
+		{
 			EXPECT_TRUE(PixelNear(ReadLevel(1, 4, 4)[5], PvrColour(chain.colours[1]), 0)) << c.nMaxLevel;
+		}
 	}
 }
 

@@ -149,7 +149,9 @@ TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
 	for (const char* szSky : row.pszSkyImages)
 	{
 		if (szSky != nullptr && std::strncmp(szSky, "skatepark01sky", 14) != 0)
+		{
 			EXPECT_EQ(all.count(szSky), 1u) << szSky;
+		}
 	}
 }
 

@@ -87,7 +87,9 @@ TEST_F(LanguageScreenInTheGame, AConfirmedChoiceIsCarriedOutAtTheNextUpdate)
 		g_game.Update(16);
 		++nUpdates;
 		if (bPlaying)
+		{
 			EXPECT_EQ(g_game.bLanguageChangePending, 0) << "a play frame left the request waiting";
+		}
 	}
 	EXPECT_EQ(g_game.bLanguageChangePending, 0);
 	EXPECT_LT(nUpdates, 40);

@@ -241,7 +241,9 @@ TEST_P(UiFormMainDimming, FollowsTheOptions)
 	EXPECT_EQ(IsDimmed(pMenu->leaderboards), c.bLeaderboardsDimmed);
 	EXPECT_FALSE(IsDimmed(pMenu->skateparks));
 	if (!c.bMissionsDimmed)
+	{
 		EXPECT_EQ(Alpha(pMenu->missions.button), 1.0f);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, UiFormMainDimming, ::testing::Values(

@@ -137,7 +137,9 @@ TEST_P(SteppedFaults, ShapeTheEvents)
 	transport.ReleaseDelayed();
 	transport.Poll(sink);
 	if (GetParam().eFault == InProcessFault::Delay)
+	{
 		EXPECT_EQ(sink.events[id], "R200 application/json 12|D12|F");
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SteppedFaults, ::testing::Values(

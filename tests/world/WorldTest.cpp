@@ -463,7 +463,9 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 		EXPECT_EQ(pWorld->KeepLoading(), 1) << c.szName;
 		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 12 : 5) << c.szName;
 		if (c.nState == 5)
+		{
 			EXPECT_EQ(pWorld->nVertexBuffer, 0xFFFFFFFFu) << c.szName;
+		}
 		delete pWorld;
 		pWorld = nullptr;
 		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0) << c.szName;
@@ -679,7 +681,9 @@ TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
 	const std::vector<std::string> names = {"wall_D", "rock_D"};
 	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names, c.nSide));
 	if (c.bPartnerMissing)
+	{
 		ASSERT_EQ(std::remove((park.FolderOf(k_nPark) + "/rock_S.pvr").c_str()), 0);
+	}
 	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
 	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
 	pWorld = park.MakeWorld(k_nPark);

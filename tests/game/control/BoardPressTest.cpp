@@ -380,7 +380,9 @@ TEST_P(BoardPressThirdFinger, TakesTheFingerThatHoldsAButton)
 	Step();
 	for (int eButton : {c.eFirstButton, c.eSecondButton})
 		if (eButton >= 0)
+		{
 			ASSERT_NE(Hud_GetButtonTouchMask(eButton), 0u) << eButton;
+		}
 
 	Press(ScenarioTarget::Board(k_v3Tail), 2);
 	EXPECT_EQ(g_durorTouchPosFirst.nTouch, c.nFirstAfter);

@@ -121,7 +121,9 @@ TEST_P(VertFlight, EndsWhenTheBoardNoLongerFollowsTheLip)
 	DoLipGrindLockOn(&A, 1.0f);
 	EXPECT_EQ(g_bVertHit, c.bStillVert) << c.szName;
 	if (!c.bStillVert)
+	{
 		EXPECT_EQ(scene.pBody->v3Velocity, c.v) << c.szName;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VertFlight, ::testing::Values(

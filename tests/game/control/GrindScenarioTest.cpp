@@ -359,7 +359,9 @@ TEST_F(GrindScenario, ARailGrindWearsTheBottomOfTheBoard)
 	{
 		const int x = i % 16;
 		if (i >= 16 * 32 || x < 6 || x > 9)
+		{
 			ASSERT_EQ(worn[i], 0) << x << ", " << i / 16;
+		}
 	}
 
 	board.SaveWear(7, 0);

@@ -288,7 +288,9 @@ TEST_F(GrindsTest, TheWorkedFiftyFifty)
 	ASSERT_EQ(Grinds(1), 1);
 	for (uint64_t nEvent : log.events)
 		if (ReplayEvent_Kind(nEvent) == k_nReplayEventGrind)
+		{
 			EXPECT_EQ(ReplayEvent_Quality(nEvent), uint32_t(fPoints * 256.0f / 12.0f));
+		}
 	ASSERT_EQ(g_nTrickBufferSize, 1);
 	EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, 3u);
 }

@@ -188,9 +188,13 @@ TEST_P(StompDownCases, BendsTheFallOntoTheEdge)
 	g_realism.bRealistic = 0;
 	EXPECT_EQ(g_bStompDown, c.bStomp) << c.szName;
 	if (!std::isnan(c.fVelocityY))
+	{
 		EXPECT_NEAR(scene.pBody->v3Velocity.y, c.fVelocityY, 1e-4f) << c.szName;
+	}
 	if (c.bStomp)
+	{
 		EXPECT_EQ(g_v3StompDownGrindEdgeNormal, Vec3(10.0f, 0.0f, 0.0f)) << c.szName;
+	}
 }
 
 const float k_fUnchecked = std::nanf("");

@@ -207,7 +207,9 @@ TEST_F(Scenarios, TheSameScriptGivesTheSameTraceAndAllocatesNothingPerStep)
 	scenario.Run(script, 75);
 	const int nAllocations = HeapCounter_Stop();
 	if (HeapCounter_Available())
+	{
 		EXPECT_EQ(nAllocations, 0);
+	}
 	const std::vector<ScenarioStep> first = scenario.Steps();
 	ExpectTheSameRunAgain(script, 80, first);
 }

@@ -229,7 +229,9 @@ TEST_F(StartUpServices, WritesTheDeviceRecordWhenItIsMissingOrDamaged)
 	for (const char* szCase : {"missing", "damaged"})
 	{
 		if (std::string(szCase) == "damaged")
+		{
 			ASSERT_TRUE(TempFolders::WriteFile(GlobalStatsPath(), std::string(40, '\x5a')));
+		}
 		g_globalStats.nVersion = -1;
 		EXPECT_TRUE(StartUp_ServicesAndRecords());
 		EXPECT_EQ(g_globalStats.nVersion, GlobalStats::k_nFileVersion) << szCase;

@@ -423,7 +423,9 @@ TEST_P(StartUpEndModes, EndInPlayUnlessTheParkHasAnIntroPath)
 	EXPECT_EQ(g_eGameType, eGameTypeFreeSkate);
 	EXPECT_EQ(g_pCurrentCamPath != nullptr, c.bPath);
 	if (c.bPath)
+	{
 		EXPECT_EQ(g_pCurrentCamPath, g_pWorldInfo[nPark].pCamPath);
+	}
 	EXPECT_EQ(g_nCamPathPos, 0);
 	EXPECT_EQ(g_fReadySetGoTime, 0.0f);
 	EXPECT_EQ(g_hud.nHideDirection, c.nHideDirection);

@@ -240,7 +240,9 @@ TEST_P(GameHudOnScreen, EveryPictureLiesInsideTheHud)
 		EXPECT_LE(button.fY + button.GetImageHeight() * c.fButtonScale, fHeight) << b;
 	}
 	if (c.fButtonScale <= 0.625f)
+	{
 		EXPECT_TRUE(Button(eHudButtonSpinCam).fX == 20.0f || Button(eHudButtonSpinCam).fX == 620.0f);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, GameHudOnScreen,

@@ -148,7 +148,9 @@ TEST_F(LogoScreen, AParkLoadOpensTheBandFromTheMiddleInSeventeenFrames)
 	{
 		g_game.RenderLogoScreen();
 		if (nFrame == 17)
+		{
 			EXPECT_LE(PictureRows().size(), 118u) << "not yet whole";
+		}
 	}
 	EXPECT_NEAR(PictureRows().size(), 120u, 1);
 	EXPECT_EQ(g_loadScreen.fRevealTop, 1.0f);

@@ -93,7 +93,9 @@ TEST_P(ChallengeRunEnd, EndsAtThe626thStepOfTenSecondsAndOpensTheChallengeScreen
 	EXPECT_EQ(OpenedScreen(), &FormFactory_ChallengeSend);
 	EXPECT_EQ(ResultsSent(), c.nResultsSent);
 	if (c.nResultsSent == 1)
+	{
 		EXPECT_NE(transport.BodyText(*transport.Last()).find("challengeId=4242&challengeResult=1&"), std::string::npos);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ChallengeRunEnd, ::testing::Values(

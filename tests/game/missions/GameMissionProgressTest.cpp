@@ -70,7 +70,9 @@ TEST_P(MissionTypeStep, MeasuresAndPassesByType)
 	Step();
 	EXPECT_EQ(g_missionState.nState, c.nStatusAfter);
 	if (c.fProgressAfter >= 0.0f)
+	{
 		EXPECT_NEAR(g_missionState.fFollowError, c.fProgressAfter, 1e-6f);
+	}
 	EXPECT_EQ(OpenedScreen(), c.bFinishedScreen ? &FormFactory_MissionFinished : nullptr);
 	EXPECT_EQ(g_eGameMode, c.bFinishedScreen ? eGameModeMenus : eGameModePlay);
 	const int32_t anRank[] = {0, 0, 0, 6, 5, 4, 0};
@@ -259,7 +261,9 @@ TEST_P(MissionPay, PaysWhatTheBetterMedalAddsAndSavesOnlyABetterRecord)
 	EXPECT_EQ(g_stats.nStarCredits, 1000 + c.pfnPaid(m.nReward));
 	EXPECT_EQ(g_stats.nRevision, nRevisionBefore + c.nSaves);
 	if (c.nSaves > 0)
+	{
 		EXPECT_TRUE(RevisionFileExists(g_stats.nRevision));
+	}
 	EXPECT_EQ(OpenedScreen(), &FormFactory_MissionFinished) << "the result shows, paid or not";
 }
 

@@ -105,15 +105,21 @@ protected:
 		ASSERT_TRUE(ScenarioPark_Write(temp.sDocuments, nPark));
 		ASSERT_TRUE(CopyToSupport("loadscreen.jpg", row.szLoadScreen));
 		if (row.szTabletLoadScreen)
+		{
 			ASSERT_TRUE(CopyToSupport("loadscreenipadretina.jpg", row.szTabletLoadScreen));
+		}
 		for (const char* szFace : row.pszSkyImages)
 			if (szFace)
+			{
 				ASSERT_TRUE(CopyToSupport("skatepark01sky_05.jpg", szFace));
+			}
 		for (const char* szFace : row.pszCubeMap)
 			ASSERT_TRUE(CopyToSupport("skatepark01spec_01.jpg", szFace));
 		for (const char* szFace : row.pszCubeMap2)
 			if (szFace)
+			{
 				ASSERT_TRUE(CopyToSupport("skatepark01spec_01b.jpg", szFace));
+			}
 	}
 
 	// A downloaded park (2 or above) with or without reflection images and a camera path.
@@ -309,7 +315,9 @@ TEST_P(WorldLoadingChallenge, PlacesTheBoardAtTheParksStart)
 	EXPECT_EQ(pBoard->v3AngularVelocity, Vec3());
 	EXPECT_EQ(g_playerPosBackUp.boardFrame.v3Translation, start.v3Position) << "kept for the challenge";
 	if (c.bCamPath)
+	{
 		EXPECT_EQ(g_pCurrentCamPath, g_pWorldInfo[nPark].pCamPath);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorldLoadingChallenge, ::testing::Values(

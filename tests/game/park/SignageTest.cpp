@@ -187,7 +187,9 @@ TEST_P(SignageVersion, DecidesWhetherARefreshStarts)
 	EXPECT_EQ(s_nSignageAssetUpdateCount, c.nCountAfter);
 	EXPECT_EQ(s_nSignageServerVersion, c.nServerAfter);
 	if (std::string(c.szAsset) == "signage_texture")
+	{
 		EXPECT_EQ(s_bRetrySignageAssetInfo, c.bRetryAfter);
+	}
 	EXPECT_EQ(g_game.nSignageVersion, c.nStored) << "only the universal picture's arrival moves the stored version";
 }
 

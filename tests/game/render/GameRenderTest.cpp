@@ -395,7 +395,9 @@ TEST_F(GameRender, TheSceneGoesOffScreenForReducedScalesAndTheLensViews)
 		const std::vector<Rgba> frame = Frame();
 		EXPECT_NEAR(g_game.pSceneTarget->fScale, c.fScale, 1e-6f) << c.fRenderScale << " view " << c.nView;
 		if (!c.bOffScreen)
+		{
 			EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer, pBefore);
+		}
 		EXPECT_TRUE(PixelNear(frame[size_t(k_nHeight / 2) * k_nWidth + k_nWidth / 2], ClearColour(), 3))
 			<< c.fRenderScale << " view " << c.nView;
 		GLint pnViewport[4] = {};

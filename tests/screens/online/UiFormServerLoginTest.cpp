@@ -587,7 +587,9 @@ TEST_P(ServerLoginReattachFault, EndsInTheFailureStateAndTellsOnceOnTop)
 	EXPECT_STREQ(VlServer_szUserShu, "cred5");
 	EXPECT_EQ(To("login.php").size() > nLogins, c.bOldLoginPostedAgain);
 	if (c.bOldLoginPostedAgain)
+	{
 		EXPECT_NE(LastBodyTo("login.php").find("userId=5&userSuh=cred5"), std::string::npos);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ServerLoginReattachFault, ::testing::Values(
@@ -688,7 +690,9 @@ TEST_P(ServerLoginWait, ALoginStartedHereSettlesTheChoiceOrTellsOfTheFailure)
 	EXPECT_EQ(g_game.nServerLoginState, c.nChoice);
 	EXPECT_EQ(Message(), c.bMessage ? T(1495) : L"");
 	if (c.eStatus == eVlServerLogin_LoggedIn)
+	{
 		EXPECT_EQ(IdLabel(*pScreen), L"#42") << "the texts follow the wait";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ServerLoginWait, ::testing::Values(
