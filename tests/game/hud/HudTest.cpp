@@ -6,6 +6,7 @@
 #include "media/MixerState.h"
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
+#include "support/GLTest.h"
 #include "support/GameUiFont.h"
 
 #include <string>
@@ -89,6 +90,9 @@ TEST_F(HudMessages, RunningTextReplacesOnlyTheNewestMessageOfItsGroup)
 TEST_F(HudMessages, RunningTextIsCentredAtTheMessageScale)
 {
 	TempFolders temp;
+	// A font compiles its shader as it is made: without a context the compile fails, and the
+	// process's shader cache would keep that failure for every later test of the program.
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
 	std::unique_ptr<UiFont> pFont = GameUiFont_Make(temp);
 	ASSERT_TRUE(pFont);
 	const int32_t nFullWidth = pFont->GetTextWidth(L"Score: 150");
@@ -110,6 +114,7 @@ class HudMessageStack : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent()) << "the font's shader needs a context";
 		pFont = GameUiFont_Make(temp);
 		ASSERT_TRUE(pFont);
 		hud.pMessageFont = pFont.get();
