@@ -10,6 +10,7 @@
 #include "game/frame/OptionsFile.h"
 #include "game/hud/Hud.h"
 #include "game/progress/Stats.h"
+#include "support/GLTest.h"
 #include "support/GameUiFont.h"
 
 // The currency and flow notices' state machines, in free skate on a 640-unit HUD, with the game's
@@ -22,6 +23,9 @@ class Notices : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// Made without a context, the font's shader would fail to compile, and the program's shader
+		// cache would keep that failure for every later test.
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
 		pFont = GameUiFont_Make(temp);
 		ASSERT_TRUE(pFont);
 		g_pUiFont = pFont.get();
