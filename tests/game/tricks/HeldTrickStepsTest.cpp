@@ -92,6 +92,8 @@ protected:
 		pBody->Release();
 		g_durorTouchPosFirst.Reset();
 		TrickState_Reset();
+		// A goofy case sets the stance; later tests of the program expect a regular one.
+		g_bIsGoofy = false;
 	}
 
 	// On a wall facing +x: two wheels down, the ground normal level, sliding along z.
