@@ -52,6 +52,42 @@ constexpr const char* k_szBlankImage = "blankImage.png";
 // Board units to picture units: a picture spans 5.35 units of the deck.
 constexpr float k_fPictureScale = 0.18691589f;
 
+// The staged build's file shares: the meshes, a share per surface (normal map, diffuse map, wear
+// map), then the shadow, the texture test and the blank pictures.
+constexpr int k_nShareMeshes = 0;
+constexpr int k_nShareFirstSurface = 1;
+constexpr int k_nTexturesPerSurface = 3;
+constexpr int k_nShareLast = k_nShareFirstSurface + Skateboard::k_nSurfaceTextures / k_nTexturesPerSurface;
+constexpr int k_nBuildShares = k_nShareLast + 1;
+
+// Every program a board draws with: the full and fast fragment shaders of the three surface
+// programs (a board uses one set), then the shadow and the two wear-map programs.
+struct BoardProgram
+{
+	const char* szVertex;
+	const char* szFragment;
+	const char* szFastFragment;
+};
+constexpr BoardProgram k_aBoardPrograms[] = {
+	{"shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag", "shaders/skateboard_wear_fast.frag"},
+	{"shaders/wheel.vert", "shaders/wheel.frag", "shaders/wheel_fast.frag"},
+	{"shaders/skateboard_customizable.vert", "shaders/skateboard_customizable.frag",
+		"shaders/skateboard_customizable_fast.frag"},
+	{"shaders/xyz_uv_zoffset.vert", "shaders/xyz_uv_ucolor.frag", "shaders/xyz_uv_ucolor.frag"},
+	{"shaders/skateboard_wear_mask.vert", "shaders/skateboard_wear_mask.frag", "shaders/skateboard_wear_mask.frag"},
+	{"shaders/xyz_uv.vert", "shaders/xyz_uv.frag", "shaders/xyz_uv.frag"},
+};
+constexpr int k_nBoardPrograms = int(sizeof(k_aBoardPrograms) / sizeof(k_aBoardPrograms[0]));
+enum BoardProgramIndex
+{
+	eProgramDeck,
+	eProgramWheel,
+	eProgramCustom,
+	eProgramShadow,
+	eProgramWearMask,
+	eProgramWearReduce,
+};
+
 constexpr int k_nWearMapWidth = 16;
 constexpr int k_nWearMapHeight = 64;
 constexpr int k_nWearHalfRows = 32;
@@ -240,13 +276,23 @@ bool Skateboard_IsValidName(const char* szName)
 	return true;
 }
 
-Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerformanceClass(nPerformanceClass)
+Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) :
+	Skateboard(szNewName, nPerformanceClass, Staged())
+{
+	while (!BuildStep())
+	{
+	}
+}
+
+Skateboard::Skateboard(const char* szNewName, int nPerformanceClass, Staged) : nPerformanceClass(nPerformanceClass)
 {
 	// 1. Defaults are the members' own; the name is kept when it names a board.
 	const bool bNamed = szNewName != nullptr && strlen(szNewName) >= 2;
 	const bool bUsable = Skateboard_IsValidName(szNewName);
 	if (bNamed && bUsable)
 		snprintf(szName, sizeof szName, "%s", szNewName);
+	// A name that cannot be a board's loads nothing.
+	bLoadsFiles = !bNamed || bUsable;
 
 	pWearStrokePool = new WearStroke[k_nWearStrokePool];
 	for (int i = 0; i < k_nWearStrokePool; ++i)
@@ -254,17 +300,14 @@ Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerforma
 	pWearStrokeFree = pWearStrokePool;
 
 	// 2. File names.
-	char szDeck[32];
-	char szTrucks[32];
-	char szWheels[32];
 	if (szName[0] == '\0')
 	{
 		snprintf(szCollisionFile, sizeof szCollisionFile, "collision.bin");
 		for (int i = 0; i < k_nSurfaceTextures; ++i)
 			snprintf(szTextureFile[i], sizeof szTextureFile[i], "%s.pvr", k_pszBuiltInTextures[i]);
-		snprintf(szDeck, sizeof szDeck, "deck.bin");
-		snprintf(szTrucks, sizeof szTrucks, "truck.bin");
-		snprintf(szWheels, sizeof szWheels, "wheel.bin");
+		snprintf(szDeckFile, sizeof szDeckFile, "deck.bin");
+		snprintf(szTrucksFile, sizeof szTrucksFile, "truck.bin");
+		snprintf(szWheelsFile, sizeof szWheelsFile, "wheel.bin");
 	}
 	else
 	{
@@ -275,35 +318,93 @@ Skateboard::Skateboard(const char* szNewName, int nPerformanceClass) : nPerforma
 		// shows the blank picture.
 		if (!DocumentExists(szTextureFile[k_nDeckDiffuseSlot]))
 			snprintf(szTextureFile[k_nDeckDiffuseSlot], sizeof szTextureFile[k_nDeckDiffuseSlot], "blankImage.png");
-		FormatName(szDeck, sizeof szDeck, k_pszNamedBoardFiles[0], szName);
-		FormatName(szTrucks, sizeof szTrucks, k_pszNamedBoardFiles[1], szName);
-		FormatName(szWheels, sizeof szWheels, k_pszNamedBoardFiles[2], szName);
+		FormatName(szDeckFile, sizeof szDeckFile, k_pszNamedBoardFiles[0], szName);
+		FormatName(szTrucksFile, sizeof szTrucksFile, k_pszNamedBoardFiles[1], szName);
+		FormatName(szWheelsFile, sizeof szWheelsFile, k_pszNamedBoardFiles[2], szName);
 	}
 	snprintf(szPlainDeckNormalMap, sizeof szPlainDeckNormalMap, "DeckNormalMapDefault.pvr");
 	snprintf(szPlainDeckDiffuse, sizeof szPlainDeckDiffuse, "DeckOutDiffusePlain.pvr");
+}
 
-	// 3. to 8. Meshes, then the vertex buffer and the textures; a name that cannot be a board's
-	// loads nothing.
-	const int nSavedOverride = PathOverRideWithLocation;
-	PathOverRideWithLocation = 0;
-	if ((!bNamed || bUsable) && LoadMeshes(szDeck, szTrucks, szWheels))
-		LoadTextures();
+bool Skateboard::BuildStep()
+{
+	if (nBuildShare > k_nBuildShares)
+		return true;
+	BuildNextProgram();
+	if (nBuildShare < k_nBuildShares)
+	{
+		LoadShare(nBuildShare++);
+		return false;
+	}
+	// The shader records below find every program in the cache, so the last call compiles nothing.
+	if (nBuildProgram < k_nBoardPrograms)
+		return false;
 
-	// 9. The custom pictures start blank.
-	PathOverRideWithLocation = nSavedOverride;
-	pCustomDeckImage = LoadTexture(k_szBlankImage);
-	pCustomGripImage = LoadTexture(k_szBlankImage);
-	eDeckImage = 0;
-	bDefaultGrip = true;
-
-	// 10. One shader set, by the performance class.
+	// One shader set, by the performance class.
 	if (nPerformanceClass < 3)
 		LoadShadersAndUniforms(false, true);
 	else
 		LoadShadersAndUniforms(true, false);
-
-	// 11. The wear map.
 	CreateWearBuffers();
+	++nBuildShare;
+	return true;
+}
+
+void Skateboard::BuildNextProgram()
+{
+	const bool bFast = nPerformanceClass < 3;
+	while (nBuildProgram < k_nBoardPrograms)
+	{
+		const BoardProgram& program = k_aBoardPrograms[nBuildProgram++];
+		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+		Shader::GetCachedShader("", program.szVertex, "", bFast ? program.szFastFragment : program.szFragment);
+		if (Shader_GetCacheCounts().nPrograms != nProgramsBefore)
+			return;
+	}
+}
+
+void Skateboard::LoadShare(int nShare)
+{
+	const int nSavedOverride = PathOverRideWithLocation;
+	PathOverRideWithLocation = 0;
+	if (nShare == k_nShareMeshes)
+	{
+		bMeshesLoaded = bLoadsFiles && LoadMeshes(szDeckFile, szTrucksFile, szWheelsFile);
+		// The documents folder when the first texture is there, with the bundle resources behind it
+		// file by file (the picture loaders look only where the location points).
+		bTexturesFromDocuments = DocumentExists(szTextureFile[0]);
+	}
+	else if (nShare < k_nShareLast && bMeshesLoaded)
+	{
+		const bool bDocuments = bTexturesFromDocuments;
+		auto load = [bDocuments](const char* szFile) {
+			PathOverRideWithLocation = bDocuments && DocumentExists(szFile) ? 1 : 0;
+			return LoadTexture(szFile);
+		};
+		const int nFirst = (nShare - k_nShareFirstSurface) * k_nTexturesPerSurface;
+		for (int i = nFirst; i < nFirst + k_nTexturesPerSurface; ++i)
+			*SurfaceTexture(i) = load(szTextureFile[i]);
+	}
+	else if (nShare == k_nShareLast)
+	{
+		if (bMeshesLoaded)
+		{
+			PathOverRideWithLocation = bTexturesFromDocuments && DocumentExists("shadow.jpg") ? 1 : 0;
+			pShadowTexture = LoadTexture("shadow.jpg");
+			// Named boards bring their own textures, which no shipped digest describes.
+			if (szName[0] == '\0')
+				UpdateDefaultBoardIsValid();
+			else
+				bTexturesValid = true;
+		}
+		// The custom pictures start blank, looked for where the caller had the location.
+		PathOverRideWithLocation = nSavedOverride;
+		pCustomDeckImage = LoadTexture(k_szBlankImage);
+		pCustomGripImage = LoadTexture(k_szBlankImage);
+		eDeckImage = 0;
+		bDefaultGrip = true;
+	}
+	PathOverRideWithLocation = nSavedOverride;
 }
 
 bool Skateboard::LoadMeshes(const char* szDeck, const char* szTrucks, const char* szWheels)
@@ -353,25 +454,6 @@ Texture** Skateboard::SurfaceTexture(int n)
 		&pGripNormalMap, &pGripOutDiffuse, &pGripWearSpecAoMap, &pTrucksNormalMap, &pTrucksOutDiffuse,
 		&pTrucksWearSpecAoMap, &pWheelNormalMap, &pWheelOutDiffuse, &pWheelWearSpecAoMap};
 	return ppTextures[n];
-}
-
-void Skateboard::LoadTextures()
-{
-	// The documents folder when the first texture is there, with the bundle resources behind it
-	// file by file (the picture loaders look only where the location points).
-	const bool bDocuments = DocumentExists(szTextureFile[0]);
-	auto load = [bDocuments](const char* szFile) {
-		PathOverRideWithLocation = bDocuments && DocumentExists(szFile) ? 1 : 0;
-		return LoadTexture(szFile);
-	};
-	for (int i = 0; i < k_nSurfaceTextures; ++i)
-		*SurfaceTexture(i) = load(szTextureFile[i]);
-	pShadowTexture = load("shadow.jpg");
-	// Named boards bring their own textures, which no shipped digest describes.
-	if (szName[0] == '\0')
-		UpdateDefaultBoardIsValid();
-	else
-		bTexturesValid = true;
 }
 
 void Skateboard::UpdateDefaultBoardIsValid()
@@ -527,23 +609,23 @@ void Skateboard::SetBrandedDeckImage(const char* szFile)
 
 void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 {
+	const BoardProgram& deck = k_aBoardPrograms[eProgramDeck];
+	const BoardProgram& wheel = k_aBoardPrograms[eProgramWheel];
+	const BoardProgram& custom = k_aBoardPrograms[eProgramCustom];
 	if (bFull)
 	{
-		pShaderSkateboardFull = CachedRecord<ShaderSkateboard>("shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag");
-		pShaderWheelFull = CachedRecord<ShaderWheel>("shaders/wheel.vert", "shaders/wheel.frag");
+		pShaderSkateboardFull = CachedRecord<ShaderSkateboard>(deck.szVertex, deck.szFragment);
+		pShaderWheelFull = CachedRecord<ShaderWheel>(wheel.szVertex, wheel.szFragment);
 		InitialiseShaderUniforms1(pShaderSkateboardFull, pShaderWheelFull);
-		pShaderSkateboardCustomFull = CachedRecord<ShaderSkateboardCustom>("shaders/skateboard_customizable.vert",
-			"shaders/skateboard_customizable.frag");
+		pShaderSkateboardCustomFull = CachedRecord<ShaderSkateboardCustom>(custom.szVertex, custom.szFragment);
 		InitialiseShaderUniforms2(pShaderSkateboardCustomFull);
 	}
 	if (bFast)
 	{
-		pShaderSkateboardFast = CachedRecord<ShaderSkateboard>("shaders/skateboard_wear.vert",
-			"shaders/skateboard_wear_fast.frag");
-		pShaderWheelFast = CachedRecord<ShaderWheel>("shaders/wheel.vert", "shaders/wheel_fast.frag");
+		pShaderSkateboardFast = CachedRecord<ShaderSkateboard>(deck.szVertex, deck.szFastFragment);
+		pShaderWheelFast = CachedRecord<ShaderWheel>(wheel.szVertex, wheel.szFastFragment);
 		InitialiseShaderUniforms1(pShaderSkateboardFast, pShaderWheelFast);
-		pShaderSkateboardCustomFast = CachedRecord<ShaderSkateboardCustom>("shaders/skateboard_customizable.vert",
-			"shaders/skateboard_customizable_fast.frag");
+		pShaderSkateboardCustomFast = CachedRecord<ShaderSkateboardCustom>(custom.szVertex, custom.szFastFragment);
 		InitialiseShaderUniforms2(pShaderSkateboardCustomFast);
 	}
 	const bool bUseFast = nPerformanceClass < 3;
@@ -552,7 +634,8 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 	pShaderWheel = bUseFast ? pShaderWheelFast : pShaderWheelFull;
 
 	DeleteRecord(pShadowShader);
-	pShadowShader = CachedRecord<ShaderShadow>("shaders/xyz_uv_zoffset.vert", "shaders/xyz_uv_ucolor.frag");
+	const BoardProgram& shadow = k_aBoardPrograms[eProgramShadow];
+	pShadowShader = CachedRecord<ShaderShadow>(shadow.szVertex, shadow.szFragment);
 	if (!IsLinked(pShadowShader))
 		return;
 	pShadowShader->nZOffsetLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fZOffset");
@@ -636,8 +719,10 @@ void Skateboard::CreateWearBuffers()
 	glViewport(pnViewport[0], pnViewport[1], pnViewport[2], pnViewport[3]);
 	glClearColor(pfClearColour[0], pfClearColour[1], pfClearColour[2], pfClearColour[3]);
 
-	pWearMaskShader = CachedRecord<Shader>("shaders/skateboard_wear_mask.vert", "shaders/skateboard_wear_mask.frag");
-	pWearReduceShader = CachedRecord<Shader>("shaders/xyz_uv.vert", "shaders/xyz_uv.frag");
+	const BoardProgram& mask = k_aBoardPrograms[eProgramWearMask];
+	const BoardProgram& reduce = k_aBoardPrograms[eProgramWearReduce];
+	pWearMaskShader = CachedRecord<Shader>(mask.szVertex, mask.szFragment);
+	pWearReduceShader = CachedRecord<Shader>(reduce.szVertex, reduce.szFragment);
 	for (GLuint& nBuffer : pnWearStreamBufferId)
 	{
 		glGenBuffers(1, &nBuffer);

@@ -102,6 +102,16 @@ public:
 	// A null name or one shorter than 2 characters is the built-in board; a performance class below
 	// 3 builds the fast shaders, else the full set.
 	Skateboard(const char* szName, int nPerformanceClass);
+	// The same board made a share a call, for a frame that must stay short: this constructor keeps
+	// only the names, and BuildStep is called until it answers true. No call compiles more than one
+	// program (a software driver takes tens of milliseconds for one) or loads more than one surface's
+	// three textures. The finished board is the one the constructor above makes.
+	struct Staged
+	{
+	};
+	Skateboard(const char* szName, int nPerformanceClass, Staged);
+	// The next share of a staged board; true once the board is whole, and on every call after.
+	bool BuildStep();
 	~Skateboard();
 	Skateboard(const Skateboard&) = delete;
 	Skateboard& operator=(const Skateboard&) = delete;
@@ -269,12 +279,25 @@ public:
 
 private:
 	int nPerformanceClass = 4;
+	// The staged build's place: the next file share (meshes, the four surfaces, then the shadow and
+	// the blank pictures) and the next of the board's programs to make sure of.
+	int32_t nBuildShare = 0;
+	int32_t nBuildProgram = 0;
+	bool bLoadsFiles = false;            // the name is the built-in board's or one a board may have
+	bool bMeshesLoaded = false;
+	bool bTexturesFromDocuments = false;
+	char szDeckFile[32] = {};
+	char szTrucksFile[32] = {};
+	char szWheelsFile[32] = {};
 	// The ids of surface textures hidden by a failed digest test, deleted with the board.
 	uint32_t pnHiddenTextureIds[k_nSurfaceTextures] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
 		0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 
 	bool LoadMeshes(const char* szDeck, const char* szTrucks, const char* szWheels);
-	void LoadTextures();
+	// One file share of the staged build, with the bundle's resources looked for first.
+	void LoadShare(int nShare);
+	// Builds the next of the board's programs the cache does not hold yet, if any.
+	void BuildNextProgram();
 	void CreateWearBuffers();
 	Texture** SurfaceTexture(int n);
 	// Gives hidden surface textures their ids back.

@@ -54,22 +54,21 @@ SkyBox::~SkyBox()
 
 void SkyBox::LoadHemiCube(const char* szFace0, const char* szFace1, const char* szFace2, const char* szFace3, const char* szFace4)
 {
-	// Loading again replaces everything the earlier load made.
+	Prepare();
+	const char* szNames[5] = {szFace0, szFace1, szFace2, szFace3, szFace4};
+	for (int i = 0; i < k_nHemiCubeFaces; ++i)
+		LoadFace(i, szNames[i]);
+}
+
+void SkyBox::Prepare()
+{
+	// Preparing again replaces everything the earlier load made.
 	for (Texture& face : faces)
 		DeleteTexture(face);
 	delete pMesh;
 	pMesh = nullptr;
 
 	shader.CopyFrom(Shader::GetCachedShader("", "shaders/xyz_uv.vert", "", "shaders/xyz_uv.frag"));
-
-	Texture::Properties p;
-	p.nMinFilter = GL_LINEAR;
-	p.nMagFilter = GL_LINEAR;
-	p.nWrapS = GL_CLAMP_TO_EDGE;
-	p.nWrapT = GL_CLAMP_TO_EDGE;
-	const char* szNames[5] = {szFace0, szFace1, szFace2, szFace3, szFace4};
-	for (int i = 0; i < 5; ++i)
-		faces[i].Load(szNames[i], p);
 
 	const unsigned int pnTokens[] = {
 		eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW,
@@ -85,6 +84,29 @@ void SkyBox::LoadHemiCube(const char* szFace0, const char* szFace1, const char* 
 		memcpy(pMesh->texCoord.pData + i * pMesh->texCoord.nStride, k_fHemiCube[i] + 3, 2 * sizeof(float));
 	}
 	pMesh->FinishedCreatingArrays();
+}
+
+void SkyBox::LoadFace(int nFace, const char* szName)
+{
+	if (nFace < 0 || nFace >= k_nHemiCubeFaces)
+		return;
+	DeleteTexture(faces[nFace]);
+	Texture::Properties p;
+	p.nMinFilter = GL_LINEAR;
+	p.nMagFilter = GL_LINEAR;
+	p.nWrapS = GL_CLAMP_TO_EDGE;
+	p.nWrapT = GL_CLAMP_TO_EDGE;
+	faces[nFace].Load(szName, p);
+}
+
+bool SkyBox::IsComplete() const
+{
+	for (int i = 0; i < k_nHemiCubeFaces; ++i)
+	{
+		if (faces[i].nId == Texture::k_nNoTexture)
+			return false;
+	}
+	return true;
 }
 
 void SkyBox::Render(const float* pfView, float fAngleDegrees)

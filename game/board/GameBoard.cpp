@@ -20,11 +20,16 @@ bool Game::ReCreateSkateboard(const char* szName)
 		delete pNew;
 		pNew = new Skateboard(nullptr, nPerformanceClass);
 	}
+	InstallSkateboard(pNew);
+	return bComplete;
+}
+
+void Game::InstallSkateboard(Skateboard* pNew)
+{
 	Skateboard* pOld = g_pSkateboard;
 	g_pSkateboard = pNew;
 	delete pOld;
 	CreateDynamicObjectSkateboard();
-	return bComplete;
 }
 
 void Game::CreateDynamicObjectSkateboard()

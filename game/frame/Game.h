@@ -9,6 +9,7 @@ class Texture;
 class TouchEffect;
 class SceneTarget;
 class Hand;
+class Skateboard;
 class Replay;
 class WorldOverlay;
 class TextureCache;
@@ -92,17 +93,30 @@ public:
 	// Replaces the board and its body; true when the named board (or the built-in one for a name
 	// shorter than 2 characters) loaded completely, false when the built-in board stands in.
 	bool ReCreateSkateboard(const char* szName);
+	// Makes pNew (not null) the board, deleting the one before, and builds its body.
+	void InstallSkateboard(Skateboard* pNew);
 	// Builds the board body for g_pSkateboard, continuing the old body's frame, motion and inertia.
 	void CreateDynamicObjectSkateboard();
 	// Hands the board control's pump flag and the glitch cheat to the body before a physics step.
 	void HandBoardFlagsToBody();
 
 	// Replaces the park with row nPark of the park table (GameWorldLoad.cpp): the park record at load
-	// state 0, its sky, gap list and clear colour, the board, camera and checkpoint at the park's
-	// first start, the load-screen picture unless bKeepLoadScreen, and a fresh tip. True, changing
-	// nothing, for the current park; false for an index outside the table, and for a downloaded park
-	// whose load screen or sky is missing (the record then carries the error and fails its load).
+	// state 0, its sky box still without pictures, gap list and clear colour, the board, camera and
+	// checkpoint at the park's first start, the load-screen picture unless bKeepLoadScreen, and a
+	// fresh tip. The signage and the sky's pictures come with the first calls of KeepLoadingWorld.
+	// True, changing nothing, for the current park; false for an index outside the table, and for a
+	// downloaded park whose load screen is missing (the record then carries the error and fails its
+	// load).
 	bool LoadWorld(int nPark, bool bKeepLoadScreen);
+	// One frame's share of the current park's load: the signage, then the sky's five pictures, a
+	// call each, then one of the park record's own steps. 0 while the load goes on; else it has
+	// ended, loaded or failed as the record's load state tells (World::KeepLoading), and 1 without a
+	// record. A downloaded park whose sky lacks a picture fails with the sky's error.
+	int KeepLoadingWorld();
+	// LoadWorld's pieces KeepLoadingWorld loads: the signage, then the five sky faces.
+	static constexpr int32_t k_nWorldPieces = 6;
+	int32_t nWorldPiece = k_nWorldPieces;   // the next of them
+	int32_t nWorldFinishStep = 0;           // the park change's calls after the load (UpdateWorldLoading)
 	// Moves the player to another park: LoadWorld, then a fresh run in free skate and the options
 	// saved with the park as the last one. Nothing more when the load fails.
 	void ChangeWorld(int nPark);
@@ -331,10 +345,11 @@ public:
 	// The pending language: its texts, the options saved, a new UI font for it everywhere, and the
 	// player back at the park's first respawn point in play with no countdown.
 	void ChangeLanguage();
-	// One frame of a park load after a park change (GameWorldLoading.cpp): one loading stage, and
-	// once the park has finished, the first park instead of a failed one, or the park's skies, the
-	// start of play (or a waiting challenge's placement), its sounds and light, the screen of an
-	// earlier failed park and the park's intro.
+	// One frame of a park load after a park change (GameWorldLoading.cpp): one loading stage
+	// (KeepLoadingWorld), and once the park has finished, the first park instead of a failed one, or,
+	// a call each, the park's sky cube map, its reflection cube map (no call for a park without one)
+	// and then the start of play (or a waiting challenge's placement), its sounds and light, the
+	// screen of an earlier failed park and the park's intro.
 	void UpdateWorldLoading();
 	// A waiting challenge's start in the park just loaded: menu mode, the board still at the start,
 	// the camera's anchor at the start's camera position looking at the board (unless the two are
@@ -445,6 +460,7 @@ public:
 	TouchEffect* pTouchEffect = nullptr;
 	SceneTarget* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
 	Hand* pHand = nullptr;
+	Skateboard* pSkateboardInMaking = nullptr;   // start-up's board while it is made a share a frame
 	int32_t nPlayTick = 0;              // play steps of the current run
 	int32_t nRunStartTick = 0;          // nPlayTick where the current combo's replay may begin
 	int32_t nReplayFloorTick = 0;       // nPlayTick of the last combo end

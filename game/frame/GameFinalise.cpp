@@ -87,6 +87,8 @@ void Game::Finalise()
 	DeleteHand(pHand);
 	delete g_pSkateboard;
 	g_pSkateboard = nullptr;
+	delete pSkateboardInMaking;
+	pSkateboardInMaking = nullptr;
 	// The park takes its meshes out of the physics world, which must still exist.
 	delete g_pWorld;
 	g_pWorld = nullptr;

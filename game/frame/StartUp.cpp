@@ -175,9 +175,16 @@ bool StartUp_TouchesAndCamera()
 
 bool StartUp_Board()
 {
-	g_game.ReCreateSkateboard("");
-	if (g_pSkateboard)
-		g_pSkateboard->LoadWear(int(uint32_t(VlServer_nUserId)), CurrentBoardSlot());
+	// Made whole, the board's programs and textures took several frames' time in one call.
+	Game& game = g_game;
+	if (game.pSkateboardInMaking == nullptr)
+		game.pSkateboardInMaking = new Skateboard("", game.nPerformanceClass, Skateboard::Staged());
+	if (!game.pSkateboardInMaking->BuildStep())
+		return false;
+	Skateboard* pBoard = game.pSkateboardInMaking;
+	game.pSkateboardInMaking = nullptr;
+	game.InstallSkateboard(pBoard);
+	g_pSkateboard->LoadWear(int(uint32_t(VlServer_nUserId)), CurrentBoardSlot());
 	return true;
 }
 
@@ -204,7 +211,7 @@ bool StartUp_ParkLoading()
 		return false;
 	if (g_pWorld)
 	{
-		if (g_pWorld->KeepLoading() == 0)
+		if (g_game.KeepLoadingWorld() == 0)
 			return false;
 		if (g_pWorld->nLoadState >= World::k_nLoadStateLoaded)
 			return true;

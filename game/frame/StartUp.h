@@ -31,13 +31,15 @@ bool StartUp_Hud();
 // 6: the touch table and the touch effect; the next call the scene target; the third the camera and
 // the park overlay.
 bool StartUp_TouchesAndCamera();
-// 7: the built-in board with the wear of the board slot in use.
+// 7: the built-in board, a share a call (Skateboard::BuildStep), then with the wear of the board
+// slot in use.
 bool StartUp_Board();
 // 8: the hand, and the board's first place before any park.
 bool StartUp_Hand();
 // 9: the signage countdown and the load of the park played last.
 bool StartUp_ParkLoadStarts();
-// 10: one loading step of the park a call; a park that fails gives way to the first park.
+// 10: one loading step of the park a call (its signage and sky pictures first:
+// Game::KeepLoadingWorld); a park that fails gives way to the first park.
 bool StartUp_ParkLoading();
 // 11, 12: the park's sky cube map and its board reflection cube map.
 bool StartUp_FirstSky();

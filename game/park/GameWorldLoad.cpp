@@ -77,15 +77,35 @@ void PlaceCamera(Camera& camera, VL::DynamicObject& board, const StartPosition& 
 	camera.SettleBehind(&board);
 }
 
-bool SkyBoxComplete(const SkyBox* pSkyBox)
+// LoadWorld's pieces, in the order KeepLoadingWorld loads them.
+constexpr int32_t k_nPieceSignage = 0;
+constexpr int32_t k_nPieceFirstSkyFace = 1;
+static_assert(k_nPieceFirstSkyFace + SkyBox::k_nHemiCubeFaces == Game::k_nWorldPieces, "a piece per face");
+
+// Loads one piece of the park's record; false, with nothing done, when the park has no such piece.
+bool LoadWorldPiece(Game& game, World& world, int32_t nPiece)
 {
-	if (!pSkyBox)
+	const int nPark = world.nParkIndex;
+	if (nPark < 0 || nPark >= k_nNumWorlds)
 		return false;
-	for (int i = 0; i < 5; ++i)
+	const WorldInfo& row = g_pWorldInfo[nPark];
+	if (nPiece == k_nPieceSignage)
 	{
-		if (pSkyBox->faces[i].nId == Texture::k_nNoTexture)
+		if (row.szSignageMeshFile == nullptr)
 			return false;
+		game.LoadWorldSignage(world, nPark);
+		return true;
 	}
+	const int nFace = nPiece - k_nPieceFirstSkyFace;
+	if (g_pSkyBox == nullptr || nFace < 0 || nFace >= SkyBox::k_nHemiCubeFaces)
+		return false;
+	PathOverRideWithLocation = nPark != 0 ? k_nPathSupportFolder : 0;
+	g_pSkyBox->LoadFace(nFace, row.pszSkyImages[nFace]);
+	PathOverRideWithLocation = 0;
+	// The first park ships with the application and always loads; a downloaded park without its
+	// sky's pictures is incomplete and must not be played.
+	if (nFace == SkyBox::k_nHemiCubeFaces - 1 && nPark != 0 && !g_pSkyBox->IsComplete())
+		world.nErrorCode = k_nErrorSkyBox;
 	return true;
 }
 
@@ -121,23 +141,20 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 	g_pWorld = pWorld;
 	g_fReadySetGoTime = 0.0f;
 
-	if (row.szSignageMeshFile)
-		LoadWorldSignage(*pWorld, nPark);
 	memcpy(pWorld->pfSpecularRotation, row.pfSpecularRotation, sizeof(pWorld->pfSpecularRotation));
 	g_pGapList = row.pGapList;
 	g_nNumGaps = WorldInfo_CountGaps(row.pGapList);
 	memcpy(v4ClearColour, row.pfClearColour, sizeof(v4ClearColour));
 
+	// The signage and the sky's pictures take a good part of a frame each: KeepLoadingWorld loads
+	// them, a call each, before the record's own steps.
 	if (row.nFlags & k_nWorldFlagSkyBox)
 	{
 		g_pSkyBox = new SkyBox;
-		if (nPark != 0)
-			PathOverRideWithLocation = k_nPathSupportFolder;
-		const char* const* pszFaces = row.pszSkyImages;
-		g_pSkyBox->LoadHemiCube(pszFaces[0], pszFaces[1], pszFaces[2], pszFaces[3], pszFaces[4]);
-		if (nPark != 0)
-			PathOverRideWithLocation = 0;
+		g_pSkyBox->Prepare();
 	}
+	nWorldPiece = 0;
+	nWorldFinishStep = 0;
 
 	// The new park's collision mesh does not exist before its load reaches that step, so on a park
 	// change the board keeps the start's exact frame here; start-up drops it again once loaded.
@@ -160,24 +177,30 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 		g_eGameMode = eGameModeParkLoading;
 
 	// The first park ships with the application and always loads; a downloaded park without its
-	// pictures is incomplete and must not be played.
-	if (nPark != 0)
+	// load screen is incomplete and must not be played.
+	if (nPark != 0 && g_loadScreen.texture.nId == Texture::k_nNoTexture)
 	{
-		if (g_loadScreen.texture.nId == Texture::k_nNoTexture)
-		{
-			pWorld->nErrorCode = k_nErrorLoadScreen;
-			return false;
-		}
-		if ((row.nFlags & k_nWorldFlagSkyBox) && !SkyBoxComplete(g_pSkyBox))
-		{
-			pWorld->nErrorCode = k_nErrorSkyBox;
-			return false;
-		}
+		pWorld->nErrorCode = k_nErrorLoadScreen;
+		return false;
 	}
 
 	g_tips.Reset();
 	g_tips.StartRandomTip();
 	return true;
+}
+
+int Game::KeepLoadingWorld()
+{
+	World* pWorld = g_pWorld;
+	if (pWorld == nullptr)
+		return 1;
+	// A record found broken goes no further: its own step answers that it has stopped.
+	while (pWorld->nErrorCode == 0 && nWorldPiece < k_nWorldPieces)
+	{
+		if (LoadWorldPiece(*this, *pWorld, nWorldPiece++))
+			return pWorld->nErrorCode != 0 ? 1 : 0;
+	}
+	return pWorld->KeepLoading();
 }
 
 void Game::ChangeWorld(int nPark)

@@ -51,7 +51,8 @@ void Game::UpdateWorldLoading()
 	// The first park failed where nothing is left to fall back on: loading has stopped.
 	if (pWorld == nullptr || g_startUpStates.bFirstParkFailed)
 		return;
-	if (pWorld->KeepLoading() == 0)
+	const bool bLoadedBefore = pWorld->nLoadState >= World::k_nLoadStateLoaded;
+	if (KeepLoadingWorld() == 0)
 		return;
 
 	if (pWorld->nLoadState < World::k_nLoadStateLoaded)
@@ -70,11 +71,27 @@ void Game::UpdateWorldLoading()
 		return;
 	}
 
+	// The record's last step, the cube maps' six pictures each and the ambience's samples each take
+	// a good part of a frame: a call each, the load screen still up.
+	if (!bLoadedBefore)
+		return;
 	const WorldInfo& row = g_pWorldInfo[g_eCurrentWorld];
-	ParkCubeMaps_Load(pSkyCubeMap, row.pszCubeMap);
-	ParkCubeMaps_Release(pReflectionCubeMap);
-	if (row.pszCubeMap2[0] != nullptr)
-		ParkCubeMaps_Load(pReflectionCubeMap, row.pszCubeMap2);
+	if (nWorldFinishStep == 0)
+	{
+		ParkCubeMaps_Load(pSkyCubeMap, row.pszCubeMap);
+		nWorldFinishStep = 1;
+		return;
+	}
+	if (nWorldFinishStep == 1)
+	{
+		ParkCubeMaps_Release(pReflectionCubeMap);
+		nWorldFinishStep = 2;
+		if (row.pszCubeMap2[0] != nullptr)
+		{
+			ParkCubeMaps_Load(pReflectionCubeMap, row.pszCubeMap2);
+			return;
+		}
+	}
 
 	if (g_eGameType == eGameTypeChallenge && g_challenge.nPark == g_eCurrentWorld)
 		PlaceBoardForChallenge(row.pStartPositions[0]);

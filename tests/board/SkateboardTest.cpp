@@ -4,6 +4,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include "BoardTestSupport.h"
 #include "board/BoardMeshFiles.h"
 #include "media/FrameBufferObject.h"
+#include "media/Shader.h"
 #include "media/Texture.h"
 #include "media/VertexBuffer.h"
 #include "support/GLTest.h"
@@ -314,6 +317,177 @@ TEST_F(SkateboardTest, TestBoardWithoutItsDeckDiffuseShowsTheBlankPicture)
 	EXPECT_TRUE(board.IsComplete());
 	EXPECT_EQ(board.pDeckOutDiffuse->nWidth, 2);
 }
+
+// A board made a share a call against the same board made in one go: the built-in board at both
+// detail levels, a named board from the documents folder, one with its deck mesh missing (only the
+// frame is made) and a name that can be no board's.
+struct StagedCase
+{
+	const char* szCase;
+	const char* szBoard;
+	int nClass;
+	const char* szMissing;   // null: the test board is not installed; "": all of it is
+};
+
+class StagedBoard : public SkateboardTest, public ::testing::WithParamInterface<StagedCase>
+{
+};
+
+std::vector<Texture*> AllTextures(Skateboard& board)
+{
+	std::vector<Texture*> textures;
+	for (int i = 0; i < 12; ++i)
+		textures.push_back(SurfaceTexture(board, i));
+	textures.push_back(board.pShadowTexture);
+	textures.push_back(board.pCustomDeckImage);
+	textures.push_back(board.pCustomGripImage);
+	return textures;
+}
+
+GLuint ProgramOf(const Shader* pShader)
+{
+	return pShader ? pShader->nProgram : 0;
+}
+
+TEST_P(StagedBoard, EqualsTheBoardMadeInOneGoAndLoadsASurfaceACall)
+{
+	const StagedCase& c = GetParam();
+	if (c.szMissing)
+		InstallTestBoard(c.szMissing[0] ? std::vector<std::string>{c.szMissing} : std::vector<std::string>{});
+	Skateboard whole(c.szBoard, c.nClass);
+	const VL::Vec3 v3WearExtents = s_v3SkateboardWearExtents;
+
+	const int nTexturesBefore = Texture::s_nTextureCount;
+	Skateboard staged(c.szBoard, c.nClass, Skateboard::Staged());
+	EXPECT_EQ(Texture::s_nTextureCount, nTexturesBefore) << "the names only";
+	EXPECT_STREQ(staged.szName, whole.szName);
+	int nCalls = 0;
+	bool bDone = false;
+	while (!bDone && nCalls < 20)
+	{
+		const int nBefore = Texture::s_nTextureCount;
+		bDone = staged.BuildStep();
+		++nCalls;
+		EXPECT_LE(Texture::s_nTextureCount - nBefore, 3) << "call " << nCalls;
+		if (!bDone)
+		{
+			EXPECT_EQ(staged.pShaderSkateboard, nullptr) << "a board whole only at the end, call " << nCalls;
+		}
+	}
+	EXPECT_EQ(nCalls, 7) << "the meshes, four surfaces, the shadow and blank pictures, then the shaders and wear map";
+	const int nTexturesMade = Texture::s_nTextureCount;
+	EXPECT_TRUE(staged.BuildStep()) << "and stays whole";
+	EXPECT_EQ(Texture::s_nTextureCount, nTexturesMade);
+
+	EXPECT_EQ(staged.IsComplete(), whole.IsComplete());
+	EXPECT_EQ(staged.bTexturesValid, whole.bTexturesValid);
+	EXPECT_EQ(staged.eDeckImage, whole.eDeckImage);
+	EXPECT_EQ(staged.bDefaultGrip, whole.bDefaultGrip);
+	EXPECT_EQ(s_v3SkateboardWearExtents, v3WearExtents);
+	const std::vector<Texture*> stagedTextures = AllTextures(staged);
+	const std::vector<Texture*> wholeTextures = AllTextures(whole);
+	for (size_t i = 0; i < wholeTextures.size(); ++i)
+	{
+		ASSERT_EQ(stagedTextures[i] == nullptr, wholeTextures[i] == nullptr) << "texture " << i;
+		if (wholeTextures[i] == nullptr)
+			continue;
+		EXPECT_EQ(stagedTextures[i]->nId == Texture::k_nNoTexture, wholeTextures[i]->nId == Texture::k_nNoTexture) << i;
+		EXPECT_EQ(stagedTextures[i]->nWidth, wholeTextures[i]->nWidth) << "texture " << i;
+		EXPECT_EQ(stagedTextures[i]->nHeight, wholeTextures[i]->nHeight) << "texture " << i;
+	}
+	ASSERT_EQ(staged.pVertexBuffer == nullptr, whole.pVertexBuffer == nullptr);
+	if (whole.pVertexBuffer)
+	{
+		const int nVertices = whole.pVertexBuffer->nMaxVertices;
+		ASSERT_EQ(staged.pVertexBuffer->nMaxVertices, nVertices);
+		EXPECT_EQ(memcmp(staged.pfVertexPositions, whole.pfVertexPositions, sizeof(float) * 3 * size_t(nVertices)), 0);
+		EXPECT_EQ(staged.nDeckIndexCount, whole.nDeckIndexCount);
+		EXPECT_EQ(staged.nWheelIndexCount, whole.nWheelIndexCount);
+		EXPECT_EQ(staged.nTrucksIndexCount2, whole.nTrucksIndexCount2);
+		for (int i = 0; i < 4; ++i)
+		{
+			EXPECT_EQ(staged.wheelFrame[i].v3Translation, whole.wheelFrame[i].v3Translation) << i;
+			EXPECT_EQ(staged.pfWheelRadius[i], whole.pfWheelRadius[i]) << i;
+		}
+	}
+	// The programs come from the cache the one-go board filled: the same ones.
+	EXPECT_EQ(ProgramOf(staged.pShaderSkateboard), ProgramOf(whole.pShaderSkateboard));
+	EXPECT_EQ(ProgramOf(staged.pShaderWheel), ProgramOf(whole.pShaderWheel));
+	EXPECT_EQ(ProgramOf(staged.pShaderSkateboardCustom), ProgramOf(whole.pShaderSkateboardCustom));
+	EXPECT_EQ(ProgramOf(staged.pShadowShader), ProgramOf(whole.pShadowShader));
+	EXPECT_EQ(ProgramOf(staged.pWearMaskShader), ProgramOf(whole.pWearMaskShader));
+	EXPECT_EQ(ProgramOf(staged.pWearReduceShader), ProgramOf(whole.pWearReduceShader));
+	EXPECT_NE(ProgramOf(staged.pShaderSkateboard), 0u);
+	EXPECT_EQ(staged.pShaderSkateboardFull == nullptr, whole.pShaderSkateboardFull == nullptr);
+	EXPECT_EQ(staged.pShaderSkateboardFast == nullptr, whole.pShaderSkateboardFast == nullptr);
+	for (int i = 0; i < Skateboard::k_nWearLevels; ++i)
+	{
+		ASSERT_NE(staged.pWearMap[i], nullptr) << i;
+		EXPECT_EQ(staged.pWearMap[i]->nWidth, whole.pWearMap[i]->nWidth) << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StagedBoard,
+	::testing::Values(StagedCase{"BuiltIn", nullptr, 4, nullptr}, StagedCase{"BuiltInFast", "", 2, nullptr},
+		StagedCase{"Named", "testboard", 4, ""}, StagedCase{"NamedWithoutDeck", "testboard", 3, "testboard_deck.bin"},
+		StagedCase{"NoBoardsName", "no board!", 4, nullptr}),
+	[](const ::testing::TestParamInfo<StagedCase>& info) { return std::string(info.param.szCase); });
+
+// A staged board from an empty shader cache builds at most one program a call, and every program
+// the board draws with before the call that makes its shader records; a board made in one go then
+// builds none. Only for a process of its own: emptying the cache takes programs that other tests of
+// the process count on. The number of checks that failed (each printed).
+int ColdStagedBoardFaults(int nClass)
+{
+	int nFaults = 0;
+	auto check = [&nFaults](bool bOk, const std::string& sWhat) {
+		if (!bOk)
+		{
+			++nFaults;
+			std::fprintf(stderr, "failed: %s\n", sWhat.c_str());
+		}
+	};
+	Shader_ReleaseCache();
+	{
+		Skateboard staged(nullptr, nClass, Skateboard::Staged());
+		int nBuilt = 0;
+		bool bDone = false;
+		for (int nCall = 1; nCall <= 20 && !bDone; ++nCall)
+		{
+			const int nBefore = Shader_GetCacheCounts().nPrograms;
+			bDone = staged.BuildStep();
+			const int nNew = Shader_GetCacheCounts().nPrograms - nBefore;
+			check(nNew <= 1, "call " + std::to_string(nCall) + " built " + std::to_string(nNew) + " programs");
+			check(!bDone || nNew == 0, "the last call built a program");
+			nBuilt += nNew;
+		}
+		check(bDone, "whole");
+		check(nBuilt == 6, "the board's 6 programs, one detail level's: " + std::to_string(nBuilt));
+		check(staged.pShaderSkateboard != nullptr && staged.pShaderSkateboard->nProgram != 0, "a deck program");
+	}
+	const int nBefore = Shader_GetCacheCounts().nPrograms;
+	{
+		Skateboard whole(nullptr, nClass);
+	}
+	check(Shader_GetCacheCounts().nPrograms == nBefore, "nothing more for a board made in one go");
+	return nFaults;
+}
+
+class ColdStagedBoard : public SkateboardTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(ColdStagedBoard, BuildsAProgramACallAtMost)
+{
+	// A process of its own (the test program run again for this test alone), ended without its
+	// exit handlers: the boards leave the cache to the process's end.
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::_Exit(ColdStagedBoardFaults(GetParam())), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, sStyle);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerformanceClasses, ColdStagedBoard, ::testing::Values(2, 4));
 
 struct MissingPartCase
 {

@@ -140,6 +140,19 @@ protected:
 		g_game.nPerformanceClass = 4;
 	}
 
+	// The signage and sky pictures LoadWorld leaves to the load's first calls; the number of calls
+	// that loaded one.
+	static int LoadWorldPieces()
+	{
+		int nCalls = 0;
+		while (g_game.nWorldPiece < Game::k_nWorldPieces && nCalls <= Game::k_nWorldPieces)
+		{
+			g_game.KeepLoadingWorld();
+			++nCalls;
+		}
+		return nCalls;
+	}
+
 	// Takes a picture (or any file) out of the private bundle.
 	void RemoveFromBundle(const char* szName) const
 	{

@@ -1,6 +1,7 @@
 #include "game/GameStartUpFixture.h"
 
 #include "board/Hand.h"
+#include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/camera/Camera.h"
 #include "game/hud/LoadScreen.h"
@@ -114,6 +115,11 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	g_game.pHand->pNormalMap = NewCubeTexture();
 	g_game.pHand->pIndices = new uint16_t[6]();
 	g_game.pHand->pfVertexPositions = new float[9]();
+	// Start-up's board stopped half made: its meshes and a surface's textures are in.
+	g_game.pSkateboardInMaking = new Skateboard(nullptr, 4, Skateboard::Staged());
+	for (int i = 0; i < 2; ++i)
+		ASSERT_FALSE(g_game.pSkateboardInMaking->BuildStep());
+	ASSERT_NE(g_game.pSkateboardInMaking->pDeckNormalMap, nullptr);
 	WatchingManager* pManager = new WatchingManager;
 	pManager->nWatchedProgram = nCachedProgram;
 	UiRenderer::GetInstance().pCurrentTexture = g_game.pSkyCubeMap;
@@ -123,6 +129,7 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	ExpectEverythingReleased();
 	EXPECT_EQ(g_game.pHand, nullptr);
 	EXPECT_EQ(g_game.pSceneTarget, nullptr);
+	EXPECT_EQ(g_game.pSkateboardInMaking, nullptr);
 	EXPECT_TRUE(WatchingManager::bProgramAliveAtDeletion)
 		<< "a record copied from the cache leaves its program to the cache's release";
 	EXPECT_FALSE(glIsProgram(nCachedProgram)) << "which comes last";

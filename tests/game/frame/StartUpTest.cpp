@@ -66,11 +66,20 @@ protected:
 		GameStartUp::TearDown();
 	}
 
+	// State 7 to its end, a call at a time as the frames run it; the number of calls.
+	static int RunBoardState()
+	{
+		int nCalls = 1;
+		while (!StartUp_Board() && nCalls < 20)
+			++nCalls;
+		return nCalls;
+	}
+
 	// The board, its body and the camera, as states 1, 6 and 7 leave them.
 	void MakeBoardAndCamera()
 	{
 		ASSERT_TRUE(StartUp_ServicesAndRecords());
-		ASSERT_TRUE(StartUp_Board());
+		ASSERT_EQ(RunBoardState(), 7) << "the board a share a call, then its shaders";
 		ASSERT_NE(g_pDynamicObjectSkateboard, nullptr);
 		g_pCamera = new Camera;
 	}
@@ -299,8 +308,11 @@ TEST_F(StartUpStep, TheBoardTakesTheWearOfItsSlot)
 	for (const auto& c : cases)
 	{
 		g_stats.nCurrentBoardSlot = c.nSlot;
-		ASSERT_TRUE(StartUp_Board());
+		const Skateboard* pBefore = g_pSkateboard;
+		RunBoardState();
 		ASSERT_NE(g_pSkateboard, nullptr);
+		EXPECT_NE(g_pSkateboard, pBefore) << "a new board";
+		EXPECT_EQ(g_game.pSkateboardInMaking, nullptr);
 		EXPECT_EQ(g_pSkateboard->nWheelWear, c.nWear) << "slot " << c.nSlot;
 	}
 }

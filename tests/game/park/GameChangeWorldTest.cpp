@@ -188,11 +188,11 @@ TEST_F(GameChangeWorld, TheCurrentParkIsNotReloadedButThePlayStateIsReset)
 class ParkSwitchScenario : public GameChangeWorld
 {
 protected:
-	// KeepLoading once a frame until it stops; the number of frames.
+	// The park's loading step once a frame until it stops; the number of frames.
 	static int LoadToTheEnd()
 	{
 		int nFrames = 0;
-		while (nFrames < 1000 && g_pWorld->KeepLoading() == 0)
+		while (nFrames < 1000 && g_game.KeepLoadingWorld() == 0)
 			++nFrames;
 		return nFrames + 1;
 	}

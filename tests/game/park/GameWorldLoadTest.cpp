@@ -72,8 +72,7 @@ TEST_F(GameWorldLoad, TheFirstParkFromProgramStartIsMadeAndTheBoardStandsAtItsFi
 	EXPECT_EQ(g_nNumGaps, 23);
 	EXPECT_EQ(memcmp(g_game.v4ClearColour, row.pfClearColour, sizeof(row.pfClearColour)), 0);
 	ASSERT_NE(g_pSkyBox, nullptr);
-	for (int i = 0; i < 5; ++i)
-		EXPECT_NE(g_pSkyBox->faces[i].nId, Texture::k_nNoTexture) << "face " << i;
+	EXPECT_NE(g_pSkyBox->pMesh, nullptr);
 	EXPECT_EQ(g_fReadySetGoTime, 0.0f);
 	EXPECT_EQ(PathOverRideWithLocation, 0);
 	EXPECT_EQ(World::s_nPerformanceClass, 2);
@@ -100,8 +99,24 @@ TEST_F(GameWorldLoad, TheFirstParkFromProgramStartIsMadeAndTheBoardStandsAtItsFi
 	EXPECT_LT((camera.transform.v3Translation - start.v3Translation).Dot(F), -1.0f);
 	EXPECT_GT(camera.transform.m33Rotation[1].y, 0.5f) << "upright";
 
-	// The record then loads as any park does, and its failure code is clear.
-	EXPECT_EQ(g_pWorld->KeepLoading(), 0);
+	// The signage, then the sky's pictures, take the load's first calls, one a call, while the
+	// record waits in its first state; then the record loads as any park does.
+	EXPECT_EQ(g_pWorld->pSignageTexture, nullptr);
+	EXPECT_EQ(g_pSkyBox->faces[0].nId, Texture::k_nNoTexture);
+	const int nTexturesBefore = Texture::s_nTextureCount;
+	for (int nCall = 0; nCall < Game::k_nWorldPieces; ++nCall)
+	{
+		ASSERT_EQ(g_game.KeepLoadingWorld(), 0) << "call " << nCall;
+		EXPECT_EQ(g_pWorld->nLoadState, 0) << "call " << nCall;
+		EXPECT_EQ(Texture::s_nTextureCount, nTexturesBefore + nCall + 1) << "one picture a call, call " << nCall;
+	}
+	EXPECT_NE(g_pWorld->pSignageTexture, nullptr);
+	for (int i = 0; i < SkyBox::k_nHemiCubeFaces; ++i)
+		EXPECT_NE(g_pSkyBox->faces[i].nId, Texture::k_nNoTexture) << "face " << i;
+	EXPECT_EQ(PathOverRideWithLocation, 0);
+	EXPECT_EQ(g_game.KeepLoadingWorld(), 0);
+	EXPECT_EQ(g_pWorld->nLoadState, 1);
+	EXPECT_EQ(g_pWorld->nErrorCode, 0);
 }
 
 TEST_F(GameWorldLoad, TheFirstParkLoadsEvenWithoutItsPictures)
@@ -113,7 +128,9 @@ TEST_F(GameWorldLoad, TheFirstParkLoadsEvenWithoutItsPictures)
 		RemoveFromBundle(szFace);
 	g_eGameMode = eGameModeMenus;
 	ASSERT_TRUE(g_game.LoadWorld(0, false));
+	EXPECT_EQ(LoadWorldPieces(), Game::k_nWorldPieces);
 	EXPECT_EQ(g_pWorld->nErrorCode, 0);
+	EXPECT_EQ(g_game.KeepLoadingWorld(), 0) << "the record's load goes on";
 	EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
 	ASSERT_NE(g_pSkyBox, nullptr);
 	EXPECT_EQ(g_pSkyBox->faces[0].nId, Texture::k_nNoTexture);
@@ -192,6 +209,7 @@ TEST_F(GameWorldLoad, KeepingTheLoadScreenLeavesItsPictureAndFlag)
 	g_loadScreen.bShown = 0;
 	const int nTextures = Texture::s_nTextureCount;
 	ASSERT_TRUE(g_game.LoadWorld(0, true));
+	LoadWorldPieces();
 	EXPECT_EQ(g_loadScreen.texture.nId, nId);
 	EXPECT_EQ(g_loadScreen.bShown, 0);
 	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 6) << "the sky's five faces and the signage picture only";
@@ -240,7 +258,11 @@ TEST_P(GameWorldLoadPictures, TheRowsPictureReplacesTheOneShown)
 	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024) << "a JPEG padded to a square";
 	EXPECT_EQ(LoadScreenIsTabletPicture(), c.bTabletPicture);
 	EXPECT_EQ(g_loadScreen.bShown, c.nLargePicture);
-	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 5) << "the old picture went, the new one and five sky faces came";
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures) << "the old picture went, the new one came";
+	EXPECT_EQ(PathOverRideWithLocation, 0);
+	LoadWorldPieces();
+	EXPECT_EQ(g_pWorld->nErrorCode, 0);
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures + 5) << "and the five sky faces, from the support folder";
 	EXPECT_EQ(PathOverRideWithLocation, 0);
 }
 
@@ -289,11 +311,18 @@ TEST_F(GameWorldLoad, ADownloadedParkMissingASkyFaceFailsWithTheSkyError)
 	ASSERT_TRUE(CopyToSupport("loadscreen.jpg", row.szLoadScreen));
 	for (int i = 0; i < 4; ++i)
 		ASSERT_TRUE(CopyToSupport("skatepark01sky_05.jpg", row.pszSkyImages[i]));
-	ASSERT_FALSE(g_game.LoadWorld(1, false));
-	EXPECT_EQ(g_pWorld->nErrorCode, 2);
+	// The sky's pictures are looked for in the load's first calls: the missing one stops the load
+	// there, before any of the record's own steps.
+	ASSERT_TRUE(g_game.LoadWorld(1, false));
 	EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+	int nCalls = 1;
+	while (nCalls < 100 && g_game.KeepLoadingWorld() == 0)
+		++nCalls;
+	EXPECT_LE(nCalls, Game::k_nWorldPieces);
+	EXPECT_EQ(g_pWorld->nErrorCode, 2);
+	EXPECT_EQ(g_pWorld->nLoadState, 0);
 	EXPECT_EQ(PathOverRideWithLocation, 0);
-	EXPECT_EQ(g_pWorld->KeepLoading(), 1);
+	EXPECT_EQ(g_game.KeepLoadingWorld(), 1) << "and it stays stopped";
 }
 
 TEST_F(GameWorldLoad, TheTipAtAParkChangeIsNeverTheOneShownLast)

@@ -146,13 +146,25 @@ protected:
 		return nFrames;
 	}
 
-	// Every stage of the park, leaving only the loading step's last call.
+	// Every stage of the park, leaving only the loading step's calls after the park has loaded.
 	static void LoadAllStages()
 	{
-		for (int i = 0; i < k_nFrameLimit && g_pWorld->KeepLoading() == 0; ++i)
+		for (int i = 0; i < k_nFrameLimit && g_game.KeepLoadingWorld() == 0; ++i)
 		{
 		}
 		ASSERT_EQ(g_pWorld->nLoadState, World::k_nLoadStateLoaded);
+	}
+
+	// The loading step's calls after the park has loaded, until the load has ended; their number.
+	static int FinishCalls()
+	{
+		int nCalls = 0;
+		while (nCalls < 10 && g_eGameMode == eGameModeParkLoading)
+		{
+			g_game.UpdateWorldLoading();
+			++nCalls;
+		}
+		return nCalls;
 	}
 
 	int OpenScreens() const { return pManager->formStack.GetCount(); }
@@ -167,6 +179,13 @@ TEST_F(GameWorldLoading, AFrameRunsOneStageAndTheFirstParkEndsInPlay)
 	g_game.ChangeWorld(0);
 	ASSERT_EQ(g_eGameMode, eGameModeParkLoading);
 	const uint32_t nTick = g_game.nTick;
+	// The signage and the sky's five pictures first, a frame each, then the record's stages.
+	for (int nFrame = 0; nFrame < Game::k_nWorldPieces; ++nFrame)
+	{
+		g_game.Update(16);
+		EXPECT_EQ(g_game.nWorldPiece, nFrame + 1);
+		EXPECT_EQ(g_pWorld->nLoadState, 0);
+	}
 	g_game.Update(16);
 	EXPECT_EQ(g_pWorld->nLoadState, 1) << "one stage a frame";
 	EXPECT_EQ(g_game.nTick, nTick) << "and no step";
@@ -241,12 +260,20 @@ TEST_P(WorldLoadingCubeMaps, ComeFromTheSupportFolderFromParkTwoOn)
 	g_game.ChangeWorld(nPark);
 	ASSERT_EQ(g_pWorld->nErrorCode, 0);
 	LoadAllStages();
+	// A call each: the sky's cube map, the reflection's, then play. Park 1's pictures are looked for
+	// where the place was left: the documents folder holds them.
 	PathOverRideWithLocation = 1;
 	g_game.UpdateWorldLoading();
 	EXPECT_EQ(PathOverRideWithLocation, GetParam().nOverrideAfter);
-	// Park 1's pictures are looked for where the place was left: the documents folder holds them.
 	EXPECT_EQ(FacesWithPictures(g_game.pSkyCubeMap), 6);
+	EXPECT_EQ(g_game.pReflectionCubeMap, nullptr);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);
+	PathOverRideWithLocation = 1;
+	g_game.UpdateWorldLoading();
+	EXPECT_EQ(PathOverRideWithLocation, GetParam().nOverrideAfter);
 	EXPECT_EQ(FacesWithPictures(g_game.pReflectionCubeMap), 6);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);
+	g_game.UpdateWorldLoading();
 	EXPECT_EQ(g_eGameMode, eGameModePlay);
 	PathOverRideWithLocation = 0;
 }
@@ -264,7 +291,8 @@ TEST_F(GameWorldLoading, AParkWithoutReflectionImagesReleasesTheOldOne)
 	g_game.ChangeWorld(nPark);
 	LoadAllStages();
 	const int nTextures = Texture::s_nTextureCount;
-	g_game.UpdateWorldLoading();
+	EXPECT_EQ(FinishCalls(), 2) << "no call for a reflection the park has not";
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
 	EXPECT_EQ(g_game.pReflectionCubeMap, nullptr);
 	EXPECT_NE(g_game.pSkyCubeMap, nullptr);
 	EXPECT_EQ(Texture::s_nTextureCount, nTextures) << "a sky came, the old reflection went";
@@ -302,7 +330,7 @@ TEST_P(WorldLoadingChallenge, PlacesTheBoardAtTheParksStart)
 	pBoard->v3AngularVelocity = Vec3(0.0f, 2.0f, 0.0f);
 	g_playerPosBackUp = PlayerPositionBackup();
 
-	g_game.UpdateWorldLoading();
+	EXPECT_EQ(FinishCalls(), 3) << "the sky, the reflection, then the start";
 	EXPECT_EQ(g_eGameMode, c.eModeAfter);
 	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
 	if (c.bOtherPark)

@@ -116,7 +116,7 @@ protected:
 	{
 		ASSERT_TRUE(g_game.LoadWorld(0, true));
 		int nSteps = 0;
-		while (g_pWorld->KeepLoading() == 0 && ++nSteps < 100000)
+		while (g_game.KeepLoadingWorld() == 0 && ++nSteps < 100000)
 		{
 		}
 		ASSERT_EQ(g_pWorld->nLoadState, World::k_nLoadStateLoaded);
