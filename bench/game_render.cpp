@@ -158,7 +158,7 @@ public:
 			return false;
 		}
 		int nSteps = 0;
-		while (g_pWorld->KeepLoading() == 0 && ++nSteps < 100000)
+		while (g_game.KeepLoadingWorld() == 0 && ++nSteps < 100000)
 		{
 		}
 		if (g_pWorld->nLoadState != World::k_nLoadStateLoaded)

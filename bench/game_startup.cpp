@@ -1,7 +1,7 @@
 // The staged start-up as the game runs it on the first park: Game::Initialise, then one
 // Game::InitialiseUpdate a frame until play. Reports the CPU time of each state (the longest call of
-// the state and, for the park-loading state, the sum of its steps), and of each batch of the
-// samples state. Target: every call of every state, park-loading steps included, at most 33 ms (a
+// the state and, for the park-loading state, the sum of its steps), the calls each state took, and
+// the time of each batch of the samples state. Target: every call of every state, park-loading steps included, at most 33 ms (a
 // frame at 30 Hz); the row says whether the run met it.
 //
 // Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
@@ -58,6 +58,7 @@ void BM_StartUpStates(benchmark::State& state)
 	if (!bench.Initialise(state))
 		return;
 	double afLongestMs[k_nStartUpStates + 1] = {};
+	int anCalls[k_nStartUpStates + 1] = {};
 	double fLoadingMs = 0.0;
 	double afBatchMs[5] = {};
 	int nLoadingSteps = 0;
@@ -75,8 +76,12 @@ void BM_StartUpStates(benchmark::State& state)
 			const double fStart = ThreadCpuMs();
 			const bool bDone = g_game.InitialiseUpdate();
 			const double fMs = ThreadCpuMs() - fStart;
-			if (nState >= 1 && nState <= k_nStartUpStates && fMs > afLongestMs[nState])
-				afLongestMs[nState] = fMs;
+			if (nState >= 1 && nState <= k_nStartUpStates)
+			{
+				++anCalls[nState];
+				if (fMs > afLongestMs[nState])
+					afLongestMs[nState] = fMs;
+			}
 			if (nState == 2 && nBatch >= 0 && nBatch < 5)
 				afBatchMs[nBatch] += fMs;
 			if (nState == 10)
@@ -98,6 +103,7 @@ void BM_StartUpStates(benchmark::State& state)
 	for (int32_t n = 1; n <= k_nStartUpStates; ++n)
 	{
 		state.counters["state" + std::to_string(n) + "_longest_ms"] = afLongestMs[n];
+		state.counters["state" + std::to_string(n) + "_calls"] = double(anCalls[n]) / nRuns;
 		fLongest = afLongestMs[n] > fLongest ? afLongestMs[n] : fLongest;
 	}
 	BenchTarget target;

@@ -1,9 +1,12 @@
 // The park switch as the menus run it: Game::LoadWorld of the first park with a new load-screen
 // picture, alternating with park 1, whose files are not installed and which fails fast. Reported
 // apart: the first park's octree read, its five sky pictures and its load-screen picture. The call
-// runs inside one frame while the load screen shows: target below 50 ms for the first park.
+// runs inside one frame while the load screen shows: target below 50 ms for the first park. Then the
+// whole park change, frame by frame (BM_ParkChangeFrames).
 //
 // Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +19,7 @@
 #include "game/control/BoardContactCallback.h"
 #include "game/frame/Game.h"
 #include "game/hud/LoadScreen.h"
+#include "game/replay/Replay.h"
 #include "media/File.h"
 #include "media/SkyBox.h"
 #include "platform/Folders.h"
@@ -27,6 +31,13 @@
 
 namespace
 {
+
+double ThreadCpuMs()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
 
 // The game as a park change meets it: the physics world, the built-in board, the camera, GL.
 class ParkSwitch
@@ -98,6 +109,57 @@ void BM_LoadWorldFirstPark(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_LoadWorldFirstPark)->Unit(benchmark::kMillisecond);
+
+// A park change to the first park as play meets it, a frame at a time: the frame of ChangeWorld,
+// then one UpdateWorldLoading a frame until play. The longest call of each kind, in CPU time of the
+// calling thread as game_startup counts it: the change, the signage and sky pictures, the park
+// record's steps, and the calls after the park has loaded (the cube maps, then the start of play;
+// with no mixer here the ambience loads nothing, and its samples are timed in game_startup's state
+// 13). Target: every call at most 33 ms.
+void BM_ParkChangeFrames(benchmark::State& state)
+{
+	ParkSwitch park;
+	if (!park.Initialise(state) || !Replay_InitialiseBuffers())
+		return;
+	double fChangeMs = 0.0, fPiecesMs = 0.0, fRecordMs = 0.0, fFinishMs = 0.0;
+	int nCalls = 0, nFinishCalls = 0, nRuns = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		g_game.LoadWorld(1, false);
+		g_eGameMode = eGameModePlay;
+		state.ResumeTiming();
+		const double fChangeStart = ThreadCpuMs();
+		g_game.ChangeWorld(0);
+		fChangeMs = std::max(fChangeMs, ThreadCpuMs() - fChangeStart);
+		for (int nCall = 0; nCall < 100000 && g_eGameMode == eGameModeParkLoading; ++nCall)
+		{
+			const bool bPiece = g_game.nWorldPiece < Game::k_nWorldPieces;
+			const bool bLoaded = g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded;
+			const double fStart = ThreadCpuMs();
+			g_game.UpdateWorldLoading();
+			const double fMs = ThreadCpuMs() - fStart;
+			double& fKind = bPiece ? fPiecesMs : (bLoaded ? fFinishMs : fRecordMs);
+			fKind = std::max(fKind, fMs);
+			nFinishCalls += bLoaded;
+			++nCalls;
+		}
+		++nRuns;
+	}
+	Replay_FinaliseBuffers();
+	if (nRuns == 0)
+		return;
+	state.counters["change_ms"] = fChangeMs;
+	state.counters["pictures_longest_ms"] = fPiecesMs;
+	state.counters["record_longest_ms"] = fRecordMs;
+	state.counters["after_load_longest_ms"] = fFinishMs;
+	state.counters["calls"] = double(nCalls) / nRuns;
+	state.counters["after_load_calls"] = double(nFinishCalls) / nRuns;
+	BenchTarget target;
+	target.AtMost("longest call ms", std::max({fChangeMs, fPiecesMs, fRecordMs, fFinishMs}), 33.0);
+	target.Report(state);
+}
+BENCHMARK(BM_ParkChangeFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadWorldMissingPark(benchmark::State& state)
 {
