@@ -11,7 +11,10 @@
 
 // A finger resting on the slow-motion (or spin-camera) button while the other pops the tail: the
 // resting finger holds a finger record, yet the ollie must be the one a single finger makes, popped
-// and landed upright, whether the button was pressed before the tail or after it.
+// and landed upright, whether the button was pressed before the tail or after it. The HUD is a
+// stand-in that says which touch rests on the button; the finger itself stays clear of the board
+// and of any button a HUD left by another test could have there (a real slow-motion button would
+// slow the run down).
 
 namespace
 {
@@ -92,14 +95,14 @@ TEST_P(ButtonFingerGesture, LeavesTheOllieOfOneFingerPoppedAndLandedUpright)
 
 INSTANTIATE_TEST_SUITE_P(Buttons, ButtonFingerGesture, ::testing::Values(
 	ButtonFingerCase{"SlowMotionHeldBeforeThePop", k_nHudButtonSlowMo,
-		"50 down 2 32 427\n160 down 1 320 634\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
-		"2300 up 2 32 427\n"},
+		"50 down 2 600 800\n160 down 1 320 634\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
+		"2300 up 2 600 800\n"},
 	ButtonFingerCase{"SlowMotionPressedWhileTheTailIsHeld", k_nHudButtonSlowMo,
-		"160 down 1 320 634\n192 down 2 32 427\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
-		"2300 up 2 32 427\n"},
+		"160 down 1 320 634\n192 down 2 600 800\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
+		"2300 up 2 600 800\n"},
 	ButtonFingerCase{"SpinCameraHeldBeforeThePop", k_nHudButtonSpinCam,
-		"50 down 2 32 532\n160 down 1 320 634\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
-		"2300 up 2 32 532\n"}),
+		"50 down 2 600 800\n160 down 1 320 634\n224 move 1 320 784\n240 move 1 322 940\n1800 up 1 322 940\n"
+		"2300 up 2 600 800\n"}),
 	[](const ::testing::TestParamInfo<ButtonFingerCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
