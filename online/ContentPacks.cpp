@@ -284,6 +284,19 @@ bool Store_IsItemDLCInstalledQuickTest(const char* szPack)
 		Opens(pInfo->ppszFiles[0]);
 }
 
+bool Store_HasAnyItemDLCFile(const char* szPack)
+{
+	const StoreItemInfo* pInfo = StoreItems_FindPack(szPack);
+	if (pInfo == nullptr || pInfo->ppszFiles == nullptr)
+		return false;
+	for (const char* const* p = pInfo->ppszFiles; *p != nullptr; ++p)
+	{
+		if (Opens(*p))
+			return true;
+	}
+	return false;
+}
+
 void Store_RemoveDLC(const char* szPack)
 {
 	const StoreItemInfo* pInfo = StoreItems_FindPack(szPack);

@@ -68,6 +68,10 @@ constexpr size_t k_nStorePendingLimit = 8u * 1024 * 1024;
 // file (QuickTest: the first) must open in the support folder.
 bool Store_IsItemDLCInstalled(const char* szPack);
 bool Store_IsItemDLCInstalledQuickTest(const char* szPack);
+// Whether any file of the pack's list opens in the support folder: a park none of whose files
+// is on the device has never been fetched (or was removed), rather than damaged. False for a name
+// that is no pack's.
+bool Store_HasAnyItemDLCFile(const char* szPack);
 
 // Deletes the pack's files from the support folder, passing over missing ones and keeping any
 // that another installed pack lists too.

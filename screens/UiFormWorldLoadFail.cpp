@@ -21,6 +21,11 @@ constexpr int k_nTextMessage = 1586;
 constexpr int k_nTextDeleteCaption = 1587;
 constexpr int k_nTextDeleteDescription = 1588;
 constexpr int k_nTextBack = 301;
+// A park whose pack was never fetched is not damaged: it says so and offers the first download.
+constexpr int k_nTextNotDownloadedTitle = 1606;
+constexpr int k_nTextNotDownloadedMessage = 1607;
+constexpr int k_nTextDownloadCaption = 1608;
+constexpr int k_nTextDownloadDescription = 1609;
 
 // The panel leaves this much of the UI's height to the title and the bottom bar.
 constexpr int k_nPanelMargin = 471;
@@ -34,7 +39,13 @@ const StoreItemInfo* PackOfPark(int32_t nParkId)
 
 }
 
-WString UiFormWorldLoadFail::MessageFor(const char* szParkName)
+bool UiFormWorldLoadFail::IsNotDownloaded(int32_t nParkId)
+{
+	const StoreItemInfo* pPack = PackOfPark(nParkId);
+	return pPack != nullptr && !Store_HasAnyItemDLCFile(pPack->szPackName);
+}
+
+WString UiFormWorldLoadFail::MessageFor(const char* szParkName, bool bNotDownloaded)
 {
 	WString text(L"'");
 	for (const char* p = szParkName; p != nullptr && *p != '\0'; ++p)
@@ -44,7 +55,7 @@ WString UiFormWorldLoadFail::MessageFor(const char* szParkName)
 		text += aChar;
 	}
 	text += L"' ";
-	text += g_localisationManager.GetText(k_nTextMessage);
+	text += g_localisationManager.GetText(bNotDownloaded ? k_nTextNotDownloadedMessage : k_nTextMessage);
 	return text;
 }
 
@@ -53,7 +64,8 @@ UiFormFactory FormFactory_WorldLoadFail = {[]() -> UiForm* { return new UiFormWo
 UiFormWorldLoadFail::UiFormWorldLoadFail()
 	: UiFormZembra(&FormFactory_WorldLoadFail, true)
 {
-	SetTitle(g_localisationManager.GetText(k_nTextTitle));
+	bNotDownloaded = IsNotDownloaded(s_nParkId);
+	SetTitle(g_localisationManager.GetText(bNotDownloaded ? k_nTextNotDownloadedTitle : k_nTextTitle));
 	AddBackButton(OnPlayResumeClicked);
 	AddBottomLeftButton(g_localisationManager.GetText(k_nTextBack), OnPlayResumeClicked, 295);
 	pOpenSound = g_pSoundForwardPage;
@@ -66,7 +78,8 @@ UiFormWorldLoadFail::UiFormWorldLoadFail()
 	const int nLabelX = cursor.x;
 
 	UiControlLabel::ConstructionProperties style = DefaultLabelStyle(
-		MessageFor(s_nParkId >= 0 && s_nParkId < k_nNumWorlds ? g_pWorldInfo[s_nParkId].szDisplayName : nullptr));
+		MessageFor(s_nParkId >= 0 && s_nParkId < k_nNumWorlds ? g_pWorldInfo[s_nParkId].szDisplayName : nullptr,
+			bNotDownloaded));
 	style.fScaleX = style.fScaleY = 0.7f;
 	style.bWrapped = 1;
 	pMessage = new UiControlLabel(style);
@@ -82,8 +95,9 @@ UiFormWorldLoadFail::UiFormWorldLoadFail()
 	pContainer = this;
 	cursor.y = panelTopLeft.y + nPanelHeight;
 
-	AddTextButtonWithDefaultStyle(deleteRow, g_localisationManager.GetText(k_nTextDeleteCaption), OnDeleteDLC,
-		g_localisationManager.GetText(k_nTextDeleteDescription));
+	AddTextButtonWithDefaultStyle(deleteRow,
+		g_localisationManager.GetText(bNotDownloaded ? k_nTextDownloadCaption : k_nTextDeleteCaption), OnDeleteDLC,
+		g_localisationManager.GetText(bNotDownloaded ? k_nTextDownloadDescription : k_nTextDeleteDescription));
 	deleteRow.button.pUser = const_cast<StoreItemInfo*>(PackOfPark(s_nParkId));
 }
 

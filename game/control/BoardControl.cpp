@@ -56,6 +56,15 @@ bool Valid(const DurorTouch& touch)
 	return touch.nTouch >= 0 && touch.nTouch < TouchPanel::k_nEntries;
 }
 
+// A finger on the board or pushing it: a finger resting on the slow-motion, spin-camera or joint
+// button holds a record too, but the rules that ask whether a gesture has a second finger must
+// not count it, or holding slow motion would turn a tail pop into steering and leave a popped
+// board without its one-finger landing help.
+bool ActsOnBoard(const DurorTouch& touch)
+{
+	return Valid(touch) && !BoardControl_RestsOnHudButton(touch);
+}
+
 bool IsEndKind(int32_t eKind)
 {
 	return eKind == 1 || eKind == 2 || eKind == 5 || eKind == 6;
@@ -131,7 +140,7 @@ void KickDrag(VL::DynamicObjectSkateboard& body)
 
 bool TwoFingerSteeringApplies(const DurorTouch& F, const DurorTouch& S)
 {
-	if (!Valid(F) || !Valid(S))
+	if (!ActsOnBoard(F) || !ActsOnBoard(S))
 		return false;
 	const bool bFrontDown = g_nNumWheelsOnGround >= 1 && BoardControl_FrontTruckDown();
 	if (F.eKind == 3)
@@ -393,6 +402,17 @@ void DecayCopingPush(bool bKeepEdges)
 
 }
 
+bool BoardControl_RestsOnHudButton(const DurorTouch& touch)
+{
+	if (touch.nTouch < 0 || touch.nTouch > 31)
+		return false;
+	const uint32_t nBit = 1u << touch.nTouch;
+	const BoardHooks& hooks = g_boardHooks;
+	return (hooks.pfnHudButtonTouchMask(k_nHudButtonSlowMo) & nBit) ||
+		(hooks.pfnHudButtonTouchMask(k_nHudButtonSpinCam) & nBit) ||
+		(hooks.pfnHudButtonTouchMask(k_nHudButtonJoint) & nBit);
+}
+
 bool BoardControl_FrontTruckDown()
 {
 	return (g_nWhichWheelsOnGround & 3u) != 0;
@@ -575,8 +595,13 @@ bool BoardControl()
 
 	if (g_bTouchesCancelled)
 	{
-		if (Valid(First) && !Valid(Second) && (First.eKind == 1 || First.eKind == 2 || First.eKind == 4))
-			BoardControlAir_Cancelled(First, BoardControl_Measure(First));
+		DurorTouch* pAlone = nullptr;
+		if (Valid(First) && !ActsOnBoard(Second))
+			pAlone = &First;
+		else if (ActsOnBoard(Second) && !ActsOnBoard(First))
+			pAlone = &Second;
+		if (pAlone && (pAlone->eKind == 1 || pAlone->eKind == 2 || pAlone->eKind == 4))
+			BoardControlAir_Cancelled(*pAlone, BoardControl_Measure(*pAlone));
 		DecayCopingPush(false);
 		return true;
 	}

@@ -58,6 +58,10 @@ void BoardControlAir_TwoFingers(DurorTouch& A, bool bFirst, const FingerMotion& 
 void BoardControlAir_Cancelled(DurorTouch& First, const FingerMotion& motion);
 void BoardControlGrab();
 
+// The finger's touch holds the slow-motion, spin-camera or joint button: its record gives way to a
+// new press, and it is no second finger of a gesture on the board.
+bool BoardControl_RestsOnHudButton(const DurorTouch& touch);
+
 // The finger's motion of this step from its touch-table entry.
 FingerMotion BoardControl_Measure(DurorTouch& A);
 // The finger's axial position on the board: where along the axis between the points at +fHalf and

@@ -35,17 +35,6 @@ constexpr float k_fFootstepVolume = 26214.4f;
 constexpr uint32_t k_nSurfaceMask = 0xF00000;
 constexpr int k_nSurfaceShift = 20;
 
-bool HoldsButton(const DurorTouch& touch)
-{
-	if (touch.nTouch < 0 || touch.nTouch > 31)
-		return false;
-	const uint32_t nBit = 1u << touch.nTouch;
-	const BoardHooks& hooks = g_boardHooks;
-	return (hooks.pfnHudButtonTouchMask(k_nHudButtonSlowMo) & nBit)
-		|| (hooks.pfnHudButtonTouchMask(k_nHudButtonSpinCam) & nBit)
-		|| (hooks.pfnHudButtonTouchMask(k_nHudButtonJoint) & nBit);
-}
-
 void Free(DurorTouch& touch)
 {
 	touch.nTouch = -1;
@@ -60,7 +49,7 @@ DurorTouch* ChooseFinger()
 		return &g_durorTouchPosSecond;
 	// Both are held: a finger resting on the slow-motion or spin-camera buttons gives way.
 	for (DurorTouch* pTouch : {&g_durorTouchPosFirst, &g_durorTouchPosSecond})
-		if (HoldsButton(*pTouch))
+		if (BoardControl_RestsOnHudButton(*pTouch))
 		{
 			Free(*pTouch);
 			return pTouch;
@@ -272,7 +261,7 @@ void BoardPress_OnPressed(Game& game, int x, int y, int nTouch, float fForce)
 		if (bFlying)
 		{
 			DurorTouch& air = g_durorTouchPosInAir;
-			if (air.nTouch >= 0 && !HoldsButton(air))
+			if (air.nTouch >= 0 && !BoardControl_RestsOnHudButton(air))
 			{
 				Free(touch);
 				return;

@@ -79,6 +79,9 @@ constexpr int k_nPeriodWidth = 200;
 constexpr int k_nSwitcherButtonHeight = 92;
 // The least room between two texts that are laid out by their measured size.
 constexpr int k_nTextGap = 8;
+// The last period caption keeps the margin every screen keeps at its sides (the first starts
+// this far in).
+constexpr int k_nSideMargin = 30;
 // A row's caption is drawn 1.0 high with the default padding, below its section's header.
 constexpr int k_nHeaderDrop = 20;
 
@@ -618,12 +621,12 @@ void UiFormLeaderboard::SpreadPeriods(int anX[4])
 		if (i > 0 && anX[i - 1] + anWidth[i - 1] + k_nTextGap > anX[i])
 			bFits = false;
 	}
-	if (anX[3] + anWidth[3] > nScreenWidth - k_nTextGap)
+	if (anX[3] + anWidth[3] > nScreenWidth - k_nSideMargin)
 		bFits = false;
 	if (bFits)
 		return;
-	// Equal room between the captions, from the first button's edge to the screen's.
-	const int nFree = nScreenWidth - k_nTextGap - anX[0] - nTotal;
+	// Equal room between the captions, from the first button's edge to the screen's margin.
+	const int nFree = nScreenWidth - k_nSideMargin - anX[0] - nTotal;
 	const int nGap = nFree > 0 ? nFree / 3 : 0;
 	for (int i = 1; i < 4; ++i)
 		anX[i] = anX[i - 1] + anWidth[i - 1] + nGap;

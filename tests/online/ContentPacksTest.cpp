@@ -234,6 +234,22 @@ TEST_F(ContentPacks, InstalledMeansEveryListedFileOpens)
 	EXPECT_TRUE(Store_IsItemDLCInstalled("skatepark02_p2"));
 }
 
+// A pack none of whose files is on the device was never fetched; one file of it, whichever,
+// means a download happened and something of it is missing or damaged.
+TEST_F(ContentPacks, AnyListedFileMeansThePackWasFetched)
+{
+	EXPECT_FALSE(Store_HasAnyItemDLCFile("no_such_pack"));
+	EXPECT_FALSE(Store_HasAnyItemDLCFile(nullptr));
+	EXPECT_FALSE(Store_HasAnyItemDLCFile("skatepark02_p2"));
+	// The archive alone is no file of the pack's list.
+	ASSERT_TRUE(temp.WriteDocument("skatepark02_p2.zip", "PK"));
+	EXPECT_FALSE(Store_HasAnyItemDLCFile("skatepark02_p2"));
+	ASSERT_TRUE(temp.WriteDocument("skatepark02sky_06.jpg", "x"));
+	EXPECT_TRUE(Store_HasAnyItemDLCFile("skatepark02_p2"));
+	EXPECT_FALSE(Store_IsItemDLCInstalledQuickTest("skatepark02_p2"));
+	EXPECT_FALSE(Store_HasAnyItemDLCFile("skatepark03_p2"));
+}
+
 TEST_F(ContentPacks, RemovingAPackKeepsWhatAnotherInstalledPackLists)
 {
 	ASSERT_TRUE(Install("skatepark6pack_p2"));

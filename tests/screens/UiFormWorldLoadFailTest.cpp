@@ -49,7 +49,7 @@ protected:
 
 TEST_F(UiFormWorldLoadFailTest, ItsTextsAreInTheBuiltTable)
 {
-	for (int nId : {1585, 1586, 1587, 1588})
+	for (int nId : {1585, 1586, 1587, 1588, 1606, 1607, 1608, 1609})
 		EXPECT_GT(g_localisationManager.GetText(nId).GetLength(), 0u) << nId;
 }
 
@@ -116,6 +116,56 @@ TEST_F(UiFormWorldLoadFailTest, TheRowOfAParkWithAPackFetchesItAgain)
 	EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/" + pPack->ppszFiles[0]));
 	EXPECT_NE(Store_GetDownloadStatus(pPack->szPackName).nStatus, eStoreDownload_None) << "asked for again";
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
+}
+
+// What the screen says follows what of the park's pack is on the device: none of its files means
+// the park was never fetched (a first download, not a repair); any of them, or a park built into the
+// game, means something is missing or damaged. Either row asks for the pack.
+TEST_F(UiFormWorldLoadFailTest, AParkNeverFetchedIsOfferedItsDownloadAndADamagedOneItsRepair)
+{
+	const int32_t nPark = ParkWithPack();
+	if (nPark < 0)
+		GTEST_SKIP() << "no park of the table comes in a pack";
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+	size_t nFiles = 0;
+	while (pPack->ppszFiles[nFiles] != nullptr)
+		++nFiles;
+	ASSERT_GT(nFiles, 1u);
+	const struct
+	{
+		const char* szCase;
+		size_t nFirst, nEnd;   // the pack's files [nFirst, nEnd) are on the device
+		bool bNotDownloaded;
+	} cases[] = {
+		{"no file", 0, 0, true},
+		{"only the last file", nFiles - 1, nFiles, false},
+		{"every file", 0, nFiles, false},
+	};
+	const char* szName = g_pWorldInfo[nPark].szDisplayName;
+	const std::wstring sQuoted = L"'" + std::wstring(szName, szName + std::strlen(szName)) + L"' ";
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.szCase);
+		for (size_t i = 0; i < nFiles; ++i)
+			std::filesystem::remove(temp.sDocuments + "/" + pPack->ppszFiles[i]);
+		for (size_t i = c.nFirst; i < c.nEnd; ++i)
+			ASSERT_TRUE(temp.WriteDocument(pPack->ppszFiles[i], "x"));
+		EXPECT_EQ(UiFormWorldLoadFail::IsNotDownloaded(nPark), c.bNotDownloaded);
+		UiFormWorldLoadFail* pForm = Open(nPark);
+		ASSERT_NE(pForm, nullptr);
+		const int nTitle = c.bNotDownloaded ? 1606 : 1585;
+		EXPECT_EQ(Text(pForm->title.text), Text(g_localisationManager.GetText(nTitle)));
+		ASSERT_NE(pForm->pMessage, nullptr);
+		EXPECT_EQ(Text(pForm->pMessage->text), sQuoted + Text(g_localisationManager.GetText(c.bNotDownloaded ? 1607 : 1586)));
+		EXPECT_EQ(Text(pForm->deleteRow.button.pCaption->text), Text(g_localisationManager.GetText(c.bNotDownloaded ? 1608 : 1587)));
+		EXPECT_EQ(Text(pForm->deleteRow.description.text), Text(g_localisationManager.GetText(c.bNotDownloaded ? 1609 : 1588)));
+
+		pForm->deleteRow.button.pfnClicked(&pForm->deleteRow.button);
+		EXPECT_NE(Store_GetDownloadStatus(pPack->szPackName).nStatus, eStoreDownload_None) << "asked for";
+		EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
+		Store_Finalise();
+		Steps(2);
+	}
 }
 
 TEST_F(UiFormWorldLoadFailTest, TheRowOfABuiltInParkOnlyOpensTheParkList)

@@ -186,6 +186,21 @@ TEST_F(ZembraProgram, AnOllieFromStandstillAtTheFirstParksStartLands)
 	EXPECT_NEAR(pfBoard[2], -2.39f, 5.0f);
 }
 
+// The same tail pop with the slow-motion button held by a second finger from before the pop until
+// after the landing: the finger on the button holds a board finger record of its own, which once
+// left the popped board without its one-finger landing help, so it came down upside down with no
+// trick. It is the same Ollie, landed; slow motion scores nothing.
+TEST_F(ZembraProgram, AnOllieFromStandstillInSlowMotionLandsAsTheSameOllie)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", "600", "--touch-script",
+		ZEMBRA_SOURCE_DIR "/tests/game/touches/ollie-at-first-start-in-slow-motion.txt", "--report", Path("slow.json")});
+	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("slow.json"));
+	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Ollie\", \"points\": 0}]"), std::string::npos) << sReport;
+}
+
 // The board screens in the real game: from play to the customise menu, a wheel colour, then a
 // deck picture chosen in the game's chooser from the player's pictures folder and kept, and back
 // to play. The progress file remembers both, and the deck picture has its own file.

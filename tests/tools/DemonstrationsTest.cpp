@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -550,6 +552,36 @@ TEST_F(DemonstrationRuns, ABailDoesNotReachTheNextRunsRecording)
 	std::memcpy(&header, after.block.data(), sizeof(header));
 	EXPECT_EQ(header.nRespawnCount, 0);
 	EXPECT_TRUE(after.block == first.block) << "the same description makes the same file";
+}
+
+// A park's first start, as the park load places the board: standing still with the camera behind
+// it, facing away from the camera. Two pushes must take the board down into the park on its
+// wheels: a start on a high deck needs a way down, not a drop the board falls off upside down.
+TEST_F(DemonstrationRuns, TwoPushesFromAHighFirstStartRideDownIntoThePark)
+{
+	for (int nPark : {24})
+	{
+		SCOPED_TRACE("park " + std::to_string(nPark));
+		const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
+		// The board's +z end points back at the camera; a push rolls it the other way.
+		const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
+								   start.v3CameraPosition.z - start.v3Position.z) *
+			57.29578f;
+		char szStart[128];
+		std::snprintf(szStart, sizeof(szStart), "start %.3f %.3f %.3f %.2f\n", start.v3Position.x, start.v3Position.y,
+			start.v3Position.z, fHeading);
+		const std::string sDescription = "park " + std::to_string(nPark) + "\n" + szStart +
+			"frames 420\n5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
+			"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
+		DemonstrationDescription description;
+		DemonstrationRun run;
+		std::string sError;
+		ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
+		EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
+		const float fDx = run.v3End.x - start.v3Position.x, fDz = run.v3End.z - start.v3Position.z;
+		EXPECT_GT(std::sqrt(fDx * fDx + fDz * fDz), 40.0f) << "the board rolls on into the park";
+		EXPECT_LT(run.v3End.y, start.v3Position.y - 20.0f) << "down from the deck";
+	}
 }
 
 TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)

@@ -790,7 +790,7 @@ std::string Describe(const UiRectangle& r)
 
 // The period captions, the section headers, the rows and the version switcher's label and arrows
 // are each readable: no two of their letters' boxes cross, and the period captions stay inside the
-// screen, with and without a friends section.
+// screen's side margins, with and without a friends section.
 TEST_F(LeaderboardTest, NoTextCoversAnotherOnTheBoard)
 {
 	LogInWithToken(eVlServerLoginType_Social);
@@ -817,7 +817,8 @@ TEST_F(LeaderboardTest, NoTextCoversAnotherOnTheBoard)
 			ASSERT_NE(pScreen->periodButtons[i].pCaption, nullptr);
 			const UiRectangle box = TextBox(*pScreen->periodButtons[i].pCaption);
 			EXPECT_GE(box.x, 0) << k_apszPeriods[i];
-			EXPECT_LE(box.x + box.width, UiRenderer::GetInstance().nUiWidth) << k_apszPeriods[i];
+			// Inside the margin the screens keep at their sides, as the first caption is.
+			EXPECT_LE(box.x + box.width, UiRenderer::GetInstance().nUiWidth - 30) << k_apszPeriods[i];
 			boxes.emplace_back(k_apszPeriods[i], box);
 		}
 		boxes.emplace_back("everyone header", TextBox(pScreen->everyoneHeader));
