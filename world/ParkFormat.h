@@ -25,6 +25,10 @@ constexpr char k_szParkTagVisual[] = "VIS ";
 constexpr char k_szParkTagCollision[] = "COL ";
 constexpr char k_szParkTagEdges[] = "EDGE";
 constexpr char k_szParkTagVolumes[] = "VOLU";
+// Optional, after the volumes, laid out as the collision chunk: shapes that collide as a static body
+// of their own. A shape added to a park this way leaves the main mesh and the tree built over all
+// of its polygons as they were, so runs recorded in the park replay as they did.
+constexpr char k_szParkTagBody[] = "BODY";
 
 // Park flags (the first word of the "VIS " chunk).
 constexpr uint32_t k_nParkFlagOldVertex = 0x04;     // before 1001: a skipped word after each position

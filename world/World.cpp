@@ -170,6 +170,14 @@ World::~World()
 		pCollisionObject->Release();
 	pCollisionMesh = nullptr;
 	pCollisionObject = nullptr;
+	if (pBodyObject && VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->RemoveStaticObject(pBodyObject);
+	if (pBodyMesh)
+		pBodyMesh->Release();
+	if (pBodyObject)
+		pBodyObject->Release();
+	pBodyMesh = nullptr;
+	pBodyObject = nullptr;
 
 	auto freeMeshes = [](Mesh*& pList, int& nCount) {
 		for (int i = 0; i < nCount && pList; ++i)
@@ -339,7 +347,7 @@ int World::LoadStep()
 		// The volumes close the park file; the octree's remaining nodes then take a call per batch.
 		if (pParkFile)
 		{
-			if (!LoadVolumes())
+			if (!LoadVolumes() || !LoadBody())
 				return 1;
 			CloseParkFile();
 		}
@@ -1169,6 +1177,56 @@ bool World::LoadVolumes()
 	}
 	delete[] pBoxes;
 	return bOk;
+}
+
+bool World::LoadBody()
+{
+	File& file = *pParkFile;
+	// Files without the chunk end at the volumes, and bytes after them were never read.
+	if (BytesLeft() < k_nParkChunkHeaderSize || !CheckChunckHeader(file, k_szParkTagBody))
+		return true;
+	const int32_t nVertices = file.ReadS32();
+	const int32_t nPolygons = file.ReadS32();
+	const int32_t nIndices = file.ReadS32();
+	if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
+		nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
+		return false;
+	std::unique_ptr<VL::Vec3[]> vertices(new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)]);
+	for (int i = 0; i < nVertices; ++i)
+		vertices[size_t(i)] = ReadVec3(file, Scale());
+
+	pBodyObject = new VL::StaticObject();
+	pBodyMesh = new VL::CollisionObjectAABBMesh();
+	if (file.HasFailed() || !pBodyMesh->Initialise(nVertices, nPolygons, nIndices))
+		return false;
+	for (int i = 0; i < nVertices; ++i)
+		pBodyMesh->AddVertex(vertices[size_t(i)]);
+	int32_t pnIndices[256];
+	for (int k = 0; k < nPolygons; ++k)
+	{
+		const int n = file.ReadU8();
+		const uint32_t nAttribute = file.ReadU32();
+		bool bOk = true;
+		for (int i = 0; i < n; ++i)
+		{
+			pnIndices[i] = file.ReadU16();
+			bOk = bOk && pnIndices[i] < nVertices;
+		}
+		// The mesh takes no polygon this long, and the writer makes none: the chunk is damaged.
+		if (!bOk || file.HasFailed() || n > k_nParkPolygonMaxVertices)
+			return false;
+		if (n > 2)
+			pBodyMesh->AddPolygon(n, pnIndices, nAttribute);
+	}
+	pBodyMesh->BuildTree();
+
+	VL::DynamicObject* pBody = new VL::DynamicObject();
+	pBody->Initialise(pBodyMesh);
+	pBodyObject->SetDynamicObject(pBody);
+	pBody->Release();
+	if (VL::Physics::s_pPhysics)
+		VL::Physics::s_pPhysics->AddStaticObject(pBodyObject);
+	return true;
 }
 
 namespace

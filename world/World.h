@@ -235,6 +235,8 @@ public:
 	VL::Vec3 v3OctreeMax;
 	VL::CollisionObjectAABBMesh* pCollisionMesh = nullptr;
 	VL::StaticObject* pCollisionObject = nullptr;
+	VL::CollisionObjectAABBMesh* pBodyMesh = nullptr;   // the optional "BODY" chunk's, in the world
+	VL::StaticObject* pBodyObject = nullptr;            // beside the park's own mesh
 	uint8_t bNoTextures = 0;
 	int nParkQuirk = 0;                     // 1 "skatepark.bin", 2 "skatepark02.bin", 3 "skatepark08.bin"
 	uint8_t bFullMipAlphaTextures = 0;      // "skatepark05.bin"
@@ -262,6 +264,8 @@ private:
 	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();
+	// The optional chunk after the volumes; true when there is none, false when it is damaged.
+	bool LoadBody();
 	void CloseParkFile();
 	void SwapSignage();
 	void DrawSignage(int nRewind);

@@ -76,6 +76,43 @@ TEST(Parkgen, LightingIsTheSameWhateverTheThreadsDo)
 		<< "a point inside the ground is lifted onto it";
 }
 
+// A shape added as a body of its own must leave the main mesh byte for byte as it was (runs recorded
+// in the park replay in it), while the checks and the light still meet the shape.
+TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "ground", "rect": [-20, -20, 20, 20], "material": "m"},
+			{"type": "box", "min": [-12, -0.05, -12], "max": [-8, 3, -8], "material": "m"})";
+	const std::string sStep = R"(, {"type": "box", "min": [0, -0.05, 0], "max": [4, 2, 4], "material": "m", "ownBody": true})";
+	ParkScene without, with;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + "]}", without, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sStep + "]}", with, sError)) << sError;
+	const ParkFileData plain = ParkScene_Build(without);
+	const ParkFileData stepped = ParkScene_Build(with);
+	ParkFileOffsets plainOffsets, steppedOffsets;
+	const std::vector<uint8_t> plainBytes = ParkWriter_Write(plain, &plainOffsets);
+	const std::vector<uint8_t> steppedBytes = ParkWriter_Write(stepped, &steppedOffsets);
+	ASSERT_TRUE(plain.bodyPolygons.empty());
+	EXPECT_EQ(plainOffsets.nBodyHeader, plainOffsets.nEnd) << "no body, no chunk";
+	EXPECT_EQ(stepped.bodyPolygons.size(), 5u) << "the box's top and sides";
+	EXPECT_EQ(stepped.bodyVertices.size(), 8u);
+	EXPECT_EQ(std::vector<uint8_t>(steppedBytes.begin() + long(steppedOffsets.nCollisionHeader),
+		steppedBytes.begin() + long(steppedOffsets.nEdgeHeader)),
+		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nEdgeHeader)))
+		<< "the collision chunk is the same bytes";
+	EXPECT_EQ(std::string(steppedBytes.begin() + long(steppedOffsets.nBodyHeader) + 4,
+		steppedBytes.begin() + long(steppedOffsets.nBodyHeader) + 8), k_szParkTagBody);
+
+	ParkGeometry geometry;
+	geometry.Initialise(stepped, false);
+	const ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(2, 10, 2), VL::Vec3(2, -5, 2));
+	ASSERT_TRUE(hit.bHit);
+	EXPECT_NEAR(hit.v3Position.y, 2.0f, 1e-4f) << "the checks meet the body's top";
+	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(-10, 10, -10), VL::Vec3(-10, -5, -10)).v3Position.y, 3.0f, 1e-4f);
+}
+
 TEST(Parkgen, ChecksNameWhatBreaks)
 {
 	ParkScene scene;

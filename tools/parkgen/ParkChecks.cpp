@@ -126,7 +126,9 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 		if (VL::CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon) & VL::CollisionObjectAABBMesh::k_nDegenerateFlag)
 			messages.push_back(Format("polygon %.0f has no area", VL::CollisionObjectAABBMesh::GetPolygonIndex(pPolygon)));
 	}
-	for (const ParkPolygonData& polygon : park.polygons)
+	std::vector<ParkPolygonData> allPolygons = park.polygons;
+	allPolygons.insert(allPolygons.end(), park.bodyPolygons.begin(), park.bodyPolygons.end());
+	for (const ParkPolygonData& polygon : allPolygons)
 	{
 		if (polygon.nAttribute & 0xF0000000u)
 			messages.push_back("a polygon attribute uses the top four bits");

@@ -57,20 +57,33 @@ void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
 	if (pMesh)
 		pMesh->Release();
 	pMesh = new VL::CollisionObjectAABBMesh();
+	// The park's static body of its own is met by the board as the main mesh is, so the checks and
+	// the light take both as one mesh, the body's vertices after the main ones.
 	int32_t nIndices = 0;
 	for (const ParkPolygonData& polygon : park.polygons)
 		nIndices += int32_t(polygon.indices.size());
-	pMesh->Initialise(int32_t(park.collisionVertices.size()), int32_t(park.polygons.size()), nIndices);
+	for (const ParkPolygonData& polygon : park.bodyPolygons)
+		nIndices += int32_t(polygon.indices.size());
+	pMesh->Initialise(int32_t(park.collisionVertices.size() + park.bodyVertices.size()),
+		int32_t(park.polygons.size() + park.bodyPolygons.size()), nIndices);
 	for (const Vec3& v3 : park.collisionVertices)
 		pMesh->AddVertex(v3);
-	for (const ParkPolygonData& polygon : park.polygons)
-	{
-		const uint32_t nKind = polygon.nAttribute & k_nSurfaceMaterialMask;
-		if (bLightOnly && (nKind == k_nSurfaceInvisibleWall || nKind == k_nSurfaceRespawn))
-			continue;
-		std::vector<int32_t> indices(polygon.indices.begin(), polygon.indices.end());
-		pMesh->AddPolygon(int32_t(indices.size()), indices.data(), polygon.nAttribute);
-	}
+	for (const Vec3& v3 : park.bodyVertices)
+		pMesh->AddVertex(v3);
+	auto addPolygons = [&](const std::vector<ParkPolygonData>& polygons, int32_t nFirstVertex) {
+		for (const ParkPolygonData& polygon : polygons)
+		{
+			const uint32_t nKind = polygon.nAttribute & k_nSurfaceMaterialMask;
+			if (bLightOnly && (nKind == k_nSurfaceInvisibleWall || nKind == k_nSurfaceRespawn))
+				continue;
+			std::vector<int32_t> indices;
+			for (uint16_t nIndex : polygon.indices)
+				indices.push_back(nFirstVertex + int32_t(nIndex));
+			pMesh->AddPolygon(int32_t(indices.size()), indices.data(), polygon.nAttribute);
+		}
+	};
+	addPolygons(park.polygons, 0);
+	addPolygons(park.bodyPolygons, int32_t(park.collisionVertices.size()));
 	pMesh->BuildTree();
 
 	volumes.clear();

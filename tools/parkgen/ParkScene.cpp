@@ -1021,8 +1021,14 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		// Holes first: the ground is laid around them.
 		for (const json& p : root["primitives"])
 		{
+			const size_t nFirstFace = scene.faces.size();
 			if (!BuildPrimitive(builder, p, sError))
 				return false;
+			if (p.value("ownBody", false))
+			{
+				for (size_t f = nFirstFace; f < scene.faces.size(); ++f)
+					scene.faces[f].bOwnBody = true;
+			}
 		}
 		for (const json& p : root["primitives"])
 		{
@@ -1222,26 +1228,30 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		materialTextures.push_back(indices);
 	}
 
-	// Collision: shared vertices, polygons clockwise seen from the front.
+	// Collision: shared vertices, polygons clockwise seen from the front; the main mesh and the
+	// static body of its own each keep their own vertices.
 	std::map<std::tuple<float, float, float>, uint16_t> vertexIndex;
+	std::map<std::tuple<float, float, float>, uint16_t> bodyVertexIndex;
 	for (const SceneFace& face : scene.faces)
 	{
 		if (!face.bCollide)
 			continue;
+		auto& indexOf = face.bOwnBody ? bodyVertexIndex : vertexIndex;
+		std::vector<Vec3>& vertices = face.bOwnBody ? park.bodyVertices : park.collisionVertices;
 		ParkPolygonData polygon;
 		polygon.nAttribute = face.nAttribute;
 		for (auto it = face.points.rbegin(); it != face.points.rend(); ++it)
 		{
 			const auto key = std::make_tuple(it->x, it->y, it->z);
-			auto found = vertexIndex.find(key);
-			if (found == vertexIndex.end())
+			auto found = indexOf.find(key);
+			if (found == indexOf.end())
 			{
-				found = vertexIndex.emplace(key, uint16_t(park.collisionVertices.size())).first;
-				park.collisionVertices.push_back(*it);
+				found = indexOf.emplace(key, uint16_t(vertices.size())).first;
+				vertices.push_back(*it);
 			}
 			polygon.indices.push_back(found->second);
 		}
-		park.polygons.push_back(polygon);
+		(face.bOwnBody ? park.bodyPolygons : park.polygons).push_back(polygon);
 	}
 
 	// Every material's drawn pieces first, so that the seams between them close across materials.

@@ -27,6 +27,7 @@ struct SceneFace
 	int nMaterial = -1;                   // -1: not drawn
 	uint32_t nAttribute = 0;
 	bool bCollide = true;
+	bool bOwnBody = false;                // collides as the park's static body of its own
 	float fFadeBottom = 1.0f;             // alpha faces: fade value at the lowest and highest points
 	float fFadeTop = 1.0f;
 };

@@ -77,6 +77,29 @@ void WriteChannel(ByteWriter& out, const ParkChannel& c)
 	out.Float(c.fSpecular);
 }
 
+// The counts, the vertices and the polygons, as the collision chunk and the body's chunk share them.
+void WriteCollision(ByteWriter& out, const std::vector<VL::Vec3>& vertices, const std::vector<ParkPolygonData>& polygons,
+	size_t* pnFirstPolygon)
+{
+	size_t nAllIndices = 0;
+	for (const ParkPolygonData& polygon : polygons)
+		nAllIndices += polygon.indices.size();
+	out.S32(int32_t(vertices.size()));
+	out.S32(int32_t(polygons.size()));
+	out.S32(int32_t(nAllIndices));
+	for (const VL::Vec3& v3 : vertices)
+		out.Vec3(v3);
+	if (pnFirstPolygon)
+		*pnFirstPolygon = out.bytes.size();
+	for (const ParkPolygonData& polygon : polygons)
+	{
+		out.U8(uint8_t(polygon.indices.size()));
+		out.U32(polygon.nAttribute);
+		for (uint16_t nIndex : polygon.indices)
+			out.U16(nIndex);
+	}
+}
+
 } // namespace
 
 std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets* pOffsets)
@@ -155,23 +178,8 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 
 	offsets.nCollisionHeader = out.bytes.size();
 	const size_t nCollision = BeginChunk(out, k_szParkTagCollision);
-	size_t nAllIndices = 0;
-	for (const ParkPolygonData& polygon : park.polygons)
-		nAllIndices += polygon.indices.size();
 	offsets.nCollisionCounts = out.bytes.size();
-	out.S32(int32_t(park.collisionVertices.size()));
-	out.S32(int32_t(park.polygons.size()));
-	out.S32(int32_t(nAllIndices));
-	for (const VL::Vec3& v3 : park.collisionVertices)
-		out.Vec3(v3);
-	offsets.nFirstPolygon = out.bytes.size();
-	for (const ParkPolygonData& polygon : park.polygons)
-	{
-		out.U8(uint8_t(polygon.indices.size()));
-		out.U32(polygon.nAttribute);
-		for (uint16_t nIndex : polygon.indices)
-			out.U16(nIndex);
-	}
+	WriteCollision(out, park.collisionVertices, park.polygons, &offsets.nFirstPolygon);
 	EndChunk(out, nCollision);
 
 	offsets.nEdgeHeader = out.bytes.size();
@@ -198,6 +206,13 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 			out.Vec3(v3Axis);
 	}
 	EndChunk(out, nVolumes);
+	offsets.nBodyHeader = out.bytes.size();
+	if (!park.bodyPolygons.empty())
+	{
+		const size_t nBody = BeginChunk(out, k_szParkTagBody);
+		WriteCollision(out, park.bodyVertices, park.bodyPolygons, nullptr);
+		EndChunk(out, nBody);
+	}
 	offsets.nEnd = out.bytes.size();
 	if (pOffsets)
 		*pOffsets = offsets;

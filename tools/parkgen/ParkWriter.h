@@ -79,6 +79,9 @@ struct ParkFileData
 	std::vector<ParkPolygonData> polygons;
 	std::vector<ParkEdgeData> edges;
 	std::vector<ParkVolumeData> volumes;
+	// The static body of its own after the volumes, written only when it has polygons.
+	std::vector<VL::Vec3> bodyVertices;
+	std::vector<ParkPolygonData> bodyPolygons;
 };
 
 // Where the writer put the fields tests like to damage.
@@ -100,6 +103,7 @@ struct ParkFileOffsets
 	size_t nEdgeCount = 0;
 	size_t nVolumeHeader = 0;
 	size_t nVolumeCount = 0;
+	size_t nBodyHeader = 0;         // where the body's chunk is, or would be
 	size_t nEnd = 0;
 };
 

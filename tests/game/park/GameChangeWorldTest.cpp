@@ -256,7 +256,9 @@ TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind
 	const int nTexturesLoaded = Texture::s_nTextureCount;
 	const int32_t nEngineLoaded = VL::s_nNumAllocationsUnFreed;
 	Ride(119);
-	ASSERT_EQ(StaticObjects(*pPhysics), 1);
+	// The first park's collision mesh and the step it keeps in a static body of its own.
+	constexpr int k_nFirstParkStatics = 2;
+	ASSERT_EQ(StaticObjects(*pPhysics), k_nFirstParkStatics);
 
 	g_game.ChangeWorld(k_nPackOnlyPark);
 	EXPECT_EQ(g_eCurrentWorld, k_nPackOnlyPark);
@@ -269,7 +271,7 @@ TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind
 	ASSERT_EQ(g_eCurrentWorld, 0);
 	LoadToTheEnd();
 	EXPECT_EQ(g_pWorld->nLoadState, World::k_nLoadStateLoaded);
-	EXPECT_EQ(StaticObjects(*pPhysics), 1);
+	EXPECT_EQ(StaticObjects(*pPhysics), k_nFirstParkStatics);
 	Ride(1);
 	EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineLoaded);
 	EXPECT_EQ(Texture::s_nTextureCount, nTexturesLoaded);
