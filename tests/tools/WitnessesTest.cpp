@@ -194,6 +194,38 @@ struct Ride
 	std::string sTrace;         // its path every sixth step
 };
 
+// A scene's park as its park file is built: its collision, the surfaces it loads with, and the
+// park and octree files the game starts from. Built once a scene: every witness of a scene rides
+// the same park, and building it was a good part of each ride's time.
+struct BuiltPark
+{
+	ParkGeometry geometry;
+	std::vector<std::string> textures;
+	std::string sPark;
+	std::string sOctree;
+};
+
+const BuiltPark& Built(const ParkScene& scene)
+{
+	static std::map<const ParkScene*, std::unique_ptr<BuiltPark>> s_parks;
+	std::unique_ptr<BuiltPark>& pBuilt = s_parks[&scene];
+	if (!pBuilt)
+	{
+		pBuilt = std::make_unique<BuiltPark>();
+		const ParkFileData park = ParkScene_Build(scene);
+		pBuilt->geometry.Initialise(park, false);
+		OctreeData octree;
+		octree.v3Min = VL::Vec3(scene.pfBoundsMin[0], -60.0f, scene.pfBoundsMin[1]);
+		octree.v3Max = VL::Vec3(scene.pfBoundsMax[0], 80.0f, scene.pfBoundsMax[1]);
+		octree.nodes.resize(1);
+		octree.nodes[0].nLight = 0xC0;
+		pBuilt->textures = park.textures;
+		pBuilt->sPark = Bytes(ParkWriter_Write(park));
+		pBuilt->sOctree = Bytes(OctreeWriter_Write(octree));
+	}
+	return *pBuilt;
+}
+
 // A scene's park in the game, ridden witness by witness.
 class WitnessRider
 {
@@ -202,15 +234,9 @@ public:
 	{
 		pScenario = &scenario;
 		nPark = scene.nParkIndex;
-		const ParkFileData park = ParkScene_Build(scene);
-		geometry.Initialise(park, false);
-		OctreeData octree;
-		octree.v3Min = VL::Vec3(scene.pfBoundsMin[0], -60.0f, scene.pfBoundsMin[1]);
-		octree.v3Max = VL::Vec3(scene.pfBoundsMax[0], 80.0f, scene.pfBoundsMax[1]);
-		octree.nodes.resize(1);
-		octree.nodes[0].nLight = 0xC0;
+		pBuilt = &Built(scene);
 		// A downloadable park loads only with its surfaces, which the build makes into pack_files/.
-		const std::vector<std::string> textures = park.textures;
+		const std::vector<std::string> textures = pBuilt->textures;
 		scenario.beforeParkLoads = [textures]() {
 			const std::filesystem::path packFiles = std::filesystem::path(ZEMBRA_BINARY_DIR) / "pack_files";
 			std::error_code error;
@@ -233,16 +259,17 @@ public:
 				}
 			return true;
 		};
-		sPark = Bytes(ParkWriter_Write(park));
-		sOctree = Bytes(OctreeWriter_Write(octree));
 		return Restart();
 	}
+
+	// The park's collision, as the checks and the take-offs read it.
+	const ParkGeometry& Geometry() const { return pBuilt->geometry; }
 
 	// The game started afresh in the park, as every ride of the check starts.
 	bool Restart()
 	{
 		Scenario& scenario = *pScenario;
-		if (!scenario.StartInPark(nPark, sPark, sOctree))
+		if (!scenario.StartInPark(nPark, pBuilt->sPark, pBuilt->sOctree))
 			return false;
 		g_eCurrentWorld = nPark;
 		g_pGapList = g_pWorldInfo[nPark].pGapList;
@@ -270,7 +297,7 @@ public:
 
 		// The take-off surface and the board on it, nose along the heading.
 		const ParkGeometry::Hit below =
-			geometry.TestSegment(witness.v3From + VL::Vec3(0.0f, 0.3f, 0.0f), witness.v3From - VL::Vec3(0.0f, 0.3f, 0.0f));
+			Geometry().TestSegment(witness.v3From + VL::Vec3(0.0f, 0.3f, 0.0f), witness.v3From - VL::Vec3(0.0f, 0.3f, 0.0f));
 		if (!below.bHit)
 			return ride;
 		const VL::Vec3 v3Normal = below.v3Normal;
@@ -330,13 +357,10 @@ public:
 		return ride;
 	}
 
-	ParkGeometry geometry;
-
 private:
 	Scenario* pScenario = nullptr;
 	int nPark = -1;
-	std::string sPark;
-	std::string sOctree;
+	const BuiltPark* pBuilt = nullptr;
 };
 
 class Witnesses : public ::testing::TestWithParam<WitnessCase>
@@ -371,7 +395,7 @@ TEST_P(Witnesses, TheGamesBoardJumpsTheGap)
 	ASSERT_TRUE(rider.Start(scenario, *pScene));
 	const Ride ride = rider.RideWitness(witness, nGap, true);
 	ASSERT_TRUE(ride.bOnWheels) << "the board is not on its wheels at the take-off " << Where(witness.v3From) << ride.sTrace;
-	const ParkGeometry::Hit below = rider.geometry.TestSegment(
+	const ParkGeometry::Hit below = rider.Geometry().TestSegment(
 		witness.v3From + VL::Vec3(0.0f, 0.3f, 0.0f), witness.v3From - VL::Vec3(0.0f, 0.3f, 0.0f));
 	EXPECT_LT((ride.v3PopAt - below.v3Position).Length(), k_fTakeOffTolerance + witness.fSpeed * k_fWitnessStep)
 		<< "popped at " << Where(ride.v3PopAt) << ", the witness takes off at " << Where(below.v3Position);
@@ -424,7 +448,7 @@ TEST(WitnessSearch, DISABLED_SearchTheGamesWitnesses)
 		// The scene's own witness first, when the checks take it and the game counts it.
 		for (const SceneWitness& witness : pScene->witnesses)
 			if (!pFound && witness.nGapId == (gap.nId & 0xFFF) &&
-				ParkGeometry_CheckWitness(rider.geometry, gap.szStartMarker, gap.szEndMarker, witness, nullptr,
+				ParkGeometry_CheckWitness(rider.Geometry(), gap.szStartMarker, gap.szEndMarker, witness, nullptr,
 					gap.fMaxTakeOffSlope) &&
 				(FromOrOntoAGrind(gap) || (++nRidden, rider.Restart() && rider.RideWitness(witness, g, false).bCounted)))
 				pFound = &witness;
@@ -433,10 +457,10 @@ TEST(WitnessSearch, DISABLED_SearchTheGamesWitnesses)
 		std::vector<SceneWitness> candidates;
 		if (!pFound)
 		{
-			for (const SceneWitness& candidate : ParkChecks_WitnessCandidates(rider.geometry, gap, &failures, true))
+			for (const SceneWitness& candidate : ParkChecks_WitnessCandidates(rider.Geometry(), gap, &failures, true))
 			{
 				SceneWitness rounded = Rounded(candidate);
-				if (ParkGeometry_CheckWitness(rider.geometry, gap.szStartMarker, gap.szEndMarker, rounded, nullptr,
+				if (ParkGeometry_CheckWitness(rider.Geometry(), gap.szStartMarker, gap.szEndMarker, rounded, nullptr,
 						gap.fMaxTakeOffSlope))
 					candidates.push_back(rounded);
 			}
