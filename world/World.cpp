@@ -30,6 +30,7 @@ int World::s_nPerformanceClass = 4;
 int World::s_nOctreeNodesPerCall = 32768;
 int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
+int World::s_nCollisionTreeWorkPerCall = 2000000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -1003,8 +1004,8 @@ bool World::LoadCollision(bool& bDone)
 		nCollisionPolygonCursor = 0;
 	}
 
-	// A large park's polygons take a share a call, and its tree, built from all of them, a call of
-	// its own.
+	// A large park's polygons take a share a call, and its tree, built from all of them, a share of
+	// its build a call after that. A park read in one share is built whole in the same call.
 	if (nCollisionPolygonCursor < nCollisionPolygonCount)
 	{
 		const bool bFirstPart = nCollisionPolygonCursor == 0;
@@ -1014,10 +1015,14 @@ bool World::LoadCollision(bool& bDone)
 			return false;
 		if (nCollisionPolygonCursor < nCollisionPolygonCount || !bFirstPart)
 			return true;
+		bCollisionTreeWhole = true;
 	}
 	delete[] pCollisionVertices;
 	pCollisionVertices = nullptr;
-	pCollisionMesh->BuildTree();
+	if (bCollisionTreeWhole)
+		pCollisionMesh->BuildTree();
+	else if (!pCollisionMesh->BuildTreeInSteps(s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1))
+		return true;
 
 	VL::DynamicObject* pBody = new VL::DynamicObject();
 	pBody->Initialise(pCollisionMesh);

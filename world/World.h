@@ -179,9 +179,11 @@ public:
 	// cost more than a frame when made all at once.
 	static int s_nOctreeNodesPerCall;
 	// A large park's vertex block is read this many bytes a call, and its collision polygons this
-	// many a call; each is then used whole in a call of its own.
+	// many a call; the meshes then take a call of their own.
 	static int s_nVertexBytesPerCall;
 	static int s_nCollisionPolygonsPerCall;
+	// Work units (VL::AABBTree::ContinueBuild's) of a large park's collision tree built a call.
+	static int s_nCollisionTreeWorkPerCall;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -284,6 +286,7 @@ private:
 	int nCollisionVertexCount = 0;
 	int nCollisionPolygonCount = 0;
 	int nCollisionPolygonCursor = 0;
+	bool bCollisionTreeWhole = false;       // the polygons came in one share: the tree builds with them
 	struct OctreeBuild;
 	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };
