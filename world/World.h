@@ -184,6 +184,9 @@ public:
 	static int s_nCollisionPolygonsPerCall;
 	// Work units (VL::AABBTree::ContinueBuild's) of a large park's collision tree built a call.
 	static int s_nCollisionTreeWorkPerCall;
+	// Texels of an ordinary picture or partner uploaded a call (Texture::ContinueLoad's share): a
+	// 512 x 512 picture with its levels is one call; a larger one goes on over the calls after.
+	static int s_nTexelsPerTextureStep;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -254,6 +257,8 @@ private:
 	bool LoadNextTexture();
 	// The partner picture LoadNextTexture left for a call of its own; false on failure.
 	bool LoadPendingPartner();
+	// Loads as much of a picture as a call's share; the rest is left to the next calls.
+	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
 	// States 5 and 6: bDone once the state's last call is made; false on failure.
@@ -276,6 +281,7 @@ private:
 	// State 3: a partner picture whose main picture took the call, loaded by the next call.
 	WorldTextureChoice* pPendingPartner = nullptr;
 	int nPendingPartnerIndex = -1;
+	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
 	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read

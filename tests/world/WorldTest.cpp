@@ -402,10 +402,11 @@ TEST_F(WorldSplitStates, ReadInSharesTheParkIsTheSameAsReadWhole)
 	// nCollisionCalls negative: more than its size, the tree taking several calls.
 	struct Share { int nBytes; int nPolygons; int nTreeWork; int nRenderCalls; int nCollisionCalls; };
 	const Share pShares[] = {
-		// ceil(10,800 / 1,000) reads and the meshes' call; ceil(257 / 50) shares and the tree's call.
-		{1000, 50, 1 << 20, 11 + 1, 6 + 1},
-		{1000, 50, 500, 11 + 1, -(6 + 2)},
-		{nBlockBytes - 1, nPolygons - 1, 1 << 20, 2 + 1, 2 + 1},
+		// The GL buffer's call, ceil(10,800 / 1,000) reads and the meshes' call; ceil(257 / 50)
+		// shares and the tree's call.
+		{1000, 50, 1 << 20, 1 + 11 + 1, 6 + 1},
+		{1000, 50, 500, 1 + 11 + 1, -(6 + 2)},
+		{nBlockBytes - 1, nPolygons - 1, 1 << 20, 1 + 2 + 1, 2 + 1},
 		{nBlockBytes, nPolygons, 1, 1, 1},
 	};
 	for (const Share& share : pShares)
@@ -479,7 +480,7 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 		pWorld = LoadCounting(counts);
 		EXPECT_EQ(pWorld->nLoadState, c.nState) << c.szName;
 		EXPECT_EQ(pWorld->KeepLoading(), 1) << c.szName;
-		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 12 : 5) << c.szName;
+		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 13 : 5) << c.szName;
 		if (c.nState == 5)
 		{
 			EXPECT_EQ(pWorld->nVertexBuffer, 0xFFFFFFFFu) << c.szName;
@@ -678,8 +679,10 @@ TEST_F(WorldLoad, ClassOneAndTwoLoadPartnersAtHalfTheMainWidth)
 	}
 }
 
-// A main picture larger than a call's share leaves its partner to the next call: two long decodes
-// never share a call, and small pairs still load in one.
+// A main picture larger than a call's share goes on over the next calls and leaves its partner
+// until after it: two long decodes never share a call, and small pairs still load in one. A
+// 1024 x 1024 picture takes 5 calls: its storage, its decode, two bands of 512 rows, and the
+// smaller levels.
 struct PartnerCallCase
 {
 	const char* szName;
@@ -734,9 +737,9 @@ TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
 INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
 	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8},
 	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512},
-	PartnerCallCase{"LargePairsTakeTwoCalls", 1024, 4, false, 5, 1024},
-	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 5, 512},
-	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, 4, 0}),
+	PartnerCallCase{"LargePairsTakeCallsOfTheirOwn", 1024, 4, false, 2 * (5 + 5) + 1, 1024},
+	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 2 * (5 + 1) + 1, 512},
+	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, (5 + 5) + (5 + 1), 0}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)
