@@ -273,16 +273,22 @@ struct CallShares
 		World::s_nOctreeNodesPerCall = 1 << 30;
 		World::s_nVertexBytesPerCall = 1 << 30;
 		World::s_nCollisionPolygonsPerCall = 1 << 30;
+		World::s_nCollisionTreeWorkPerCall = 1 << 30;
+		World::s_nTexelsPerTextureStep = 1 << 30;
 	}
 	~CallShares()
 	{
 		World::s_nOctreeNodesPerCall = nOctreeNodes;
 		World::s_nVertexBytesPerCall = nVertexBytes;
 		World::s_nCollisionPolygonsPerCall = nPolygons;
+		World::s_nCollisionTreeWorkPerCall = nTreeWork;
+		World::s_nTexelsPerTextureStep = nTexels;
 	}
 	const int nOctreeNodes = World::s_nOctreeNodesPerCall;
 	const int nVertexBytes = World::s_nVertexBytesPerCall;
 	const int nPolygons = World::s_nCollisionPolygonsPerCall;
+	const int nTreeWork = World::s_nCollisionTreeWorkPerCall;
+	const int nTexels = World::s_nTexelsPerTextureStep;
 };
 
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds.

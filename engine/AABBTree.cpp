@@ -1,5 +1,6 @@
 #include "engine/AABBTree.h"
 
+#include "engine/Allocation.h"
 #include "engine/HeapSort.h"
 
 #include <cmath>
@@ -37,17 +38,6 @@ struct AABBTree::LineQuery
 
 namespace
 {
-
-struct AABBTreeHeapSortItem
-{
-	float fKey;
-	int32_t nIndex;
-};
-
-// Scratch of the build, kept between builds only as empty arrays.
-Array<int32_t> s_sorted[3];  // per axis, item indices in the order of their box centres
-Array<int32_t> s_tmp;        // per item, the side (0 left, 1 right) of the split in progress
-Array<int32_t> s_tmp2;       // the stable partition's gathering space
 
 // Below this a direction component counts as parallel to the axis' slabs.
 constexpr float k_fParallelDirection = 0.01f;
@@ -99,8 +89,43 @@ AABB AABBTree::Union(AABB const& a, AABB const& b)
 	return result;
 }
 
+// What a build keeps between its steps. A build of its own rather than file-level scratch: a park's
+// tree builds over many frames, and other trees may be built in between.
+struct AABBTree::BuildState
+{
+	struct SortItem
+	{
+		float fKey;
+		int32_t nIndex;
+	};
+	enum ePhase
+	{
+		ePhaseSortKeys,   // the keys of the axis in hand
+		ePhaseSort,       // that axis' heap sort, some sifts a step
+		ePhaseSortCopy,   // its order kept
+		ePhaseSplits,     // one node a step, in the order a recursive build makes them
+		ePhaseLeafOrder,  // the item boxes and items moved into the leaf order
+	};
+	int nPhase = ePhaseSortKeys;
+	int nAxis = 0;
+	int32_t nSiftCost = 1;  // work units of one sift: about the heap's depth
+	Array<SortItem> sortItems;
+	HeapSortSteps<SortItem> sort;
+	Array<int32_t> sorted[3];  // per axis, item indices in the order of their box centres
+	Array<int32_t> side;       // per item, the side (0 left, 1 right) of the split in progress
+	Array<int32_t> gather;     // the stable partition's gathering space
+	Array<int32_t> ranges;     // leaf ranges still to split, as (first, last) pairs, the next last
+};
+
+AABBTree::~AABBTree()
+{
+	Delete(pBuild);
+}
+
 void AABBTree::Initialise(int32_t nNewItemCount)
 {
+	Delete(pBuild);
+	pBuild = nullptr;
 	nRoot = -1;
 	nItemCount = nNewItemCount;
 	if (nNewItemCount == 0)
@@ -112,7 +137,7 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 
 void AABBTree::AddItem(void* pItem, AABB const& box)
 {
-	if (nItemCount == 0)
+	if (nItemCount == 0 || pBuild != nullptr)
 		return;
 	nodes.Append(box);
 	items.Append().pItem = pItem;
@@ -120,7 +145,13 @@ void AABBTree::AddItem(void* pItem, AABB const& box)
 
 void AABBTree::BuildTree()
 {
-	if (nItemCount == 0 || items.GetCount() == 0)
+	StartBuild();
+	ContinueBuild(INT32_MAX);
+}
+
+void AABBTree::StartBuild()
+{
+	if (nItemCount == 0 || items.GetCount() == 0 || pBuild != nullptr || nRoot != -1)
 		return;
 	int32_t n = items.GetCount();
 	nItemCount = n;
@@ -129,63 +160,139 @@ void AABBTree::BuildTree()
 		nRoot = 0;
 		return;
 	}
-
-	// Sort each axis once; the splits below keep the three orders by stable partitions.
-	{
-		Array<AABBTreeHeapSortItem> sortItems;
-		sortItems.Reserve(n);
-		for (int32_t i = 0; i < n; ++i)
-			sortItems.Append();
-		for (int a = 0; a < 3; ++a)
-		{
-			for (int32_t i = 0; i < n; ++i)
-			{
-				sortItems[i].fKey = nodes[i].v3Centre[a];
-				sortItems[i].nIndex = i;
-			}
-			HeapSort<AABBTreeHeapSortItem> sort(sortItems.GetData(), n);
-			s_sorted[a].Reserve(n);
-			for (int32_t i = 0; i < n; ++i)
-				s_sorted[a].Append(sortItems[i].nIndex);
-		}
-	}
-	FillCount(s_tmp, n);
-	FillCount(s_tmp2, n);
-
-	AABB root = nodes[0];
-	for (int32_t i = 1; i < n; ++i)
-		root = Union(root, nodes[i]);
-	nodes.Append(root);
-
-	BuildTreeRecursive(0, n);
-	nRoot = n;
-	s_tmp2.Destroy();
-	s_tmp.Destroy();
-	s_sorted[2].Destroy();
-	s_sorted[1].Destroy();
-
-	// Every order now holds the same leaf order: move the item boxes and items into it.
-	{
-		Array<AABB> boxCopy;
-		Array<Item> itemCopy;
-		boxCopy.Reserve(n);
-		itemCopy.Reserve(n);
-		for (int32_t i = 0; i < n; ++i)
-		{
-			boxCopy.Append(nodes[i]);
-			itemCopy.Append(items[i]);
-		}
-		Array<int32_t> const& leafOrder = s_sorted[0];
-		for (int32_t i = 0; i < n; ++i)
-		{
-			nodes[i] = boxCopy[leafOrder[i]];
-			items[i] = itemCopy[leafOrder[i]];
-		}
-	}
-	s_sorted[0].Destroy();
+	pBuild = New<BuildState>();
+	for (int32_t nHeap = n; nHeap > 1; nHeap >>= 1)
+		++pBuild->nSiftCost;
 }
 
-void AABBTree::BuildTreeRecursive(int32_t nFirst, int32_t nLast)
+bool AABBTree::ContinueBuild(int32_t nWork, int32_t* pnWorkLeft)
+{
+	if (pnWorkLeft != nullptr)
+		*pnWorkLeft = 0;
+	if (pBuild == nullptr)
+	{
+		if (pnWorkLeft != nullptr)
+			*pnWorkLeft = nWork > 0 ? nWork : 0;
+		return true;
+	}
+	BuildState& build = *pBuild;
+	int32_t const n = items.GetCount();
+	// A piece of work, once begun, is finished in the same call: the call does at least one piece
+	// and stops at the first piece that ends past its share.
+	int64_t nLeft = nWork > 0 ? nWork : 1;
+	for (;;)
+	{
+		if (nLeft <= 0)
+			return false;
+		switch (build.nPhase)
+		{
+		case BuildState::ePhaseSortKeys:
+		{
+			if (build.nAxis == 0)
+			{
+				build.sortItems.Reserve(n);
+				for (int32_t i = 0; i < n; ++i)
+					build.sortItems.Append();
+			}
+			for (int32_t i = 0; i < n; ++i)
+			{
+				build.sortItems[i].fKey = nodes[i].v3Centre[build.nAxis];
+				build.sortItems[i].nIndex = i;
+			}
+			build.sort = HeapSortSteps<BuildState::SortItem>(build.sortItems.GetData(), n);
+			build.nPhase = BuildState::ePhaseSort;
+			nLeft -= n;
+			break;
+		}
+		case BuildState::ePhaseSort:
+		{
+			int64_t nSifts = nLeft / build.nSiftCost;
+			if (nSifts > build.sort.GetSiftsLeft())
+				nSifts = build.sort.GetSiftsLeft();
+			nSifts = nSifts < 1 ? 1 : nSifts;
+			if (build.sort.Step(int(nSifts)))
+				build.nPhase = BuildState::ePhaseSortCopy;
+			nLeft -= nSifts * build.nSiftCost;
+			break;
+		}
+		case BuildState::ePhaseSortCopy:
+		{
+			Array<int32_t>& sorted = build.sorted[build.nAxis];
+			sorted.Reserve(n);
+			for (int32_t i = 0; i < n; ++i)
+				sorted.Append(build.sortItems[i].nIndex);
+			nLeft -= n;
+			if (++build.nAxis < 3)
+			{
+				build.nPhase = BuildState::ePhaseSortKeys;
+				break;
+			}
+			// The splits keep the three orders by stable partitions from here on.
+			build.sortItems.Destroy();
+			FillCount(build.side, n);
+			FillCount(build.gather, n);
+			AABB root = nodes[0];
+			for (int32_t i = 1; i < n; ++i)
+				root = Union(root, nodes[i]);
+			nodes.Append(root);
+			build.ranges.Append(0);
+			build.ranges.Append(n);
+			build.nPhase = BuildState::ePhaseSplits;
+			nLeft -= 2 * int64_t(n);
+			break;
+		}
+		case BuildState::ePhaseSplits:
+		{
+			if (build.ranges.IsEmpty())
+			{
+				build.gather.Destroy();
+				build.side.Destroy();
+				build.sorted[2].Destroy();
+				build.sorted[1].Destroy();
+				build.nPhase = BuildState::ePhaseLeafOrder;
+				break;
+			}
+			int32_t nLast = build.ranges[build.ranges.GetCount() - 1];
+			build.ranges.RemoveLast();
+			int32_t nFirst = build.ranges[build.ranges.GetCount() - 1];
+			build.ranges.RemoveLast();
+			SplitNode(build, nFirst, nLast);
+			// Three box passes and two partitions over the range.
+			nLeft -= 8 * int64_t(nLast - nFirst);
+			break;
+		}
+		case BuildState::ePhaseLeafOrder:
+		{
+			// Every order now holds the same leaf order: move the item boxes and items into it.
+			Array<AABB> boxCopy;
+			Array<Item> itemCopy;
+			boxCopy.Reserve(n);
+			itemCopy.Reserve(n);
+			for (int32_t i = 0; i < n; ++i)
+			{
+				boxCopy.Append(nodes[i]);
+				itemCopy.Append(items[i]);
+			}
+			Array<int32_t> const& leafOrder = build.sorted[0];
+			for (int32_t i = 0; i < n; ++i)
+			{
+				nodes[i] = boxCopy[leafOrder[i]];
+				items[i] = itemCopy[leafOrder[i]];
+			}
+			Delete(pBuild);
+			pBuild = nullptr;
+			nRoot = n;
+			// Two copies of every item.
+			nLeft -= 2 * int64_t(n);
+			if (pnWorkLeft != nullptr && nLeft > 0)
+				*pnWorkLeft = int32_t(nLeft);
+			return true;
+		}
+		}
+	}
+}
+
+void AABBTree::SplitNode(BuildState& build, int32_t nFirst, int32_t nLast)
 {
 	int32_t nMid = (nFirst + nLast) >> 1;
 
@@ -194,7 +301,7 @@ void AABBTree::BuildTreeRecursive(int32_t nFirst, int32_t nLast)
 	float fCost[3];
 	for (int a = 0; a < 3; ++a)
 	{
-		Array<int32_t> const& list = s_sorted[a];
+		Array<int32_t> const& list = build.sorted[a];
 		left[a] = nodes[list[nFirst]];
 		for (int32_t i = nFirst + 1; i < nMid; ++i)
 			left[a] = Union(left[a], nodes[list[i]]);
@@ -214,38 +321,47 @@ void AABBTree::BuildTreeRecursive(int32_t nFirst, int32_t nLast)
 	else
 		k = 0;
 
-	Array<int32_t> const& splitList = s_sorted[k];
+	Array<int32_t>& side = build.side;
+	Array<int32_t>& gather = build.gather;
+	Array<int32_t> const& splitList = build.sorted[k];
 	for (int32_t i = nFirst; i < nMid; ++i)
-		s_tmp[splitList[i]] = 0;
+		side[splitList[i]] = 0;
 	for (int32_t i = nMid; i < nLast; ++i)
-		s_tmp[splitList[i]] = 1;
+		side[splitList[i]] = 1;
 
 	for (int b = 0; b < 3; ++b)
 	{
 		if (b == k)
 			continue;
-		Array<int32_t>& list = s_sorted[b];
+		Array<int32_t>& list = build.sorted[b];
 		int32_t nOut = nFirst;
 		for (int nSide = 0; nSide < 2; ++nSide)
 		{
 			for (int32_t i = nFirst; i < nLast; ++i)
 			{
-				if (s_tmp[list[i]] == nSide)
-					s_tmp2[nOut++] = list[i];
+				if (side[list[i]] == nSide)
+					gather[nOut++] = list[i];
 			}
 		}
 		for (int32_t i = nFirst; i < nLast; ++i)
-			list[i] = s_tmp2[i];
+			list[i] = gather[i];
 	}
 
+	// A node's internal children sit side by side, then the left one's descendants, then the right
+	// one's: the right range waits under the left on the stack.
 	if (nMid - nFirst >= 2)
 		nodes.Append(left[k]);
 	if (nLast - nMid >= 2)
+	{
 		nodes.Append(right[k]);
+		build.ranges.Append(nMid);
+		build.ranges.Append(nLast);
+	}
 	if (nMid - nFirst >= 2)
-		BuildTreeRecursive(nFirst, nMid);
-	if (nLast - nMid >= 2)
-		BuildTreeRecursive(nMid, nLast);
+	{
+		build.ranges.Append(nFirst);
+		build.ranges.Append(nMid);
+	}
 }
 
 void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const

@@ -21,7 +21,6 @@ extern AABB const s_NullAABB;
 // (first + last) >> 1.
 //
 // Queries keep no state in the tree, so a callback may start another query on this tree or another.
-// Building uses file-level scratch arrays: never build two trees at once.
 class AABBTree
 {
 public:
@@ -33,6 +32,7 @@ public:
 	typedef void (*Callback)(Item* pItem, void* pUser);
 
 	AABBTree() = default;
+	~AABBTree();
 	AABBTree(AABBTree const&) = delete;
 	AABBTree& operator=(AABBTree const&) = delete;
 
@@ -41,6 +41,15 @@ public:
 	void AddItem(void* pItem, AABB const& box);
 	// Called once, after the last AddItem.
 	void BuildTree();
+	// The same build in steps, for trees too large to build within one frame: StartBuild once after
+	// the last AddItem, then ContinueBuild until it returns true. A step does about nWork units, a
+	// unit being about one item box visited once, and at least one indivisible piece (the largest
+	// is the root's split, about 8 units an item). pnWorkLeft, where given, receives the share the
+	// step did not use (0 unless the tree is whole). The tree is BuildTree's, node for node, and
+	// answers no query until it is whole. Initialise abandons a build.
+	void StartBuild();
+	bool ContinueBuild(int32_t nWork, int32_t* pnWorkLeft = nullptr);
+	bool IsBuilding() const { return pBuild != nullptr; }
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
@@ -64,8 +73,13 @@ public:
 private:
 	struct LineQuery;
 	struct BoxQuery;
+	struct BuildState;
 
-	void BuildTreeRecursive(int32_t nFirst, int32_t nLast);
+	BuildState* pBuild = nullptr;  // while a build in steps is under way
+
+	// Splits the node over leaf positions [nFirst, nLast), appends its internal children's boxes and
+	// leaves their ranges to split after it.
+	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
 	void WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;

@@ -157,20 +157,29 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData());
 }
 
-// Every tree item as the polygon cache would lay it out on every copy, in leaf order.
-void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
+int32_t CachedItemCount(CollisionObjectAABBMesh::Data const& data)
+{
+	return data.tree.nRoot == -1 ? 0 : data.tree.items.GetCount();
+}
+
+// The tree's items [nFirst, nEnd) as the polygon cache would lay them out on every copy, in leaf
+// order. The first range, from item 0, also makes room for all of them.
+void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, int32_t nEnd)
 {
 	using Vertex = CollisionObjectCachedPolyData::Vertex;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
 	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
 	AABBTree const& tree = data.tree;
-	int32_t nItems = tree.nRoot == -1 ? 0 : tree.items.GetCount();
-	int32_t nTotal = 0;
-	for (int32_t i = 0; i < nItems; ++i)
-		nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
-	data.cachedPolygonStarts.Reserve(nItems);
-	data.cachedPolygons.Reserve(nTotal);
-	for (int32_t i = 0; i < nItems; ++i)
+	if (nFirst == 0)
+	{
+		int32_t nItems = CachedItemCount(data);
+		int32_t nTotal = 0;
+		for (int32_t i = 0; i < nItems; ++i)
+			nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
+		data.cachedPolygonStarts.Reserve(nItems);
+		data.cachedPolygons.Reserve(nTotal);
+	}
+	for (int32_t i = nFirst; i < nEnd; ++i)
 	{
 		int32_t const* pPolygon = static_cast<int32_t const*>(tree.items[i].pItem);
 		Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
@@ -193,6 +202,12 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
 	}
 }
 
+// Every tree item at once.
+void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
+{
+	PrepareCachedPolygons(data, 0, CachedItemCount(data));
+}
+
 } // namespace
 
 CollisionObjectAABBMesh::~CollisionObjectAABBMesh()
@@ -207,6 +222,7 @@ void CollisionObjectAABBMesh::ReleaseData()
 	Delete(pData);
 	pData = nullptr;
 	bTreeBuilt = false;
+	bCachePending = false;
 }
 
 bool CollisionObjectAABBMesh::Initialise(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount)
@@ -293,10 +309,48 @@ bool CollisionObjectAABBMesh::AddPolygon(int32_t nVertexCount, int32_t const* pV
 
 void CollisionObjectAABBMesh::BuildTree()
 {
-	if (pData == nullptr || bTreeBuilt)
-		return;
-	bTreeBuilt = true;
+	while (!BuildTreeInSteps(INT32_MAX))
+	{
+	}
+}
+
+bool CollisionObjectAABBMesh::BuildTreeInSteps(int32_t nWork)
+{
+	if (pData == nullptr)
+		return true;
 	Data& data = *pData;
+	if (!bTreeBuilt)
+	{
+		bTreeBuilt = true;
+		bCachePending = true;
+		nItemsCached = 0;
+		AddTreeItems(data);
+		data.tree.StartBuild();
+	}
+	if (!bCachePending)
+		return true;
+	// The copy's pages are fresh, and their first writes are most of its cost: a polygon, five blocks
+	// on a park, takes about as long as 160 units of the tree's build.
+	constexpr int32_t k_nWorkPerItem = 160;
+	int32_t nCount = nWork / k_nWorkPerItem > 0 ? nWork / k_nWorkPerItem : 1;
+	// The step that ends the tree copies what is left of its share.
+	if (data.tree.IsBuilding())
+	{
+		int32_t nWorkLeft = 0;
+		if (!data.tree.ContinueBuild(nWork, &nWorkLeft))
+			return false;
+		nCount = nWorkLeft / k_nWorkPerItem;
+	}
+	int32_t nItems = CachedItemCount(data);
+	int32_t nEnd = nCount >= nItems - nItemsCached ? nItems : nItemsCached + nCount;
+	PrepareCachedPolygons(data, nItemsCached, nEnd);
+	nItemsCached = nEnd;
+	bCachePending = nEnd < nItems;
+	return !bCachePending;
+}
+
+void CollisionObjectAABBMesh::AddTreeItems(Data& data)
+{
 	// Sized by what was really added, whatever Initialise was told.
 	data.tree.Initialise(data.nNumPolygons);
 	int32_t nWords = data.polygonWords.GetCount();
@@ -321,8 +375,6 @@ void CollisionObjectAABBMesh::BuildTree()
 		box.Expand(0.001f * fLargest);
 		data.tree.AddItem(pPolygon, box);
 	}
-	data.tree.BuildTree();
-	PrepareCachedPolygons(data);
 }
 
 Vec3 CollisionObjectAABBMesh::GetPolygonNormal(int32_t const* pPolygon)

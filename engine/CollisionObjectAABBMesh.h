@@ -66,6 +66,11 @@ public:
 	bool AddPolygon(int32_t nVertexCount, int32_t const* pVertexIndices, uint32_t nAttribute);
 	// Puts every non-degenerate polygon in the tree. Called once, after the last polygon.
 	void BuildTree();
+	// The same in steps, for meshes whose tree takes longer than a frame: each call does about nWork
+	// units of the tree's build (AABBTree::ContinueBuild's), the first also boxes the polygons, the
+	// calls after the tree fill the polygon cache's copy. True once the mesh is whole; it hits nothing
+	// until its tree is.
+	bool BuildTreeInSteps(int32_t nWork);
 
 	Data const* GetData() const { return pData; }
 	int32_t GetNumPolygons() const { return pData != nullptr ? pData->nNumPolygons : 0; }
@@ -90,11 +95,16 @@ public:
 
 private:
 	void ReleaseData();
+	// The tree's items: every non-degenerate polygon with its box.
+	void AddTreeItems(Data& data);
 	bool LoadData(Serialiser& serialiser, Version const& version);
 	bool SaveData(Serialiser& serialiser, Version const& version) const;
 
 	Data* pData = nullptr;
 	bool bTreeBuilt = false;
+	// A build in steps: the polygon cache's copy still to finish, and the tree items copied so far.
+	bool bCachePending = false;
+	int32_t nItemsCached = 0;
 };
 
 } // namespace VL

@@ -119,6 +119,29 @@ bool EndsWith(const char* szName, size_t nLength, const char* szEnding)
 
 }
 
+// A ".pvr" picture between the steps of its load: the file, the level in hand and how far it is.
+struct Texture::PendingPvr
+{
+	std::unique_ptr<unsigned char[]> pData;     // the whole file
+	std::unique_ptr<unsigned char[]> pDecoded;  // the largest level's texels, RGBA or packed RGB
+	int nHeaderSize = 0;
+	int nDataSize = 0;
+	int nBits = 4;
+	bool bTwoBit = false;
+	bool bAlpha = false;
+	bool bCompressed = false;
+	bool bMipMaps = false;
+	GLenum eCompressed = 0;
+	GLenum eTarget = GL_TEXTURE_2D;
+	int nLastLevel = INT_MAX;
+	int nLevel = 0;
+	int w = 0;
+	int h = 0;
+	int nOffset = 0;   // of the level in hand, into the data after the header
+	int nStage = 0;    // of a level in pieces: 0 nothing made, 1 its storage made, 2 decoded
+	int nRowsDone = 0; // in stage 2
+};
+
 Texture::~Texture()
 {
 	Release();
@@ -126,6 +149,7 @@ Texture::~Texture()
 
 void Texture::Release()
 {
+	DropPendingLoad();
 	if (nId != k_nNoTexture)
 	{
 		GLuint nName = nId;
@@ -272,6 +296,7 @@ void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, in
 
 void Texture::Load(const char* szName, const Properties& p)
 {
+	DropPendingLoad();
 	if (!(p.nFlags & k_nFlagRefill))
 		nId = k_nNoTexture;
 	nWidth = 0;
@@ -306,7 +331,7 @@ void Texture::Load(const char* szName, const Properties& p)
 	}
 	else if (EndsWith(szName, nLength, "pvr"))
 	{
-		LoadPvr(szName, p);
+		LoadPvr(szName, p, false);
 	}
 	else if (EndsWith(szName, nLength, "dds"))
 	{
@@ -337,7 +362,7 @@ void Texture::LoadTex(const char* szName, const Properties& p)
 	delete[] image.pPixels;
 }
 
-void Texture::LoadPvr(const char* szName, const Properties& p)
+void Texture::LoadPvr(const char* szName, const Properties& p, bool bInSteps)
 {
 	const bool bPacked = (p.nFlags & k_nFlagPacked) != 0;
 	File file;
@@ -427,7 +452,6 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 	nHeight = h;
 	nFormat = bCompressed ? eCompressed : (bAlpha ? GL_RGBA : GL_RGB);
 	const bool bRefill = (p.nFlags & k_nFlagRefill) != 0;
-	const GLenum eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
 	if (!bRefill)
 	{
 		GenerateBound(p);
@@ -435,44 +459,141 @@ void Texture::LoadPvr(const char* szName, const Properties& p)
 	if (nCount == 0 && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR)
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
-	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	std::unique_ptr<PendingPvr> pLoad(new PendingPvr);
+	PendingPvr& load = *pLoad;
+	load.pData.reset(pData);
+	load.nHeaderSize = static_cast<int>(nHeaderSize);
+	load.nDataSize = nDataSize;
+	load.nBits = nBits;
+	load.bTwoBit = bTwoBit;
+	load.bAlpha = bAlpha;
+	load.bCompressed = bCompressed;
+	load.eCompressed = eCompressed;
+	load.eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
+	load.bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
 	// Decoded in software, levels above the highest one sampled are never decoded: the texture
 	// is complete without them wherever the highest level can be set.
-	int nLastLevel = INT_MAX;
+	load.nLastLevel = INT_MAX;
 	if (!bCompressed && !bRefill && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR && p.nMaxLevel >= 0 && p.nMaxLevel <= 999
 		&& isExtensionSupported("GL_APPLE_texture_max_level"))
-		nLastLevel = p.nMaxLevel;
+		load.nLastLevel = p.nMaxLevel;
 	// One buffer, the size of the largest level, serves every level.
-	std::unique_ptr<unsigned char[]> pDecoded;
 	if (!bCompressed)
-		pDecoded.reset(new unsigned char[static_cast<size_t>(w) * h * 4]);
-	const TightRowsForUpload tightRows;
-	for (int nLevel = 0; nOffset < nDataSize; ++nLevel)
+		load.pDecoded.reset(new unsigned char[static_cast<size_t>(w) * h * 4]);
+	load.w = w;
+	load.h = h;
+	load.nOffset = nOffset;
+	// Only software decodes into a texture of its own are worth steps: an upload of compressed
+	// data is a copy.
+	if (bInSteps && !bCompressed && !bRefill && nId != k_nNoTexture)
 	{
-		const int nSize = Pvr_LevelSize(w, h, nBits);
-		if (nOffset + nSize > nDataSize)
-			break;
-		const unsigned char* pLevel = pData + nHeaderSize + nOffset;
-		if (bCompressed)
+		pPendingPvr = pLoad.release();
+		return;
+	}
+	UploadPvrLevels(load, INT64_MAX);
+}
+
+void Texture::BeginLoad(const char* szName, const Properties& p)
+{
+	DropPendingLoad();
+	const size_t nLength = szName ? strlen(szName) : 0;
+	if (szName && EndsWith(szName, nLength, "pvr") && !(p.nFlags & k_nFlagRefill))
+	{
+		nId = k_nNoTexture;
+		nWidth = 0;
+		nHeight = 0;
+		nFormat = 0;
+		LoadPvr(szName, p, true);
+		return;
+	}
+	Load(szName, p);
+}
+
+bool Texture::ContinueLoad(int nTexels)
+{
+	if (!pPendingPvr)
+		return true;
+	glBindTexture(GL_TEXTURE_2D, nId);
+	if (!UploadPvrLevels(*pPendingPvr, nTexels > 0 ? nTexels : 1))
+		return false;
+	DropPendingLoad();
+	return true;
+}
+
+void Texture::DropPendingLoad()
+{
+	delete pPendingPvr;
+	pPendingPvr = nullptr;
+}
+
+bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
+{
+	const TightRowsForUpload tightRows;
+	const GLenum eUpload = load.bAlpha ? GL_RGBA : GL_RGB;
+	const int nTexelBytes = load.bAlpha ? 4 : 3;
+	bool bFirstLevel = true;
+	while (load.nOffset < load.nDataSize)
+	{
+		const int w = load.w;
+		const int h = load.h;
+		const int nSize = Pvr_LevelSize(w, h, load.nBits);
+		if (load.nOffset + nSize > load.nDataSize)
+			return true;
+		const unsigned char* pLevel = load.pData.get() + load.nHeaderSize + load.nOffset;
+		const int64_t nLevelTexels = static_cast<int64_t>(w) * h;
+		if (load.bCompressed)
 		{
-			glCompressedTexImage2D(eTarget, nLevel, eCompressed, w, h, 0, nSize, pLevel);
+			glCompressedTexImage2D(load.eTarget, load.nLevel, load.eCompressed, w, h, 0, nSize, pLevel);
+		}
+		else if (load.nStage == 0 && nLevelTexels <= nTexels)
+		{
+			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), load.bTwoBit, w, h, load.pDecoded.get());
+			if (!load.bAlpha)
+				DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+			glTexImage2D(load.eTarget, load.nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, load.pDecoded.get());
 		}
 		else
 		{
-			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), bTwoBit, w, h, pDecoded.get());
-			const GLenum eUpload = bAlpha ? GL_RGBA : GL_RGB;
-			if (!bAlpha)
-				DropAlpha(pDecoded.get(), static_cast<size_t>(w) * h);
-			glTexImage2D(eTarget, nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, pDecoded.get());
+			// A level larger than the share goes in pieces of a call each: a software driver clears
+			// the storage it makes, then the decode, then bands of rows.
+			if (!bFirstLevel)
+				return false;
+			if (load.nStage == 0)
+			{
+				glTexImage2D(load.eTarget, load.nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, nullptr);
+				load.nStage = 1;
+				return false;
+			}
+			if (load.nStage == 1)
+			{
+				DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), load.bTwoBit, w, h, load.pDecoded.get());
+				if (!load.bAlpha)
+					DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+				load.nStage = 2;
+				load.nRowsDone = 0;
+				return false;
+			}
+			const int64_t nBand = nTexels / w;
+			const int nRows = static_cast<int>(std::clamp<int64_t>(nBand, 1, h - load.nRowsDone));
+			glTexSubImage2D(load.eTarget, load.nLevel, 0, load.nRowsDone, w, nRows, eUpload, GL_UNSIGNED_BYTE,
+				load.pDecoded.get() + static_cast<size_t>(load.nRowsDone) * w * nTexelBytes);
+			load.nRowsDone += nRows;
+			if (load.nRowsDone < h)
+				return false;
+			load.nStage = 0;
+			nTexels = 0;
 		}
+		nTexels -= nLevelTexels;
+		bFirstLevel = false;
 		// A 1 x 1 level is the last a chain can have, whatever data follows it.
-		if (!bMipMaps || (w == 1 && h == 1) || nLevel >= nLastLevel)
-			break;
-		nOffset += nSize;
-		w = std::max(w / 2, 1);
-		h = std::max(h / 2, 1);
+		if (!load.bMipMaps || (w == 1 && h == 1) || load.nLevel >= load.nLastLevel)
+			return true;
+		load.nOffset += nSize;
+		load.w = std::max(w / 2, 1);
+		load.h = std::max(h / 2, 1);
+		++load.nLevel;
 	}
-	delete[] pData;
+	return true;
 }
 
 void Texture::LoadFromJpgWithAlpha(const char* szColourName, const char* szAlphaName, const Properties& p)

@@ -65,6 +65,16 @@ public:
 	// "dds"; lower case only).
 	void Load(const char* szName, const Properties& p);
 
+	// Load in steps, for large ".pvr" pictures decoded in software: BeginLoad reads and checks the
+	// file and makes the texture (its id, size and format are known at once, as after Load); then
+	// each ContinueLoad uploads about nTexels texels, until it returns true. A level larger than
+	// that takes a call for its storage (a software driver clears it), one for its decode and then
+	// one for each band of its rows. The texture ends with Load's pixels. Any other file, and every
+	// file where the GPU takes PVRTC, loads whole in BeginLoad. Release drops a load in progress.
+	void BeginLoad(const char* szName, const Properties& p);
+	bool ContinueLoad(int nTexels);
+	bool IsLoading() const { return pPendingPvr != nullptr; }
+
 	// An RGBA texture from a JPEG colour picture and a JPEG whose red gives the alpha. Leaves the
 	// record untouched when either picture is missing.
 	void LoadFromJpgWithAlpha(const char* szColourName, const char* szAlphaName, const Properties& p);
@@ -100,7 +110,15 @@ public:
 private:
 	// A new GL texture in nId (counted), bound to GL_TEXTURE_2D with p's sampling.
 	void GenerateBound(const Properties& p);
-	void LoadPvr(const char* szName, const Properties& p);
+	struct PendingPvr;
+
+	// With bInSteps a software decode is left in pPendingPvr for ContinueLoad.
+	void LoadPvr(const char* szName, const Properties& p, bool bInSteps);
+	// Uploads the levels from the one in hand while nTexels last; true once the last is in.
+	static bool UploadPvrLevels(PendingPvr& load, int64_t nTexels);
+	void DropPendingLoad();
+
+	PendingPvr* pPendingPvr = nullptr;
 	void LoadTex(const char* szName, const Properties& p);
 };
 

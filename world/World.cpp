@@ -30,6 +30,8 @@ int World::s_nPerformanceClass = 4;
 int World::s_nOctreeNodesPerCall = 32768;
 int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
+int World::s_nCollisionTreeWorkPerCall = 2000000;
+int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -306,6 +308,12 @@ int World::LoadStep()
 		++nLoadState;
 		return 0;
 	case 3:
+		if (pTextureInSteps)
+		{
+			if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
+				pTextureInSteps = nullptr;
+			return 0;
+		}
 		if (pPendingPartner)
 			return LoadPendingPartner() ? 0 : 1;
 		if (nTextureCursor >= nTextureCount)
@@ -612,7 +620,7 @@ bool World::LoadNextTexture()
 	case WorldTextureChoice::eOrdinary:
 		pnTextureAlphaFlags[i] = 0;
 		PathOverRideWithLocation = eFileLocation;
-		texture.Load(choice.szFile, choice.properties);
+		StartTexture(texture, choice.szFile, choice.properties);
 		if (texture.nId == Texture::k_nNoTexture)
 		{
 			nErrorCode = k_nErrorTexture;
@@ -627,7 +635,7 @@ bool World::LoadNextTexture()
 			pPendingPartner = pChoice;
 			nPendingPartnerIndex = i;
 			pChoice = nullptr;
-			if (int64_t(texture.nWidth) * texture.nHeight <= k_nTexelsPerTextureCall)
+			if (!pTextureInSteps && int64_t(texture.nWidth) * texture.nHeight <= k_nTexelsPerTextureCall)
 				bOk = LoadPendingPartner();
 		}
 		break;
@@ -638,6 +646,13 @@ bool World::LoadNextTexture()
 	return bOk;
 }
 
+void World::StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p)
+{
+	texture.BeginLoad(szFile, p);
+	if (!texture.ContinueLoad(s_nTexelsPerTextureStep))
+		pTextureInSteps = &texture;
+}
+
 bool World::LoadPendingPartner()
 {
 	WorldTextureChoice* pChoice = pPendingPartner;
@@ -645,7 +660,7 @@ bool World::LoadPendingPartner()
 	pPendingPartner = nullptr;
 	nPendingPartnerIndex = -1;
 	PathOverRideWithLocation = eFileLocation;
-	pPartnerTextures[i].Load(pChoice->szPartnerFile, pChoice->properties);
+	StartTexture(pPartnerTextures[i], pChoice->szPartnerFile, pChoice->properties);
 	PathOverRideWithLocation = 0;
 	delete pChoice;
 	if (pPartnerTextures[i].nId != Texture::k_nNoTexture)
@@ -861,18 +876,23 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		const bool bFirstPart = nPendingVertexBlockRead == 0;
 		const int nPerCall = s_nVertexBytesPerCall > 0 ? s_nVertexBytesPerCall : 1;
 		const int nPart = nLeft < nPerCall ? nLeft : nPerCall;
+		const bool bInParts = nLeft > nPerCall || !bFirstPart;
+		// A software driver clears a new buffer's storage whole, megabytes of fresh pages: the
+		// buffer is made in a call of its own, before the first part.
+		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
+		{
+			glGenBuffers(1, &nPendingVertexBuffer);
+			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
+			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
+			glBindBuffer(GL_ARRAY_BUFFER, 0);
+			return true;
+		}
 		file.Read(pPendingVertexBlock + nPendingVertexBlockRead, nPart);
 		if (file.HasFailed())
 			return false;
 		// Each part goes to GL as it is read: one upload of the whole block would take a call of its own.
-		if (nLeft > nPerCall || !bFirstPart)
+		if (bInParts)
 		{
-			if (bFirstPart)
-			{
-				glGenBuffers(1, &nPendingVertexBuffer);
-				glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
-				glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
-			}
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferSubData(GL_ARRAY_BUFFER, nPendingVertexBlockRead, nPart, pPendingVertexBlock + nPendingVertexBlockRead);
 			glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -1011,8 +1031,8 @@ bool World::LoadCollision(bool& bDone)
 		nCollisionPolygonCursor = 0;
 	}
 
-	// A large park's polygons take a share a call, and its tree, built from all of them, a call of
-	// its own.
+	// A large park's polygons take a share a call, and its tree, built from all of them, a share of
+	// its build a call after that. A park read in one share is built whole in the same call.
 	if (nCollisionPolygonCursor < nCollisionPolygonCount)
 	{
 		const bool bFirstPart = nCollisionPolygonCursor == 0;
@@ -1022,10 +1042,14 @@ bool World::LoadCollision(bool& bDone)
 			return false;
 		if (nCollisionPolygonCursor < nCollisionPolygonCount || !bFirstPart)
 			return true;
+		bCollisionTreeWhole = true;
 	}
 	delete[] pCollisionVertices;
 	pCollisionVertices = nullptr;
-	pCollisionMesh->BuildTree();
+	if (bCollisionTreeWhole)
+		pCollisionMesh->BuildTree();
+	else if (!pCollisionMesh->BuildTreeInSteps(s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1))
+		return true;
 
 	VL::DynamicObject* pBody = new VL::DynamicObject();
 	pBody->Initialise(pCollisionMesh);

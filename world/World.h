@@ -179,9 +179,14 @@ public:
 	// cost more than a frame when made all at once.
 	static int s_nOctreeNodesPerCall;
 	// A large park's vertex block is read this many bytes a call, and its collision polygons this
-	// many a call; each is then used whole in a call of its own.
+	// many a call; the meshes then take a call of their own.
 	static int s_nVertexBytesPerCall;
 	static int s_nCollisionPolygonsPerCall;
+	// Work units (VL::AABBTree::ContinueBuild's) of a large park's collision tree built a call.
+	static int s_nCollisionTreeWorkPerCall;
+	// Texels of an ordinary picture or partner uploaded a call (Texture::ContinueLoad's share): a
+	// 512 x 512 picture with its levels is one call; a larger one goes on over the calls after.
+	static int s_nTexelsPerTextureStep;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -254,6 +259,8 @@ private:
 	bool LoadNextTexture();
 	// The partner picture LoadNextTexture left for a call of its own; false on failure.
 	bool LoadPendingPartner();
+	// Loads as much of a picture as a call's share; the rest is left to the next calls.
+	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
 	// States 5 and 6: bDone once the state's last call is made; false on failure.
@@ -278,6 +285,7 @@ private:
 	// State 3: a partner picture whose main picture took the call, loaded by the next call.
 	WorldTextureChoice* pPendingPartner = nullptr;
 	int nPendingPartnerIndex = -1;
+	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
 	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read
@@ -288,6 +296,7 @@ private:
 	int nCollisionVertexCount = 0;
 	int nCollisionPolygonCount = 0;
 	int nCollisionPolygonCursor = 0;
+	bool bCollisionTreeWhole = false;       // the polygons came in one share: the tree builds with them
 	struct OctreeBuild;
 	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };

@@ -3,9 +3,12 @@
 #include "support/EngineTestFixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -278,3 +281,120 @@ TEST_F(AABBTreeTest, InitialiseStartsOver)
 }
 
 } // namespace
+
+struct StepsCase
+{
+	const char* szName;
+	int nItems;
+	int nWork;  // units a step
+};
+
+void PrintTo(StepsCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class AABBTreeSteps : public EngineTestFixtureT<::testing::TestWithParam<StepsCase>>
+{
+};
+
+// Boxes on a coarse grid, so that many centres tie on every axis: the order ties take is the one
+// thing a resumed sort could change without losing an item.
+std::vector<AABB> GridBoxes(int n, unsigned nSeed)
+{
+	std::mt19937 random(nSeed);
+	std::uniform_int_distribution<int> cell(0, 7);
+	std::uniform_real_distribution<float> size(0.1f, 3.0f);
+	std::vector<AABB> boxes;
+	for (int i = 0; i < n; ++i)
+		boxes.push_back(AABB(Vec3(float(cell(random)), float(cell(random)), float(cell(random))),
+			Vec3(size(random), size(random), size(random))));
+	return boxes;
+}
+
+void AddAll(AABBTree& tree, std::vector<AABB> const& boxes)
+{
+	tree.Initialise(int32_t(boxes.size()));
+	for (size_t i = 0; i < boxes.size(); ++i)
+		tree.AddItem(ItemOf(int(i)), boxes[i]);
+}
+
+// A build in steps of any size ends in the tree a whole build makes, node for node and item for
+// item, though other trees are built between its steps; until then the tree answers nothing.
+TEST_P(AABBTreeSteps, ABuildInStepsIsTheWholeBuildNodeForNode)
+{
+	StepsCase const& c = GetParam();
+	std::vector<AABB> const boxes = GridBoxes(c.nItems, 77u + unsigned(c.nItems));
+	AABBTree whole;
+	AddAll(whole, boxes);
+	whole.BuildTree();
+
+	AABBTree stepped;
+	AddAll(stepped, boxes);
+	stepped.StartBuild();
+	AABB const everything(Vec3(0, 0, 0), Vec3(100, 100, 100));
+	int nSteps = 0;
+	for (;;)
+	{
+		++nSteps;
+		if (stepped.ContinueBuild(c.nWork))
+			break;
+		ASSERT_TRUE(stepped.IsBuilding());
+		EXPECT_TRUE(QueryBox(stepped, everything).empty()) << "step " << nSteps;
+		EXPECT_EQ(stepped.GetAABB().v3HalfExtent, VL::k_v3Zero);
+		// Another build in between shares nothing with this one.
+		AABBTree other;
+		AddAll(other, GridBoxes(50, unsigned(nSteps)));
+		other.BuildTree();
+		ASSERT_LT(nSteps, 100000);
+	}
+	EXPECT_FALSE(stepped.IsBuilding());
+	// One unit a step: every sift and every split is a step of its own.
+	if (c.nWork == 1 && c.nItems >= 2)
+	{
+		EXPECT_GT(nSteps, 3 * c.nItems);
+	}
+
+	ASSERT_EQ(stepped.nRoot, whole.nRoot);
+	ASSERT_EQ(stepped.nItemCount, whole.nItemCount);
+	ASSERT_EQ(stepped.nodes.GetCount(), whole.nodes.GetCount());
+	ASSERT_EQ(stepped.items.GetCount(), whole.items.GetCount());
+	EXPECT_EQ(std::memcmp(stepped.nodes.GetData(), whole.nodes.GetData(), sizeof(AABB) * size_t(whole.nodes.GetCount())), 0);
+	for (int i = 0; i < whole.items.GetCount(); ++i)
+		ASSERT_EQ(stepped.items[i].pItem, whole.items[i].pItem) << "leaf " << i;
+	std::vector<int> all = QueryBox(stepped, everything);
+	EXPECT_EQ(int(all.size()), c.nItems);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AABBTreeSteps,
+	::testing::Values(StepsCase{"OneItem", 1, 1}, StepsCase{"TwoItemsAUnitAStep", 2, 1},
+		StepsCase{"AUnitAStep", 300, 1}, StepsCase{"UnevenShares", 3000, 997},
+		StepsCase{"SharesLargerThanTheRootSplit", 3000, 40000}, StepsCase{"TheWholeBuildInOneStep", 3000, INT32_MAX}),
+	[](::testing::TestParamInfo<StepsCase> const& info) { return std::string(info.param.szName); });
+
+// Starting over in the middle of a build drops it: the next build is whole and right, and nothing
+// of the dropped one is left behind.
+TEST_F(AABBTreeTest, InitialiseDropsABuildInSteps)
+{
+	std::vector<AABB> const boxes = GridBoxes(500, 5u);
+	AABBTree whole;
+	AddAll(whole, boxes);
+	whole.BuildTree();
+
+	AABBTree tree;
+	AddAll(tree, GridBoxes(400, 6u));
+	tree.StartBuild();
+	EXPECT_FALSE(tree.ContinueBuild(1000));
+	AddAll(tree, boxes);
+	EXPECT_FALSE(tree.IsBuilding());
+	tree.BuildTree();
+	ASSERT_EQ(tree.nodes.GetCount(), whole.nodes.GetCount());
+	EXPECT_EQ(std::memcmp(tree.nodes.GetData(), whole.nodes.GetData(), sizeof(AABB) * size_t(whole.nodes.GetCount())), 0);
+
+	// A tree dropped while building frees its build.
+	AABBTree* pDropped = new AABBTree();
+	AddAll(*pDropped, boxes);
+	pDropped->StartBuild();
+	EXPECT_FALSE(pDropped->ContinueBuild(5000));
+	delete pDropped;
+}

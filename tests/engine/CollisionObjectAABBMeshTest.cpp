@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -29,7 +31,8 @@ uint32_t AttributeOf(int nPolygon)
 
 // A flat field of k_nCells x k_nCells unit quads at y = 0, x and z from 0 to k_nCells, two triangles
 // per quad: quad (i, j) holds polygons 2 (j k_nCells + i) (the corner at (i, j)) and that + 1.
-void BuildHeightField(CollisionObjectAABBMesh& mesh)
+// Without bBuild the tree is left to the caller.
+void BuildHeightField(CollisionObjectAABBMesh& mesh, bool bBuild = true)
 {
 	int nSide = k_nCells + 1;
 	ASSERT_TRUE(mesh.Initialise(nSide * nSide, 2 * k_nCells * k_nCells, 6 * k_nCells * k_nCells));
@@ -50,7 +53,8 @@ void BuildHeightField(CollisionObjectAABBMesh& mesh)
 			ASSERT_TRUE(mesh.AddPolygon(3, second, AttributeOf(nIndex + 1)));
 		}
 	}
-	mesh.BuildTree();
+	if (bBuild)
+		mesh.BuildTree();
 }
 
 // The polygon of the field under (x, z).
@@ -148,6 +152,80 @@ INSTANTIATE_TEST_SUITE_P(Segments, HeightFieldSegment,
 		SegmentCase{Vec3(0.9f, 10, 99.8f), Vec3(0.9f, -10, 99.8f)},
 		SegmentCase{Vec3(30.2f, 10, 40.3f), Vec3(31.7f, -10, 42.1f)},
 		SegmentCase{Vec3(10.0f, 2, 10.0f), Vec3(70.0f, -2, 50.0f)}));
+
+struct MeshStepsCase
+{
+	const char* szName;
+	int32_t nWork;
+	int nMinSteps;
+};
+
+void PrintTo(MeshStepsCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class HeightFieldSteps : public EngineTestFixtureT<::testing::TestWithParam<MeshStepsCase>>
+{
+};
+
+// A mesh built in steps hits nothing until its tree is whole, and in the end holds the tree and the
+// polygon cache's copy a whole build makes.
+TEST_P(HeightFieldSteps, BuiltInStepsIsTheMeshBuiltWhole)
+{
+	MeshStepsCase const& c = GetParam();
+	CollisionObjectAABBMesh* pWhole = new CollisionObjectAABBMesh();
+	BuildHeightField(*pWhole);
+	CollisionObjectAABBMesh* pStepped = new CollisionObjectAABBMesh();
+	BuildHeightField(*pStepped, false);
+	int nSteps = 0;
+	for (;;)
+	{
+		++nSteps;
+		if (pStepped->BuildTreeInSteps(c.nWork))
+			break;
+		// Until the tree is whole; the copy is only a faster way to the same polygons.
+		Collision result = FreshResult();
+		bool bHit = pStepped->TestLineForCollision(Vec3(50.5f, 10, 50.3f), Vec3(0, -1, 0), 20.0f, result);
+		EXPECT_EQ(bHit, !pStepped->GetData()->tree.IsBuilding()) << nSteps;
+		int first[3] = {0, 1, 2};
+		EXPECT_FALSE(pStepped->AddPolygon(3, first, 1)) << "the polygons are closed once the build starts";
+		if (bHit != !pStepped->GetData()->tree.IsBuilding() || nSteps > 1000000)
+			break;
+	}
+	EXPECT_GE(nSteps, c.nMinSteps);
+	EXPECT_TRUE(pStepped->BuildTreeInSteps(c.nWork)) << "a built mesh stays built";
+
+	CollisionObjectAABBMesh::Data const& got = *pStepped->GetData();
+	CollisionObjectAABBMesh::Data const& want = *pWhole->GetData();
+	ASSERT_EQ(got.tree.nRoot, want.tree.nRoot);
+	ASSERT_EQ(got.tree.nodes.GetCount(), want.tree.nodes.GetCount());
+	EXPECT_EQ(std::memcmp(got.tree.nodes.GetData(), want.tree.nodes.GetData(), sizeof(AABB) * size_t(want.tree.nodes.GetCount())), 0);
+	ASSERT_EQ(got.tree.items.GetCount(), want.tree.items.GetCount());
+	for (int32_t i = 0; i < want.tree.items.GetCount(); ++i)
+	{
+		ASSERT_EQ(static_cast<int32_t const*>(got.tree.items[i].pItem) - got.polygonWords.GetData(),
+			static_cast<int32_t const*>(want.tree.items[i].pItem) - want.polygonWords.GetData()) << "leaf " << i;
+	}
+	ASSERT_EQ(got.cachedPolygonStarts.GetCount(), want.cachedPolygonStarts.GetCount());
+	EXPECT_EQ(std::memcmp(got.cachedPolygonStarts.GetData(), want.cachedPolygonStarts.GetData(),
+				  sizeof(int32_t) * size_t(want.cachedPolygonStarts.GetCount())), 0);
+	ASSERT_EQ(got.cachedPolygons.GetCount(), want.cachedPolygons.GetCount());
+	EXPECT_EQ(std::memcmp(got.cachedPolygons.GetData(), want.cachedPolygons.GetData(),
+				  sizeof(CollisionObjectCachedPolyData::Vertex) * size_t(want.cachedPolygons.GetCount())), 0);
+
+	Collision result = FreshResult();
+	ASSERT_TRUE(pStepped->TestLineForCollision(Vec3(50.5f, 10, 50.3f), Vec3(0, -1, 0), 20.0f, result));
+	EXPECT_EQ(result.nPolygonIndex, uint32_t(PolygonUnder(50.5f, 50.3f)));
+	pStepped->Release();
+	pWhole->Release();
+}
+
+// 20,000 polygons: the tree's build is about 4.5 million units, the copy 160 units a polygon.
+INSTANTIATE_TEST_SUITE_P(Table, HeightFieldSteps,
+	::testing::Values(MeshStepsCase{"SmallShares", 5000, 1000}, MeshStepsCase{"UnevenShares", 333333, 15},
+		MeshStepsCase{"OneShareForAll", INT32_MAX, 1}),
+	[](::testing::TestParamInfo<MeshStepsCase> const& info) { return std::string(info.param.szName); });
 
 TEST_F(HeightField, NearerHitAlreadyInTheRecordStays)
 {

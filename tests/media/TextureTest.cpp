@@ -65,6 +65,8 @@ struct PvrFile
 	int nWidthOverride = -1;
 	uint32_t nFormatOverride = 0;
 	size_t nCut = 0;
+	// Not 0: every block is noise from this seed instead, so that every texel row differs.
+	uint32_t nNoiseSeed = 0;
 
 	std::string Bytes() const
 	{
@@ -77,8 +79,20 @@ struct PvrFile
 			const uint32_t nA = 0x8000u | (c.r << 10) | (c.g << 5) | (c.b << 1);
 			const uint32_t nB = 0x8000u | (c.r << 10) | (c.g << 5) | ((c.b << 1) | (c.b >> 3));
 			const std::string block = U32Bytes(0x6C6C6C6Cu) + U32Bytes(nA | (nB << 16));
+			uint32_t nNoise = nNoiseSeed;
 			for (int i = 0; i < Pvr_LevelSize(w, h, nBits) / 8; ++i)
-				data += block;
+			{
+				if (nNoiseSeed == 0)
+				{
+					data += block;
+					continue;
+				}
+				for (int k = 0; k < 2; ++k)
+				{
+					nNoise = nNoise * 1664525u + 1013904223u;
+					data += U32Bytes(nNoise ^ (nNoise >> 15));
+				}
+			}
 			++nLevels;
 			if (!bMipMaps || (w == 1 && h == 1))
 				break;
@@ -807,6 +821,19 @@ TEST_P(DamagedPvr, LoadsOnlyWhatTheFileHolds)
 		ASSERT_NE(Texture::k_nNoTexture, texture.nId);
 		EXPECT_EQ(c.nLevels, Levels().size());
 	}
+
+	// The same file loaded in steps: the damage shows at the start, the levels at the end.
+	Texture stepped;
+	stepped.BeginLoad("damaged.pvr", Trilinear());
+	EXPECT_EQ(texture.nId == Texture::k_nNoTexture, stepped.nId == Texture::k_nNoTexture);
+	EXPECT_EQ(texture.nWidth, stepped.nWidth);
+	int nSteps = 0;
+	while (!stepped.ContinueLoad(100) && nSteps < 1000)
+		++nSteps;
+	if (c.nLevels != 0)
+	{
+		EXPECT_EQ(c.nLevels, Levels().size());
+	}
 }
 
 PvrFile Damaged(void (*pfnDamage)(PvrFile&))
@@ -838,6 +865,91 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedPvr, ::testing::Values(
 				c = '_';
 		return name;
 	});
+
+struct PvrStepsCase
+{
+	const char* szName;
+	bool bTwoBit;
+	bool bAlpha;
+	int nTexels;   // a step's share
+	int nMinSteps;
+};
+
+class PvrSteps : public TextureTest, public ::testing::WithParamInterface<PvrStepsCase> {};
+
+// A picture loaded in steps of any share ends with the texels of every level a whole load gives,
+// and tells its size and format from its first call.
+TEST_P(PvrSteps, EndWithTheWholeLoadsTexels)
+{
+	const PvrStepsCase& c = GetParam();
+	PvrFile file;
+	file.nWidth = 128;
+	file.nHeight = 128;
+	file.bTwoBit = c.bTwoBit;
+	file.bAlpha = c.bAlpha;
+	file.nNoiseSeed = 12345;
+	ASSERT_TRUE(folders.WriteBundle("res/noise.pvr", file.Bytes()));
+	Texture whole;
+	whole.Load("noise.pvr", Trilinear());
+	ASSERT_NE(Texture::k_nNoTexture, whole.nId);
+	std::vector<std::vector<Rgba>> wholeLevels;
+	for (int nLevel = 0, nSide = 128; nSide >= 1; ++nLevel, nSide /= 2)
+		wholeLevels.push_back(ReadLevel(nLevel, nSide, nSide));
+
+	Texture stepped;
+	stepped.BeginLoad("noise.pvr", Trilinear());
+	ASSERT_NE(Texture::k_nNoTexture, stepped.nId);
+	EXPECT_EQ(whole.nWidth, stepped.nWidth);
+	EXPECT_EQ(whole.nFormat, stepped.nFormat);
+	int nSteps = 1;
+	// Other GL work between the steps, on another texture.
+	while (!stepped.ContinueLoad(c.nTexels))
+	{
+		EXPECT_TRUE(stepped.IsLoading());
+		glBindTexture(GL_TEXTURE_2D, whole.nId);
+		ASSERT_LT(++nSteps, 10000);
+	}
+	EXPECT_FALSE(stepped.IsLoading());
+	EXPECT_GE(nSteps, c.nMinSteps);
+	glBindTexture(GL_TEXTURE_2D, stepped.nId);
+	ASSERT_EQ(whole.nId == stepped.nId, false);
+	EXPECT_EQ(Levels().size(), wholeLevels.size());
+	for (int nLevel = 0, nSide = 128; nSide >= 1; ++nLevel, nSide /= 2)
+	{
+		const std::vector<Rgba> texels = ReadLevel(nLevel, nSide, nSide);
+		ASSERT_EQ(texels.size(), wholeLevels[size_t(nLevel)].size());
+		EXPECT_EQ(0, memcmp(texels.data(), wholeLevels[size_t(nLevel)].data(), texels.size() * sizeof(Rgba))) << "level " << nLevel;
+	}
+}
+
+// A 128 x 128 picture: with a share of 1000 texels its three largest levels take a call for their
+// storage, one for their decode and bands of 7, 15 and 31 rows (19 + 5 + 2 calls).
+INSTANTIATE_TEST_SUITE_P(Table, PvrSteps, ::testing::Values(
+	PvrStepsCase{"BandsOfRows", false, false, 1000, 3 * 2 + 19 + 5 + 2},
+	// Every level but the last in pieces of a row.
+	PvrStepsCase{"ARowAStepWithAlpha", false, true, 1, 7 * 2 + 128 + 64 + 32 + 16 + 8 + 4 + 2},
+	PvrStepsCase{"TwoBitLevelsWholeAfterTheFirst", true, false, 16384, 2},
+	PvrStepsCase{"AllInOneStep", false, true, 1 << 30, 1}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
+// A load dropped half way leaves nothing behind, and a texture can load again after it.
+TEST_F(TextureTest, AReleasedLoadInStepsIsDropped)
+{
+	PvrFile file;
+	file.nNoiseSeed = 7;
+	ASSERT_TRUE(folders.WriteBundle("res/noise.pvr", file.Bytes()));
+	const int nTexturesBefore = Texture::s_nTextureCount;
+	Texture texture;
+	texture.BeginLoad("noise.pvr", Trilinear());
+	EXPECT_FALSE(texture.ContinueLoad(10));
+	texture.Release();
+	EXPECT_FALSE(texture.IsLoading());
+	EXPECT_TRUE(texture.ContinueLoad(10)) << "nothing left to load";
+	EXPECT_EQ(Texture::s_nTextureCount, nTexturesBefore);
+	texture.BeginLoad("noise.pvr", Trilinear());
+	EXPECT_FALSE(texture.ContinueLoad(10));
+	// and deleted half way, as a park's textures are when its load stops.
+}
 
 TEST_F(TextureTest, PackedPvrNeedsItsTrailer)
 {

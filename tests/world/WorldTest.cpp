@@ -358,6 +358,7 @@ protected:
 	{
 		World::s_nVertexBytesPerCall = nSavedVertexBytes;
 		World::s_nCollisionPolygonsPerCall = nSavedPolygons;
+		World::s_nCollisionTreeWorkPerCall = nSavedTreeWork;
 		ParkLoadTest::TearDown();
 	}
 
@@ -378,10 +379,12 @@ protected:
 
 	const int nSavedVertexBytes = World::s_nVertexBytesPerCall;
 	const int nSavedPolygons = World::s_nCollisionPolygonsPerCall;
+	const int nSavedTreeWork = World::s_nCollisionTreeWorkPerCall;
 };
 
-// The vertex block and the collision polygons of a large park are read a share a call, and each is
-// used whole in a call of its own: the park loaded so is the park loaded a state a call.
+// The vertex block and the collision polygons of a large park are read a share a call, the meshes
+// take a call of their own and the collision tree a share of its build a call: the park loaded so
+// is the park loaded a state a call.
 TEST_F(WorldSplitStates, ReadInSharesTheParkIsTheSameAsReadWhole)
 {
 	const ParkFileData data = ManyPartsPark();
@@ -396,22 +399,33 @@ TEST_F(WorldSplitStates, ReadInSharesTheParkIsTheSameAsReadWhole)
 
 	const int nBlockBytes = int(data.vertexBlock.size());
 	const int nPolygons = int(data.polygons.size());
-	struct Share { int nBytes; int nPolygons; int nRenderCalls; int nCollisionCalls; };
+	// nCollisionCalls negative: more than its size, the tree taking several calls.
+	struct Share { int nBytes; int nPolygons; int nTreeWork; int nRenderCalls; int nCollisionCalls; };
 	const Share pShares[] = {
-		// ceil(10,800 / 1,000) reads and the meshes' call; ceil(257 / 50) shares and the tree's call.
-		{1000, 50, 11 + 1, 6 + 1},
-		{nBlockBytes - 1, nPolygons - 1, 2 + 1, 2 + 1},
-		{nBlockBytes, nPolygons, 1, 1},
+		// The GL buffer's call, ceil(10,800 / 1,000) reads and the meshes' call; ceil(257 / 50)
+		// shares and the tree's call.
+		{1000, 50, 1 << 20, 1 + 11 + 1, 6 + 1},
+		{1000, 50, 500, 1 + 11 + 1, -(6 + 2)},
+		{nBlockBytes - 1, nPolygons - 1, 1 << 20, 1 + 2 + 1, 2 + 1},
+		{nBlockBytes, nPolygons, 1, 1, 1},
 	};
 	for (const Share& share : pShares)
 	{
 		World::s_nVertexBytesPerCall = share.nBytes;
 		World::s_nCollisionPolygonsPerCall = share.nPolygons;
+		World::s_nCollisionTreeWorkPerCall = share.nTreeWork;
 		SplitStateCounts counts;
 		pWorld = LoadCounting(counts);
 		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << share.nBytes;
 		EXPECT_EQ(counts.nRenderCalls, share.nRenderCalls) << share.nBytes;
-		EXPECT_EQ(counts.nCollisionCalls, share.nCollisionCalls) << share.nBytes;
+		if (share.nCollisionCalls < 0)
+		{
+			EXPECT_GT(counts.nCollisionCalls, -share.nCollisionCalls) << share.nTreeWork;
+		}
+		else
+		{
+			EXPECT_EQ(counts.nCollisionCalls, share.nCollisionCalls) << share.nBytes;
+		}
 		ASSERT_EQ(pWorld->nVertexBlockSize, pWhole->nVertexBlockSize);
 		const std::vector<uint8_t> vertexBytes = BufferBytes(pWorld->nVertexBuffer, pWorld->nVertexBlockSize);
 		EXPECT_EQ(vertexBytes.size(), data.vertexBlock.size());
@@ -433,6 +447,11 @@ TEST_F(WorldSplitStates, ReadInSharesTheParkIsTheSameAsReadWhole)
 		EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0);
 		ASSERT_EQ(got.vertices.GetCount(), want.vertices.GetCount());
 		EXPECT_EQ(memcmp(got.vertices.GetData(), want.vertices.GetData(), sizeof(VL::Vec3) * size_t(got.vertices.GetCount())), 0);
+		ASSERT_EQ(got.tree.nodes.GetCount(), want.tree.nodes.GetCount());
+		EXPECT_EQ(memcmp(got.tree.nodes.GetData(), want.tree.nodes.GetData(), sizeof(VL::AABB) * size_t(got.tree.nodes.GetCount())), 0);
+		ASSERT_EQ(got.cachedPolygons.GetCount(), want.cachedPolygons.GetCount());
+		EXPECT_EQ(memcmp(got.cachedPolygons.GetData(), want.cachedPolygons.GetData(),
+					  sizeof(got.cachedPolygons[0]) * size_t(got.cachedPolygons.GetCount())), 0);
 		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 2) << "both parks' meshes are in the world";
 		delete pWorld;
 		pWorld = nullptr;
@@ -461,7 +480,7 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 		pWorld = LoadCounting(counts);
 		EXPECT_EQ(pWorld->nLoadState, c.nState) << c.szName;
 		EXPECT_EQ(pWorld->KeepLoading(), 1) << c.szName;
-		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 12 : 5) << c.szName;
+		EXPECT_EQ(c.nState == 5 ? counts.nRenderCalls : counts.nCollisionCalls, c.nState == 5 ? 13 : 5) << c.szName;
 		if (c.nState == 5)
 		{
 			EXPECT_EQ(pWorld->nVertexBuffer, 0xFFFFFFFFu) << c.szName;
@@ -660,8 +679,10 @@ TEST_F(WorldLoad, ClassOneAndTwoLoadPartnersAtHalfTheMainWidth)
 	}
 }
 
-// A main picture larger than a call's share leaves its partner to the next call: two long decodes
-// never share a call, and small pairs still load in one.
+// A main picture larger than a call's share goes on over the next calls and leaves its partner
+// until after it: two long decodes never share a call, and small pairs still load in one. A
+// 1024 x 1024 picture takes 5 calls: its storage, its decode, two bands of 512 rows, and the
+// smaller levels.
 struct PartnerCallCase
 {
 	const char* szName;
@@ -716,9 +737,9 @@ TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
 INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
 	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8},
 	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512},
-	PartnerCallCase{"LargePairsTakeTwoCalls", 1024, 4, false, 5, 1024},
-	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 5, 512},
-	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, 4, 0}),
+	PartnerCallCase{"LargePairsTakeCallsOfTheirOwn", 1024, 4, false, 2 * (5 + 5) + 1, 1024},
+	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 2 * (5 + 1) + 1, 512},
+	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, (5 + 5) + (5 + 1), 0}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)
