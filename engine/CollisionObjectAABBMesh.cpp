@@ -144,10 +144,12 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
 	CollisionObjectAABBMesh::Data const& data = *record.pData;
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
-	if (nItem < data.cachedPolygonStarts.GetCount())
+	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
-		record.pCache->AddPreparedPolygon(reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(
-			data.cachedPolygons.GetData() + data.cachedPolygonStarts[nItem]));
+		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
+		record.pCache->AddPreparedPolygon(
+			reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(data.cachedPolygons.GetData() + pStarts[nItem]),
+			pStarts[nItem + 1] - pStarts[nItem] - 1, data.cachedPolygonBoxes[nItem]);
 		return;
 	}
 	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
@@ -157,19 +159,22 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData());
 }
 
-// Every tree item as the polygon cache would lay it out on every copy, in leaf order.
+// Every tree item as the polygon cache would lay it out on every copy, and its box as the cache
+// works it out, in leaf order.
 void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
 {
 	using Vertex = CollisionObjectCachedPolyData::Vertex;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
+	using Box = CollisionObjectCachedPolyData::Box;
 	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
 	AABBTree const& tree = data.tree;
 	int32_t nItems = tree.nRoot == -1 ? 0 : tree.items.GetCount();
 	int32_t nTotal = 0;
 	for (int32_t i = 0; i < nItems; ++i)
 		nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
-	data.cachedPolygonStarts.Reserve(nItems);
+	data.cachedPolygonStarts.Reserve(nItems + 1);
 	data.cachedPolygons.Reserve(nTotal);
+	data.cachedPolygonBoxes.Reserve(nItems);
 	for (int32_t i = 0; i < nItems; ++i)
 	{
 		int32_t const* pPolygon = static_cast<int32_t const*>(tree.items[i].pItem);
@@ -177,20 +182,28 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
 		int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
 		Polygon header;
-		header.nCacheIndex = 0;
+		header.nReserved = 0;
 		header.nAttribute = CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
 		header.nNumVertices = nNumVertices;
 		header.nPolygonIndex = CollisionObjectAABBMesh::GetPolygonIndex(pPolygon);
 		header.v3Normal = v3Normal;
 		std::memcpy(static_cast<void*>(&data.cachedPolygons.Append()), &header, sizeof(header));
+		// The box is made as the cache makes it from the vertices it copies.
+		Vec3 v3Low = PolygonVertex(data, pPolygon, 0);
+		Vec3 v3High = v3Low;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
+			Vec3 const& v3This = PolygonVertex(data, pPolygon, k);
 			Vertex& vertex = data.cachedPolygons.Append();
-			vertex.v3Position = PolygonVertex(data, pPolygon, k);
-			vertex.v3EdgeNormal = CollisionObjectCachedPolyData::EdgeNormal(v3Normal, PolygonVertex(data, pPolygon, k),
+			vertex.v3Position = v3This;
+			vertex.v3EdgeNormal = CollisionObjectCachedPolyData::EdgeNormal(v3Normal, v3This,
 				PolygonVertex(data, pPolygon, k + 1 < nNumVertices ? k + 1 : 0));
+			v3Low = Min(v3Low, v3This);
+			v3High = Max(v3High, v3This);
 		}
+		data.cachedPolygonBoxes.Append(Box{v3Low, v3High});
 	}
+	data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
 }
 
 } // namespace
