@@ -160,12 +160,13 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 }
 
 // Every tree item as the polygon cache would lay it out on every copy, and its box as the cache
-// works it out, in leaf order.
+// works it out, in leaf order; and the tree's grid boxes, which the queries walk.
 void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data)
 {
 	using Vertex = CollisionObjectCachedPolyData::Vertex;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
 	using Box = CollisionObjectCachedPolyData::Box;
+	data.tree.PrepareQuantisedWalk();
 	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
 	AABBTree const& tree = data.tree;
 	int32_t nItems = tree.nRoot == -1 ? 0 : tree.items.GetCount();

@@ -241,6 +241,7 @@ TEST_F(MeshTest, PreparedPolygonsFillTheCacheAsTheMeshWordsDo)
 	ASSERT_EQ(expected.GetNumPolygons(), 3);
 
 	auto expectSame = [&](CollisionObjectAABBMesh const& source) {
+		EXPECT_TRUE(source.GetData()->tree.HasQuantisedWalk()) << "queries would walk the float boxes";
 		CollisionObjectCachedPolyData cache;
 		ASSERT_TRUE(cache.Initialise(8192));
 		// Filled twice, so that the second fill's cache indices and boxes start over from a clear.
