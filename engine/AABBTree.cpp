@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -20,6 +22,16 @@ struct AABBTree::BoxQuery
 	Callback fnCallback;
 	void* pUser;
 	AABB box;
+};
+
+struct AABBTree::QuantisedQuery
+{
+	Callback fnCallback;
+	void* pUser;
+	AABB box;
+	// The query's greatest corner, its least corner negated, then two lanes no node lane exceeds, as
+	// grid steps less 32767: a node is apart from the query when one of its lanes is greater.
+	QuantisedNode lanes;
 };
 
 struct AABBTree::LineQuery
@@ -59,6 +71,104 @@ bool BoxesOverlap(AABB const& q, AABB const& b)
 	bool bApartY = std::fabs(q.v3Centre.y - b.v3Centre.y) - q.v3HalfExtent.y - b.v3HalfExtent.y > 0.0f;
 	bool bApartZ = std::fabs(q.v3Centre.z - b.v3Centre.z) - q.v3HalfExtent.z - b.v3HalfExtent.z > 0.0f;
 	return !(bApartX | bApartY | bApartZ);
+#endif
+}
+
+// Grid steps run from 0 to 65534; a lane holds its step less 32767, and the lanes that never decide
+// hold the extremes.
+constexpr float k_fGridSteps = 65534.0f;
+constexpr int32_t k_nGridBias = 32767;
+constexpr int16_t k_nNodeFreeLane = -32768;
+constexpr int16_t k_nQueryFreeLane = 32767;
+
+// Every box goes on the grid widened by this much of the size of its numbers (|centre| + |half
+// extent|): hundreds of times the rounding of the exact test, which is a few float steps of the
+// largest number in it.
+constexpr float k_fGridSlack = 1e-5f;
+
+// The grid step at or below a least coordinate, and the one at or above a greatest, one more step
+// out either way; both keep the order of coordinates, and a coordinate that is not a number goes to
+// the end that keeps every box.
+int32_t GridLow(float t)
+{
+	if (!(t > 1.0f))
+		return 0;
+	if (t >= 65535.0f)
+		return 65534;
+	return (int32_t)t - 1;
+}
+
+int32_t GridHigh(float t)
+{
+	if (!(t < 65533.0f))
+		return 65534;
+	if (t <= -1.0f)
+		return 0;
+	return (int32_t)std::ceil(t) + 1;
+}
+
+// A box's widened extent along axis a on the grid, as its least and greatest steps.
+void GridExtent(AABB const& box, int a, Vec3 const& v3GridLow, Vec3 const& v3GridScale, int32_t& nLow, int32_t& nHigh)
+{
+	float fCentre = box.v3Centre[a];
+	float fHalf = box.v3HalfExtent[a];
+	float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+	nLow = GridLow(((fCentre - fHalf) - fSlack - v3GridLow[a]) * v3GridScale[a]);
+	nHigh = GridHigh(((fCentre + fHalf) + fSlack - v3GridLow[a]) * v3GridScale[a]);
+}
+
+AABBTree::QuantisedNode LeafOnGrid(AABB const& box, Vec3 const& v3GridLow, Vec3 const& v3GridScale)
+{
+	AABBTree::QuantisedNode node;
+	for (int a = 0; a < 3; ++a)
+	{
+		int32_t nLow, nHigh;
+		GridExtent(box, a, v3GridLow, v3GridScale, nLow, nHigh);
+		node.nLanes[a] = (int16_t)(nLow - k_nGridBias);
+		node.nLanes[3 + a] = (int16_t)(k_nGridBias - nHigh);
+	}
+	node.nLanes[6] = k_nNodeFreeLane;
+	node.nLanes[7] = k_nNodeFreeLane;
+	return node;
+}
+
+// Both least corners and both negated greatest corners are merged by the lesser lane.
+AABBTree::QuantisedNode GridUnion(AABBTree::QuantisedNode const& a, AABBTree::QuantisedNode const& b)
+{
+	AABBTree::QuantisedNode node;
+	for (int i = 0; i < 8; ++i)
+		node.nLanes[i] = a.nLanes[i] < b.nLanes[i] ? a.nLanes[i] : b.nLanes[i];
+	return node;
+}
+
+// Works out the grid boxes of the node over leaves [nFirst, nLast) and everything below it, allotting
+// child node indices in the order the build appends them.
+AABBTree::QuantisedNode QuantiseBelow(AABBTree& tree, int32_t nNode, int32_t nFirst, int32_t nLast, int32_t& nNext)
+{
+	int32_t nMid = (nFirst + nLast) >> 1;
+	int32_t nLeft = nMid - nFirst >= 2 ? nNext++ : -1;
+	int32_t nRight = nLast - nMid >= 2 ? nNext++ : -1;
+	AABBTree::QuantisedNode left = nLeft >= 0 ? QuantiseBelow(tree, nLeft, nFirst, nMid, nNext)
+											  : LeafOnGrid(tree.nodes[nFirst], tree.v3GridLow, tree.v3GridScale);
+	AABBTree::QuantisedNode right = nRight >= 0 ? QuantiseBelow(tree, nRight, nMid, nLast, nNext)
+												: LeafOnGrid(tree.nodes[nMid], tree.v3GridLow, tree.v3GridScale);
+	AABBTree::QuantisedNode node = GridUnion(left, right);
+	tree.quantisedNodes[nNode - tree.nRoot] = node;
+	return node;
+}
+
+// Touching counts, as in the exact test.
+inline bool GridOverlaps(AABBTree::QuantisedNode const& query, AABBTree::QuantisedNode const& node)
+{
+#if defined(__SSE2__)
+	__m128i vApart = _mm_cmpgt_epi16(_mm_loadu_si128(reinterpret_cast<__m128i const*>(node.nLanes)),
+		_mm_loadu_si128(reinterpret_cast<__m128i const*>(query.nLanes)));
+	return _mm_movemask_epi8(vApart) == 0;
+#else
+	bool bApart = false;
+	for (int i = 0; i < 8; ++i)
+		bApart |= node.nLanes[i] > query.nLanes[i];
+	return !bApart;
 #endif
 }
 
@@ -126,6 +236,7 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 {
 	Delete(pBuild);
 	pBuild = nullptr;
+	quantisedNodes.Destroy();
 	nRoot = -1;
 	nItemCount = nNewItemCount;
 	if (nNewItemCount == 0)
@@ -364,10 +475,66 @@ void AABBTree::SplitNode(BuildState& build, int32_t nFirst, int32_t nLast)
 	}
 }
 
+void AABBTree::PrepareQuantisedWalk()
+{
+	quantisedNodes.Destroy();
+	if (nRoot < 1)
+		return;
+	// The grid spans the items' boxes as widened; a coordinate that is not finite widens nothing.
+	Vec3 v3Low(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+		std::numeric_limits<float>::infinity());
+	Vec3 v3High = -v3Low;
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		for (int a = 0; a < 3; ++a)
+		{
+			float fCentre = nodes[i].v3Centre[a];
+			float fHalf = nodes[i].v3HalfExtent[a];
+			float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+			float fLow = (fCentre - fHalf) - fSlack;
+			float fHigh = (fCentre + fHalf) + fSlack;
+			if (std::isfinite(fLow) && fLow < v3Low[a])
+				v3Low[a] = fLow;
+			if (std::isfinite(fHigh) && fHigh > v3High[a])
+				v3High[a] = fHigh;
+		}
+	}
+	for (int a = 0; a < 3; ++a)
+	{
+		// A flat or unbounded extent puts every box on the whole of that axis' grid.
+		float fScale = v3High[a] > v3Low[a] ? k_fGridSteps / (v3High[a] - v3Low[a]) : 0.0f;
+		if (!std::isfinite(fScale))
+			fScale = 0.0f;
+		v3GridLow[a] = std::isfinite(v3Low[a]) ? v3Low[a] : 0.0f;
+		v3GridScale[a] = fScale;
+	}
+	quantisedNodes.Reserve(nItemCount - 1);
+	for (int32_t i = 0; i < nItemCount - 1; ++i)
+		quantisedNodes.Append();
+	int32_t nNext = nRoot + 1;
+	QuantiseBelow(*this, nRoot, 0, nItemCount, nNext);
+}
+
 void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const
 {
 	if (nRoot == -1)
 		return;
+	if (nRoot >= 1 && HasQuantisedWalk())
+	{
+		QuantisedQuery query{fnCallback, pUser, box, {}};
+		for (int a = 0; a < 3; ++a)
+		{
+			int32_t nLow, nHigh;
+			GridExtent(box, a, v3GridLow, v3GridScale, nLow, nHigh);
+			query.lanes.nLanes[a] = (int16_t)(nHigh - k_nGridBias);
+			query.lanes.nLanes[3 + a] = (int16_t)(k_nGridBias - nLow);
+		}
+		query.lanes.nLanes[6] = k_nQueryFreeLane;
+		query.lanes.nLanes[7] = k_nQueryFreeLane;
+		if (GridOverlaps(query.lanes, quantisedNodes[0]))
+			WalkQuantised(query, 0, nItemCount, nRoot + 1);
+		return;
+	}
 	if (!BoxesOverlap(box, nodes[nRoot]))
 		return;
 	BoxQuery query{fnCallback, pUser, box};
@@ -424,6 +591,58 @@ void AABBTree::WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int
 			return;
 		}
 		if (!BoxesOverlap(query.box, nodes[c]))
+			return;
+		c += nMid - nFirst - 1;
+		nFirst = nMid;
+	}
+}
+
+void AABBTree::WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t c) const
+{
+	// The same walk as WalkBox, over the grid boxes of the internal nodes; the items' own boxes still
+	// decide which are reported.
+	Item* pItems = const_cast<Item*>(items.GetData());
+	AABB const* pNodes = nodes.GetData();
+	QuantisedNode const* pQuantised = quantisedNodes.GetData();
+	int32_t const nBase = nRoot;
+	// As in WalkBox: a child's two leaf boxes, or its child block's grid boxes (one line or two).
+	auto prefetch = [&](int32_t nFrom, int32_t nTo, int32_t nBlock) {
+		int32_t nCount = nTo - nFrom;
+		if (nCount == 2)
+		{
+			__builtin_prefetch(pNodes + nFrom);
+			__builtin_prefetch(pNodes + nFrom + 1);
+		}
+		else if (nCount > 2)
+		{
+			__builtin_prefetch(pQuantised + (nBlock - nBase));
+			__builtin_prefetch(pQuantised + (nBlock - nBase) + 1);
+		}
+	};
+	for (;;)
+	{
+		int32_t nMid = (nFirst + nLast) >> 1;
+		int32_t nInternal = (nMid - nFirst >= 2 ? 1 : 0) + (nLast - nMid >= 2 ? 1 : 0);
+		prefetch(nFirst, nMid, c + nInternal);
+		prefetch(nMid, nLast, c + nInternal + (nMid - nFirst >= 2 ? nMid - nFirst - 2 : 0));
+		if (nMid - nFirst >= 2)
+		{
+			if (GridOverlaps(query.lanes, pQuantised[c - nBase]))
+				WalkQuantised(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1);
+			++c;
+		}
+		else if (BoxesOverlap(query.box, pNodes[nFirst]))
+		{
+			query.fnCallback(&pItems[nFirst], query.pUser);
+		}
+
+		if (nLast - nMid < 2)
+		{
+			if (BoxesOverlap(query.box, pNodes[nMid]))
+				query.fnCallback(&pItems[nMid], query.pUser);
+			return;
+		}
+		if (!GridOverlaps(query.lanes, pQuantised[c - nBase]))
 			return;
 		c += nMid - nFirst - 1;
 		nFirst = nMid;

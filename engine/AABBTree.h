@@ -53,6 +53,12 @@ public:
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
+
+	// Makes the compact copy of the built tree's internal boxes that box queries then walk (see
+	// QuantisedNode); called again after the tree is built or read again. Without it, box queries
+	// walk the boxes above.
+	void PrepareQuantisedWalk();
+	bool HasQuantisedWalk() const { return quantisedNodes.GetCount() > 0; }
 	// Calls fnCallback for every item whose box the segment from v3Start along v3Direction x [0, fLength]
 	// crosses, in leaf order. v3Direction need not be a unit vector: the length is in multiples of it.
 	void ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
@@ -70,10 +76,27 @@ public:
 	Array<AABB> nodes;
 	Array<Item> items;
 
+	// An internal node's box on a grid of 65535 steps per axis over the items' boxes, in the walk's
+	// order of lanes: the least corner, then the greatest corner negated, then two lanes that never
+	// decide (each stored as its grid step less 32767). Half the size of a box of floats, and a
+	// query tests it with one comparison: on a dense park the walk spent most of its time waiting
+	// for node boxes. Every box holds the grid boxes of the items below it, each widened by more
+	// than the rounding of the exact test on the items' own boxes, which the walk still makes: the
+	// walk finds exactly the items whose own boxes overlap the query's, where a walk of the float
+	// boxes could, by their rounding, pass over an item just touching the query.
+	struct QuantisedNode
+	{
+		int16_t nLanes[8];
+	};
+	Array<QuantisedNode> quantisedNodes;  // internal node i (i >= nRoot) is quantisedNodes[i - nRoot]
+	Vec3 v3GridLow;                       // where every axis' grid starts
+	Vec3 v3GridScale;                     // grid steps per unit along each axis (0 for a flat extent)
+
 private:
 	struct LineQuery;
 	struct BoxQuery;
 	struct BuildState;
+	struct QuantisedQuery;
 
 	BuildState* pBuild = nullptr;  // while a build in steps is under way
 
@@ -81,6 +104,7 @@ private:
 	// leaves their ranges to split after it.
 	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
 	void WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
 	static bool ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box);

@@ -230,8 +230,7 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	float fAllowance = r + 0.01f + 1e-5f * fScale;
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
-	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
-		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		if (CachedPolyDataReach_Meets(reachA, box))
 			SphereAgainstCachedPolygon(pCallData, pPolygon, P0, P1, r, k_nEndAList, &Q0, reachA);
 		if (CachedPolyDataReach_Meets(reachB, box))
@@ -243,14 +242,15 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	CachedPolyDataReach anyReach = CachedPolyDataReach_Covering(CachedPolyDataReach_Covering(reachA, reachB), sideReach);
 	if (!CachedPolyDataReach_VisitMeeting(cache, anyReach, test))
 	{
-		for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+		for (int32_t i = 0; i < cache.GetNumPolygons(); ++i)
 		{
+			CollisionObjectCachedPolyData::Polygon const* pPolygon = cache.GetPolygon(i);
 			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
 			{
 				++g_narrowPhaseDrops.nSkippedShapes;
 				continue;
 			}
-			test(pPolygon);
+			test(pPolygon, cache.GetBox(i));
 		}
 	}
 	CollisionObjectCachedPolyData_ProcessPointAndEdgeCollisions(pCallData);

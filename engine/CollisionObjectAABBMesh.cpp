@@ -144,10 +144,12 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
 	CollisionObjectAABBMesh::Data const& data = *record.pData;
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
-	if (nItem < data.cachedPolygonStarts.GetCount())
+	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
-		record.pCache->AddPreparedPolygon(reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(
-			data.cachedPolygons.GetData() + data.cachedPolygonStarts[nItem]));
+		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
+		record.pCache->AddPreparedPolygon(
+			reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(data.cachedPolygons.GetData() + pStarts[nItem]),
+			pStarts[nItem + 1] - pStarts[nItem] - 1, data.cachedPolygonBoxes[nItem]);
 		return;
 	}
 	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
@@ -162,22 +164,27 @@ int32_t CachedItemCount(CollisionObjectAABBMesh::Data const& data)
 	return data.tree.nRoot == -1 ? 0 : data.tree.items.GetCount();
 }
 
-// The tree's items [nFirst, nEnd) as the polygon cache would lay them out on every copy, in leaf
-// order. The first range, from item 0, also makes room for all of them.
+// The tree's items [nFirst, nEnd) as the polygon cache would lay them out on every copy, and their
+// boxes as the cache works them out, in leaf order. The first range, from item 0, also makes room
+// for all of them and prepares the tree's grid boxes, which the queries walk; the last closes the
+// table of starts.
 void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, int32_t nEnd)
 {
 	using Vertex = CollisionObjectCachedPolyData::Vertex;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
+	using Box = CollisionObjectCachedPolyData::Box;
 	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
 	AABBTree const& tree = data.tree;
+	int32_t nItems = CachedItemCount(data);
 	if (nFirst == 0)
 	{
-		int32_t nItems = CachedItemCount(data);
+		data.tree.PrepareQuantisedWalk();
 		int32_t nTotal = 0;
 		for (int32_t i = 0; i < nItems; ++i)
 			nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
-		data.cachedPolygonStarts.Reserve(nItems);
+		data.cachedPolygonStarts.Reserve(nItems + 1);
 		data.cachedPolygons.Reserve(nTotal);
+		data.cachedPolygonBoxes.Reserve(nItems);
 	}
 	for (int32_t i = nFirst; i < nEnd; ++i)
 	{
@@ -186,20 +193,29 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 		int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
 		Polygon header;
-		header.nCacheIndex = 0;
+		header.nReserved = 0;
 		header.nAttribute = CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
 		header.nNumVertices = nNumVertices;
 		header.nPolygonIndex = CollisionObjectAABBMesh::GetPolygonIndex(pPolygon);
 		header.v3Normal = v3Normal;
 		std::memcpy(static_cast<void*>(&data.cachedPolygons.Append()), &header, sizeof(header));
+		// The box is made as the cache makes it from the vertices it copies.
+		Vec3 v3Low = PolygonVertex(data, pPolygon, 0);
+		Vec3 v3High = v3Low;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
+			Vec3 const& v3This = PolygonVertex(data, pPolygon, k);
 			Vertex& vertex = data.cachedPolygons.Append();
-			vertex.v3Position = PolygonVertex(data, pPolygon, k);
-			vertex.v3EdgeNormal = CollisionObjectCachedPolyData::EdgeNormal(v3Normal, PolygonVertex(data, pPolygon, k),
+			vertex.v3Position = v3This;
+			vertex.v3EdgeNormal = CollisionObjectCachedPolyData::EdgeNormal(v3Normal, v3This,
 				PolygonVertex(data, pPolygon, k + 1 < nNumVertices ? k + 1 : 0));
+			v3Low = Min(v3Low, v3This);
+			v3High = Max(v3High, v3This);
 		}
+		data.cachedPolygonBoxes.Append(Box{v3Low, v3High});
 	}
+	if (nEnd == nItems)
+		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
 }
 
 // Every tree item at once.

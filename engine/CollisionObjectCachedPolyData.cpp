@@ -7,7 +7,7 @@ CollisionObjectCachedPolyData::~CollisionObjectCachedPolyData()
 {
 	buffer.Destroy();
 	boxes.Destroy();
-	offsets.Destroy();
+	polygons.Destroy();
 	nUsedBytes = 0;
 	nNumPolygons = 0;
 	nNumOddPolygons = 0;
@@ -24,12 +24,12 @@ bool CollisionObjectCachedPolyData::Initialise(int32_t nCapacityBytes)
 	{
 		buffer.Destroy();
 		boxes.Destroy();
-		offsets.Destroy();
+		polygons.Destroy();
 		return false;
 	}
 	buffer.Reserve(nCapacityBytes);
 	boxes.Reserve(nCapacityBytes / Polygon::GetByteSize(3));
-	offsets.Reserve(nCapacityBytes / Polygon::GetByteSize(3));
+	polygons.Reserve(nCapacityBytes / Polygon::GetByteSize(3));
 	return true;
 }
 
@@ -46,12 +46,10 @@ int32_t CollisionObjectCachedPolyData::ReserveFor(int32_t nNumVertices)
 	return nNeed;
 }
 
-void CollisionObjectCachedPolyData::Commit(int32_t nEnd, int32_t nNumVertices, Vec3 const& v3Low, Vec3 const& v3High)
+void CollisionObjectCachedPolyData::Commit(Polygon const* pPolygon, int32_t nEnd, int32_t nNumVertices, Box const& box)
 {
-	Box& box = boxes.GetData()[nNumPolygons];
-	box.v3Min = v3Low;
-	box.v3Max = v3High;
-	offsets.GetData()[nNumPolygons] = nUsedBytes;
+	boxes.GetData()[nNumPolygons] = box;
+	polygons.GetData()[nNumPolygons] = pPolygon;
 	nUsedBytes = nEnd;
 	++nNumPolygons;
 	if (nNumVertices < 3 || nNumVertices > k_nMaxPolygonVertices)
@@ -65,7 +63,7 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 	if (nNeed < 0)
 		return false;
 	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
-	pPolygon->nCacheIndex = (uint32_t)nNumPolygons;
+	pPolygon->nReserved = 0;
 	pPolygon->nAttribute = nAttribute;
 	pPolygon->nNumVertices = nNumVertices;
 	pPolygon->nPolygonIndex = nPolygonIndex;
@@ -98,32 +96,16 @@ bool CollisionObjectCachedPolyData::AddPolygon(uint32_t nAttribute, int32_t nPol
 			v3High = Max(v3High, v3This);
 		}
 	}
-	Commit(nNeed, nNumVertices, v3Low, v3High);
+	Commit(pPolygon, nNeed, nNumVertices, Box{v3Low, v3High});
 	return true;
 }
 
-bool CollisionObjectCachedPolyData::AddPreparedPolygon(Polygon const* pPrepared)
+bool CollisionObjectCachedPolyData::AddPreparedPolygon(Polygon const* pPrepared, int32_t nNumVertices, Box const& box)
 {
-	int32_t const nNumVertices = pPrepared->nNumVertices;
 	int32_t const nNeed = ReserveFor(nNumVertices);
 	if (nNeed < 0)
 		return false;
-	Polygon* pPolygon = reinterpret_cast<Polygon*>(buffer.GetData() + nUsedBytes);
-	*pPolygon = *pPrepared;
-	pPolygon->nCacheIndex = (uint32_t)nNumPolygons;
-	Vertex const* pIn = pPrepared->GetVertices();
-	Vertex* pOut = pPolygon->GetVertices();
-	// The box is kept in locals, as AddPolygon keeps it, and made the same way.
-	Vec3 v3Low = pIn[0].v3Position;
-	Vec3 v3High = v3Low;
-	for (int32_t i = 0; i < nNumVertices; ++i)
-	{
-		Vertex const vertex = pIn[i];
-		pOut[i] = vertex;
-		v3Low = Min(v3Low, vertex.v3Position);
-		v3High = Max(v3High, vertex.v3Position);
-	}
-	Commit(nNeed, nNumVertices, v3Low, v3High);
+	Commit(pPrepared, nNeed, nNumVertices, box);
 	return true;
 }
 

@@ -8,8 +8,9 @@
 namespace VL
 {
 
-// The world's one scratch buffer of mesh polygons near a moving compound, in mesh space with their
-// inward edge normals worked out once, so that the pair tests only take dot products. It never grows:
+// The world's one scratch list of mesh polygons near a moving compound, in mesh space with their
+// inward edge normals worked out once, so that the pair tests only take dot products: copied into its
+// buffer, or, where a static mesh keeps them laid out so, taken where they are. Its room never grows:
 // a polygon that does not fit is dropped (and counted), and a later, smaller one may still fit.
 class CollisionObjectCachedPolyData : public CollisionObject
 {
@@ -37,7 +38,7 @@ public:
 	// One cached polygon: this header, then nNumVertices Vertex records.
 	struct Polygon
 	{
-		uint32_t nCacheIndex;  // its place in the cache (0 for the first), which finds its box
+		uint32_t nReserved;   // written as zero, read by nothing
 		uint32_t nAttribute;  // the mesh polygon's attribute word
 		int32_t nNumVertices;
 		int32_t nPolygonIndex;
@@ -63,10 +64,12 @@ public:
 	bool AddPolygon(uint32_t nAttribute, int32_t nPolygonIndex, Vec3 const& v3Normal, int32_t nNumVertices,
 		int32_t const* pVertexIndices, Vec3 const* pVertices, Vec3 const* pv3EdgeNormals = nullptr);
 
-	// Appends a polygon laid out as the cache keeps it (a header, whose cache index is ignored, then
-	// its vertices with their edge normals), as a static mesh makes them once; dropped and counted
-	// as AddPolygon drops when it does not fit.
-	bool AddPreparedPolygon(Polygon const* pPrepared);
+	// Takes in a polygon laid out as the cache keeps it (a header, then its vertices with their edge
+	// normals), its header's vertex count and its box, as a static mesh makes them once. It is not
+	// copied, nor read: the cache hands out pPrepared itself, which must stay put until the cache is
+	// cleared, and most polygons a query finds are never read by any test. It takes the room a copy
+	// would, and is dropped and counted as AddPolygon drops when that room is not left.
+	bool AddPreparedPolygon(Polygon const* pPrepared, int32_t nNumVertices, Box const& box);
 
 	// The inward normal of the edge from v3This to v3Next of a polygon with normal v3Normal.
 	static Vec3 EdgeNormal(Vec3 const& v3Normal, Vec3 const& v3This, Vec3 const& v3Next)
@@ -82,23 +85,17 @@ public:
 		nNumOddPolygons = 0;
 	}
 
+	// The room the cached polygons take, whether copied in or taken in place (32 + 32 n bytes each).
 	int32_t GetUsedBytes() const { return nUsedBytes; }
 	int32_t GetCapacityBytes() const { return buffer.GetCapacity(); }
+	// The cached polygons are numbered 0 to GetNumPolygons() - 1 in the order they were added.
 	int32_t GetNumPolygons() const { return nNumPolygons; }
-	// Walks the cached polygons: the first (null when empty), then each next (null after the last).
-	Polygon const* GetFirstPolygon() const { return nUsedBytes > 0 ? GetPolygonAt(0) : nullptr; }
-	Polygon const* GetNextPolygon(Polygon const* pPolygon) const
-	{
-		int32_t nOffset = (int32_t)(reinterpret_cast<uint8_t const*>(pPolygon) - buffer.GetData()) + pPolygon->GetByteSize();
-		return nOffset < nUsedBytes ? GetPolygonAt(nOffset) : nullptr;
-	}
-
-	// The polygon's box, worked out once when it was added, so that every child of a compound can
-	// compare it with its own reach without going over the vertices again.
-	Box const& GetBox(Polygon const* pPolygon) const { return boxes[(int32_t)pPolygon->nCacheIndex]; }
-	// Every cached polygon's box, in cache order (GetNumPolygons of them), and the polygon of a box.
+	Polygon const* GetPolygon(int32_t nCacheIndex) const { return polygons.GetData()[nCacheIndex]; }
+	// A polygon's box, worked out once (when it was added, or by the static mesh), so that every child
+	// of a compound can compare it with its own reach without going over the vertices again.
+	Box const& GetBox(int32_t nCacheIndex) const { return boxes.GetData()[nCacheIndex]; }
+	// Every cached polygon's box, in cache order (GetNumPolygons of them).
 	Box const* GetBoxes() const { return boxes.GetData(); }
-	Polygon const* GetPolygon(int32_t nCacheIndex) const { return GetPolygonAt(offsets.GetData()[nCacheIndex]); }
 	// Cached polygons with fewer than 3 or more than k_nMaxPolygonVertices vertices, which the pair
 	// tests skip and count as they pass them.
 	int32_t GetNumOddPolygons() const { return nNumOddPolygons; }
@@ -111,20 +108,16 @@ public:
 	CollisionObjectComplex const* pSourceMesh = nullptr;
 
 private:
-	Polygon const* GetPolygonAt(int32_t nOffset) const
-	{
-		return reinterpret_cast<Polygon const*>(buffer.GetData() + nOffset);
-	}
-
-	// The room check both ways of adding share: the buffer's end once the polygon is in, or -1 (and
-	// the polygon counted as dropped) when it or its box does not fit.
+	// The room check both ways of adding share: the room used once the polygon is in, or -1 (and the
+	// polygon counted as dropped) when it or its box does not fit.
 	int32_t ReserveFor(int32_t nNumVertices);
-	// Records the polygon just written at the buffer's end with its box, up to nEnd.
-	void Commit(int32_t nEnd, int32_t nNumVertices, Vec3 const& v3Low, Vec3 const& v3High);
+	// Records the polygon with its box, the room used becoming nEnd.
+	void Commit(Polygon const* pPolygon, int32_t nEnd, int32_t nNumVertices, Box const& box);
 
 	Array<uint8_t> buffer;  // storage only: its capacity is the cache's size
 	Array<Box> boxes;       // storage only: room for as many triangles as the buffer holds
-	Array<int32_t> offsets; // storage only: each polygon's place in the buffer, by cache index
+	// Storage only, as many as the boxes: each polygon, in the buffer or where its mesh keeps it.
+	Array<Polygon const*> polygons;
 	int32_t nUsedBytes = 0;
 	int32_t nNumPolygons = 0;
 	int32_t nNumOddPolygons = 0;

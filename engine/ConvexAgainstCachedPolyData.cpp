@@ -480,7 +480,7 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
 	HullSpan span = HullSpan_Of(nNumHullVertices);
-	auto test = [&](CachedPolygon const* pPolygon) {
+	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
 			return;
 		if (bBoxPath)

@@ -512,9 +512,9 @@ void TestCylinderAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame
 		base.B1 = frame1.Transform(pCylinder->v3PointB);
 		base.a = (base.B0 - base.A0).GetNormalised();
 		base.r = pCylinder->fRadius;
-		for (Polygon const* pPolygon = pCache->GetFirstPolygon(); pPolygon != nullptr;
-			 pPolygon = pCache->GetNextPolygon(pPolygon))
+		for (int32_t nPolygon = 0; nPolygon < pCache->GetNumPolygons(); ++nPolygon)
 		{
+			Polygon const* pPolygon = pCache->GetPolygon(nPolygon);
 			if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > k_nMaxPolygonVertices)
 			{
 				++g_narrowPhaseDrops.nSkippedShapes;

@@ -276,7 +276,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
-	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
 		if ((pPolygon->nAttribute & sphere.nPolygonAttributeMask) == 0)
 			SphereAgainstCachedPolygon(pCallData, pPolygon, c0, c1, sphere.fRadius, 1, nullptr, reach);
 	};
@@ -312,8 +312,7 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		// A hit lies on a line, inside its polygon.
 		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
 	}
-	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon) {
-		CollisionObjectCachedPolyData::Box const& box = cache.GetBox(pPolygon);
+	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
 		for (int32_t i = 0; i < nNumLines; ++i)
@@ -349,10 +348,10 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	// Otherwise (the cut off, or odd polygons in the cache) every polygon is walked.
 	if (CachedPolyDataReach_VisitMeeting(cache, reach, test))
 		return;
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	for (int32_t i = 0; i < cache.GetNumPolygons(); ++i)
 	{
-		if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-			test(pPolygon);
+		if (CachedPolyDataReach_Meets(reach, cache.GetBox(i)))
+			test(cache.GetPolygon(i), cache.GetBox(i));
 	}
 }
 

@@ -90,8 +90,8 @@ inline bool CachedPolyDataReach_Meets(CachedPolyDataReach const& reach, Collisio
 // meets nothing, so it adds nothing; the result is then the other one.
 CachedPolyDataReach CachedPolyDataReach_Covering(CachedPolyDataReach const& a, CachedPolyDataReach const& b);
 
-// Calls visit(pPolygon) for every cached polygon whose box meets the reach, in cache order, reading
-// only the cache's table of boxes for the others, and returns true. With the cull off, or with a
+// Calls visit(pPolygon, box) for every cached polygon whose box meets the reach, in cache order,
+// reading only the cache's table of boxes for the others, and returns true. With the cull off, or with a
 // polygon in the cache that the pair tests skip and count as they pass it, it visits nothing and
 // returns false: the caller then walks every polygon itself.
 template <class Visit>
@@ -105,12 +105,12 @@ inline bool CachedPolyDataReach_VisitMeeting(CollisionObjectCachedPolyData const
 	for (int32_t i = 0; i < nNumPolygons; ++i)
 	{
 		if (CachedPolyDataReach_BoxMeets(reach, pBoxes[i]))
-			visit(cache.GetPolygon(i));
+			visit(cache.GetPolygon(i), pBoxes[i]);
 	}
 	return true;
 }
 
-// Calls visit(pPolygon) for every cached polygon a child tests against its reach: through the table
+// Calls visit(pPolygon, box) for every cached polygon a child tests against its reach: through the table
 // of boxes when it can serve, else by walking the cache, passing polygons of the masked attributes,
 // counting (and passing) those of fewer or more vertices than the pair tests take, and those whose
 // box misses the reach.
@@ -120,8 +120,9 @@ inline void CachedPolyDataReach_VisitEach(CollisionObjectCachedPolyData const& c
 {
 	if (CachedPolyDataReach_VisitMeeting(cache, reach, visit))
 		return;
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	for (int32_t i = 0; i < cache.GetNumPolygons(); ++i)
 	{
+		CollisionObjectCachedPolyData::Polygon const* pPolygon = cache.GetPolygon(i);
 		if ((pPolygon->nAttribute & nAttributeMask) != 0)
 			continue;
 		if (pPolygon->nNumVertices < 3 || pPolygon->nNumVertices > CollisionObjectCachedPolyData::k_nMaxPolygonVertices)
@@ -129,8 +130,8 @@ inline void CachedPolyDataReach_VisitEach(CollisionObjectCachedPolyData const& c
 			++g_narrowPhaseDrops.nSkippedShapes;
 			continue;
 		}
-		if (CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-			visit(pPolygon);
+		if (CachedPolyDataReach_Meets(reach, cache.GetBox(i)))
+			visit(pPolygon, cache.GetBox(i));
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -268,7 +269,10 @@ TEST_F(AABBTreeTest, InitialiseStartsOver)
 	for (int i = 0; i < 3; ++i)
 		tree.AddItem(ItemOf(i), AABB(Vec3((float)i, 0, 0), Vec3(0.1f, 0.1f, 0.1f)));
 	tree.BuildTree();
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasQuantisedWalk());
 	tree.Initialise(2);
+	EXPECT_FALSE(tree.HasQuantisedWalk()) << "the old tree's grid boxes would be walked";
 	tree.AddItem(ItemOf(7), AABB(Vec3(50, 0, 0), Vec3(1, 1, 1)));
 	tree.AddItem(ItemOf(8), AABB(Vec3(60, 0, 0), Vec3(1, 1, 1)));
 	tree.BuildTree();
@@ -278,6 +282,198 @@ TEST_F(AABBTreeTest, InitialiseStartsOver)
 	// The root is the union.
 	EXPECT_FLOAT_EQ(tree.GetAABB().v3Centre.x, 55.0f);
 	EXPECT_FLOAT_EQ(tree.GetAABB().v3HalfExtent.x, 6.0f);
+}
+
+// The walk's own exact test of an item's box, in the walk's arithmetic: touching counts, and a
+// coordinate that is not a number keeps the item.
+bool WalkOverlaps(AABB const& q, AABB const& b)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		if (std::fabs(q.v3Centre[i] - b.v3Centre[i]) - q.v3HalfExtent[i] - b.v3HalfExtent[i] > 0.0f)
+			return false;
+	}
+	return true;
+}
+
+// The items whose own boxes pass the exact test, in leaf order: what the walk over grid boxes must
+// report, whatever the grid's rounding.
+std::vector<int> LeafOrderOverlapping(AABBTree const& tree, AABB const& query)
+{
+	std::vector<int> expected;
+	for (int32_t i = 0; i < tree.nItemCount; ++i)
+	{
+		if (WalkOverlaps(query, tree.nodes[i]))
+			expected.push_back(IndexOf(const_cast<AABBTree::Item*>(&tree.items[i])));
+	}
+	return expected;
+}
+
+TEST_P(AABBTreeRandom, QuantisedWalkReportsEveryOverlappingItemInLeafOrder)
+{
+	int n = GetParam().nItems;
+	std::mt19937 random(4321 + n);
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	std::uniform_real_distribution<float> size(0.0f, 4.0f);
+	AABBTree tree;
+	tree.Initialise(n);
+	for (int i = 0; i < n; ++i)
+		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), position(random), position(random)),
+									  Vec3(size(random), size(random), size(random))));
+	tree.BuildTree();
+	std::vector<AABB> queries;
+	std::uniform_real_distribution<float> querySize(0.0f, 40.0f);
+	for (int q = 0; q < 200; ++q)
+		queries.push_back(AABB(Vec3(position(random), position(random), position(random)),
+			Vec3(querySize(random), querySize(random), querySize(random))));
+	// Queries that touch an item's face exactly, or miss it by one float step.
+	for (int i = 0; i < std::min(n, 50); ++i)
+	{
+		AABB const& item = tree.nodes[i];
+		float fFace = item.v3Centre.x + item.v3HalfExtent.x;
+		queries.push_back(AABB(Vec3(fFace + 0.5f, item.v3Centre.y, item.v3Centre.z), Vec3(0.5f, 0.1f, 0.1f)));
+		queries.push_back(AABB(Vec3(std::nextafter(fFace, 1e9f) + 0.5f, item.v3Centre.y, item.v3Centre.z),
+			Vec3(0.5f, 0.1f, 0.1f)));
+	}
+
+	// The walk of the float boxes can pass over an item that just touches the query, where a node box
+	// came out of its unions a float step short of the items below it; the faces above find some.
+	std::vector<std::vector<int>> floatWalk;
+	for (AABB const& query : queries)
+		floatWalk.push_back(QueryBox(tree, query));
+	tree.PrepareQuantisedWalk();
+	EXPECT_EQ(tree.HasQuantisedWalk(), n >= 2);
+	for (std::size_t q = 0; q < queries.size(); ++q)
+	{
+		std::vector<int> found = QueryBox(tree, queries[q]);
+		EXPECT_EQ(found, LeafOrderOverlapping(tree, queries[q])) << "query " << q;
+		std::vector<int> sortedFound = found;
+		std::sort(sortedFound.begin(), sortedFound.end());
+		std::sort(floatWalk[q].begin(), floatWalk[q].end());
+		EXPECT_TRUE(std::includes(sortedFound.begin(), sortedFound.end(), floatWalk[q].begin(), floatWalk[q].end()))
+			<< "query " << q << " lost an item the walk of the float boxes finds";
+	}
+}
+
+struct GridEdgeCase
+{
+	char const* pszName;
+	AABB query;
+};
+
+void PrintTo(GridEdgeCase const& c, std::ostream* pOut)
+{
+	*pOut << c.pszName;
+}
+
+class AABBTreeGridEdges : public EngineTestFixtureT<::testing::TestWithParam<GridEdgeCase>>
+{
+};
+
+constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+constexpr float k_fNotANumber = std::numeric_limits<float>::quiet_NaN();
+
+// A far-off patch of a dense floor, as on a large park: 64 x 64 flat cells of 0.01 units a thousand
+// units from the origin, where a float step is 6e-5 units and a grid step about 1e-5. Each query
+// sits where rounding decides.
+TEST_P(AABBTreeGridEdges, FindsExactlyTheItemsTheExactTestKeeps)
+{
+	AABBTree tree;
+	tree.Initialise(64 * 64);
+	for (int i = 0; i < 64; ++i)
+		for (int j = 0; j < 64; ++j)
+			tree.AddItem(ItemOf(64 * i + j),
+				AABB(Vec3(1000.0f + 0.01f * (float)i, 5.0f, -1000.0f + 0.01f * (float)j), Vec3(0.005f, 0.0f, 0.005f)));
+	tree.BuildTree();
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasQuantisedWalk());
+	AABB const& query = GetParam().query;
+	std::vector<int> expected = LeafOrderOverlapping(tree, query);
+	EXPECT_EQ(QueryBox(tree, query), expected);
+}
+
+float Up(float f)
+{
+	return std::nextafter(f, k_fInfinity);
+}
+
+float Down(float f)
+{
+	return std::nextafter(f, -k_fInfinity);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, AABBTreeGridEdges,
+	::testing::Values(GridEdgeCase{"Inside", AABB(Vec3(1000.2f, 5.0f, -999.7f), Vec3(0.02f, 0.1f, 0.02f))},
+		// The flat cells' plane touched from above and below, and missed by a float step.
+		GridEdgeCase{"TouchingFromAbove", AABB(Vec3(1000.2f, 5.5f, -999.7f), Vec3(0.02f, 0.5f, 0.02f))},
+		GridEdgeCase{"AboveByAStep", AABB(Vec3(1000.2f, Up(5.5f), -999.7f), Vec3(0.02f, 0.5f, 0.02f))},
+		GridEdgeCase{"TouchingFromBelow", AABB(Vec3(1000.2f, 4.5f, -999.7f), Vec3(0.02f, 0.5f, 0.02f))},
+		GridEdgeCase{"BelowByAStep", AABB(Vec3(1000.2f, Down(4.5f), -999.7f), Vec3(0.02f, 0.5f, 0.02f))},
+		// A point on a corner four cells share, and just off it.
+		GridEdgeCase{"SharedCorner", AABB(Vec3(1000.305f, 5.0f, -999.695f), Vec3(0, 0, 0))},
+		GridEdgeCase{"OffTheCorner", AABB(Vec3(Up(1000.305f), 5.0f, Down(-999.695f)), Vec3(0, 0, 0))},
+		// The patch's outer faces, and beyond the grid on every side.
+		GridEdgeCase{"TouchingTheFirstColumn", AABB(Vec3(999.0f, 5.0f, -999.7f), Vec3(Down(0.995f), 1, 0.1f))},
+		GridEdgeCase{"TouchingTheLastRow", AABB(Vec3(1000.3f, 5.0f, -998.0f), Vec3(0.1f, 1, 1.635f))},
+		GridEdgeCase{"FarBeyond", AABB(Vec3(-5000.0f, 5.0f, 5000.0f), Vec3(1, 1, 1))},
+		GridEdgeCase{"Everything", AABB(Vec3(0, 0, 0), Vec3(k_fInfinity, k_fInfinity, k_fInfinity))},
+		GridEdgeCase{"InfiniteAlongX", AABB(Vec3(0, 5.0f, -999.7f), Vec3(k_fInfinity, 0.001f, 0.001f))},
+		// A coordinate that is not a number keeps every item in the exact test.
+		GridEdgeCase{"NaNCentre", AABB(Vec3(k_fNotANumber, 5.0f, -999.7f), Vec3(0.02f, 0.1f, 0.02f))},
+		GridEdgeCase{"NaNHalfExtent", AABB(Vec3(1000.2f, 5.0f, -999.7f), Vec3(0.02f, k_fNotANumber, 0.02f))}),
+	[](::testing::TestParamInfo<GridEdgeCase> const& info) { return std::string(info.param.pszName); });
+
+// A query whose centre lies far from the face it touches an item with: the exact test keeps the item
+// while the sums of centre and half extent put the faces a float step apart, several grid steps on
+// this tree's fine grid. The walk must still find the item.
+TEST_F(AABBTreeTest, QuantisedWalkFindsItemsTouchedByAFarCentredQuery)
+{
+	struct TouchCase
+	{
+		AABB item;
+		AABB query;
+	};
+	TouchCase const cases[] = {
+		{AABB(Vec3(1000.93121f, 0, 0), Vec3(0.00525167491f, 1, 1)), AABB(Vec3(-665.141113f, 0, 0), Vec3(1666.06702f, 1, 1))},
+		{AABB(Vec3(1000.27423f, 0, 0), Vec3(0.00526062958f, 1, 1)), AABB(Vec3(-463.258514f, 0, 0), Vec3(1463.52747f, 1, 1))},
+		{AABB(Vec3(1000.92401f, 0, 0), Vec3(0.015877448f, 1, 1)), AABB(Vec3(2336.58228f, 0, 0), Vec3(1335.64233f, 1, 1))},
+		{AABB(Vec3(1000.31366f, 0, 0), Vec3(0.00500992779f, 1, 1)), AABB(Vec3(2603.07227f, 0, 0), Vec3(1602.75354f, 1, 1))},
+	};
+	for (TouchCase const& c : cases)
+	{
+		// The faces really are apart as sums, and touching for the exact test.
+		ASSERT_NE(c.query.v3Centre.x + c.query.v3HalfExtent.x, c.item.v3Centre.x - c.item.v3HalfExtent.x);
+		ASSERT_TRUE(WalkOverlaps(c.query, c.item));
+		// The item among neighbours spread over one unit, for a fine grid.
+		AABBTree tree;
+		tree.Initialise(9);
+		for (int i = 0; i < 8; ++i)
+			tree.AddItem(ItemOf(i), AABB(Vec3(1000.0f + 0.125f * (float)i, 0, 0), Vec3(0.001f, 1, 1)));
+		tree.AddItem(ItemOf(8), c.item);
+		tree.BuildTree();
+		tree.PrepareQuantisedWalk();
+		std::vector<int> found = QueryBox(tree, c.query);
+		EXPECT_NE(std::find(found.begin(), found.end(), 8), found.end()) << "query at " << c.query.v3Centre.x;
+		EXPECT_EQ(found, LeafOrderOverlapping(tree, c.query));
+	}
+}
+
+// Items that are not finite, or all in one plane, still get grid boxes that hold them.
+TEST_F(AABBTreeTest, QuantisedWalkKeepsItemsOffTheGrid)
+{
+	AABBTree tree;
+	tree.Initialise(4);
+	tree.AddItem(ItemOf(0), AABB(Vec3(1, 0, 0), Vec3(0.5f, 0, 0.5f)));
+	tree.AddItem(ItemOf(1), AABB(Vec3(3, 0, 0), Vec3(0.5f, 0, 0.5f)));
+	tree.AddItem(ItemOf(2), AABB(Vec3(5, 0, 0), Vec3(k_fInfinity, 0, 0.5f)));
+	tree.AddItem(ItemOf(3), AABB(Vec3(7, 0, k_fNotANumber), Vec3(0.5f, 0, 0.5f)));
+	tree.BuildTree();
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasQuantisedWalk());
+	for (AABB const& query : {AABB(Vec3(1, 0, 0), Vec3(0.1f, 0.1f, 0.1f)), AABB(Vec3(100, 0, 0), Vec3(1, 1, 1)),
+			 AABB(Vec3(3, 1, 0), Vec3(0.1f, 1, 0.1f)), AABB(Vec3(3, Up(1.0f), 0), Vec3(0.1f, 1, 0.1f)),
+			 AABB(Vec3(-1e30f, 0, 0), Vec3(1, 1, 1))})
+		EXPECT_EQ(QueryBox(tree, query), LeafOrderOverlapping(tree, query));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/EngineTestFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -37,10 +38,10 @@ void AddBoxTriangle(VL::CollisionObjectCachedPolyData& cache, int32_t nIndex, Ve
 std::vector<int32_t> MeetingOneByOne(VL::CollisionObjectCachedPolyData const& cache, CachedPolyDataReach const& reach)
 {
 	std::vector<int32_t> indices;
-	for (auto pPolygon = cache.GetFirstPolygon(); pPolygon != nullptr; pPolygon = cache.GetNextPolygon(pPolygon))
+	for (int32_t i = 0; i < cache.GetNumPolygons(); ++i)
 	{
-		if (VL::CachedPolyDataReach_Meets(reach, cache.GetBox(pPolygon)))
-			indices.push_back((int32_t)pPolygon->nCacheIndex);
+		if (VL::CachedPolyDataReach_Meets(reach, cache.GetBox(i)))
+			indices.push_back(i);
 	}
 	return indices;
 }
@@ -49,9 +50,12 @@ std::vector<int32_t> MeetingByTable(VL::CollisionObjectCachedPolyData const& cac
 	bool& bWalked)
 {
 	std::vector<int32_t> indices;
-	bWalked = VL::CachedPolyDataReach_VisitMeeting(cache, reach, [&](Polygon const* pPolygon) {
-		EXPECT_EQ(cache.GetPolygon((int32_t)pPolygon->nCacheIndex), pPolygon);
-		indices.push_back((int32_t)pPolygon->nCacheIndex);
+	bWalked = VL::CachedPolyDataReach_VisitMeeting(cache, reach, [&](Polygon const* pPolygon, Box const& box) {
+		// The polygon's own index is its place in the cache: the test adds triangle i as polygon i.
+		int32_t i = pPolygon->nPolygonIndex;
+		EXPECT_EQ(cache.GetPolygon(i), pPolygon);
+		EXPECT_EQ(&cache.GetBox(i), &box);
+		indices.push_back(i);
 	});
 	return indices;
 }
@@ -186,6 +190,58 @@ TEST_F(CachedPolyDataBoxTableWalk, AFullTableDropsTheNextPolygon)
 	EXPECT_EQ(cache.GetNumDroppedPolygons(), 1);
 	EXPECT_EQ(cache.GetNumPolygons(), 4);
 	EXPECT_EQ(cache.GetNumOddPolygons(), 4);
+}
+
+// A static mesh hands the cache polygons it keeps itself, which are not copied, between polygons the
+// cache copies in: each takes the room of a copy, the copies land clear of each other, and every
+// polygon and box is found at its place in the order of adding.
+TEST_F(CachedPolyDataBoxTableWalk, CopiedAndInPlacePolygonsShareTheRoomInOrder)
+{
+	using Vertex = VL::CollisionObjectCachedPolyData::Vertex;
+	VL::CollisionObjectCachedPolyData cache;
+	ASSERT_TRUE(cache.Initialise(Polygon::GetByteSize(3) * 3));
+	// A prepared triangle: its header in the first block, its vertices in the three after.
+	Vertex pPrepared[4] = {};
+	Polygon header{};
+	header.nAttribute = 5;
+	header.nNumVertices = 3;
+	header.nPolygonIndex = 1;
+	header.v3Normal = Vec3(0, 1, 0);
+	std::memcpy(static_cast<void*>(&pPrepared[0]), &header, sizeof(header));
+	for (int32_t k = 0; k < 3; ++k)
+		pPrepared[k + 1].v3Position = Vec3((float)k, 7, 0);
+	Polygon const* pInPlace = reinterpret_cast<Polygon const*>(&pPrepared[0]);
+	Box const preparedBox{Vec3(0, 7, 0), Vec3(2, 7, 0)};
+
+	AddBoxTriangle(cache, 0, Vec3(0, 0, 0), Vec3(1, 1, 1));
+	ASSERT_TRUE(cache.AddPreparedPolygon(pInPlace, 3, preparedBox));
+	AddBoxTriangle(cache, 2, Vec3(4, 0, 0), Vec3(5, 1, 1));
+	EXPECT_EQ(cache.GetUsedBytes(), Polygon::GetByteSize(3) * 3);
+	EXPECT_FALSE(cache.AddPreparedPolygon(pInPlace, 3, preparedBox)) << "no room is left for a fourth";
+	EXPECT_EQ(cache.GetNumDroppedPolygons(), 1);
+
+	ASSERT_EQ(cache.GetNumPolygons(), 3);
+	EXPECT_EQ(cache.GetPolygon(1), pInPlace) << "handed out where the mesh keeps it";
+	EXPECT_EQ(std::memcmp(&cache.GetBox(1), &preparedBox, sizeof(preparedBox)), 0);
+	for (int32_t i : {0, 2})
+	{
+		Polygon const* pCopy = cache.GetPolygon(i);
+		EXPECT_EQ(pCopy->nPolygonIndex, i);
+		EXPECT_EQ(pCopy->nNumVertices, 3);
+		Vec3 const v3Low((float)(2 * i), 0, 0);
+		EXPECT_EQ(pCopy->GetVertices()[0].v3Position, v3Low);
+		EXPECT_EQ(cache.GetBox(i).v3Min, v3Low);
+		EXPECT_EQ(cache.GetBox(i).v3Max, v3Low + Vec3(1, 1, 1));
+	}
+	auto const* pFirst = reinterpret_cast<uint8_t const*>(cache.GetPolygon(0));
+	auto const* pThird = reinterpret_cast<uint8_t const*>(cache.GetPolygon(2));
+	EXPECT_GE(pThird - pFirst, Polygon::GetByteSize(3)) << "the second copy overlaps the first";
+
+	cache.Clear();
+	EXPECT_EQ(cache.GetNumPolygons(), 0);
+	EXPECT_EQ(cache.GetUsedBytes(), 0);
+	ASSERT_TRUE(cache.AddPreparedPolygon(pInPlace, 3, preparedBox));
+	EXPECT_EQ(cache.GetPolygon(0), pInPlace);
 }
 
 // A swept sphere skips the edges and vertices of a polygon out of its reach by the box of the edge (or

@@ -41,7 +41,7 @@ protected:
 		VL::CollisionObjectCachedPolyData_ResetCollisionLists();
 	}
 
-	Polygon const* Square() const { return cache.GetFirstPolygon(); }
+	Polygon const* Square() const { return cache.GetPolygon(0); }
 
 	std::vector<Collision> const& Process()
 	{
@@ -198,7 +198,7 @@ TEST_F(CachedPolyDataContacts, ANeighbourLyingAlongTheEdgeCancelsTheEdgeTurn)
 	Vec3 const pv3Triangle[3] = {Vec3(0, 0, 0), Vec3(1, 0, -1), Vec3(1, 0, 0)};
 	int32_t const pnCorners[3] = {0, 1, 2};
 	cache.AddPolygon(8, 1, Vec3(0, 1, 0), 3, pnCorners, pv3Triangle);
-	Polygon const* pTriangle = cache.GetNextPolygon(Square());
+	Polygon const* pTriangle = cache.GetPolygon(1);
 	Vec3 const v3Leaning = Vec3(1, 1, -2).GetNormalised();
 	VL::CollisionObjectCachedPolyData_AddPointCollision(0.0f, 0.05f, Square(), 0, true, Vec3(0, 0, 0), Vec3(0, 0, 0),
 		v3Leaning);

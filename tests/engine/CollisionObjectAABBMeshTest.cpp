@@ -245,9 +245,9 @@ TEST_F(HeightField, BoxTouchingMoreTrianglesThanTheCacheHoldsFillsIt)
 	EXPECT_EQ(pCache->GetNumPolygons(), 64);
 	EXPECT_EQ(pCache->GetNumDroppedPolygons(), 98 - 64);
 
-	for (CollisionObjectCachedPolyData::Polygon const* p = pCache->GetFirstPolygon(); p != nullptr;
-		 p = pCache->GetNextPolygon(p))
+	for (int32_t nPolygon = 0; nPolygon < pCache->GetNumPolygons(); ++nPolygon)
 	{
+		CollisionObjectCachedPolyData::Polygon const* p = pCache->GetPolygon(nPolygon);
 		ASSERT_EQ(p->nNumVertices, 3);
 		EXPECT_EQ(p->nAttribute, AttributeOf(p->nPolygonIndex));
 		ExpectVecNear(p->v3Normal, Vec3(0, 1, 0));
@@ -269,7 +269,8 @@ TEST_F(HeightField, BoxTouchingMoreTrianglesThanTheCacheHoldsFillsIt)
 	pCache->Clear();
 	pCache->ResetNumDroppedPolygons();
 	pMesh->CachedLocalPolygons(*pCache, AABB(Vec3(5.5f, 5, 5.5f), Vec3(1, 1, 1)), nullptr);
-	EXPECT_EQ(pCache->GetFirstPolygon(), nullptr);
+	EXPECT_EQ(pCache->GetNumPolygons(), 0);
+	EXPECT_EQ(pCache->GetUsedBytes(), 0);
 	EXPECT_EQ(pCache->GetNumDroppedPolygons(), 0);
 	pCache->Release();
 }
@@ -278,10 +279,10 @@ class MeshTest : public EngineTestFixture
 {
 };
 
-// The mesh hands the cache copies of its polygons made once when its tree is built or read; the cache
-// must come out byte for byte as when each polygon was laid out from the mesh's words and vertices on
-// the copy (header, cache index, vertices and their edge normals, box), for every polygon size, with
-// a vertex's unused word as it stands, and through a stream.
+// The mesh hands the cache its polygons as laid out once when its tree is built or read; the cache
+// must hand out, byte for byte, what it makes when each polygon is laid out from the mesh's words and
+// vertices on the copy (header, vertices and their edge normals, box, room taken), for every polygon
+// size, with a vertex's unused word as it stands, and through a stream.
 TEST_F(MeshTest, PreparedPolygonsFillTheCacheAsTheMeshWordsDo)
 {
 	CollisionObjectAABBMesh mesh;
@@ -318,6 +319,7 @@ TEST_F(MeshTest, PreparedPolygonsFillTheCacheAsTheMeshWordsDo)
 	ASSERT_EQ(expected.GetNumPolygons(), 3);
 
 	auto expectSame = [&](CollisionObjectAABBMesh const& source) {
+		EXPECT_TRUE(source.GetData()->tree.HasQuantisedWalk()) << "queries would walk the float boxes";
 		CollisionObjectCachedPolyData cache;
 		ASSERT_TRUE(cache.Initialise(8192));
 		// Filled twice, so that the second fill's cache indices and boxes start over from a clear.
@@ -328,11 +330,13 @@ TEST_F(MeshTest, PreparedPolygonsFillTheCacheAsTheMeshWordsDo)
 			ASSERT_EQ(cache.GetUsedBytes(), expected.GetUsedBytes());
 			ASSERT_EQ(cache.GetNumPolygons(), expected.GetNumPolygons());
 			EXPECT_EQ(cache.GetNumOddPolygons(), 0);
-			EXPECT_EQ(std::memcmp(cache.GetFirstPolygon(), expected.GetFirstPolygon(), (size_t)expected.GetUsedBytes()), 0);
 			for (int32_t i = 0; i < expected.GetNumPolygons(); ++i)
 			{
-				EXPECT_EQ(cache.GetPolygon(i)->nCacheIndex, (uint32_t)i);
-				EXPECT_EQ(std::memcmp(&cache.GetBoxes()[i], &expected.GetBoxes()[i], sizeof(expected.GetBoxes()[i])), 0);
+				CollisionObjectCachedPolyData::Polygon const* pExpected = expected.GetPolygon(i);
+				ASSERT_EQ(cache.GetPolygon(i)->GetByteSize(), pExpected->GetByteSize());
+				EXPECT_EQ(std::memcmp(cache.GetPolygon(i), pExpected, (size_t)pExpected->GetByteSize()), 0);
+				EXPECT_EQ(std::memcmp(&cache.GetBox(i), &expected.GetBox(i), sizeof(expected.GetBox(i))), 0);
+				EXPECT_EQ(&cache.GetBoxes()[i], &cache.GetBox(i));
 			}
 		}
 	};
@@ -479,7 +483,7 @@ TEST_P(DegeneratePolygon, TakesAnIndexButIsNeverHitOrCached)
 	cache.Initialise(8192);
 	mesh.CachedLocalPolygons(cache, AABB(Vec3(0, 0, 0), Vec3(50, 50, 50)), nullptr);
 	ASSERT_EQ(cache.GetNumPolygons(), 1);
-	EXPECT_EQ(cache.GetFirstPolygon()->nPolygonIndex, 1);
+	EXPECT_EQ(cache.GetPolygon(0)->nPolygonIndex, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DegeneratePolygon,
@@ -545,7 +549,7 @@ TEST_F(MeshTest, RepeatedConsecutiveVerticesAreDropped)
 	mesh.CachedLocalPolygons(cache, AABB(Vec3(0, 0, 0), Vec3(5, 5, 5)), nullptr);
 	ASSERT_EQ(cache.GetNumPolygons(), 1);
 	for (int i = 0; i < 3; ++i)
-		EXPECT_NEAR(cache.GetFirstPolygon()->GetVertices()[i].v3EdgeNormal.Length(), 1.0f, 1e-5f);
+		EXPECT_NEAR(cache.GetPolygon(0)->GetVertices()[i].v3EdgeNormal.Length(), 1.0f, 1e-5f);
 }
 
 TEST_F(MeshTest, EmptyMeshHasTheNullBoxAndIsNeverHit)
@@ -590,8 +594,8 @@ TEST_F(MeshTest, PolygonThatDoesNotFitIsSkippedForALaterSmallerOne)
 	ASSERT_TRUE(cache.Initialise(290));
 	mesh.CachedLocalPolygons(cache, AABB(Vec3(10, 10, 10), Vec3(15, 15, 15)), nullptr);
 	ASSERT_EQ(cache.GetNumPolygons(), 2);
-	EXPECT_EQ(cache.GetFirstPolygon()->nPolygonIndex, 0);
-	EXPECT_EQ(cache.GetNextPolygon(cache.GetFirstPolygon())->nPolygonIndex, 2);
+	EXPECT_EQ(cache.GetPolygon(0)->nPolygonIndex, 0);
+	EXPECT_EQ(cache.GetPolygon(1)->nPolygonIndex, 2);
 	EXPECT_EQ(cache.GetUsedBytes(), 160 + 128);
 	EXPECT_EQ(cache.GetNumDroppedPolygons(), 1);
 }
