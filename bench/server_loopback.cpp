@@ -76,10 +76,9 @@ struct HandlerTimes
 	static constexpr int k_nSlots = 20000;
 	ServerCore* pCore = nullptr;
 	std::atomic<int> anSlots[2][k_nSlots] = {};   // reads, writes
-	// The CPU time the handlers' threads used, reads and writes apart, in microseconds. A write's
-	// call runs its whole batch's writes when it leads one and waits for the leader's otherwise, so
-	// the writes' total is the writer's CPU time: unlike the latencies, it barely moves with the
-	// machine's load.
+	// The CPU time the handlers' threads used, reads and writes apart, in microseconds. The writes
+	// are handled a batch a call on the slow lane's one thread, so the writes' total is the
+	// writer's CPU time: unlike the latencies, it barely moves with the machine's load.
 	std::atomic<long long> anCpuUs[2] = {};
 	std::atomic<int> anCalls[2] = {};
 

@@ -39,7 +39,7 @@ struct HttpsListenerOptions
 	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
 	int nAnswerSeconds = 60;              // handing over one answer, downloads included
 	int nWorkerThreads = 4;               // event loops
-	int nHandlerThreads = 8;              // handler calls at once (in each lane)
+	int nHandlerThreads = 8;              // handler calls at once (in each lane of handler threads)
 	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
 	ServerBatchFn pfnSlowBatch = nullptr; // with pfnSlow and the handler's user pointer: the slow lane's handler
 	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
