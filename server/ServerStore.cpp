@@ -287,10 +287,11 @@ const char* const k_szConnectionSetup =
 	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
-// How long a connection waits for a lock another connection holds, and how often it looks again.
-// SQLite's own wait sleeps 1, 2, 5, 10, 15, 20 and 25 ms between looks, so a lock held for a moment
-// kept its waiter up to 25 ms longer: above all the log's restart, which waits for the readers of
-// the moment to finish while every write waits for it.
+// How often a connection looks again for a lock another connection holds, and for how long (at
+// least 2 s in all, as SQLite's own wait was set to). SQLite's own wait sleeps 1, 2, 5, 10, 15, 20
+// and 25 ms between looks, so a lock held for a moment kept its waiter up to 25 ms longer: above
+// all the log's restart, which waits for the readers of the moment to finish while every write
+// waits for it.
 const int k_nBusyWaitMicroseconds = 2000000;
 const int k_nBusyLookMicroseconds = 100;
 thread_local int t_nBusyWaits = 0;
