@@ -161,6 +161,8 @@ TEST_P(ServerStalledDisk, ReadsGoOnAndThePostsThatArriveMeanwhileShareTheNextSyn
 	for (int i = 0; i < k_nPosters; ++i)
 		postThreads.emplace_back([&, i] { results[i] = Post(posters[i], 2 + i, 300 + i); });
 	EXPECT_TRUE(WaitUntil(front.nArrived, nArrived + k_nPosters));
+	// A request is queued a moment after it is sorted, by the event loop that sorted it.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	// With every post waiting for the disk, the reads are still answered from the last commit.
 	EXPECT_EQ(Read(pReader, "login", UserFields(1) + "&gameId=0").nStatus, 200);
 	EXPECT_EQ(Read(pReader, "getLeaderboardData", UserFields(1) + "&leaderboard=LEADERBOARD_5&topCount=10"
