@@ -4,7 +4,9 @@
 // - reused: one keep-alive curl handle per thread, its first request (the handshake) left out of
 //   the latencies;
 // - fresh: a new handle, so a full TLS handshake, for every request.
-// Each run sends a fixed number of requests of the mix and stops after 20 s whatever happens.
+// Each run sends a fixed number of requests of the mix and stops after 60 s whatever happens. A
+// reused run sends 20,000: its p99 is then the 200 slowest, which one stall of the disk does not
+// decide on its own.
 // Reports requests per second, p50/p99 latency, failures and time-outs, and the handlers' CPU time
 // per read and per write (what the server's code costs, whatever else the machine runs). Target at 64 reused
 // connections: p99 under 50 ms and no time-outs; the run says whether it was met. Nothing here
@@ -44,9 +46,9 @@ using Clock = std::chrono::steady_clock;
 
 const int k_nUsers = 200;
 const int k_nReusedRequestsPerConnection = 40;
-const int k_nMinReusedRequests = 4000;
+const int k_nMinReusedRequests = 20000;
 const int k_nFreshRequests = 1500;
-const auto k_maxDuration = std::chrono::seconds(20);
+const auto k_maxDuration = std::chrono::seconds(60);
 const double k_fTargetP99Ms = 50.0;
 const int k_nTargetConnections = 64;
 
@@ -74,10 +76,9 @@ struct HandlerTimes
 	static constexpr int k_nSlots = 20000;
 	ServerCore* pCore = nullptr;
 	std::atomic<int> anSlots[2][k_nSlots] = {};   // reads, writes
-	// The CPU time the handlers' threads used, reads and writes apart, in microseconds. A write's
-	// call runs its whole batch's writes when it leads one and waits for the leader's otherwise, so
-	// the writes' total is the writer's CPU time: unlike the latencies, it barely moves with the
-	// machine's load.
+	// The CPU time the handlers' threads used, reads and writes apart, in microseconds. The writes
+	// are handled a batch a call on the slow lane's one thread, so the writes' total is the
+	// writer's CPU time: unlike the latencies, it barely moves with the machine's load.
 	std::atomic<long long> anCpuUs[2] = {};
 	std::atomic<int> anCalls[2] = {};
 
@@ -131,6 +132,25 @@ void TimedHandler(const ServerRequest& request, ServerResponse* pResponse, void*
 	++pTimes->anSlots[nKind][std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
 	pTimes->anCpuUs[nKind] += nCpuUs;
 	++pTimes->anCalls[nKind];
+}
+
+// The slow lane's batches: each request of a batch is timed as the whole call, which it waited
+// for, and the call's CPU time is shared among them.
+void TimedBatch(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount, void* pUser)
+{
+	auto* pTimes = static_cast<HandlerTimes*>(pUser);
+	const auto start = Clock::now();
+	const long long nCpuStart = ThreadCpuUs();
+	ServerCore::HandleRequests(ppRequests, ppResponses, nCount, pTimes->pCore);
+	const long long nCpuUs = ThreadCpuUs() - nCpuStart;
+	const double fMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+	for (size_t i = 0; i < nCount; ++i)
+	{
+		const int nKind = ServerCore::TakesWriter(*ppRequests[i], pTimes->pCore) ? 1 : 0;
+		++pTimes->anSlots[nKind][std::min(HandlerTimes::k_nSlots - 1, static_cast<int>(fMs * 10.0))];
+		++pTimes->anCalls[nKind];
+	}
+	pTimes->anCpuUs[1] += nCpuUs;
 }
 
 bool TimedTakesWriter(const ServerRequest& request, void* pUser)
@@ -244,12 +264,13 @@ void Client(Load* pLoad)
 		pLoad->kindLatenciesMs[kind.first].push_back(kind.second);
 }
 
-// The daemon's own: writes, which wait for the disk, on handlers of their own; the rest answered
-// on their event loops.
+// The daemon's own: writes, which wait for the disk, handed to the core together on a thread of
+// their own; the rest answered on their event loops.
 HttpsListenerOptions ListenerOptions()
 {
 	HttpsListenerOptions options;
 	options.pfnSlow = TimedTakesWriter;
+	options.pfnSlowBatch = TimedBatch;
 	options.bQuickAtOnce = true;
 	return options;
 }

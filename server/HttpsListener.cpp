@@ -418,11 +418,14 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 		std::lock_guard<std::mutex> lock(jobsMutex);
 		bJobsStop = false;
 	}
+	const bool bSlowInBatches = options.pfnSlow && options.pfnSlowBatch;
+	if (bSlowInBatches)
+		handlerThreads.emplace_back(WorkInBatches, this, &lanes[1]);
 	for (int i = 0; i < std::max(1, options.nHandlerThreads); ++i)
 	{
 		if (!options.bQuickAtOnce)
 			handlerThreads.emplace_back(Work, this, &lanes[0]);
-		if (options.pfnSlow)
+		if (options.pfnSlow && !bSlowInBatches)
 			handlerThreads.emplace_back(Work, this, &lanes[1]);
 	}
 	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
@@ -519,11 +522,47 @@ void HttpsListener::Work(HttpsListener* pSelf, Lane* pLane)
 		}
 		ServerResponse response;
 		pSelf->pfnHandler(pJob->request, &response, pSelf->pUser);
-		pJob->pExchange->response = std::move(response);
-		pJob->pExchange->eHandling.store(eHandlingAnswered, std::memory_order_release);
-		MHD_resume_connection(pJob->pMhd);
-		delete pJob;
+		Answered(pJob, std::move(response));
 	}
+}
+
+void HttpsListener::WorkInBatches(HttpsListener* pSelf, Lane* pLane)
+{
+	std::vector<Job*> jobs;
+	std::vector<const ServerRequest*> requests;
+	std::vector<ServerResponse> responses;
+	std::vector<ServerResponse*> responsePointers;
+	while (true)
+	{
+		{
+			std::unique_lock<std::mutex> lock(pSelf->jobsMutex);
+			pLane->wake.wait(lock, [pSelf, pLane] { return pSelf->bJobsStop || !pLane->jobs.empty(); });
+			if (pLane->jobs.empty())
+				return;
+			jobs.swap(pLane->jobs);
+		}
+		requests.clear();
+		responsePointers.clear();
+		responses.assign(jobs.size(), ServerResponse());
+		for (size_t i = 0; i < jobs.size(); ++i)
+		{
+			requests.push_back(&jobs[i]->request);
+			responsePointers.push_back(&responses[i]);
+		}
+		pSelf->options.pfnSlowBatch(requests.data(), responsePointers.data(), jobs.size(), pSelf->pUser);
+		for (size_t i = 0; i < jobs.size(); ++i)
+			Answered(jobs[i], std::move(responses[i]));
+		jobs.clear();
+	}
+}
+
+// Hands the answer back to the connection's own event loop, which was set aside until now.
+void HttpsListener::Answered(Job* pJob, ServerResponse&& response)
+{
+	pJob->pExchange->response = std::move(response);
+	pJob->pExchange->eHandling.store(eHandlingAnswered, std::memory_order_release);
+	MHD_resume_connection(pJob->pMhd);
+	delete pJob;
 }
 
 void HttpsListener::Watch(HttpsListener* pSelf)

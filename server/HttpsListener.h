@@ -8,6 +8,10 @@
 // bQuickAtOnce, the requests the slow lane does not name are answered on their event loop itself,
 // as soon as they have arrived: no hand-over to a handler thread and back, whose two thread
 // wake-ups each wait for a free CPU on a busy machine, and no handler threads for them at all.
+// With pfnSlowBatch, the slow lane is one thread that hands every slow request waiting for it to
+// that handler in one call: however many arrive while one call waits (for a slow disk, say), they
+// all go in the next, where a lane of nHandlerThreads threads would take only that many at a time
+// and leave the rest waiting for the call after.
 //
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
@@ -35,8 +39,9 @@ struct HttpsListenerOptions
 	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
 	int nAnswerSeconds = 60;              // handing over one answer, downloads included
 	int nWorkerThreads = 4;               // event loops
-	int nHandlerThreads = 8;              // handler calls at once (in each lane)
+	int nHandlerThreads = 8;              // handler calls at once (in each lane of handler threads)
 	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
+	ServerBatchFn pfnSlowBatch = nullptr; // with pfnSlow and the handler's user pointer: the slow lane's handler
 	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
 	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
@@ -85,6 +90,8 @@ private:
 		std::vector<Job*> jobs;   // oldest first
 	};
 	static void Work(HttpsListener* pSelf, Lane* pLane);
+	static void WorkInBatches(HttpsListener* pSelf, Lane* pLane);
+	static void Answered(Job* pJob, ServerResponse&& response);
 
 	bool Reserve(size_t nBytes);
 	void Release(size_t nBytes);

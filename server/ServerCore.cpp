@@ -1189,11 +1189,19 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 		// a steady load the next write always begins before the copy is done: the log would grow
 		// for as long as writes go on, counted against the store's size, and every commit would
 		// lengthen the file, whose sync then waits for the file system's journal. So a long log is
-		// finished off while the writes wait for a moment: little is left to copy by then.
+		// finished off while the writes wait for a moment: little is left to copy by then. They
+		// wait here, between two groups, rather than in SQLite's own wait for the writing lock,
+		// which polls at growing intervals: under a steady load it found the lock taken for as long
+		// as the load lasted while the log grew uncopied, and a write kept out by it slept on for up
+		// to 25 ms after the lock was free.
 		if (bCopied && nLog >= k_nRestartPages)
 		{
 			int nRestartLog = 0, nRestartCopied = 0;
-			if (pSelf->checkpointStore.Checkpoint(ServerStore::CheckpointMode::StartAgain, &nRestartLog, &nRestartCopied))
+			pSelf->HoldWrites(true);
+			const bool bRestarted =
+				pSelf->checkpointStore.Checkpoint(ServerStore::CheckpointMode::StartAgain, &nRestartLog, &nRestartCopied);
+			pSelf->HoldWrites(false);
+			if (bRestarted)
 			{
 				nLog = nRestartLog;
 				nCopied = nRestartCopied;
@@ -1204,6 +1212,17 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 		if (bCopied && pSelf->nLogPages >= nLog)
 			pSelf->nLogCopied = nCopied;
 	}
+}
+
+// Held: once the group under way (if any) is done, no other begins until it is let go.
+void ServerCore::HoldWrites(bool bHold)
+{
+	std::unique_lock<std::mutex> lock(writesMutex);
+	bWritesHeld = bHold;
+	if (bHold)
+		writesDone.wait(lock, [this] { return !bWriting; });
+	else
+		writesDone.notify_all();
 }
 
 void ServerCore::Finalise()
@@ -1231,6 +1250,12 @@ int64_t ServerCore::Now() const
 void ServerCore::HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore)
 {
 	static_cast<ServerCore*>(pCore)->Handle(request, pResponse);
+}
+
+void ServerCore::HandleRequests(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount,
+	void* pCore)
+{
+	static_cast<ServerCore*>(pCore)->Handle(ppRequests, ppResponses, nCount);
 }
 
 bool ServerCore::TakesWriter(const ServerRequest& request, void* pCore)
@@ -1268,45 +1293,62 @@ struct ServerCore::PendingWrite
 
 void ServerCore::Handle(const ServerRequest& request, ServerResponse* pResponse)
 {
-	*pResponse = ServerResponse();
-	if (!bInitialised)
+	const ServerRequest* pRequest = &request;
+	Handle(&pRequest, &pResponse, 1);
+}
+
+void ServerCore::Handle(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount)
+{
+	std::vector<PendingWrite> writes;
+	for (size_t i = 0; i < nCount; ++i)
 	{
-		PlainError(pResponse, 503);
-		return;
-	}
-	const std::string& sPath = request.sPath;
-	if (StartsWith(sPath, k_szStoragePrefix))
-	{
-		storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
-		return;
-	}
-	// Found once, here: the route and any write waiting for the writer take it from this.
-	const int nScript = ScriptIndex(FindScript(sPath));
-	if (ScriptReadsOnly(nScript))
-	{
-		if (std::unique_ptr<Reader> pReader = TakeReader())
+		const ServerRequest& request = *ppRequests[i];
+		ServerResponse* pResponse = ppResponses[i];
+		*pResponse = ServerResponse();
+		if (!bInitialised)
 		{
-			Route(request, nScript, pResponse, pReader->store, pReader->social);
-			ReturnReader(std::move(pReader));
-			return;
+			PlainError(pResponse, 503);
+			continue;
 		}
+		const std::string& sPath = request.sPath;
+		if (StartsWith(sPath, k_szStoragePrefix))
+		{
+			storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
+			continue;
+		}
+		// Found once, here: the route and any write waiting for the writer take it from this.
+		const int nScript = ScriptIndex(FindScript(sPath));
+		if (ScriptReadsOnly(nScript))
+		{
+			if (std::unique_ptr<Reader> pReader = TakeReader())
+			{
+				Route(request, nScript, pResponse, pReader->store, pReader->social);
+				ReturnReader(std::move(pReader));
+				continue;
+			}
+		}
+		PendingWrite& write = writes.emplace_back();
+		write.pRequest = &request;
+		write.nScript = nScript;
+		write.pResponse = pResponse;
 	}
-	HandleWrite(request, nScript, pResponse);
+	if (!writes.empty())
+		HandleWrites(writes);
 }
 
 // The first thread to find the writing connection free runs every write waiting for it, its own
 // among them; the others wait for their answers.
-void ServerCore::HandleWrite(const ServerRequest& request, int nScript, ServerResponse* pResponse)
+void ServerCore::HandleWrites(std::vector<PendingWrite>& writes)
 {
-	PendingWrite pending;
-	pending.pRequest = &request;
-	pending.nScript = nScript;
-	pending.pResponse = pResponse;
 	std::unique_lock<std::mutex> lock(writesMutex);
-	pendingWrites.push_back(&pending);
-	while (!pending.bDone)
+	for (PendingWrite& write : writes)
+		pendingWrites.push_back(&write);
+	auto allDone = [&writes] {
+		return std::all_of(writes.begin(), writes.end(), [](const PendingWrite& write) { return write.bDone; });
+	};
+	while (!allDone())
 	{
-		if (bWriting)
+		if (bWriting || bWritesHeld)
 		{
 			writesDone.wait(lock);
 			continue;

@@ -6,7 +6,9 @@
 // Handle may be called from many threads at once. With a store file, requests that only read are
 // served side by side, each on a read connection of its own, while writes go one at a time through
 // the one writing connection; the writes that arrive while one is being synced are kept together
-// and synced once, and none of them is answered before that sync.
+// and synced once, and none of them is answered before that sync. A caller holding many requests
+// at once (a listener's slow lane) hands them over together, so that they need no thread each to
+// wait in and all of them share the next sync.
 #include "server/ServerConfig.h"
 #include "server/ServerExchange.h"
 #include "server/ServerLimits.h"
@@ -47,8 +49,13 @@ public:
 	void Finalise();
 
 	void Handle(const ServerRequest& request, ServerResponse* pResponse);
-	// The same, as a listener's handler with the core as its user pointer.
+	// Each request answered as Handle would, the writes among them in one sync (with whatever other
+	// writes wait for the writer too).
+	void Handle(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount);
+	// The same, as a listener's handlers with the core as their user pointer.
 	static void HandleRequest(const ServerRequest& request, ServerResponse* pResponse, void* pCore);
+	static void HandleRequests(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount,
+		void* pCore);
 	// True for a request that goes through the writing connection, whose answer may wait for the
 	// disk: the listener's slow lane, with the core as its user pointer.
 	static bool TakesWriter(const ServerRequest& request, void* pCore);
@@ -75,12 +82,13 @@ private:
 	bool ScriptReadsOnly(int nScript) const;
 	void Route(const ServerRequest& request, int nScript, ServerResponse* pResponse, ServerStore& routeStore,
 		SocialProvider& routeSocial);
-	void HandleWrite(const ServerRequest& request, int nScript, ServerResponse* pResponse);
+	void HandleWrites(std::vector<PendingWrite>& writes);
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
 	void ReturnReader(std::unique_ptr<Reader> pReader);
 	static void LogGrown(void* pCore, int nPages);
 	static void Checkpoints(ServerCore* pSelf);
+	void HoldWrites(bool bHold);
 	bool CheckpointDue() const;   // with checkpointMutex held
 
 	ServerStore store;
@@ -101,6 +109,7 @@ private:
 	std::condition_variable writesDone;
 	std::vector<PendingWrite*> pendingWrites;
 	bool bWriting = false;   // a thread is running the pending writes
+	bool bWritesHeld = false;   // no new group may begin: the log is being started again
 
 	// The write-ahead log's copy back into the file, on a thread and connection of its own, once
 	// the log holds k_nCheckpointPages (SQLite's own default).

@@ -3,6 +3,7 @@
 // listener and for the game's in-process transport.
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,3 +56,9 @@ typedef void (*ServerHandlerFn)(const ServerRequest& request, ServerResponse* pR
 // the listener answers such requests on handlers of their own, so that they never keep the quick
 // ones waiting for a free handler.
 typedef bool (*ServerSlowFn)(const ServerRequest& request, void* pUser);
+
+// Handles nCount requests together, each answer in the response of the same place: requests that
+// wait for one thing (a sync to disk, say) can then share it instead of each waiting its own turn.
+// Called with the caller's user pointer unchanged.
+typedef void (*ServerBatchFn)(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount,
+	void* pUser);

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 enum ServerStore::Statement : int
 {
@@ -285,6 +287,24 @@ const char* const k_szConnectionSetup =
 	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
+// How often a connection looks again for a lock another connection holds, and for how long (at
+// least 2 s in all, as SQLite's own wait was set to). SQLite's own wait sleeps 1, 2, 5, 10, 15, 20
+// and 25 ms between looks, so a lock held for a moment kept its waiter up to 25 ms longer: above
+// all the log's restart, which waits for the readers of the moment to finish while every write
+// waits for it.
+const int k_nBusyWaitMicroseconds = 2000000;
+const int k_nBusyLookMicroseconds = 100;
+thread_local int t_nBusyWaits = 0;
+
+int WaitForLock(void*, int nLooks)
+{
+	++t_nBusyWaits;
+	if (nLooks >= k_nBusyWaitMicroseconds / k_nBusyLookMicroseconds)
+		return 0;
+	std::this_thread::sleep_for(std::chrono::microseconds(k_nBusyLookMicroseconds));
+	return 1;
+}
+
 // The last error a step met on this thread, and how many: a write ended without its commit was
 // either refused by its handler, which answered so, or stopped by a failed step, which the
 // operator is told of. A connection's steps all run on the thread that has it.
@@ -476,7 +496,7 @@ bool ServerStore::Open()
 		Finalise();
 		return false;
 	}
-	sqlite3_busy_timeout(pDb, 2000);
+	sqlite3_busy_handler(pDb, WaitForLock, nullptr);
 	sqlite3_extended_result_codes(pDb, 1);
 	sqlite3_create_function_v2(pDb, "rank_bucket", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
 		RankBucketFunction, nullptr, nullptr, nullptr);
@@ -551,6 +571,11 @@ sqlite3_stmt* ServerStore::Prepared(Statement eStatement)
 bool ServerStore::Step(Statement eStatement)
 {
 	return Query(Prepared(eStatement)).Run();
+}
+
+int ServerStore::LockWaitsOnThisThread()
+{
+	return t_nBusyWaits;
 }
 
 bool ServerStore::IsIdle() const

@@ -281,6 +281,8 @@ public:
 	std::vector<std::string> ExplainSocialLookup();
 	// True when no transaction is open on the connection: what every reply must leave behind.
 	bool IsIdle() const;
+	// For tests: how many times a connection found a lock taken on the calling thread and waited.
+	static int LockWaitsOnThisThread();
 
 private:
 	enum Statement : int;

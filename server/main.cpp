@@ -46,7 +46,6 @@ const LimitOption k_aLimitOptions[] = {
 	{"--max-connections", &HttpsListenerOptions::nMaxConnections, 1, 10000},
 	{"--backlog", &HttpsListenerOptions::nListenBacklog, 1, 65535},
 	{"--threads", &HttpsListenerOptions::nWorkerThreads, 1, 64},
-	{"--handlers", &HttpsListenerOptions::nHandlerThreads, 1, 64},
 	{"--idle-seconds", &HttpsListenerOptions::nTimeoutSeconds, 1, 3600},
 	{"--request-seconds", &HttpsListenerOptions::nRequestSeconds, 1, 3600},
 	{"--answer-seconds", &HttpsListenerOptions::nAnswerSeconds, 1, 3600},
@@ -70,7 +69,7 @@ void Usage()
 		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [LIMITS]\n"
 		"       zembra-server --seed FILE [--data DIR]\n"
 		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n"
-		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4), --handlers N (8),\n"
+		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4),\n"
 		"        --idle-seconds N (10), --request-seconds N (10), --answer-seconds N (60)\n");
 }
 
@@ -274,6 +273,7 @@ int Serve(const Options& options)
 	HttpsListenerOptions listenerOptions = options.listener;
 	listenerOptions.nPort = options.nPort;
 	listenerOptions.pfnSlow = ServerCore::TakesWriter;
+	listenerOptions.pfnSlowBatch = ServerCore::HandleRequests;
 	listenerOptions.bQuickAtOnce = true;
 	HttpsListener listener;
 	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -20,6 +22,9 @@ int s_nFaults = 0;
 std::atomic<int> s_nSyncDelayMs{0};
 std::atomic<int> s_nSyncsBegun{0};
 thread_local int t_nSyncsBegun = 0;
+std::mutex s_holdMutex;
+std::condition_variable s_holdWake;
+bool s_bSyncsHeld = false;
 std::atomic<int> s_nScratchFilesOpened{0};
 const int k_nScratchFlags = SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TEMP_DB |
 	SQLITE_OPEN_TRANSIENT_DB;
@@ -72,6 +77,10 @@ int Sync(sqlite3_file* pFile, int nFlags)
 {
 	++s_nSyncsBegun;
 	++t_nSyncsBegun;
+	{
+		std::unique_lock<std::mutex> lock(s_holdMutex);
+		s_holdWake.wait(lock, [] { return !s_bSyncsHeld; });
+	}
 	if (const int nDelay = s_nSyncDelayMs.load())
 		std::this_thread::sleep_for(std::chrono::milliseconds(nDelay));
 	if (s_nSyncsToFailure > 0 && --s_nSyncsToFailure == 0)
@@ -274,6 +283,16 @@ void FaultyDiskVfs::Disarm()
 	s_nBytesLeft = -1;
 	s_nSyncsToFailure = 0;
 	s_nSyncDelayMs = 0;
+	HoldSyncs(false);
+}
+
+void FaultyDiskVfs::HoldSyncs(bool bHold)
+{
+	{
+		std::lock_guard<std::mutex> lock(s_holdMutex);
+		s_bSyncsHeld = bHold;
+	}
+	s_holdWake.notify_all();
 }
 
 int FaultyDiskVfs::Faults()

@@ -26,6 +26,9 @@ public:
 	static int SyncsBegun();
 	// The syncs the calling thread began, ever.
 	static int SyncsBegunOnThisThread();
+	// While held, every sync that begins waits (after it is counted as begun) until they are let go,
+	// as a disk stalled for as long as a test needs; a Disarm lets them go too.
+	static void HoldSyncs(bool bHold);
 	// How many files SQLite made through this system for its own scratch (savepoint and statement
 	// journals, temporary tables) since it was installed, on any thread.
 	static int ScratchFilesOpened();

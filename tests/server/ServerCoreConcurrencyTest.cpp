@@ -221,6 +221,63 @@ TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
 	EXPECT_LT(nLargest, off_t{32} << 20) << "the log was never started again";
 }
 
+// With posts from many threads at once the writing lock is hardly ever free, and a log started
+// again through SQLite's wait for that lock waited for as long as the load lasted, copying nothing
+// meanwhile, while a post that found the lock taken by it slept on after its release. The log is
+// started again between two groups instead: no post ever waits for the lock, and the log still
+// starts again.
+TEST(ServerCoreLog, StartsAgainBetweenGroupsWhileManyThreadsPost)
+{
+	ServerTempDir temp;
+	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
+	setup.limits.nPostsPerMinute = 1 << 30;
+	setup.limits.nStoreMaxBytes = 1LL << 40;
+	setup.limits.nDiskReserveBytes = 1;
+	ServerCore core;
+	ASSERT_TRUE(core.Initialise(setup));
+	core.SetTimeForTests(k_nNow);
+	const int k_nPosters = 4, k_nPostsEach = 75;
+	for (int i = 1; i <= k_nPosters; ++i)
+		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
+	std::atomic<bool> bDone{false};
+	std::atomic<int> nFailed{0}, nWaits{0};
+	std::vector<std::thread> readers;
+	for (int nUser = 1; nUser <= 2; ++nUser)
+		readers.emplace_back([&, nUser] {
+			while (!bDone)
+				nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
+		});
+	// About 160 KB a post: some 48 MiB of log in all.
+	const std::string sReplay = ReplayBlobBytes(6000);
+	const std::string sLog = temp.Path() + "/zembra.sqlite-wal";
+	std::atomic<off_t> nLargest{0};
+	std::vector<std::thread> posters;
+	for (int nUser = 1; nUser <= k_nPosters; ++nUser)
+		posters.emplace_back([&, nUser] {
+			const int nWaitsBefore = ServerStore::LockWaitsOnThisThread();
+			for (int i = 0; i < k_nPostsEach; ++i)
+			{
+				nFailed += PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser),
+					"LEADERBOARD_5", 3074 + i, 0, 1000 + i, sReplay)).nStatus != 200;
+				struct stat info;
+				off_t nSeen = nLargest;
+				if (stat(sLog.c_str(), &info) == 0)
+					while (info.st_size > nSeen && !nLargest.compare_exchange_weak(nSeen, info.st_size))
+					{
+					}
+			}
+			nWaits += ServerStore::LockWaitsOnThisThread() - nWaitsBefore;
+		});
+	for (std::thread& poster : posters)
+		poster.join();
+	bDone = true;
+	for (std::thread& reader : readers)
+		reader.join();
+	EXPECT_EQ(nFailed.load(), 0);
+	EXPECT_EQ(nWaits.load(), 0);
+	EXPECT_LT(nLargest.load(), off_t{32} << 20) << "the log was never started again";
+}
+
 // The listener's slow lane is exactly the requests that go through the writing connection: the
 // writes, and whatever no read connection can serve; downloads and reads never wait behind them.
 struct LaneCase

@@ -89,6 +89,14 @@ TEST(HttpsListenerThreads, ManyClientsEachGetTheirOwnAnswers)
 	EXPECT_GT(calls.nMostAtOnce.load(), 1);
 }
 
+// The same for a batch, one request after another.
+void EchoEachAfterAWhile(const ServerRequest* const* ppRequests, ServerResponse* const* ppResponses, size_t nCount,
+	void* pUser)
+{
+	for (size_t i = 0; i < nCount; ++i)
+		EchoAfterAWhile(*ppRequests[i], ppResponses[i], pUser);
+}
+
 // The odd clients' requests go to the slow lane.
 bool OddClientsAreSlow(const ServerRequest& request, void*)
 {
@@ -98,12 +106,13 @@ bool OddClientsAreSlow(const ServerRequest& request, void*)
 
 // Two lanes of requests, each answer still reaching its own client: handed to the two lanes'
 // handler threads, or with the quick ones answered on the event loops beside the slow lane's
-// threads. The most calls at once say where the requests ran.
+// threads or its one thread of batches. The most calls at once say where the requests ran.
 struct LaneCase
 {
 	const char* szName;
 	bool bQuickAtOnce;
-	int nMostAtOnce;   // two event loops, two handler threads a lane
+	bool bSlowInBatches;
+	int nMostAtOnce;   // two event loops, two handler threads a lane or one for the batches
 };
 
 class HttpsListenerLanes : public ::testing::TestWithParam<LaneCase>
@@ -119,6 +128,7 @@ TEST_P(HttpsListenerLanes, EachAnswerReachesItsOwnClient)
 	options.nHandlerThreads = 2;
 	options.pfnSlow = OddClientsAreSlow;
 	options.bQuickAtOnce = c.bQuickAtOnce;
+	options.pfnSlowBatch = c.bSlowInBatches ? EchoEachAfterAWhile : nullptr;
 	Site site;
 	ASSERT_TRUE(site.Start(options, EchoAfterAWhile, &calls));
 	const int k_nClients = 8, k_nRequests = 10;
@@ -129,7 +139,9 @@ TEST_P(HttpsListenerLanes, EachAnswerReachesItsOwnClient)
 }
 
 INSTANTIATE_TEST_SUITE_P(HttpsListenerThreads, HttpsListenerLanes,
-	::testing::Values(LaneCase{"TwoLanesOfHandlerThreads", false, 4}, LaneCase{"QuickRequestsAtOnceBesideTheSlowLane", true, 4}),
+	::testing::Values(LaneCase{"TwoLanesOfHandlerThreads", false, false, 4},
+		LaneCase{"QuickRequestsAtOnceBesideTheSlowLane", true, false, 4},
+		LaneCase{"QuickRequestsAtOnceBesideSlowOnesInBatches", true, true, 3}),
 	[](const ::testing::TestParamInfo<LaneCase>& info) { return std::string(info.param.szName); });
 
 TEST(HttpsListenerThreads, StopsWhileClientsAreStillSending)
