@@ -92,6 +92,14 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
 			if (!ParseNumber(argv[++i], 0, 65535, &pOptions->nPort))
 				return false;
 		}
+		else if (sArg == "--handlers" && bHasValue)
+		{
+			// Writes now go to the disk in groups on one thread, so the count of write threads is
+			// gone; operators' scripts that still pass it keep starting the server.
+			int nIgnored = 0;
+			if (!ParseNumber(argv[++i], 1, 64, &nIgnored))
+				return false;
+		}
 		else
 		{
 			const LimitOption* pLimit = nullptr;

@@ -121,6 +121,10 @@ TEST(ServerDaemon, RefusesToServeAnUnpreparedFolderAndBadOptions)
 	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none"}), 1);
 	EXPECT_EQ(RunProgram({"--port", "70000"}), 2);
 	EXPECT_EQ(RunProgram({"--listen", "0.0.0.0"}), 2);
+	// A count of write threads, which older start-up scripts pass, is still an option: the run gets
+	// as far as the folder.
+	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none", "--handlers", "8"}), 1);
+	EXPECT_EQ(RunProgram({"--data", temp.Path() + "/none", "--handlers", "0"}), 2);
 }
 
 struct LimitCase
