@@ -164,22 +164,18 @@ World::~World()
 	pVolumes = nullptr;
 	nVolumeCount = 0;
 
-	if (pCollisionObject && VL::Physics::s_pPhysics)
-		VL::Physics::s_pPhysics->RemoveStaticObject(pCollisionObject);
-	if (pCollisionMesh)
-		pCollisionMesh->Release();
-	if (pCollisionObject)
-		pCollisionObject->Release();
-	pCollisionMesh = nullptr;
-	pCollisionObject = nullptr;
-	if (pBodyObject && VL::Physics::s_pPhysics)
-		VL::Physics::s_pPhysics->RemoveStaticObject(pBodyObject);
-	if (pBodyMesh)
-		pBodyMesh->Release();
-	if (pBodyObject)
-		pBodyObject->Release();
-	pBodyMesh = nullptr;
-	pBodyObject = nullptr;
+	auto releaseStatic = [](VL::StaticObject*& pObject, VL::CollisionObjectAABBMesh*& pMesh) {
+		if (pObject && VL::Physics::s_pPhysics)
+			VL::Physics::s_pPhysics->RemoveStaticObject(pObject);
+		if (pMesh)
+			pMesh->Release();
+		if (pObject)
+			pObject->Release();
+		pMesh = nullptr;
+		pObject = nullptr;
+	};
+	releaseStatic(pCollisionObject, pCollisionMesh);
+	releaseStatic(pBodyObject, pBodyMesh);
 
 	auto freeMeshes = [](Mesh*& pList, int& nCount) {
 		for (int i = 0; i < nCount && pList; ++i)

@@ -177,19 +177,28 @@ TEST_F(ServerCoreConcurrency, APostNeverWaitsForTheLogToBeCopiedBack)
 	EXPECT_GT(after.st_size, before.st_size + 100 * 4096);
 }
 
+// A core on a file store whose limits never refuse a post, however many and however large: the
+// log's tests write tens of megabytes in a few seconds.
+bool InitialiseWithoutLimits(ServerCore& core, const ServerTempDir& temp)
+{
+	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
+	setup.limits.nPostsPerMinute = 1 << 30;
+	setup.limits.nStoreMaxBytes = 1LL << 40;
+	setup.limits.nDiskReserveBytes = 1;
+	if (!core.Initialise(setup))
+		return false;
+	core.SetTimeForTests(k_nNow);
+	return true;
+}
+
 // Under a steady load of posts and reads the next write always begins before the log is all copied
 // back, and only a write that begins then starts the log again: the log must still be started
 // again now and then, or it grows for as long as the load lasts (and counts against the store's size).
 TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
 {
 	ServerTempDir temp;
-	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
-	setup.limits.nPostsPerMinute = 1 << 30;
-	setup.limits.nStoreMaxBytes = 1LL << 40;
-	setup.limits.nDiskReserveBytes = 1;
 	ServerCore core;
-	ASSERT_TRUE(core.Initialise(setup));
-	core.SetTimeForTests(k_nNow);
+	ASSERT_TRUE(InitialiseWithoutLimits(core, temp));
 	const int k_nPlayers = 4;
 	for (int i = 1; i <= k_nPlayers; ++i)
 		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
@@ -229,13 +238,8 @@ TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
 TEST(ServerCoreLog, StartsAgainBetweenGroupsWhileManyThreadsPost)
 {
 	ServerTempDir temp;
-	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
-	setup.limits.nPostsPerMinute = 1 << 30;
-	setup.limits.nStoreMaxBytes = 1LL << 40;
-	setup.limits.nDiskReserveBytes = 1;
 	ServerCore core;
-	ASSERT_TRUE(core.Initialise(setup));
-	core.SetTimeForTests(k_nNow);
+	ASSERT_TRUE(InitialiseWithoutLimits(core, temp));
 	const int k_nPosters = 4, k_nPostsEach = 75;
 	for (int i = 1; i <= k_nPosters; ++i)
 		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);

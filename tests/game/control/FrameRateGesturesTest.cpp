@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +42,10 @@ struct GestureRun
 
 std::vector<TouchScriptEvent> ReadScript(const char* szScript)
 {
-	std::ifstream file(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
 	std::vector<TouchScriptEvent> events;
 	std::string sError;
-	EXPECT_TRUE(TouchScript_Parse(text.str(), &events, &sError)) << szScript << ": " << sError;
+	EXPECT_TRUE(Scenario_ReadTouchEvents(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &events, &sError))
+		<< sError;
 	return events;
 }
 

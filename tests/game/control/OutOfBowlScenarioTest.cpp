@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,12 +31,10 @@ constexpr float k_fCopingZ = -4.0f;  // the south wall's top; the deck lies beyo
 
 std::vector<TouchScriptEvent> ReadScript(const char* szScript)
 {
-	std::ifstream file(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
 	std::vector<TouchScriptEvent> events;
 	std::string sError;
-	EXPECT_TRUE(TouchScript_Parse(text.str(), &events, &sError)) << szScript << ": " << sError;
+	EXPECT_TRUE(Scenario_ReadTouchEvents(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &events, &sError))
+		<< sError;
 	return events;
 }
 

@@ -187,18 +187,28 @@ void ResetPlay()
 
 }
 
+bool Scenario_ReadTouchEvents(const std::string& sPath, std::vector<TouchScriptEvent>* pEvents, std::string* pError)
+{
+	pEvents->clear();
+	std::ifstream file(sPath, std::ios::binary);
+	std::stringstream text;
+	text << file.rdbuf();
+	std::string sError;
+	if (!file)
+		sError = "cannot read " + sPath;
+	else if (!TouchScript_Parse(text.str(), pEvents, &sError))
+		sError = sPath + ": " + sError;
+	if (pError)
+		*pError = sError;
+	return sError.empty();
+}
+
 bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouch>* pTouches, std::string* pError)
 {
 	std::string sError;
 	pTouches->clear();
-	std::ifstream file(sPath, std::ios::binary);
-	std::stringstream text;
-	text << file.rdbuf();
 	std::vector<TouchScriptEvent> events;
-	if (!file)
-		sError = "cannot read " + sPath;
-	else if (!TouchScript_Parse(text.str(), &events, &sError))
-		sError = sPath + ": " + sError;
+	Scenario_ReadTouchEvents(sPath, &events, &sError);
 
 	// The touch id each slot holds, -1 when free, and the frame of the slot's last event.
 	int64_t anOwners[TouchPanel::k_nEntries];

@@ -143,6 +143,10 @@ struct ScenarioStep
 // events of one touch in the same frame.
 bool Scenario_ReadTouchScript(const std::string& sPath, std::vector<ScenarioTouch>* pTouches, std::string* pError);
 
+// A touch script file's events as the shell parses them, for tests that play them at their own
+// times. False, with the reason in *pError, for a file that cannot be read or parsed.
+bool Scenario_ReadTouchEvents(const std::string& sPath, std::vector<TouchScriptEvent>* pEvents, std::string* pError);
+
 class Scenario
 {
 public:
