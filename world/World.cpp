@@ -1001,13 +1001,8 @@ bool World::LoadCollision(bool& bDone)
 	bDone = false;
 	if (!pCollisionMesh)
 	{
-		if (!CheckChunckHeader(file, k_szParkTagCollision))
-			return false;
-		const int32_t nVertices = file.ReadS32();
-		const int32_t nPolygons = file.ReadS32();
-		const int32_t nIndices = file.ReadS32();
-		if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
-			nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
+		int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
+		if (!CheckChunckHeader(file, k_szParkTagCollision) || !ReadMeshCounts(nVertices, nPolygons, nIndices))
 			return false;
 
 		pCollisionObject = new VL::StaticObject();
@@ -1055,6 +1050,16 @@ bool World::LoadCollision(bool& bDone)
 		VL::Physics::s_pPhysics->AddStaticObject(pCollisionObject);
 	bDone = true;
 	return true;
+}
+
+bool World::ReadMeshCounts(int32_t& nVertices, int32_t& nPolygons, int32_t& nIndices)
+{
+	File& file = *pParkFile;
+	nVertices = file.ReadS32();
+	nPolygons = file.ReadS32();
+	nIndices = file.ReadS32();
+	return !file.HasFailed() && nVertices >= 0 && nPolygons >= 0 && nIndices >= 0 && nVertices <= BytesLeft() / 12 &&
+		   nPolygons <= BytesLeft() / k_nParkPolygonRecordMinSize && nIndices <= BytesLeft() / 2;
 }
 
 bool World::LoadCollisionPolygons(int nEnd)
@@ -1205,22 +1210,17 @@ bool World::LoadBody()
 	// Files without the chunk end at the volumes, and bytes after them were never read.
 	if (BytesLeft() < k_nParkChunkHeaderSize || !CheckChunckHeader(file, k_szParkTagBody))
 		return true;
-	const int32_t nVertices = file.ReadS32();
-	const int32_t nPolygons = file.ReadS32();
-	const int32_t nIndices = file.ReadS32();
-	if (file.HasFailed() || nVertices < 0 || nPolygons < 0 || nIndices < 0 || nVertices > BytesLeft() / 12 ||
-		nPolygons > BytesLeft() / k_nParkPolygonRecordMinSize || nIndices > BytesLeft() / 2)
+	int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
+	if (!ReadMeshCounts(nVertices, nPolygons, nIndices))
 		return false;
-	std::unique_ptr<VL::Vec3[]> vertices(new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)]);
-	for (int i = 0; i < nVertices; ++i)
-		vertices[size_t(i)] = ReadVec3(file, Scale());
-
 	pBodyObject = new VL::StaticObject();
 	pBodyMesh = new VL::CollisionObjectAABBMesh();
-	if (file.HasFailed() || !pBodyMesh->Initialise(nVertices, nPolygons, nIndices))
+	if (!pBodyMesh->Initialise(nVertices, nPolygons, nIndices))
 		return false;
 	for (int i = 0; i < nVertices; ++i)
-		pBodyMesh->AddVertex(vertices[size_t(i)]);
+		pBodyMesh->AddVertex(ReadVec3(file, Scale()));
+	if (file.HasFailed())
+		return false;
 	int32_t pnIndices[256];
 	for (int k = 0; k < nPolygons; ++k)
 	{

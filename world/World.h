@@ -268,6 +268,9 @@ private:
 	bool LoadVertexBlockPart(bool& bDone);
 	bool LoadMeshBuffers(uint8_t* pBlock, int nSize);
 	bool LoadCollision(bool& bDone);
+	// A collision chunk's counts, after its header: false when they cannot be, or claim more than
+	// the bytes left in the file could hold.
+	bool ReadMeshCounts(int32_t& nVertices, int32_t& nPolygons, int32_t& nIndices);
 	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();

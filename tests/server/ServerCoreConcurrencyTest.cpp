@@ -18,18 +18,6 @@ namespace
 {
 using namespace ServerTest;
 
-std::string Credential(int nUser)
-{
-	char szCredential[33];
-	std::snprintf(szCredential, sizeof szCredential, "%032x", nUser);
-	return szCredential;
-}
-
-std::string UserFields(int nUser)
-{
-	return "userId=" + std::to_string(nUser) + "&userSuh=" + Credential(nUser);
-}
-
 std::string BoardFields(int nUser)
 {
 	return UserFields(nUser) + "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0"

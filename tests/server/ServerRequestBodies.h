@@ -9,6 +9,7 @@
 #include "support/ReplayBlobBytes.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -26,6 +27,19 @@ const std::string k_sTokenC(32, '3');   // a social identity linked to nobody
 const std::string k_sStorageKeyId = "AKIAIOSFODNN7EXAMPLE";
 const std::string k_sStorageSecret = "TESTSECRETTESTSECRETTESTSECRETTESTSECRET";
 const std::string k_sSocialSecret(32, 'c');
+
+// A credential of its own for each numbered user, and the fields that name that user in a request.
+inline std::string Credential(int nUser)
+{
+	char szCredential[33];
+	std::snprintf(szCredential, sizeof szCredential, "%032x", nUser);
+	return szCredential;
+}
+
+inline std::string UserFields(int nUser)
+{
+	return "userId=" + std::to_string(nUser) + "&userSuh=" + Credential(nUser);
+}
 
 inline std::string Bytes(const WireWriter& writer)
 {

@@ -22,18 +22,6 @@ using namespace ServerTest;
 using HttpsTest::Body;
 using HttpsTest::Result;
 
-std::string Credential(int nUser)
-{
-	char szCredential[33];
-	std::snprintf(szCredential, sizeof szCredential, "%032x", nUser);
-	return szCredential;
-}
-
-std::string UserFields(int nUser)
-{
-	return "userId=" + std::to_string(nUser) + "&userSuh=" + Credential(nUser);
-}
-
 // The core behind the listener, and how many requests the listener has sorted into its lanes: a
 // request is sorted once it has arrived whole, and queued for its lane at once.
 struct Front
