@@ -20,8 +20,9 @@ function(zembra_library name)
 	endif()
 endfunction()
 
-# zembra_test_code_flags(<target>): ZEMBRA_TEST_CODE_FLAGS for a target of test code. They follow
-# the build type's flags on the command line, so an -O there is the one the compiler keeps.
+# zembra_test_code_flags(<target>): ZEMBRA_TEST_CODE_FLAGS for a target of test code, the only
+# flags of its own it has (tests/CMakeLists.txt takes the build type's and the sanitizers' away from
+# the folder's targets), so that both test trees compile it with one command line.
 function(zembra_test_code_flags target)
 	if(ZEMBRA_TEST_CODE_FLAGS)
 		separate_arguments(flags UNIX_COMMAND "${ZEMBRA_TEST_CODE_FLAGS}")
@@ -45,9 +46,9 @@ function(zembra_tests folder)
 	set(target ${folder}_tests)
 	add_executable(${target} ${sources})
 	target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-	target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-	target_compile_definitions(${target} PRIVATE
-		ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZEMBRA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+	target_link_libraries(${target} PRIVATE ${ARG_LINKS} test_build GTest::gtest GTest::gmock GTest::gtest_main)
+	# The sources are the same in every tree; the build tree's folder is test_build's.
+	target_compile_definitions(${target} PRIVATE ZEMBRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 	zembra_test_code_flags(${target})
 	# Parsing GoogleTest's header (and the standard headers most tests use) is a fifth to a quarter
 	# of compiling a test source: parsed once a program instead. ccache caches a compile that uses a
@@ -186,6 +187,37 @@ function(zembra_benchmark name)
 	add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
 	target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 	target_link_libraries(${name} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+endfunction()
+
+# zembra_test_build_library(): the library `test_build`, the one source (cmake/TestBuild.cpp.in)
+# that tells the tests' code what differs between trees (tests/support/TestBuild.h), made once for
+# whichever of the tests and the benchmarks asks first. Called where the build type's flags and the
+# sanitizers are still the product's, which it records.
+function(zembra_test_build_library)
+	if(TARGET test_build)
+		return()
+	endif()
+	string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+	set(ZEMBRA_TEST_BINARY_DIR ${CMAKE_BINARY_DIR})
+	set(ZEMBRA_TEST_LANGPACK "")
+	if(TARGET langpack)
+		set(ZEMBRA_TEST_LANGPACK "$<TARGET_FILE:langpack>")
+	endif()
+	set(ZEMBRA_TEST_PVRTCENC "")
+	if(TARGET pvrtcenc)
+		set(ZEMBRA_TEST_PVRTCENC "$<TARGET_FILE:pvrtcenc>")
+	endif()
+	get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+	string(REPLACE ";" " " options "${options}")
+	set(ZEMBRA_TEST_PRODUCT_FLAGS "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}} ${options}")
+	set(ZEMBRA_TEST_SANITIZED false)
+	if(ZEMBRA_SANITIZE OR ZEMBRA_FUZZ)
+		set(ZEMBRA_TEST_SANITIZED true)
+	endif()
+	configure_file(${CMAKE_SOURCE_DIR}/cmake/TestBuild.cpp.in ${ZEMBRA_GENERATED_DIR}/TestBuild.cpp.in @ONLY)
+	file(GENERATE OUTPUT ${ZEMBRA_GENERATED_DIR}/TestBuild.cpp INPUT ${ZEMBRA_GENERATED_DIR}/TestBuild.cpp.in)
+	add_library(test_build STATIC ${ZEMBRA_GENERATED_DIR}/TestBuild.cpp)
+	target_include_directories(test_build PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 endfunction()
 
 # zembra_scenario_library(): the tests' headless scenario harness (tests/support/scenario) as the

@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 
 // Every node of the rewind ring empty, the next one stored at 0.
@@ -30,7 +31,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		// The shader cache keeps its programs for the whole process: a first board fills it first.
 		delete new Skateboard(nullptr, 4);
 		// The replay rings are this fixture's own: rings an earlier test left are not counted.

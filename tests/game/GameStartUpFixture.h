@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiRenderer.h"
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		for (const char* szName : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
 			unsetenv(szName);
 		setenv("LANG", "C", 1);

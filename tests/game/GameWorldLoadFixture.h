@@ -29,6 +29,7 @@
 #include "support/GLTest.h"
 #include "support/GameWorld.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -45,7 +46,7 @@ protected:
 	{
 		GLTest::SetUp();
 		namespace fs = std::filesystem;
-		const fs::path build = fs::path(ZEMBRA_BINARY_DIR) / "res";
+		const fs::path build = fs::path(TestBuild_BinaryDir()) / "res";
 		const fs::path res = fs::path(temp.sBundle) / "res";
 		fs::create_directories(res);
 		fs::create_directories(temp.sDocuments);
@@ -164,7 +165,7 @@ protected:
 	bool CopyToSupport(const char* szResource, const char* szName) const
 	{
 		return TempFolders::WriteFile(temp.sDocuments + "/" + szName,
-			TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/" + szResource));
+			TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/" + szResource));
 	}
 
 	TempFolders temp;

@@ -24,6 +24,7 @@
 #include "support/GameUiFont.h"
 #include "support/ParkMissions.h"
 #include "support/ReplayScenes.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <cstring>
@@ -254,7 +255,7 @@ protected:
 	{
 		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 		g_game.StartMissionIntro();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	}
 
 	bool WriteDemonstration(const std::string& sBlock)

@@ -1,6 +1,7 @@
 #include "FontFixture.h"
 
 #include "media/Texture.h"
+#include "support/TestBuild.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -162,7 +163,7 @@ std::string FaceWithAGiantGlyph(unsigned int nCode)
 {
 	std::string sFace;
 	{
-		FILE* pFile = std::fopen(ZEMBRA_BINARY_DIR "/res/LiberationSansRegular.ttf", "rb");
+		FILE* pFile = std::fopen((std::string(TestBuild_BinaryDir()) + "/res/LiberationSansRegular.ttf").c_str(), "rb");
 		if (!pFile)
 			return sFace;
 		char buffer[65536];

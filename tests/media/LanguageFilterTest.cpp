@@ -1,6 +1,7 @@
 #include "media/LanguageFilter.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(LanguageFilterTest, DocumentsListOverridesTheShippedOne)
 TEST(ShippedWordLists, LoadFromTheBuild)
 {
 	TempFolders folders;
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 	LanguageFilter_Initialise();
 	EXPECT_GT(LanguageFilter_nBlackListCount, 5);
 	EXPECT_GT(LanguageFilter_nWhiteListCount, 5);

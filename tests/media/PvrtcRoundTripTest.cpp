@@ -1,6 +1,7 @@
 #include "media/Image.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace
 {
 
-const std::string k_fixtureDir = std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/media/";
+const std::string k_fixtureDir = std::string(TestBuild_BinaryDir()) + "/generated/fixtures/media/";
 
 std::vector<unsigned char> ReadFixture(const std::string& name)
 {

@@ -5,6 +5,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <cstring>
 #include <string>
@@ -18,7 +19,7 @@ protected:
 		GLTest::SetUp();
 		// Our own shaders come from the build's resources; a test's own files go into a private
 		// documents folder, which the lookup searches first.
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	}
 
 	std::string Source(const char* szFile, const char* szDefines)

@@ -3,6 +3,7 @@
 #include "media/SkyBox.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <lodepng.h>
 
@@ -37,7 +38,7 @@ protected:
 		// The game's own shaders from the build's resources, next to the test's pictures.
 		for (const char* szShader : {"xyz_uv.vert", "xyz_uv.frag"})
 		{
-			const std::string source = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders/" + szShader);
+			const std::string source = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/shaders/" + szShader);
 			ASSERT_FALSE(source.empty()) << szShader;
 			ASSERT_TRUE(folders.WriteBundle(std::string("res/shaders/") + szShader, source));
 		}

@@ -6,6 +6,7 @@
 #include "support/GLTest.h"
 #include "support/JpegBytes.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <GLES2/gl2ext.h>
 #include <lodepng.h>
@@ -975,7 +976,7 @@ TEST_F(TextureTest, PackedPvrNeedsItsTrailer)
 
 TEST_F(TextureTest, EncodedFixtureLoadsThroughTheSoftwareDecoder)
 {
-	const std::string fixtures = std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/media/";
+	const std::string fixtures = std::string(TestBuild_BinaryDir()) + "/generated/fixtures/media/";
 	for (const char* szName : {"pvrtc_gradient_4bpp.pvr", "pvrtc_alpha_2bpp.pvr"})
 	{
 		const std::string bytes = TempFolders::ReadFile(fixtures + szName);

@@ -5,6 +5,7 @@
 #include "online/OnlineConfig.h"
 #include "online/StoreItems.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "tools/storagegen/ZipWriter.h"
 #include "world/ParkFileLists.h"
 #include "world/WorldInfo.h"
@@ -364,7 +365,7 @@ TEST_F(ContentPacks, WithoutAStorageAPackFailsAtOnce)
 // The whole way from the embedded storage, once the build makes park 1's files and so its pack.
 TEST(ContentPacksEndToEnd, ParkOnesPackInstallsFromTheEmbeddedStorage)
 {
-	const std::string sArchive = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/zembra-dlc/skatepark02_p2.zip";
+	const std::string sArchive = std::string(TestBuild_BinaryDir()) + "/res/storage/zembra-dlc/skatepark02_p2.zip";
 	if (!std::filesystem::exists(sArchive))
 		GTEST_SKIP() << "park 1's files are not made by this build, so its pack is not served";
 	TempFolders folders;

@@ -18,6 +18,7 @@
 
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -409,7 +410,7 @@ int SourceDeckCount()
 // The catalogue our build makes: the copy the storage serves and the copy the game ships.
 TEST_F(CatalogueRows, TheShippedAndServedCataloguesAreUsableAndListTheSameDecks)
 {
-	const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+	const std::string sRes = std::string(TestBuild_BinaryDir()) + "/res/";
 	const std::string sServed = TempFolders::ReadFile(sRes + "storage/zembra-brand-decks/deck_catalogue_0002.json");
 	const std::string sShipped = TempFolders::ReadFile(sRes + "deck_catalogue_fallback.json");
 	ASSERT_FALSE(sServed.empty());
@@ -466,7 +467,7 @@ int ChannelSpread(const unsigned char* pPixels, size_t nPixels, int nStride)
 // a sheet of 512 x 162 bands reaching the deck's band, and the files of the board it rides on.
 TEST_F(CatalogueRows, TheStorageHoldsEveryDecksPictureAndThumbnailBand)
 {
-	const std::string sStorage = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/";
+	const std::string sStorage = std::string(TestBuild_BinaryDir()) + "/res/storage/";
 	ASSERT_TRUE(folders.WriteDocument(k_szDeckCatalogueDownload,
 		TempFolders::ReadFile(sStorage + "zembra-brand-decks/deck_catalogue_0002.json")));
 	OnCatalogDownloaded(k_szDeckCatalogueDownload, true, nullptr);

@@ -13,6 +13,7 @@
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -341,7 +342,7 @@ TEST_F(LocalServer, AGiftStaysListedUntilAcknowledgedWithTheLatestNonce)
 TEST_F(LocalServer, AGiftWhoseAcknowledgementGotLostIsCreditedOnce)
 {
 	TempFolders folders;
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 	if (g_stats.aWorld[0].pMissions == nullptr)
 		g_stats.Initialise();
 	g_stats.SetToDefaults();

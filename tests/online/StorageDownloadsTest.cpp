@@ -6,6 +6,7 @@
 
 #include "online/StorageDownloads.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <chrono>
 #include <filesystem>
@@ -497,7 +498,7 @@ TEST(StorageDownloadsEndToEnd, TheBuiltDeckPicturesArriveFromTheBundlesStorage)
 	// The test bundle's storage is the build's own.
 	std::filesystem::create_directories(folders.sBundle + "/res");
 	std::filesystem::create_directory_symlink(
-		std::string(ZEMBRA_BINARY_DIR) + "/res/storage", folders.sBundle + "/res/storage");
+		std::string(TestBuild_BinaryDir()) + "/res/storage", folders.sBundle + "/res/storage");
 	VlServer_ResetState();
 	OnlineConfig config;
 	config.eServer = OnlineServerMode::Embedded;
@@ -521,7 +522,7 @@ TEST(StorageDownloadsEndToEnd, TheBuiltDeckPicturesArriveFromTheBundlesStorage)
 	EXPECT_EQ(s_finished, (std::vector<std::string>{"deck: tidewater_kelp.pvr ok", "deck: tidewater_sheet.jpg ok"}));
 	for (const char* szPath : apszPaths)
 	{
-		const std::string sBuilt = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/storage/" + szPath);
+		const std::string sBuilt = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/storage/" + szPath);
 		EXPECT_FALSE(sBuilt.empty()) << szPath;
 		EXPECT_EQ(TempFolders::ReadFile(folders.sDocuments + "/" + std::filesystem::path(szPath).filename().string()), sBuilt)
 			<< szPath;

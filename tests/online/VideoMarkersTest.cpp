@@ -11,6 +11,7 @@
 #include "support/FakeTransport.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/PackedImageCoords.h"
 #include "ui/PackedImageCoords.inc"
 #include "world/WorldInfo.h"
@@ -38,7 +39,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		VlServer_ResetState();
 		VlServer_SetBaseAddress("https://game.invalid");
 		VlServer_SetTransport(&transport);

@@ -1,6 +1,7 @@
 #include "online/ZipInstall.h"
 
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 namespace
 {
 
-const std::string k_sFixtures = std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/online/";
+const std::string k_sFixtures = std::string(TestBuild_BinaryDir()) + "/generated/fixtures/online/";
 const std::vector<std::string> k_listed = {"a.bin", "b.png", "c.jpg", "a.bin"};
 
 // An archive of the fixtures, what the walk must decide, and whether the listed files arrive.

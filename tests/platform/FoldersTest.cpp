@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 #include "platform/Locale.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +79,11 @@ TEST(Folders, BundleIsFoundNextToTheBuildTree)
 	Folders_Reset();
 	// The test programs run from the build tree, whose content step made res/.
 	const std::string sBundle = Folders_GetBundle();
-	if (!std::filesystem::is_directory(std::string(ZEMBRA_BINARY_DIR) + "/res"))
+	if (!std::filesystem::is_directory(std::string(TestBuild_BinaryDir()) + "/res"))
 	{
 		GTEST_SKIP() << "no res/ in the build tree";
 	}
-	EXPECT_EQ(std::filesystem::canonical(sBundle), std::filesystem::canonical(ZEMBRA_BINARY_DIR));
+	EXPECT_EQ(std::filesystem::canonical(sBundle), std::filesystem::canonical(TestBuild_BinaryDir()));
 }
 
 TEST(Folders, InjectedFoldersReplaceTheEnvironment)

@@ -5,6 +5,7 @@
 // shipped English source, with the lines a test replaces.
 
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,10 +53,10 @@ inline bool LanguageTables_Pack(const TempFolders& temp, const std::string& sLan
 	if (!TempFolders::WriteFile(sSource, LanguageTables_Source(replaced)) ||
 		!TempFolders::WriteFile(sOutput, ""))
 		return false;
-	char* apszArgs[] = {const_cast<char*>(ZEMBRA_LANGPACK), const_cast<char*>(sSource.c_str()),
+	char* apszArgs[] = {const_cast<char*>(TestBuild_Langpack()), const_cast<char*>(sSource.c_str()),
 		const_cast<char*>(sOutput.c_str()), nullptr};
 	pid_t nPid = 0;
-	if (posix_spawn(&nPid, ZEMBRA_LANGPACK, nullptr, nullptr, apszArgs, environ) != 0)
+	if (posix_spawn(&nPid, TestBuild_Langpack(), nullptr, nullptr, apszArgs, environ) != 0)
 		return false;
 	int nStatus = 0;
 	return waitpid(nPid, &nStatus, 0) == nPid && WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;

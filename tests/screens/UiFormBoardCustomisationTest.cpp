@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormBoardCustomisation.h"
+#include "support/TestBuild.h"
 
 #include <filesystem>
 #include <string>
@@ -214,9 +215,9 @@ TEST_F(UiFormBoardCustomisationTest, AKeptPictureThatCannotBeWrittenIsReportedOn
 	Steps(1);
 	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/blocked", "a file where a folder should be"));
 	const std::string sBlocked = temp.sRoot + "/blocked/documents";
-	Folders_Set(sBlocked.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(sBlocked.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	AnswerTopQuestion(true);
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	EXPECT_TRUE(g_bErrorSavingImage);
 	EXPECT_EQ(g_pSkateboard->eDeckImage, 2);
 	EXPECT_EQ(g_stats.aBoardSlot[0].nCustomDeck, 1u);

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "screens/ScreenFactories.h"
 #include "screens/UiFormCredits.h"
+#include "support/TestBuild.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -48,7 +49,7 @@ std::vector<std::string> SplitList(const std::string& sList)
 // The shipped file's heading and name lines in order, as "h ..." and "n ...".
 std::vector<std::string> ShippedCreditLines()
 {
-	std::stringstream in(TempFolders::ReadFile(ZEMBRA_BINARY_DIR "/res/credits.txt"));
+	std::stringstream in(TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/credits.txt"));
 	std::vector<std::string> lines;
 	std::string sLine;
 	while (std::getline(in, sLine))
@@ -64,7 +65,7 @@ std::vector<std::string> ShippedFontFamilies()
 	FT_Library pLibrary = nullptr;
 	if (FT_Init_FreeType(&pLibrary) != 0)
 		return families;
-	const std::string sFolder = ZEMBRA_BINARY_DIR "/res";
+	const std::string sFolder = std::string(TestBuild_BinaryDir()) + "/res";
 	if (DIR* pDir = opendir(sFolder.c_str()))
 	{
 		while (dirent* pEntry = readdir(pDir))

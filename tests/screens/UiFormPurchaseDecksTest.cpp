@@ -21,6 +21,7 @@
 #include "support/GLTest.h"
 #include "support/JpegBytes.h"
 #include "support/SaveFileBytes.h"
+#include "support/TestBuild.h"
 
 
 #include <cstdio>
@@ -114,7 +115,7 @@ Box BoxOf(const UiControl& control)
 
 std::string TestBoardFile(const std::string& sName)
 {
-	return std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/testboard/" + sName;
+	return std::string(TestBuild_BinaryDir()) + "/generated/fixtures/testboard/" + sName;
 }
 
 // The picker over the game's board, with the game's picture cache, a test catalogue in the
@@ -126,7 +127,7 @@ protected:
 	void SetUp() override
 	{
 		BoardScreenFixture::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		delete g_pSkateboard;
 		g_pSkateboard = new Skateboard(nullptr, 4);
 		pCacheBefore = g_game.pTextureCache;
@@ -191,7 +192,7 @@ protected:
 	// A deck picture as the storage serves it: a packed PVR file.
 	void WriteDeckPicture(const std::string& sName) const
 	{
-		const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+		const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 		ASSERT_FALSE(sPayload.empty());
 		ASSERT_TRUE(temp.WriteDocument(sName, temp.PackedFile(sName, sPayload)));
 	}
@@ -592,7 +593,7 @@ TEST_F(PurchaseDecks, AMissingDeckDownloadsFirstAndIsPaidOnlyWhenApplied)
 	Tap(pMessage->okButton);
 	Steps(30);
 
-	const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+	const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 	EndRunning(true, temp.PackedFile("away.pvr", sPayload));
 	Steps(3);
 	EXPECT_EQ(Balance(), 4750);
@@ -749,7 +750,7 @@ TEST_F(PurchaseDecks, CancellingTheDownloadEndsTheWait)
 	Tap(*g_pUiFormPopupDownloadItem->pBottomLeftButton);
 	EXPECT_EQ(g_scApplyErrorInfo.nState, 0);
 	EXPECT_EQ(g_scApplyErrorInfo.pRow, nullptr);
-	const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+	const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 	EndRunning(true, temp.PackedFile("away.pvr", sPayload));
 	Steps(30);
 	EXPECT_EQ(Balance(), 5000);
@@ -776,7 +777,7 @@ TEST_F(PurchaseDecks, ADeckDownloadedWhileTheBalanceFellIsNotHadForLess)
 	ASSERT_NE(pPicker, nullptr);
 	Choose(*pPicker, "zembra_brand_deck_00003", true);
 	g_stats.nStarCredits = 100;
-	const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+	const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 	EndRunning(true, temp.PackedFile("away.pvr", sPayload));
 	Steps(3);
 	EXPECT_EQ(TopMessage(), Shown(1424));
@@ -796,7 +797,7 @@ TEST_F(PurchaseDecks, ClosingThePickerMidFlowEndsTheFlow)
 	EXPECT_EQ(g_scApplyErrorInfo.nState, 0);
 	EXPECT_EQ(g_scApplyErrorInfo.pRow, nullptr);
 
-	const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+	const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 	EndRunning(true, temp.PackedFile("away.pvr", sPayload));
 	pPicker = OpenPicker();
 	ASSERT_NE(pPicker, nullptr);
@@ -812,7 +813,7 @@ TEST_F(PurchaseDecks, AShapedDeckTravelsTheWholeRoad)
 	ASSERT_NE(pPicker, nullptr);
 	Choose(*pPicker, "zembra_board_cruiser", true);
 	ASSERT_EQ(AllDownloads().size(), 17u);
-	const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+	const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 	for (int n = 0; n < 17 && !Running().empty(); ++n)
 	{
 		const std::string sPath = Running();

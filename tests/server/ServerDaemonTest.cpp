@@ -3,6 +3,7 @@
 #include "server/TlsTestClient.h"
 
 #include "support/CaseName.h"
+#include "support/TestBuild.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@
 
 namespace
 {
-const std::string k_sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra-server";
+const std::string k_sProgram = std::string(TestBuild_BinaryDir()) + "/zembra-server";
 
 int Mode(const std::string& sPath)
 {

@@ -1,4 +1,5 @@
 #include "server/ServerHeap.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,10 @@
 namespace
 {
 // The settings change the whole process, so each case runs in a child of its own and the other
-// tests keep the C library's defaults.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR 1
-#endif
-#endif
+// tests keep the C library's defaults. A sanitized tree's allocator replaces the C library's, whose
+// settings these are: the tree says so (test_build), since the tests' own code is compiled alike in
+// every tree.
 
-#ifndef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
 // The C library's own starting bounds, which an earlier test in this process may have moved (it
 // raises them as large mapped blocks are freed).
 void StartAsAFreshProcess()
@@ -59,28 +54,23 @@ bool MapsAMegabyteOnItsOwn()
 	std::free(p);
 	return bOwn;
 }
-#endif
 
 TEST(ServerHeap, FreedRequestMemoryStaysForTheNextRequests)
 {
-#ifdef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
-	GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
-#else
+	if (TestBuild_Sanitized())
+		GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
 	// Without the settings, the C library hands the thread's freed heap back at once.
 	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(KeptAfterARequest() < (1 << 20) ? 0 : 1)), ::testing::ExitedWithCode(0), "");
 	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && KeptAfterARequest() >= (3 << 20) ? 0 : 1)),
 		::testing::ExitedWithCode(0), "");
-#endif
 }
 
 TEST(ServerHeap, BodiesComeFromTheHeapsNotMappingsOfTheirOwn)
 {
-#ifdef ZEMBRA_SERVER_HEAP_OWN_ALLOCATOR
-	GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
-#else
+	if (TestBuild_Sanitized())
+		GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
 	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(MapsAMegabyteOnItsOwn() ? 0 : 1)), ::testing::ExitedWithCode(0), "");
 	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && !MapsAMegabyteOnItsOwn() ? 0 : 1)),
 		::testing::ExitedWithCode(0), "");
-#endif
 }
 }

@@ -11,6 +11,7 @@
 #include "shell/ZembraRun.h"
 #include "support/Sanitized.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include "online/ContentPacks.h"
 #include "online/EmbeddedServer.h"
@@ -97,7 +98,7 @@ protected:
 		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
 		const std::string sStorage = temp.sRoot + "/data/zembra-server/storage/zembra-dlc";
 		std::filesystem::create_directories(sStorage);
-		const std::string sArchive = std::string(ZEMBRA_BINARY_DIR) + "/res/storage/zembra-dlc/" + szPack + ".zip";
+		const std::string sArchive = std::string(TestBuild_BinaryDir()) + "/res/storage/zembra-dlc/" + szPack + ".zip";
 		std::error_code error;
 		std::filesystem::copy_file(sArchive, sStorage + "/" + szPack + ".zip", error);
 		EXPECT_FALSE(error) << sArchive << ": " << error.message();

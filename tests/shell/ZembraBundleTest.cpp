@@ -2,6 +2,7 @@
 // nothing else, and the game's own way of leaving when the system asks it to.
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ RunResult RunAndTerminate(const std::string& sProgram, const std::vector<std::st
 std::vector<std::string> ManifestLines()
 {
 	std::vector<std::string> lines;
-	std::istringstream text(TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/content_manifest.txt"));
+	std::istringstream text(TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/content_manifest.txt"));
 	for (std::string sLine; std::getline(text, sLine);)
 		if (!sLine.empty())
 			lines.push_back(sLine);
@@ -94,11 +95,11 @@ protected:
 		const fs::path bundle = Path("bundle");
 		std::error_code error;
 		fs::create_directories(bundle / "res", error);
-		fs::copy_file(std::string(ZEMBRA_BINARY_DIR) + "/zembra", bundle / "zembra", error);
+		fs::copy_file(std::string(TestBuild_BinaryDir()) + "/zembra", bundle / "zembra", error);
 		EXPECT_FALSE(error) << error.message();
 		for (const std::string& sName : resources)
 		{
-			const fs::path target = fs::path(ZEMBRA_BINARY_DIR) / "res" / sName;
+			const fs::path target = fs::path(TestBuild_BinaryDir()) / "res" / sName;
 			const fs::path link = bundle / "res" / sName;
 			fs::create_directories(link.parent_path(), error);
 			fs::create_symlink(target, link, error);
@@ -118,7 +119,7 @@ protected:
 TEST_F(ZembraBundle, TheContentTargetHoldsEveryFileAStartAParkAndATrickOpen)
 {
 	const std::vector<std::string> resources = ManifestLines();
-	ASSERT_FALSE(resources.empty()) << "no content_manifest.txt in " << ZEMBRA_BINARY_DIR;
+	ASSERT_FALSE(resources.empty()) << "no content_manifest.txt in " << TestBuild_BinaryDir();
 	size_t nSounds = 0;
 	for (const std::string& sName : resources)
 		nSounds += sName.rfind("sound/", 0) == 0 ? 1 : 0;
@@ -159,7 +160,7 @@ TEST_F(ZembraBundle, AMissingResourceIsNamedOnceOnStandardError)
 TEST_F(ZembraBundle, SigtermEndsARunTheOrdinaryWay)
 {
 	ASSERT_TRUE(SaveOnlineConfig(temp));
-	const RunResult result = RunAndTerminate(std::string(ZEMBRA_BINARY_DIR) + "/zembra",
+	const RunResult result = RunAndTerminate(std::string(TestBuild_BinaryDir()) + "/zembra",
 		{"--headless", "--size", "64x96", "--frames", "1000000", "--report", Path("term.json")},
 		ZembraRunEnvironment(temp), Path("errors.txt"), 10.0, 120);
 	EXPECT_FALSE(result.bTimedOut) << result.sErrors;

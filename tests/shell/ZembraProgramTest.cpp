@@ -10,6 +10,7 @@
 #include "platform/MainQueue.h"
 #include "shell/ZembraRun.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_F(ZembraProgram, RunsATouchScriptOfATapAndADrag)
 // counts for nothing.
 TEST_F(ZembraProgram, HeadlessRunsKeepTheDriversCompiledShaders)
 {
-	if (std::string(ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT) == "MESA_SHADER_CACHE_DISABLE=true")
+	if (std::string(TestBuild_ShaderCacheEnvironment()) == "MESA_SHADER_CACHE_DISABLE=true")
 		GTEST_SKIP() << "a tree configured to keep no shaders";
 	const std::string sPrefix = "MESA_SHADER_CACHE_DIR=";
 	std::vector<std::string> environment = Environment();

@@ -8,6 +8,7 @@
 #include "game/progress/Stats.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ constexpr int k_nZembraRunTimeoutSeconds = 600;
 inline RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
 	const std::string& sErrorsPath, int nTimeoutSeconds = k_nZembraRunTimeoutSeconds)
 {
-	const std::string sProgram = std::string(ZEMBRA_BINARY_DIR) + "/zembra";
+	const std::string sProgram = std::string(TestBuild_BinaryDir()) + "/zembra";
 	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
 	for (const std::string& sArg : args)
 		argv.push_back(const_cast<char*>(sArg.c_str()));
@@ -82,7 +83,7 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
 {
 	std::vector<std::string> environment{"HOME=" + temp.sRoot, "XDG_DATA_HOME=" + temp.sRoot + "/data",
-		"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT,
+		"XDG_CACHE_HOME=" + temp.sRoot + "/cache", "LANG=C", TestBuild_ShaderCacheEnvironment(),
 		"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
 		"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
 		std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};

@@ -6,6 +6,7 @@
 #include "media/Font.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiFont.h"
 
 #include <memory>
@@ -13,7 +14,7 @@
 // Points the folders at a temporary documents folder and the build's resources, and makes the font.
 inline std::unique_ptr<UiFont> GameUiFont_Make(const TempFolders& temp)
 {
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	if (!Font::InitialiseFreeType())
 		return nullptr;
 	auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");

@@ -1,8 +1,10 @@
-// The compile flags this tree gave each object, read back from its compile_commands.json. A tree
-// may compile the tests' own code with flags of its own (ZEMBRA_TEST_CODE_FLAGS), cheaper to build;
-// the Release tree's demonstrations check is worth something only while every product library and
-// tool still compiles at the build type's optimisation, which is what these tests hold.
+// The compile flags this tree gave each object, read back from its compile_commands.json. The
+// Release tree's demonstrations check is worth something only while every product library and tool
+// still compiles at the build type's optimisation, and the sanitized tree only while they keep its
+// sanitizers; the tests' own code is compiled with the test-code flags alone, the same command line
+// in every tree, so that a second tree finds it all in the compiler cache.
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -101,12 +103,15 @@ struct CompiledObject
 	std::string sOutput;
 	std::string sOptimisation;
 	std::vector<std::string> sanitizers;
+	std::vector<std::string> words;
 };
 
 // Every C++ or C compile of this tree, split into the tests' code (objects under tests/) and the rest.
+// The thread tests (their own tree, under ThreadSanitizer) and the fuzz targets (a clang tree) build
+// product sources into their programs with their own flags, and are neither.
 void ReadCompiles(std::vector<CompiledObject>* pTestCode, std::vector<CompiledObject>* pOtherCode)
 {
-	const std::string sText = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/compile_commands.json");
+	const std::string sText = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/compile_commands.json");
 	ASSERT_FALSE(sText.empty()) << "the tree writes no compile_commands.json";
 	const nlohmann::json commands = nlohmann::json::parse(sText, nullptr, false);
 	ASSERT_TRUE(commands.is_array());
@@ -114,14 +119,25 @@ void ReadCompiles(std::vector<CompiledObject>* pTestCode, std::vector<CompiledOb
 	{
 		ASSERT_TRUE(entry.contains("command") && entry["command"].is_string());
 		const std::vector<std::string> words = ShellWords(entry["command"].get<std::string>());
-		CompiledObject object{OutputOf(words), LastOptimisation(words), SanitizersOn(words)};
+		CompiledObject object{OutputOf(words), LastOptimisation(words), SanitizersOn(words), words};
 		ASSERT_FALSE(object.sOutput.empty()) << entry["command"];
+		if (object.sOutput.rfind("tests/threads/", 0) == 0 || object.sOutput.rfind("tests/fuzz/", 0) == 0)
+			continue;
 		(object.sOutput.rfind("tests/", 0) == 0 ? pTestCode : pOtherCode)->push_back(object);
 	}
 }
 
-const std::string k_sBuildTypeOptimisation = LastOptimisation(ShellWords(ZEMBRA_BUILD_TYPE_FLAGS));
-const std::string k_sTestCodeFlags = ZEMBRA_TEST_CODE_FLAGS_TEXT;
+const std::string k_sBuildTypeOptimisation = LastOptimisation(ShellWords(TestBuild_ProductFlags()));
+
+// The words of the product's flags that make a tree's compile its own: optimisation, debugging
+// information, definitions (NDEBUG) and sanitizers.
+bool IsTreeFlag(const std::string& sWord)
+{
+	for (const char* szPrefix : {"-O", "-g", "-D", "-U", "-fsanitize", "-fno-sanitize"})
+		if (sWord.rfind(szPrefix, 0) == 0)
+			return true;
+	return false;
+}
 }
 
 TEST(BuildFlagsWords, SplitAsTheShellSplitsThem)
@@ -149,10 +165,9 @@ TEST(BuildFlags, ProductCodeKeepsTheBuildTypesOptimisation)
 		EXPECT_EQ(object.sOptimisation, k_sBuildTypeOptimisation) << object.sOutput;
 }
 
-// A tree may spare the tests' own code a sanitizer's instrumentation (a cheaper compile), never the
-// product's: every product object and tool keeps the sanitizers the tree was configured with, and
-// the tests' code keeps AddressSanitizer wherever the product has it, so that a test's own
-// overrun still fails under it.
+// Every product object and tool keeps the sanitizers the tree was configured with; the tests' own
+// code has none of them (the program links them, and they check the product's code and every
+// allocation), so that it compiles alike in every tree.
 TEST(BuildFlags, ProductCodeKeepsTheTreesSanitizers)
 {
 	std::vector<CompiledObject> testCode, otherCode;
@@ -161,20 +176,36 @@ TEST(BuildFlags, ProductCodeKeepsTheTreesSanitizers)
 	const std::vector<std::string> expected = otherCode.front().sanitizers;
 	for (const CompiledObject& object : otherCode)
 		EXPECT_EQ(object.sanitizers, expected) << object.sOutput;
-	if (std::find(expected.begin(), expected.end(), "address") == expected.end())
-		return;
+	EXPECT_EQ(expected.empty(), !TestBuild_Sanitized()) << TestBuild_ProductFlags();
 	for (const CompiledObject& object : testCode)
-		EXPECT_NE(std::find(object.sanitizers.begin(), object.sanitizers.end(), "address"), object.sanitizers.end())
-			<< object.sOutput;
+		EXPECT_TRUE(object.sanitizers.empty()) << object.sOutput;
 }
 
-TEST(BuildFlags, TestCodeTakesTheTestCodeFlags)
+// The test code's flags are the test-code flags alone: no optimisation, debugging level, definition
+// or sanitizer of the product's that the test-code flags do not name too, and nothing that names
+// this tree's folder, either of which would make its compile this tree's own.
+TEST(BuildFlags, TestCodeTakesTheTestCodeFlagsAlone)
 {
 	std::vector<CompiledObject> testCode, otherCode;
 	ASSERT_NO_FATAL_FAILURE(ReadCompiles(&testCode, &otherCode));
 	ASSERT_FALSE(testCode.empty());
-	const std::string sTestOptimisation = LastOptimisation(ShellWords(k_sTestCodeFlags));
-	const std::string sExpected = sTestOptimisation.empty() ? k_sBuildTypeOptimisation : sTestOptimisation;
+	const std::vector<std::string> testFlags = ShellWords(TestBuild_TestCodeFlags());
+	std::vector<std::string> treeFlags;
+	for (const std::string& sWord : ShellWords(TestBuild_ProductFlags()))
+		if (IsTreeFlag(sWord) && std::find(testFlags.begin(), testFlags.end(), sWord) == testFlags.end())
+			treeFlags.push_back(sWord);
+	const std::string sFolder = TestBuild_BinaryDir();
 	for (const CompiledObject& object : testCode)
-		EXPECT_EQ(object.sOptimisation, sExpected) << object.sOutput;
+	{
+		EXPECT_EQ(object.sOptimisation, LastOptimisation(testFlags)) << object.sOutput;
+		for (const std::string& sFlag : testFlags)
+			EXPECT_NE(std::find(object.words.begin(), object.words.end(), sFlag), object.words.end())
+				<< object.sOutput << " lacks " << sFlag;
+		for (const std::string& sFlag : treeFlags)
+			EXPECT_EQ(std::find(object.words.begin(), object.words.end(), sFlag), object.words.end())
+				<< object.sOutput << " has the product's " << sFlag;
+		for (const std::string& sWord : object.words)
+			if (sWord.rfind("-D", 0) == 0)
+				EXPECT_EQ(sWord.find(sFolder), std::string::npos) << object.sOutput << " has " << sWord;
+	}
 }

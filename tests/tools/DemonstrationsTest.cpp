@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 // The committed demonstration runs of the parks' missions: each one park 0's list names, and each
@@ -130,7 +131,7 @@ protected:
 	bool Decode(const std::string& sName, ReplayCompressedHeader& header, std::vector<uint8_t>* pBlockBytes)
 	{
 		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		DemonstrationFileContent content;
 		const DemonstrationReadResult eRead = DemonstrationFile_Read(sName.c_str(), content);
 		std::unique_ptr<uint8_t[]> pBlock(content.pBlock);
@@ -421,7 +422,7 @@ TEST(DemonstrationPark, InstallsADownloadableParkFromItsPack)
 {
 	TempFolders temp;
 	std::filesystem::create_directories(temp.sDocuments);
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	for (int nPark : k_aRecordedParks)
 	{
 		if (nPark == 0)

@@ -3,6 +3,7 @@
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ protected:
 			EXPECT_TRUE(TempFolders::WriteFile(sRulesPath, szRules));
 			sTricks = " --tricks '" + sRulesPath + "'";
 		}
-		const std::string sCommand = std::string("'") + ZEMBRA_LANGPACK + "'" + sTricks + " '" + sSourcePath + "' '" +
+		const std::string sCommand = std::string("'") + TestBuild_Langpack() + "'" + sTricks + " '" + sSourcePath + "' '" +
 			sOutput + "' 2>/dev/null";
 		return std::system(sCommand.c_str());
 	}
@@ -148,7 +149,7 @@ TEST_F(LangPack, RefusesBrokenTrickRules)
 	}
 	// A source may not give a name the rules make.
 	EXPECT_NE(Pack("536\tKickflip\n", k_szTrickRules), 0);
-	const std::string sCommand = std::string("'") + ZEMBRA_LANGPACK + "' --tricks '" + folders.sRoot +
+	const std::string sCommand = std::string("'") + TestBuild_Langpack() + "' --tricks '" + folders.sRoot +
 		"/none.rules' '" + folders.sRoot + "/english.txt' '" + sOutput + "' 2>/dev/null";
 	EXPECT_NE(std::system(sCommand.c_str()), 0);
 }
@@ -158,7 +159,7 @@ class ShippedNames : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 		manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		manager.SetLanguage(LocalisationManager::eLanguageEnglish);
 	}
@@ -272,7 +273,7 @@ TEST_F(ShippedNames, MissionRestartMessageIsNoTrickOrGrindName)
 TEST(ShippedTexts, EnglishFileOfTheBuildLoads)
 {
 	TempFolders folders;
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 	LocalisationManager manager;
 	manager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	manager.SetLanguage(LocalisationManager::eLanguageFrench);   // no French file named: English

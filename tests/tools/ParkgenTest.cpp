@@ -11,6 +11,7 @@
 #include "ParkScene.h"
 #include "ParkWriter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -44,7 +45,7 @@ TEST(Parkgen, ParkZeroIsBuiltTheSameEveryTime)
 	ParkScene again;
 	ASSERT_TRUE(ParkScene_Load(SceneText(), again, sError));
 	EXPECT_EQ(ParkWriter_Write(ParkScene_Build(again)), first);
-	const std::string sBuilt = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/skatepark.bin");
+	const std::string sBuilt = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/skatepark.bin");
 	EXPECT_EQ(std::vector<uint8_t>(sBuilt.begin(), sBuilt.end()), first) << "the build wrote the same bytes";
 	EXPECT_TRUE(Check(scene).empty());
 }

@@ -1,4 +1,5 @@
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -30,7 +31,7 @@ protected:
 	// Runs the tool with these arguments (each quoted); its exit status.
 	int Run(const std::vector<std::string>& args)
 	{
-		std::string sCommand = std::string("'") + ZEMBRA_PVRTCENC + "'";
+		std::string sCommand = std::string("'") + TestBuild_Pvrtcenc() + "'";
 		for (const std::string& sArg : args)
 			sCommand += " '" + sArg + "'";
 		sCommand += " 2>/dev/null";

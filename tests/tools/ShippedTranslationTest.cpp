@@ -2,6 +2,7 @@
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +160,7 @@ protected:
 	// false when it cannot be read. The folders are forgotten again with the test's.
 	bool LoadBuilt(LocalisationManager& manager, LocalisationManager::Language eSlot)
 	{
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		manager.SetFileName(eSlot, LocalisationManager::k_aszStandardFileNames[eSlot]);
 		manager.SetLanguage(eSlot);
 		return manager.nCount > 0;
@@ -251,7 +252,7 @@ TEST_P(ShippedTranslation, EveryCharacterHasAGlyph)
 	for (const char* szFont : GetParam().fonts)
 	{
 		FT_Face pFace = nullptr;
-		const std::string sPath = std::string(ZEMBRA_BINARY_DIR) + "/res/" + szFont;
+		const std::string sPath = std::string(TestBuild_BinaryDir()) + "/res/" + szFont;
 		EXPECT_EQ(FT_New_Face(pLibrary, sPath.c_str(), 0, &pFace), 0) << sPath;
 		if (pFace)
 			faces.push_back(pFace);

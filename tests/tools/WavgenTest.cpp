@@ -4,6 +4,7 @@
 
 #include "media/InAudioMixer.h"
 #include "media/MixerState.h"
+#include "support/TestBuild.h"
 #include "support/WavBytes.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST(WavgenSounds, EveryRecipeSoundIsBuiltFromTheRecipeAndLoadsIntoTheMixer)
 	WavTempFolder folder;
 	for (const SoundRecipe& recipe : recipes)
 	{
-		const std::string sBuilt = std::string(ZEMBRA_BINARY_DIR) + "/res/" + recipe.sName;
+		const std::string sBuilt = std::string(TestBuild_BinaryDir()) + "/res/" + recipe.sName;
 		const int nSlot = mixer.LoadSample(sBuilt.c_str(), 128, 1);
 		ASSERT_GE(nSlot, 0) << sBuilt;
 		EXPECT_EQ(mix.samples[nSlot].nLength, (int)std::lround(recipe.fSeconds * 22050.0)) << recipe.sName;

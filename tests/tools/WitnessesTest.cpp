@@ -32,6 +32,7 @@
 #include "support/GLTest.h"
 #include "support/Sanitized.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "support/scenario/Scenario.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
@@ -238,7 +239,7 @@ public:
 		// A downloadable park loads only with its surfaces, which the build makes into pack_files/.
 		const std::vector<std::string> textures = pBuilt->textures;
 		scenario.beforeParkLoads = [textures]() {
-			const std::filesystem::path packFiles = std::filesystem::path(ZEMBRA_BINARY_DIR) / "pack_files";
+			const std::filesystem::path packFiles = std::filesystem::path(TestBuild_BinaryDir()) / "pack_files";
 			std::error_code error;
 			const std::filesystem::path documents(Folders_GetDocuments());
 			for (const auto& entry : std::filesystem::directory_iterator(packFiles, error))

@@ -4,6 +4,7 @@
 #include "media/Image.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(HudAtlas, HudAtlasCoords, ::testing::Values(
 TEST(HudAtlas, PicturesDoNotOverlapAndEachShowsSomething)
 {
 	TempFolders temp;
-	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	Image* pAtlas = Image_LoadFromPng("hud.png", 0);
 	ASSERT_NE(pAtlas, nullptr);
 	EXPECT_EQ(pAtlas->nWidth, 256);

@@ -8,6 +8,7 @@
 #include "support/FontQuads.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		ASSERT_TRUE(Font::InitialiseFreeType());
 	}
 

@@ -6,6 +6,7 @@
 #include "support/FontQuads.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiControlImage.h"
 #include "ui/UiControlLabel.h"
 #include "ui/UiControlPanel.h"
@@ -50,7 +51,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		ASSERT_TRUE(Font::InitialiseFreeType());
 		pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "");
 		pFont->SetAtlasMargins(0, 0, 0, 71);

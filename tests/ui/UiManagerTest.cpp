@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiControlButton.h"
 #include "ui/UiControlPanel.h"
 #include "ui/UiForm.h"
@@ -96,7 +97,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		pManager = std::make_unique<UiTestManager>();
 		s_nDone = 0;
 	}

@@ -12,6 +12,7 @@
 #include "media/File.h"
 #include "media/PvrFormat.h"
 #include "media/SkyBox.h"
+#include "support/TestBuild.h"
 #include "world/SignageMeshFile.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
@@ -28,7 +29,7 @@ protected:
 	void SetUp() override
 	{
 		ParkLoadTest::SetUp();
-		const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		const std::string sRes = std::string(TestBuild_BinaryDir()) + "/res/";
 		for (const char* szFile : {"skatepark.bin", "octtree.bin"})
 			ASSERT_TRUE(park.WriteFile(0, szFile, TempFolders::ReadFile(sRes + szFile))) << szFile;
 		for (int i = 1; i <= 6; ++i)
@@ -141,7 +142,7 @@ protected:
 	void SetUp() override
 	{
 		ParkDrawTest::SetUp();
-		const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		const std::string sRes = std::string(TestBuild_BinaryDir()) + "/res/";
 		std::vector<std::string> files = {"skatepark.bin", "octtree.bin", "skatepark01_alpha.png"};
 		for (int i = 1; i <= 6; ++i)
 		{
@@ -237,7 +238,7 @@ TEST_F(ParkZeroAsBuilt, LoadsWithItsOwnTexturesAndDrawsParkBelowAndSkyAbove)
 TEST_F(ParkZeroAsBuilt, SignsShowTheBannersOnTheirQuadsAndNowhereElse)
 {
 	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
-	const std::string sRes = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+	const std::string sRes = std::string(TestBuild_BinaryDir()) + "/res/";
 	for (const char* szFile : {"skatepark01_signage.bin", "signage_universal.jpg", "signage_universal_alpha.jpg"})
 		ASSERT_TRUE(park.WriteFile(0, szFile, TempFolders::ReadFile(sRes + szFile))) << szFile << " was not built";
 	File file;

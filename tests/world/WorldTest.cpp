@@ -21,6 +21,7 @@
 #include "media/Shader.h"
 #include "support/EngineTestFixture.h"
 #include "support/GLTest.h"
+#include "support/TestBuild.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/World.h"
@@ -152,7 +153,7 @@ TEST_F(WorldLoad, BuildsAtMostOneShaderProgramPerCall)
 	// The build's shaders in the private bundle, for the cache to be built from afresh.
 	std::error_code error;
 	std::filesystem::create_directories(park.folders.sBundle + "/res", error);
-	std::filesystem::copy(std::string(ZEMBRA_BINARY_DIR) + "/res/shaders", park.folders.sBundle + "/res/shaders",
+	std::filesystem::copy(std::string(TestBuild_BinaryDir()) + "/res/shaders", park.folders.sBundle + "/res/shaders",
 		std::filesystem::copy_options::recursive, error);
 	ASSERT_FALSE(error) << error.message();
 

@@ -32,6 +32,7 @@
 #include "support/HeapCounter.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ using VL::Vec3;
 
 std::string TestBoardFile(const std::string& sName)
 {
-	return std::string(ZEMBRA_BINARY_DIR) + "/generated/fixtures/testboard/" + sName;
+	return std::string(TestBuild_BinaryDir()) + "/generated/fixtures/testboard/" + sName;
 }
 
 // The game's world with the board callback, the build's resources as the bundle; every test ends
@@ -52,7 +53,7 @@ protected:
 	{
 		GLTest::SetUp();
 		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		// The shader cache keeps its programs (and their engine containers) for the whole process:
 		// a first board fills it before anything is counted.
 		delete new Skateboard(nullptr, 4);
@@ -481,7 +482,7 @@ protected:
 
 	void WriteBrandedDeck() const
 	{
-		const std::string sPayload = TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/DeckOutDiffuse.pvr");
+		const std::string sPayload = TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/DeckOutDiffuse.pvr");
 		ASSERT_FALSE(sPayload.empty());
 		ASSERT_TRUE(temp.WriteDocument("brand.pvr", temp.PackedFile("brand.pvr", sPayload)));
 	}
@@ -587,7 +588,7 @@ protected:
 	{
 		const std::filesystem::path bundle = temp.sRoot + "/bundle_without_catalogue";
 		std::filesystem::create_directories(bundle / "res");
-		for (const auto& entry : std::filesystem::directory_iterator(std::string(ZEMBRA_BINARY_DIR) + "/res"))
+		for (const auto& entry : std::filesystem::directory_iterator(std::string(TestBuild_BinaryDir()) + "/res"))
 		{
 			if (entry.path().filename() != "deck_catalogue_fallback.json")
 				std::filesystem::create_symlink(entry.path(), bundle / "res" / entry.path().filename());

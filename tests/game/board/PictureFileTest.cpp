@@ -14,6 +14,7 @@
 #include "platform/Folders.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ protected:
 	void SetUp() override
 	{
 		std::filesystem::create_directories(temp.sDocuments);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	}
 	void TearDown() override { Folders_Reset(); }
 

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -288,7 +289,7 @@ protected:
 	{
 		CameraTest::SetUp();
 		ASSERT_TRUE(GLTest_MakeContextCurrent());
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		g_pSkateboard = new Skateboard(nullptr, 4);
 		fHalfWheelBase = g_pSkateboard->deckBounds.v3HalfExtent.z;
 		ASSERT_GT(fHalfWheelBase, 1.0f);

@@ -31,6 +31,7 @@
 #include "support/GrindEdgePark.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -497,7 +498,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeFreeSkate;
 		g_eCurrentWorld = 0;

@@ -20,6 +20,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -48,7 +49,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		g_pSkateboard = new Skateboard(nullptr, 4);
 		ASSERT_TRUE(g_pSkateboard->IsComplete());
 		Vec3 centres[4];

@@ -17,6 +17,7 @@
 #include "support/GLTest.h"
 #include "support/SaveFileBytes.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
 		g_eGameMode = eGameModePlay;
 		g_pfnAfterFrameRand = FixedRandom;

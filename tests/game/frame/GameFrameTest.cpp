@@ -12,6 +12,7 @@
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiForm.h"
 #include "ui/UiTestManager.h"
 #include "world/RewindEffect.h"
@@ -363,7 +364,7 @@ protected:
 		GLTest::SetUp();
 		// The screens' renderer compiles the built shaders; the shader cache would keep a failed
 		// program for every later test.
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		ResetFrame();
 		pManager = new UiTestManager;
 		pScreen = new CountingScreen;

@@ -20,6 +20,7 @@
 #include "online/GameCenterManager.h"
 #include "online/ICloudManager.h"
 #include "platform/GameService.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ int FindPark(bool bTabletLayout)
 	{
 		const WorldInfo& park = g_pWorldInfo[nPark];
 		const bool bShipped =
-			std::filesystem::exists(std::string(ZEMBRA_BINARY_DIR) + "/res/" + park.szLoadScreen);
+			std::filesystem::exists(std::string(TestBuild_BinaryDir()) + "/res/" + park.szLoadScreen);
 		if (!bShipped && ((park.nFlags & k_nWorldFlagTabletLoadScreen) != 0) == bTabletLayout)
 			return nPark;
 	}
@@ -255,11 +256,11 @@ TEST_F(GameStartUp, AParkPictureIsTheParksOwnOrFromTheSupportFolder)
 		const WorldInfo& park = g_pWorldInfo[nPark];
 		// Downloaded parks keep their pictures in the support folder, which is the documents folder.
 		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + park.szLoadScreen,
-			TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/loadscreen.jpg")));
+			TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/loadscreen.jpg")));
 		if (park.szTabletLoadScreen)
 		{
 			ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + park.szTabletLoadScreen,
-				TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/loadscreenipadretina.jpg")));
+				TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/loadscreenipadretina.jpg")));
 		}
 
 		g_game.nLastWorld = nPark;

@@ -20,6 +20,7 @@
 #include "platform/MainQueue.h"
 #include "support/FakeTransport.h"
 #include "support/GLTest.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
 		// both under a current context: the shader cache keeps a program that failed for the rest
 		// of the process, and every later test would draw with it.
 		ASSERT_TRUE(GLTest_MakeContextCurrent());
-		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 		VlServer_ResetState();
 		VlServer_ResetDailyPing();
 		VlServer_SetBaseAddress("https://game.invalid");
@@ -262,10 +263,10 @@ TEST_F(SleepAndWake, AnUnwritableDocumentsFolderLosesNothingAndSaysNothing)
 	const std::string sSessions = Read("st.bin");
 	// A plain file where the folder should be: nothing can be made below it, whoever runs.
 	ASSERT_TRUE(TempFolders::WriteFile(folders.sRoot + "/blocked", "x"));
-	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set((folders.sRoot + "/blocked/documents").c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 	g_pSkateboard = new Skateboard(nullptr, 4);
 	g_game.OnPutToSleep();
-	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+	Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 	EXPECT_EQ(Read("st.bin"), sSessions);
 }
 

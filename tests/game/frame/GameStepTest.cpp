@@ -35,6 +35,7 @@
 #include "support/GameWorld.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -85,7 +86,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		// The shader cache keeps its programs for the whole process: a first board fills it before
 		// anything is counted.
 		delete new Skateboard(nullptr, 4);

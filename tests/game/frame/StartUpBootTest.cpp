@@ -10,6 +10,7 @@
 #include "game/sound/GameSounds.h"
 #include "media/FilePaths.h"
 #include "media/Sound.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -150,7 +151,7 @@ protected:
 	{
 		namespace fs = std::filesystem;
 		StartUpBoot::SetUp();
-		const fs::path build = fs::path(ZEMBRA_BINARY_DIR) / "res";
+		const fs::path build = fs::path(TestBuild_BinaryDir()) / "res";
 		const fs::path res = fs::path(temp.sRoot) / "bundle" / "res";
 		fs::create_directories(res);
 		for (const fs::directory_entry& entry : fs::directory_iterator(build))

@@ -20,6 +20,7 @@
 #include "platform/MainQueue.h"
 #include "platform/SecureStore.h"
 #include "support/FakeTransport.h"
+#include "support/TestBuild.h"
 #include "world/ParkFileLists.h"
 
 #include <gtest/gtest.h>
@@ -360,7 +361,7 @@ TEST(StartUpStatsFileName, NamesTheFileAfterTheUser)
 class OldParkFilesTest : public ::testing::Test
 {
 protected:
-	void SetUp() override { Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR); }
+	void SetUp() override { Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir()); }
 	void TearDown() override { Folders_Reset(); }
 
 	static std::string OldPath(const char* szName) { return GetSupportPathForCopy(szName); }

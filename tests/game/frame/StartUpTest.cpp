@@ -26,6 +26,7 @@
 #include "screens/UiManager.h"
 #include "support/CaseName.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiAnimator.h"
 #include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
@@ -338,7 +339,7 @@ TEST_F(StartUpStep, DownloadedParksReadTheirCubeMapsFromTheSupportFolder)
 	const WorldInfo& downloaded = g_pWorldInfo[nWithBoth];
 	for (int i = 0; i < 6; ++i)
 	{
-		const std::string sBundle = std::string(ZEMBRA_BINARY_DIR) + "/res/";
+		const std::string sBundle = std::string(TestBuild_BinaryDir()) + "/res/";
 		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap[i],
 			TempFolders::ReadFile(sBundle + shipped.pszCubeMap[i])));
 		ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + downloaded.pszCubeMap2[i],

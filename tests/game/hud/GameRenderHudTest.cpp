@@ -19,6 +19,7 @@
 #include "support/GameUiFont.h"
 #include "support/HeapCounter.h"
 #include "support/ParkMissions.h"
+#include "support/TestBuild.h"
 #include "ui/UiForm.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -59,7 +60,7 @@ protected:
 		pFont = GameUiFont_Make(temp);
 		ASSERT_TRUE(pFont);
 		EnglishTexts_Load(temp);
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		g_pUiFont = pFont.get();
 		UiRenderer& renderer = UiRenderer::GetInstance();
 		renderer.nUiWidth = 640;

@@ -8,6 +8,7 @@
 #include "media/SoundMgr.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
+#include "support/TestBuild.h"
 
 #include <string>
 #include <vector>
@@ -334,7 +335,7 @@ protected:
 		ASSERT_TRUE(mixer.Initialise());
 		g_pSoundMgr = &soundMgr;
 		// Slot 0's handle is a null pointer, which reads as no sound: a first sample takes it.
-		const std::string sPath = std::string(ZEMBRA_BINARY_DIR) + "/res/sound/zb_go.wav";
+		const std::string sPath = std::string(TestBuild_BinaryDir()) + "/res/sound/zb_go.wav";
 		ASSERT_EQ(mixer.LoadSample(sPath.c_str(), 128, 4), 0);
 		nSlot = mixer.LoadSample(sPath.c_str(), 128, 4);
 		ASSERT_GT(nSlot, 0);

@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 
 // The load-screen picture drawn over an 80 x 142 framebuffer (a 640 x 1136 phone at an eighth):
@@ -26,7 +27,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		std::vector<uint8_t> pixels(1024 * 1024 * 3);
 		for (int y = 0; y < 1024; ++y)
 			for (int x = 0; x < 1024; ++x)

@@ -5,6 +5,7 @@
 #include "support/CaseName.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "ui/UiFont.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		ASSERT_TRUE(Font::InitialiseFreeType());
 	}
 	void TearDown() override

@@ -16,6 +16,7 @@
 #include "support/FakeTransport.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -113,7 +114,7 @@ protected:
 
 	static std::string Resource(const char* szName)
 	{
-		return TempFolders::ReadFile(std::string(ZEMBRA_BINARY_DIR) + "/res/" + szName);
+		return TempFolders::ReadFile(std::string(TestBuild_BinaryDir()) + "/res/" + szName);
 	}
 
 	bool WriteBundle(const std::string& sName, const std::string& sBytes) const

@@ -9,6 +9,7 @@
 #include "platform/MainQueue.h"
 #include "support/FakeTransport.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,7 @@ class SessionTimes : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 		VlServer_ResetState();
 		VlServer_SetBaseAddress("https://game.invalid");
 		VlServer_SetTransport(&transport);

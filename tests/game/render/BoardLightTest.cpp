@@ -8,6 +8,7 @@
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -105,7 +106,7 @@ protected:
 		GLTest::SetUp();
 		// The board's shaders come from the build's bundle: the process keeps whatever its first
 		// board compiled, so an empty bundle here would break every later board.
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		g_pSkateboard = new Skateboard(nullptr, 4);
 		g_pSkateboard->nLightLevel = 0;
 		g_pSkateboard->v3LightColour = VL::Vec3(0.75f, 0.75f, 0.75f);

@@ -10,6 +10,7 @@
 #include "platform/Folders.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 
 namespace
 {
@@ -134,7 +135,7 @@ protected:
 	void SetUp() override
 	{
 		GLTest::SetUp();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 	}
 
 	void TearDown() override

@@ -18,6 +18,7 @@
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
 #include "support/HeapCounter.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 
 namespace
@@ -25,7 +26,7 @@ namespace
 
 std::string ResPath(const char* szName)
 {
-	return std::string(ZEMBRA_BINARY_DIR) + "/res/" + szName;
+	return std::string(TestBuild_BinaryDir()) + "/res/" + szName;
 }
 
 // The live mixer with the board's loops loaded as the game loads them, a board body with four

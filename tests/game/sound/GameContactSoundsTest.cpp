@@ -18,13 +18,14 @@
 #include "media/MixerState.h"
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
+#include "support/TestBuild.h"
 
 namespace
 {
 
 std::string ResPath(const char* szName)
 {
-	return std::string(ZEMBRA_BINARY_DIR) + "/res/" + szName;
+	return std::string(TestBuild_BinaryDir()) + "/res/" + szName;
 }
 
 // The live mixer with the contact sounds loaded, a board body outside any world (so the scan finds

@@ -15,6 +15,7 @@
 #include "media/SoundMgr.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -31,7 +32,7 @@ class WorldSounds : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), TestBuild_BinaryDir());
 		pMixer = new InAudioMixer();
 		ASSERT_TRUE(pMixer->Initialise());
 		engine.SetInAudioMixer(pMixer);

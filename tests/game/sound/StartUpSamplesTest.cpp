@@ -4,6 +4,7 @@
 #include "game/sound/StartUpSamples.h"
 #include "media/Sound.h"
 #include "platform/SampleFile.h"
+#include "support/TestBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST_F(StartUpSamples, EveryFileIsBuiltAsMono16BitAt22050)
 	for (const std::string& sFile : files)
 	{
 		SampleFile sample;
-		EXPECT_TRUE(sample.Open((std::string(ZEMBRA_BINARY_DIR) + "/res/" + sFile).c_str())) << sFile;
+		EXPECT_TRUE(sample.Open((std::string(TestBuild_BinaryDir()) + "/res/" + sFile).c_str())) << sFile;
 		EXPECT_GT(sample.GetFrameCount(), 0) << sFile;
 	}
 }

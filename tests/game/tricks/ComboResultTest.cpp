@@ -17,6 +17,7 @@
 #include "media/LocalisationManager.h"
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ class ComboResult : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 		g_stats.Initialise();

@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "support/HeapCounter.h"
 #include "support/TempFolders.h"
+#include "support/TestBuild.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
@@ -255,7 +256,7 @@ protected:
 	{
 		HeldTrickSteps::SetUp();
 		// The game's English texts from the build's resources; saves go to the temporary documents.
-		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), ZEMBRA_BINARY_DIR);
+		Folders_Set(folders.sDocuments.c_str(), folders.sCaches.c_str(), TestBuild_BinaryDir());
 		g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 		g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
 		g_stats.Initialise();
