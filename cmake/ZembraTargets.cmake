@@ -61,7 +61,11 @@ function(zembra_tests folder)
 				${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
 		endif()
 	endif()
-	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;${ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT}")
+	# The software GL driver draws in the test's own thread (LP_NUM_THREADS=0) rather than in a
+	# render thread for every core the test may use: the tests' pictures are small, and with a test
+	# program on each core those threads only wait on one another, which cost a headless run a
+	# quarter more processor time. The programs the shell tests start are given the same setting.
+	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0;${ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT}")
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
 		# A sanitized test program takes about a second to start, which thousands of one-test runs
 		# turn into most of a test run's time; a few shards of each program keep the cores busy

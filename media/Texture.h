@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One 64-bit PVRTC block: modulation bits, then the mode bit and the two colours.
@@ -89,6 +90,11 @@ public:
 	// sides are powers of two and whose data holds at least two blocks each way.
 	// Works on both colours' channels at once in SSE2 where the build has it.
 	static void DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
+	// With bKeep, DecompressPVRTC keeps each level it decodes, up to nBudgetBytes of texels in all,
+	// and answers the same blocks at the same size again with a copy; false drops what was kept.
+	// For test programs that start the same parks over and over, where decoding them again was a
+	// fifth of their time; the game decodes a texture once a load and leaves this off.
+	static void KeepDecodes(bool bKeep, size_t nBudgetBytes = 0);
 	// The same texels one channel at a time: the reference the vector path must match byte for byte.
 	static void DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
 	// nColours[0] is colour A, nColours[1] colour B, each {red, green, blue, alpha} with 5, 5, 5, 4 bits.

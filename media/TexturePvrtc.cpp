@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -331,13 +334,112 @@ void Decompress(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int n
 
 }
 
-void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
+namespace
+{
+
+// A kept decode answers only the very blocks it was made from: the hash finds candidates, the
+// blocks themselves decide.
+struct KeptDecode
+{
+	bool bTwoBit = false;
+	int nWidth = 0;
+	int nHeight = 0;
+	std::vector<unsigned char> blocks;
+	std::vector<unsigned char> texels;
+};
+
+struct KeptDecodes
+{
+	std::mutex mutex;
+	bool bKeep = false;
+	size_t nBudgetBytes = 0;
+	size_t nBytes = 0;
+	std::unordered_multimap<uint64_t, KeptDecode> decodes;
+};
+
+KeptDecodes& Kept()
+{
+	static KeptDecodes s_kept;
+	return s_kept;
+}
+
+uint64_t HashBlocks(const unsigned char* pBlocks, size_t nBytes)
+{
+	// FNV-1a over 64-bit words: every block is a whole word.
+	uint64_t nHash = 0xCBF29CE484222325ull;
+	for (size_t i = 0; i + 8 <= nBytes; i += 8)
+	{
+		uint64_t nWord;
+		std::memcpy(&nWord, pBlocks + i, 8);
+		nHash = (nHash ^ nWord) * 0x100000001B3ull;
+	}
+	return nHash;
+}
+
+void DecompressLevel(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
 {
 #if defined(__SSE2__)
 	Decompress<RunSse2>(pLevel, bTwoBit, nWidth, nHeight, pOut);
 #else
 	Decompress<RunScalar>(pLevel, bTwoBit, nWidth, nHeight, pOut);
 #endif
+}
+
+}
+
+void Texture::KeepDecodes(bool bKeep, size_t nBudgetBytes)
+{
+	KeptDecodes& kept = Kept();
+	const std::lock_guard<std::mutex> lock(kept.mutex);
+	kept.bKeep = bKeep;
+	kept.nBudgetBytes = bKeep ? nBudgetBytes : 0;
+	if (!bKeep)
+	{
+		kept.decodes.clear();
+		kept.nBytes = 0;
+	}
+}
+
+void Texture::DecompressPVRTC(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
+{
+	KeptDecodes& kept = Kept();
+	std::unique_lock<std::mutex> lock(kept.mutex);
+	if (!kept.bKeep)
+	{
+		lock.unlock();
+		DecompressLevel(pLevel, bTwoBit, nWidth, nHeight, pOut);
+		return;
+	}
+	// The blocks the decoder reads: at least two each way, as it reads them.
+	const int nBlockWidth = bTwoBit ? 8 : 4;
+	const size_t nAcross = static_cast<size_t>(nWidth / nBlockWidth >= 2 ? nWidth / nBlockWidth : 2);
+	const size_t nDown = static_cast<size_t>(nHeight / 4 >= 2 ? nHeight / 4 : 2);
+	const size_t nBlockBytes = nAcross * nDown * sizeof(AMTC_BLOCK_STRUCT);
+	const size_t nTexelBytes = static_cast<size_t>(nWidth) * nHeight * 4;
+	const unsigned char* pBlocks = reinterpret_cast<const unsigned char*>(pLevel);
+	const uint64_t nHash = HashBlocks(pBlocks, nBlockBytes);
+	const auto range = kept.decodes.equal_range(nHash);
+	for (auto it = range.first; it != range.second; ++it)
+	{
+		const KeptDecode& decode = it->second;
+		if (decode.bTwoBit == bTwoBit && decode.nWidth == nWidth && decode.nHeight == nHeight &&
+			decode.blocks.size() == nBlockBytes && std::memcmp(decode.blocks.data(), pBlocks, nBlockBytes) == 0)
+		{
+			std::memcpy(pOut, decode.texels.data(), nTexelBytes);
+			return;
+		}
+	}
+	DecompressLevel(pLevel, bTwoBit, nWidth, nHeight, pOut);
+	if (kept.nBytes + nBlockBytes + nTexelBytes > kept.nBudgetBytes)
+		return;
+	KeptDecode decode;
+	decode.bTwoBit = bTwoBit;
+	decode.nWidth = nWidth;
+	decode.nHeight = nHeight;
+	decode.blocks.assign(pBlocks, pBlocks + nBlockBytes);
+	decode.texels.assign(pOut, pOut + nTexelBytes);
+	kept.nBytes += nBlockBytes + nTexelBytes;
+	kept.decodes.emplace(nHash, std::move(decode));
 }
 
 void Texture::DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)

@@ -266,3 +266,49 @@ INSTANTIATE_TEST_SUITE_P(Levels, PvrtcVector,
 		LevelShape{64, 16, false}, LevelShape{16, 64, true}, LevelShape{128, 128, false}, LevelShape{256, 64, true}));
 
 }
+
+namespace
+{
+
+// Kept decodes answer only the blocks, size and bit depth they were made from: the same bytes read
+// as a 2-bit and as a 4-bit level, or at another size, and other bytes of the same hash length, each
+// still decode as the scalar decoder does, the first time and from what was kept; and a budget too
+// small to keep a level decodes every time.
+TEST(PvrtcKept, EveryAnswerIsTheDecodeOfItsOwnBlocks)
+{
+	std::mt19937 random(66);
+	std::vector<AMTC_BLOCK_STRUCT> first(4);
+	std::vector<AMTC_BLOCK_STRUCT> second(4);
+	for (size_t i = 0; i < first.size(); ++i)
+	{
+		first[i].nPackedData[0] = static_cast<uint32_t>(random());
+		first[i].nPackedData[1] = static_cast<uint32_t>(random());
+		second[i] = first[i];
+	}
+	second[3].nPackedData[1] ^= 0x00420000u;   // colour B of the last block differs
+	// Four blocks are all that a 4-bit 8 x 8 or 4 x 4 level and a 2-bit 16 x 8 or 8 x 4 level read.
+	const LevelShape shapes[] = {{8, 8, false}, {16, 8, true}, {4, 4, false}, {8, 4, true}};
+	struct { const char* szName; size_t nBudget; } budgets[] = {{"kept", size_t(1) << 20}, {"too small", 64}};
+	for (const auto& budget : budgets)
+	{
+		Texture::KeepDecodes(true, budget.nBudget);
+		for (int nPass = 0; nPass < 2; ++nPass)
+		{
+			for (const LevelShape& shape : shapes)
+			{
+				for (const std::vector<AMTC_BLOCK_STRUCT>* pBlocks : {&first, &second})
+				{
+					const size_t nBytes = static_cast<size_t>(shape.nWidth) * shape.nHeight * 4;
+					std::vector<unsigned char> scalar(nBytes, 0xAB);
+					Texture::DecompressPVRTCScalar(pBlocks->data(), shape.bTwoBit, shape.nWidth, shape.nHeight, scalar.data());
+					EXPECT_EQ(Decode(*pBlocks, shape.bTwoBit, shape.nWidth, shape.nHeight), scalar)
+						<< budget.szName << ", pass " << nPass << ", " << shape.nWidth << " x " << shape.nHeight
+						<< (shape.bTwoBit ? " 2-bit" : " 4-bit") << (pBlocks == &first ? ", first" : ", second") << " blocks";
+				}
+			}
+		}
+		Texture::KeepDecodes(false);
+	}
+}
+
+}

@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -87,6 +88,11 @@ inline std::vector<std::string> ZembraRunEnvironment(const TempFolders& temp)
 		"ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:verify_asan_link_order=0",
 		"UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1",
 		std::string("LSAN_OPTIONS=suppressions=") + ZEMBRA_LEAK_SUPPRESSIONS};
+	// The test run's choice of the software driver's render threads reaches the program too: a
+	// headless run's pictures are small, and on a test run's few cores threads of its own to draw
+	// them only queue behind the other test programs'.
+	if (const char* szThreads = std::getenv("LP_NUM_THREADS"))
+		environment.push_back(std::string("LP_NUM_THREADS=") + szThreads);
 	// Kept loaded to the end, the software driver's own allocations stay known as its own.
 	if (std::string(ZEMBRA_MESA_SOFTWARE_DRIVER) != "")
 		environment.push_back(std::string("LD_PRELOAD=") + ZEMBRA_MESA_SOFTWARE_DRIVER);

@@ -42,6 +42,7 @@
 #include "media/MixerState.h"
 #include "media/Sound.h"
 #include "media/SoundMgr.h"
+#include "media/Texture.h"
 #include "platform/Folders.h"
 #include "shell/TouchInput.h"
 #include "shell/TouchScript.h"
@@ -59,6 +60,9 @@ constexpr int k_nHeight = 960;
 // A downloaded park row without quirks: its files are looked for in the documents folder.
 constexpr int k_nParkRow = 3;
 constexpr int k_nStepRoom = 4096;
+// Enough for the board's textures and those of the few parks one test program starts again and
+// again, which it then decodes once rather than at every start.
+constexpr size_t k_nKeptDecodeBytes = size_t(192) << 20;
 // The board's wheels touch the ground with its centre this high.
 constexpr float k_fRideHeight = 1.0f;
 
@@ -339,6 +343,7 @@ bool Scenario::StartWith(unsigned nSeed, int nBundledPark, const ParkFiles* pFil
 	std::srand(nSeed);
 	ResetPlay();
 	bStarted = true;
+	Texture::KeepDecodes(true, k_nKeptDecodeBytes);
 
 	if (!impl.mixer.Initialise())
 	{
