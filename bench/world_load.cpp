@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +263,14 @@ double CompilerSetUpMs()
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The calling thread's CPU time: on a loaded machine the wall clock also counts the waits for a core.
+double ThreadCpuMs()
+{
+	timespec time{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
+
 // The shares the resuming states take a call, as the game sets them, or (bWhole) each state's
 // work in one call: the reference that shows what the shares buy. Restored when it goes.
 struct CallShares
@@ -291,7 +300,8 @@ struct CallShares
 	const int nTexels = World::s_nTexelsPerTextureStep;
 };
 
-// Loads the park once per iteration and reports the longest call of each state, in milliseconds.
+// Loads the park once per iteration and reports the longest call of each state, in milliseconds (wall
+// clock, and the thread's CPU time as _cpu_ms).
 void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 {
 	if (!BenchSupport_GLContext(state))
@@ -299,6 +309,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 	const CallShares shares(bWhole);
 	state.counters["compiler_set_up_ms"] = CompilerSetUpMs();
 	double pfLongest[10] = {};
+	double pfLongestCpu[10] = {};
 	int pnCalls[10] = {};
 	double fOctreeStart = 0.0;
 	double fTotal = 0.0;
@@ -316,9 +327,11 @@ void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 		{
 			const int nState = pWorld->nLoadState;
 			const auto before = std::chrono::steady_clock::now();
+			const double fCpuBefore = ThreadCpuMs();
 			const int nResult = pWorld->KeepLoading();
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
+			pfLongestCpu[nState] = std::max(pfLongestCpu[nState], ThreadCpuMs() - fCpuBefore);
 			++pnCalls[nState];
 			++nCalls;
 			if (nResult != 0)
@@ -340,6 +353,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 	for (int s = 0; s < 9; ++s)
 	{
 		state.counters["state" + std::to_string(s) + "_ms"] = pfLongest[s];
+		state.counters["state" + std::to_string(s) + "_cpu_ms"] = pfLongestCpu[s];
 		// The states that resume take several calls on a large park.
 		state.counters["state" + std::to_string(s) + "_calls"] = double(pnCalls[s]) / double(state.iterations());
 		fLongest = std::max(fLongest, pfLongest[s]);

@@ -2,6 +2,7 @@
 
 #include "media/File.h"
 #include "media/Image.h"
+#include "media/PageWarmer.h"
 #include "media/PvrFormat.h"
 #include "media/TexFile.h"
 #include "platform/GLCapabilities.h"
@@ -140,6 +141,7 @@ struct Texture::PendingPvr
 	int nOffset = 0;   // of the level in hand, into the data after the header
 	int nStage = 0;    // of a level in pieces: 0 nothing made, 1 its storage made, 2 decoded
 	int nRowsDone = 0; // in stage 2
+	PageWarmer warmer; // the pages of the storage stage 0 makes
 };
 
 Texture::~Texture()
@@ -560,6 +562,11 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 				return false;
 			if (load.nStage == 0)
 			{
+				// The driver makes and clears the storage of the whole chain at once: its pages are
+				// touched a share a call first (four bytes a texel, a third more for the smaller levels).
+				const size_t nStorage = static_cast<size_t>(nLevelTexels) * 4 * (load.bMipMaps ? 4 : 3) / 3 + (size_t(64) << 10);
+				if (!load.warmer.Warm(nStorage, static_cast<size_t>(nTexels) * 2))
+					return false;
 				glTexImage2D(load.eTarget, load.nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, nullptr);
 				load.nStage = 1;
 				return false;

@@ -145,6 +145,7 @@ World::~World()
 	pPendingPartner = nullptr;
 	delete[] pPendingVertexBlock;
 	pPendingVertexBlock = nullptr;
+	vertexBufferWarmer.Finalise();
 	if (nPendingVertexBuffer != 0xFFFFFFFF)
 		glDeleteBuffers(1, &nPendingVertexBuffer);
 	delete[] pCollisionVertices;
@@ -877,6 +878,9 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		// buffer is made in a call of its own, before the first part.
 		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
 		{
+			// Its pages are touched a part a call first, so that the clearing finds them mapped.
+			if (!vertexBufferWarmer.Warm(size_t(nPendingVertexBlockSize), size_t(nPerCall) * 2))
+				return true;
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);

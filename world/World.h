@@ -5,6 +5,7 @@
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
 #include "media/File.h"
+#include "media/PageWarmer.h"
 #include "media/Texture.h"
 
 namespace VL
@@ -295,6 +296,7 @@ private:
 	int nPendingVertexBlockSize = 0;
 	int nPendingVertexBlockRead = 0;
 	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
+	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage will take
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
 	int nCollisionPolygonCount = 0;

@@ -23,6 +23,7 @@
 #include "online/Everyplay_iOS.h"
 #include "online/GameCenterManager.h"
 #include "online/ICloudManager.h"
+#include "platform/HeapPages.h"
 #include "world/WorldInfo.h"
 
 #include <GLES2/gl2.h>
@@ -110,6 +111,9 @@ void InitialiseLoadScreen(Game& game)
 
 void Game::Initialise()
 {
+	// From the first allocation on, pages that start-up frees stay the process's: the first park
+	// change's load-screen picture and the parks' GL storage then find them mapped.
+	HeapPages_KeepFreed();
 	// The statistics come first: everything after may read them.
 	g_stats.Initialise();
 	// The game service's mirror starts empty; a sign-in fills it.

@@ -89,6 +89,8 @@ const WorldInfo* CurrentParkRow()
 bool StartUp_UiFont()
 {
 	Game& game = g_game;
+	// The picture cache's texture and the font's first glyphs are each a good part of a frame in a
+	// software driver: a made cache ends its call.
 	if (game.pTextureCache == nullptr)
 	{
 		game.pTextureCache = new TextureCache;
@@ -99,6 +101,8 @@ bool StartUp_UiFont()
 			game.pTextureCache->ResizeEntries(k_nPictureCacheWidth, k_nPictureCacheCellHeight);
 			game.pTextureCache->nEntryCount = 0;
 		}
+		if (g_pFont == nullptr)
+			return false;
 	}
 	if (g_pFont == nullptr)
 	{

@@ -19,6 +19,7 @@
 #include "engine/StaticObject.h"
 #include "media/FilePaths.h"
 #include "media/Shader.h"
+#include "platform/HeapPages.h"
 #include "support/EngineTestFixture.h"
 #include "support/GLTest.h"
 #include "support/TestBuild.h"
@@ -692,6 +693,7 @@ struct PartnerCallCase
 	bool bPartnerMissing;
 	int nCallsInTextureState;   // both textures and the call that ends the state
 	int nPartnerWidth;          // 0: the load stops
+	int nChainsInSteps;         // pictures whose storage is made in a call of its own
 };
 
 class WorldPartnerCalls : public ParkLoadTest, public ::testing::WithParamInterface<PartnerCallCase> {};
@@ -718,7 +720,10 @@ TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
 		nResult = pWorld->KeepLoading();
 		nCallsInTextureState += nState == 3;
 	}
-	EXPECT_EQ(nCallsInTextureState, c.nCallsInTextureState);
+	// Where the heap keeps freed pages, such a 1024 x 1024 chain's storage (5.4 MiB) has its pages
+	// touched a MiB a call first: five calls before the one that makes it.
+	const int nWarmingCalls = HeapPages_KeepFreed() ? 5 : 0;
+	EXPECT_EQ(nCallsInTextureState, c.nCallsInTextureState + c.nChainsInSteps * nWarmingCalls);
 	if (c.nPartnerWidth == 0)
 	{
 		EXPECT_EQ(pWorld->nLoadState, 3);
@@ -736,11 +741,11 @@ TEST_P(WorldPartnerCalls, ALargePicturesPartnerTakesTheNextCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
-	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8},
-	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512},
-	PartnerCallCase{"LargePairsTakeCallsOfTheirOwn", 1024, 4, false, 2 * (5 + 5) + 1, 1024},
-	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 2 * (5 + 1) + 1, 512},
-	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, (5 + 5) + (5 + 1), 0}),
+	PartnerCallCase{"SmallPairsShareACall", 8, 4, false, 3, 8, 0},
+	PartnerCallCase{"LargestSharedPair", 512, 4, false, 3, 512, 0},
+	PartnerCallCase{"LargePairsTakeCallsOfTheirOwn", 1024, 4, false, 2 * (5 + 5) + 1, 1024, 4},
+	PartnerCallCase{"TheWaitingPartnerKeepsItsHalfWidth", 1024, 2, false, 2 * (5 + 1) + 1, 512, 2},
+	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, (5 + 5) + (5 + 1), 0, 3}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)

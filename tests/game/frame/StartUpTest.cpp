@@ -129,6 +129,10 @@ TEST_F(StartUpStep, TheUiFontFollowsTheDeviceLanguageWhenNoneIsChosen)
 	{
 		setenv("LANG", c.szLang, 1);
 		g_game.nLanguage = c.nOption;
+		// The picture cache takes a call of its own, then the font.
+		EXPECT_FALSE(StartUp_UiFont());
+		ASSERT_NE(g_game.pTextureCache, nullptr);
+		EXPECT_EQ(g_pUiFont, nullptr);
 		ASSERT_TRUE(StartUp_UiFont());
 		ASSERT_NE(g_pUiFont, nullptr);
 		EXPECT_EQ(static_cast<Font*>(g_pUiFont), g_pFont);

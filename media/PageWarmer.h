@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+// Touches the pages of a block a share a call, then gives the block back to the heap, so that the
+// next allocation of that size (a GL driver's storage, made and cleared whole in one call) finds its
+// pages already mapped: the cost of first touches is spread over several calls instead of one.
+class PageWarmer
+{
+public:
+	PageWarmer() = default;
+	~PageWarmer();
+	PageWarmer(const PageWarmer&) = delete;
+	PageWarmer& operator=(const PageWarmer&) = delete;
+
+	// Touches up to nBytesPerCall more of a block of nBytes; true once all of it is touched and
+	// freed (at once for a block under k_nSmallestBytes, or when the heap cannot keep freed pages,
+	// as under a sanitizer). A call for another size starts over.
+	bool Warm(size_t nBytes, size_t nBytesPerCall);
+	// Frees a block warmed part of the way.
+	void Finalise();
+
+	// A smaller block's first touches cost a few milliseconds: not worth calls of their own.
+	static constexpr size_t k_nSmallestBytes = size_t(1) << 20;
+
+	size_t nTouched = 0;
+
+private:
+	unsigned char* pBlock = nullptr;
+	size_t nSize = 0;
+};

@@ -1,0 +1,75 @@
+#include "media/PageWarmer.h"
+#include "platform/HeapPages.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+constexpr size_t k_nMiB = size_t(1) << 20;
+
+// Calls until Warm answers true, at most nLimit.
+int CallsToWarm(PageWarmer& warmer, size_t nBytes, size_t nPerCall, int nLimit = 10000)
+{
+	int nCalls = 1;
+	while (!warmer.Warm(nBytes, nPerCall) && nCalls < nLimit)
+		++nCalls;
+	return nCalls;
+}
+
+struct WarmCase
+{
+	const char* szName;
+	size_t nBytes;
+	size_t nPerCall;
+	int nSteppedCalls; // where the heap keeps freed pages; one call where it cannot
+};
+
+class PageWarmerCalls : public ::testing::TestWithParam<WarmCase> {};
+
+// A block takes a call per share, rounded up; a share below a page is a page; blocks too small to
+// matter or too large for the heap to keep take no calls of their own.
+TEST_P(PageWarmerCalls, TakeACallPerShare)
+{
+	const WarmCase& c = GetParam();
+	const int nExpected = HeapPages_KeepFreed() ? c.nSteppedCalls : 1;
+	PageWarmer warmer;
+	EXPECT_EQ(CallsToWarm(warmer, c.nBytes, c.nPerCall), nExpected);
+	EXPECT_EQ(warmer.nTouched, 0u) << "the block went back to the heap";
+	// Warmed once, the same size starts again from nothing.
+	EXPECT_EQ(CallsToWarm(warmer, c.nBytes, c.nPerCall), nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageWarmerCalls, ::testing::Values(
+	WarmCase{"Empty", 0, k_nMiB, 1},
+	WarmCase{"UnderTheSmallest", PageWarmer::k_nSmallestBytes - 1, 4096, 1},
+	WarmCase{"OneShare", 2 * k_nMiB, 2 * k_nMiB, 1},
+	WarmCase{"ALittleOverAShare", 2 * k_nMiB + 1, 2 * k_nMiB, 2},
+	WarmCase{"TextureChain", 5 * k_nMiB + 600 * 1024, k_nMiB, 6},
+	WarmCase{"ShareUnderAPage", k_nMiB, 1, 256},
+	WarmCase{"LargerThanTheHeapKeeps", k_nHeapPagesKeptBlockBytes + 1, k_nMiB, 1}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
+// A warmer dropped half way, or asked for another size, frees its block and starts over; one
+// destroyed half way frees it too (the leak checker would tell).
+TEST(PageWarmer, HalfWayBlocksAreFreedAndStartOver)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is warmed in steps";
+	PageWarmer warmer;
+	EXPECT_FALSE(warmer.Warm(4 * k_nMiB, k_nMiB));
+	EXPECT_EQ(warmer.nTouched, k_nMiB);
+	warmer.Finalise();
+	EXPECT_EQ(warmer.nTouched, 0u);
+	EXPECT_EQ(CallsToWarm(warmer, 4 * k_nMiB, k_nMiB), 4);
+
+	EXPECT_FALSE(warmer.Warm(4 * k_nMiB, k_nMiB));
+	EXPECT_FALSE(warmer.Warm(3 * k_nMiB, k_nMiB)) << "another size begins again";
+	EXPECT_EQ(warmer.nTouched, k_nMiB);
+	EXPECT_EQ(CallsToWarm(warmer, 3 * k_nMiB, k_nMiB), 2);
+
+	PageWarmer dropped;
+	EXPECT_FALSE(dropped.Warm(4 * k_nMiB, k_nMiB));
+}
+
+} // namespace
