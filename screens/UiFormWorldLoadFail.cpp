@@ -70,6 +70,8 @@ UiFormWorldLoadFail::UiFormWorldLoadFail()
 	AddBottomLeftButton(g_localisationManager.GetText(k_nTextBack), OnPlayResumeClicked, 295);
 	pOpenSound = g_pSoundForwardPage;
 	pCloseSound = g_pSoundBack;
+	// The game opens it straight over play, in the park it fell back to.
+	fBackdropOpacity = k_fOverPlayBackdropOpacity;
 
 	cursor.y -= 40;
 	const int nUiHeight = UiRenderer::GetInstance().nUiHeight;
@@ -108,7 +110,7 @@ void UiFormWorldLoadFail::Update(float fDt)
 
 void UiFormWorldLoadFail::Render()
 {
-	UiForm::Render();
+	UiFormZembra::Render();
 }
 
 void UiFormWorldLoadFail::OnDeleteDLC(UiControlButton* pButton)

@@ -85,6 +85,35 @@ std::string LandedTricks()
 	return sJson + "]";
 }
 
+// A park table text (8-bit, 0x80 the euro sign) as a JSON string.
+std::string JsonString(const char* szText)
+{
+	WString text(L"");
+	for (const char* p = szText; p != nullptr && *p != '\0'; ++p)
+	{
+		const unsigned char c = static_cast<unsigned char>(*p);
+		const wchar_t aChar[2] = {c == 0x80 ? L'\u20AC' : static_cast<wchar_t>(c), 0};
+		text += aChar;
+	}
+	return JsonString(text);
+}
+
+// Every gap the run cleared, with its name, the park it lies in and whether it was new to the
+// park's gap book (a gap scores no points of its own).
+std::string ClearedGaps()
+{
+	std::string sJson = "[";
+	for (int32_t i = 0; i < g_clearedGapLog.nCleared; ++i)
+	{
+		const ClearedGap& gap = g_clearedGapLog.aCleared[i];
+		sJson += i > 0 ? ", {\"name\": " : "{\"name\": ";
+		sJson += JsonString(gap.szName);
+		sJson += ", \"park\": " + std::to_string(gap.nPark);
+		sJson += gap.bNew ? ", \"new\": true}" : ", \"new\": false}";
+	}
+	return sJson + "]";
+}
+
 // A screen's name as a JSON string, or null for an identity without a name.
 std::string ScreenName(const UiFormFactory* pFactory)
 {
@@ -128,6 +157,7 @@ std::string RunReport_Build(int nFramesRun)
 	AddField(sJson, "park", std::to_string(g_eCurrentWorld));
 	AddField(sJson, "score", std::to_string(g_nScore));
 	AddField(sJson, "tricks", LandedTricks());
+	AddField(sJson, "gaps", ClearedGaps());
 	AddField(sJson, "board", BoardPosition());
 	AddField(sJson, "mission", LastMission());
 	AddField(sJson, "screens", OpenedScreens());

@@ -381,12 +381,31 @@ void PopBoth()
 	MatrixStack_PopMatrix();
 }
 
+// The first-login screen and its privacy page are the first thing a new player reads, and their
+// bottom buttons stand on the very line the tips scroll along: a tip running under Continue read as
+// part of the button. The tip goes on stepping and shows again once they are gone.
+bool IsFirstLoginOpen()
+{
+	const UiManagerBase* pManager = g_pUiManagerBase;
+	if (!pManager)
+		return false;
+	for (int32_t i = 0; i < pManager->formStack.GetCount(); ++i)
+	{
+		const UiFormFactory* pIdentity = pManager->formStack[i]->pIdentity;
+		if (pIdentity == &FormFactory_ServerFirstLogin || pIdentity == &FormFactory_PrivacyStatement)
+			return true;
+	}
+	return false;
+}
+
 void DrawTipsLine(const Game& game)
 {
 	Tips& tips = g_tips;
 	UiFont* pFont = g_pUiFont;
 	const int32_t nUiHeight = UiRenderer::GetInstance().nUiHeight;
 	if (!tips.bEnabled || tips.nTip < 0 || tips.nTip >= Tips::k_nNumTips || game.nFramebufferHeight <= 0 || nUiHeight <= 0)
+		return;
+	if (IsFirstLoginOpen())
 		return;
 	const float fHeight = float(game.nFramebufferHeight);
 	PushIdentity(k_nMatrixModeProjection);

@@ -115,6 +115,7 @@ void TestGapJump(const VL::DynamicObjectSkateboard& body, int32_t nGrind)
 	kwprintf(szText, 65, L"%ls: %hs", g_localisationManager.GetText(bKnown ? k_nTextGapAgain : k_nTextGapNew).GetChars(),
 		g_pGapList[nGap].szName ? g_pGapList[nGap].szName : "");
 	g_hud.AddMessage(szText, 0, nullptr, 0.0f);
+	ClearedGapLog_Add(g_pGapList[nGap].szName, g_eCurrentWorld, !bKnown);
 	if (!bKnown && nGap < record.nGapCount && record.pnGapLanded)
 	{
 		record.pnGapLanded[nGap] = 1;

@@ -21,6 +21,7 @@
 #include <cmath>
 
 LandedTrickLog g_landedTrickLog;
+ClearedGapLog g_clearedGapLog;
 
 namespace
 {
@@ -348,6 +349,23 @@ void LandedTrickLog_Clear()
 {
 	g_landedTrickLog.nLanded = 0;
 	g_landedTrickLog.nPending = 0;
+}
+
+void ClearedGapLog_Add(const char* szName, int32_t nPark, bool bNew)
+{
+	ClearedGapLog& log = g_clearedGapLog;
+	if (log.nCleared == k_nClearedGapsKept)
+	{
+		for (int32_t i = 1; i < k_nClearedGapsKept; ++i)
+			log.aCleared[i - 1] = log.aCleared[i];
+		--log.nCleared;
+	}
+	log.aCleared[log.nCleared++] = {szName, nPark, bNew};
+}
+
+void ClearedGapLog_Clear()
+{
+	g_clearedGapLog.nCleared = 0;
 }
 
 void Game::UpdateDurorBoardTrickDetector()

@@ -33,3 +33,26 @@ void LandedTrickLog_Land();
 void LandedTrickLog_Drop();
 // Empties the log.
 void LandedTrickLog_Clear();
+
+// Every gap the run cleared, oldest first, as the HUD named it (a test aid beside the landed
+// tricks: the run report lists them). A gap scores no points of its own; whether it was new to the
+// park's gap book is kept instead.
+struct ClearedGap
+{
+	const char* szName = nullptr;   // the park table's gap name, which lives as long as the program
+	int32_t nPark = 0;
+	bool bNew = false;
+};
+
+constexpr int32_t k_nClearedGapsKept = 64;
+
+struct ClearedGapLog
+{
+	ClearedGap aCleared[k_nClearedGapsKept];
+	int32_t nCleared = 0;   // the newest k_nClearedGapsKept are kept
+};
+
+extern ClearedGapLog g_clearedGapLog;
+
+void ClearedGapLog_Add(const char* szName, int32_t nPark, bool bNew);
+void ClearedGapLog_Clear();

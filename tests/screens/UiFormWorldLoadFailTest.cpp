@@ -1,6 +1,6 @@
 #include "screens/UiFormWorldLoadFail.h"
 
-#include "ScreenFixture.h"
+#include "PopupSupport.h"
 #include "game/frame/Game.h"
 #include "online/ContentPacks.h"
 #include "online/StoreItems.h"
@@ -179,4 +179,29 @@ TEST_F(UiFormWorldLoadFailTest, TheRowOfABuiltInParkOnlyOpensTheParkList)
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
 }
 
+}
+
+// The game opens the screen straight over play: the park behind is dimmed as behind the popups,
+// where the screen itself draws nothing (the right-hand strip beside its title).
+TEST_F(UiFormWorldLoadFailTest, StandsOnTheDimmedBackdropThePopupsUse)
+{
+	ASSERT_NE(Open(0), nullptr);
+	Steps(60);
+	GLTestTarget target;
+	ASSERT_TRUE(target.Initialise(96, 144));
+	target.Bind();
+	glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+	pManager->RenderActiveForms();
+	const std::vector<Rgba> pixels = target.ReadPixels();
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	ASSERT_EQ(pixels.size(), size_t(96 * 144));
+	const int nExpected = int(255.0f * (1.0f - UiFormZembra::k_fOverPlayBackdropOpacity) + 0.5f);
+	for (int y : {2, 70, 140})
+	{
+		const Rgba& pixel = pixels[size_t(y) * 96 + 95];
+		EXPECT_NEAR(pixel.r, nExpected, 3) << "row " << y;
+		EXPECT_NEAR(pixel.g, nExpected, 3) << "row " << y;
+		EXPECT_NEAR(pixel.b, nExpected, 3) << "row " << y;
+	}
 }

@@ -107,6 +107,15 @@ protected:
 		return sJson.substr(nAt + 10, sJson.find(']', nAt) - nAt - 9);
 	}
 
+	static std::string GapsField()
+	{
+		const std::string sJson = RunReport_Build(120);
+		const size_t nAt = sJson.find("\"gaps\": ");
+		if (nAt == std::string::npos)
+			return "(no gaps field in " + sJson + ")";
+		return sJson.substr(nAt + 8, sJson.find("], \"", nAt) - nAt - 7);
+	}
+
 	TempFolders temp;
 };
 
@@ -137,6 +146,29 @@ TEST_F(RunReportTricks, ListsGrindsAndHeldTricksOfTheLine)
 	EXPECT_EQ(TricksField(),
 		"[{\"name\": \"Ollie\", \"points\": 25}, {\"name\": \"50-50\", \"points\": 69}, "
 		"{\"name\": \"Manual\", \"points\": 28}]");
+}
+
+// A cleared gap is listed beside the tricks with its name as the park table spells it (8-bit,
+// 0x80 the euro sign), its park and whether it was new to the gap book; the newest are kept.
+TEST_F(RunReportTricks, ListsTheClearedGaps)
+{
+	ClearedGapLog_Clear();
+	EXPECT_EQ(GapsField(), "[]");
+	ClearedGapLog_Add("Out of Bowl", 2, true);
+	ClearedGapLog_Add("Out of Bowl", 2, false);
+	ClearedGapLog_Add("\"Caf\xe9\" \x80 Gap", 11, true);
+	EXPECT_EQ(GapsField(),
+		"[{\"name\": \"Out of Bowl\", \"park\": 2, \"new\": true}, "
+		"{\"name\": \"Out of Bowl\", \"park\": 2, \"new\": false}, "
+		"{\"name\": \"\\\"Caf\\u00e9\\\" \\u20ac Gap\", \"park\": 11, \"new\": true}]");
+	// The tricks keep their field as it was.
+	EXPECT_EQ(TricksField(), "[]");
+	for (int i = 0; i < k_nClearedGapsKept + 2; ++i)
+		ClearedGapLog_Add(i % 2 ? "A" : "B", i, false);
+	ASSERT_EQ(g_clearedGapLog.nCleared, k_nClearedGapsKept);
+	EXPECT_EQ(g_clearedGapLog.aCleared[0].nPark, 2);
+	EXPECT_EQ(g_clearedGapLog.aCleared[k_nClearedGapsKept - 1].nPark, k_nClearedGapsKept + 1);
+	ClearedGapLog_Clear();
 }
 
 TEST_F(RunReportTricks, KeepsTheNewestTricks)

@@ -193,12 +193,20 @@ bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::V
 
 // The sky's pictures end at the horizon and the frame is cleared see-through: every level view
 // from the park, at any height a camera reaches, meets the park's own land before the far plane
-// (5000), through the see-through fence, so no band of clear colour shows under the sky.
-TEST(Parkgen, EveryLevelViewFromParkZeroMeetsLand)
+// (5000), through the see-through fence, so no band of clear colour shows under the sky. The first
+// park, and the open-air park whose start looks across its whole length to its west edge.
+class ParkgenLand : public ::testing::TestWithParam<const char*>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ParkgenLand, ::testing::Values("skatepark.json", "quillan.json"));
+
+TEST_P(ParkgenLand, EveryLevelViewFromTheParkMeetsLand)
 {
 	ParkScene scene;
 	std::string sError;
-	ASSERT_TRUE(ParkScene_Load(SceneText(), scene, sError)) << sError;
+	const std::string sText = TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/parks/" + GetParam());
+	ASSERT_TRUE(ParkScene_Load(sText, scene, sError)) << sError;
 	const float fX0 = scene.pfBoundsMin[0], fZ0 = scene.pfBoundsMin[1];
 	const float fX1 = scene.pfBoundsMax[0], fZ1 = scene.pfBoundsMax[1];
 	int nOpen = 0;

@@ -14,6 +14,7 @@
 #include "media/Texture.h"
 #include "online/ChallengeInfo.h"
 #include "screens/ScreenFactories.h"
+#include "screens/UiFormPopupMessage.h"
 #include "support/EnglishTexts.h"
 #include "support/GLTest.h"
 #include "support/GameUiFont.h"
@@ -466,6 +467,43 @@ TEST_F(HudDrawing, TheTipsLineSitsOnTheBottomEdgeAndKeepsItsWidth)
 	EXPECT_EQ(s_lines[0], (TextLine{20, int(96.0f + 5.0f - float(size.height)), Text(223), 0x5fffffffu}));
 	EXPECT_EQ(g_tips.nTextWidth, size.width);
 	EXPECT_GT(size.width, 0);
+}
+
+// The first-login screen's bottom buttons stand on the tips line: no tip runs under them, nor under
+// its privacy page, nor under a popup over either; any other screen leaves the tip where it is.
+TEST_F(HudDrawing, NoTipRunsUnderTheFirstLoginScreen)
+{
+	UiTestManager manager;
+	g_eGameMode = eGameModeMenus;
+	g_tips.bEnabled = 1;
+	g_tips.nTip = 3;
+	g_tips.fX = 20.0f;
+	const struct
+	{
+		std::vector<UiFormFactory*> stack;   // bottom to top
+		bool bTip;
+	} cases[] = {
+		{{&FormFactory_ServerFirstLogin}, false},
+		{{&FormFactory_PrivacyStatement}, false},
+		{{&FormFactory_ServerFirstLogin, &FormFactory_PopupMessage}, false},
+		{{&FormFactory_Main}, true},
+		{{&FormFactory_ServerLogin}, true},
+		{{}, true},
+	};
+	for (const auto& c : cases)
+	{
+		for (UiFormFactory* pFactory : c.stack)
+			manager.formStack.Append(new UiForm(pFactory));
+		s_lines.clear();
+		g_game.RenderHud();
+		EXPECT_EQ(s_lines.size(), c.bTip ? 1u : 0u) << c.stack.size() << " screens";
+		while (manager.formStack.GetCount() > 0)
+		{
+			delete manager.formStack[manager.formStack.GetCount() - 1];
+			manager.formStack.RemoveLast();
+		}
+	}
+	EXPECT_EQ(g_tips.nTip, 3) << "the tip itself stays";
 }
 
 TEST_F(HudDrawing, TheHoldSpinnerFadesInWithItsProgress)

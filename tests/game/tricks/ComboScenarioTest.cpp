@@ -157,14 +157,23 @@ TEST_F(GapScenario, AJumpFromOneVolumeToTheOtherNamesTheGap)
 		int32_t nText;      // 0: no text
 		int32_t nSaves;
 	} jumps[] = {{30.0f, k_nTextGapNew, 1}, {30.0f, k_nTextGapAgain, 0}, {20.0f, 0, 0}};
+	ClearedGapLog_Clear();
+	int32_t nCleared = 0;
 	for (const auto& jump : jumps)
 	{
 		ASSERT_NO_FATAL_FAILURE(Jump(jump.fUp));
 		if (jump.nText == 0)
 		{
 			EXPECT_TRUE(run.log.texts.empty());
+			EXPECT_EQ(g_clearedGapLog.nCleared, nCleared) << "no gap noted";
 			continue;
 		}
+		// The run's report lists the gap as the HUD named it.
+		ASSERT_EQ(g_clearedGapLog.nCleared, ++nCleared);
+		const ClearedGap& gap = g_clearedGapLog.aCleared[nCleared - 1];
+		EXPECT_STREQ(gap.szName, "Over the Dip");
+		EXPECT_EQ(gap.nPark, 0);
+		EXPECT_EQ(gap.bNew, jump.nText == k_nTextGapNew);
 		ASSERT_EQ(run.log.texts.size(), 1u);
 		EXPECT_EQ(run.log.texts[0], WideText(jump.nText) + L": Over the Dip");
 		EXPECT_EQ(run.log.flags[0], 0);
@@ -173,6 +182,7 @@ TEST_F(GapScenario, AJumpFromOneVolumeToTheOtherNamesTheGap)
 	}
 	for (int i = 1; i < g_stats.aWorld[0].nGapCount; ++i)
 		EXPECT_EQ(g_stats.aWorld[0].pnGapLanded[i], 0u) << i;
+	ClearedGapLog_Clear();
 }
 
 // The board on its wheels against the harness park's wall, rolling along it at 20 as it slides
