@@ -360,6 +360,9 @@ protected:
 		g_missionState.nGateBColour = 0xFFFFFF;
 		g_hud.fHideAmount = 0.0f;
 		g_game.nPlayTick = 1000;
+		// No ghost's rings: only the gates draw.
+		g_bGhostNextTrickSet = false;
+		g_bGhostNextTrickStartSet = false;
 	}
 	void TearDown() override
 	{

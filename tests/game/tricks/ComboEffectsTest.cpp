@@ -106,6 +106,9 @@ protected:
 		g_nTrickBufferSize = 0;
 		g_eGameType = eGameTypeFreeSkate;
 		g_missionState = MissionState();
+		// A marker left set would be drawn by the next test that renders the mission's arrows.
+		g_bGhostNextTrickSet = false;
+		g_nGhostNextTrickColour = 0;
 	}
 
 	static void SetCombo(const std::vector<TrickBufferElement>& entries)
