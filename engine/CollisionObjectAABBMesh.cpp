@@ -34,10 +34,17 @@ struct LineTestRecord
 	bool bHit;
 };
 
+// The prepared polygons a query has found and not yet handed to the cache, in the order found. A
+// query meets them cold: each is asked for when the walk finds it and handed over after, so that its
+// wait overlaps the rest of the walk instead of stopping it. A batch holds as many triangles as the
+// game's cache.
 struct CacheRecord
 {
+	static constexpr int32_t k_nBatch = 64;
 	CollisionObjectCachedPolyData* pCache;
 	CollisionObjectAABBMesh::Data const* pData;
+	int32_t nPending = 0;
+	int32_t pnPending[k_nBatch];
 };
 
 Vec3 const& PolygonVertex(CollisionObjectAABBMesh::Data const& data, int32_t const* pPolygon, int32_t i)
@@ -139,6 +146,24 @@ void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	record.bHit = true;
 }
 
+// Hands the cache the found prepared polygons, in the order found.
+void FlushPendingPolygons(CacheRecord& record)
+{
+	using Box = CollisionObjectCachedPolyData::Box;
+	using Polygon = CollisionObjectCachedPolyData::Polygon;
+	CollisionObjectAABBMesh::Data const& data = *record.pData;
+	int32_t const* pStarts = data.cachedPolygonStarts.GetData();
+	CollisionObjectCachedPolyData::Vertex const* pBlocks = data.cachedPolygons.GetData();
+	for (int32_t i = 0; i < record.nPending; ++i)
+	{
+		int32_t nItem = record.pnPending[i];
+		CollisionObjectCachedPolyData::Vertex const* pRecord = pBlocks + pStarts[nItem];
+		record.pCache->AddPreparedPolygon(reinterpret_cast<Polygon const*>(pRecord + 1),
+			pStarts[nItem + 1] - pStarts[nItem] - 2, *reinterpret_cast<Box const*>(pRecord));
+	}
+	record.nPending = 0;
+}
+
 void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	CacheRecord& record = *static_cast<CacheRecord*>(pUser);
@@ -147,11 +172,17 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
 		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
-		record.pCache->AddPreparedPolygon(
-			reinterpret_cast<CollisionObjectCachedPolyData::Polygon const*>(data.cachedPolygons.GetData() + pStarts[nItem]),
-			pStarts[nItem + 1] - pStarts[nItem] - 1, data.cachedPolygonBoxes[nItem]);
+		char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + pStarts[nItem]);
+		// The box and the header, which the cache and the first child to look read; both lie in
+		// one line or two.
+		__builtin_prefetch(pRecord);
+		__builtin_prefetch(pRecord + 63);
+		record.pnPending[record.nPending++] = nItem;
+		if (record.nPending == CacheRecord::k_nBatch)
+			FlushPendingPolygons(record);
 		return;
 	}
+	FlushPendingPolygons(record);
 	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
 	record.pCache->AddPolygon(CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon),
 		CollisionObjectAABBMesh::GetPolygonIndex(pPolygon), CollisionObjectAABBMesh::GetPolygonNormal(pPolygon),
@@ -174,6 +205,7 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
 	using Box = CollisionObjectCachedPolyData::Box;
 	static_assert(sizeof(Polygon) == sizeof(Vertex), "a cached polygon's header takes one vertex block");
+	static_assert(sizeof(Box) == sizeof(Vertex), "a cached polygon's box takes one vertex block");
 	AABBTree const& tree = data.tree;
 	int32_t nItems = CachedItemCount(data);
 	if (nFirst == 0)
@@ -181,10 +213,9 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 		data.tree.PrepareQuantisedWalk();
 		int32_t nTotal = 0;
 		for (int32_t i = 0; i < nItems; ++i)
-			nTotal += 1 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
+			nTotal += 2 + CollisionObjectAABBMesh::GetPolygonNumVertices(static_cast<int32_t const*>(tree.items[i].pItem));
 		data.cachedPolygonStarts.Reserve(nItems + 1);
 		data.cachedPolygons.Reserve(nTotal);
-		data.cachedPolygonBoxes.Reserve(nItems);
 	}
 	for (int32_t i = nFirst; i < nEnd; ++i)
 	{
@@ -192,6 +223,8 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 		Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
 		int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
+		int32_t nBoxBlock = data.cachedPolygons.GetCount();
+		data.cachedPolygons.Append();
 		Polygon header;
 		header.nReserved = 0;
 		header.nAttribute = CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
@@ -212,7 +245,8 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 			v3Low = Min(v3Low, v3This);
 			v3High = Max(v3High, v3This);
 		}
-		data.cachedPolygonBoxes.Append(Box{v3Low, v3High});
+		Box box{v3Low, v3High};
+		std::memcpy(static_cast<void*>(&data.cachedPolygons[nBoxBlock]), &box, sizeof(box));
 	}
 	if (nEnd == nItems)
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
@@ -429,8 +463,9 @@ void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData&
 {
 	if (pData == nullptr)
 		return;
-	CacheRecord record{&cache, pData};
+	CacheRecord record{&cache, pData, 0, {}};
 	pData->tree.ParseAABBTree(box, CachedLocalPolygonsAABBTreeCallback, &record);
+	FlushPendingPolygons(record);
 }
 
 bool CollisionObjectAABBMesh::Serialise(Serialiser& serialiser, Version const& version)

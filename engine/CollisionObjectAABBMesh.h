@@ -44,16 +44,17 @@ public:
 		int32_t nNumPolygons = 0;  // numbers the polygons as they are added
 		AABBTree tree;             // items point at a polygon's first word
 		// Every polygon in the tree as the polygon cache keeps it (its header, then each vertex with
-		// its inward edge normal), and its box, made once when the tree is built or read, in leaf
-		// order. A query hands the cache these records in place, with their boxes: gathering them
+		// its inward edge normal), just after its box, made once when the tree is built or read, in
+		// leaf order. A query hands the cache these records in place, with their boxes: gathering them
 		// from the polygon words and the vertices, and then copying them, were most of a query's time
 		// on a dense park, where most of the polygons found are beyond every child's reach and never
-		// read. Item i's header is block cachedPolygonStarts[i], its vertices the blocks after it up
-		// to the next item's start (the last one's end follows it), so that its vertex count is
-		// known without reading the header.
+		// read. The box sits in front of its polygon so that a found polygon is one run of memory
+		// rather than a read in a table of boxes and another in the records: a query meets most of
+		// them cold. Item i's box is block cachedPolygonStarts[i], its header the next, its vertices
+		// the blocks after that up to the next item's start (the last one's end follows it), so that
+		// its vertex count is known without reading the header.
 		Array<int32_t> cachedPolygonStarts;
 		Array<CollisionObjectCachedPolyData::Vertex> cachedPolygons;
-		Array<CollisionObjectCachedPolyData::Box> cachedPolygonBoxes;
 	};
 
 	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}

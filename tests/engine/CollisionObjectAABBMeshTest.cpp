@@ -6,6 +6,7 @@
 
 #include "support/EngineTestFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <climits>
@@ -274,6 +275,68 @@ TEST_F(HeightField, BoxTouchingMoreTrianglesThanTheCacheHoldsFillsIt)
 	EXPECT_EQ(pCache->GetNumDroppedPolygons(), 0);
 	pCache->Release();
 }
+
+struct FoundCase
+{
+	int nCells;      // the query covers nCells x nCells quads, clear of every cell border
+	int32_t nBytes;  // the cache's room
+};
+
+void PrintTo(FoundCase const& c, std::ostream* pOut)
+{
+	*pOut << c.nCells << " x " << c.nCells << " cells into " << c.nBytes << " bytes";
+}
+
+class HeightFieldFound : public EngineTestFixtureT<::testing::TestWithParam<FoundCase>>
+{
+};
+
+// A query hands its polygons over in batches after the walk has found them: whatever the number
+// found, against the batch and the cache's room, the cache must hold exactly the first ones in leaf
+// order, each the mesh's own record with its box, and count the rest as dropped.
+TEST_P(HeightFieldFound, CacheHoldsTheFirstFoundInLeafOrder)
+{
+	FoundCase const& c = GetParam();
+	CollisionObjectAABBMesh* pMesh = new CollisionObjectAABBMesh();
+	BuildHeightField(*pMesh);
+	CollisionObjectAABBMesh::Data const& data = *pMesh->GetData();
+	float fHalf = (float)c.nCells * 0.5f - 0.1f;
+	AABB const query(Vec3(40.0f + (float)c.nCells * 0.5f, 0, 30.0f + (float)c.nCells * 0.5f), Vec3(fHalf, 1, fHalf));
+	std::vector<int32_t> found;
+	for (int32_t i = 0; i < data.tree.nItemCount; ++i)
+	{
+		AABB const& leaf = data.tree.nodes[i];
+		bool bApart = false;
+		for (int a = 0; a < 3; ++a)
+			bApart |= std::fabs(leaf.v3Centre[a] - query.v3Centre[a]) > leaf.v3HalfExtent[a] + query.v3HalfExtent[a];
+		if (!bApart)
+			found.push_back(i);
+	}
+	ASSERT_EQ((int)found.size(), 2 * c.nCells * c.nCells);
+
+	CollisionObjectCachedPolyData* pCache = new CollisionObjectCachedPolyData();
+	ASSERT_TRUE(pCache->Initialise(c.nBytes));
+	pMesh->CachedLocalPolygons(*pCache, query, nullptr);
+	int32_t nKept = std::min((int32_t)found.size(), c.nBytes / CollisionObjectCachedPolyData::Polygon::GetByteSize(3));
+	ASSERT_EQ(pCache->GetNumPolygons(), nKept);
+	EXPECT_EQ(pCache->GetNumDroppedPolygons(), (int32_t)found.size() - nKept);
+	for (int32_t k = 0; k < nKept; ++k)
+	{
+		CollisionObjectCachedPolyData::Vertex const* pRecord =
+			data.cachedPolygons.GetData() + data.cachedPolygonStarts[found[(size_t)k]];
+		EXPECT_EQ(static_cast<void const*>(pCache->GetPolygon(k)), static_cast<void const*>(pRecord + 1)) << k;
+		EXPECT_EQ(std::memcmp(&pCache->GetBox(k), pRecord, sizeof(CollisionObjectCachedPolyData::Box)), 0) << k;
+		EXPECT_EQ(pCache->GetPolygon(k)->nPolygonIndex,
+			CollisionObjectAABBMesh::GetPolygonIndex(static_cast<int32_t const*>(data.tree.items[found[(size_t)k]].pItem)))
+			<< k;
+	}
+	pCache->Release();
+	pMesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, HeightFieldFound,
+	::testing::Values(FoundCase{1, 8192}, FoundCase{4, 8192}, FoundCase{6, 8192}, FoundCase{6, 65536},
+		FoundCase{12, 8192}, FoundCase{12, 65536}, FoundCase{16, 1 << 20}));
 
 class MeshTest : public EngineTestFixture
 {
