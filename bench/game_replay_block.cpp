@@ -42,7 +42,7 @@ ReplayScene Scene(int nKind)
 	return scene;
 }
 
-void Record(int nKind)
+void RecordScene(int nKind)
 {
 	Replay_InitialiseBuffers();
 	ReplayScenes_Record(Scene(nKind));
@@ -51,7 +51,7 @@ void Record(int nKind)
 
 void Compress(benchmark::State& state)
 {
-	Record(int(state.range(0)));
+	RecordScene(int(state.range(0)));
 	ReplayCompressedHeader* pHeader = nullptr;
 	HeapCounter_Start();
 	for (auto _ : state)
@@ -72,7 +72,7 @@ void Compress(benchmark::State& state)
 
 void Decompress(benchmark::State& state)
 {
-	Record(int(state.range(0)));
+	RecordScene(int(state.range(0)));
 	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
 	std::vector<uint8_t> block(reinterpret_cast<uint8_t*>(pHeader), reinterpret_cast<uint8_t*>(pHeader) + Replay_GetStoredLength(pHeader));
 	HeapCounter_Start();
