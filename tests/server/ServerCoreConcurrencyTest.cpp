@@ -167,53 +167,72 @@ TEST_F(ServerCoreConcurrency, APostNeverWaitsForTheLogToBeCopiedBack)
 
 // A core on a file store whose limits never refuse a post, however many and however large: the
 // log's tests write tens of megabytes in a few seconds.
-bool InitialiseWithoutLimits(ServerCore& core, const ServerTempDir& temp)
+// A core without the posting limits over a store file, four players, and two players' boards read
+// over and over while the test posts replays of about 160 KB, some 48 MiB of log in all.
+class ServerCoreLog : public ::testing::Test
 {
-	ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
-	setup.limits.nPostsPerMinute = 1 << 30;
-	setup.limits.nStoreMaxBytes = 1LL << 40;
-	setup.limits.nDiskReserveBytes = 1;
-	if (!core.Initialise(setup))
-		return false;
-	core.SetTimeForTests(k_nNow);
-	return true;
-}
+protected:
+	static constexpr int k_nPlayers = 4;
+
+	void SetUp() override
+	{
+		ServerCoreSetup setup = TestCoreSetup({}, temp.Path() + "/zembra.sqlite");
+		setup.limits.nPostsPerMinute = 1 << 30;
+		setup.limits.nStoreMaxBytes = 1LL << 40;
+		setup.limits.nDiskReserveBytes = 1;
+		ASSERT_TRUE(core.Initialise(setup));
+		core.SetTimeForTests(k_nNow);
+		for (int i = 1; i <= k_nPlayers; ++i)
+			ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
+		for (int nUser = 1; nUser <= 2; ++nUser)
+			readers.emplace_back([this, nUser] {
+				while (!bDone)
+					nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
+			});
+	}
+	void TearDown() override { StopReading(); }
+
+	void StopReading()
+	{
+		bDone = true;
+		for (std::thread& reader : readers)
+			reader.join();
+		readers.clear();
+	}
+	// Player nUser's i-th post of the load.
+	int Post(int nUser, int i)
+	{
+		return PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
+			3074 + i, 0, 1000 + i, sReplay)).nStatus;
+	}
+	// The log's size now, or 0 while there is none.
+	off_t LogSize() const
+	{
+		struct stat info;
+		return stat(sLog.c_str(), &info) == 0 ? info.st_size : 0;
+	}
+
+	ServerTempDir temp;
+	ServerCore core;
+	const std::string sReplay = ReplayBlobBytes(6000);
+	const std::string sLog = temp.Path() + "/zembra.sqlite-wal";
+	std::atomic<bool> bDone{false};
+	std::atomic<int> nFailed{0};
+	std::vector<std::thread> readers;
+};
 
 // Under a steady load of posts and reads the next write always begins before the log is all copied
 // back, and only a write that begins then starts the log again: the log must still be started
 // again now and then, or it grows for as long as the load lasts (and counts against the store's size).
-TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
+TEST_F(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
 {
-	ServerTempDir temp;
-	ServerCore core;
-	ASSERT_TRUE(InitialiseWithoutLimits(core, temp));
-	const int k_nPlayers = 4;
-	for (int i = 1; i <= k_nPlayers; ++i)
-		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
-	std::atomic<bool> bDone{false};
-	std::atomic<int> nFailed{0};
-	std::vector<std::thread> readers;
-	for (int nUser = 1; nUser <= 2; ++nUser)
-		readers.emplace_back([&, nUser] {
-			while (!bDone)
-				nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
-		});
-	// About 160 KB a post: some 48 MiB of log in all.
-	const std::string sReplay = ReplayBlobBytes(6000);
-	const std::string sLog = temp.Path() + "/zembra.sqlite-wal";
 	off_t nLargest = 0;
 	for (int i = 0; i < 300; ++i)
 	{
-		const int nUser = 1 + i % k_nPlayers;
-		nFailed += PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
-			3074 + i, 0, 1000 + i, sReplay)).nStatus != 200;
-		struct stat info;
-		if (stat(sLog.c_str(), &info) == 0)
-			nLargest = std::max(nLargest, info.st_size);
+		nFailed += Post(1 + i % k_nPlayers, i) != 200;
+		nLargest = std::max(nLargest, LogSize());
 	}
-	bDone = true;
-	for (std::thread& reader : readers)
-		reader.join();
+	StopReading();
 	EXPECT_EQ(nFailed.load(), 0);
 	EXPECT_LT(nLargest, off_t{32} << 20) << "the log was never started again";
 }
@@ -223,48 +242,29 @@ TEST(ServerCoreLog, StartsAgainUnderASteadyLoadOfWritesAndReads)
 // meanwhile, while a post that found the lock taken by it slept on after its release. The log is
 // started again between two groups instead: no post ever waits for the lock, and the log still
 // starts again.
-TEST(ServerCoreLog, StartsAgainBetweenGroupsWhileManyThreadsPost)
+TEST_F(ServerCoreLog, StartsAgainBetweenGroupsWhileManyThreadsPost)
 {
-	ServerTempDir temp;
-	ServerCore core;
-	ASSERT_TRUE(InitialiseWithoutLimits(core, temp));
-	const int k_nPosters = 4, k_nPostsEach = 75;
-	for (int i = 1; i <= k_nPosters; ++i)
-		ASSERT_EQ(AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i), Credential(i)), i);
-	std::atomic<bool> bDone{false};
-	std::atomic<int> nFailed{0}, nWaits{0};
-	std::vector<std::thread> readers;
-	for (int nUser = 1; nUser <= 2; ++nUser)
-		readers.emplace_back([&, nUser] {
-			while (!bDone)
-				nFailed += PostTo(core, "getLeaderboardData", BoardFields(nUser)).nStatus != 200;
-		});
-	// About 160 KB a post: some 48 MiB of log in all.
-	const std::string sReplay = ReplayBlobBytes(6000);
-	const std::string sLog = temp.Path() + "/zembra.sqlite-wal";
+	const int k_nPostsEach = 75;
+	std::atomic<int> nWaits{0};
 	std::atomic<off_t> nLargest{0};
 	std::vector<std::thread> posters;
-	for (int nUser = 1; nUser <= k_nPosters; ++nUser)
+	for (int nUser = 1; nUser <= k_nPlayers; ++nUser)
 		posters.emplace_back([&, nUser] {
 			const int nWaitsBefore = ServerStore::LockWaitsOnThisThread();
 			for (int i = 0; i < k_nPostsEach; ++i)
 			{
-				nFailed += PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser),
-					"LEADERBOARD_5", 3074 + i, 0, 1000 + i, sReplay)).nStatus != 200;
-				struct stat info;
+				nFailed += Post(nUser, i) != 200;
+				const off_t nSize = LogSize();
 				off_t nSeen = nLargest;
-				if (stat(sLog.c_str(), &info) == 0)
-					while (info.st_size > nSeen && !nLargest.compare_exchange_weak(nSeen, info.st_size))
-					{
-					}
+				while (nSize > nSeen && !nLargest.compare_exchange_weak(nSeen, nSize))
+				{
+				}
 			}
 			nWaits += ServerStore::LockWaitsOnThisThread() - nWaitsBefore;
 		});
 	for (std::thread& poster : posters)
 		poster.join();
-	bDone = true;
-	for (std::thread& reader : readers)
-		reader.join();
+	StopReading();
 	EXPECT_EQ(nFailed.load(), 0);
 	// The posters call the core side by side rather than through the listener's one batch lane, so
 	// now and then two of them still meet at the lock (once in 300 posts under the sanitizers);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/GameTouchScripts.h"
 #include "game/control/TouchSteps.h"
 #include "game/frame/GameFrame.h"
 #include "support/GLTest.h"
@@ -40,15 +41,6 @@ struct GestureRun
 	int32_t nScore = 0;
 };
 
-std::vector<TouchScriptEvent> ReadScript(const char* szScript)
-{
-	std::vector<TouchScriptEvent> events;
-	std::string sError;
-	EXPECT_TRUE(Scenario_ReadTouchEvents(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &events, &sError))
-		<< sError;
-	return events;
-}
-
 bool Play(const GestureCase& c, int nFrameMs, GestureRun* pRun)
 {
 	TrickScenario harness;
@@ -59,7 +51,7 @@ bool Play(const GestureCase& c, int nFrameMs, GestureRun* pRun)
 		return false;
 	}
 	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(c.fRollingSpeed));
-	harness.scenario.PlayScript(ReadScript(c.szScript), nFrameMs, c.fDurationMs);
+	harness.scenario.PlayScript(GameTouchScripts_Read(c.szScript), nFrameMs, c.fDurationMs);
 	pRun->tricks = harness.log.TrickIds();
 	for (const std::wstring& sText : harness.log.texts)
 		if (sText.rfind(L"Score: ", 0) != 0)

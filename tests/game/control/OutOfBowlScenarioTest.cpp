@@ -1,6 +1,7 @@
 #include "support/scenario/Scenario.h"
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/GameTouchScripts.h"
 #include "game/camera/Camera.h"
 #include "game/camera/StartPlacement.h"
 #include "game/frame/GameStep.h"
@@ -28,15 +29,6 @@ constexpr int k_nFirstPark = 0;
 constexpr int k_nOutOfBowl = 13;     // the gap's running number in the park's list
 constexpr float k_fFloorY = -15.1f;
 constexpr float k_fCopingZ = -4.0f;  // the south wall's top; the deck lies beyond, at -0.05
-
-std::vector<TouchScriptEvent> ReadScript(const char* szScript)
-{
-	std::vector<TouchScriptEvent> events;
-	std::string sError;
-	EXPECT_TRUE(Scenario_ReadTouchEvents(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &events, &sError))
-		<< sError;
-	return events;
-}
 
 class OutOfBowl : public ::testing::Test
 {
@@ -93,7 +85,7 @@ TEST_F(OutOfBowl, TwoOlliesByTheStepLandOnTheDeck)
 {
 	ASSERT_NE(g_stats.aWorld[k_nFirstPark].pnGapLanded, nullptr);
 	StandOnTheFloor(31.0f);
-	scenario.PlayScript(ReadScript("out-of-bowl.txt"), 16, 3500.0);
+	scenario.PlayScript(GameTouchScripts_Read("out-of-bowl.txt"), 16, 3500.0);
 
 	float fHighestOnTheStep = k_fFloorY;
 	for (const ScenarioStep& step : scenario.Steps())
