@@ -265,6 +265,9 @@ int Serve(const Options& options)
 	sigaddset(&stopSignals, SIGTERM);
 	pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 	signal(SIGPIPE, SIG_IGN);
+	// A store that reaches the file-size limit it was started under must fail that one write, which
+	// is rolled back and answered as failed, not end the daemon with every client's connection.
+	signal(SIGXFSZ, SIG_IGN);
 
 	// Held until the process ends: a second daemon would share the store and rewrite client.conf.
 	std::string sError;

@@ -1,4 +1,5 @@
 #include "server/ServerConfig.h"
+#include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
 #include "server/TlsTestClient.h"
 
@@ -6,9 +7,12 @@
 #include "support/TestBuild.h"
 
 #include <curl/curl.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,7 +189,8 @@ int RunProgramWithErrors(const std::vector<std::string>& args, std::string* pErr
 class RunningDaemon
 {
 public:
-	explicit RunningDaemon(const std::string& sData)
+	// nFileBytes: the largest file the daemon may write, as an operator's ulimit -f would set it.
+	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY)
 	{
 		int aPipe[2];
 		if (pipe(aPipe) != 0)
@@ -193,6 +198,9 @@ public:
 		nPid = fork();
 		if (nPid == 0)
 		{
+			const rlimit limit{nFileBytes, nFileBytes};
+			if (nFileBytes != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+				_exit(126);
 			dup2(aPipe[1], STDOUT_FILENO);
 			close(aPipe[0]);
 			execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), "--port", "0", static_cast<char*>(nullptr));
@@ -362,6 +370,69 @@ TEST_F(ServerDaemonRunning, HostileBodiesAndHeadsLeaveItsMemoryBounded)
 	const long nPeakKib = daemon.PeakKib();
 	EXPECT_GT(nPeakKib, 0);
 	EXPECT_LT(nPeakKib, 64 * 1024);
+}
+
+// One request on a connection of its own: the status and the body (0 and "" when no answer came).
+std::pair<int, std::string> Ask(int nPort, const std::string& sPath, const std::string& sBody)
+{
+	TlsTestClient client;
+	if (!client.Connect(nPort) || !client.Send("POST " + sPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+			"Content-Length: " + std::to_string(sBody.size()) + "\r\n\r\n" + sBody))
+		return {0, ""};
+	const std::string sReply = client.ReadUntilClosed(20000);
+	const size_t nBody = sReply.find("\r\n\r\n");
+	if (sReply.rfind("HTTP/1.1 ", 0) != 0 || nBody == std::string::npos)
+		return {0, ""};
+	return {std::atoi(sReply.c_str() + 9), sReply.substr(nBody + 4)};
+}
+
+TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
+{
+	std::ofstream(sData + "/limits.conf") << "posts_per_minute = 100000\n";
+	RunningDaemon daemon(sData, 1024 * 1024);
+	ASSERT_GT(daemon.nPort, 0);
+	const auto [nStatus, sAccount] = Ask(daemon.nPort, "/addUser.php", "gameId=0");
+	ASSERT_EQ(nStatus, 200) << sAccount;
+	const nlohmann::json account = nlohmann::json::parse(sAccount);
+	const std::string sUser = std::to_string(account["userId"].get<int64_t>());
+	const std::string sCredential = account["userSuh"].get<std::string>();
+	// Each post keeps a 15 KiB replay: the store's log reaches the limit within a hundred.
+	const std::string sReplay = ReplayBlobBytes(600);
+	std::vector<int32_t> kept;
+	int nRefused = 0;
+	for (int32_t nScore = 1; nScore <= 200 && nRefused < 3; ++nScore)
+	{
+		const int nPost = Ask(daemon.nPort, "/postHighScore.php",
+			ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", nScore, 0, nScore, sReplay)).first;
+		ASSERT_NE(nPost, 0) << "no answer to post " << nScore;
+		if (nPost == 200)
+			kept.push_back(nScore);
+		else
+			++nRefused;
+	}
+	EXPECT_EQ(nRefused, 3);
+	EXPECT_EQ(waitpid(daemon.nPid, nullptr, WNOHANG), 0);
+	EXPECT_EQ(Ask(daemon.nPort, "/getServerStatus.php", "").first, 200);
+	int nExitCode = -1;
+	EXPECT_GE(daemon.Terminate(&nExitCode), 0.0);
+	EXPECT_EQ(nExitCode, 0);
+
+	sqlite3* pDb = nullptr;
+	ASSERT_EQ(sqlite3_open_v2((sData + "/zembra.sqlite").c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+	sqlite3_stmt* pFind = nullptr;
+	ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT COUNT(*) FROM scores WHERE score = ?1", -1, &pFind, nullptr), SQLITE_OK);
+	int nMissing = 0;
+	for (int32_t nScore : kept)
+	{
+		sqlite3_bind_int(pFind, 1, nScore);
+		if (sqlite3_step(pFind) != SQLITE_ROW || sqlite3_column_int(pFind, 0) != 1)
+			++nMissing;
+		sqlite3_reset(pFind);
+	}
+	sqlite3_finalize(pFind);
+	sqlite3_close_v2(pDb);
+	EXPECT_GT(kept.size(), 0u);
+	EXPECT_EQ(nMissing, 0) << "of " << kept.size() << " answered posts";
 }
 
 struct InitRefusalCase
