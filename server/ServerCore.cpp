@@ -251,9 +251,11 @@ bool HasRoom(Context& ctx)
 }
 
 // False after answering when the account has posted its share of scores for the last minute.
+// Rows dated after now were kept while the clock ran ahead: once it is set back they are no
+// minute's share, or the account could post nothing until the clock caught up with them.
 bool MayPostScore(Context& ctx, int64_t nUserId)
 {
-	if (ctx.store.CountPostsSince(nUserId, ctx.nNow - 59) >= ctx.limits.nPostsPerMinute)
+	if (ctx.store.CountPostsSince(nUserId, ctx.nNow - 59, ctx.nNow) >= ctx.limits.nPostsPerMinute)
 	{
 		TooMany(ctx);
 		return false;
@@ -264,7 +266,7 @@ bool MayPostScore(Context& ctx, int64_t nUserId)
 // The same for challenges in the last hour.
 bool MaySendChallenge(Context& ctx, int64_t nUserId)
 {
-	if (ctx.store.CountChallengesSince(nUserId, ctx.nNow - 3599) >= ctx.limits.nChallengesPerHour)
+	if (ctx.store.CountChallengesSince(nUserId, ctx.nNow - 3599, ctx.nNow) >= ctx.limits.nChallengesPerHour)
 	{
 		TooMany(ctx);
 		return false;

@@ -136,8 +136,8 @@ const char* const k_aszStatements[] = {
 	"DELETE FROM rank_buckets WHERE " PERIOD_WHERE " AND bucket = ?6 AND n = 0",
 	"SELECT COALESCE(SUM(n), 0) FROM rank_buckets WHERE " PERIOD_WHERE,
 	"SELECT COALESCE(SUM(n), 0) FROM rank_buckets WHERE " PERIOD_WHERE " AND bucket > ?6",
-	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2",
-	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2",
+	"SELECT COUNT(*) FROM scores WHERE user_id = ?1 AND posted >= ?2 AND posted <= ?3",
+	"SELECT COUNT(*) FROM challenges WHERE sender_id = ?1 AND created >= ?2 AND created <= ?3",
 	"UPDATE social_users SET secret = ?2 WHERE id = ?1",
 	"SELECT secret FROM social_users WHERE id = ?1",
 	"INSERT INTO challenges(sender_id, title, message, park, created, replay) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
@@ -1125,17 +1125,17 @@ StoreBoardKey ServerStore::PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int
 	return key;
 }
 
-int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince)
+int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil)
 {
 	Query query(Prepared(eCountPosts));
-	query.Int(1, nUserId).Int(2, nSince);
+	query.Int(1, nUserId).Int(2, nSince).Int(3, nUntil);
 	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
 }
 
-int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince)
+int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil)
 {
 	Query query(Prepared(eCountChallenges));
-	query.Int(1, nUserId).Int(2, nSince);
+	query.Int(1, nUserId).Int(2, nSince).Int(3, nUntil);
 	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
 }
 

@@ -218,9 +218,9 @@ public:
 	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
 	// The user's latest post on the table, whatever the period; false when none.
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
-	// How many scores the user posted at or after nSince, and challenges sent at or after it.
-	int CountPostsSince(int64_t nUserId, int64_t nSince);
-	int CountChallengesSince(int64_t nUserId, int64_t nSince);
+	// How many scores the user posted from nSince to nUntil, and challenges sent then.
+	int CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
+	int CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
 	// The bytes the store takes on disk, its log included; inside a Group, as its first reply found
 	// them.
 	int64_t SizeBytes();

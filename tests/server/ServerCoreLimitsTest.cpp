@@ -62,6 +62,18 @@ TEST_F(ServerCoreLimits, ChallengesPastTheHourLimitWaitForTheNextHour)
 	EXPECT_EQ(SendChallenge().nStatus, 200);
 }
 
+TEST_F(ServerCoreLimits, WritesDatedAheadOfAClockSetBackHoldNothingBack)
+{
+	core.SetTimeForTests(k_nNow + 86400);
+	for (int i = 0; i < ServerLimits().nPostsPerMinute; ++i)
+		ASSERT_EQ(PostScore(100 + i).nStatus, 200) << i;
+	for (int i = 0; i < ServerLimits().nChallengesPerHour; ++i)
+		ASSERT_EQ(SendChallenge().nStatus, 200) << i;
+	core.SetTimeForTests(k_nNow);
+	EXPECT_EQ(PostScore(5).nStatus, 200);
+	EXPECT_EQ(SendChallenge().nStatus, 200);
+}
+
 TEST(ServerCoreStoreCap, AFullStoreAnswersBusyToWritesAndGoesOnReading)
 {
 	ServerTempDir temp;
