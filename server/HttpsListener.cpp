@@ -15,6 +15,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -82,6 +83,24 @@ MHD_Result CountContentLength(void* pCount, MHD_ValueKind, const char* szKey, co
 	if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
 		++*static_cast<int*>(pCount);
 	return MHD_YES;
+}
+
+// A header's name is a token and its value holds no control byte but a tab: a name with a space
+// before its colon, or a value cut short by a NUL or split by a bare CR, is read one way here and
+// another by whatever else reads the stream (a proxy in front), which could then take the body it
+// announces, or its missing length, for a second request.
+MHD_Result CheckField(void* pBad, MHD_ValueKind, const char* szKey, size_t nKey, const char* szValue, size_t nValue)
+{
+	const std::string_view sKey(szKey ? szKey : "", szKey ? nKey : 0);
+	const std::string_view sValue(szValue ? szValue : "", szValue ? nValue : 0);
+	const bool bToken = !sKey.empty() && sKey.find_first_not_of("!#$%&'*+-.^_`|~0123456789"
+		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
+	const bool bPlain = std::none_of(sValue.begin(), sValue.end(),
+		[](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; });
+	if (bToken && bPlain)
+		return MHD_YES;
+	*static_cast<bool*>(pBad) = true;
+	return MHD_NO;
 }
 
 // A decimal Content-Length; false for anything else, which the limit then refuses.
@@ -205,6 +224,10 @@ struct HttpsListenerCallbacks
 		const int nHeaders = MHD_get_connection_values(pMhd, MHD_HEADER_KIND, nullptr, nullptr);
 		if (nHeaders > pSelf->options.nMaxHeaders)
 			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+		bool bBadField = false;
+		MHD_get_connection_values_n(pMhd, MHD_HEADER_KIND, CheckField, &bBadField);
+		if (bBadField)
+			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
 			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
 		// The game always says how long its bodies are; a chunked one could only be judged while it

@@ -286,6 +286,28 @@ TEST_F(HttpsListenerBounds, RefusesABodyWhoseLengthIsStatedTwice)
 	EXPECT_EQ(Get().nStatus, 200) << "one length is served as before";
 }
 
+// A head whose fields another reader could take otherwise is refused before any of it is handled:
+// a name with white space before its colon (which a proxy may read as the length or the chunking
+// itself), and a value holding a bare CR or another control byte. The would-be second request
+// behind it is never answered.
+TEST_F(HttpsListenerBounds, RefusesHeaderFieldsAnotherReaderCouldTakeOtherwise)
+{
+	Start(HttpsListenerOptions());
+	for (const char* szField : {"Content-Length : 50\r\n", "Content-Length\t: 50\r\n", "Transfer-Encoding : chunked\r\n",
+			 "X-Note: a\rContent-Length: 50\r\n", "X-Note: a\x01b\r\n", "X-Note: a\x7f\r\n"})
+	{
+		TlsTestClient client;
+		ASSERT_TRUE(client.Connect(listener.GetPort()));
+		client.Send(std::string("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n") + szField + "\r\n" +
+			"GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + std::string(50 - 40, 'a'));
+		const std::string sReply = client.ReadUntilClosed(5000);
+		EXPECT_EQ(sReply.rfind("HTTP/1.1 400", 0), 0u) << szField << sReply;
+		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << szField << sReply;
+	}
+	EXPECT_EQ(nCalls.load(), 0);
+	EXPECT_EQ(Get().nStatus, 200) << "plain fields are served as before";
+}
+
 struct HeadCase
 {
 	const char* szName;
