@@ -656,12 +656,14 @@ bool ServerStore::EndWrite(bool bCommit)
 	bool bCommitted = false;
 	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
 		bCommitted = Step(eCommit);
-	if (!bCommitted)
+	if (bCommitted)
+		NoteKept();
+	else
 	{
 		// A write its handler refused (a wrong secret, a full store) answered its client so and
 		// is no failure of the store; any client could fill the log with them.
 		if (t_nStepErrors != nStepErrorsAtBegin)
-			std::fprintf(stderr, "zembra-server: a write failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
+			NoteFailed("a write");
 		Recover();
 	}
 	bWriteFailed = false;
@@ -678,7 +680,7 @@ bool ServerStore::EndGroupReply()
 	if (!bWriteFailed && !bGroupFailed && bInTransaction)
 		bKept = Step(eRelease);
 	if (!bKept && t_nStepErrors != nStepErrorsAtBegin)
-		std::fprintf(stderr, "zembra-server: a write failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
+		NoteFailed("a write");
 	if (!bKept && !bGroupFailed && (!bInTransaction || !Step(eRollbackTo) || !Step(eRelease)))
 		bGroupFailed = true;
 	bWriteFailed = false;
@@ -719,13 +721,32 @@ bool ServerStore::EndGroup(bool bCommit)
 		bCommitted = Step(eCommit);
 	bGroupOpen = false;
 	bGroupFailed = false;
-	if (!bCommitted)
+	if (bCommitted)
+		NoteKept();
+	else
 	{
 		if (t_nStepErrors != nGroupStepErrorsAtBegin)
-			std::fprintf(stderr, "zembra-server: a group of writes failed (%s) and was rolled back\n", sqlite3_errstr(t_nLastStepError));
+			NoteFailed("a group of writes");
 		Recover();
 	}
 	return bCommitted;
+}
+
+// The first failed write of a run is logged with its cause, and the end of the run with how many
+// failed in it: a disk that stays full fails every write, and a line for each would let clients
+// fill the log, often on that same disk, as fast as they can ask.
+void ServerStore::NoteFailed(const char* szWhat)
+{
+	if (nFailedUnkept++ == 0)
+		std::fprintf(stderr, "zembra-server: %s failed (%s) and was rolled back; later failures are counted until a write is kept\n",
+			szWhat, sqlite3_errstr(t_nLastStepError));
+}
+
+void ServerStore::NoteKept()
+{
+	if (nFailedUnkept > 0)
+		std::fprintf(stderr, "zembra-server: writes are kept again, after %d failed\n", nFailedUnkept);
+	nFailedUnkept = 0;
 }
 
 // Leaves the connection with no transaction open, whatever state a failed step or commit left it

@@ -297,6 +297,9 @@ private:
 	bool EndGroupReply();
 	bool EndGroup(bool bCommit);
 	void Recover();
+	// The log's account of failed writes: see ServerStore.cpp.
+	void NoteFailed(const char* szWhat);
+	void NoteKept();
 	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
 	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
 	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets;
@@ -315,6 +318,7 @@ private:
 	bool bGroupOpen = false;     // writes are savepoints of a Group's transaction
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
 	int64_t nGroupSizeBytes = -1;   // SizeBytes as the open group first found it, -1 before
+	int nFailedUnkept = 0;   // writes failed since the last one kept
 	void (*pfnLogGrown)(void*, int) = nullptr;
 	void* pLogGrownUser = nullptr;
 };

@@ -294,3 +294,36 @@ INSTANTIATE_TEST_SUITE_P(Sweep, ServerStoreGroupFault, ::testing::Values(
 	FaultCase{"full disk", false, 0, 160, 4, 1024}),
 	[](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.bSync ? "FailedSync" : "FullDisk"; });
 }
+
+namespace
+{
+// A disk that stays full fails every write any client asks for: the log says so once, with the
+// cause, and once more when writes are kept again, with how many failed in between.
+TEST(ServerStoreFaultLog, ARunOfFailedWritesIsLoggedOnceAndItsEndOnce)
+{
+	ServerTempDir temp;
+	FaultyDiskVfs vfs;
+	ASSERT_TRUE(vfs.IsInstalled());
+	ServerCore core;
+	ASSERT_TRUE(InitialiseTestCore(core, {}, temp.Path() + "/zembra.sqlite"));
+	Ledger ledger;
+	ASSERT_TRUE(AddAccount(core, &ledger));
+	::testing::internal::CaptureStderr();
+	FaultyDiskVfs::Arm(0, 0);
+	for (int i = 0; i < 20; ++i)
+		EXPECT_FALSE(AddAccount(core, &ledger)) << i;
+	FaultyDiskVfs::Disarm();
+	EXPECT_TRUE(AddAccount(core, &ledger));
+	EXPECT_TRUE(AddAccount(core, &ledger));
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	auto count = [&sLog](const std::string& sText) {
+		int n = 0;
+		for (size_t nAt = sLog.find(sText); nAt != std::string::npos; nAt = sLog.find(sText, nAt + 1))
+			++n;
+		return n;
+	};
+	EXPECT_EQ(count("failed ("), 1) << sLog;
+	EXPECT_EQ(count("writes are kept again, after 20 failed"), 1) << sLog;
+	EXPECT_EQ(count("\n"), 2) << sLog;
+}
+}
