@@ -619,10 +619,11 @@ bool AreChallengeTextsValid(std::string_view sTitle, std::string_view sMessage)
 	return DisplayName_IsValid(sTitle) && DisplayName_IsValid(sMessage);
 }
 
-// Adds the addressees that name a player here; names of nobody are passed over. False when a
-// recipient could not be written.
+// Adds the addressees that name a player here, each player once however often and by whichever
+// id they are named; names of nobody are passed over. False when a recipient could not be written.
 bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Addressee>& addressees)
 {
+	std::vector<int64_t> added;
 	for (const Addressee& addressee : addressees)
 	{
 		int64_t nId = 0, nRecipient = 0;
@@ -637,8 +638,11 @@ bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Address
 		}
 		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
 			nRecipient = nId;
-		if (nRecipient > 0 && !ctx.store.AddChallengeRecipient(nChallengeId, nRecipient))
+		if (nRecipient <= 0 || std::find(added.begin(), added.end(), nRecipient) != added.end())
+			continue;
+		if (!ctx.store.AddChallengeRecipient(nChallengeId, nRecipient))
 			return false;
+		added.push_back(nRecipient);
 	}
 	return true;
 }

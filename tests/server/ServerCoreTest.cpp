@@ -376,3 +376,22 @@ TEST_F(ServerCoreRoutes, UnknownScriptsAndMethods)
 	EXPECT_EQ(Post("postHighScore", std::string(1024 * 1024 + 1, '\0')).nStatus, 413);
 }
 }
+
+namespace
+{
+using namespace ServerTest;
+
+class ServerCoreChallenges : public ServerCoreFixture {};
+
+// A player named several times in one challenge, by the same id spelt otherwise or by a social
+// identity, gets it once: a sender could otherwise fill another's mail with copies of one challenge.
+TEST_F(ServerCoreChallenges, APlayerNamedSeveralTimesGetsTheChallengeOnce)
+{
+	const std::string sSocialB = std::to_string(nSocialB);
+	const ServerResponse sent = Post("sendChallenge", ChallengeBody(std::to_string(nUserA), k_sCredentialA,
+		{{0, "2"}, {0, "2"}, {0, "02"}, {1, sSocialB}, {1, "0" + sSocialB}}, 2, k_sChallengeReplay));
+	ASSERT_EQ(sent.nStatus, 200) << sent.sBody;
+	EXPECT_EQ(core.StoreForTests().ListMail(nUserB, 30).size(), 1u);
+	EXPECT_EQ(core.StoreForTests().ListMail(nUserA, 30).size(), 1u);
+}
+}
