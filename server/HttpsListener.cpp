@@ -518,7 +518,7 @@ void HttpsListener::Finalise()
 bool HttpsListener::Reserve(size_t nBytes)
 {
 	const size_t nBefore = nBodyBytesInFlight.fetch_add(nBytes);
-	if (nBefore + nBytes <= options.nMaxBodyBytesInFlight)
+	if (nBytes <= options.nSmallBodyBytes || nBefore + nBytes <= options.nMaxBodyBytesInFlight)
 		return true;
 	nBodyBytesInFlight.fetch_sub(nBytes);
 	return false;

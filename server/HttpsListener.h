@@ -48,6 +48,10 @@ struct HttpsListenerOptions
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
 	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
+	// Bodies up to this size are taken whatever the budget holds: the connections' count bounds
+	// their sum, and a few clients announcing large bodies they never send cannot keep every login
+	// and form out with them.
+	size_t nSmallBodyBytes = 64 * 1024;
 	size_t nMaxHeadBytes = 32 * 1024;     // one connection's request line, headers and buffers; past it, 431
 	int nMaxHeaders = 64;                 // past it, 431
 };

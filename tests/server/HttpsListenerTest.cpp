@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -416,6 +417,28 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	// The budget comes back with the connection that held it.
 	EXPECT_EQ(site.Fetch("/x.php", &sBody).nStatus, 200);
+	EXPECT_EQ(nCalls.load(), 1);
+}
+
+// Clients that announce large bodies and send nothing hold the budget for the large ones only:
+// a login's or a form's small body is still taken and answered.
+TEST_F(HttpsListenerBounds, SmallBodiesAreTakenWhileAnnouncedLargeOnesHoldTheBudget)
+{
+	HttpsListenerOptions options;
+	options.nMaxBodyBytesInFlight = 1024 * 1024;
+	Start(options);
+	std::vector<std::unique_ptr<TlsTestClient>> holders;
+	for (int i = 0; i < 4; ++i)
+	{
+		holders.push_back(std::make_unique<TlsTestClient>());
+		ASSERT_TRUE(holders.back()->Connect(listener.GetPort()));
+		ASSERT_TRUE(holders.back()->Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const std::string sSmall = "userId=1&userSuh=" + std::string(32, 'a') + "&gameId=0";
+	EXPECT_EQ(site.Fetch("/x.php", &sSmall).nStatus, 200);
+	const std::string sLarge(200 * 1024, 'b');
+	EXPECT_EQ(site.Fetch("/x.php", &sLarge).nStatus, 503);
 	EXPECT_EQ(nCalls.load(), 1);
 }
 
