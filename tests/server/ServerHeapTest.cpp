@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,13 +17,21 @@ namespace
 // settings these are: the tree says so (test_build), since the tests' own code is compiled alike in
 // every tree.
 
-// The C library's own starting bounds, which an earlier test in this process may have moved (it
-// raises them as large mapped blocks are freed).
-void StartAsAFreshProcess()
+// Each child is a fresh run of the program that runs only its own case: a child forked from this
+// process would start with the heap the earlier tests left, whose free blocks serve a megabyte
+// without any mapping whatever the bounds say, and with bounds they moved.
+class ServerHeap : public ::testing::Test
 {
-	mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-}
+protected:
+	void SetUp() override
+	{
+		sStyle = GTEST_FLAG_GET(death_test_style);
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+	}
+	void TearDown() override { GTEST_FLAG_SET(death_test_style, sStyle); }
+
+	std::string sStyle;
+};
 
 // A request's worth of blocks taken and freed on a thread of its own (a heap of its own), as a
 // read connection's pages are; what the process holds from the kernel afterwards, less before.
@@ -55,22 +64,22 @@ bool MapsAMegabyteOnItsOwn()
 	return bOwn;
 }
 
-TEST(ServerHeap, FreedRequestMemoryStaysForTheNextRequests)
+TEST_F(ServerHeap, FreedRequestMemoryStaysForTheNextRequests)
 {
 	if (TestBuild_Sanitized())
 		GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
 	// Without the settings, the C library hands the thread's freed heap back at once.
-	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(KeptAfterARequest() < (1 << 20) ? 0 : 1)), ::testing::ExitedWithCode(0), "");
-	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && KeptAfterARequest() >= (3 << 20) ? 0 : 1)),
+	EXPECT_EXIT(std::exit(KeptAfterARequest() < (1 << 20) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(std::exit(ServerHeap_KeepFreedMemory() && KeptAfterARequest() >= (3 << 20) ? 0 : 1),
 		::testing::ExitedWithCode(0), "");
 }
 
-TEST(ServerHeap, BodiesComeFromTheHeapsNotMappingsOfTheirOwn)
+TEST_F(ServerHeap, BodiesComeFromTheHeapsNotMappingsOfTheirOwn)
 {
 	if (TestBuild_Sanitized())
 		GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
-	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(MapsAMegabyteOnItsOwn() ? 0 : 1)), ::testing::ExitedWithCode(0), "");
-	EXPECT_EXIT((StartAsAFreshProcess(), std::exit(ServerHeap_KeepFreedMemory() && !MapsAMegabyteOnItsOwn() ? 0 : 1)),
+	EXPECT_EXIT(std::exit(MapsAMegabyteOnItsOwn() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+	EXPECT_EXIT(std::exit(ServerHeap_KeepFreedMemory() && !MapsAMegabyteOnItsOwn() ? 0 : 1),
 		::testing::ExitedWithCode(0), "");
 }
 }
