@@ -127,3 +127,21 @@ bool LocalCa_Make(const LocalCaLeafSpec& spec, LocalCaPems* pOut)
 	*pOut = std::move(pems);
 	return true;
 }
+
+LocalCaValidity LocalCa_ValidityAt(const std::string& sCertificatePem, int64_t nNow)
+{
+	BIO* pBio = BIO_new_mem_buf(sCertificatePem.data(), static_cast<int>(sCertificatePem.size()));
+	CertPtr certificate(pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr);
+	BIO_free(pBio);
+	if (!certificate)
+		return LocalCaValidity::Unreadable;
+	time_t now = static_cast<time_t>(nNow);
+	// X509_cmp_time: -1 when the certificate's time is before now, 1 after, 0 on an error.
+	const int nStart = X509_cmp_time(X509_get0_notBefore(certificate.get()), &now);
+	const int nEnd = X509_cmp_time(X509_get0_notAfter(certificate.get()), &now);
+	if (nStart == 0 || nEnd == 0)
+		return LocalCaValidity::Unreadable;
+	if (nStart > 0)
+		return LocalCaValidity::NotYetValid;
+	return nEnd < 0 ? LocalCaValidity::Expired : LocalCaValidity::Current;
+}

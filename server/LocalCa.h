@@ -3,6 +3,7 @@
 // constraint permits nothing but 127.0.0.1 and localhost signs one server certificate, and its
 // private key is thrown away as soon as that certificate is signed, so no further certificate can
 // ever chain to it. Everything is built in memory with libcrypto and handed out as PEM text.
+#include <cstdint>
 #include <string>
 
 struct LocalCaLeafSpec
@@ -25,3 +26,7 @@ struct LocalCaPems
 
 // Makes a fresh CA and the one leaf it signs. False (and pOut cleared) when libcrypto fails.
 bool LocalCa_Make(const LocalCaLeafSpec& spec, LocalCaPems* pOut);
+
+enum class LocalCaValidity { Current, NotYetValid, Expired, Unreadable };
+// Where nNow (seconds since 1970) lies in the PEM certificate's window of validity.
+LocalCaValidity LocalCa_ValidityAt(const std::string& sCertificatePem, int64_t nNow);

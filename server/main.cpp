@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -257,6 +258,13 @@ int Serve(const Options& options)
 		std::fprintf(stderr, "zembra-server: no certificate in %s; run zembra-server --init\n", TlsFolder(options).c_str());
 		return 1;
 	}
+	// Every client refuses a certificate outside its dates, whether it ran out or the clock was set
+	// back before it began: the operator of a daemon that nobody reaches is told why.
+	const LocalCaValidity eValidity = LocalCa_ValidityAt(sCertificate, static_cast<int64_t>(std::time(nullptr)));
+	if (eValidity == LocalCaValidity::Expired || eValidity == LocalCaValidity::NotYetValid)
+		std::fprintf(stderr, "zembra-server: the certificate in %s/leaf.pem %s by this machine's clock; clients refuse it "
+			"until zembra-server --init makes a new one\n", TlsFolder(options).c_str(),
+			eValidity == LocalCaValidity::Expired ? "has expired" : "is not valid yet");
 
 	// Every thread started from here on inherits the blocked signals; only sigwait below takes them.
 	sigset_t stopSignals;

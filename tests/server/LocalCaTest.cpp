@@ -129,3 +129,18 @@ TEST(LocalCa, RefusesNamesThatWouldBreakTheExtension)
 	EXPECT_FALSE(LocalCa_Make(Leaf(0, 0, "localhost"), &pems));
 }
 }
+
+namespace
+{
+TEST(LocalCa, TellsWhereATimeLiesInACertificatesDates)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(Leaf(30, 0, "localhost"), &pems));
+	const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+	EXPECT_EQ(LocalCa_ValidityAt(pems.sLeafCertificate, nNow + 60), LocalCaValidity::Current);
+	EXPECT_EQ(LocalCa_ValidityAt(pems.sLeafCertificate, nNow + 31L * 86400), LocalCaValidity::Expired);
+	EXPECT_EQ(LocalCa_ValidityAt(pems.sLeafCertificate, nNow - 86400), LocalCaValidity::NotYetValid);
+	EXPECT_EQ(LocalCa_ValidityAt(pems.sLeafKey, nNow), LocalCaValidity::Unreadable);
+	EXPECT_EQ(LocalCa_ValidityAt("", nNow), LocalCaValidity::Unreadable);
+}
+}

@@ -1,3 +1,4 @@
+#include "server/LocalCa.h"
 #include "server/ServerConfig.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
@@ -7,6 +8,7 @@
 #include "support/TestBuild.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,7 +193,8 @@ class RunningDaemon
 {
 public:
 	// nFileBytes: the largest file the daemon may write, as an operator's ulimit -f would set it.
-	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY)
+	// sErrors: a file that takes what the daemon writes to stderr.
+	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "")
 	{
 		int aPipe[2];
 		if (pipe(aPipe) != 0)
@@ -201,6 +205,9 @@ public:
 			const rlimit limit{nFileBytes, nFileBytes};
 			if (nFileBytes != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
 				_exit(126);
+			const int nErrors = sErrors.empty() ? -1 : open(sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			if (nErrors >= 0)
+				dup2(nErrors, STDERR_FILENO);
 			dup2(aPipe[1], STDOUT_FILENO);
 			close(aPipe[0]);
 			execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), "--port", "0", static_cast<char*>(nullptr));
@@ -434,6 +441,44 @@ TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
 	EXPECT_GT(kept.size(), 0u);
 	EXPECT_EQ(nMissing, 0) << "of " << kept.size() << " answered posts";
 }
+
+struct DatesCase
+{
+	const char* szName;
+	long nStartOffsetSeconds;
+	const char* szSaid;   // null: nothing is said
+};
+
+class ServerDaemonCertificateDates : public ServerDaemonRunning, public ::testing::WithParamInterface<DatesCase> {};
+
+// Clients refuse a certificate outside its dates (run out, or a clock set back before they
+// begin), so the daemon that nobody can reach says why as it starts.
+TEST_P(ServerDaemonCertificateDates, SaysWhenNoClientWillTakeItsCertificate)
+{
+	const DatesCase& c = GetParam();
+	LocalCaLeafSpec leaf;
+	leaf.nLeafStartOffsetSeconds = c.nStartOffsetSeconds;
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(leaf, &pems));
+	ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/tls/leaf.pem", pems.sLeafCertificate));
+	ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/tls/leaf.key", pems.sLeafKey));
+	const std::string sErrors = temp.Path() + "/errors.txt";
+	{
+		RunningDaemon daemon(sData, RLIM_INFINITY, sErrors);
+		ASSERT_GT(daemon.nPort, 0);
+	}
+	std::ifstream file(sErrors);
+	const std::string sLog((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	if (c.szSaid)
+		EXPECT_NE(sLog.find(std::string("leaf.pem ") + c.szSaid + " by this machine's clock"), std::string::npos) << sLog;
+	else
+		EXPECT_EQ(sLog, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, ServerDaemonCertificateDates, ::testing::Values(
+	DatesCase{"current", 0, nullptr},
+	DatesCase{"expired", -40L * 86400, "has expired"},
+	DatesCase{"not yet valid", 10L * 86400, "is not valid yet"}), CaseName());
 
 struct InitRefusalCase
 {
