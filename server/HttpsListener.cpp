@@ -78,10 +78,20 @@ std::string PeerOf(MHD_Connection* pMhd)
 	return szAddress;
 }
 
-MHD_Result CountContentLength(void* pCount, MHD_ValueKind, const char* szKey, const char*)
+// How often the fields a head may hold once at most come.
+struct SingleFields
 {
+	int nLengths = 0;
+	int nHosts = 0;
+};
+
+MHD_Result CountSingleFields(void* pCounts, MHD_ValueKind, const char* szKey, const char*)
+{
+	auto* pFields = static_cast<SingleFields*>(pCounts);
 	if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
-		++*static_cast<int*>(pCount);
+		++pFields->nLengths;
+	else if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_HOST) == 0)
+		++pFields->nHosts;
 	return MHD_YES;
 }
 
@@ -235,10 +245,11 @@ struct HttpsListenerCallbacks
 		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
 			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
 		// Two lengths leave it to each reader which one the body has: a proxy in front could take
-		// one and this listener the other, and read the rest as a second request.
-		int nLengths = 0;
-		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountContentLength, &nLengths);
-		if (nLengths > 1)
+		// one and this listener the other, and read the rest as a second request. Two hosts leave
+		// it to each which site the request is for.
+		SingleFields single;
+		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountSingleFields, &single);
+		if (single.nLengths > 1 || single.nHosts > 1)
 			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.

@@ -289,13 +289,13 @@ TEST_F(HttpsListenerBounds, RefusesABodyWhoseLengthIsStatedTwice)
 
 // A head whose fields another reader could take otherwise is refused before any of it is handled:
 // a name with white space before its colon (which a proxy may read as the length or the chunking
-// itself), and a value holding a bare CR or another control byte. The would-be second request
-// behind it is never answered.
+// itself), a value holding a bare CR or another control byte, and a second host. The would-be
+// second request behind it is never answered.
 TEST_F(HttpsListenerBounds, RefusesHeaderFieldsAnotherReaderCouldTakeOtherwise)
 {
 	Start(HttpsListenerOptions());
 	for (const char* szField : {"Content-Length : 50\r\n", "Content-Length\t: 50\r\n", "Transfer-Encoding : chunked\r\n",
-			 "X-Note: a\rContent-Length: 50\r\n", "X-Note: a\x01b\r\n", "X-Note: a\x7f\r\n"})
+			 "X-Note: a\rContent-Length: 50\r\n", "X-Note: a\x01b\r\n", "X-Note: a\x7f\r\n", "Host: example.org\r\n"})
 	{
 		TlsTestClient client;
 		ASSERT_TRUE(client.Connect(listener.GetPort()));
