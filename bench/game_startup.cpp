@@ -6,7 +6,9 @@
 //
 // The first start-up of the process is also reported on its own (stateN_cold_ms, thread CPU, and
 // stateN_cold_wall_ms): it alone meets the driver's first compiles and the process's fresh pages, as
-// a player's start does. The park-loading calls that compiled a program (the park's shader variants)
+// a player's start does; a row's cold figures are a player's only when it runs first or alone
+// (--benchmark_filter). The rows: the device's language, and Japanese (japanese:1), whose UI font
+// is the CJK one. The park-loading calls that compiled a program (the park's shader variants)
 // are reported apart (compile_longest_ms, cold). Cold compiles need the driver's own disk cache off:
 // the program turns it off unless MESA_SHADER_CACHE_DIR or MESA_SHADER_CACHE_DISABLE is set. For
 // timing runs, pin it to a core the other work leaves alone (taskset -c 1) and note the load average.
@@ -71,11 +73,42 @@ public:
 	BenchFolders folders;
 };
 
+// The language the player's device gives the game, for the UI font: a row's argument 1 asks for
+// Japanese (the CJK font, two large atlas pictures and a fallback face), 0 leaves the device's.
+class DeviceLanguage
+{
+public:
+	explicit DeviceLanguage(bool bJapanese)
+	{
+		if (const char* szBefore = std::getenv("LANGUAGE"))
+		{
+			sBefore = szBefore;
+			bHadOne = true;
+		}
+		if (bJapanese)
+			setenv("LANGUAGE", "ja", 1);
+	}
+	~DeviceLanguage()
+	{
+		if (bHadOne)
+			setenv("LANGUAGE", sBefore.c_str(), 1);
+		else
+			unsetenv("LANGUAGE");
+	}
+	DeviceLanguage(const DeviceLanguage&) = delete;
+	DeviceLanguage& operator=(const DeviceLanguage&) = delete;
+
+private:
+	std::string sBefore;
+	bool bHadOne = false;
+};
+
 void BM_StartUpStates(benchmark::State& state)
 {
 	StartUpBench bench;
 	if (!bench.Initialise(state))
 		return;
+	const DeviceLanguage language(state.range(0) == 1);
 	double afLongestMs[k_nStartUpStates + 1] = {};
 	double afColdMs[k_nStartUpStates + 1] = {};
 	double afColdWallMs[k_nStartUpStates + 1] = {};
@@ -153,7 +186,7 @@ void BM_StartUpStates(benchmark::State& state)
 	state.counters["compile_longest_ms"] = fCompileMs;
 	state.counters["compile_calls"] = nCompileCalls;
 }
-BENCHMARK(BM_StartUpStates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpStates)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 
