@@ -1,10 +1,20 @@
 // The staged start-up as the game runs it on the first park: Game::Initialise, then one
 // Game::InitialiseUpdate a frame until play. Reports the CPU time of each state (the longest call of
 // the state and, for the park-loading state, the sum of its steps), the calls each state took, and
-// the time of each batch of the samples state. Target: every call of every state, park-loading steps included, at most 33 ms (a
-// frame at 30 Hz); the row says whether the run met it.
+// the time of each batch of the samples state. Target: every call of every state, park-loading steps
+// included, at most 33 ms (a frame at 30 Hz); the row says whether the run met it.
+//
+// The first start-up of the process is also reported on its own (stateN_cold_ms, thread CPU, and
+// stateN_cold_wall_ms): it alone meets the driver's first compiles and the process's fresh pages, as
+// a player's start does; a row's cold figures are a player's only when it runs first or alone
+// (--benchmark_filter). The rows: the device's language, and Japanese (japanese:1), whose UI font
+// is the CJK one. The park-loading calls that compiled a program (the park's shader variants)
+// are reported apart (compile_longest_ms, cold). Cold compiles need the driver's own disk cache off:
+// the program turns it off unless MESA_SHADER_CACHE_DIR or MESA_SHADER_CACHE_DISABLE is set. For
+// timing runs, pin it to a core the other work leaves alone (taskset -c 1) and note the load average.
 //
 // Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +24,7 @@
 #include "bench/support/BenchTarget.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
+#include "media/Shader.h"
 #include "platform/Folders.h"
 
 #include <benchmark/benchmark.h>
@@ -21,11 +32,21 @@
 namespace
 {
 
-double ThreadCpuMs()
+double ClockMs(clockid_t eClock)
 {
 	timespec time{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+	clock_gettime(eClock, &time);
 	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
+
+double ThreadCpuMs()
+{
+	return ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double WallMs()
+{
+	return ClockMs(CLOCK_MONOTONIC);
 }
 
 // A private documents folder and the build's resources; the game at 640 x 960 without sound.
@@ -52,12 +73,47 @@ public:
 	BenchFolders folders;
 };
 
+// The language the player's device gives the game, for the UI font: a row's argument 1 asks for
+// Japanese (the CJK font, two large atlas pictures and a fallback face), 0 leaves the device's.
+class DeviceLanguage
+{
+public:
+	explicit DeviceLanguage(bool bJapanese)
+	{
+		if (const char* szBefore = std::getenv("LANGUAGE"))
+		{
+			sBefore = szBefore;
+			bHadOne = true;
+		}
+		if (bJapanese)
+			setenv("LANGUAGE", "ja", 1);
+	}
+	~DeviceLanguage()
+	{
+		if (bHadOne)
+			setenv("LANGUAGE", sBefore.c_str(), 1);
+		else
+			unsetenv("LANGUAGE");
+	}
+	DeviceLanguage(const DeviceLanguage&) = delete;
+	DeviceLanguage& operator=(const DeviceLanguage&) = delete;
+
+private:
+	std::string sBefore;
+	bool bHadOne = false;
+};
+
 void BM_StartUpStates(benchmark::State& state)
 {
 	StartUpBench bench;
 	if (!bench.Initialise(state))
 		return;
+	const DeviceLanguage language(state.range(0) == 1);
 	double afLongestMs[k_nStartUpStates + 1] = {};
+	double afColdMs[k_nStartUpStates + 1] = {};
+	double afColdWallMs[k_nStartUpStates + 1] = {};
+	double fCompileMs = 0.0;
+	int nCompileCalls = 0;
 	int anCalls[k_nStartUpStates + 1] = {};
 	double fLoadingMs = 0.0;
 	double afBatchMs[5] = {};
@@ -73,14 +129,26 @@ void BM_StartUpStates(benchmark::State& state)
 		{
 			const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
 			const int32_t nBatch = g_startUpStates.s_nSoundsInitialiseState;
+			const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+			const double fStartWall = WallMs();
 			const double fStart = ThreadCpuMs();
 			const bool bDone = g_game.InitialiseUpdate();
 			const double fMs = ThreadCpuMs() - fStart;
+			const double fWallMs = WallMs() - fStartWall;
 			if (nState >= 1 && nState <= k_nStartUpStates)
 			{
 				++anCalls[nState];
-				if (fMs > afLongestMs[nState])
-					afLongestMs[nState] = fMs;
+				afLongestMs[nState] = std::max(afLongestMs[nState], fMs);
+				if (nRuns == 0)
+				{
+					afColdMs[nState] = std::max(afColdMs[nState], fMs);
+					afColdWallMs[nState] = std::max(afColdWallMs[nState], fWallMs);
+				}
+			}
+			if (nRuns == 0 && nState == 10 && Shader_GetCacheCounts().nPrograms != nProgramsBefore)
+			{
+				fCompileMs = std::max(fCompileMs, fMs);
+				++nCompileCalls;
 			}
 			if (nState == 2 && nBatch >= 0 && nBatch < 5)
 				afBatchMs[nBatch] += fMs;
@@ -104,6 +172,8 @@ void BM_StartUpStates(benchmark::State& state)
 	{
 		state.counters["state" + std::to_string(n) + "_longest_ms"] = afLongestMs[n];
 		state.counters["state" + std::to_string(n) + "_calls"] = double(anCalls[n]) / nRuns;
+		state.counters["state" + std::to_string(n) + "_cold_ms"] = afColdMs[n];
+		state.counters["state" + std::to_string(n) + "_cold_wall_ms"] = afColdWallMs[n];
 		fLongest = afLongestMs[n] > fLongest ? afLongestMs[n] : fLongest;
 	}
 	BenchTarget target;
@@ -113,9 +183,22 @@ void BM_StartUpStates(benchmark::State& state)
 		state.counters["samples_batch" + std::to_string(n) + "_ms"] = afBatchMs[n] / nRuns;
 	state.counters["park_loading_ms"] = fLoadingMs / nRuns;
 	state.counters["park_loading_steps"] = double(nLoadingSteps) / nRuns;
+	state.counters["compile_longest_ms"] = fCompileMs;
+	state.counters["compile_calls"] = nCompileCalls;
 }
-BENCHMARK(BM_StartUpStates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartUpStates)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	// Before the first GL context: the driver reads it once.
+	if (!std::getenv("MESA_SHADER_CACHE_DIR"))
+		setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -12,6 +12,8 @@ class Hand;
 class Skateboard;
 class Replay;
 class WorldOverlay;
+class UiFont;
+class PageWarmer;
 class TextureCache;
 class World;
 struct Image;
@@ -461,6 +463,8 @@ public:
 	SceneTarget* pSceneTarget = nullptr;   // the lens and reduced-scale scene target
 	Hand* pHand = nullptr;
 	Skateboard* pSkateboardInMaking = nullptr;   // start-up's board while it is made a share a frame
+	UiFont* pUiFontInMaking = nullptr;   // start-up's UI font while its fallback face waits for a frame
+	PageWarmer* pStartUpPages = nullptr; // start-up's pages for its largest pictures while touched
 	int32_t nPlayTick = 0;              // play steps of the current run
 	int32_t nRunStartTick = 0;          // nPlayTick where the current combo's replay may begin
 	int32_t nReplayFloorTick = 0;       // nPlayTick of the last combo end

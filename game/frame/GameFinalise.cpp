@@ -12,6 +12,7 @@
 #include "game/render/SceneTarget.h"
 #include "game/replay/Replay.h"
 #include "media/LanguageFilter.h"
+#include "media/PageWarmer.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/SoundEngine.h"
@@ -89,6 +90,8 @@ void Game::Finalise()
 	g_pSkateboard = nullptr;
 	delete pSkateboardInMaking;
 	pSkateboardInMaking = nullptr;
+	delete pStartUpPages;
+	pStartUpPages = nullptr;
 	// The park takes its meshes out of the physics world, which must still exist.
 	delete g_pWorld;
 	g_pWorld = nullptr;
@@ -107,12 +110,14 @@ void Game::Finalise()
 	// The one font start-up made serves as both the game's font and the UI's; the screens that
 	// pointed at it are gone, and the HUD forgets it.
 	g_hud.pMessageFont = nullptr;
-	if (g_pUiFont)
+	if (g_pUiFont || pUiFontInMaking)
 	{
 		if (g_pFont == g_pUiFont)
 			g_pFont = nullptr;
 		delete g_pUiFont;
 		g_pUiFont = nullptr;
+		delete pUiFontInMaking;
+		pUiFontInMaking = nullptr;
 		Font::DeinitialiseFreeType();
 	}
 

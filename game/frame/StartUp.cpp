@@ -24,6 +24,7 @@
 #include "media/FilePaths.h"
 #include "media/Image.h"
 #include "media/ImagePicker.h"
+#include "media/PageWarmer.h"
 #include "media/Texture.h"
 #include "media/TextureCache.h"
 #include "online/DeckCatalogue.h"
@@ -32,6 +33,7 @@
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
+#include "platform/HeapPages.h"
 #include "screens/UiManager.h"
 #include "ui/UiFont.h"
 #include "ui/UiRenderer.h"
@@ -86,6 +88,35 @@ const WorldInfo* CurrentParkRow()
 
 }
 
+namespace
+{
+
+// The CJK atlas picture is the largest block start-up decodes: its pixels, their copy, the atlas's
+// own format and the driver's storage come to about 10 MiB of pages the process has never touched,
+// and where a first touch is dear (tens of milliseconds for a few megabytes in a busy virtual
+// machine) that call alone took several frames. Where the heap keeps freed pages they are touched
+// first, a share a call, each call ending there; the face's call then finds them mapped.
+constexpr size_t k_nCjkAtlasPagesBytes = size_t(10) << 20;
+constexpr size_t k_nPagesPerCallBytes = size_t(3) << 19;
+
+bool WarmCjkAtlasPages(Game& game)
+{
+	int32_t& nStep = g_startUpStates.nStepInState;
+	if (nStep != 0 || !HeapPages_KeepFreed())
+		return true;
+	if (game.pStartUpPages == nullptr)
+		game.pStartUpPages = new PageWarmer;
+	if (game.pStartUpPages->Warm(k_nCjkAtlasPagesBytes, k_nPagesPerCallBytes))
+	{
+		delete game.pStartUpPages;
+		game.pStartUpPages = nullptr;
+		nStep = 1;
+	}
+	return false;
+}
+
+}
+
 bool StartUp_UiFont()
 {
 	Game& game = g_game;
@@ -106,12 +137,29 @@ bool StartUp_UiFont()
 	}
 	if (g_pFont == nullptr)
 	{
-		Font::InitialiseFreeType();
-		const int32_t nLanguage = g_game.nLanguage == -1 ? int32_t(GetLanguageCode()) : g_game.nLanguage;
-		g_pUiFont = MakeGameUiFont(nLanguage);
+		// The CJK configuration's fallback face decodes a second large atlas picture: it comes in
+		// the next call, and the font is the game's only once whole.
+		if (game.pUiFontInMaking == nullptr)
+		{
+			const int32_t nLanguage = g_game.nLanguage == -1 ? int32_t(GetLanguageCode()) : g_game.nLanguage;
+			const bool bCjk = MakeGameUiFont_IsCjk(nLanguage);
+			if (bCjk && !WarmCjkAtlasPages(game))
+				return false;
+			Font::InitialiseFreeType();
+			game.pUiFontInMaking = MakeGameUiFont_Face(nLanguage);
+			if (bCjk)
+				return false;
+		}
+		else
+		{
+			MakeGameUiFont_AddFallback(game.pUiFontInMaking);
+		}
+		g_pUiFont = game.pUiFontInMaking;
+		game.pUiFontInMaking = nullptr;
 		g_pFont = g_pUiFont;
 	}
 	g_pFont->nOptions |= Font::k_nOptionBackground;
+	g_startUpStates.nStepInState = 0;
 	return true;
 }
 

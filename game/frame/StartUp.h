@@ -21,8 +21,9 @@ int32_t StartUp_FirstParkAsked();
 bool StartUp_ServicesAndRecords();
 // 2: one batch of the samples a call; done after the fifth call (StartUpSamples.cpp).
 bool StartUp_Samples();
-// 3: the picture cache and the UI font (and FreeType), each unless one exists; the font's background
-// band in any case.
+// 3: the picture cache and the UI font (and FreeType), each unless one exists, a call each; the CJK
+// font's fallback face a call more, and before its face the pages of its atlas picture a share a
+// call where the heap keeps freed pages; the font's background band in any case.
 bool StartUp_UiFont();
 // 4: the UI manager at the UI's size.
 bool StartUp_UiManager();

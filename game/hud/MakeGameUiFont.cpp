@@ -20,23 +20,31 @@ bool MakeGameUiFont_IsCjk(int32_t nLanguage)
 		nLanguage == LocalisationManager::eLanguageJapanese || nLanguage == LocalisationManager::eLanguageKorean;
 }
 
+UiFont* MakeGameUiFont_Face(int32_t nLanguage)
+{
+	const bool bCjk = MakeGameUiFont_IsCjk(nLanguage);
+	UiFont* pFont = new UiFont("LiberationSansRegular.ttf", k_nFontPixelSize, bCjk ? "font_01.png" : "font_00.png",
+		Font::eFontTexture_LuminanceAlpha, "");
+	pFont->SetAtlasMargins(0, 0, 0, bCjk ? k_nCjkAtlasReservedRows : k_nLatinAtlasReservedRows);
+	pFont->bLineBreak = bCjk ? 1 : 0;
+	pFont->nOptions |= Font::k_nOptionBackground;
+	return pFont;
+}
+
+void MakeGameUiFont_AddFallback(UiFont* pFont)
+{
+	if (pFont == nullptr || pFont->pFallback != nullptr)
+		return;
+	// On its own copy of the face's atlas picture, with the same reserved rows.
+	pFont->pFallback = new UiFont("DroidSansFallback.ttf", k_nFontPixelSize, "font_01.png",
+		Font::eFontTexture_LuminanceAlpha, "");
+	pFont->pFallback->SetAtlasMargins(0, 0, 0, k_nCjkAtlasReservedRows);
+}
+
 UiFont* MakeGameUiFont(int32_t nLanguage)
 {
-	UiFont* pFont = nullptr;
+	UiFont* pFont = MakeGameUiFont_Face(nLanguage);
 	if (MakeGameUiFont_IsCjk(nLanguage))
-	{
-		pFont = new UiFont("LiberationSansRegular.ttf", k_nFontPixelSize, "font_01.png",
-			Font::eFontTexture_LuminanceAlpha, "DroidSansFallback.ttf");
-		pFont->SetAtlasMargins(0, 0, 0, k_nCjkAtlasReservedRows);
-		pFont->bLineBreak = 1;
-	}
-	else
-	{
-		pFont = new UiFont("LiberationSansRegular.ttf", k_nFontPixelSize, "font_00.png",
-			Font::eFontTexture_LuminanceAlpha, "");
-		pFont->SetAtlasMargins(0, 0, 0, k_nLatinAtlasReservedRows);
-		pFont->bLineBreak = 0;
-	}
-	pFont->nOptions |= Font::k_nOptionBackground;
+		MakeGameUiFont_AddFallback(pFont);
 	return pFont;
 }

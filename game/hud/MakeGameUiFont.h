@@ -11,5 +11,12 @@ class UiFont;
 // "font_00.png". Both draw the background band. Owned by the caller; FreeType must be up.
 UiFont* MakeGameUiFont(int32_t nLanguage);
 
+// The same in two calls, for callers that must keep each call short (each face decodes its own
+// atlas picture): the font without its fallback (the whole font for a language that takes none),
+// then, for the CJK configuration, the Droid Sans Fallback face behind it (nothing for a font that
+// has a fallback already, or for null).
+UiFont* MakeGameUiFont_Face(int32_t nLanguage);
+void MakeGameUiFont_AddFallback(UiFont* pFont);
+
 // True for the languages that take the CJK configuration.
 bool MakeGameUiFont_IsCjk(int32_t nLanguage);

@@ -5,8 +5,11 @@
 #include "engine/Physics.h"
 #include "game/camera/Camera.h"
 #include "game/hud/LoadScreen.h"
+#include "game/hud/MakeGameUiFont.h"
 #include "game/render/SceneTarget.h"
 #include "media/LanguageFilter.h"
+#include "media/LocalisationManager.h"
+#include "media/PageWarmer.h"
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/SoundEngine.h"
@@ -14,6 +17,8 @@
 #include "media/VideoCapture.h"
 #include "online/Everyplay_iOS.h"
 #include "online/YouTube.h"
+#include "platform/HeapPages.h"
+#include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -120,6 +125,13 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	for (int i = 0; i < 2; ++i)
 		ASSERT_FALSE(g_game.pSkateboardInMaking->BuildStep());
 	ASSERT_NE(g_game.pSkateboardInMaking->pDeckNormalMap, nullptr);
+	// Start-up's CJK font stopped before its fallback face: its atlas is a texture of its own.
+	ASSERT_TRUE(Font::InitialiseFreeType());
+	g_game.pUiFontInMaking = MakeGameUiFont_Face(LocalisationManager::eLanguageJapanese);
+	ASSERT_TRUE(g_game.pUiFontInMaking->IsLoaded());
+	// And the pages touched ahead of it, part of the way.
+	g_game.pStartUpPages = new PageWarmer;
+	EXPECT_EQ(g_game.pStartUpPages->Warm(size_t(4) << 20, size_t(1) << 20), !HeapPages_KeepFreed());
 	WatchingManager* pManager = new WatchingManager;
 	pManager->nWatchedProgram = nCachedProgram;
 	UiRenderer::GetInstance().pCurrentTexture = g_game.pSkyCubeMap;
@@ -130,6 +142,8 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	EXPECT_EQ(g_game.pHand, nullptr);
 	EXPECT_EQ(g_game.pSceneTarget, nullptr);
 	EXPECT_EQ(g_game.pSkateboardInMaking, nullptr);
+	EXPECT_EQ(g_game.pUiFontInMaking, nullptr);
+	EXPECT_EQ(g_game.pStartUpPages, nullptr);
 	EXPECT_TRUE(WatchingManager::bProgramAliveAtDeletion)
 		<< "a record copied from the cache leaves its program to the cache's release";
 	EXPECT_FALSE(glIsProgram(nCachedProgram)) << "which comes last";

@@ -22,6 +22,7 @@
 #include "media/Texture.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
+#include "platform/HeapPages.h"
 #include "platform/PictureFolder.h"
 #include "screens/UiManager.h"
 #include "support/CaseName.h"
@@ -129,14 +130,37 @@ TEST_F(StartUpStep, TheUiFontFollowsTheDeviceLanguageWhenNoneIsChosen)
 	{
 		setenv("LANG", c.szLang, 1);
 		g_game.nLanguage = c.nOption;
-		// The picture cache takes a call of its own, then the font.
+		// The picture cache takes a call of its own, then the font; the CJK font's fallback face,
+		// which decodes a second large atlas picture, a call more. Only the whole font is the game's.
 		EXPECT_FALSE(StartUp_UiFont());
 		ASSERT_NE(g_game.pTextureCache, nullptr);
 		EXPECT_EQ(g_pUiFont, nullptr);
+		if (c.bCjk)
+		{
+			// Where the heap keeps freed pages, the CJK atlas's 10 MiB of pages are touched first,
+			// 1.5 MiB a call, each call ending there.
+			int nCalls = 0;
+			for (; g_game.pUiFontInMaking == nullptr && nCalls < 20; ++nCalls)
+			{
+				EXPECT_FALSE(StartUp_UiFont());
+				EXPECT_EQ(g_pUiFont, nullptr);
+				EXPECT_EQ(g_pFont, nullptr);
+			}
+			EXPECT_EQ(nCalls, HeapPages_KeepFreed() ? 8 : 1) << "the touches, then the face";
+			EXPECT_EQ(g_game.pStartUpPages, nullptr);
+			ASSERT_NE(g_game.pUiFontInMaking, nullptr);
+			EXPECT_EQ(g_game.pUiFontInMaking->pFallback, nullptr);
+		}
 		ASSERT_TRUE(StartUp_UiFont());
 		ASSERT_NE(g_pUiFont, nullptr);
+		EXPECT_EQ(g_game.pUiFontInMaking, nullptr);
 		EXPECT_EQ(static_cast<Font*>(g_pUiFont), g_pFont);
-		EXPECT_EQ(g_pUiFont->pFallback != nullptr, c.bCjk) << c.szLang;
+		ASSERT_EQ(g_pUiFont->pFallback != nullptr, c.bCjk) << c.szLang;
+		if (c.bCjk)
+		{
+			EXPECT_TRUE(g_pUiFont->pFallback->HasCharacter(0x3042));
+			EXPECT_EQ(g_pUiFont->pFallback->nMarginBottom, 142);
+		}
 		EXPECT_EQ(g_pUiFont->nMarginBottom, c.bCjk ? 142 : 71) << c.szLang;
 		EXPECT_EQ(g_pUiFont->bLineBreak, c.bCjk ? 1 : 0) << c.szLang;
 
