@@ -39,9 +39,10 @@ int ToDeviceOrientation(int nSDLOrientation)
 }
 
 // Turns one SDL event into ours; false for events the game does not hear about.
-bool Translate(const SDL_Event& event, SDL_Window* pWindow, AppEvent* pEvent)
+bool Translate(const SDL_Event& event, const GLWindow& window, AppEvent* pEvent)
 {
 	*pEvent = AppEvent{};
+	SDL_Window* const pWindow = window.GetSDLWindow();
 	const Uint32 nWindowId = pWindow ? SDL_GetWindowID(pWindow) : 0;
 	switch (event.type)
 	{
@@ -66,6 +67,9 @@ bool Translate(const SDL_Event& event, SDL_Window* pWindow, AppEvent* pEvent)
 		case SDL_WINDOWEVENT_CLOSE:
 			pEvent->eType = eAppEvent_Quit;
 			return true;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+			window.KeepViewSize();
+			return false;
 		default:
 			return false;
 		}
@@ -170,7 +174,7 @@ bool AppEvents_Poll(const GLWindow& window, AppEvent* pEvent)
 	SDL_Event event;
 	while (SDL_PollEvent(&event))
 	{
-		if (Translate(event, window.GetSDLWindow(), pEvent))
+		if (Translate(event, window, pEvent))
 		{
 			pEvent->nTicks = event.common.timestamp;
 			return true;

@@ -54,6 +54,11 @@ bool GLWindow::Initialise(const char* szTitle, int nWidth, int nHeight, bool bHi
 		Finalise();
 		return false;
 	}
+	nViewWidth = nWidth;
+	nViewHeight = nHeight;
+	// Window managers that honour it keep the player from resizing at all.
+	SDL_SetWindowMinimumSize(pWindow, nWidth, nHeight);
+	SDL_SetWindowMaximumSize(pWindow, nWidth, nHeight);
 	// Desktops start with text input on; here it is on only while the player edits the text field.
 	SDL_StopTextInput();
 
@@ -99,6 +104,19 @@ void GLWindow::GetDrawableSize(int* pnWidth, int* pnHeight) const
 		*pnWidth = nWidth;
 	if (pnHeight)
 		*pnHeight = nHeight;
+}
+
+bool GLWindow::KeepViewSize() const
+{
+	if (!pWindow || nViewWidth <= 0 || nViewHeight <= 0)
+		return false;
+	int nWidth = 0;
+	int nHeight = 0;
+	SDL_GetWindowSize(pWindow, &nWidth, &nHeight);
+	if (nWidth == nViewWidth && nHeight == nViewHeight)
+		return false;
+	SDL_SetWindowSize(pWindow, nViewWidth, nViewHeight);
+	return true;
 }
 
 void GLWindow::Finalise()

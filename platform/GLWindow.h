@@ -27,6 +27,12 @@ public:
 	// Size in pixels of the window's framebuffer.
 	void GetDrawableSize(int* pnWidth, int* pnHeight) const;
 
+	// The view is laid out once, at the size it was made with: its framebuffers, the game's points
+	// and the touches' coordinates never follow a later size. A window made some other size (a
+	// window manager that ignores the fixed size, a tool) is put back, so that the whole picture
+	// shows and a touch lands where its picture is. True when the size had to be put back.
+	bool KeepViewSize() const;
+
 	// For the rest of platform/ (event routing); code above the platform never needs it.
 	SDL_Window* GetSDLWindow() const { return pWindow; }
 
@@ -34,4 +40,6 @@ private:
 	SDL_Window* pWindow = nullptr;
 	void* pContext = nullptr;   // SDL_GLContext
 	bool bVideoStarted = false;
+	int nViewWidth = 0;    // view points the window was made with
+	int nViewHeight = 0;
 };

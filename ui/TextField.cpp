@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 TextField g_textBox;
@@ -59,6 +60,38 @@ void AddQuad(BoxVertex* pVertices, int* pnCount, float x, float y, float w, floa
 uint32_t TextColour(uint32_t nGrey, float fAlpha)
 {
 	return nGrey | nGrey << 8 | nGrey << 16 | uint32_t(ColourByte(fAlpha)) << 24;
+}
+
+// Keeps the letters of a zero-terminated text that fit in nRoom font units, as a native field
+// shows a text longer than itself: the end while the player types there (the caret's end), the
+// start otherwise. Letters past the frame would stand over the screen around it.
+void FitText(UiFont& font, std::vector<wchar_t>& text, int nRoom, bool bKeepEnd)
+{
+	const size_t nLetters = text.size() - 1;
+	if (font.GetTextWidth(text.data()) <= nRoom)
+		return;
+	const auto Width = [&](size_t nKept)
+	{
+		if (bKeepEnd)
+			return font.GetTextWidth(text.data() + (nLetters - nKept));
+		const wchar_t cCut = text[nKept];
+		text[nKept] = 0;
+		const int nWidth = font.GetTextWidth(text.data());
+		text[nKept] = cCut;
+		return nWidth;
+	};
+	// No letter always fits and every letter does not: the most that fit lies between.
+	size_t nFits = 0;
+	size_t nTooMany = nLetters;
+	while (nTooMany - nFits > 1)
+	{
+		const size_t nMiddle = nFits + (nTooMany - nFits) / 2;
+		(Width(nMiddle) <= nRoom ? nFits : nTooMany) = nMiddle;
+	}
+	if (bKeepEnd)
+		text.erase(text.begin(), text.begin() + std::ptrdiff_t(nLetters - nFits));
+	else
+		text.erase(text.begin() + std::ptrdiff_t(nFits), text.end() - 1);
 }
 
 }
@@ -124,6 +157,7 @@ void TextField::Draw(float fViewWidth, float fViewHeight)
 	if (pFont)
 	{
 		pFont->fScaleX = pFont->fScaleY = pFont->nSize > 0 ? fFontSize * u / float(pFont->nSize) : 0.0f;
+		FitText(*pFont, drawText, int((fWidth - 2.0f * k_fTextInset) * u), bEditing && !text.empty());
 		fTextWidth = float(pFont->GetTextWidth(drawText.data())) / u;
 	}
 	const float fTextX = nAlignment == eAlign_Centre ? fX + (fWidth - fTextWidth) * 0.5f : fX + k_fTextInset;

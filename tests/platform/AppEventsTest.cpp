@@ -141,6 +141,35 @@ TEST_F(AppEventsTest, WindowEventsBecomeLifecycleEvents)
 	EXPECT_EQ(events[3].eType, eAppEvent_Quit);
 }
 
+// The view keeps the size it was laid out at, so a window resized from outside (a window manager
+// that ignores the fixed size) is put back: otherwise the picture is cut and a touch no longer
+// lands where what it touches is drawn.
+TEST_F(AppEventsTest, AWindowResizedFromOutsideGoesBackToTheViewsSize)
+{
+	SDL_Window* pWindow = window.GetSDLWindow();
+	const struct
+	{
+		int nWidth;
+		int nHeight;
+	} sizes[] = {{40, 60}, {200, 300}, {64, 300}, {96, 64}};
+	for (const auto& size : sizes)
+	{
+		// What such a window manager does: the size limits the window asked for count for nothing.
+		SDL_SetWindowMinimumSize(pWindow, 1, 1);
+		SDL_SetWindowMaximumSize(pWindow, 4096, 4096);
+		SDL_SetWindowSize(pWindow, size.nWidth, size.nHeight);
+		int nWidth = 0;
+		int nHeight = 0;
+		SDL_GetWindowSize(pWindow, &nWidth, &nHeight);
+		ASSERT_EQ(nWidth, size.nWidth) << "the driver did not resize the window";
+
+		EXPECT_TRUE(Drain(window).empty()) << size.nWidth << " x " << size.nHeight;
+		SDL_GetWindowSize(pWindow, &nWidth, &nHeight);
+		EXPECT_EQ(nWidth, 64) << size.nWidth << " x " << size.nHeight;
+		EXPECT_EQ(nHeight, 96) << size.nWidth << " x " << size.nHeight;
+	}
+}
+
 TEST_F(AppEventsTest, FingersKeepTheirIdentityInViewPoints)
 {
 	SDL_Event event{};

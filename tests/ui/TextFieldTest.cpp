@@ -121,3 +121,57 @@ TEST_F(TextFieldDrawTest, WithAUiFontTheTextIsDrawnInTheFieldInOneFontBatch)
 		EXPECT_TRUE(PixelNear(At(300, 461), k_white)) << "the short text leaves the right end empty";
 	}
 }
+
+// A name longer than the field stays inside its frame, as a native field keeps it: while the player
+// types, the end (where the caret is) shows; otherwise the start. Its letters used to run over the
+// screen on both sides of a centred field.
+TEST_F(TextFieldDrawTest, ATextLongerThanTheFieldStaysInsideItsFrame)
+{
+	TempFolders temp;
+	std::unique_ptr<UiFont> pFont = GameUiFont_Make(temp);
+	ASSERT_TRUE(pFont);
+	UiTestManager manager(pFont.get());
+	// Wide letters first, then dots, which leave the middle row of the field white.
+	const std::u32string sText = std::u32string(30, U'W') + std::u32string(30, U'.');
+	const struct
+	{
+		int nAlignment;
+		bool bEditing;
+		bool bEndShows;
+	} cases[] = {
+		{TextField::eAlign_Left, false, false},
+		{TextField::eAlign_Left, true, true},
+		{TextField::eAlign_Centre, false, false},
+		{TextField::eAlign_Centre, true, true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << "alignment " << c.nAlignment << (c.bEditing ? ", editing" : ""));
+		glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+		glClear(GL_COLOR_BUFFER_BIT);
+		Keyboard_Start();
+		g_textBox.text = sText;
+		g_textBox.nAlignment = c.nAlignment;
+		g_textBox.bEditing = c.bEditing;
+		// Twice: the first draw puts the glyphs into the atlas.
+		Keyboard_DrawTextbox();
+		pFont->UpdateCache();
+		glClear(GL_COLOR_BUFFER_BIT);
+		Keyboard_DrawTextbox();
+
+		// The frame spans 12.25 to 307.75 points.
+		for (int x : {0, 4, 8, 11, 309, 312, 316, 319})
+			EXPECT_TRUE(PixelNear(At(x, 461), k_red)) << "letters outside the frame at x " << x;
+		int nDarkAtTheRight = 0;
+		for (int x = 240; x < 290; ++x)
+		{
+			const Rgba pixel = At(x, 461);
+			nDarkAtTheRight += pixel.r < 100 && pixel.b < 100 ? 1 : 0;
+		}
+		if (c.bEndShows)
+			EXPECT_EQ(nDarkAtTheRight, 0) << "the dots at the text's end fill the right of the field";
+		else
+			EXPECT_GT(nDarkAtTheRight, 5) << "the wide letters of the text's start fill the field";
+	}
+	Keyboard_EndEditing();
+}
