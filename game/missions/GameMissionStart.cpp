@@ -14,6 +14,7 @@
 #include "game/replay/Replay.h"
 #include "game/replay/ReplayCompressed.h"
 #include "game/replay/ReplayPose.h"
+#include "game/tricks/AchievementState.h"
 #include "game/tricks/TrickFlow.h"
 #include "media/LocalisationManager.h"
 #include "screens/ScreenFactories.h"
@@ -140,6 +141,10 @@ void Game::StartMissionIntro()
 		pCamera->nViewPending = 0;
 		pCamera->fViewBlendTime = k_fViewBlendSeconds;
 	}
+	// The demonstration carries the board away while no ground contact is tracked, and Skip resumes
+	// free skate wherever it left it: without a new run the first landing would count the whole way
+	// from where the player stood as one long jump.
+	AchievementState_RestartRun();
 	const int nLoaded = LoadDemonstration(*pMission);
 	if (nLoaded == 1)
 	{

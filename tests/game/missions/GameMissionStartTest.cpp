@@ -4,6 +4,8 @@
 #include "game/hud/Notifications.h"
 #include "game/missions/PlayerPositionBackup.h"
 #include "game/replay/ReplayPose.h"
+#include "game/tricks/AchievementState.h"
+#include "game/tricks/Achievements.h"
 #include "screens/ScreenFactories.h"
 #include "support/SaveFileBytes.h"
 
@@ -74,6 +76,28 @@ TEST_F(MissionStart, ADecodableDemonstrationPlaysFromItsHeadersStart)
 	ExpectVec3Near(pBody->frame.v3Translation, k_v3DemoStart, "playback starts at the start");
 	EXPECT_TRUE(std::filesystem::exists(SupportPath()));
 	EXPECT_TRUE(UiFormPopupMessage::s_strMessage.GetLength() == 0);
+}
+
+TEST_F(MissionStart, ADemonstrationStartsTheLongJumpOver)
+{
+	// The player last touched ground far from where the demonstration will leave the board.
+	const AchievementState saved = g_achievementState;
+	g_achievementState.nTakeOffTick = 290;
+	g_achievementState.v3TakeOffPosition = VL::Vec3(400.0f, 0.5f, -300.0f);
+	g_achievementState.nKickflipStreak = 2;
+	EnterFirst([](const MissionInfo& m) { return MissionStart_HasADemonstration(m) && m.eType == eMissionRepeatGhost; });
+	const std::string sBlock = DemonstrationBlock();
+	ASSERT_FALSE(sBlock.empty());
+	ASSERT_TRUE(WriteDemonstration(sBlock));
+	ASSERT_LE(Achievement_GetProgress(eAchievementLongJump), 1.0f);
+
+	StartIntroFromTheSupportFolder();
+
+	const AchievementState after = g_achievementState;
+	g_achievementState = saved;
+	ASSERT_EQ(g_missionState.nState, 1) << "the demonstration plays";
+	EXPECT_EQ(after.nTakeOffTick, -1) << "the first landing after the intro is no jump's end";
+	EXPECT_EQ(after.nKickflipStreak, 0);
 }
 
 enum class DemoFile
