@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "media/FilePaths.h"
 #include "media/Shader.h"
 #include "platform/GLCapabilities.h"
+#include "platform/HeapPages.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
@@ -32,6 +34,7 @@ int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
+int World::s_nTextureMicrosecondsPerCall = 4000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -305,20 +308,16 @@ int World::LoadStep()
 		++nLoadState;
 		return 0;
 	case 3:
-		if (pTextureInSteps)
-		{
-			if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
-				pTextureInSteps = nullptr;
-			return 0;
-		}
-		if (pPendingPartner)
-			return LoadPendingPartner() ? 0 : 1;
-		if (nTextureCursor >= nTextureCount)
-		{
-			nLoadState = 4;
-			return 0;
-		}
-		return LoadNextTexture() ? 0 : 1;
+	{
+		// Each texture step is bounded, and short next to a frame where page faults and decodes are
+		// cheap: a call takes steps until s_nTextureMicrosecondsPerCall have passed.
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nTextureMicrosecondsPerCall);
+		int nResult = 0;
+		do
+			nResult = LoadTextureStep();
+		while (nResult == 0 && nLoadState == 3 && s_nTextureMicrosecondsPerCall > 0 && std::chrono::steady_clock::now() < end);
+		return nResult;
+	}
 	case 4:
 		if (!LoadMaterialsAndMeshes())
 			return 1;
@@ -367,6 +366,24 @@ int World::LoadStep()
 	default:
 		return 1;
 	}
+}
+
+int World::LoadTextureStep()
+{
+	if (pTextureInSteps)
+	{
+		if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
+			pTextureInSteps = nullptr;
+		return 0;
+	}
+	if (pPendingPartner)
+		return LoadPendingPartner() ? 0 : 1;
+	if (nTextureCursor >= nTextureCount)
+	{
+		nLoadState = 4;
+		return 0;
+	}
+	return LoadNextTexture() ? 0 : 1;
 }
 
 bool World::LoadShaderVariants()
@@ -628,7 +645,7 @@ bool World::LoadNextTexture()
 			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
 				choice.properties.nLargestLevelWidth = texture.nWidth / 2;
 			// A large picture and its partner are two long decodes: the partner waits for the next
-			// call. Small pairs stay in one call.
+			// step. Small pairs stay in one step.
 			pPendingPartner = pChoice;
 			nPendingPartnerIndex = i;
 			pChoice = nullptr;
@@ -832,8 +849,11 @@ bool World::LoadRenderData(bool& bDone)
 		nSize = file.ReadS32();
 		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
 			return false;
-		// A large park's block is megabytes: it is read a share a call and used once whole.
-		pPendingVertexBlock = new uint8_t[size_t(nSize)];
+		// A large park's block is megabytes: it is read a share a call and used once whole. Fresh
+		// heap, whose first touches (the reads) cost far less in large pages; the large page past
+		// its end lets its last span take one too.
+		pPendingVertexBlock = new uint8_t[size_t(nSize) + k_nHeapPagesLargePageBytes];
+		HeapPages_AdviseLarge(pPendingVertexBlock, size_t(nSize) + k_nHeapPagesLargePageBytes);
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
 		return LoadVertexBlockPart(bDone);
