@@ -9,14 +9,15 @@ namespace
 {
 
 constexpr size_t k_nPageBytes = 4096;
-// Touched between looks at the clock: at the dearest small-page faults measured (about 25 ms a
-// MiB), a stretch overruns the time by at most a millisecond and a half. A large page is cleared
-// whole by its first touch, a few milliseconds, more where the kernel has to gather free memory.
+// Touched between looks at the clock: at the dearest faults measured (about 25 ms a MiB), a stretch
+// overruns the time by at most a millisecond and a half. Large pages (madvise) took a quarter fewer
+// calls, but one fault clears 2 MiB at once and, where the kernel must first gather free memory,
+// took 10-50 ms: more than a frame in a single touch.
 constexpr size_t k_nBytesPerClockLook = size_t(64) << 10;
 
 }
 
-int PageWarmer::s_nMicrosecondsPerCall = 4000;
+int PageWarmer::s_nMicrosecondsPerCall = 8000;
 
 PageWarmer::~PageWarmer()
 {
@@ -32,12 +33,9 @@ bool PageWarmer::Warm(size_t nBytes, size_t nBytesPerCall)
 		return true;
 	if (!pBlock)
 	{
-		// A large page past the end keeps the block's last span inside the heap's mapping, where it
-		// can take a large page too.
-		pBlock = static_cast<unsigned char*>(malloc(nBytes + k_nHeapPagesLargePageBytes));
+		pBlock = static_cast<unsigned char*>(malloc(nBytes));
 		if (!pBlock)
 			return true;
-		HeapPages_AdviseLarge(pBlock, nBytes + k_nHeapPagesLargePageBytes);
 		nSize = nBytes;
 		nTouched = 0;
 	}

@@ -5,7 +5,6 @@
 // Touches the pages of a block a share a call, then gives the block back to the heap, so that the
 // next allocation of that size (a GL driver's storage, made and cleared whole in one call) finds its
 // pages already mapped: the cost of first touches is spread over several calls instead of one.
-// The block is advised for large pages first, where a touch maps 2 MiB at once.
 class PageWarmer
 {
 public:
@@ -24,9 +23,9 @@ public:
 
 	// A smaller block's first touches cost a few milliseconds: not worth calls of their own.
 	static constexpr size_t k_nSmallestBytes = size_t(1) << 20;
-	// The wall time a call may spend touching: a machine whose faults are cheap (large pages) warms
-	// a texture's storage in one call, a slow one takes more calls, and the driver's own work in the
-	// call still leaves it well inside a frame. 0 takes each caller's byte share, a count of calls
+	// The wall time a call may spend touching: a machine whose faults are cheap warms a texture's
+	// storage in one call, a slow one takes more calls, and the driver's own work in the call still
+	// leaves it well inside a frame. 0 takes each caller's byte share, a count of calls
 	// that does not depend on the machine (the tests' setting).
 	static int s_nMicrosecondsPerCall;
 

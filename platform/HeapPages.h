@@ -11,12 +11,4 @@
 // process; later calls do nothing. False where the C library does not take the settings.
 bool HeapPages_KeepFreed();
 
-// Asks the kernel to back the heap over [pBlock, pBlock + nBytes) with large pages, the large-page
-// spans that reach into the memory around it included: one fault then maps 2 MiB instead of 4 KiB,
-// a few hundredths of the cost. Only spans wholly inside the mapping can take a large page, so a
-// caller that wants all of a block covered advises k_nHeapPagesLargePageBytes more than it uses.
-// False where the kernel does not take the advice (large pages off); the heap then works as before.
-bool HeapPages_AdviseLarge(const void* pBlock, size_t nBytes);
-
 constexpr size_t k_nHeapPagesKeptBlockBytes = size_t(32) << 20;
-constexpr size_t k_nHeapPagesLargePageBytes = size_t(2) << 20;

@@ -21,7 +21,6 @@
 #include "media/FilePaths.h"
 #include "media/Shader.h"
 #include "platform/GLCapabilities.h"
-#include "platform/HeapPages.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
@@ -849,11 +848,8 @@ bool World::LoadRenderData(bool& bDone)
 		nSize = file.ReadS32();
 		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
 			return false;
-		// A large park's block is megabytes: it is read a share a call and used once whole. Fresh
-		// heap, whose first touches (the reads) cost far less in large pages; the large page past
-		// its end lets its last span take one too.
-		pPendingVertexBlock = new uint8_t[size_t(nSize) + k_nHeapPagesLargePageBytes];
-		HeapPages_AdviseLarge(pPendingVertexBlock, size_t(nSize) + k_nHeapPagesLargePageBytes);
+		// A large park's block is megabytes: it is read a share a call and used once whole.
+		pPendingVertexBlock = new uint8_t[size_t(nSize)];
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
 		return LoadVertexBlockPart(bDone);
