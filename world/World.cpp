@@ -21,6 +21,7 @@
 #include "media/FilePaths.h"
 #include "media/Shader.h"
 #include "platform/GLCapabilities.h"
+#include "platform/HeapPages.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
@@ -839,7 +840,7 @@ bool World::LoadRenderData(bool& bDone)
 	File& file = *pParkFile;
 	const float fScale = Scale();
 	bDone = false;
-	if (pPendingVertexBlock)
+	if (bVertexBlockStarted)
 		return LoadVertexBlockPart(bDone);
 	uint8_t* pBlock = nullptr;
 	int32_t nSize;
@@ -849,7 +850,7 @@ bool World::LoadRenderData(bool& bDone)
 		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
 			return false;
 		// A large park's block is megabytes: it is read a share a call and used once whole.
-		pPendingVertexBlock = new uint8_t[size_t(nSize)];
+		bVertexBlockStarted = true;
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
 		return LoadVertexBlockPart(bDone);
@@ -894,15 +895,21 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		// buffer is made in a call of its own, before the first part.
 		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
 		{
-			// Its pages are touched a part a call first, so that the clearing finds them mapped.
-			if (!vertexBufferWarmer.Warm(size_t(nPendingVertexBlockSize), size_t(nPerCall) * 2))
+			// Its pages, and those of the block the parts are read into (as dear to touch first
+			// in the reads), are touched first, so that the two find them mapped.
+			const size_t nBoth = size_t(nPendingVertexBlockSize) * 2;
+			const bool bBoth = nBoth <= k_nHeapPagesKeptBlockBytes;
+			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2)))
 				return true;
+			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
 			glBindBuffer(GL_ARRAY_BUFFER, 0);
 			return true;
 		}
+		if (!pPendingVertexBlock)
+			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 		file.Read(pPendingVertexBlock + nPendingVertexBlockRead, nPart);
 		if (file.HasFailed())
 			return false;
@@ -918,8 +925,9 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		if (nPendingVertexBlockRead < nPendingVertexBlockSize || !bFirstPart)
 			return true;
 	}
-	uint8_t* pBlock = pPendingVertexBlock;
+	uint8_t* pBlock = pPendingVertexBlock ? pPendingVertexBlock : new uint8_t[0];
 	pPendingVertexBlock = nullptr;
+	bVertexBlockStarted = false;
 	bDone = true;
 	return LoadMeshBuffers(pBlock, nPendingVertexBlockSize);
 }

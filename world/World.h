@@ -298,11 +298,12 @@ private:
 	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
-	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read
+	bool bVertexBlockStarted = false;        // state 5: the block's size is read
+	uint8_t* pPendingVertexBlock = nullptr;  // the block being read, made once its pages are warm
 	int nPendingVertexBlockSize = 0;
 	int nPendingVertexBlockRead = 0;
 	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
-	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage will take
+	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage and the block will take
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
 	int nCollisionPolygonCount = 0;
