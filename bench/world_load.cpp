@@ -9,8 +9,9 @@
 //
 // Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
 // and 2 and the record's making with its octree file (octree_start_ms) included (each row says
-// whether it met that). The park-0 and large-park rows run twice: as the game loads, and with each
-// resuming state's work in one call (argument 1), for comparison. The driver's one-off compiler set-up is timed
+// whether it met that). The park-0 and large-park rows run three times: as the game loads, with each
+// resuming state's work in one call (argument 1), and with one texture step and a fixed share of
+// page warming a call as the tests count them (argument 2), for comparison. The driver's one-off compiler set-up is timed
 // apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
@@ -19,6 +20,7 @@
 #include "engine/AABBTree.h"
 #include "engine/Physics.h"
 #include "media/File.h"
+#include "media/PageWarmer.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
@@ -271,13 +273,25 @@ double ThreadCpuMs()
 	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
 }
 
-// The shares the resuming states take a call, as the game sets them, or (bWhole) each state's
-// work in one call: the reference that shows what the shares buy. Restored when it goes.
+// How the resuming states share their work out over calls.
+enum class Shares
+{
+	eGame,  // as the game sets them: texture steps and page warming go on for a time a call
+	eWhole, // each state's work in one call: the reference that shows what the shares buy
+	eSteps, // one texture step and a fixed warm share a call, counts that do not depend on the machine
+};
+
+// The call shares of a row, restored when it goes.
 struct CallShares
 {
-	explicit CallShares(bool bWhole)
+	explicit CallShares(Shares eShares)
 	{
-		if (!bWhole)
+		if (eShares == Shares::eSteps)
+		{
+			PageWarmer::s_nMicrosecondsPerCall = 0;
+			World::s_nTextureMicrosecondsPerCall = 0;
+		}
+		if (eShares != Shares::eWhole)
 			return;
 		World::s_nOctreeNodesPerCall = 1 << 30;
 		World::s_nVertexBytesPerCall = 1 << 30;
@@ -292,7 +306,11 @@ struct CallShares
 		World::s_nCollisionPolygonsPerCall = nPolygons;
 		World::s_nCollisionTreeWorkPerCall = nTreeWork;
 		World::s_nTexelsPerTextureStep = nTexels;
+		PageWarmer::s_nMicrosecondsPerCall = nWarmTime;
+		World::s_nTextureMicrosecondsPerCall = nTextureTime;
 	}
+	const int nWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+	const int nTextureTime = World::s_nTextureMicrosecondsPerCall;
 	const int nOctreeNodes = World::s_nOctreeNodesPerCall;
 	const int nVertexBytes = World::s_nVertexBytesPerCall;
 	const int nPolygons = World::s_nCollisionPolygonsPerCall;
@@ -302,11 +320,11 @@ struct CallShares
 
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds (wall
 // clock, and the thread's CPU time as _cpu_ms).
-void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
+void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::eGame)
 {
 	if (!BenchSupport_GLContext(state))
 		return;
-	const CallShares shares(bWhole);
+	const CallShares shares(eShares);
 	state.counters["compiler_set_up_ms"] = CompilerSetUpMs();
 	double pfLongest[10] = {};
 	double pfLongestCpu[10] = {};
@@ -366,6 +384,19 @@ void LoadPark(benchmark::State& state, int nParkIndex, bool bWhole = false)
 	target.Report(state);
 }
 
+const char* SharesLabel(const benchmark::State& state)
+{
+	switch (Shares(state.range(0)))
+	{
+	case Shares::eWhole:
+		return "each state whole (reference)";
+	case Shares::eSteps:
+		return "one texture step and a fixed warm share a call (the tests')";
+	default:
+		return "as the game loads";
+	}
+}
+
 } // namespace
 
 static void BM_LoadPark0(benchmark::State& state)
@@ -376,10 +407,10 @@ static void BM_LoadPark0(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/skatepark.bin is missing");
 		return;
 	}
-	LoadPark(state, 0, state.range(0) != 0);
-	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
+	LoadPark(state, 0, Shares(state.range(0)));
+	state.SetLabel(SharesLabel(state));
 }
-BENCHMARK(BM_LoadPark0)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadPark0)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Park 0's signage step: the mesh file into a fresh record, then the picture pair.
 static void BM_LoadPark0Signage(benchmark::State& state)
@@ -470,10 +501,10 @@ static void BM_LoadLargePark(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/shaders is missing");
 		return;
 	}
-	LoadPark(state, 3, state.range(0) != 0);
-	state.SetLabel(state.range(0) != 0 ? "each state whole (reference)" : "as the game loads");
+	LoadPark(state, 3, Shares(state.range(0)));
+	state.SetLabel(SharesLabel(state));
 }
-BENCHMARK(BM_LoadLargePark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadLargePark)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The three queries the board asks of park 0 several times a step.
 struct LoadedPark0

@@ -2,14 +2,22 @@
 
 #include "platform/HeapPages.h"
 
+#include <chrono>
 #include <cstdlib>
 
 namespace
 {
 
 constexpr size_t k_nPageBytes = 4096;
+// Touched between looks at the clock: at the dearest faults measured (about 25 ms a MiB), a stretch
+// overruns the time by at most a millisecond and a half. Large pages (madvise) took a quarter fewer
+// calls, but one fault clears 2 MiB at once and, where the kernel must first gather free memory,
+// took 10-50 ms: more than a frame in a single touch.
+constexpr size_t k_nBytesPerClockLook = size_t(64) << 10;
 
 }
+
+int PageWarmer::s_nMicrosecondsPerCall = 8000;
 
 PageWarmer::~PageWarmer()
 {
@@ -31,13 +39,27 @@ bool PageWarmer::Warm(size_t nBytes, size_t nBytesPerCall)
 		nSize = nBytes;
 		nTouched = 0;
 	}
-	const size_t nShare = nBytesPerCall < k_nPageBytes ? k_nPageBytes : nBytesPerCall;
-	const size_t nEnd = nSize - nTouched > nShare ? nTouched + nShare : nSize;
 	// Written through volatile: stores into a block freed unread could otherwise be dropped.
 	volatile unsigned char* pTouch = pBlock;
-	for (size_t n = nTouched; n < nEnd; n += k_nPageBytes)
-		pTouch[n] = 0;
-	nTouched = nEnd;
+	if (s_nMicrosecondsPerCall > 0)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nMicrosecondsPerCall);
+		do
+		{
+			const size_t nStretchEnd = nSize - nTouched > k_nBytesPerClockLook ? nTouched + k_nBytesPerClockLook : nSize;
+			for (size_t n = nTouched; n < nStretchEnd; n += k_nPageBytes)
+				pTouch[n] = 0;
+			nTouched = nStretchEnd;
+		} while (nTouched < nSize && std::chrono::steady_clock::now() < end);
+	}
+	else
+	{
+		const size_t nShare = nBytesPerCall < k_nPageBytes ? k_nPageBytes : nBytesPerCall;
+		const size_t nEnd = nSize - nTouched > nShare ? nTouched + nShare : nSize;
+		for (size_t n = nTouched; n < nEnd; n += k_nPageBytes)
+			pTouch[n] = 0;
+		nTouched = nEnd;
+	}
 	if (nTouched < nSize)
 		return false;
 	Finalise();

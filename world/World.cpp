@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "media/FilePaths.h"
 #include "media/Shader.h"
 #include "platform/GLCapabilities.h"
+#include "platform/HeapPages.h"
 #include "world/ParkFormat.h"
 #include "world/ShaderWorld.h"
 #include "world/WorldInfo.h"
@@ -32,6 +34,7 @@ int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
+int World::s_nTextureMicrosecondsPerCall = 4000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -305,20 +308,16 @@ int World::LoadStep()
 		++nLoadState;
 		return 0;
 	case 3:
-		if (pTextureInSteps)
-		{
-			if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
-				pTextureInSteps = nullptr;
-			return 0;
-		}
-		if (pPendingPartner)
-			return LoadPendingPartner() ? 0 : 1;
-		if (nTextureCursor >= nTextureCount)
-		{
-			nLoadState = 4;
-			return 0;
-		}
-		return LoadNextTexture() ? 0 : 1;
+	{
+		// Each texture step is bounded, and short next to a frame where page faults and decodes are
+		// cheap: a call takes steps until s_nTextureMicrosecondsPerCall have passed.
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nTextureMicrosecondsPerCall);
+		int nResult = 0;
+		do
+			nResult = LoadTextureStep();
+		while (nResult == 0 && nLoadState == 3 && s_nTextureMicrosecondsPerCall > 0 && std::chrono::steady_clock::now() < end);
+		return nResult;
+	}
 	case 4:
 		if (!LoadMaterialsAndMeshes())
 			return 1;
@@ -367,6 +366,24 @@ int World::LoadStep()
 	default:
 		return 1;
 	}
+}
+
+int World::LoadTextureStep()
+{
+	if (pTextureInSteps)
+	{
+		if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
+			pTextureInSteps = nullptr;
+		return 0;
+	}
+	if (pPendingPartner)
+		return LoadPendingPartner() ? 0 : 1;
+	if (nTextureCursor >= nTextureCount)
+	{
+		nLoadState = 4;
+		return 0;
+	}
+	return LoadNextTexture() ? 0 : 1;
 }
 
 bool World::LoadShaderVariants()
@@ -628,7 +645,7 @@ bool World::LoadNextTexture()
 			if (s_nPerformanceClass == 1 || s_nPerformanceClass == 2)
 				choice.properties.nLargestLevelWidth = texture.nWidth / 2;
 			// A large picture and its partner are two long decodes: the partner waits for the next
-			// call. Small pairs stay in one call.
+			// step. Small pairs stay in one step.
 			pPendingPartner = pChoice;
 			nPendingPartnerIndex = i;
 			pChoice = nullptr;
@@ -823,7 +840,7 @@ bool World::LoadRenderData(bool& bDone)
 	File& file = *pParkFile;
 	const float fScale = Scale();
 	bDone = false;
-	if (pPendingVertexBlock)
+	if (bVertexBlockStarted)
 		return LoadVertexBlockPart(bDone);
 	uint8_t* pBlock = nullptr;
 	int32_t nSize;
@@ -833,7 +850,7 @@ bool World::LoadRenderData(bool& bDone)
 		if (file.HasFailed() || nSize < 0 || nSize > BytesLeft())
 			return false;
 		// A large park's block is megabytes: it is read a share a call and used once whole.
-		pPendingVertexBlock = new uint8_t[size_t(nSize)];
+		bVertexBlockStarted = true;
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
 		return LoadVertexBlockPart(bDone);
@@ -878,15 +895,21 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		// buffer is made in a call of its own, before the first part.
 		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
 		{
-			// Its pages are touched a part a call first, so that the clearing finds them mapped.
-			if (!vertexBufferWarmer.Warm(size_t(nPendingVertexBlockSize), size_t(nPerCall) * 2))
+			// Its pages, and those of the block the parts are read into (as dear to touch first
+			// in the reads), are touched first, so that the two find them mapped.
+			const size_t nBoth = size_t(nPendingVertexBlockSize) * 2;
+			const bool bBoth = nBoth <= k_nHeapPagesKeptBlockBytes;
+			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2)))
 				return true;
+			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
 			glBindBuffer(GL_ARRAY_BUFFER, 0);
 			return true;
 		}
+		if (!pPendingVertexBlock)
+			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 		file.Read(pPendingVertexBlock + nPendingVertexBlockRead, nPart);
 		if (file.HasFailed())
 			return false;
@@ -902,8 +925,9 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		if (nPendingVertexBlockRead < nPendingVertexBlockSize || !bFirstPart)
 			return true;
 	}
-	uint8_t* pBlock = pPendingVertexBlock;
+	uint8_t* pBlock = pPendingVertexBlock ? pPendingVertexBlock : new uint8_t[0];
 	pPendingVertexBlock = nullptr;
+	bVertexBlockStarted = false;
 	bDone = true;
 	return LoadMeshBuffers(pBlock, nPendingVertexBlockSize);
 }

@@ -188,6 +188,10 @@ public:
 	// Texels of an ordinary picture or partner uploaded a call (Texture::ContinueLoad's share): a
 	// 512 x 512 picture with its levels is one call; a larger one goes on over the calls after.
 	static int s_nTexelsPerTextureStep;
+	// The wall time after which a texture-state call starts no further step. A step can take most of
+	// a frame on a slow machine (a large level's decode), so a call goes on only while little of it
+	// has passed. 0: one step a call, a count that does not depend on the machine (the tests').
+	static int s_nTextureMicrosecondsPerCall;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -258,7 +262,9 @@ private:
 	// The next shader variants of states 1 and 2; true once the state's last slot is done.
 	bool LoadShaderVariants();
 	bool LoadNextTexture();
-	// The partner picture LoadNextTexture left for a call of its own; false on failure.
+	// One bounded step of state 3: a texture's next share, a waiting partner or the next texture.
+	int LoadTextureStep();
+	// The partner picture LoadNextTexture left for a step of its own; false on failure.
 	bool LoadPendingPartner();
 	// Loads as much of a picture as a call's share; the rest is left to the next calls.
 	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
@@ -292,11 +298,12 @@ private:
 	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
-	uint8_t* pPendingVertexBlock = nullptr;  // state 5: the block being read
+	bool bVertexBlockStarted = false;        // state 5: the block's size is read
+	uint8_t* pPendingVertexBlock = nullptr;  // the block being read, made once its pages are warm
 	int nPendingVertexBlockSize = 0;
 	int nPendingVertexBlockRead = 0;
 	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
-	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage will take
+	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage and the block will take
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
 	int nCollisionPolygonCount = 0;

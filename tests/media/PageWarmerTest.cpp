@@ -8,6 +8,14 @@ namespace
 
 constexpr size_t k_nMiB = size_t(1) << 20;
 
+// A call's share set for the scope: the byte share (0) or a time in microseconds.
+struct WarmTime
+{
+	explicit WarmTime(int nMicroseconds) { PageWarmer::s_nMicrosecondsPerCall = nMicroseconds; }
+	~WarmTime() { PageWarmer::s_nMicrosecondsPerCall = nSaved; }
+	const int nSaved = PageWarmer::s_nMicrosecondsPerCall;
+};
+
 // Calls until Warm answers true, at most nLimit.
 int CallsToWarm(PageWarmer& warmer, size_t nBytes, size_t nPerCall, int nLimit = 10000)
 {
@@ -32,6 +40,7 @@ class PageWarmerCalls : public ::testing::TestWithParam<WarmCase> {};
 TEST_P(PageWarmerCalls, TakeACallPerShare)
 {
 	const WarmCase& c = GetParam();
+	const WarmTime byteShares(0);
 	const int nExpected = HeapPages_KeepFreed() ? c.nSteppedCalls : 1;
 	PageWarmer warmer;
 	EXPECT_EQ(CallsToWarm(warmer, c.nBytes, c.nPerCall), nExpected);
@@ -56,6 +65,7 @@ TEST(PageWarmer, HalfWayBlocksAreFreedAndStartOver)
 {
 	if (!HeapPages_KeepFreed())
 		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is warmed in steps";
+	const WarmTime byteShares(0);
 	PageWarmer warmer;
 	EXPECT_FALSE(warmer.Warm(4 * k_nMiB, k_nMiB));
 	EXPECT_EQ(warmer.nTouched, k_nMiB);
@@ -70,6 +80,33 @@ TEST(PageWarmer, HalfWayBlocksAreFreedAndStartOver)
 
 	PageWarmer dropped;
 	EXPECT_FALSE(dropped.Warm(4 * k_nMiB, k_nMiB));
+}
+
+// Timed, a call touches until its time is up whatever the caller's byte share: at least one stretch,
+// so that the slowest machine still gets on, and all of a block when the time is long.
+TEST(PageWarmer, ATimedCallTouchesUntilItsTimeIsUp)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is warmed in steps";
+	const size_t nBytes = 8 * k_nMiB;
+	PageWarmer warmer;
+	{
+		const WarmTime longTime(60 * 1000 * 1000);
+		EXPECT_EQ(CallsToWarm(warmer, nBytes, k_nMiB), 1);
+	}
+	const WarmTime shortTime(1);
+	EXPECT_FALSE(warmer.Warm(nBytes, nBytes)) << "the byte share does not count";
+	EXPECT_GE(warmer.nTouched, size_t(64) << 10);
+	size_t nBefore = warmer.nTouched;
+	int nCalls = 1;
+	while (!warmer.Warm(nBytes, nBytes) && nCalls < 10000)
+	{
+		EXPECT_GT(warmer.nTouched, nBefore) << "call " << nCalls;
+		nBefore = warmer.nTouched;
+		++nCalls;
+	}
+	EXPECT_LT(nCalls, 10000);
+	EXPECT_EQ(warmer.nTouched, 0u) << "the block went back to the heap";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/StaticObject.h"
 #include "engine/WorldTestSupport.h"
 #include "media/FilePaths.h"
+#include "media/PageWarmer.h"
 #include "media/PvrFormat.h"
 #include "support/GLTest.h"
 #include "support/JpegBytes.h"
@@ -283,10 +284,17 @@ void ParkLoadTest::SetUp()
 	World::s_pfnSignageTextureFailed = nullptr;
 	PathOverRideWithLocation = 0;
 	nTexturesAtStart = Texture::s_nTextureCount;
+	// Shares in bytes and steps, not time: the tests count calls.
+	nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+	nSavedTextureTime = World::s_nTextureMicrosecondsPerCall;
+	PageWarmer::s_nMicrosecondsPerCall = 0;
+	World::s_nTextureMicrosecondsPerCall = 0;
 }
 
 void ParkLoadTest::TearDown()
 {
+	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
+	World::s_nTextureMicrosecondsPerCall = nSavedTextureTime;
 	delete pWorld;
 	pWorld = nullptr;
 	EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0);

@@ -86,6 +86,8 @@ protected:
 	ParkFolders park;
 	World* pWorld = nullptr;
 	int nTexturesAtStart = 0;
+	int nSavedWarmTime = 0;
+	int nSavedTextureTime = 0;
 };
 
 // Loads fixture parks like ParkLoadTest and draws them into a target of the test's size, with the

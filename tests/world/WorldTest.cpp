@@ -748,6 +748,60 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldPartnerCalls, ::testing::Values(
 	PartnerCallCase{"AMissingWaitingPartnerStopsTheLoad", 1024, 4, true, (5 + 5) + (5 + 1), 0, 3}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
+// Timed, a texture-state call takes steps until its time has passed: every step of the state when
+// the time is long, about one a call when the time is shorter than a step (the untimed count), and
+// the pictures come out the same either way.
+TEST_F(WorldLoad, ATimedTextureCallTakesStepsUntilItsTimeHasPassed)
+{
+	const std::vector<std::string> names = {"wall_D", "rock_D"};
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, names, 1024));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(ParkFixture_Floor(names))));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	std::vector<Rgba> untimedTexels;
+	int nUntimedCalls = 0;
+	for (const int nMicroseconds : {0, 1, 60 * 1000 * 1000})
+	{
+		World::s_nTextureMicrosecondsPerCall = nMicroseconds;
+		pWorld = park.MakeWorld(k_nPark);
+		int nCallsInTextureState = 0;
+		for (int nCall = 0; nCall < 200 && pWorld->nLoadState != World::k_nLoadStateLoaded; ++nCall)
+		{
+			const int nState = pWorld->nLoadState;
+			pWorld->KeepLoading();
+			nCallsInTextureState += nState == 3;
+		}
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << nMicroseconds << " microseconds";
+		if (nMicroseconds == 0)
+		{
+			nUntimedCalls = nCallsInTextureState;
+			EXPECT_GT(nUntimedCalls, 2);
+		}
+		else if (nMicroseconds == 1)
+		{
+			// A step can take less than a microsecond (a warm share of pages the heap kept).
+			EXPECT_GT(nCallsInTextureState, 1);
+			EXPECT_LE(nCallsInTextureState, nUntimedCalls);
+		}
+		else
+		{
+			EXPECT_EQ(nCallsInTextureState, 1);
+		}
+		// Each picture's largest level as the untimed load made it.
+		std::vector<Rgba> texels;
+		for (const Texture* pTexture : {&pWorld->pTextures[0], &pWorld->pPartnerTextures[1]})
+		{
+			const std::vector<Rgba> level = GLTest_ReadTexture(pTexture->nId, 1024, 1024);
+			ASSERT_EQ(level.size(), size_t(1024 * 1024));
+			texels.insert(texels.end(), level.begin(), level.end());
+		}
+		if (untimedTexels.empty())
+			untimedTexels = texels;
+		EXPECT_EQ(memcmp(texels.data(), untimedTexels.data(), texels.size() * sizeof(Rgba)), 0) << nMicroseconds << " microseconds";
+		delete pWorld;
+		pWorld = nullptr;
+	}
+}
+
 TEST_F(WorldLoad, OnlyTheCurrentDetailsSixVariantsExist)
 {
 	struct Case { int nClass; uint32_t nFlags; int nDetail; };
