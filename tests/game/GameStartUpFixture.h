@@ -7,6 +7,7 @@
 #include "engine/Allocation.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
+#include "media/PageWarmer.h"
 #include "media/Texture.h"
 #include "online/VlServer.h"
 #include "platform/Folders.h"
@@ -14,6 +15,7 @@
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
 #include "ui/UiRenderer.h"
+#include "world/World.h"
 
 #include <cstdlib>
 
@@ -30,6 +32,12 @@ protected:
 		g_game.nFramebufferWidth = 64;
 		g_game.nFramebufferHeight = 96;
 		g_game.nDeviceKind = 0;
+		// Loads warm pages and take texture steps for a time a call, which depends on the machine:
+		// here every call takes its fixed share, so the calls a test counts are the same everywhere.
+		nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+		nSavedTextureTime = World::s_nTextureMicrosecondsPerCall;
+		PageWarmer::s_nMicrosecondsPerCall = 0;
+		World::s_nTextureMicrosecondsPerCall = 0;
 		// The UI renderer is a singleton of the process, made on first use, not a thing of the game's.
 		UiRenderer::GetInstance();
 		// A shut-down first (safe without a start-up): whatever an earlier test of this process left
@@ -48,6 +56,8 @@ protected:
 		// Start-up shapes the touch table after the framebuffer (a test's 0 x 0 one leaves it no
 		// height, and every later tap would miss): it goes back to a fresh process's.
 		g_touchPanel = TouchPanel();
+		PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
+		World::s_nTextureMicrosecondsPerCall = nSavedTextureTime;
 		GLTest::TearDown();
 	}
 
@@ -56,4 +66,6 @@ protected:
 	TempFolders temp;
 	int nTexturesAtStart = 0;
 	int32_t nEngineAllocationsAtStart = 0;
+	int nSavedWarmTime = 0;
+	int nSavedTextureTime = 0;
 };
