@@ -655,11 +655,13 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 	if (art.nNumOrdered != art.nNumNodes || !art.Factorise())
 		return false;
 
-	// The loop matrix: each loop row's impulse pushed through the tree, seen by every loop row.
+	// The loop matrix: each loop row's impulse pushed through the tree, seen by every loop row. The
+	// scratch vector is cleared once, and after each row only where the row wrote: clearing all of it
+	// for every row cost more than the row itself.
 	art.Solve(art.pRightHandSide, art.pFirstSolution);
+	std::memset(pScratchVector0, 0, sizeof(float) * std::size_t(art.nDimension));
 	for (int k = 0; k < nNumLoopRows; ++k)
 	{
-		std::memset(pScratchVector0, 0, sizeof(float) * std::size_t(art.nDimension));
 		for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
 			for (int c = 0; c < 6; ++c)
 				pScratchVector0[6 * pEntry->nBody + c] += pEntry->afValues[c];
@@ -683,6 +685,9 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 				fTree += pEntry->afValues[c] * art.pFirstSolution[6 * pEntry->nBody + c];
 		pRightHandSide[k] += fTree;
 		pImpulse[k] = 0.0f;
+		for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
+			for (int c = 0; c < 6; ++c)
+				pScratchVector0[6 * pEntry->nBody + c] = 0.0f;
 	}
 	return true;
 }
