@@ -49,14 +49,13 @@ bool TestPointMovementAgainstSphere(Vec3 const& v3Start, Vec3 const& v3End, Vec3
 bool TestSphereMovementAgainstLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1,
 	float fRadius, float& t, Vec3& v3Point, Vec3& v3Normal)
 {
+	if (IsMovementAlongLine(v3Start, v3End, v3L0, v3L1))
+		return false;
 	Vec3 v3D = v3End - v3Start;
 	Vec3 v3E = v3L1 - v3L0;
-	// M is across the segment in the plane of the motion and the segment.
 	Vec3 v3M = v3D.Cross(v3E).Cross(v3E);
 	float a = v3M.Dot(v3Start - v3L0);
 	float b = v3M.Dot(v3End - v3L0);
-	if (std::fabs(b - a) < 0.0001f)
-		return false;
 
 	float fClosest = a / (a - b);
 	Vec3 v3Q = v3Start + v3D * fClosest;

@@ -2,6 +2,8 @@
 
 #include "engine/common/Vec3.h"
 
+#include <cmath>
+
 // Swept contact and closest-point tests shared by the pair tests. A movement runs from its start
 // (t = 0) to its end (t = 1) in a straight line; segments run from parameter 0 at their first end to 1
 // at their second. The swept tests report a hit only for 0 <= t <= 1, write their outputs only on a
@@ -14,6 +16,20 @@ namespace VL::Geometry
 // fRadius whose centre moves against the fixed point v3Centre; v3Point is then the centre at contact).
 bool TestPointMovementAgainstSphere(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3Centre, float fRadius,
 	float& t, Vec3& v3Point, Vec3& v3Normal);
+
+// True when TestSphereMovementAgainstLine of this motion and segment gives up at its first check:
+// the motion is too short, or too near the segment's direction, for a hit time to be worked out.
+// Inline, so that callers sweeping many edges can skip the call.
+inline bool IsMovementAlongLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1)
+{
+	Vec3 v3D = v3End - v3Start;
+	Vec3 v3E = v3L1 - v3L0;
+	// M is across the segment in the plane of the motion and the segment.
+	Vec3 v3M = v3D.Cross(v3E).Cross(v3E);
+	float a = v3M.Dot(v3Start - v3L0);
+	float b = v3M.Dot(v3End - v3L0);
+	return std::fabs(b - a) < 0.0001f;
+}
 
 // A sphere moving from v3Start to v3End against the segment v3L0-v3L1. Contacts beyond the segment's
 // ends are left to the callers' end-point tests. v3Point lies on the segment.

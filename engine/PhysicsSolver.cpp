@@ -189,6 +189,7 @@ void PhysicsSolver::ArticulationMatrix::Clear()
 	nDimension = 0;
 	nNumNodes = 0;
 	nNumOrdered = 0;
+	bIdentity = false;
 	nNumTreeElements = 0;
 }
 

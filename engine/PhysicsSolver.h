@@ -180,6 +180,9 @@ public:
 		bool Factorise();
 		// Solves the factorised system for rhs (node vectors in node order, nDimension values).
 		void Solve(float const* pfRhs, float* pfOut);
+		// Whether the factorised system is the identity (bodies with no tree object between them, as in
+		// a group of one board on static ground): Solve then gives back its rhs.
+		bool IsIdentity() const { return bIdentity; }
 		// The substitution on the node vectors already in place.
 		void Solve();
 
@@ -194,6 +197,7 @@ public:
 		Node** ppPostOrder = nullptr;      // N
 		Node** ppReverseOrder = nullptr;   // N
 		int nNumOrdered = 0;
+		bool bIdentity = false;   // set by Factorise
 		float afScratchVector[6] = {};
 		Matrix scratchMatrix;
 		TreeElement* pTreeElements = nullptr;   // 2 NR

@@ -226,6 +226,8 @@ bool PhysicsSolver::ArticulationMatrix::Factorise()
 {
 	float afProduct[36];
 	float afTerm[36];
+	bIdentity = false;
+	bool bAllIdentity = true;
 	for (int n = 0; n < nNumOrdered; ++n)
 	{
 		Node& node = *ppPostOrder[n];
@@ -257,12 +259,15 @@ bool PhysicsSolver::ArticulationMatrix::Factorise()
 			SetIdentity(node.d);
 		else if (!InvertSymmetric(node.m, node.d))
 			return false;
+		if (node.pParent || !node.d.bIdentity)
+			bAllIdentity = false;
 		if (node.pParent && !node.d.bIdentity)
 		{
 			Multiply(node.d.pData, node.j.pData, node.nDim, node.nDim, node.pParent->nDim, afProduct);
 			std::memcpy(node.j.pData, afProduct, sizeof(float) * std::size_t(node.nDim * node.pParent->nDim));
 		}
 	}
+	bIdentity = bAllIdentity;
 	return true;
 }
 
@@ -306,6 +311,13 @@ void PhysicsSolver::ArticulationMatrix::Solve()
 
 void PhysicsSolver::ArticulationMatrix::Solve(float const* pfRhs, float* pfOut)
 {
+	// The substitution below would copy every value in and out unchanged.
+	if (bIdentity)
+	{
+		if (pfOut != pfRhs)
+			std::memcpy(pfOut, pfRhs, sizeof(float) * std::size_t(nDimension));
+		return;
+	}
 	int nOffset = 0;
 	for (int n = 0; n < nNumNodes; ++n)
 	{
@@ -643,21 +655,28 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 	if (art.nNumOrdered != art.nNumNodes || !art.Factorise())
 		return false;
 
-	// The loop matrix: each loop row's impulse pushed through the tree, seen by every loop row.
+	// The loop matrix: each loop row's impulse pushed through the tree, seen by every loop row. The
+	// scratch vector is cleared once, and after each row only where the row wrote: clearing all of it
+	// for every row cost more than the row itself.
 	art.Solve(art.pRightHandSide, art.pFirstSolution);
+	std::memset(pScratchVector0, 0, sizeof(float) * std::size_t(art.nDimension));
 	for (int k = 0; k < nNumLoopRows; ++k)
 	{
-		std::memset(pScratchVector0, 0, sizeof(float) * std::size_t(art.nDimension));
 		for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
 			for (int c = 0; c < 6; ++c)
 				pScratchVector0[6 * pEntry->nBody + c] += pEntry->afValues[c];
-		art.Solve(pScratchVector0, pScratchVector1);
+		float const* pfPushed = pScratchVector0;
+		if (!art.IsIdentity())
+		{
+			art.Solve(pScratchVector0, pScratchVector1);
+			pfPushed = pScratchVector1;
+		}
 		for (int i = 0; i < nNumLoopRows; ++i)
 		{
 			float f = 0.0f;
 			for (LoopRowEntry* pEntry = loop.ppFirstInRow[i]; pEntry; pEntry = pEntry->pNextInRow)
 				for (int c = 0; c < 6; ++c)
-					f += pEntry->afValues[c] * pScratchVector1[6 * pEntry->nBody + c];
+					f += pEntry->afValues[c] * pfPushed[6 * pEntry->nBody + c];
 			pA[i * nMaxRows + k] = f;
 		}
 		float fTree = 0.0f;
@@ -666,6 +685,9 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 				fTree += pEntry->afValues[c] * art.pFirstSolution[6 * pEntry->nBody + c];
 		pRightHandSide[k] += fTree;
 		pImpulse[k] = 0.0f;
+		for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
+			for (int c = 0; c < 6; ++c)
+				pScratchVector0[6 * pEntry->nBody + c] = 0.0f;
 	}
 	return true;
 }

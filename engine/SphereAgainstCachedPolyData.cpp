@@ -6,6 +6,7 @@
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Geometry.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -49,11 +50,30 @@ bool IsInsideEdge(CollisionObjectCachedPolyData::Vertex const* pVertices, int32_
 CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow)
 {
 	CachedPolyDataReach reach{pv3Points[0], pv3Points[0]};
+#if defined(__SSE2__)
+	// Min and Max a lane at a time (they pick as _mm_min_ps and _mm_max_ps do); a hull's reach goes
+	// over each of its corners twice per step.
+	__m128 vLow = _mm_loadu_ps(&pv3Points[0].x);
+	__m128 vHigh = vLow;
+	for (int32_t i = 1; i < nNumPoints; ++i)
+	{
+		__m128 vPoint = _mm_loadu_ps(&pv3Points[i].x);
+		vLow = _mm_min_ps(vLow, vPoint);
+		vHigh = _mm_max_ps(vHigh, vPoint);
+	}
+	float pfLow[4];
+	float pfHigh[4];
+	_mm_storeu_ps(pfLow, vLow);
+	_mm_storeu_ps(pfHigh, vHigh);
+	reach.v3Min = Vec3(pfLow[0], pfLow[1], pfLow[2]);
+	reach.v3Max = Vec3(pfHigh[0], pfHigh[1], pfHigh[2]);
+#else
 	for (int32_t i = 1; i < nNumPoints; ++i)
 	{
 		reach.v3Min = Min(reach.v3Min, pv3Points[i]);
 		reach.v3Max = Max(reach.v3Max, pv3Points[i]);
 	}
+#endif
 	float fMargin = fGrow + k_fReachMargin;
 	reach.v3Min -= Vec3(fMargin, fMargin, fMargin);
 	reach.v3Max += Vec3(fMargin, fMargin, fMargin);
@@ -177,24 +197,31 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	// middle of a big ground polygon takes this way.
 	// Early reject: a centre that stays outside one edge's line by more than that, at both ends,
 	// is farther than r + 0.004 from every point of the polygon all along its path (when no vertex
-	// lies outside that line, as in every convex polygon): no face, edge or vertex hit. Every neighbour of the polygon under a wheel (on flat ground they share its plane,
-	// so the path crosses their plane too) takes this way.
+	// lies outside that line, as in every convex polygon): no face, edge or vertex hit. Every
+	// neighbour of the polygon under a wheel (on flat ground they share its plane, so the path
+	// crosses their plane too) takes this way.
 	// The same bound spares the sweeps of a single edge, and of its two vertices (which lie on its
 	// line), that the centre stays inside of by more than that: on dense ground a wheel is near one
 	// or two of a small polygon's edges, seldom all three.
+	// The edges are classed first, without a branch per edge, and the rare outside ones checked after:
+	// which outside edge rejects makes no difference, since a reject adds nothing.
 	uint32_t nClearEdges = 0;
 	if (g_bCachedPolyDataCull)
 	{
 		float fClear = r + k_fReachMargin;
+		uint32_t nOutsideEdges = 0;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
 			Vec3 const& en = pVertices[k].v3EdgeNormal;
 			float s0 = en.Dot(v(k) - c0);
 			float s1 = en.Dot(v(k) - c1);
-			if (s0 > fClear && s1 > fClear && IsInsideEdge(pVertices, nNumVertices, k))
+			nOutsideEdges |= uint32_t(s0 > fClear && s1 > fClear) << k;
+			nClearEdges |= uint32_t(s0 < -fClear && s1 < -fClear) << k;
+		}
+		for (uint32_t nLeft = nOutsideEdges; nLeft != 0; nLeft &= nLeft - 1)
+		{
+			if (IsInsideEdge(pVertices, nNumVertices, std::countr_zero(nLeft)))
 				return;
-			if (s0 < -fClear && s1 < -fClear)
-				nClearEdges |= 1u << k;
 		}
 		if (nClearEdges == (1u << nNumVertices) - 1u)
 		{
@@ -214,7 +241,10 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	{
 		float s = pVertices[k].v3EdgeNormal.Dot(v(k) - ct);
 		bool bHit = false;
-		if (((nEdgeSet | nClearEdges) & (1u << k)) == 0 && !isOutOfReach(v(k), v(k + 1)))
+		// Most sweeps of a slow wheel end at the line test's first check, a motion too short or too
+		// near the edge's direction to cross it; that check is made here, before the call.
+		if (((nEdgeSet | nClearEdges) & (1u << k)) == 0 && !isOutOfReach(v(k), v(k + 1)) &&
+			!Geometry::IsMovementAlongLine(c0, c1, v(k), v(k + 1)))
 		{
 			float th;
 			Vec3 v3Point;
@@ -312,28 +342,77 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		// A hit lies on a line, inside its polygon.
 		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
 	}
+	// The placed lines' reaches four at a time, one coordinate per vector (lanes past the last line
+	// meet nothing): a polygon's box is compared with four of them at once, and only the lines it
+	// meets are tested, in order.
+	constexpr int32_t k_nGroups = k_nMaxPlaced / 4;
+	float pfReaches[k_nGroups][6][4];
+	int32_t nGroups = bPlaced ? (nNumLines + 3) / 4 : 0;
+	for (int32_t g = 0; g < nGroups; ++g)
+	{
+		for (int32_t j = 0; j < 4; ++j)
+		{
+			int32_t i = 4 * g + j;
+			bool bLine = i < nNumLines;
+			float fBig = std::numeric_limits<float>::infinity();
+			pfReaches[g][0][j] = bLine ? pLineReaches[i].v3Min.x : fBig;
+			pfReaches[g][1][j] = bLine ? pLineReaches[i].v3Min.y : fBig;
+			pfReaches[g][2][j] = bLine ? pLineReaches[i].v3Min.z : fBig;
+			pfReaches[g][3][j] = bLine ? pLineReaches[i].v3Max.x : -fBig;
+			pfReaches[g][4][j] = bLine ? pLineReaches[i].v3Max.y : -fBig;
+			pfReaches[g][5][j] = bLine ? pLineReaches[i].v3Max.z : -fBig;
+		}
+	}
+	// One bit per placed line whose reach the box meets (every line with the cull off).
+	auto meetingLines = [&](CollisionObjectCachedPolyData::Box const& box) -> uint32_t {
+		if (!g_bCachedPolyDataCull)
+			return (1u << nNumLines) - 1u;
+		uint32_t nMeets = 0;
+		for (int32_t g = 0; g < nGroups; ++g)
+		{
+#if defined(__SSE2__)
+			// As CachedPolyDataReach_BoxMeets, a lane per line (a lane compares false when either side
+			// is not a number).
+			__m128 vMin = _mm_loadu_ps(&box.v3Min.x);
+			__m128 vMax = _mm_loadu_ps(&box.v3Max.x);
+			float const (*pf)[4] = pfReaches[g];
+			__m128 vX = _mm_and_ps(_mm_cmple_ps(_mm_shuffle_ps(vMin, vMin, _MM_SHUFFLE(0, 0, 0, 0)), _mm_loadu_ps(pf[3])),
+				_mm_cmple_ps(_mm_loadu_ps(pf[0]), _mm_shuffle_ps(vMax, vMax, _MM_SHUFFLE(0, 0, 0, 0))));
+			__m128 vY = _mm_and_ps(_mm_cmple_ps(_mm_shuffle_ps(vMin, vMin, _MM_SHUFFLE(1, 1, 1, 1)), _mm_loadu_ps(pf[4])),
+				_mm_cmple_ps(_mm_loadu_ps(pf[1]), _mm_shuffle_ps(vMax, vMax, _MM_SHUFFLE(1, 1, 1, 1))));
+			__m128 vZ = _mm_and_ps(_mm_cmple_ps(_mm_shuffle_ps(vMin, vMin, _MM_SHUFFLE(2, 2, 2, 2)), _mm_loadu_ps(pf[5])),
+				_mm_cmple_ps(_mm_loadu_ps(pf[2]), _mm_shuffle_ps(vMax, vMax, _MM_SHUFFLE(2, 2, 2, 2))));
+			nMeets |= uint32_t(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(vX, vY), vZ))) << (4 * g);
+#else
+			for (int32_t j = 0; j < 4; ++j)
+			{
+				float const (*pf)[4] = pfReaches[g];
+				CachedPolyDataReach lineReach{Vec3(pf[0][j], pf[1][j], pf[2][j]), Vec3(pf[3][j], pf[4][j], pf[5][j])};
+				nMeets |= uint32_t(CachedPolyDataReach_BoxMeets(lineReach, box)) << (4 * g + j);
+			}
+#endif
+		}
+		return nMeets;
+	};
 	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
-		for (int32_t i = 0; i < nNumLines; ++i)
-		{
-			if (bPlaced && !CachedPolyDataReach_Meets(pLineReaches[i], box))
-				continue;
+		auto testLine = [&](int32_t i) {
 			Vec3 s = bPlaced ? pv3Ends[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
 			Vec3 e = bPlaced ? pv3Ends[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
 			float dE = N.Dot(e - pVertices[0].v3Position);
 			if (dE >= 0.0f)
-				continue;
+				return;
 			float dS = N.Dot(s - pVertices[0].v3Position);
 			if (dS <= 0.0f)
-				continue;
+				return;
 			float u = dS / (dS - dE);
 			Vec3 h = s + (e - s) * u;
 			bool bInside = true;
 			for (int32_t k = 0; k < pPolygon->nNumVertices && bInside; ++k)
 				bInside = pVertices[k].v3EdgeNormal.Dot(h - pVertices[k].v3Position) >= 0.0f;
 			if (!bInside)
-				continue;
+				return;
 			Collision contact;
 			contact.v3Position = h;
 			contact.v3Normal = -N;
@@ -343,7 +422,15 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 			contact.nAttributeB = (int32_t)pPolygon->nAttribute;
 			contact.fFriction = 1.0f;
 			CollisionShared_NewCollisionWithComplex(contact, pCallData);
+		};
+		if (!bPlaced)
+		{
+			for (int32_t i = 0; i < nNumLines; ++i)
+				testLine(i);
+			return;
 		}
+		for (uint32_t nLeft = meetingLines(box); nLeft != 0; nLeft &= nLeft - 1)
+			testLine(std::countr_zero(nLeft));
 	};
 	// Otherwise (the cut off, or odd polygons in the cache) every polygon is walked.
 	if (CachedPolyDataReach_VisitMeeting(cache, reach, test))

@@ -2,6 +2,7 @@
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/CollisionShared.h"
 #include "engine/DynamicObject.h"
@@ -318,6 +319,42 @@ TEST_F(CachedPolyDataCull, SpheresOverConcavePolygonsGiveTheSameContacts)
 	pMesh->Release();
 }
 
+
+class CachedPolyDataCullLines : public CachedPolyDataCull, public ::testing::WithParamInterface<int>
+{
+};
+
+// Line lists of every length, their lines standing through the bumps near one another and far apart:
+// a placed list compares each polygon with its lines' reaches four at a time, and must test the
+// lines it meets in their own order, in every group of four and in the last, part-filled one; a list
+// too long to place is tested line by line.
+TEST_P(CachedPolyDataCullLines, EveryLineOfAListFindsWhatItFindsUncut)
+{
+	int const nLines = GetParam();
+	VL::CollisionObjectAABBMesh* pMesh = MakeBumpyMesh(5);
+	constexpr int k_nCases = 40;
+	CullTally tally = CompareCutOnAndOff(*pMesh, 4242u + (uint32_t)nLines, k_nCases, [&](std::mt19937& random, int nCase) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+		auto* pCombo = new VL::CollisionObjectCombo();
+		auto* pLines = new VL::CollisionObjectLineList();
+		float fSpread = nCase % 2 == 0 ? 0.3f : 2.4f;
+		for (int i = 0; i < nLines; ++i)
+		{
+			Vec3 v3Foot(fSpread * (unit(random) - 0.5f), 0.0f, fSpread * (unit(random) - 0.5f));
+			pLines->AddLine(v3Foot + Vec3(0, 0.3f, 0), v3Foot - Vec3(0.05f * unit(random), 0.3f, 0));
+		}
+		pLines->UpdateBoundingBox();
+		pCombo->AddCollisionObject(pLines);
+		pLines->Release();
+		MFrame frame0 = RandomFrame(random, Vec3(0.5f * unit(random) - 0.25f, 0.0f, 0.5f * unit(random) - 0.25f), 0.2f);
+		return CullCase{pCombo, frame0, frame0};
+	});
+	// Every line crosses the ground from above, most of them where the cache still had room.
+	EXPECT_GE(tally.nContacts, k_nCases * nLines / 2);
+	pMesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, CachedPolyDataCullLines, ::testing::Values(1, 3, 4, 5, 8, 13, 16, 17, 40));
 
 struct BoardGround
 {

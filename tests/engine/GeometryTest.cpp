@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 namespace
@@ -197,5 +198,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, Geometry,
 		GeometryCase{"DistanceToDegenerateSegment", eTest::DistanceToLineSqrd,
 			{Vec3(1, 1, 3), Vec3(1, 1, 1), Vec3(1, 1, 1)}, 0.0f, true, 4.0f}),
 	[](::testing::TestParamInfo<GeometryCase> const& info) { return std::string(info.param.szName); });
+
+} // namespace
+
+namespace
+{
+
+struct AlongLineCase
+{
+	char const* szName;
+	std::array<Vec3, 4> pv3In;   // motion start and end, segment ends
+	float fRadius;
+	bool bAlong;   // what IsMovementAlongLine says
+	bool bHit;     // what the line test says
+};
+
+void PrintTo(AlongLineCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class MovementAlongLine : public ::testing::TestWithParam<AlongLineCase>
+{
+};
+
+// The sphere-against-polygon sweeps skip the line test when its first check would end it: that check
+// must hold for still and sliding motions and let every motion across the segment through, however
+// short, when the segment is long enough for the test to work out a time.
+TEST_P(MovementAlongLine, IsTheLineTestsFirstCheck)
+{
+	AlongLineCase const& c = GetParam();
+	std::array<Vec3, 4> const& p = c.pv3In;
+	EXPECT_EQ(VL::Geometry::IsMovementAlongLine(p[0], p[1], p[2], p[3]), c.bAlong);
+	float t = -99.0f;
+	Vec3 v3Point;
+	Vec3 v3Normal;
+	EXPECT_EQ(VL::Geometry::TestSphereMovementAgainstLine(p[0], p[1], p[2], p[3], c.fRadius, t, v3Point, v3Normal), c.bHit);
+	if (c.bAlong)
+	{
+		EXPECT_FALSE(c.bHit) << "the skipped test would have hit";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovementAlongLine,
+	::testing::Values(
+		AlongLineCase{"Still", {Vec3(0.5f, 0.1f, 0), Vec3(0.5f, 0.1f, 0), Vec3(0, 0, 0), Vec3(1, 0, 0)}, 0.2f, true, false},
+		AlongLineCase{"SlidingAlongTheSegment", {Vec3(-1, 0.1f, 0), Vec3(2, 0.1f, 0), Vec3(0, 0, 0), Vec3(1, 0, 0)}, 0.2f, true,
+			false},
+		AlongLineCase{"ShortStepOntoAShortSegment", {Vec3(0.5f, 0.032f, 0), Vec3(0.5f, 0.027f, 0), Vec3(0, 0, 0), Vec3(1, 0, 0)},
+			0.03f, true, false},
+		AlongLineCase{"ShortStepOntoALongSegment", {Vec3(0, 0.032f, 0), Vec3(0, 0.027f, 0), Vec3(-50, 0, 0), Vec3(50, 0, 0)},
+			0.03f, false, true},
+		AlongLineCase{"StepAcrossAShortSegment", {Vec3(0.5f, 1, 0.1f), Vec3(0.5f, -1, 0.1f), Vec3(0, 0, 0), Vec3(1, 0, 0)}, 0.5f,
+			false, true},
+		AlongLineCase{"StepPastAShortSegment", {Vec3(0.5f, 1, 2), Vec3(0.5f, -1, 2), Vec3(0, 0, 0), Vec3(1, 0, 0)}, 0.5f, false,
+			false}),
+	[](::testing::TestParamInfo<AlongLineCase> const& info) { return std::string(info.param.szName); });
 
 } // namespace

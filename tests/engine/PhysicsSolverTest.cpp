@@ -1,7 +1,9 @@
 #include "engine/PhysicsSolver.h"
 
 #include <cmath>
+#include <cstring>
 #include <ostream>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -623,3 +625,86 @@ TEST(PhysicsSolverAllocator, LargerLimitsGrowTheSharedAllocator)
 }
 
 }
+
+namespace
+{
+
+// Groups with and without an articulation tree, and whether their factorised system is the identity.
+struct IdentityCase
+{
+	char const* szName;
+	int nBodies;         // boxes stacked from the ground up, each resting on the one below
+	bool bJointed;       // the top box hangs from the one below by a ball joint instead
+	bool bExpectIdentity;
+};
+
+void PrintTo(IdentityCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class SolverIdentity : public EngineTestFixtureT<::testing::TestWithParam<IdentityCase>>
+{
+};
+
+bool SameFloatBits(float a, float b)
+{
+	return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+// A group whose system is the identity skips the substitution: the test asks that the substitution
+// would have given back every value bit for bit (zeros and signs included), and that a group with a
+// tree is never taken for one.
+TEST_P(SolverIdentity, TheShortcutGivesWhatTheSubstitutionGives)
+{
+	IdentityCase const& c = GetParam();
+	SolverWorld f(128, 128);
+	DynamicObject* pBelow = f.pGround;
+	for (int i = 0; i < c.nBodies; ++i)
+	{
+		Vec3 v3Centre(0.1f * float(i), 0.25f + 0.5f * float(i), 0.0f);
+		DynamicObject* pBox = f.AddBox(v3Centre, 1.0f + float(i));
+		pBox->v3Velocity = Vec3(0.3f * float(i), -1.0f - float(i), 0.1f);
+		pBox->v3AngularVelocity = Vec3(0.2f, -0.1f * float(i), 0.4f);
+		if (c.bJointed && i == c.nBodies - 1)
+		{
+			Vec3 v3Anchor = v3Centre - Vec3(0, 0.25f, 0);
+			Collision* pJoint = f.AddChain(f.AddPair(pBox, pBelow), {v3Anchor, v3Anchor, v3Anchor}, Vec3(1, 0, 0),
+				k_nJointRowFlags);
+			pJoint->pNextPoint->v3Normal = Vec3(0, 1, 0);
+			pJoint->pNextPoint->pNextPoint->v3Normal = Vec3(0, 0, 1);
+		}
+		else
+		{
+			f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(0, 1, 0));
+		}
+		pBelow = pBox;
+	}
+	CollisionGroup* pGroup = f.MakeGroup();
+	ASSERT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, 1));
+	VL::PhysicsSolver::ArticulationMatrix& art = *f.pSolver->pArticulationMatrix;
+	ASSERT_EQ(art.IsIdentity(), c.bExpectIdentity);
+
+	std::vector<float> rhs(std::size_t(art.nDimension));
+	for (std::size_t i = 0; i < rhs.size(); ++i)
+		rhs[i] = i % 5 == 0 ? 0.0f : (i % 5 == 1 ? -0.0f : std::sin(float(i) * 1.7f) * 3.0f);
+	std::vector<float> shortcut(rhs.size(), 99.0f);
+	art.Solve(rhs.data(), shortcut.data());
+	art.bIdentity = false;
+	std::vector<float> substituted(rhs.size(), 99.0f);
+	art.Solve(rhs.data(), substituted.data());
+	if (!c.bExpectIdentity)
+		return;
+	for (std::size_t i = 0; i < rhs.size(); ++i)
+	{
+		EXPECT_TRUE(SameFloatBits(shortcut[i], rhs[i])) << "value " << i;
+		EXPECT_TRUE(SameFloatBits(substituted[i], rhs[i])) << "value " << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SolverIdentity,
+	::testing::Values(IdentityCase{"OneBoxOnGround", 1, false, true}, IdentityCase{"ThreeStackedBoxes", 3, false, true},
+		IdentityCase{"BoxJointedToABox", 2, true, false}, IdentityCase{"JointOnAStack", 3, true, false}),
+	[](::testing::TestParamInfo<IdentityCase> const& info) { return std::string(info.param.szName); });
+
+} // namespace
