@@ -34,6 +34,7 @@
 #include "tools/parkgen/ParkScene.h"
 #include "tools/parkgen/ParkWriter.h"
 #include "tools/parkgen/SignageWriter.h"
+#include "tools/pvrtcenc/PvrtcEncoder.h"
 #include "tools/storagegen/ZipWriter.h"
 
 #include <lodepng.h>
@@ -699,6 +700,65 @@ void ParkAndBoardFiles()
 		Put("board_files", "collision", Prefixed(3, FileAt(sBoard)));
 }
 
+// PVR textures of the content tool's encoder, each behind the target's two bytes of how it loads
+// (see the target): a chain with alpha, a wide two-bit chain, a single level, one large enough to
+// load in several steps, and one packed as the deck pictures are.
+void PvrTextures()
+{
+	constexpr uint8_t k_nTrilinear = 1 << 2;
+	constexpr uint8_t k_nInSteps = 0x10;
+	const std::string sPlain = FuzzFiles_Documents() + "/seed.pvr";
+	struct Seed
+	{
+		const char* szName;
+		int nWidth, nHeight;
+		bool bTwoBit, bMipMaps, bAlpha;
+		uint8_t nHow, nLevels;
+	};
+	const Seed seeds[] = {
+		{"chain_alpha", 32, 32, false, true, true, k_nTrilinear, 0xF0},
+		{"wide_two_bit", 64, 16, true, true, false, k_nTrilinear, 0xF0},
+		{"single", 8, 8, false, false, false, 0, 0xF0},
+		{"halved", 32, 32, false, true, false, k_nTrilinear | 0x02, 0xF0},
+		{"largest_8_sampled_to_1", 32, 32, true, true, true, k_nTrilinear, 0x14},
+		{"in_steps", 256, 256, true, true, false, k_nTrilinear | k_nInSteps, 0xF0},
+		{"in_steps_dropped", 256, 256, false, true, true, k_nTrilinear | k_nInSteps | 0x80, 0xF0},
+		{"cube_face", 16, 16, false, false, true, 0x20, 0xF0},
+		{"gpu_pvrtc", 16, 16, false, true, false, k_nTrilinear | 0x40, 0xF0},
+	};
+	for (const Seed& seed : seeds)
+	{
+		std::vector<unsigned char> rgba(size_t(seed.nWidth) * size_t(seed.nHeight) * 4);
+		for (size_t i = 0; i < rgba.size(); ++i)
+			rgba[i] = uint8_t((i * 29) ^ (i >> 7));
+		if (!PvrtcEncoder_WriteFile(sPlain, rgba.data(), seed.nWidth, seed.nHeight, seed.bTwoBit, seed.bMipMaps, seed.bAlpha))
+			std::exit(1);
+		Bytes bytes = {seed.nHow, seed.nLevels};
+		const Bytes file = FileAt(sPlain);
+		bytes.insert(bytes.end(), file.begin(), file.end());
+		Put("pvr", seed.szName, bytes);
+	}
+
+	// Packed under the name the target loads it by.
+	const Bytes plain = FileAt(sPlain);
+	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.pvr";
+	File file;
+	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
+		std::exit(1);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(9);
+	file.Write("fuzz.pvr", 9);
+	file.Write(plain.data(), int(plain.size()));
+	file.WriteCheckSum();
+	file.Close();
+	Bytes packed = {k_nTrilinear | 0x01, 0xF0};
+	const Bytes packedFile = FileAt(sPacked);
+	packed.insert(packed.end(), packedFile.begin(), packedFile.end());
+	Put("pvr", "packed", packed);
+}
+
 // The texts and values that come from outside: a touch script, a configuration, cloud values and
 // server replies for the key finder.
 void TextsFromOutside()
@@ -741,6 +801,7 @@ int main(int argc, char** argv)
 	SettingsAndSessions();
 	ScoresAndDemonstrations();
 	ParkAndBoardFiles();
+	PvrTextures();
 	TextsFromOutside();
 	return 0;
 }
