@@ -9,6 +9,10 @@
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/CollisionObjectCylinder.h"
+#include "engine/CollisionObjectLineList.h"
+#include "engine/ConvexHull.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Serialiser.h"
 #include "game/frame/OptionsFile.h"
@@ -125,6 +129,56 @@ void ShapeStreams()
 	Bytes mesh = Save(*pMesh);
 	pMesh->Release();
 	Put("shape_stream", "mesh", Prefixed(1, mesh));
+
+	// The same mesh in the older layout, which stored every item's box and offset and the tree's
+	// inner nodes (read past, the tree is built again): the stream up to its vertices, then the
+	// items in place of the tree.
+	int32_t nWords = 0;
+	std::memcpy(&nWords, mesh.data(), 4);
+	const size_t nAfterWords = 4 + size_t(nWords) * 4;
+	int32_t nVertices = 0;
+	std::memcpy(&nVertices, mesh.data() + nAfterWords, 4);
+	const size_t nAfterVertices = nAfterWords + 4 + size_t(nVertices) * sizeof(VL::Vec3);
+	int32_t nItems = 0;
+	std::memcpy(&nItems, mesh.data() + nAfterVertices + 4, 4);
+	Bytes older(mesh.begin(), mesh.begin() + std::ptrdiff_t(nAfterVertices));
+	AppendLe(older, uint32_t(nItems), 4);
+	AppendLe(older, 0, 4);
+	const size_t nOffsets = mesh.size() - size_t(nItems) * 4;
+	for (int32_t i = 0; i < nItems; ++i)
+	{
+		const VL::AABB box = VL::AABB::FromMinMax(VL::Vec3(-1.0f, -1.0f, -1.0f), VL::Vec3(3.0f, 1.0f, 3.0f));
+		const uint8_t* pBox = reinterpret_cast<const uint8_t*>(&box);
+		older.insert(older.end(), pBox, pBox + sizeof(box));
+		older.insert(older.end(), mesh.begin() + std::ptrdiff_t(nOffsets + size_t(i) * 4),
+			mesh.begin() + std::ptrdiff_t(nOffsets + size_t(i) * 4 + 4));
+	}
+	older.insert(older.end(), size_t(nItems - 1) * 40, 0);
+	Put("shape_stream", "mesh_older_layout", Prefixed(2, older));
+
+	// A compound of every other kind of part: a box, a hull, a cylinder and a list of lines.
+	auto* pParts = new VL::CollisionObjectCombo();
+	auto* pBox = new VL::CollisionObjectConvex();
+	pBox->InitialiseBox(VL::AABB::FromMinMax(VL::Vec3(-1.0f, 0.0f, -1.0f), VL::Vec3(1.0f, 0.5f, 1.0f)));
+	auto* pHull = new VL::CollisionObjectConvex();
+	std::vector<VL::Vec3> points;
+	for (int i = 0; i < 8; ++i)
+		points.push_back(VL::Vec3(i & 1 ? 2.5f : 1.5f, i & 2 ? 1.0f : 0.0f, i & 4 ? 0.5f : -0.5f + 0.25f * float(i & 1)));
+	VL::ConvexHull hull;
+	if (!hull.InitialiseInternal(points.data(), int(points.size()), 0, 0.0f, 0.125f) || !pHull->InitialiseFromHull(hull))
+		std::exit(1);
+	auto* pCylinder = new VL::CollisionObjectCylinder();
+	pCylinder->Set(VL::Vec3(-2.0f, 0.0f, 0.0f), VL::Vec3(-2.0f, 1.0f, 0.0f), 0.3f);
+	auto* pLines = new VL::CollisionObjectLineList();
+	pLines->AddLine(VL::Vec3(-1.0f, 0.5f, 0.0f), VL::Vec3(1.0f, 0.5f, 0.0f));
+	pLines->AddLine(VL::Vec3(1.0f, 0.5f, 0.0f), VL::Vec3(1.0f, 0.5f, 2.0f));
+	for (VL::CollisionObjectSimple* pPart : std::initializer_list<VL::CollisionObjectSimple*>{pBox, pHull, pCylinder, pLines})
+	{
+		pParts->AddCollisionObject(pPart);
+		pPart->Release();
+	}
+	Put("shape_stream", "combo_every_part", Prefixed(0, Save(*pParts)));
+	pParts->Release();
 }
 
 void Pictures()
