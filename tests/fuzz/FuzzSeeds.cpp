@@ -431,6 +431,8 @@ void ServerReplies()
 {
 	PutReply("rank", 0, std::string(R"({"rank":12})"));
 	PutReply("login", 1, std::string(R"({"userId":"42","userSuh":"cred","displayName":"Zo","newUser":0})"));
+	PutReply("add_user", 11, std::string(R"({"userId":"43","userSuh":"fresh","displayName":"","newUser":1})"));
+	PutReply("change_facebook", 17, std::string(R"({"success":1})"));
 	PutReply("update_user", 8, std::string(R"({"userId":5,"displayName":"New","hasFacebook":0,"hasTwitter":0,"errors":3})"));
 	PutReply("server_status", 9, std::string(R"({"info":{"exists":0},"exists":1})"));
 	PutReply("user_info", 10, std::string(R"({"userId":9,"exists":1,"displayName":"Zo"})"));
@@ -506,6 +508,27 @@ void ServerReplies()
 	for (const char* szText : {"Title", "tag", "video"})
 		video.WriteTerminatedText(szText);
 	PutReply("video", 19, video.Bytes());
+
+	// A fetched challenge: the challenger's recorded run, its header carrying a minute's challenge
+	// the challenger finished at ten seconds, no respawns and a score to beat.
+	Replay_InitialiseBuffers();
+	ReplayScene scene;
+	scene.nFrames = 240;
+	scene.bTouches = true;
+	scene.bEvents = true;
+	ReplayScenes_Record(scene);
+	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	if (pHeader)
+	{
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		PutLe32(block, 36, std::bit_cast<uint32_t>(60.0f));
+		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
+		PutLe32(block, 44, 0);
+		PutLe32(block, 48, 500);
+		PutReply("challenge", 4, block);
+	}
+	Replay_FinaliseBuffers();
 }
 
 Bytes BytesOf(const std::string& s)
