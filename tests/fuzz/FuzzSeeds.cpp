@@ -200,6 +200,19 @@ void Pictures()
 			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(jpeg.begin(), jpeg.end())));
 	}
 
+	// Pictures the player picked: a photograph larger than the picked size, a PNG with alpha and
+	// one without.
+	std::vector<unsigned char> photo(1200 * 800 * 3);
+	for (size_t i = 0; i < photo.size(); ++i)
+		photo[i] = uint8_t((i / 3 % 1200) ^ (i / 3600));
+	const std::string sPhoto = JpegBytes_FromRgb(photo.data(), 1200, 800, 70, TJSAMP_420, 0);
+	if (!sPhoto.empty())
+		Put("image", "picked_photo", Prefixed(0x80, Bytes(sPhoto.begin(), sPhoto.end())));
+	Put("image", "picked_png_alpha", Prefixed(0x80, Bytes(png.begin(), png.end())));
+	std::vector<unsigned char> opaque;
+	lodepng::encode(opaque, rgb, 16, 16, LCT_RGB);
+	Put("image", "picked_png_opaque", Prefixed(0x80, Bytes(opaque.begin(), opaque.end())));
+
 	// Reproducer: a grey 512 x 512 progressive picture of 1,000 empty DC refinement scans.
 	Bytes scans = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
 	scans.insert(scans.end(), 64, 1);
