@@ -652,6 +652,8 @@ void ScoresAndDemonstrations()
 	{
 		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
 		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		// A run that lasted: a block of no time decodes but is never played.
+		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		SavedScoreFileContent content;
 		content.nWorld = 1;
 		content.nLevel = 3074;
