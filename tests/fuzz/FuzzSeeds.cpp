@@ -239,6 +239,31 @@ void Pictures()
 	tex.push_back(0);
 	tex.push_back(0);
 	Put("tex", "rgb_3x2", Prefixed(0, tex));
+	Bytes rgba2x2;
+	AppendLe(rgba2x2, 0x1908, 4);
+	AppendLe(rgba2x2, 2, 4);
+	AppendLe(rgba2x2, 2, 4);
+	for (int i = 0; i < 16; ++i)
+		rgba2x2.push_back(uint8_t(16 * i));
+	rgba2x2.push_back(0);
+	rgba2x2.push_back(0);
+	Put("tex", "rgba_2x2", Prefixed(0, rgba2x2));
+
+	// Packed under the name the target reads it by: the header, the scrambled pixels, their sum.
+	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.tex";
+	File file;
+	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
+		std::exit(1);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(9);
+	file.Write("fuzz.tex", 9);
+	file.Write(tex.data(), int(tex.size() - 2));
+	file.WriteCheckSum();
+	file.Close();
+	std::ifstream packed(sPacked, std::ios::binary);
+	Put("tex", "packed_rgb_3x2", Prefixed(1, Bytes(std::istreambuf_iterator<char>(packed), {})));
 }
 
 // An object mesh: a strip of n indices over m vertices (positions and texture coordinates of
