@@ -389,6 +389,17 @@ void ReplayBlocks()
 		// A run the decoder accepts whole.
 		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		Put("replay_block", seed.szName, block);
+		// Reproducer: the first key moved 8.8e20 along x, past where any block may start, so the run
+		// it decoded to could not be compressed into a block that decodes.
+		if (seed.scene.ePath != ReplayScenePath::Still && (block[145] & k_nReplayFlagKey) != 0)
+		{
+			const uint32_t nFar = std::bit_cast<uint32_t>(8.85e20f);
+			block[144 + 6] = uint8_t(nFar);
+			block[144 + 7] = uint8_t(nFar >> 8);
+			block[144 + 12] = uint8_t(nFar >> 16);
+			block[144 + 13] = uint8_t(nFar >> 24);
+			Put("replay_block", (std::string(seed.szName) + "_key_beyond_the_parks").c_str(), block);
+		}
 	}
 	Replay_FinaliseBuffers();
 }
