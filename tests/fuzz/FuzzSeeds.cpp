@@ -343,11 +343,13 @@ void Texts()
 	File file;
 	if (file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
 	{
+		// Scrambled and summed from the first byte, as the content tools pack: the reader takes the
+		// header through the same scramble.
+		file.bCheckSum = true;
+		file.bScramble = true;
 		file.WriteU32(1);
 		file.WriteS32(9);
 		file.Write("fuzz.dat", 9);
-		file.bCheckSum = true;
-		file.bScramble = true;
 		file.Write("packed payload", 14);
 		file.WriteCheckSum();
 		file.Close();
