@@ -668,6 +668,24 @@ void SettingsAndSessions()
 	Put("options_file", "written", Document(k_szOptionsFileName));
 	g_globalStats.Save();
 	Put("global_stats", "written", Document("globalStats.bin"));
+	// With two items unlocked on the device and a news item seen: the written file above has no
+	// entries, so the entries' reader went unread. The record frees what it holds.
+	{
+		GlobalStats unlocked;
+		unlocked.nLastNewsId = 12;
+		unlocked.nEntryCount = 2;
+		unlocked.ppszEntries = new char*[2];
+		unlocked.pnEntryLengths = new int32_t[2];
+		const char* aszItems[2] = {"tidewater.deck.kelp", "pack.all"};
+		for (int i = 0; i < 2; ++i)
+		{
+			unlocked.pnEntryLengths[i] = int32_t(std::strlen(aszItems[i]));
+			unlocked.ppszEntries[i] = new char[std::strlen(aszItems[i]) + 1];
+			std::memcpy(unlocked.ppszEntries[i], aszItems[i], std::strlen(aszItems[i]) + 1);
+		}
+		unlocked.Save();
+		Put("global_stats", "unlocked", Document("globalStats.bin"));
+	}
 	SessionFile_AppendSession(1700000000u, 1700000600u);
 	SessionFile_AppendSession(1700090000u, 1700090300u);
 	Put("session_file", "two_days", Document(k_szSessionFile));
