@@ -272,11 +272,22 @@ size_t EventSize(const uint8_t* pBytes, size_t nAt, size_t nEnd)
 	return nAt + nSize <= nEnd ? nSize : 0;
 }
 
-// Everything past the header that decoding relies on: the records cover exactly the frames, the
-// keys end on the last frame, the events are whole.
+// A place a block may start from (NaN fails the compare).
+bool WithinStartExtent(const VL::Vec3& v3)
+{
+	return std::fabs(v3.x) <= k_fReplayBlobStartExtent && std::fabs(v3.y) <= k_fReplayBlobStartExtent
+		&& std::fabs(v3.z) <= k_fReplayBlobStartExtent;
+}
+
+// Everything past the header that decoding relies on: the records cover exactly the frames, every
+// frame lies where a block may start, the keys end on the last frame, the events are whole.
 bool CheckBody(const uint8_t* pBlock, const BlockLayout& layout)
 {
+	// Positions are followed as the decoder makes them. A run decoded into the rings may be
+	// compressed again from any window of its frames, and every reader refuses a block that starts
+	// beyond the extent: a frame out there could never be written back, and no park reaches it.
 	int32_t nCovered = 0;
+	VL::Vec3 v3P, v3V;
 	for (int32_t r = 0; r < layout.nRecords; ++r)
 	{
 		const MotionRecord record = ReadRecord(pBlock + layout.nRecordsAt + size_t(r) * size_t(layout.nRecordBytes), layout.nRecordBytes);
@@ -284,9 +295,23 @@ bool CheckBody(const uint8_t* pBlock, const BlockLayout& layout)
 			return false;
 		if (record.nFlags & k_nReplayFlagKey)
 		{
-			const VL::Vec3 v3 = KeyPosition(record);
-			if (record.nCount != 1 || !std::isfinite(v3.x) || !std::isfinite(v3.y) || !std::isfinite(v3.z))
+			if (record.nCount != 1)
 				return false;
+			v3P = KeyPosition(record);
+			v3V.SetZero();
+			if (!WithinStartExtent(v3P))
+				return false;
+		}
+		else
+		{
+			const VL::Vec3 v3A1 = HalfVector(record.anLow);
+			const VL::Vec3 v3A0 = HalfVector(record.anHigh);
+			for (int32_t i = 0; i < record.nCount; ++i)
+			{
+				RunStep(v3P, v3V, v3A1, v3A0, i, record.nCount);
+				if (!WithinStartExtent(v3P))
+					return false;
+			}
 		}
 		nCovered += record.nCount;
 		if (nCovered > layout.nFrames)

@@ -12,7 +12,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
 	FuzzFiles_Documents();
-	const char* szPath = GetSupportPathForCopy("fuzz_demo.bin");
+	// Where the reader looks: the support folder as this platform places it (the caches' copy
+	// folder is only an older system's support folder, and a file there was never read).
+	const char* szPath = GetSupportPath("fuzz_demo.bin");
 	if (szPath == nullptr)
 		std::abort();
 	std::filesystem::create_directories(std::filesystem::path(szPath).parent_path());

@@ -6,10 +6,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <unistd.h>
+
 const std::string& FuzzFiles_Documents()
 {
 	static const std::string s_sDocuments = [] {
-		std::string sTemplate = (std::filesystem::temp_directory_path() / "zembra_fuzz_XXXXXX").string();
+		// Every run writes a file and most read it back: in a memory file system that costs tens of
+		// microseconds, on a disk that flushes a file rewritten in place ten times as much, which
+		// was most of a file reader's time. A folder named by TMPDIR is taken as given.
+		std::filesystem::path temporary = std::filesystem::temp_directory_path();
+		std::error_code error;
+		if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0)
+			temporary = "/dev/shm";
+		std::string sTemplate = (temporary / "zembra_fuzz_XXXXXX").string();
 		if (mkdtemp(sTemplate.data()) == nullptr)
 			std::abort();
 		const std::string sDocuments = sTemplate + "/documents";

@@ -9,6 +9,10 @@
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
+#include "engine/CollisionObjectCylinder.h"
+#include "engine/CollisionObjectLineList.h"
+#include "engine/ConvexHull.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Serialiser.h"
 #include "game/frame/OptionsFile.h"
@@ -34,6 +38,7 @@
 #include "tools/parkgen/ParkScene.h"
 #include "tools/parkgen/ParkWriter.h"
 #include "tools/parkgen/SignageWriter.h"
+#include "tools/pvrtcenc/PvrtcEncoder.h"
 #include "tools/storagegen/ZipWriter.h"
 
 #include <lodepng.h>
@@ -124,6 +129,56 @@ void ShapeStreams()
 	Bytes mesh = Save(*pMesh);
 	pMesh->Release();
 	Put("shape_stream", "mesh", Prefixed(1, mesh));
+
+	// The same mesh in the older layout, which stored every item's box and offset and the tree's
+	// inner nodes (read past, the tree is built again): the stream up to its vertices, then the
+	// items in place of the tree.
+	int32_t nWords = 0;
+	std::memcpy(&nWords, mesh.data(), 4);
+	const size_t nAfterWords = 4 + size_t(nWords) * 4;
+	int32_t nVertices = 0;
+	std::memcpy(&nVertices, mesh.data() + nAfterWords, 4);
+	const size_t nAfterVertices = nAfterWords + 4 + size_t(nVertices) * sizeof(VL::Vec3);
+	int32_t nItems = 0;
+	std::memcpy(&nItems, mesh.data() + nAfterVertices + 4, 4);
+	Bytes older(mesh.begin(), mesh.begin() + std::ptrdiff_t(nAfterVertices));
+	AppendLe(older, uint32_t(nItems), 4);
+	AppendLe(older, 0, 4);
+	const size_t nOffsets = mesh.size() - size_t(nItems) * 4;
+	for (int32_t i = 0; i < nItems; ++i)
+	{
+		const VL::AABB box = VL::AABB::FromMinMax(VL::Vec3(-1.0f, -1.0f, -1.0f), VL::Vec3(3.0f, 1.0f, 3.0f));
+		const uint8_t* pBox = reinterpret_cast<const uint8_t*>(&box);
+		older.insert(older.end(), pBox, pBox + sizeof(box));
+		older.insert(older.end(), mesh.begin() + std::ptrdiff_t(nOffsets + size_t(i) * 4),
+			mesh.begin() + std::ptrdiff_t(nOffsets + size_t(i) * 4 + 4));
+	}
+	older.insert(older.end(), size_t(nItems - 1) * 40, 0);
+	Put("shape_stream", "mesh_older_layout", Prefixed(2, older));
+
+	// A compound of every other kind of part: a box, a hull, a cylinder and a list of lines.
+	auto* pParts = new VL::CollisionObjectCombo();
+	auto* pBox = new VL::CollisionObjectConvex();
+	pBox->InitialiseBox(VL::AABB::FromMinMax(VL::Vec3(-1.0f, 0.0f, -1.0f), VL::Vec3(1.0f, 0.5f, 1.0f)));
+	auto* pHull = new VL::CollisionObjectConvex();
+	std::vector<VL::Vec3> points;
+	for (int i = 0; i < 8; ++i)
+		points.push_back(VL::Vec3(i & 1 ? 2.5f : 1.5f, i & 2 ? 1.0f : 0.0f, i & 4 ? 0.5f : -0.5f + 0.25f * float(i & 1)));
+	VL::ConvexHull hull;
+	if (!hull.InitialiseInternal(points.data(), int(points.size()), 0, 0.0f, 0.125f) || !pHull->InitialiseFromHull(hull))
+		std::exit(1);
+	auto* pCylinder = new VL::CollisionObjectCylinder();
+	pCylinder->Set(VL::Vec3(-2.0f, 0.0f, 0.0f), VL::Vec3(-2.0f, 1.0f, 0.0f), 0.3f);
+	auto* pLines = new VL::CollisionObjectLineList();
+	pLines->AddLine(VL::Vec3(-1.0f, 0.5f, 0.0f), VL::Vec3(1.0f, 0.5f, 0.0f));
+	pLines->AddLine(VL::Vec3(1.0f, 0.5f, 0.0f), VL::Vec3(1.0f, 0.5f, 2.0f));
+	for (VL::CollisionObjectSimple* pPart : std::initializer_list<VL::CollisionObjectSimple*>{pBox, pHull, pCylinder, pLines})
+	{
+		pParts->AddCollisionObject(pPart);
+		pPart->Release();
+	}
+	Put("shape_stream", "combo_every_part", Prefixed(0, Save(*pParts)));
+	pParts->Release();
 }
 
 void Pictures()
@@ -144,6 +199,19 @@ void Pictures()
 		if (!jpeg.empty())
 			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(jpeg.begin(), jpeg.end())));
 	}
+
+	// Pictures the player picked: a photograph larger than the picked size, a PNG with alpha and
+	// one without.
+	std::vector<unsigned char> photo(1200 * 800 * 3);
+	for (size_t i = 0; i < photo.size(); ++i)
+		photo[i] = uint8_t((i / 3 % 1200) ^ (i / 3600));
+	const std::string sPhoto = JpegBytes_FromRgb(photo.data(), 1200, 800, 70, TJSAMP_420, 0);
+	if (!sPhoto.empty())
+		Put("image", "picked_photo", Prefixed(0x80, Bytes(sPhoto.begin(), sPhoto.end())));
+	Put("image", "picked_png_alpha", Prefixed(0x80, Bytes(png.begin(), png.end())));
+	std::vector<unsigned char> opaque;
+	lodepng::encode(opaque, rgb, 16, 16, LCT_RGB);
+	Put("image", "picked_png_opaque", Prefixed(0x80, Bytes(opaque.begin(), opaque.end())));
 
 	// Reproducer: a grey 512 x 512 progressive picture of 1,000 empty DC refinement scans.
 	Bytes scans = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
@@ -171,6 +239,31 @@ void Pictures()
 	tex.push_back(0);
 	tex.push_back(0);
 	Put("tex", "rgb_3x2", Prefixed(0, tex));
+	Bytes rgba2x2;
+	AppendLe(rgba2x2, 0x1908, 4);
+	AppendLe(rgba2x2, 2, 4);
+	AppendLe(rgba2x2, 2, 4);
+	for (int i = 0; i < 16; ++i)
+		rgba2x2.push_back(uint8_t(16 * i));
+	rgba2x2.push_back(0);
+	rgba2x2.push_back(0);
+	Put("tex", "rgba_2x2", Prefixed(0, rgba2x2));
+
+	// Packed under the name the target reads it by: the header, the scrambled pixels, their sum.
+	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.tex";
+	File file;
+	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
+		std::exit(1);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(9);
+	file.Write("fuzz.tex", 9);
+	file.Write(tex.data(), int(tex.size() - 2));
+	file.WriteCheckSum();
+	file.Close();
+	std::ifstream packed(sPacked, std::ios::binary);
+	Put("tex", "packed_rgb_3x2", Prefixed(1, Bytes(std::istreambuf_iterator<char>(packed), {})));
 }
 
 // An object mesh: a strip of n indices over m vertices (positions and texture coordinates of
@@ -250,11 +343,13 @@ void Texts()
 	File file;
 	if (file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
 	{
+		// Scrambled and summed from the first byte, as the content tools pack: the reader takes the
+		// header through the same scramble.
+		file.bCheckSum = true;
+		file.bScramble = true;
 		file.WriteU32(1);
 		file.WriteS32(9);
 		file.Write("fuzz.dat", 9);
-		file.bCheckSum = true;
-		file.bScramble = true;
 		file.Write("packed payload", 14);
 		file.WriteCheckSum();
 		file.Close();
@@ -296,6 +391,17 @@ void ReplayBlocks()
 		// A run the decoder accepts whole.
 		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		Put("replay_block", seed.szName, block);
+		// Reproducer: the first key moved 8.8e20 along x, past where any block may start, so the run
+		// it decoded to could not be compressed into a block that decodes.
+		if (seed.scene.ePath != ReplayScenePath::Still && (block[145] & k_nReplayFlagKey) != 0)
+		{
+			const uint32_t nFar = std::bit_cast<uint32_t>(8.85e20f);
+			block[144 + 6] = uint8_t(nFar);
+			block[144 + 7] = uint8_t(nFar >> 8);
+			block[144 + 12] = uint8_t(nFar >> 16);
+			block[144 + 13] = uint8_t(nFar >> 24);
+			Put("replay_block", (std::string(seed.szName) + "_key_beyond_the_parks").c_str(), block);
+		}
 	}
 	Replay_FinaliseBuffers();
 }
@@ -376,6 +482,8 @@ void ServerReplies()
 {
 	PutReply("rank", 0, std::string(R"({"rank":12})"));
 	PutReply("login", 1, std::string(R"({"userId":"42","userSuh":"cred","displayName":"Zo","newUser":0})"));
+	PutReply("add_user", 11, std::string(R"({"userId":"43","userSuh":"fresh","displayName":"","newUser":1})"));
+	PutReply("change_facebook", 17, std::string(R"({"success":1})"));
 	PutReply("update_user", 8, std::string(R"({"userId":5,"displayName":"New","hasFacebook":0,"hasTwitter":0,"errors":3})"));
 	PutReply("server_status", 9, std::string(R"({"info":{"exists":0},"exists":1})"));
 	PutReply("user_info", 10, std::string(R"({"userId":9,"exists":1,"displayName":"Zo"})"));
@@ -451,6 +559,27 @@ void ServerReplies()
 	for (const char* szText : {"Title", "tag", "video"})
 		video.WriteTerminatedText(szText);
 	PutReply("video", 19, video.Bytes());
+
+	// A fetched challenge: the challenger's recorded run, its header carrying a minute's challenge
+	// the challenger finished at ten seconds, no respawns and a score to beat.
+	Replay_InitialiseBuffers();
+	ReplayScene scene;
+	scene.nFrames = 240;
+	scene.bTouches = true;
+	scene.bEvents = true;
+	ReplayScenes_Record(scene);
+	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	if (pHeader)
+	{
+		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		PutLe32(block, 36, std::bit_cast<uint32_t>(60.0f));
+		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
+		PutLe32(block, 44, 0);
+		PutLe32(block, 48, 500);
+		PutReply("challenge", 4, block);
+	}
+	Replay_FinaliseBuffers();
 }
 
 Bytes BytesOf(const std::string& s)
@@ -539,6 +668,24 @@ void SettingsAndSessions()
 	Put("options_file", "written", Document(k_szOptionsFileName));
 	g_globalStats.Save();
 	Put("global_stats", "written", Document("globalStats.bin"));
+	// With two items unlocked on the device and a news item seen: the written file above has no
+	// entries, so the entries' reader went unread. The record frees what it holds.
+	{
+		GlobalStats unlocked;
+		unlocked.nLastNewsId = 12;
+		unlocked.nEntryCount = 2;
+		unlocked.ppszEntries = new char*[2];
+		unlocked.pnEntryLengths = new int32_t[2];
+		const char* aszItems[2] = {"tidewater.deck.kelp", "pack.all"};
+		for (int i = 0; i < 2; ++i)
+		{
+			unlocked.pnEntryLengths[i] = int32_t(std::strlen(aszItems[i]));
+			unlocked.ppszEntries[i] = new char[std::strlen(aszItems[i]) + 1];
+			std::memcpy(unlocked.ppszEntries[i], aszItems[i], std::strlen(aszItems[i]) + 1);
+		}
+		unlocked.Save();
+		Put("global_stats", "unlocked", Document("globalStats.bin"));
+	}
 	SessionFile_AppendSession(1700000000u, 1700000600u);
 	SessionFile_AppendSession(1700090000u, 1700090300u);
 	Put("session_file", "two_days", Document(k_szSessionFile));
@@ -561,6 +708,8 @@ void ScoresAndDemonstrations()
 	{
 		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
 		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+		// A run that lasted: a block of no time decodes but is never played.
+		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		SavedScoreFileContent content;
 		content.nWorld = 1;
 		content.nLevel = 3074;
@@ -699,6 +848,65 @@ void ParkAndBoardFiles()
 		Put("board_files", "collision", Prefixed(3, FileAt(sBoard)));
 }
 
+// PVR textures of the content tool's encoder, each behind the target's two bytes of how it loads
+// (see the target): a chain with alpha, a wide two-bit chain, a single level, one large enough to
+// load in several steps, and one packed as the deck pictures are.
+void PvrTextures()
+{
+	constexpr uint8_t k_nTrilinear = 1 << 2;
+	constexpr uint8_t k_nInSteps = 0x10;
+	const std::string sPlain = FuzzFiles_Documents() + "/seed.pvr";
+	struct Seed
+	{
+		const char* szName;
+		int nWidth, nHeight;
+		bool bTwoBit, bMipMaps, bAlpha;
+		uint8_t nHow, nLevels;
+	};
+	const Seed seeds[] = {
+		{"chain_alpha", 32, 32, false, true, true, k_nTrilinear, 0xF0},
+		{"wide_two_bit", 64, 16, true, true, false, k_nTrilinear, 0xF0},
+		{"single", 8, 8, false, false, false, 0, 0xF0},
+		{"halved", 32, 32, false, true, false, k_nTrilinear | 0x02, 0xF0},
+		{"largest_8_sampled_to_1", 32, 32, true, true, true, k_nTrilinear, 0x14},
+		{"in_steps", 256, 256, true, true, false, k_nTrilinear | k_nInSteps, 0xF0},
+		{"in_steps_dropped", 256, 256, false, true, true, k_nTrilinear | k_nInSteps | 0x80, 0xF0},
+		{"cube_face", 16, 16, false, false, true, 0x20, 0xF0},
+		{"gpu_pvrtc", 16, 16, false, true, false, k_nTrilinear | 0x40, 0xF0},
+	};
+	for (const Seed& seed : seeds)
+	{
+		std::vector<unsigned char> rgba(size_t(seed.nWidth) * size_t(seed.nHeight) * 4);
+		for (size_t i = 0; i < rgba.size(); ++i)
+			rgba[i] = uint8_t((i * 29) ^ (i >> 7));
+		if (!PvrtcEncoder_WriteFile(sPlain, rgba.data(), seed.nWidth, seed.nHeight, seed.bTwoBit, seed.bMipMaps, seed.bAlpha))
+			std::exit(1);
+		Bytes bytes = {seed.nHow, seed.nLevels};
+		const Bytes file = FileAt(sPlain);
+		bytes.insert(bytes.end(), file.begin(), file.end());
+		Put("pvr", seed.szName, bytes);
+	}
+
+	// Packed under the name the target loads it by.
+	const Bytes plain = FileAt(sPlain);
+	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.pvr";
+	File file;
+	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
+		std::exit(1);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	file.WriteU32(1);
+	file.WriteS32(9);
+	file.Write("fuzz.pvr", 9);
+	file.Write(plain.data(), int(plain.size()));
+	file.WriteCheckSum();
+	file.Close();
+	Bytes packed = {k_nTrilinear | 0x01, 0xF0};
+	const Bytes packedFile = FileAt(sPacked);
+	packed.insert(packed.end(), packedFile.begin(), packedFile.end());
+	Put("pvr", "packed", packed);
+}
+
 // The texts and values that come from outside: a touch script, a configuration, cloud values and
 // server replies for the key finder.
 void TextsFromOutside()
@@ -741,6 +949,7 @@ int main(int argc, char** argv)
 	SettingsAndSessions();
 	ScoresAndDemonstrations();
 	ParkAndBoardFiles();
+	PvrTextures();
 	TextsFromOutside();
 	return 0;
 }

@@ -1,5 +1,8 @@
 // Every reply type of the game's server through the client's reply reader (the JSON key finder
-// included). The first byte picks the type; the rest is the reply as it arrived.
+// included). The first byte picks the type; the rest is the reply as it arrived. A fetched challenge
+// is decoded into the game's replay rings, which are made once as the game makes them at start-up:
+// without them the decoder refuses every block before reading it.
+#include "game/replay/Replay.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
 
@@ -26,7 +29,8 @@ void AssetInfo(int, const char* szName, int, const char* szFile, bool, void*)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-	if (nSize == 0)
+	static const bool s_bBuffers = Replay_InitialiseBuffers();
+	if (nSize == 0 || !s_bBuffers)
 		return 0;
 	const VlServerPostType eType = k_aTypes[pData[0] % k_nTypes];
 	g_vlServerAssetInfoData.pfnCallback = AssetInfo;

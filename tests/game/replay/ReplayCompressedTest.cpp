@@ -461,6 +461,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplayDamagedBlock,
 		DamageCase{"KeysEndEarly", [](Bytes& b) { b[k_nKeys0] = 2; }},
 		DamageCase{"NaNKeyPosition", [](Bytes& b) { Put(b, 144 + 12 + 2, 0x7FC0, 2); }},
 		DamageCase{"InfiniteKeyPosition", [](Bytes& b) { Put(b, 144 + 16, 0x7F80, 2); }},
+		DamageCase{"KeyPositionBeyondEveryPark", [](Bytes& b) {
+			Put(b, 144 + 6, Bits(2.0e5f) & 0xFFFF, 2);
+			Put(b, 144 + 12, Bits(2.0e5f) >> 16, 2);
+		}},
+		DamageCase{"RunLeavesEveryPark", [](Bytes& b) {
+			Put(b, k_nRun + 6, 0x7BFF, 2);
+			Put(b, k_nRun + 12, 0x7BFF, 2);
+		}},
 		DamageCase{"EventCutShort", [](Bytes& b) { SetHeader(b, 52, 9); }},
 		DamageCase{"FewerBytesThanTheLength", [](Bytes&) {}, 221 - 214},
 		DamageCase{"NoHeader", [](Bytes& b) { b.resize(100); }}),
