@@ -35,10 +35,11 @@ bool StreetLeague()
 	return g_slsScoring.bEnabled != 0;
 }
 
-// A quality above a byte is kept at 255: a long manual must not replay as a short one.
+// The trick event holds one byte of quality: a manual of more than 255 points keeps the low byte
+// of its points, as the replays and ghosts already recorded read them back.
 uint8_t QualityByte(int32_t nPoints)
 {
-	return uint8_t(std::clamp(nPoints, 0, 255));
+	return uint8_t(uint32_t(nPoints) & 0xFFu);
 }
 }   // namespace
 

@@ -143,23 +143,24 @@ TEST_F(HeldTricks, ManualSurvivesFourOffStepsAndIsRecordedOnTheFifth)
 	}
 }
 
-TEST_F(HeldTricks, LongManualKeepsItsQualityAtAByte)
+TEST_F(HeldTricks, LongManualRecordsTheLowByteOfItsPoints)
 {
-	g_slsScoring.bEnabled = 1;
-	ASSERT_GT(StepsToRegister(16), 0);
-	g_manualState.nManualPoints = 300;
-	for (int i = 0; i < 5; ++i)
-		Manual_Step(Off(0));
-	EXPECT_EQ(g_manualState.nManualPoints, 0);
-	EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, 252u);
-	SetUp();
-	g_slsScoring.bEnabled = 1;
-	ASSERT_GT(StepsToRegister(16), 0);
-	g_manualState.nManualPoints = 300;
-	ManualStepResult result;
-	for (int i = 0; i < 5; ++i)
-		result = Manual_Step(Off(0));
-	EXPECT_EQ(result.nQuality, 255);
+	struct Case { bool bStreetLeague; int32_t nPoints; uint8_t nQuality; };
+	for (const Case& c : {Case{true, 255, 255}, Case{true, 256, 0}, Case{true, 300, 44}, Case{false, 1000, 232}})
+	{
+		SetUp();
+		g_slsScoring.bEnabled = c.bStreetLeague;
+		ASSERT_GT(StepsToRegister(32), 0) << c.nPoints;
+		g_manualState.nManualPoints = c.nPoints;
+		ManualStepResult result;
+		for (int i = 0; i < 5; ++i)
+			result = Manual_Step(Off(0));
+		EXPECT_EQ(result.nRecorded, 126) << c.nPoints;
+		EXPECT_EQ(result.nQuality, c.nQuality) << c.nPoints;
+		EXPECT_EQ(result.nPoints, c.nPoints * (Trick_GetScore(126) / 255)) << c.nPoints;
+		EXPECT_EQ(g_manualState.nManualPoints, 0) << c.nPoints;
+		EXPECT_EQ(g_pCurrentTrickBuffer[0].nCode, 252u) << c.nPoints;
+	}
 }
 
 TEST_F(HeldTricks, ManualLostInTheAirDuringACombo)
