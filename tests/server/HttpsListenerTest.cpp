@@ -437,8 +437,13 @@ TEST_F(HttpsListenerBounds, SmallBodiesAreTakenWhileAnnouncedLargeOnesHoldTheBud
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	const std::string sSmall = "userId=1&userSuh=" + std::string(32, 'a') + "&gameId=0";
 	EXPECT_EQ(site.Fetch("/x.php", &sSmall).nStatus, 200);
-	const std::string sLarge(200 * 1024, 'b');
-	EXPECT_EQ(site.Fetch("/x.php", &sLarge).nStatus, 503);
+	// A large body is still refused from its head. Its client sends the head alone: one that went on
+	// sending could meet the closed connection before it read the refusal.
+	TlsTestClient large;
+	ASSERT_TRUE(large.Connect(listener.GetPort()));
+	ASSERT_TRUE(large.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 204800\r\n\r\n"));
+	const std::string sReply = large.ReadUntilClosed(5000);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 503", 0), 0u) << sReply;
 	EXPECT_EQ(nCalls.load(), 1);
 }
 
