@@ -28,6 +28,21 @@ inline bool BenchSupport_GLContext(benchmark::State& state)
 	return true;
 }
 
+// The main of a benchmark that times shader compiles: the driver's shader disk cache is turned off
+// (unless the caller names a cache folder) before the first GL context, which reads it once, so that
+// every compile is a cold one.
+inline int BenchSupport_RunWithColdShaders(int argc, char** argv)
+{
+	if (!std::getenv("MESA_SHADER_CACHE_DIR"))
+		setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}
+
 // A private documents and caches folder under the system's temporary folder, with the current
 // folder (the build folder, whose res/ is the bundle) as the bundle; removed with its contents.
 class BenchFolders

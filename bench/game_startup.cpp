@@ -192,13 +192,5 @@ BENCHMARK(BM_StartUpStates)->ArgName("japanese")->Arg(0)->Arg(1)->Unit(benchmark
 
 int main(int argc, char** argv)
 {
-	// Before the first GL context: the driver reads it once.
-	if (!std::getenv("MESA_SHADER_CACHE_DIR"))
-		setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return 0;
+	return BenchSupport_RunWithColdShaders(argc, argv);
 }

@@ -360,6 +360,20 @@ void Texts()
 
 // Blocks the game writes: a ride with touches, events and grabs, a still board, and the largest
 // recording's first frames; each as files and posts carry it (its stored length).
+// A recorded ride of the scene as the game compresses it, lasting ten seconds (a block of no time
+// decodes but is never played); empty when the recording does not compress.
+Bytes RecordedRide(const ReplayScene& scene)
+{
+	ReplayScenes_Record(scene);
+	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
+	if (!pHeader)
+		return Bytes();
+	const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
+	Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
+	PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
+	return block;
+}
+
 void ReplayBlocks()
 {
 	Replay_InitialiseBuffers();
@@ -382,14 +396,9 @@ void ReplayBlocks()
 	seeds[2].scene.bLargest = true;
 	for (const Seed& seed : seeds)
 	{
-		ReplayScenes_Record(seed.scene);
-		const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
-		if (!pHeader)
+		Bytes block = RecordedRide(seed.scene);
+		if (block.empty())
 			continue;
-		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
-		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
-		// A run the decoder accepts whole.
-		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		Put("replay_block", seed.szName, block);
 		// Reproducer: the first key moved 8.8e20 along x, past where any block may start, so the run
 		// it decoded to could not be compressed into a block that decodes.
@@ -567,14 +576,10 @@ void ServerReplies()
 	scene.nFrames = 240;
 	scene.bTouches = true;
 	scene.bEvents = true;
-	ReplayScenes_Record(scene);
-	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
-	if (pHeader)
+	Bytes block = RecordedRide(scene);
+	if (!block.empty())
 	{
-		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
-		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
 		PutLe32(block, 36, std::bit_cast<uint32_t>(60.0f));
-		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		PutLe32(block, 44, 0);
 		PutLe32(block, 48, 500);
 		PutReply("challenge", 4, block);
@@ -702,14 +707,9 @@ void ScoresAndDemonstrations()
 	scene.nFrames = 300;
 	scene.bTouches = true;
 	scene.bEvents = true;
-	ReplayScenes_Record(scene);
-	const ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
-	if (pHeader)
+	Bytes block = RecordedRide(scene);
+	if (!block.empty())
 	{
-		const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
-		Bytes block(pBytes, pBytes + Replay_GetStoredLength(pHeader));
-		// A run that lasted: a block of no time decodes but is never played.
-		PutLe32(block, 40, std::bit_cast<uint32_t>(10.0f));
 		SavedScoreFileContent content;
 		content.nWorld = 1;
 		content.nLevel = 3074;

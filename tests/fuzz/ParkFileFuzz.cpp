@@ -2,31 +2,17 @@
 // buffers and shaders as it reads, so the target brings a headless GL context of its own; the seeds'
 // textures have no names, which the loader skips, so no picture is needed to reach every chunk.
 #include "FuzzFiles.h"
+#include "FuzzGLContext.h"
 
 #include <cstdlib>
 #include <vector>
 
 #include "media/File.h"
-#include "platform/Headless.h"
-#include "platform/HeadlessGLContext.h"
 #include "tools/parkgen/ParkWriter.h"
 #include "world/World.h"
 
 namespace
 {
-
-// The one context of the process, made current once; a park loads in a few dozen steps.
-void MakeContextCurrent()
-{
-	static HeadlessGLContext* s_pContext = [] {
-		Headless_UseHeadlessDrivers();
-		auto* pContext = new HeadlessGLContext();
-		if (!pContext->Initialise() || !pContext->MakeCurrent())
-			std::abort();
-		return pContext;
-	}();
-	(void)s_pContext;
-}
 
 // A park loads only over its radiance octree: one level, lit alike everywhere.
 void WriteOctree()
@@ -52,7 +38,7 @@ constexpr int k_nMostSteps = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-	MakeContextCurrent();
+	FuzzGLContext_MakeCurrent();
 	WriteOctree();
 	FuzzFiles_Write("fuzz_park.bin", pData, nSize);
 	World world(-1);

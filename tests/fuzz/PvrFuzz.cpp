@@ -4,10 +4,9 @@
 // First byte: how the texture is loaded (below); second: the largest level wanted and the highest
 // level sampled; the rest is the file.
 #include "FuzzFiles.h"
+#include "FuzzGLContext.h"
 
 #include "media/Texture.h"
-#include "platform/Headless.h"
-#include "platform/HeadlessGLContext.h"
 
 #include <GLES2/gl2.h>
 
@@ -24,19 +23,6 @@ constexpr uint8_t k_nCubeFace = 0x20;       // refills a face of a cube map of t
 constexpr uint8_t k_nGpuPvrtc = 0x40;       // as on a GPU that takes PVRTC: the data goes up as it is
 constexpr uint8_t k_nDropHalfWay = 0x80;    // in steps: the texture is released before the load ends
 
-// The one context of the process, made current once.
-void MakeContextCurrent()
-{
-	static HeadlessGLContext* s_pContext = [] {
-		Headless_UseHeadlessDrivers();
-		auto* pContext = new HeadlessGLContext();
-		if (!pContext->Initialise() || !pContext->MakeCurrent())
-			std::abort();
-		return pContext;
-	}();
-	(void)s_pContext;
-}
-
 // A load in steps ends within one call for each band of rows of each level (at least a row a
 // call) and a few for the storage; far more calls is a load that never ends.
 constexpr int k_nTexelsAStep = 16384;
@@ -48,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
 	if (nSize < 2)
 		return 0;
-	MakeContextCurrent();
+	FuzzGLContext_MakeCurrent();
 	const uint8_t nHow = pData[0];
 	const uint8_t nLevels = pData[1];
 	FuzzFiles_Write("fuzz.pvr", pData + 2, nSize - 2);

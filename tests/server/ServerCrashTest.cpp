@@ -1,5 +1,6 @@
 // A server process killed outright (SIGKILL) in the middle of a stream of posts: every post it
 // answered as kept is in the store when the next server opens it, and the file checks whole.
+#include "server/ScoresKept.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
 
@@ -93,17 +94,7 @@ TEST(ServerCrash, EveryAnsweredPostSurvivesAKill)
 	ASSERT_EQ(sqlite3_step(pCheck), SQLITE_ROW);
 	EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(pCheck, 0)), "ok");
 	sqlite3_finalize(pCheck);
-	sqlite3_stmt* pFind = nullptr;
-	ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT COUNT(*) FROM scores WHERE score = ?1", -1, &pFind, nullptr), SQLITE_OK);
-	int nMissing = 0;
-	for (int32_t nScore : acknowledged)
-	{
-		sqlite3_bind_int(pFind, 1, nScore);
-		if (sqlite3_step(pFind) != SQLITE_ROW || sqlite3_column_int(pFind, 0) != 1)
-			++nMissing;
-		sqlite3_reset(pFind);
-	}
-	sqlite3_finalize(pFind);
+	const int nMissing = ScoresKept_Missing(pDb, acknowledged);
 	sqlite3_close_v2(pDb);
 	EXPECT_EQ(nMissing, 0) << "of " << acknowledged.size() << " answered posts";
 }

@@ -1,4 +1,5 @@
 #include "server/LocalCa.h"
+#include "server/ScoresKept.h"
 #include "server/ServerConfig.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
@@ -426,17 +427,7 @@ TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
 
 	sqlite3* pDb = nullptr;
 	ASSERT_EQ(sqlite3_open_v2((sData + "/zembra.sqlite").c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-	sqlite3_stmt* pFind = nullptr;
-	ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT COUNT(*) FROM scores WHERE score = ?1", -1, &pFind, nullptr), SQLITE_OK);
-	int nMissing = 0;
-	for (int32_t nScore : kept)
-	{
-		sqlite3_bind_int(pFind, 1, nScore);
-		if (sqlite3_step(pFind) != SQLITE_ROW || sqlite3_column_int(pFind, 0) != 1)
-			++nMissing;
-		sqlite3_reset(pFind);
-	}
-	sqlite3_finalize(pFind);
+	const int nMissing = ScoresKept_Missing(pDb, kept);
 	sqlite3_close_v2(pDb);
 	EXPECT_GT(kept.size(), 0u);
 	EXPECT_EQ(nMissing, 0) << "of " << kept.size() << " answered posts";
