@@ -181,6 +181,21 @@ void ShapeStreams()
 	pParts->Release();
 }
 
+// A raw texture: GL format, width and height, then the pixels (a ramp of the given step) and two
+// bytes of padding.
+Bytes RawTex(uint32_t nFormat, uint32_t nWidth, uint32_t nHeight, uint32_t nBytesPerPixel, int nStep)
+{
+	Bytes tex;
+	AppendLe(tex, nFormat, 4);
+	AppendLe(tex, nWidth, 4);
+	AppendLe(tex, nHeight, 4);
+	for (uint32_t i = 0; i < nWidth * nHeight * nBytesPerPixel; ++i)
+		tex.push_back(uint8_t(nStep * int(i)));
+	tex.push_back(0);
+	tex.push_back(0);
+	return tex;
+}
+
 void Pictures()
 {
 	std::vector<unsigned char> rgba(8 * 8 * 4);
@@ -230,24 +245,9 @@ void Pictures()
 	scans.push_back(0xD9);
 	Put("image", "jpeg_many_scans", Prefixed(1, scans));
 
-	Bytes tex;
-	AppendLe(tex, 0x1907, 4);
-	AppendLe(tex, 3, 4);
-	AppendLe(tex, 2, 4);
-	for (int i = 0; i < 18; ++i)
-		tex.push_back(uint8_t(10 * i));
-	tex.push_back(0);
-	tex.push_back(0);
+	const Bytes tex = RawTex(0x1907, 3, 2, 3, 10);
 	Put("tex", "rgb_3x2", Prefixed(0, tex));
-	Bytes rgba2x2;
-	AppendLe(rgba2x2, 0x1908, 4);
-	AppendLe(rgba2x2, 2, 4);
-	AppendLe(rgba2x2, 2, 4);
-	for (int i = 0; i < 16; ++i)
-		rgba2x2.push_back(uint8_t(16 * i));
-	rgba2x2.push_back(0);
-	rgba2x2.push_back(0);
-	Put("tex", "rgba_2x2", Prefixed(0, rgba2x2));
+	Put("tex", "rgba_2x2", Prefixed(0, RawTex(0x1908, 2, 2, 4, 16)));
 
 	// Packed under the name the target reads it by: the header, the scrambled pixels, their sum.
 	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.tex";
