@@ -76,6 +76,27 @@ Bytes Prefixed(uint8_t nFirst, const Bytes& bytes)
 	return out;
 }
 
+// A packed file of one entry as the content tools pack it (the entry's name, then its bytes,
+// scrambled and summed from the first byte), written in the documents folder as szFile; its bytes.
+Bytes PackedFile(const char* szFile, const char* szEntry, const uint8_t* pData, size_t nSize)
+{
+	const std::string sPath = FuzzFiles_Documents() + "/" + szFile;
+	File file;
+	if (!file.LoadFromPath(sPath.c_str(), File::eModeWrite))
+		std::exit(1);
+	file.bScramble = true;
+	file.bCheckSum = true;
+	const int nName = int(std::strlen(szEntry)) + 1;
+	file.WriteU32(1);
+	file.WriteS32(nName);
+	file.Write(szEntry, nName);
+	file.Write(pData, int(nSize));
+	file.WriteCheckSum();
+	file.Close();
+	std::ifstream packed(sPath, std::ios::binary);
+	return Bytes(std::istreambuf_iterator<char>(packed), {});
+}
+
 void PutLe32(Bytes& bytes, size_t nAt, uint32_t n)
 {
 	for (int i = 0; i < 4; ++i)
@@ -249,21 +270,8 @@ void Pictures()
 	Put("tex", "rgb_3x2", Prefixed(0, tex));
 	Put("tex", "rgba_2x2", Prefixed(0, RawTex(0x1908, 2, 2, 4, 16)));
 
-	// Packed under the name the target reads it by: the header, the scrambled pixels, their sum.
-	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.tex";
-	File file;
-	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
-		std::exit(1);
-	file.bScramble = true;
-	file.bCheckSum = true;
-	file.WriteU32(1);
-	file.WriteS32(9);
-	file.Write("fuzz.tex", 9);
-	file.Write(tex.data(), int(tex.size() - 2));
-	file.WriteCheckSum();
-	file.Close();
-	std::ifstream packed(sPacked, std::ios::binary);
-	Put("tex", "packed_rgb_3x2", Prefixed(1, Bytes(std::istreambuf_iterator<char>(packed), {})));
+	// Packed under the name the target reads it by.
+	Put("tex", "packed_rgb_3x2", Prefixed(1, PackedFile("seed_packed.tex", "fuzz.tex", tex.data(), tex.size() - 2)));
 }
 
 // An object mesh: a strip of n indices over m vertices (positions and texture coordinates of
@@ -889,20 +897,8 @@ void PvrTextures()
 
 	// Packed under the name the target loads it by.
 	const Bytes plain = FileAt(sPlain);
-	const std::string sPacked = FuzzFiles_Documents() + "/seed_packed.pvr";
-	File file;
-	if (!file.LoadFromPath(sPacked.c_str(), File::eModeWrite))
-		std::exit(1);
-	file.bScramble = true;
-	file.bCheckSum = true;
-	file.WriteU32(1);
-	file.WriteS32(9);
-	file.Write("fuzz.pvr", 9);
-	file.Write(plain.data(), int(plain.size()));
-	file.WriteCheckSum();
-	file.Close();
 	Bytes packed = {k_nTrilinear | 0x01, 0xF0};
-	const Bytes packedFile = FileAt(sPacked);
+	const Bytes packedFile = PackedFile("seed_packed.pvr", "fuzz.pvr", plain.data(), plain.size());
 	packed.insert(packed.end(), packedFile.begin(), packedFile.end());
 	Put("pvr", "packed", packed);
 }
