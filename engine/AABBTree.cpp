@@ -237,6 +237,7 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 	Delete(pBuild);
 	pBuild = nullptr;
 	quantisedNodes.Destroy();
+	cornerBoxes.Destroy();
 	nRoot = -1;
 	nItemCount = nNewItemCount;
 	if (nNewItemCount == 0)
@@ -478,6 +479,7 @@ void AABBTree::SplitNode(BuildState& build, int32_t nFirst, int32_t nLast)
 void AABBTree::PrepareQuantisedWalk()
 {
 	quantisedNodes.Destroy();
+	cornerBoxes.Destroy();
 	if (nRoot < 1)
 		return;
 	// The grid spans the items' boxes as widened; a coordinate that is not finite widens nothing.
@@ -513,6 +515,16 @@ void AABBTree::PrepareQuantisedWalk()
 		quantisedNodes.Append();
 	int32_t nNext = nRoot + 1;
 	QuantiseBelow(*this, nRoot, 0, nItemCount, nNext);
+	cornerBoxes.Reserve(nodes.GetCount());
+	for (int32_t i = 0; i < nodes.GetCount(); ++i)
+	{
+		CornerBox& corners = cornerBoxes.Append();
+		for (int a = 0; a < 3; ++a)
+		{
+			corners.afCorner[a] = nodes[i].v3Centre[a] - nodes[i].v3HalfExtent[a];
+			corners.afCorner[3 + a] = nodes[i].v3Centre[a] + nodes[i].v3HalfExtent[a];
+		}
+	}
 }
 
 void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const
@@ -664,7 +676,120 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 		float fInverse = 1.0f / d;
 		query.v3InverseDirection[a] = std::fabs(d) > k_fParallelDirection ? fInverse : 0.0f;
 	}
+	if (cornerBoxes.GetCount() == nodes.GetCount() && query.abSlab[0] && query.abSlab[1] && query.abSlab[2])
+	{
+		// One walk per octant of directions, so that which corner a box is entered at is fixed.
+		unsigned nOctant = (query.afSign[0] > 0.0f ? 1u : 0u) | (query.afSign[1] > 0.0f ? 2u : 0u) |
+			(query.afSign[2] > 0.0f ? 4u : 0u);
+		switch (nOctant)
+		{
+		case 0: WalkLineCorners<0>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 1: WalkLineCorners<1>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 2: WalkLineCorners<2>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 3: WalkLineCorners<3>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 4: WalkLineCorners<4>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 5: WalkLineCorners<5>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		case 6: WalkLineCorners<6>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		default: WalkLineCorners<7>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength); break;
+		}
+		return;
+	}
 	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
+}
+
+// ChopLine for a segment that crosses every axis' slabs, on a box's corners; bit a of nOctant is set
+// where the direction's axis a is positive.
+template <unsigned nOctant>
+[[gnu::always_inline]] inline bool AABBTree::ChopLineCorners(LineQuery const& query, float& t0, float& t1,
+	CornerBox const& box)
+{
+	for (int a = 0; a < 3; ++a)
+	{
+		bool bPositive = (nOctant >> a) & 1u;
+		float s = query.v3Start[a];
+		float e = query.v3InverseDirection[a];
+		float tNear = (box.afCorner[bPositive ? a : 3 + a] - s) * e;
+		float tFar = (box.afCorner[bPositive ? 3 + a : a] - s) * e;
+		t0 = t0 < tNear ? tNear : t0;
+		t1 = t1 > tFar ? tFar : t1;
+	}
+	return !(t0 > t1);
+}
+
+template <unsigned nOctant>
+void AABBTree::WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t c, float t0,
+	float t1) const
+{
+	Item* pItems = const_cast<Item*>(items.GetData());
+	CornerBox const* pBoxes = cornerBoxes.GetData();
+	// The walk keeps its own stack of the right children still to visit rather than calling itself:
+	// a call saved and restored more than a node's test costs. A leaf's entry spans one position.
+	struct Entry
+	{
+		int32_t nFirst;
+		int32_t nLast;
+		int32_t c;
+		float t0;
+		float t1;
+	};
+	// Each level below the root leaves at most one entry waiting. The corners are only made for trees
+	// of two items or more, so the root always has two children.
+	Entry stack[34];
+	int nTop = 0;
+	for (;;)
+	{
+		int32_t nMid = (nFirst + nLast) >> 1;
+		bool bLeftInternal = nMid - nFirst >= 2;
+		bool bRightInternal = nLast - nMid >= 2;
+		int32_t nInternal = (bLeftInternal ? 1 : 0) + (bRightInternal ? 1 : 0);
+		float aL = t0, bL = t1;
+		bool bLeft = ChopLineCorners<nOctant>(query, aL, bL, pBoxes[bLeftInternal ? c : nFirst]);
+		float aR = t0, bR = t1;
+		bool bRight = ChopLineCorners<nOctant>(query, aR, bR, pBoxes[bRightInternal ? c + (bLeftInternal ? 1 : 0) : nMid]);
+		int32_t cRight = c + nInternal + (bLeftInternal ? nMid - nFirst - 2 : 0);
+		if (bLeft)
+		{
+			if (bLeftInternal)
+			{
+				if (bRight)
+					stack[nTop++] = {nMid, nLast, cRight, aR, bR};
+				nLast = nMid;
+				c += nInternal;
+				t0 = aL;
+				t1 = bL;
+				continue;
+			}
+			query.fnCallback(&pItems[nFirst], query.pUser);
+		}
+		if (bRight)
+		{
+			if (bRightInternal)
+			{
+				nFirst = nMid;
+				c = cRight;
+				t0 = aR;
+				t1 = bR;
+				continue;
+			}
+			query.fnCallback(&pItems[nMid], query.pUser);
+		}
+		for (;;)
+		{
+			if (nTop == 0)
+				return;
+			Entry const& e = stack[--nTop];
+			if (e.nLast - e.nFirst >= 2)
+			{
+				nFirst = e.nFirst;
+				nLast = e.nLast;
+				c = e.c;
+				t0 = e.t0;
+				t1 = e.t1;
+				break;
+			}
+			query.fnCallback(&pItems[e.nFirst], query.pUser);
+		}
+	}
 }
 
 // The range only narrows from axis to axis, so it is judged once, after all three: the same answer

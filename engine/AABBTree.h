@@ -89,6 +89,15 @@ public:
 		int16_t nLanes[8];
 	};
 	Array<QuantisedNode> quantisedNodes;  // internal node i (i >= nRoot) is quantisedNodes[i - nRoot]
+	// Every box of nodes as its least and greatest corners (x, y, z each), made with the quantised
+	// boxes: a segment walk reads a corner per axis where the centre and half extent cost it two more
+	// operations, and the smaller entries keep more of a large tree in the cache between casts. The
+	// corners are the very values the walk formed from the centre and half extent.
+	struct CornerBox
+	{
+		float afCorner[6];
+	};
+	Array<CornerBox> cornerBoxes;
 	Vec3 v3GridLow;                       // where every axis' grid starts
 	Vec3 v3GridScale;                     // grid steps per unit along each axis (0 for a flat extent)
 
@@ -108,6 +117,11 @@ private:
 	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
 	static bool ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box);
+	template <unsigned nOctant>
+	void WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
+		float t1) const;
+	template <unsigned nOctant>
+	static bool ChopLineCorners(LineQuery const& query, float& t0, float& t1, CornerBox const& box);
 };
 
 } // namespace VL

@@ -355,6 +355,83 @@ TEST_P(AABBTreeRandom, QuantisedWalkReportsEveryOverlappingItemInLeafOrder)
 	}
 }
 
+// Segment walks once the quantised boxes (and the corner copies the slanted walk reads) are made
+// report the same items in the same order as the walk of the centre and half extent boxes, down to
+// the float step: segments that touch a face, start or end on one, or cross flat boxes as on a
+// floor, where the rounding of the slab test decides.
+TEST_P(AABBTreeRandom, SegmentWalkIsTheSameOnceTheQuantisedWalkIsMade)
+{
+	int n = GetParam().nItems;
+	std::mt19937 random(2468 + n);
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	std::uniform_real_distribution<float> size(0.0f, 4.0f);
+	std::uniform_int_distribution<int> level(0, 3);
+	AABBTree tree;
+	tree.Initialise(n);
+	for (int i = 0; i < n; ++i)
+	{
+		// Every third item is flat, on one of a few floor levels.
+		bool bFlat = i % 3 == 0;
+		Vec3 v3Centre(position(random), bFlat ? 0.5f * float(level(random)) : position(random), position(random));
+		tree.AddItem(ItemOf(i), AABB(v3Centre, Vec3(size(random), bFlat ? 0.0f : size(random), size(random))));
+	}
+	tree.BuildTree();
+
+	struct Segment
+	{
+		Vec3 v3Start;
+		Vec3 v3Direction;
+		float fLength;
+	};
+	std::vector<Segment> segments;
+	std::uniform_real_distribution<float> component(0.1f, 1.0f);
+	std::uniform_int_distribution<int> sign(0, 1);
+	auto randomDirection = [&]() {
+		Vec3 v3Direction(component(random) * (sign(random) ? 1.0f : -1.0f),
+			component(random) * (sign(random) ? 1.0f : -1.0f), component(random) * (sign(random) ? 1.0f : -1.0f));
+		v3Direction.Normalise();
+		return v3Direction;
+	};
+	for (int q = 0; q < 300; ++q)
+	{
+		Vec3 v3Start(position(random), position(random), position(random));
+		segments.push_back({v3Start, randomDirection(), q % 4 == 0 ? 400.0f : 60.0f});
+	}
+	// Per item: segments aimed at a corner, at a face's centre from outside, from a face's centre
+	// outwards, and one ending on the face's plane; and one with a component under the near-parallel
+	// rule, which keeps to the walk of the centre and half extent boxes.
+	for (int i = 0; i < std::min(n, 60); ++i)
+	{
+		AABB const& item = tree.nodes[i];
+		Vec3 v3Low = item.v3Centre - item.v3HalfExtent;
+		Vec3 v3High = item.v3Centre + item.v3HalfExtent;
+		Vec3 v3Direction = randomDirection();
+		segments.push_back({v3Low - v3Direction * 10.0f, v3Direction, 10.0f});
+		segments.push_back({v3High - v3Direction * 10.0f, v3Direction, 20.0f});
+		Vec3 v3Face(item.v3Centre.x, v3High.y, item.v3Centre.z);
+		Vec3 v3Down = Vec3(0.3f, -1.0f, 0.4f).GetNormalised();
+		segments.push_back({v3Face - v3Down * 5.0f, v3Down, 5.0f});
+		segments.push_back({v3Face, -v3Down, 5.0f});
+		segments.push_back({Vec3(v3Face.x - 3.0f, v3Face.y + 1.0f, v3Face.z - 4.0f),
+			Vec3(3.0f, -1.0f, 4.0f).GetNormalised(), Vec3(3.0f, -1.0f, 4.0f).Length()});
+		segments.push_back({v3Face - Vec3(5.0f, 0.0f, 0.0f), Vec3(1.0f, 0.005f, 0.0f).GetNormalised(), 10.0f});
+	}
+
+	std::vector<std::vector<int>> before;
+	for (Segment const& segment : segments)
+		before.push_back(QueryLine(tree, segment.v3Start, segment.v3Direction, segment.fLength));
+	tree.PrepareQuantisedWalk();
+	int nFound = 0;
+	for (std::size_t q = 0; q < segments.size(); ++q)
+	{
+		std::vector<int> found = QueryLine(tree, segments[q].v3Start, segments[q].v3Direction, segments[q].fLength);
+		EXPECT_EQ(found, before[q]) << "segment " << q;
+		nFound += (int)found.size();
+	}
+	// The segments aimed at the items find them.
+	EXPECT_GE(nFound, std::min(n, 60));
+}
+
 struct GridEdgeCase
 {
 	char const* pszName;
