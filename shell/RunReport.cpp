@@ -85,19 +85,6 @@ std::string LandedTricks()
 	return sJson + "]";
 }
 
-// A park table text (8-bit, 0x80 the euro sign) as a JSON string.
-std::string JsonString(const char* szText)
-{
-	WString text(L"");
-	for (const char* p = szText; p != nullptr && *p != '\0'; ++p)
-	{
-		const unsigned char c = static_cast<unsigned char>(*p);
-		const wchar_t aChar[2] = {c == 0x80 ? L'\u20AC' : static_cast<wchar_t>(c), 0};
-		text += aChar;
-	}
-	return JsonString(text);
-}
-
 // Every gap the run cleared, with its name, the park it lies in and whether it was new to the
 // park's gap book (a gap scores no points of its own).
 std::string ClearedGaps()
@@ -107,7 +94,7 @@ std::string ClearedGaps()
 	{
 		const ClearedGap& gap = g_clearedGapLog.aCleared[i];
 		sJson += i > 0 ? ", {\"name\": " : "{\"name\": ";
-		sJson += JsonString(gap.szName);
+		sJson += JsonString(WString(gap.szName));
 		sJson += ", \"park\": " + std::to_string(gap.nPark);
 		sJson += gap.bNew ? ", \"new\": true}" : ", \"new\": false}";
 	}
