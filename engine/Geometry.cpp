@@ -49,15 +49,13 @@ bool TestPointMovementAgainstSphere(Vec3 const& v3Start, Vec3 const& v3End, Vec3
 bool TestSphereMovementAgainstLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1,
 	float fRadius, float& t, Vec3& v3Point, Vec3& v3Normal)
 {
-	if (IsMovementAlongLine(v3Start, v3End, v3L0, v3L1))
+	const MovementAcrossLine across = MovementAcross(v3Start, v3End, v3L0, v3L1);
+	if (IsMovementAlongLine(across))
 		return false;
 	Vec3 v3D = v3End - v3Start;
 	Vec3 v3E = v3L1 - v3L0;
-	Vec3 v3M = v3D.Cross(v3E).Cross(v3E);
-	float a = v3M.Dot(v3Start - v3L0);
-	float b = v3M.Dot(v3End - v3L0);
 
-	float fClosest = a / (a - b);
+	float fClosest = across.a / (across.a - across.b);
 	Vec3 v3Q = v3Start + v3D * fClosest;
 	float g = (v3L0 - v3Q).Dot(v3E);
 	float h = (v3L1 - v3Q).Dot(v3E);

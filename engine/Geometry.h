@@ -17,18 +17,32 @@ namespace VL::Geometry
 bool TestPointMovementAgainstSphere(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3Centre, float fRadius,
 	float& t, Vec3& v3Point, Vec3& v3Normal);
 
+// The sweep's first step: M lies across the segment in the plane of the motion and the segment, and
+// a and b are the motion's start and end along M.
+struct MovementAcrossLine
+{
+	Vec3 v3M;
+	float a;
+	float b;
+};
+
+inline MovementAcrossLine MovementAcross(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1)
+{
+	Vec3 v3M = (v3End - v3Start).Cross(v3L1 - v3L0).Cross(v3L1 - v3L0);
+	return {v3M, v3M.Dot(v3Start - v3L0), v3M.Dot(v3End - v3L0)};
+}
+
 // True when TestSphereMovementAgainstLine of this motion and segment gives up at its first check:
 // the motion is too short, or too near the segment's direction, for a hit time to be worked out.
 // Inline, so that callers sweeping many edges can skip the call.
+inline bool IsMovementAlongLine(MovementAcrossLine const& across)
+{
+	return std::fabs(across.b - across.a) < 0.0001f;
+}
+
 inline bool IsMovementAlongLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1)
 {
-	Vec3 v3D = v3End - v3Start;
-	Vec3 v3E = v3L1 - v3L0;
-	// M is across the segment in the plane of the motion and the segment.
-	Vec3 v3M = v3D.Cross(v3E).Cross(v3E);
-	float a = v3M.Dot(v3Start - v3L0);
-	float b = v3M.Dot(v3End - v3L0);
-	return std::fabs(b - a) < 0.0001f;
+	return IsMovementAlongLine(MovementAcross(v3Start, v3End, v3L0, v3L1));
 }
 
 // A sphere moving from v3Start to v3End against the segment v3L0-v3L1. Contacts beyond the segment's
