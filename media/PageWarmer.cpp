@@ -41,25 +41,17 @@ bool PageWarmer::Warm(size_t nBytes, size_t nBytesPerCall)
 	}
 	// Written through volatile: stores into a block freed unread could otherwise be dropped.
 	volatile unsigned char* pTouch = pBlock;
-	if (s_nMicrosecondsPerCall > 0)
+	// Timed, the block goes in stretches until the time is up; else in the caller's one share.
+	const bool bTimed = s_nMicrosecondsPerCall > 0;
+	const size_t nStretch = bTimed ? k_nBytesPerClockLook : (nBytesPerCall < k_nPageBytes ? k_nPageBytes : nBytesPerCall);
+	const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(bTimed ? s_nMicrosecondsPerCall : 0);
+	do
 	{
-		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nMicrosecondsPerCall);
-		do
-		{
-			const size_t nStretchEnd = nSize - nTouched > k_nBytesPerClockLook ? nTouched + k_nBytesPerClockLook : nSize;
-			for (size_t n = nTouched; n < nStretchEnd; n += k_nPageBytes)
-				pTouch[n] = 0;
-			nTouched = nStretchEnd;
-		} while (nTouched < nSize && std::chrono::steady_clock::now() < end);
-	}
-	else
-	{
-		const size_t nShare = nBytesPerCall < k_nPageBytes ? k_nPageBytes : nBytesPerCall;
-		const size_t nEnd = nSize - nTouched > nShare ? nTouched + nShare : nSize;
-		for (size_t n = nTouched; n < nEnd; n += k_nPageBytes)
+		const size_t nStretchEnd = nSize - nTouched > nStretch ? nTouched + nStretch : nSize;
+		for (size_t n = nTouched; n < nStretchEnd; n += k_nPageBytes)
 			pTouch[n] = 0;
-		nTouched = nEnd;
-	}
+		nTouched = nStretchEnd;
+	} while (bTimed && nTouched < nSize && std::chrono::steady_clock::now() < end);
 	if (nTouched < nSize)
 		return false;
 	Finalise();
