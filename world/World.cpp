@@ -901,13 +901,13 @@ bool World::LoadVertexBlockPart(bool& bDone)
 			const bool bBoth = nBoth <= k_nHeapPagesKeptBlockBytes;
 			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2)))
 				return true;
-			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
 			glBindBuffer(GL_ARRAY_BUFFER, 0);
 			return true;
 		}
+		// Made only once its pages are warm.
 		if (!pPendingVertexBlock)
 			pPendingVertexBlock = new uint8_t[size_t(nPendingVertexBlockSize)];
 		file.Read(pPendingVertexBlock + nPendingVertexBlockRead, nPart);
