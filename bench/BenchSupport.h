@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include <ctime>
 #include <unistd.h>
 
 #include "platform/Folders.h"
@@ -26,6 +27,20 @@ inline bool BenchSupport_GLContext(benchmark::State& state)
 		return false;
 	}
 	return true;
+}
+
+// A clock's reading in milliseconds: CLOCK_MONOTONIC for wall time, CLOCK_THREAD_CPUTIME_ID for the
+// calling thread's CPU time (on a loaded machine the wall clock also counts the waits for a core).
+inline double BenchSupport_ClockMs(clockid_t eClock)
+{
+	timespec time{};
+	clock_gettime(eClock, &time);
+	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
+
+inline double BenchSupport_ThreadCpuMs()
+{
+	return BenchSupport_ClockMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // The main of a benchmark that times shader compiles: the driver's shader disk cache is turned off

@@ -43,13 +43,6 @@ constexpr int k_nPlayFrames = 30;
 // Enough for any park's load at a step a frame; a load that takes more has stopped.
 constexpr int k_nMostFrames = 5000;
 
-double ClockMs(clockid_t eClock)
-{
-	timespec time{};
-	clock_gettime(eClock, &time);
-	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
-}
-
 // The longest of a kind of call, in thread CPU and wall time, and how many there were.
 struct Longest
 {
@@ -61,11 +54,11 @@ struct Longest
 template <typename Call>
 void Time(Longest& longest, Call call)
 {
-	const double fWall = ClockMs(CLOCK_MONOTONIC);
-	const double fCpu = ClockMs(CLOCK_THREAD_CPUTIME_ID);
+	const double fWall = BenchSupport_ClockMs(CLOCK_MONOTONIC);
+	const double fCpu = BenchSupport_ClockMs(CLOCK_THREAD_CPUTIME_ID);
 	call();
-	longest.fCpuMs = std::max(longest.fCpuMs, ClockMs(CLOCK_THREAD_CPUTIME_ID) - fCpu);
-	longest.fWallMs = std::max(longest.fWallMs, ClockMs(CLOCK_MONOTONIC) - fWall);
+	longest.fCpuMs = std::max(longest.fCpuMs, BenchSupport_ClockMs(CLOCK_THREAD_CPUTIME_ID) - fCpu);
+	longest.fWallMs = std::max(longest.fWallMs, BenchSupport_ClockMs(CLOCK_MONOTONIC) - fWall);
 	++longest.nCalls;
 }
 

@@ -32,21 +32,9 @@
 namespace
 {
 
-double ClockMs(clockid_t eClock)
-{
-	timespec time{};
-	clock_gettime(eClock, &time);
-	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
-}
-
-double ThreadCpuMs()
-{
-	return ClockMs(CLOCK_THREAD_CPUTIME_ID);
-}
-
 double WallMs()
 {
-	return ClockMs(CLOCK_MONOTONIC);
+	return BenchSupport_ClockMs(CLOCK_MONOTONIC);
 }
 
 // A private documents folder and the build's resources; the game at 640 x 960 without sound.
@@ -131,9 +119,9 @@ void BM_StartUpStates(benchmark::State& state)
 			const int32_t nBatch = g_startUpStates.s_nSoundsInitialiseState;
 			const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
 			const double fStartWall = WallMs();
-			const double fStart = ThreadCpuMs();
+			const double fStart = BenchSupport_ThreadCpuMs();
 			const bool bDone = g_game.InitialiseUpdate();
-			const double fMs = ThreadCpuMs() - fStart;
+			const double fMs = BenchSupport_ThreadCpuMs() - fStart;
 			const double fWallMs = WallMs() - fStartWall;
 			if (nState >= 1 && nState <= k_nStartUpStates)
 			{

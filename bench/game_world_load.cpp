@@ -32,13 +32,6 @@
 namespace
 {
 
-double ThreadCpuMs()
-{
-	timespec time{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
-}
-
 // The game as a park change meets it: the physics world, the built-in board, the camera, GL.
 class ParkSwitch
 {
@@ -129,16 +122,16 @@ void BM_ParkChangeFrames(benchmark::State& state)
 		g_game.LoadWorld(1, false);
 		g_eGameMode = eGameModePlay;
 		state.ResumeTiming();
-		const double fChangeStart = ThreadCpuMs();
+		const double fChangeStart = BenchSupport_ThreadCpuMs();
 		g_game.ChangeWorld(0);
-		fChangeMs = std::max(fChangeMs, ThreadCpuMs() - fChangeStart);
+		fChangeMs = std::max(fChangeMs, BenchSupport_ThreadCpuMs() - fChangeStart);
 		for (int nCall = 0; nCall < 100000 && g_eGameMode == eGameModeParkLoading; ++nCall)
 		{
 			const bool bPiece = g_game.nWorldPiece < Game::k_nWorldPieces;
 			const bool bLoaded = g_pWorld && g_pWorld->nLoadState == World::k_nLoadStateLoaded;
-			const double fStart = ThreadCpuMs();
+			const double fStart = BenchSupport_ThreadCpuMs();
 			g_game.UpdateWorldLoading();
-			const double fMs = ThreadCpuMs() - fStart;
+			const double fMs = BenchSupport_ThreadCpuMs() - fStart;
 			double& fKind = bPiece ? fPiecesMs : (bLoaded ? fFinishMs : fRecordMs);
 			fKind = std::max(fKind, fMs);
 			nFinishCalls += bLoaded;

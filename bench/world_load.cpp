@@ -265,14 +265,6 @@ double CompilerSetUpMs()
 	return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The calling thread's CPU time: on a loaded machine the wall clock also counts the waits for a core.
-double ThreadCpuMs()
-{
-	timespec time{};
-	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
-}
-
 // How the resuming states share their work out over calls.
 enum class Shares
 {
@@ -345,11 +337,11 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 		{
 			const int nState = pWorld->nLoadState;
 			const auto before = std::chrono::steady_clock::now();
-			const double fCpuBefore = ThreadCpuMs();
+			const double fCpuBefore = BenchSupport_ThreadCpuMs();
 			const int nResult = pWorld->KeepLoading();
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
-			pfLongestCpu[nState] = std::max(pfLongestCpu[nState], ThreadCpuMs() - fCpuBefore);
+			pfLongestCpu[nState] = std::max(pfLongestCpu[nState], BenchSupport_ThreadCpuMs() - fCpuBefore);
 			++pnCalls[nState];
 			++nCalls;
 			if (nResult != 0)
