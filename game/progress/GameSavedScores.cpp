@@ -285,8 +285,13 @@ void Game::PostSavedScoreAndReplay(SavedScoreAndReplay& slot, bool bForce)
 		return;
 	SavedScoreFileContent content;
 	const SavedScoreReadResult eResult = SavedScoreFile_Read(szName, true, content);
+	// A file that cannot be posted waits its turn again like a failed post: the retry loop takes
+	// the first slot that is due, and one retried every frame would hold back every slot after it.
 	if (eResult == eSavedScoreRead_Missing || eResult == eSavedScoreRead_Skipped)
+	{
+		slot.nTime = SavedScoreFile_Now();
 		return;
+	}
 	if (eResult == eSavedScoreRead_Damaged || HeaderScore(content.pReplay) != slot.nScore ||
 		HeaderScore(content.pReplay) != content.nScore)
 	{
@@ -298,6 +303,7 @@ void Game::PostSavedScoreAndReplay(SavedScoreAndReplay& slot, bool bForce)
 	if (content.nUserId != CurrentUserId())
 	{
 		delete[] content.pReplay;
+		slot.nTime = SavedScoreFile_Now();
 		return;
 	}
 

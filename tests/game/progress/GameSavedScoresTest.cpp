@@ -241,6 +241,66 @@ TEST_F(SavedScores, TheRetryLoopWaitsMoreThanItsSecondsAndTriesOneSlotACall)
 	EXPECT_EQ(g_game.aSavedScores[0].nTime, s_nNow);
 }
 
+// Saved files that a post cannot send: the slot stays, but must not keep the turn of the slots
+// after it.
+enum class Unpostable
+{
+	eMissing,
+	eNewerVersion,
+	eAnotherAccount,
+};
+
+void PrintTo(Unpostable e, std::ostream* pStream)
+{
+	*pStream << (e == Unpostable::eMissing ? "missing" : e == Unpostable::eNewerVersion ? "newer version" : "another account");
+}
+
+class SavedScoresUnpostable : public SavedScores, public ::testing::WithParamInterface<Unpostable>
+{
+};
+
+TEST_P(SavedScoresUnpostable, WaitsItsTurnAgainAndLetsTheNextSlotBeTried)
+{
+	ASSERT_TRUE(Save(0, 100));
+	ASSERT_TRUE(Save(1, 200));
+	const std::string sFirst = FileName(0, 0, 0);
+	switch (GetParam())
+	{
+	case Unpostable::eMissing:
+		ASSERT_TRUE(std::filesystem::remove(Path(sFirst)));
+		break;
+	case Unpostable::eNewerVersion:
+		ASSERT_TRUE(folders.WriteDocument(sFirst, std::string(1, char(4)) + "newer"));
+		break;
+	case Unpostable::eAnotherAccount:
+	{
+		SavedScoreFileContent content;
+		ASSERT_EQ(SavedScoreFile_Read(sFirst.c_str(), true, content), eSavedScoreRead_Ok);
+		const bool bWritten = SavedScoreFile_Write(7, content);
+		delete[] content.pReplay;
+		ASSERT_TRUE(bWritten);
+		std::filesystem::copy_file(Path(FileName(0, 0, 0, 7)), Path(sFirst),
+			std::filesystem::copy_options::overwrite_existing);
+		break;
+	}
+	}
+	const int32_t nSaved = s_nNow;
+
+	s_nNow = nSaved + 901;
+	g_game.UpdateSavedScoreAndReplays();
+	EXPECT_EQ(g_game.aSavedScores[0].nTime, s_nNow) << "tried, and waits as after a failed post";
+	EXPECT_EQ(g_game.aSavedScores[0].nScore, 100) << "the slot is kept";
+	EXPECT_EQ(g_game.aSavedScores[1].nTime, nSaved);
+
+	g_game.UpdateSavedScoreAndReplays();
+	EXPECT_EQ(g_game.aSavedScores[1].nTime, s_nNow) << "the next slot has its turn";
+	EXPECT_TRUE(Exists(FileName(1, 0, 0)));
+	EXPECT_EQ(Exists(sFirst), GetParam() != Unpostable::eMissing) << "nothing is deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SavedScoresUnpostable,
+	::testing::Values(Unpostable::eMissing, Unpostable::eNewerVersion, Unpostable::eAnotherAccount));
+
 TEST_F(SavedScores, NothingIsTriedWhileThePostSlotIsInProgress)
 {
 	ASSERT_TRUE(Save(0, 100));
