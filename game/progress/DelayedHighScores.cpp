@@ -1,5 +1,6 @@
 #include "game/frame/Game.h"
 
+#include "game/progress/GameSavedScores.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
 #include "online/VlServerRequests.h"
@@ -48,7 +49,7 @@ void Game::UpdateDelayedHighScorePosts()
 	const bool bAnswered = bDelayedHighScoreAsked && question.eState == eVlServerPostState_Done;
 	if (!bAnswered)
 	{
-		SaveScoreAndReplay(entry.eLeaderboard, entry.eMode, entry.nMode, entry.nScore, entry.pReplay);
+		GameSavedScores_Save(*this, entry.nWorld, entry.eLeaderboard, entry.eMode, entry.nMode, entry.nScore, entry.pReplay);
 		UpdateLocalTodayScore(entry.nWorld, entry.eLeaderboard, entry.eMode, entry.nScore, k_nNoMission);
 	}
 	else if (g_highScoreCheck.nLevelId == KeyOf(entry))
@@ -56,7 +57,8 @@ void Game::UpdateDelayedHighScorePosts()
 		if (g_highScoreCheck.bCanUpdate)
 		{
 			UpdateLocalTodayScore(entry.nWorld, entry.eLeaderboard, entry.eMode, entry.nScore, k_nNoMission);
-			SaveScoreAndReplay(entry.eLeaderboard, entry.eMode, entry.nMode, entry.nScore, entry.pReplay);
+			GameSavedScores_Save(*this, entry.nWorld, entry.eLeaderboard, entry.eMode, entry.nMode, entry.nScore,
+				entry.pReplay);
 		}
 		else
 		{

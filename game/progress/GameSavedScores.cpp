@@ -8,6 +8,7 @@
 
 #include "game/frame/OptionsFile.h"
 #include "game/progress/GameCenterStats.h"
+#include "game/progress/GameSavedScores.h"
 #include "game/progress/SavedScoreFile.h"
 #include "game/progress/Stats.h"
 #include "game/replay/Replay.h"
@@ -172,18 +173,23 @@ int Game::JudgeAgainstBests(int32_t* pnBest, int32_t* pnToday, int32_t nScore)
 
 bool Game::SaveScoreAndReplay(int nLevel, int nVariant, int nMode, int nScore, const void* pReplay)
 {
-	if (pReplay == nullptr || !bCrashCam || g_bCheatGlitches)
+	return GameSavedScores_Save(*this, g_eCurrentWorld, nLevel, nVariant, nMode, nScore, pReplay);
+}
+
+bool GameSavedScores_Save(Game& game, int nWorld, int nLevel, int nVariant, int nMode, int nScore, const void* pReplay)
+{
+	using SavedScoreAndReplay = Game::SavedScoreAndReplay;
+	if (pReplay == nullptr || !game.bCrashCam || g_bCheatGlitches)
 		return false;
-	const int nWorld = g_eCurrentWorld;
 	const uint64_t nLength = Replay_GetStoredLength(static_cast<const ReplayCompressedHeader*>(pReplay));
 	if (nLength < sizeof(ReplayCompressedHeader) || nLength > k_nReplayBlockBytes)
 		return false;
 
 	int nChosen = -1;
 	int nEmpty = -1;
-	for (int i = 0; i < k_nSavedScoreSlots; ++i)
+	for (int i = 0; i < Game::k_nSavedScoreSlots; ++i)
 	{
-		const SavedScoreAndReplay& slot = aSavedScores[i];
+		const SavedScoreAndReplay& slot = game.aSavedScores[i];
 		if (!SlotUsed(slot))
 		{
 			if (nEmpty < 0)
@@ -220,10 +226,10 @@ bool Game::SaveScoreAndReplay(int nLevel, int nVariant, int nMode, int nScore, c
 	if (nChosen < 0)
 	{
 		// The file waits in the folder for a scan once the slots have been posted.
-		bSavedScoresAllLoaded = 0;
+		game.bSavedScoresAllLoaded = 0;
 		return true;
 	}
-	SavedScoreAndReplay& slot = aSavedScores[nChosen];
+	SavedScoreAndReplay& slot = game.aSavedScores[nChosen];
 	slot.nScore = nScore;
 	slot.nUserId = content.nUserId;
 	slot.nTime = content.nTime;

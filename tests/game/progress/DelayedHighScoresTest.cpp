@@ -70,6 +70,21 @@ TEST_F(DelayedScores, LoggedOutTheEntryIsChosenInOneStepAndSavedInTheNext)
 	ExpectListEmpty();
 }
 
+// The answer may come after the player changed parks: the score stays with the park it was skated in.
+TEST_F(DelayedScores, TheScoreIsSavedForItsOwnParkAfterAParkChange)
+{
+	Delay(250);
+	g_eCurrentWorld = 2;
+	g_game.UpdateDelayedHighScorePosts();
+	g_game.UpdateDelayedHighScorePosts();
+	ExpectListEmpty();
+	EXPECT_TRUE(ScoreFileExists());
+	EXPECT_FALSE(Exists(FileName(2, 0, 1)));
+	EXPECT_EQ(Read(FileName(0, 0, 1)).nWorld, 0);
+	EXPECT_EQ(g_game.aSavedScores[0].nWorld, 0);
+	EXPECT_EQ(g_game.aSavedScores[0].nScore, 250);
+}
+
 TEST_F(DelayedScores, LoggedInTheServerIsAskedOnItsSlot)
 {
 	FakeTransport transport;
