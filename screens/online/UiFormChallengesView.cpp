@@ -183,6 +183,9 @@ void UiFormChallengesView::OnDoChallenge(UiControlButton* pButton)
 	g_game.BackupPlayerPosition();
 	g_challenge.nChallengeId = pScreen->rows[nRow].nChallengeId;
 	g_challenge.nPark = pScreen->rows[nRow].nPark;
+	// A fetch the player stopped waiting for still runs: its reply would fill this challenge
+	// with another challenge's run and score.
+	VlServer_CancelPost(&g_postStateDataArray[eVlServerPost_GetChallenge]);
 	// Without a login nothing is asked: the popup tells of the failure at once instead of waiting
 	// for a reply that never comes.
 	if (!VlServer_PostGetChallenge(g_challenge.nChallengeId))
