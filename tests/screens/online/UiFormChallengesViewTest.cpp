@@ -81,7 +81,8 @@ TEST_P(UiFormChallengesViewStatus, ShowsTheResultInItsColour)
 INSTANTIATE_TEST_SUITE_P(Results, UiFormChallengesViewStatus, ::testing::Values(
 	StatusCase{-3, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"3"},
 	StatusCase{0, 438, {0xFF, 0x50, 0x50, 0xA0}, L"0"},
-	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"}));
+	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"},
+	StatusCase{INT32_MIN, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"2147483648"}));
 
 TEST_F(UiFormChallengesViewTest, AFailedMailRequestLeavesTheScreenEmpty)
 {
