@@ -331,10 +331,12 @@ StoreDownloadInformation Store_GetDownloadStatus(const char* szPack)
 	return information;
 }
 
-bool Store_DownloadPack(const char* szPack)
+namespace
 {
-	const StoreItemInfo* pInfo = StoreItems_FindPack(szPack);
-	if (pInfo == nullptr || Store_IsItemDLCInstalled(szPack))
+
+bool Download(const StoreItemInfo* pInfo)
+{
+	if (pInfo == nullptr)
 		return false;
 	std::unique_ptr<DLCConnection>& pRecord = g_dlcConnectionDictionary[pInfo->szPackName];
 	if (pRecord == nullptr)
@@ -350,6 +352,18 @@ bool Store_DownloadPack(const char* szPack)
 	s_waiting.push_back(pInfo->szPackName);
 	StartNext();
 	return true;
+}
+
+}
+
+bool Store_DownloadPack(const char* szPack)
+{
+	return !Store_IsItemDLCInstalled(szPack) && Download(StoreItems_FindPack(szPack));
+}
+
+bool Store_DownloadPackAgain(const char* szPack)
+{
+	return Download(StoreItems_FindPack(szPack));
 }
 
 void Store_Finalise()

@@ -85,6 +85,11 @@ StoreDownloadInformation Store_GetDownloadStatus(const char* szPack);
 // starts now or after the packs asked for before it, one at a time.
 bool Store_DownloadPack(const char* szPack);
 
+// The same for a pack whose files may all be there: a repair. A damaged file that another
+// installed pack also lists outlives Store_RemoveDLC, so the pack still counts as installed, and
+// only its download puts the file right again.
+bool Store_DownloadPackAgain(const char* szPack);
+
 // Waits for a running unzip, cancels the download and forgets every record and waiting request
 // (shutdown and tests). Main thread.
 void Store_Finalise();

@@ -119,7 +119,7 @@ void UiFormWorldLoadFail::OnDeleteDLC(UiControlButton* pButton)
 	if (pPack != nullptr)
 	{
 		Store_RemoveDLC(pPack->szPackName);
-		Store_DownloadPack(pPack->szPackName);
+		Store_DownloadPackAgain(pPack->szPackName);
 	}
 	if (g_pUiManagerBase != nullptr)
 		g_pUiManagerBase->TransitionToForm(&FormFactory_Skateparks, nullptr, false);

@@ -12,6 +12,7 @@
 #include "screens/online/UiFormPopupWaiting.h"
 #include "ui/UiControlPanel.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -108,8 +109,12 @@ void UiFormChallengesView::BuildRows()
 		const int nStatusText = item.nResult > 0 ? eTextWon : (item.nResult == 0 ? eTextOpen : eTextLost);
 		kwprintf(aszLines[2], k_nLineCapacity, L"Status: %ls%ls", szColour, Chars(nStatusText));
 		// The magnitude of the result: a beaten challenge's reports, or an open one's attempts.
+		// Spelled out here: the wide formatter reads an int, and the magnitude of the lowest one
+		// is no int.
 		const long long nMagnitude = item.nResult < 0 ? -static_cast<long long>(item.nResult) : item.nResult;
-		kwprintf(aszLines[3], k_nLineCapacity, L"%ls%lld", Chars(eTextNumber), nMagnitude);
+		char szMagnitude[24];
+		std::snprintf(szMagnitude, sizeof(szMagnitude), "%lld", nMagnitude);
+		kwprintf(aszLines[3], k_nLineCapacity, L"%ls%s", Chars(eTextNumber), szMagnitude);
 		kwprintf(aszLines[4], k_nLineCapacity, L"Message: %ls", message.GetChars() ? message.GetChars() : L"");
 
 		for (int k = 0; k < k_nLinesPerRow; ++k)
@@ -183,6 +188,9 @@ void UiFormChallengesView::OnDoChallenge(UiControlButton* pButton)
 	g_game.BackupPlayerPosition();
 	g_challenge.nChallengeId = pScreen->rows[nRow].nChallengeId;
 	g_challenge.nPark = pScreen->rows[nRow].nPark;
+	// A fetch the player stopped waiting for still runs: its reply would fill this challenge
+	// with another challenge's run and score.
+	VlServer_CancelPost(&g_postStateDataArray[eVlServerPost_GetChallenge]);
 	// Without a login nothing is asked: the popup tells of the failure at once instead of waiting
 	// for a reply that never comes.
 	if (!VlServer_PostGetChallenge(g_challenge.nChallengeId))

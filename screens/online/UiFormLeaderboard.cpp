@@ -591,8 +591,10 @@ void UiFormLeaderboard::SetOwnRow()
 			int nPercent = 100;
 			if (table.nTotalEntries != 0)
 			{
-				nPercent = int(std::floor(float(table.nPlayerRank) / float(table.nTotalEntries) * 100.0f)) + 1;
-				nPercent = nPercent < 1 ? 1 : (nPercent > 100 ? 100 : nPercent);
+				// Clamped before the conversion: a reply may rank the player far beyond its own total,
+				// and a float past the int range has no int value.
+				const float fPercent = std::floor(float(table.nPlayerRank) / float(table.nTotalEntries) * 100.0f) + 1.0f;
+				nPercent = fPercent < 1.0f ? 1 : (fPercent > 100.0f ? 100 : int(fPercent));
 			}
 			caption.Put(Text(eTextTopPercent));
 			caption.PutNumber(nPercent);

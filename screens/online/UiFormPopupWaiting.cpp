@@ -20,6 +20,8 @@ constexpr int k_nTextNewerVersion = 1410;
 constexpr int k_nTextFailed = 1411;
 constexpr int k_nTextUnavailable = 1412;
 constexpr int k_nTextCancel = 421;
+// The scale every screen's title is set up with.
+constexpr float k_fTitleScale = 0.65f;
 
 // A slot state the server client does not name: the request ended without a challenge.
 constexpr int32_t k_nStateNoChallenge = 3;
@@ -46,7 +48,11 @@ UiFormPopupWaiting::UiFormPopupWaiting(UiFormFactory* pFactory)
 
 void UiFormPopupWaiting::ShowFinalMessage(int nTextId)
 {
+	// A message of a sentence or two: on one line the label squeezed it unreadably narrow, and the
+	// growing dots may have narrowed the title already.
 	title.text = g_localisationManager.GetText(nTextId);
+	title.bWrapped = 1;
+	title.fScaleX = title.fScaleY = k_fTitleScale;
 	title.ResizeHeightForText();
 	nDots = -1;
 }

@@ -315,6 +315,25 @@ TEST_F(ContentPacks, APackDownloadsUnzipsAndIsInstalled)
 	EXPECT_FALSE(Store_DownloadPack("skatepark02_p2")) << "installed already";
 }
 
+// A member of an installed bundle keeps every file when removed, damaged ones too: it still counts
+// as installed, and only a download asked for again replaces them.
+TEST_F(ContentPacks, ARepairFetchesAPackThatStillCountsAsInstalled)
+{
+	ASSERT_TRUE(Install("skatepark6pack_p2"));
+	ASSERT_TRUE(temp.WriteDocument("skatepark02.bin", "damaged"));
+	Store_RemoveDLC("skatepark02_p2");
+	EXPECT_FALSE(Store_DownloadPack("skatepark02_p2")) << "installed, as far as its files tell";
+	EXPECT_FALSE(Store_DownloadPackAgain("no_such_pack"));
+	EXPECT_FALSE(Store_DownloadPackAgain(nullptr));
+	ASSERT_TRUE(Store_DownloadPackAgain("skatepark02_p2"));
+	EXPECT_FALSE(Store_DownloadPackAgain("skatepark02_p2")) << "downloading already";
+	transport.Reply(LastId(), 200, "application/zip", Archive("skatepark02_p2"));
+	Frame();
+	EXPECT_EQ(AwaitEnd("skatepark02_p2"), eStoreDownload_Installed);
+	EXPECT_EQ(TempFolders::ReadFile(temp.sDocuments + "/skatepark02.bin"), "bytes of skatepark02.bin");
+	EXPECT_TRUE(Store_IsItemDLCInstalled("skatepark6pack_p2"));
+}
+
 TEST_F(ContentPacks, ABrokenArchiveFailsAndIsDeleted)
 {
 	ASSERT_TRUE(Store_DownloadPack("skatepark02_p2"));

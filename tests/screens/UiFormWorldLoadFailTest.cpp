@@ -168,6 +168,46 @@ TEST_F(UiFormWorldLoadFailTest, AParkNeverFetchedIsOfferedItsDownloadAndADamaged
 	}
 }
 
+// Every file of a park whose bundle is on the device is kept by the removal (the bundle lists it),
+// a damaged one too: the row must still fetch the park's pack, or the park never loads again.
+TEST_F(UiFormWorldLoadFailTest, TheRowOfAParkInAnInstalledBundleFetchesItsPackAgain)
+{
+	int32_t nPark = -1;
+	const StoreItemInfo* pBundle = nullptr;
+	for (int32_t n = 0; n < k_nNumWorlds && pBundle == nullptr; ++n)
+	{
+		const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[n].nContentPackId);
+		for (const StoreItemInfo& other : g_storeItems)
+		{
+			bool bHoldsThePack = pPack != nullptr && &other != pPack && other.ppszFiles != nullptr;
+			for (const char* const* p = pPack ? pPack->ppszFiles : nullptr; bHoldsThePack && *p != nullptr; ++p)
+			{
+				bool bListed = false;
+				for (const char* const* q = other.ppszFiles; !bListed && *q != nullptr; ++q)
+					bListed = std::strcmp(*p, *q) == 0;
+				bHoldsThePack = bListed;
+			}
+			if (bHoldsThePack)
+			{
+				nPark = n;
+				pBundle = &other;
+				break;
+			}
+		}
+	}
+	if (pBundle == nullptr)
+		GTEST_SKIP() << "no park of the table comes in a pack that a bundle holds";
+	for (const char* const* p = pBundle->ppszFiles; *p != nullptr; ++p)
+		ASSERT_TRUE(temp.WriteDocument(*p, "x"));
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+	UiFormWorldLoadFail* pForm = Open(nPark);
+	ASSERT_NE(pForm, nullptr);
+	pForm->deleteRow.button.pfnClicked(&pForm->deleteRow.button);
+	EXPECT_NE(Store_GetDownloadStatus(pPack->szPackName).nStatus, eStoreDownload_None) << "asked for: " << pPack->szPackName;
+	EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + pPack->ppszFiles[0])) << "the bundle keeps it";
+	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Skateparks);
+}
+
 TEST_F(UiFormWorldLoadFailTest, TheRowOfABuiltInParkOnlyOpensTheParkList)
 {
 	ASSERT_EQ(StoreItems_FindPackById(g_pWorldInfo[0].nContentPackId), nullptr);

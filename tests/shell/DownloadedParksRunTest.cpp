@@ -310,3 +310,63 @@ TEST(DownloadedParkList, ParksFetchedFromTheFailureScreenShowInstalledInTheList)
 		EXPECT_LT(description(nPark), 20) << "park " << nPark << "'s row shows a status";
 	}
 }
+
+namespace
+{
+
+// The other pack of the table that lists every file of this one: a course bundle of its member.
+const StoreItemInfo* BundleHolding(const StoreItemInfo& pack)
+{
+	for (const StoreItemInfo& other : g_storeItems)
+	{
+		bool bHolds = &other != &pack && other.ppszFiles != nullptr && pack.ppszFiles != nullptr;
+		for (const char* const* p = pack.ppszFiles; bHolds && *p != nullptr; ++p)
+		{
+			bool bListed = false;
+			for (const char* const* q = other.ppszFiles; !bListed && *q != nullptr; ++q)
+				bListed = std::string(*p) == *q;
+			bHolds = bListed;
+		}
+		if (bHolds)
+			return &other;
+	}
+	return nullptr;
+}
+
+}
+
+// A park of an installed course bundle, its files damaged, played from outside: its load fails
+// and the failure screen's Download Again must still fetch its pack, although the removal keeps
+// every file the bundle lists and the pack thus still counts as installed; the download replaces
+// the damaged files with the pack's own.
+TEST(DownloadedParkList, ADamagedParkOfAnInstalledBundleIsRepairedFromTheFailureScreen)
+{
+	TempFolders temp;
+	SavePassedLessons(temp);
+	SaveServerLoginSkipped(temp);
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	constexpr int k_nPark = 17;
+	const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[k_nPark].nContentPackId);
+	ASSERT_NE(pPack, nullptr);
+	const StoreItemInfo* pBundle = BundleHolding(*pPack);
+	ASSERT_NE(pBundle, nullptr) << pPack->szPackName;
+	const std::string sDamaged = "damaged";
+	for (const char* const* p = pBundle->ppszFiles; *p != nullptr; ++p)
+		ASSERT_TRUE(TempFolders::WriteFile(sDocuments + "/" + *p, sDamaged)) << *p;
+	ASSERT_TRUE(PackInstalledIn(sDocuments, temp, k_nPark));
+
+	const std::string sReportPath = temp.sRoot + "/repair.json";
+	const RunResult result = RunZembra({"--headless", "--size", "320x480", "--frames", "1100", "--touch-script",
+										   ZEMBRA_SOURCE_DIR "/tests/game/touches/online-repair-a-bundled-park.txt",
+										   "--report", sReportPath},
+		ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt", k_nRunTimeoutSeconds);
+	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(sReportPath);
+	EXPECT_NE(sReport.find("\"screens\": [\"Main\", \"Skateparks\", \"WorldLoadFail\", \"Skateparks\"],"),
+		std::string::npos)
+		<< sReport;
+	EXPECT_TRUE(PackInstalledIn(sDocuments, temp, k_nPark));
+	for (const char* const* p = pPack->ppszFiles; *p != nullptr; ++p)
+		EXPECT_NE(TempFolders::ReadFile(sDocuments + "/" + *p), sDamaged) << *p << " was not fetched again";
+}

@@ -239,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(Ranks, LeaderboardOwnRow, ::testing::Values(
 	OwnRowCase{"Rank100", 100, 1000, 0, 506, L"100", true},
 	OwnRowCase{"Rank101OfNone", 101, 0, 0, 505, L"100%", true},
 	OwnRowCase{"LastOfAll", 1000, 1000, 0, 505, L"100%", true},
+	OwnRowCase{"FarBeyondTheTotal", INT32_MAX, 1, 0, 505, L"100%", true},
 	OwnRowCase{"TheTopListWins", 150, 1000, 2, 506, L"2", true},
 	OwnRowCase{"NotRanked", -1, 1000, 0, 494, L"", false}));
 

@@ -1,6 +1,7 @@
 #include "screens/online/UiFormChallengesView.h"
 
 #include "online/ChallengeScreensFixture.h"
+#include "screens/UiFormPopupYesOrNo.h"
 #include "screens/online/UiFormPopupWaiting.h"
 
 namespace
@@ -80,7 +81,8 @@ TEST_P(UiFormChallengesViewStatus, ShowsTheResultInItsColour)
 INSTANTIATE_TEST_SUITE_P(Results, UiFormChallengesViewStatus, ::testing::Values(
 	StatusCase{-3, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"3"},
 	StatusCase{0, 438, {0xFF, 0x50, 0x50, 0xA0}, L"0"},
-	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"}));
+	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"},
+	StatusCase{INT32_MIN, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"2147483648"}));
 
 TEST_F(UiFormChallengesViewTest, AFailedMailRequestLeavesTheScreenEmpty)
 {
@@ -125,6 +127,40 @@ TEST_F(UiFormChallengesViewTest, TouchingAnOpenChallengeFetchesIt)
 	ASSERT_EQ(pTop->pIdentity, &FormFactory_PopupMessage);
 	EXPECT_EQ(Text(static_cast<UiFormZembra*>(pTop)->title.text), T(440));
 	EXPECT_FALSE(UiFormChallengesView::s_bWaitingForReplayData);
+}
+
+// The popup's Cancel leaves its fetch running. A second row touched meanwhile must fetch its own
+// challenge, not wait for the first one's reply, which would fill the record of the second.
+TEST_F(UiFormChallengesViewTest, AnotherChallengeTouchedWhileAnAbandonedFetchRunsIsFetchedItself)
+{
+	LogIn();
+	AddMail(0, -1, 7);
+	AddMail(0, 0, 3);
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	Tap(pScreen->rows[0].button);
+	ASSERT_EQ(BodiesTo("getChallenge.php").size(), 1u);
+	const HttpRequestId nFirst = transport.Last()->id;
+	auto* pPopup = dynamic_cast<UiFormPopupWaiting*>(pManager->GetTopForm());
+	ASSERT_NE(pPopup, nullptr);
+	Steps(20);
+	pPopup->cancelButton.pfnClicked(&pPopup->cancelButton);
+	auto* pQuestion = dynamic_cast<UiFormPopupYesOrNo*>(pManager->GetTopForm());
+	ASSERT_NE(pQuestion, nullptr);
+	Steps(20);
+	pQuestion->yesButton.pfnClicked(&pQuestion->yesButton);
+	Steps(40);
+	ASSERT_EQ(pManager->GetTopForm(), pScreen);
+	ASSERT_EQ(Slot(eVlServerPost_GetChallenge).eState, eVlServerPostState_InProgress) << "the popup leaves it alone";
+
+	Tap(pScreen->rows[1].button);
+	const std::vector<std::string> bodies = BodiesTo("getChallenge.php");
+	ASSERT_EQ(bodies.size(), 2u);
+	EXPECT_NE(bodies[1].find("challengeId=9001&"), std::string::npos) << bodies[1];
+	EXPECT_TRUE(transport.WasCancelled(nFirst));
+	EXPECT_EQ(Slot(eVlServerPost_GetChallenge).nConnection, transport.Last()->id);
+	EXPECT_EQ(g_challenge.nChallengeId, 9001);
+	EXPECT_EQ(g_challenge.nPark, 3);
 }
 
 // Nothing can be asked without a login: the popup fails at once instead of waiting.

@@ -193,6 +193,25 @@ TEST_F(UiFormPopupWaitingTest, YesStopsWaitingAndLeavesTheRequestAlone)
 	EXPECT_EQ(pScreen->fAlpha, 1.0f);
 }
 
+// A final message is a sentence or two: it wraps at the title's own scale rather than being
+// squeezed onto one line, even after the dots of a long wait narrowed the title.
+TEST_F(UiFormPopupWaitingTest, AFinalMessageWrapsAtTheTitlesScale)
+{
+	for (const int32_t eState : {int32_t(eVlServerPostState_Failed), int32_t(3)})
+	{
+		SCOPED_TRACE(eState);
+		pPopup->fElapsed = 0.0f;
+		pPopup->nDots = 0;
+		pPopup->title.fScaleX = 0.4f;
+		SetSlot(eState);
+		Steps(1);
+		ASSERT_EQ(pPopup->nDots, -1);
+		RenderScreens(*pManager, *pFont, 0.0f);
+		EXPECT_EQ(pPopup->title.fScaleX, 0.65f) << "drawn without squeezing";
+		EXPECT_EQ(pPopup->title.fScaleY, 0.65f);
+	}
+}
+
 TEST_F(UiFormPopupWaitingTest, ATurnedUiShowsThePopupUpright)
 {
 	const std::vector<Rgba> upright = RenderScreens(*pManager, *pFont, 0.0f);
