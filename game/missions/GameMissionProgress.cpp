@@ -75,15 +75,16 @@ void PassMission(Game& game, const MissionInfo& mission, int32_t nStatus)
 		Stats::MissionRecord& record = pRecords[state.nMission];
 		const int32_t nOldRank = record.nRank;
 		record.nRank = nNewRank;
+		const int32_t nRevisionBefore = g_stats.nRevision;
 		if (PaysReward(eType))
 			g_stats.AddStarCredits(game.GetMissionRewardValue(state.nMission, nNewRank, -1)
 				- game.GetMissionRewardValue(state.nMission, nOldRank, -1), true);
-		if (IsTutorialType(eType))
-		{
+		// The credits' save carries the medal, but a balance at the earning cap takes nothing and
+		// saves nothing: then the medal is saved by itself.
+		if (IsTutorialType(eType) || g_stats.nRevision == nRevisionBefore)
 			g_stats.SaveToNextRevision();
-			if (eType == eMissionKickflip)
-				Achievement_Achieved(eAchievementSkateboardLicense, 1.0f);
-		}
+		if (eType == eMissionKickflip)
+			Achievement_Achieved(eAchievementSkateboardLicense, 1.0f);
 	}
 	game.GoToMenuFromGame(&FormFactory_MissionFinished);
 	game.WorldOverlayInitialise();

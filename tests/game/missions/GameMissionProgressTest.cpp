@@ -197,6 +197,7 @@ struct PayCase
 	// The credits paid, from the mission's gold reward.
 	int (*pfnPaid)(int nReward);
 	int nSaves;               // revision files written
+	int32_t nBalance = 1000;  // StarCredits before the pass
 };
 
 void PrintTo(const PayCase& c, std::ostream* pStream)
@@ -241,7 +242,7 @@ TEST_P(MissionPay, PaysWhatTheBetterMedalAddsAndSavesOnlyABetterRecord)
 	Enter(c.eType);
 	const MissionInfo& m = Running();
 	Record().nRank = c.nRankBefore;
-	g_stats.nStarCredits = 1000;
+	g_stats.nStarCredits = c.nBalance;
 	const int32_t nRevisionBefore = g_stats.nRevision;
 	// Each type reaches the wanted medal in one step.
 	if (c.eType == eMissionPush)
@@ -258,11 +259,13 @@ TEST_P(MissionPay, PaysWhatTheBetterMedalAddsAndSavesOnlyABetterRecord)
 	Step();
 	ASSERT_EQ(g_missionState.nState, c.nStatus);
 	EXPECT_EQ(Record().nRank, c.nRankAfter);
-	EXPECT_EQ(g_stats.nStarCredits, 1000 + c.pfnPaid(m.nReward));
+	EXPECT_EQ(g_stats.nStarCredits, c.nBalance + c.pfnPaid(m.nReward));
 	EXPECT_EQ(g_stats.nRevision, nRevisionBefore + c.nSaves);
 	if (c.nSaves > 0)
 	{
 		EXPECT_TRUE(RevisionFileExists(g_stats.nRevision));
+		const std::string sNewest = std::string("stats.bin") + ((g_stats.nRevision & 1) ? "_rev1" : "_rev0");
+		EXPECT_TRUE(g_stats.Load(sNewest.c_str(), true, true, false, nullptr)) << "the newest file holds the medal";
 	}
 	EXPECT_EQ(OpenedScreen(), &FormFactory_MissionFinished) << "the result shows, paid or not";
 }
@@ -272,6 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Medals, MissionPay, ::testing::Values(
 	PayCase{"trick count from nothing to silver", eMissionTrickCount, 3, 4, 5, [](int r) { return 2 * (r / 3); }, 1},
 	PayCase{"trick count silver again", eMissionTrickCount, 5, 4, 5, [](int) { return 0; }, 0},
 	PayCase{"trick count bronze after gold", eMissionTrickCount, 6, 5, 6, [](int) { return 0; }, 0},
+	// Earning stops at the cap, so the credits' own save does not happen: the medal needs its own.
+	PayCase{"trick count gold at the earning cap", eMissionTrickCount, 3, 3, 6, [](int) { return 0; }, 1,
+		Stats::k_nEarnedStarCreditsCap},
 	PayCase{"kickflip tutorial first time", eMissionKickflip, 1, 3, 6, [](int r) { return r; }, 2},
 	PayCase{"kickflip tutorial again", eMissionKickflip, 6, 3, 6, [](int) { return 0; }, 0},
 	PayCase{"push tutorial pays nothing but is saved", eMissionPush, 1, 3, 6, [](int) { return 0; }, 1},
