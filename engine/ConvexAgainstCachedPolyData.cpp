@@ -6,6 +6,7 @@
 #include "engine/SphereAgainstCachedPolyData.h"
 
 #include <cmath>
+#include <limits>
 
 namespace VL
 {
@@ -52,6 +53,90 @@ bool IsInsidePolygon(CachedPolygon const* pPolygon, Vec3 const& x, float fMargin
 			return false;
 	}
 	return true;
+}
+
+float Larger(float a, float b)
+{
+	return a > b ? a : b;
+}
+
+float LargestSize(Vec3 const& v)
+{
+	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
+}
+
+float Lesser(float a, float b)
+{
+	return a < b ? a : b;
+}
+
+// What the edge tests take from a hull edge that is the same for every polygon of one call: the
+// plane through the hull's centre O and the edge (normal m), the triangle O-a-b's sides within that
+// plane, and two boxes: the triangle's and the one the edge sweeps over the step.
+struct PathEdge
+{
+	Vec3 m;
+	Vec3 v3AcrossO;   // (a - O) x m
+	Vec3 v3AcrossAB;  // (b - a) x m
+	Vec3 v3AcrossB;   // (O - b) x m
+	Vec3 v3TriangleMin;
+	Vec3 v3TriangleMax;
+	Vec3 v3SweptMin;
+	Vec3 v3SweptMax;
+	// A crossing of a polygon edge with the triangle can only lie in its box, grown for rounding;
+	// false for a sliver of a triangle, whose plane is too uncertain for that.
+	bool bTriangleBounds;
+};
+
+// Room for every edge of the largest hull the tests take (a convex hull of n vertices has at most
+// 3n - 6 edges); a hull listing more edges works each out per polygon.
+constexpr int32_t k_nMaxKeptEdges = 3 * k_nMaxVertices;
+PathEdge s_pKeptEdges[k_nMaxKeptEdges];
+bool s_bEdgesKept = false;
+// The largest coordinate of the hull at both ends of the step and of its centre, for the rounding
+// allowances (infinite when a vertex is not a finite point: nothing is then skipped).
+float s_fHullScale = 0.0f;
+// Per edge of the current polygon: the axis its swept-edge test solves along and its extent there,
+// grown by the allowance; and per vertex its side of the current hull edge's plane.
+int32_t s_pnPolygonEdgeAxis[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfPolygonEdgeLow[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfPolygonEdgeHigh[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfAcross[CollisionObjectCachedPolyData::k_nMaxPolygonVertices + 1];
+
+PathEdge PathEdge_Of(CollisionObjectConvex::Edge const& hullEdge, Vec3 const& O)
+{
+	Vec3 const& a = s_pv3TransformedPositionListA[hullEdge.nVertexB];
+	Vec3 const& b = s_pv3TransformedPositionListA[hullEdge.nVertexA];
+	Vec3 const& aEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexB];
+	Vec3 const& bEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexA];
+	PathEdge edge;
+	edge.m = (b - O).Cross(a - O);
+	edge.v3AcrossO = (a - O).Cross(edge.m);
+	edge.v3AcrossAB = (b - a).Cross(edge.m);
+	edge.v3AcrossB = (O - b).Cross(edge.m);
+	edge.v3SweptMin = Min(Min(a, b), Min(aEnd, bEnd));
+	edge.v3SweptMax = Max(Max(a, b), Max(aEnd, bEnd));
+	// The triangle's plane is known to a few float steps of its sides' lengths divided by the sine of
+	// its angle at O; at a sine of 1e-3 or more a thousandth of its reach is ample room.
+	float fLengthA = (a - O).LengthSqrd();
+	float fLengthB = (b - O).LengthSqrd();
+	float fArea = edge.m.LengthSqrd();
+	edge.bTriangleBounds = fArea > 1e-30f && fArea >= 1e-6f * fLengthA * fLengthB;
+	float fGrow = 1e-3f * Larger(LargestSize(a - O), LargestSize(b - O));
+	Vec3 v3Grow(fGrow, fGrow, fGrow);
+	edge.v3TriangleMin = Min(Min(a, b), O) - v3Grow;
+	edge.v3TriangleMax = Max(Max(a, b), O) + v3Grow;
+	return edge;
+}
+
+// True when no crossing of the polygon's edges with the edge's triangle can be found: the polygon's
+// box and the triangle's are apart by more than fAllowance.
+bool PathEdge_MissesBox(PathEdge const& edge, CollisionObjectCachedPolyData::Box const& box, float fAllowance)
+{
+	return edge.bTriangleBounds &&
+		(edge.v3TriangleMin.x > box.v3Max.x + fAllowance || edge.v3TriangleMin.y > box.v3Max.y + fAllowance ||
+			edge.v3TriangleMin.z > box.v3Max.z + fAllowance || box.v3Min.x > edge.v3TriangleMax.x + fAllowance ||
+			box.v3Min.y > edge.v3TriangleMax.y + fAllowance || box.v3Min.z > edge.v3TriangleMax.z + fAllowance);
 }
 
 // Pairs a hull edge's detection with an earlier one of the same crossing (from the neighbouring
@@ -106,7 +191,7 @@ void CollisionObjectConvex_AddEdgeCollision(CollisionCallData* pCallData, int32_
 }
 
 void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O)
+	CollisionObjectCachedPolyData::Box const& polygonBox, Vec3 const& O)
 {
 	int32_t nNumVertices = data.vertices.GetCount();
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -170,6 +255,29 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	if (nAbove == nNumVertices || nBelow == nNumVertices || nNumEdges == 0)
 		return;
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
+	bool const bCull = g_bCachedPolyDataCull;
+	bool const bKeptEdges = bCull && nNumEdges <= k_nMaxKeptEdges;
+	if (bKeptEdges && !s_bEdgesKept)
+	{
+		for (int32_t k = 0; k < nNumEdges; ++k)
+			s_pKeptEdges[k] = PathEdge_Of(data.edges[k], O);
+		s_bEdgesKept = true;
+	}
+	float fAllowance = 0.0f;
+	if (bCull)
+	{
+		fAllowance = k_fHullReachGrow +
+			1e-5f * Larger(s_fHullScale, Larger(LargestSize(polygonBox.v3Min), LargestSize(polygonBox.v3Max)));
+		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+		{
+			Vec3 const& vj = pVertices[j].v3Position;
+			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
+			int32_t nAxis = Geometry::EdgeMovementSolvingAxis(vj - vNext);
+			s_pnPolygonEdgeAxis[j] = nAxis;
+			s_pfPolygonEdgeLow[j] = Lesser(vj[nAxis], vNext[nAxis]) - fAllowance;
+			s_pfPolygonEdgeHigh[j] = Larger(vj[nAxis], vNext[nAxis]) + fAllowance;
+		}
+	}
 	for (int32_t k = 0; k < nNumEdges; ++k)
 	{
 		int32_t u0 = data.edges[k].nVertexA;
@@ -178,26 +286,41 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		Vec3 const& b = s_pv3TransformedPositionListA[u0];
 		Vec3 const& aEnd = s_pv3EndTransformedPositionListA[u1];
 		Vec3 const& bEnd = s_pv3EndTransformedPositionListA[u0];
-		Vec3 m = (b - O).Cross(a - O);
+		PathEdge edgeHere;
+		if (!bKeptEdges)
+			edgeHere = PathEdge_Of(data.edges[k], O);
+		PathEdge const& edge = bKeptEdges ? s_pKeptEdges[k] : edgeHere;
+		Vec3 const& m = edge.m;
 		bool bTrySwept = pCallData->bMoving && (s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]);
+		bool bTryCrossing = !(bCull && PathEdge_MissesBox(edge, polygonBox, fAllowance));
+		if (!bTryCrossing && !bTrySwept)
+			continue;
+		// Each polygon vertex's side of the plane through the centre and the hull edge, once per vertex
+		// rather than once for each of its two edges.
+		if (bTryCrossing)
+		{
+			for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+				s_pfAcross[j] = (pVertices[j].v3Position - O).Dot(m);
+			s_pfAcross[nNumPolygonVertices] = s_pfAcross[0];
+		}
 		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
 		{
 			Vec3 const& vj = pVertices[j].v3Position;
 			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
 			Vec3 const& ej = pVertices[j].v3EdgeNormal;
-			float d0 = (vj - O).Dot(m);
-			float d1 = (vNext - O).Dot(m);
-			if ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f))
+			float d0 = s_pfAcross[j];
+			float d1 = s_pfAcross[j + 1];
+			if (bTryCrossing && ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f)))
 			{
 				Vec3 x = vj + (vNext - vj) * (d0 / (d0 - d1));
 				Vec3 kn = (vNext - vj).Cross(b - a);
-				if ((x - O).Dot((a - O).Cross(m)) >= 0.0f && (x - a).Dot((b - a).Cross(m)) >= 0.0f &&
-					(x - b).Dot((O - b).Cross(m)) >= 0.0f && kn.Length() > 0.0001f)
+				if ((x - O).Dot(edge.v3AcrossO) >= 0.0f && (x - a).Dot(edge.v3AcrossAB) >= 0.0f &&
+					(x - b).Dot(edge.v3AcrossB) >= 0.0f && kn.Length() > 0.0001f)
 				{
 					kn.Normalise();
 					if (kn.Dot(x - O) < 0.0f)
 						kn = -kn;
-					Vec3 wv = (b - a).Cross(m);
+					Vec3 const& wv = edge.v3AcrossAB;
 					float fDepth = std::fabs(kn.Dot(wv) * (x - a).Dot(wv) / wv.Dot(wv));
 					CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, 0.0f, fDepth, x, kn, Np, ej, O);
 					continue;
@@ -205,6 +328,13 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 			}
 			if (!bTrySwept)
 				continue;
+			if (bCull)
+			{
+				// Apart along the axis the sweep solves on: no hit (see TestEdgeMovementAgainstEdge).
+				int32_t nAxis = s_pnPolygonEdgeAxis[j];
+				if (edge.v3SweptMin[nAxis] > s_pfPolygonEdgeHigh[j] || edge.v3SweptMax[nAxis] < s_pfPolygonEdgeLow[j])
+					continue;
+			}
 			float s;
 			Vec3 y;
 			Vec3 ks;
@@ -371,15 +501,6 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 	}
 }
 
-float Larger(float a, float b)
-{
-	return a > b ? a : b;
-}
-
-float LargestSize(Vec3 const& v)
-{
-	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
-}
 
 // The box of the hull's vertices at both ends of the step, exactly as transformed.
 struct HullSpan
@@ -480,13 +601,15 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
 	HullSpan span = HullSpan_Of(nNumHullVertices);
-	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
+	s_bEdgesKept = false;
+	s_fHullScale = span.bFinite ? Larger(span.fScale, LargestSize(O)) : std::numeric_limits<float>::infinity();
+	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
 			return;
 		if (bBoxPath)
 			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
-			GeneralPathPolygon(pCallData, data, pPolygon, O);
+			GeneralPathPolygon(pCallData, data, pPolygon, box, O);
 	};
 	CachedPolyDataReach_VisitEach(cache, reach, convex.nPolygonAttributeMask, test);
 	s_nNumEdgeCollisions = 0;
