@@ -6,7 +6,12 @@
 #include "engine/SphereAgainstCachedPolyData.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace VL
 {
@@ -138,6 +143,114 @@ bool PathEdge_MissesBox(PathEdge const& edge, CollisionObjectCachedPolyData::Box
 			edge.v3TriangleMin.z > box.v3Max.z + fAllowance || box.v3Min.x > edge.v3TriangleMax.x + fAllowance ||
 			box.v3Min.y > edge.v3TriangleMax.y + fAllowance || box.v3Min.z > edge.v3TriangleMax.z + fAllowance);
 }
+
+// The hull edges one polygon sweeps against, a lane each, one coordinate of one vector a row: the
+// start a (rows 0-2), F (3-5), G (6-8) and H (9-11). Lanes past the last edge are left as they are
+// and their results ignored.
+constexpr int32_t k_nMaxSweptLanes = 64;
+alignas(16) float s_pfSweptLanes[12][k_nMaxSweptLanes];
+// Per edge of the current polygon, one bit per lane: the swept-edge test's checks of u, t and v pass.
+uint64_t s_pnSweptPasses[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+
+// Puts the edge moving from a-b to aEnd-bEnd in a lane, as TestEdgeMovementAgainstEdge(a, b, aEnd,
+// bEnd, ...) forms its sweep: F = b - a, G = aEnd - a, H = (bEnd - aEnd) - F.
+void SweptLane_Set(int32_t nLane, Vec3 const& a, Vec3 const& b, Vec3 const& aEnd, Vec3 const& bEnd)
+{
+	Vec3 F = b - a;
+	Vec3 G = aEnd - a;
+	Vec3 H = (bEnd - aEnd) - F;
+	for (int32_t c = 0; c < 3; ++c)
+	{
+		s_pfSweptLanes[c][nLane] = a[c];
+		s_pfSweptLanes[3 + c][nLane] = F[c];
+		s_pfSweptLanes[6 + c][nLane] = G[c];
+		s_pfSweptLanes[9 + c][nLane] = H[c];
+	}
+}
+
+#if defined(__SSE2__)
+__m128 AbsLanes(__m128 v)
+{
+	return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+__m128 InUnitRangeLanes(__m128 v)
+{
+	return _mm_and_ps(_mm_cmpge_ps(v, _mm_setzero_ps()), _mm_cmple_ps(v, _mm_set1_ps(1.0f)));
+}
+
+// Four lanes from nFirst of TestEdgeMovementAgainstEdge against the fixed edge E0-E1, as far as its
+// checks of u, t and v: every lane forms the same values with the same operations in the same order
+// (an SSE lane rounds as the scalar instruction does), so a lane whose bit is clear is a pair the
+// test turns down. Returns the four bits.
+uint32_t SweptLanesPassingChecks(int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
+{
+	// The axes as the test picks them (a test compares the two functions pair by pair).
+	Vec3 K = E0 - E1;
+	Vec3 v3AbsK = Abs(K);
+	int k = Geometry::EdgeMovementSolvingAxis(K);
+	int nLow = k == 0 ? 1 : 0;
+	int nHigh = k == 2 ? 1 : 2;
+	int i = v3AbsK[nHigh] >= v3AbsK[nLow] ? nHigh : nLow;
+	int j = i == nHigh ? nLow : nHigh;
+	auto lanes = [&](int nRow) { return _mm_load_ps(&s_pfSweptLanes[nRow][nFirst]); };
+	__m128 Kk = _mm_set1_ps(K[k]);
+	__m128 Ki = _mm_set1_ps(K[i]);
+	__m128 Kj = _mm_set1_ps(K[j]);
+	auto prime = [&](__m128 Xk, __m128 Xi) { return _mm_sub_ps(_mm_mul_ps(Xk, Ki), _mm_mul_ps(Xi, Kk)); };
+	auto second = [&](__m128 Xk, __m128 Xj) { return _mm_sub_ps(_mm_mul_ps(Xk, Kj), _mm_mul_ps(Xj, Kk)); };
+	__m128 Fk = lanes(3 + k);
+	__m128 Gk = lanes(6 + k);
+	__m128 Hk = lanes(9 + k);
+	__m128 F1 = prime(Fk, lanes(3 + i));
+	__m128 F2 = second(Fk, lanes(3 + j));
+	__m128 G1 = prime(Gk, lanes(6 + i));
+	__m128 G2 = second(Gk, lanes(6 + j));
+	__m128 H1 = prime(Hk, lanes(9 + i));
+	__m128 H2 = second(Hk, lanes(9 + j));
+	// R = E0 - a
+	__m128 Rk = _mm_sub_ps(_mm_set1_ps(E0[k]), lanes(k));
+	__m128 R1 = prime(Rk, _mm_sub_ps(_mm_set1_ps(E0[i]), lanes(i)));
+	__m128 R2 = second(Rk, _mm_sub_ps(_mm_set1_ps(E0[j]), lanes(j)));
+
+	__m128 qa = _mm_sub_ps(_mm_mul_ps(H1, F2), _mm_mul_ps(H2, F1));
+	__m128 qb = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(H2, R1), _mm_mul_ps(H1, R2)), _mm_mul_ps(F2, G1)),
+		_mm_mul_ps(F1, G2));
+	__m128 qc = _mm_sub_ps(_mm_mul_ps(G2, R1), _mm_mul_ps(G1, R2));
+	__m128 vZero = _mm_setzero_ps();
+	__m128 bQuadratic = _mm_cmpge_ps(AbsLanes(qa), _mm_set1_ps(0.00001f));
+	// The quadratic: no real root, else the root the test picks.
+	__m128 fDiscriminant = _mm_sub_ps(_mm_mul_ps(qb, qb), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), qa), qc));
+	__m128 bFails = _mm_and_ps(bQuadratic, _mm_cmplt_ps(fDiscriminant, vZero));
+	__m128 fRoot = _mm_sqrt_ps(fDiscriminant);
+	__m128 q = _mm_div_ps(_mm_set1_ps(0.5f), qa);
+	__m128 vNegQb = _mm_xor_ps(qb, _mm_set1_ps(-0.0f));
+	__m128 r1 = _mm_mul_ps(_mm_sub_ps(vNegQb, fRoot), q);
+	__m128 r2 = _mm_mul_ps(_mm_sub_ps(fRoot, qb), q);
+	__m128 bSecond = _mm_and_ps(_mm_cmpgt_ps(r2, vZero), _mm_or_ps(_mm_cmplt_ps(r1, vZero), _mm_cmpgt_ps(r1, r2)));
+	__m128 uQuadratic = _mm_or_ps(_mm_and_ps(bSecond, r2), _mm_andnot_ps(bSecond, r1));
+	// Linear: too flat, else its one root.
+	bFails = _mm_or_ps(bFails, _mm_andnot_ps(bQuadratic, _mm_cmplt_ps(AbsLanes(qb), _mm_set1_ps(0.00099999993f))));
+	__m128 uLinear = _mm_div_ps(_mm_xor_ps(qc, _mm_set1_ps(-0.0f)), qb);
+	__m128 u = _mm_or_ps(_mm_and_ps(bQuadratic, uQuadratic), _mm_andnot_ps(bQuadratic, uLinear));
+	__m128 bPasses = _mm_andnot_ps(bFails, InUnitRangeLanes(u));
+
+	// t from the better conditioned equation.
+	__m128 fDen1 = _mm_add_ps(G1, _mm_mul_ps(u, H1));
+	__m128 fDen2 = _mm_add_ps(G2, _mm_mul_ps(u, H2));
+	__m128 bUseSecond = _mm_cmpgt_ps(AbsLanes(fDen2), AbsLanes(fDen1));
+	bPasses = _mm_andnot_ps(_mm_andnot_ps(bUseSecond, _mm_cmplt_ps(AbsLanes(fDen1), _mm_set1_ps(1e-8f))), bPasses);
+	__m128 tSecond = _mm_div_ps(_mm_sub_ps(R2, _mm_mul_ps(u, F2)), fDen2);
+	__m128 tFirst = _mm_div_ps(_mm_sub_ps(R1, _mm_mul_ps(u, F1)), fDen1);
+	__m128 fT = _mm_or_ps(_mm_and_ps(bUseSecond, tSecond), _mm_andnot_ps(bUseSecond, tFirst));
+	bPasses = _mm_and_ps(bPasses, InUnitRangeLanes(fT));
+
+	__m128 v = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(Rk, _mm_mul_ps(u, Fk)), _mm_mul_ps(fT, Gk)),
+		_mm_mul_ps(_mm_mul_ps(u, fT), Hk)), Kk);
+	bPasses = _mm_and_ps(bPasses, InUnitRangeLanes(v));
+	return uint32_t(_mm_movemask_ps(bPasses));
+}
+#endif
 
 // Pairs a hull edge's detection with an earlier one of the same crossing (from the neighbouring
 // polygon) and reports the contact with a normal chosen from both; an unpaired one waits.
@@ -278,6 +391,37 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 			s_pfPolygonEdgeHigh[j] = Larger(vj[nAxis], vNext[nAxis]) + fAllowance;
 		}
 	}
+	// The swept-edge tests' own checks, four hull edges at a time, for every pair of a hull edge that
+	// sweeps and an edge of the polygon, before the pairs are gone through in their order.
+	bool bSweptLanes = false;
+#if defined(__SSE2__)
+	if (bKeptEdges && pCallData->bMoving)
+	{
+		int32_t nLanes = 0;
+		for (int32_t k = 0; k < nNumEdges && nLanes <= k_nMaxSweptLanes; ++k)
+		{
+			int32_t u0 = data.edges[k].nVertexA;
+			int32_t u1 = data.edges[k].nVertexB;
+			if (!(s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]))
+				continue;
+			if (nLanes < k_nMaxSweptLanes)
+				SweptLane_Set(nLanes, s_pv3TransformedPositionListA[u1], s_pv3TransformedPositionListA[u0],
+					s_pv3EndTransformedPositionListA[u1], s_pv3EndTransformedPositionListA[u0]);
+			++nLanes;
+		}
+		bSweptLanes = nLanes <= k_nMaxSweptLanes;
+		for (int32_t j = 0; j < nNumPolygonVertices && bSweptLanes; ++j)
+		{
+			Vec3 const& vj = pVertices[j].v3Position;
+			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
+			uint64_t nPasses = 0;
+			for (int32_t nFirst = 0; nFirst < nLanes; nFirst += 4)
+				nPasses |= uint64_t(SweptLanesPassingChecks(nFirst, vj, vNext)) << nFirst;
+			s_pnSweptPasses[j] = nPasses;
+		}
+	}
+#endif
+	int32_t nLane = 0;
 	for (int32_t k = 0; k < nNumEdges; ++k)
 	{
 		int32_t u0 = data.edges[k].nVertexA;
@@ -292,6 +436,8 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		PathEdge const& edge = bKeptEdges ? s_pKeptEdges[k] : edgeHere;
 		Vec3 const& m = edge.m;
 		bool bTrySwept = pCallData->bMoving && (s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]);
+		int32_t nThisLane = nLane;
+		nLane += bTrySwept ? 1 : 0;
 		bool bTryCrossing = !(bCull && PathEdge_MissesBox(edge, polygonBox, fAllowance));
 		if (!bTryCrossing && !bTrySwept)
 			continue;
@@ -335,6 +481,8 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 				if (edge.v3SweptMin[nAxis] > s_pfPolygonEdgeHigh[j] || edge.v3SweptMax[nAxis] < s_pfPolygonEdgeLow[j])
 					continue;
 			}
+			if (bSweptLanes && ((s_pnSweptPasses[j] >> nThisLane) & 1u) == 0)
+				continue;
 			float s;
 			Vec3 y;
 			Vec3 ks;
@@ -562,6 +710,19 @@ bool HasBoxLayout(CollisionObjectConvex::Data const& data)
 }
 
 } // namespace
+
+uint32_t CollisionObjectConvex_SweptEdgeChecks4(Vec3 const* pv3P0, Vec3 const* pv3P1, Vec3 const* pv3Q0, Vec3 const* pv3Q1,
+	Vec3 const& v3E0, Vec3 const& v3E1)
+{
+#if defined(__SSE2__)
+	for (int32_t n = 0; n < 4; ++n)
+		SweptLane_Set(n, pv3P0[n], pv3P1[n], pv3Q0[n], pv3Q1[n]);
+	return SweptLanesPassingChecks(0, v3E0, v3E1);
+#else
+	(void)pv3P0, (void)pv3P1, (void)pv3Q0, (void)pv3Q1, (void)v3E0, (void)v3E1;
+	return 15u;
+#endif
+}
 
 int32_t CollisionObjectConvex_GetNumPendingEdgeCollisions()
 {
