@@ -6,6 +6,12 @@
 #include "engine/SphereAgainstCachedPolyData.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace VL
 {
@@ -53,6 +59,198 @@ bool IsInsidePolygon(CachedPolygon const* pPolygon, Vec3 const& x, float fMargin
 	}
 	return true;
 }
+
+float Larger(float a, float b)
+{
+	return a > b ? a : b;
+}
+
+float LargestSize(Vec3 const& v)
+{
+	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
+}
+
+float Lesser(float a, float b)
+{
+	return a < b ? a : b;
+}
+
+// What the edge tests take from a hull edge that is the same for every polygon of one call: the
+// plane through the hull's centre O and the edge (normal m), the triangle O-a-b's sides within that
+// plane, and two boxes: the triangle's and the one the edge sweeps over the step.
+struct PathEdge
+{
+	Vec3 m;
+	Vec3 v3AcrossO;   // (a - O) x m
+	Vec3 v3AcrossAB;  // (b - a) x m
+	Vec3 v3AcrossB;   // (O - b) x m
+	Vec3 v3TriangleMin;
+	Vec3 v3TriangleMax;
+	Vec3 v3SweptMin;
+	Vec3 v3SweptMax;
+	// A crossing of a polygon edge with the triangle can only lie in its box, grown for rounding;
+	// false for a sliver of a triangle, whose plane is too uncertain for that.
+	bool bTriangleBounds;
+};
+
+// Room for every edge of the largest hull the tests take (a convex hull of n vertices has at most
+// 3n - 6 edges); a hull listing more edges works each out per polygon.
+constexpr int32_t k_nMaxKeptEdges = 3 * k_nMaxVertices;
+PathEdge s_pKeptEdges[k_nMaxKeptEdges];
+bool s_bEdgesKept = false;
+// The largest coordinate of the hull at both ends of the step and of its centre, for the rounding
+// allowances (infinite when a vertex is not a finite point: nothing is then skipped).
+float s_fHullScale = 0.0f;
+// Per edge of the current polygon: the axis its swept-edge test solves along and its extent there,
+// grown by the allowance; and per vertex its side of the current hull edge's plane.
+int32_t s_pnPolygonEdgeAxis[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfPolygonEdgeLow[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfPolygonEdgeHigh[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+float s_pfAcross[CollisionObjectCachedPolyData::k_nMaxPolygonVertices + 1];
+
+PathEdge PathEdge_Of(CollisionObjectConvex::Edge const& hullEdge, Vec3 const& O)
+{
+	Vec3 const& a = s_pv3TransformedPositionListA[hullEdge.nVertexB];
+	Vec3 const& b = s_pv3TransformedPositionListA[hullEdge.nVertexA];
+	Vec3 const& aEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexB];
+	Vec3 const& bEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexA];
+	PathEdge edge;
+	edge.m = (b - O).Cross(a - O);
+	edge.v3AcrossO = (a - O).Cross(edge.m);
+	edge.v3AcrossAB = (b - a).Cross(edge.m);
+	edge.v3AcrossB = (O - b).Cross(edge.m);
+	edge.v3SweptMin = Min(Min(a, b), Min(aEnd, bEnd));
+	edge.v3SweptMax = Max(Max(a, b), Max(aEnd, bEnd));
+	// The triangle's plane is known to a few float steps of its sides' lengths divided by the sine of
+	// its angle at O; at a sine of 1e-3 or more a thousandth of its reach is ample room.
+	float fLengthA = (a - O).LengthSqrd();
+	float fLengthB = (b - O).LengthSqrd();
+	float fArea = edge.m.LengthSqrd();
+	edge.bTriangleBounds = fArea > 1e-30f && fArea >= 1e-6f * fLengthA * fLengthB;
+	float fGrow = 1e-3f * Larger(LargestSize(a - O), LargestSize(b - O));
+	Vec3 v3Grow(fGrow, fGrow, fGrow);
+	edge.v3TriangleMin = Min(Min(a, b), O) - v3Grow;
+	edge.v3TriangleMax = Max(Max(a, b), O) + v3Grow;
+	return edge;
+}
+
+// True when no crossing of the polygon's edges with the edge's triangle can be found: the polygon's
+// box and the triangle's are apart by more than fAllowance.
+bool PathEdge_MissesBox(PathEdge const& edge, CollisionObjectCachedPolyData::Box const& box, float fAllowance)
+{
+	return edge.bTriangleBounds &&
+		(edge.v3TriangleMin.x > box.v3Max.x + fAllowance || edge.v3TriangleMin.y > box.v3Max.y + fAllowance ||
+			edge.v3TriangleMin.z > box.v3Max.z + fAllowance || box.v3Min.x > edge.v3TriangleMax.x + fAllowance ||
+			box.v3Min.y > edge.v3TriangleMax.y + fAllowance || box.v3Min.z > edge.v3TriangleMax.z + fAllowance);
+}
+
+// The hull edges one polygon sweeps against, a lane each, one coordinate of one vector a row: the
+// start a (rows 0-2), F (3-5), G (6-8) and H (9-11). Lanes past the last edge are left as they are
+// and their results ignored.
+constexpr int32_t k_nMaxSweptLanes = 64;
+alignas(16) float s_pfSweptLanes[12][k_nMaxSweptLanes];
+// Per edge of the current polygon, one bit per lane: the swept-edge test's checks of u, t and v pass.
+uint64_t s_pnSweptPasses[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+
+// Puts the edge moving from a-b to aEnd-bEnd in a lane, as TestEdgeMovementAgainstEdge(a, b, aEnd,
+// bEnd, ...) forms its sweep: F = b - a, G = aEnd - a, H = (bEnd - aEnd) - F.
+void SweptLane_Set(int32_t nLane, Vec3 const& a, Vec3 const& b, Vec3 const& aEnd, Vec3 const& bEnd)
+{
+	Vec3 F = b - a;
+	Vec3 G = aEnd - a;
+	Vec3 H = (bEnd - aEnd) - F;
+	for (int32_t c = 0; c < 3; ++c)
+	{
+		s_pfSweptLanes[c][nLane] = a[c];
+		s_pfSweptLanes[3 + c][nLane] = F[c];
+		s_pfSweptLanes[6 + c][nLane] = G[c];
+		s_pfSweptLanes[9 + c][nLane] = H[c];
+	}
+}
+
+#if defined(__SSE2__)
+__m128 AbsLanes(__m128 v)
+{
+	return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+__m128 InUnitRangeLanes(__m128 v)
+{
+	return _mm_and_ps(_mm_cmpge_ps(v, _mm_setzero_ps()), _mm_cmple_ps(v, _mm_set1_ps(1.0f)));
+}
+
+// Four lanes from nFirst of TestEdgeMovementAgainstEdge against the fixed edge E0-E1, as far as its
+// checks of u, t and v: every lane forms the same values with the same operations in the same order
+// (an SSE lane rounds as the scalar instruction does), so a lane whose bit is clear is a pair the
+// test turns down. Returns the four bits.
+uint32_t SweptLanesPassingChecks(int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
+{
+	// The axes as the test picks them (a test compares the two functions pair by pair).
+	Vec3 K = E0 - E1;
+	Vec3 v3AbsK = Abs(K);
+	int k = Geometry::EdgeMovementSolvingAxis(K);
+	int nLow = k == 0 ? 1 : 0;
+	int nHigh = k == 2 ? 1 : 2;
+	int i = v3AbsK[nHigh] >= v3AbsK[nLow] ? nHigh : nLow;
+	int j = i == nHigh ? nLow : nHigh;
+	auto lanes = [&](int nRow) { return _mm_load_ps(&s_pfSweptLanes[nRow][nFirst]); };
+	__m128 Kk = _mm_set1_ps(K[k]);
+	__m128 Ki = _mm_set1_ps(K[i]);
+	__m128 Kj = _mm_set1_ps(K[j]);
+	auto prime = [&](__m128 Xk, __m128 Xi) { return _mm_sub_ps(_mm_mul_ps(Xk, Ki), _mm_mul_ps(Xi, Kk)); };
+	auto second = [&](__m128 Xk, __m128 Xj) { return _mm_sub_ps(_mm_mul_ps(Xk, Kj), _mm_mul_ps(Xj, Kk)); };
+	__m128 Fk = lanes(3 + k);
+	__m128 Gk = lanes(6 + k);
+	__m128 Hk = lanes(9 + k);
+	__m128 F1 = prime(Fk, lanes(3 + i));
+	__m128 F2 = second(Fk, lanes(3 + j));
+	__m128 G1 = prime(Gk, lanes(6 + i));
+	__m128 G2 = second(Gk, lanes(6 + j));
+	__m128 H1 = prime(Hk, lanes(9 + i));
+	__m128 H2 = second(Hk, lanes(9 + j));
+	// R = E0 - a
+	__m128 Rk = _mm_sub_ps(_mm_set1_ps(E0[k]), lanes(k));
+	__m128 R1 = prime(Rk, _mm_sub_ps(_mm_set1_ps(E0[i]), lanes(i)));
+	__m128 R2 = second(Rk, _mm_sub_ps(_mm_set1_ps(E0[j]), lanes(j)));
+
+	__m128 qa = _mm_sub_ps(_mm_mul_ps(H1, F2), _mm_mul_ps(H2, F1));
+	__m128 qb = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_mul_ps(H2, R1), _mm_mul_ps(H1, R2)), _mm_mul_ps(F2, G1)),
+		_mm_mul_ps(F1, G2));
+	__m128 qc = _mm_sub_ps(_mm_mul_ps(G2, R1), _mm_mul_ps(G1, R2));
+	__m128 vZero = _mm_setzero_ps();
+	__m128 bQuadratic = _mm_cmpge_ps(AbsLanes(qa), _mm_set1_ps(0.00001f));
+	// The quadratic: no real root, else the root the test picks.
+	__m128 fDiscriminant = _mm_sub_ps(_mm_mul_ps(qb, qb), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(4.0f), qa), qc));
+	__m128 bFails = _mm_and_ps(bQuadratic, _mm_cmplt_ps(fDiscriminant, vZero));
+	__m128 fRoot = _mm_sqrt_ps(fDiscriminant);
+	__m128 q = _mm_div_ps(_mm_set1_ps(0.5f), qa);
+	__m128 vNegQb = _mm_xor_ps(qb, _mm_set1_ps(-0.0f));
+	__m128 r1 = _mm_mul_ps(_mm_sub_ps(vNegQb, fRoot), q);
+	__m128 r2 = _mm_mul_ps(_mm_sub_ps(fRoot, qb), q);
+	__m128 bSecond = _mm_and_ps(_mm_cmpgt_ps(r2, vZero), _mm_or_ps(_mm_cmplt_ps(r1, vZero), _mm_cmpgt_ps(r1, r2)));
+	__m128 uQuadratic = _mm_or_ps(_mm_and_ps(bSecond, r2), _mm_andnot_ps(bSecond, r1));
+	// Linear: too flat, else its one root.
+	bFails = _mm_or_ps(bFails, _mm_andnot_ps(bQuadratic, _mm_cmplt_ps(AbsLanes(qb), _mm_set1_ps(0.00099999993f))));
+	__m128 uLinear = _mm_div_ps(_mm_xor_ps(qc, _mm_set1_ps(-0.0f)), qb);
+	__m128 u = _mm_or_ps(_mm_and_ps(bQuadratic, uQuadratic), _mm_andnot_ps(bQuadratic, uLinear));
+	__m128 bPasses = _mm_andnot_ps(bFails, InUnitRangeLanes(u));
+
+	// t from the better conditioned equation.
+	__m128 fDen1 = _mm_add_ps(G1, _mm_mul_ps(u, H1));
+	__m128 fDen2 = _mm_add_ps(G2, _mm_mul_ps(u, H2));
+	__m128 bUseSecond = _mm_cmpgt_ps(AbsLanes(fDen2), AbsLanes(fDen1));
+	bPasses = _mm_andnot_ps(_mm_andnot_ps(bUseSecond, _mm_cmplt_ps(AbsLanes(fDen1), _mm_set1_ps(1e-8f))), bPasses);
+	__m128 tSecond = _mm_div_ps(_mm_sub_ps(R2, _mm_mul_ps(u, F2)), fDen2);
+	__m128 tFirst = _mm_div_ps(_mm_sub_ps(R1, _mm_mul_ps(u, F1)), fDen1);
+	__m128 fT = _mm_or_ps(_mm_and_ps(bUseSecond, tSecond), _mm_andnot_ps(bUseSecond, tFirst));
+	bPasses = _mm_and_ps(bPasses, InUnitRangeLanes(fT));
+
+	__m128 v = _mm_div_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(Rk, _mm_mul_ps(u, Fk)), _mm_mul_ps(fT, Gk)),
+		_mm_mul_ps(_mm_mul_ps(u, fT), Hk)), Kk);
+	bPasses = _mm_and_ps(bPasses, InUnitRangeLanes(v));
+	return uint32_t(_mm_movemask_ps(bPasses));
+}
+#endif
 
 // Pairs a hull edge's detection with an earlier one of the same crossing (from the neighbouring
 // polygon) and reports the contact with a normal chosen from both; an unpaired one waits.
@@ -106,7 +304,7 @@ void CollisionObjectConvex_AddEdgeCollision(CollisionCallData* pCallData, int32_
 }
 
 void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O)
+	CollisionObjectCachedPolyData::Box const& polygonBox, Vec3 const& O)
 {
 	int32_t nNumVertices = data.vertices.GetCount();
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -170,6 +368,60 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	if (nAbove == nNumVertices || nBelow == nNumVertices || nNumEdges == 0)
 		return;
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
+	bool const bCull = g_bCachedPolyDataCull;
+	bool const bKeptEdges = bCull && nNumEdges <= k_nMaxKeptEdges;
+	if (bKeptEdges && !s_bEdgesKept)
+	{
+		for (int32_t k = 0; k < nNumEdges; ++k)
+			s_pKeptEdges[k] = PathEdge_Of(data.edges[k], O);
+		s_bEdgesKept = true;
+	}
+	float fAllowance = 0.0f;
+	if (bCull)
+	{
+		fAllowance = k_fHullReachGrow +
+			1e-5f * Larger(s_fHullScale, Larger(LargestSize(polygonBox.v3Min), LargestSize(polygonBox.v3Max)));
+		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+		{
+			Vec3 const& vj = pVertices[j].v3Position;
+			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
+			int32_t nAxis = Geometry::EdgeMovementSolvingAxis(vj - vNext);
+			s_pnPolygonEdgeAxis[j] = nAxis;
+			s_pfPolygonEdgeLow[j] = Lesser(vj[nAxis], vNext[nAxis]) - fAllowance;
+			s_pfPolygonEdgeHigh[j] = Larger(vj[nAxis], vNext[nAxis]) + fAllowance;
+		}
+	}
+	// The swept-edge tests' own checks, four hull edges at a time, for every pair of a hull edge that
+	// sweeps and an edge of the polygon, before the pairs are gone through in their order.
+	bool bSweptLanes = false;
+#if defined(__SSE2__)
+	if (bKeptEdges && pCallData->bMoving)
+	{
+		int32_t nLanes = 0;
+		for (int32_t k = 0; k < nNumEdges && nLanes <= k_nMaxSweptLanes; ++k)
+		{
+			int32_t u0 = data.edges[k].nVertexA;
+			int32_t u1 = data.edges[k].nVertexB;
+			if (!(s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]))
+				continue;
+			if (nLanes < k_nMaxSweptLanes)
+				SweptLane_Set(nLanes, s_pv3TransformedPositionListA[u1], s_pv3TransformedPositionListA[u0],
+					s_pv3EndTransformedPositionListA[u1], s_pv3EndTransformedPositionListA[u0]);
+			++nLanes;
+		}
+		bSweptLanes = nLanes <= k_nMaxSweptLanes;
+		for (int32_t j = 0; j < nNumPolygonVertices && bSweptLanes; ++j)
+		{
+			Vec3 const& vj = pVertices[j].v3Position;
+			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
+			uint64_t nPasses = 0;
+			for (int32_t nFirst = 0; nFirst < nLanes; nFirst += 4)
+				nPasses |= uint64_t(SweptLanesPassingChecks(nFirst, vj, vNext)) << nFirst;
+			s_pnSweptPasses[j] = nPasses;
+		}
+	}
+#endif
+	int32_t nLane = 0;
 	for (int32_t k = 0; k < nNumEdges; ++k)
 	{
 		int32_t u0 = data.edges[k].nVertexA;
@@ -178,32 +430,58 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		Vec3 const& b = s_pv3TransformedPositionListA[u0];
 		Vec3 const& aEnd = s_pv3EndTransformedPositionListA[u1];
 		Vec3 const& bEnd = s_pv3EndTransformedPositionListA[u0];
-		Vec3 m = (b - O).Cross(a - O);
+		PathEdge edgeHere;
+		if (!bKeptEdges)
+			edgeHere = PathEdge_Of(data.edges[k], O);
+		PathEdge const& edge = bKeptEdges ? s_pKeptEdges[k] : edgeHere;
+		Vec3 const& m = edge.m;
 		bool bTrySwept = pCallData->bMoving && (s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]);
+		int32_t nThisLane = nLane;
+		nLane += bTrySwept ? 1 : 0;
+		bool bTryCrossing = !(bCull && PathEdge_MissesBox(edge, polygonBox, fAllowance));
+		if (!bTryCrossing && !bTrySwept)
+			continue;
+		// Each polygon vertex's side of the plane through the centre and the hull edge, once per vertex
+		// rather than once for each of its two edges.
+		if (bTryCrossing)
+		{
+			for (int32_t j = 0; j < nNumPolygonVertices; ++j)
+				s_pfAcross[j] = (pVertices[j].v3Position - O).Dot(m);
+			s_pfAcross[nNumPolygonVertices] = s_pfAcross[0];
+		}
 		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
 		{
 			Vec3 const& vj = pVertices[j].v3Position;
 			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
 			Vec3 const& ej = pVertices[j].v3EdgeNormal;
-			float d0 = (vj - O).Dot(m);
-			float d1 = (vNext - O).Dot(m);
-			if ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f))
+			float d0 = s_pfAcross[j];
+			float d1 = s_pfAcross[j + 1];
+			if (bTryCrossing && ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f)))
 			{
 				Vec3 x = vj + (vNext - vj) * (d0 / (d0 - d1));
 				Vec3 kn = (vNext - vj).Cross(b - a);
-				if ((x - O).Dot((a - O).Cross(m)) >= 0.0f && (x - a).Dot((b - a).Cross(m)) >= 0.0f &&
-					(x - b).Dot((O - b).Cross(m)) >= 0.0f && kn.Length() > 0.0001f)
+				if ((x - O).Dot(edge.v3AcrossO) >= 0.0f && (x - a).Dot(edge.v3AcrossAB) >= 0.0f &&
+					(x - b).Dot(edge.v3AcrossB) >= 0.0f && kn.Length() > 0.0001f)
 				{
 					kn.Normalise();
 					if (kn.Dot(x - O) < 0.0f)
 						kn = -kn;
-					Vec3 wv = (b - a).Cross(m);
+					Vec3 const& wv = edge.v3AcrossAB;
 					float fDepth = std::fabs(kn.Dot(wv) * (x - a).Dot(wv) / wv.Dot(wv));
 					CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, 0.0f, fDepth, x, kn, Np, ej, O);
 					continue;
 				}
 			}
 			if (!bTrySwept)
+				continue;
+			if (bCull)
+			{
+				// Apart along the axis the sweep solves on: no hit (see TestEdgeMovementAgainstEdge).
+				int32_t nAxis = s_pnPolygonEdgeAxis[j];
+				if (edge.v3SweptMin[nAxis] > s_pfPolygonEdgeHigh[j] || edge.v3SweptMax[nAxis] < s_pfPolygonEdgeLow[j])
+					continue;
+			}
+			if (bSweptLanes && ((s_pnSweptPasses[j] >> nThisLane) & 1u) == 0)
 				continue;
 			float s;
 			Vec3 y;
@@ -371,15 +649,6 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 	}
 }
 
-float Larger(float a, float b)
-{
-	return a > b ? a : b;
-}
-
-float LargestSize(Vec3 const& v)
-{
-	return Larger(std::fabs(v.x), Larger(std::fabs(v.y), std::fabs(v.z)));
-}
 
 // The box of the hull's vertices at both ends of the step, exactly as transformed.
 struct HullSpan
@@ -442,6 +711,19 @@ bool HasBoxLayout(CollisionObjectConvex::Data const& data)
 
 } // namespace
 
+uint32_t CollisionObjectConvex_SweptEdgeChecks4(Vec3 const* pv3P0, Vec3 const* pv3P1, Vec3 const* pv3Q0, Vec3 const* pv3Q1,
+	Vec3 const& v3E0, Vec3 const& v3E1)
+{
+#if defined(__SSE2__)
+	for (int32_t n = 0; n < 4; ++n)
+		SweptLane_Set(n, pv3P0[n], pv3P1[n], pv3Q0[n], pv3Q1[n]);
+	return SweptLanesPassingChecks(0, v3E0, v3E1);
+#else
+	(void)pv3P0, (void)pv3P1, (void)pv3Q0, (void)pv3Q1, (void)v3E0, (void)v3E1;
+	return 15u;
+#endif
+}
+
 int32_t CollisionObjectConvex_GetNumPendingEdgeCollisions()
 {
 	return s_nNumEdgeCollisions;
@@ -480,13 +762,15 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
 	HullSpan span = HullSpan_Of(nNumHullVertices);
-	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
+	s_bEdgesKept = false;
+	s_fHullScale = span.bFinite ? Larger(span.fScale, LargestSize(O)) : std::numeric_limits<float>::infinity();
+	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
 			return;
 		if (bBoxPath)
 			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
-			GeneralPathPolygon(pCallData, data, pPolygon, O);
+			GeneralPathPolygon(pCallData, data, pPolygon, box, O);
 	};
 	CachedPolyDataReach_VisitEach(cache, reach, convex.nPolygonAttributeMask, test);
 	s_nNumEdgeCollisions = 0;

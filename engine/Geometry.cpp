@@ -98,13 +98,7 @@ bool TestEdgeMovementAgainstEdge(Vec3 const& v3P0, Vec3 const& v3P1, Vec3 const&
 
 	// v is eliminated along the axis k where K is largest; i is the larger of the other two.
 	Vec3 v3AbsK = Abs(K);
-	int k;
-	if (v3AbsK.x > v3AbsK.y && v3AbsK.x > v3AbsK.z)
-		k = 0;
-	else if (v3AbsK.y > v3AbsK.z)
-		k = 1;
-	else
-		k = 2;
+	int k = EdgeMovementSolvingAxis(K);
 	int nLow = k == 0 ? 1 : 0;
 	int nHigh = k == 2 ? 1 : 2;
 	int i = v3AbsK[nHigh] >= v3AbsK[nLow] ? nHigh : nLow;

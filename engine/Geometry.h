@@ -45,6 +45,17 @@ inline bool IsMovementAlongLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 con
 	return IsMovementAlongLine(MovementAcross(v3Start, v3End, v3L0, v3L1));
 }
 
+// The axis along which the fixed edge's direction K is largest (the later one of a tie, z before y).
+inline int EdgeMovementSolvingAxis(Vec3 const& K)
+{
+	Vec3 v3AbsK = Abs(K);
+	if (v3AbsK.x > v3AbsK.y && v3AbsK.x > v3AbsK.z)
+		return 0;
+	if (v3AbsK.y > v3AbsK.z)
+		return 1;
+	return 2;
+}
+
 // A sphere moving from v3Start to v3End against the segment v3L0-v3L1. Contacts beyond the segment's
 // ends are left to the callers' end-point tests. v3Point lies on the segment.
 bool TestSphereMovementAgainstLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 const& v3L0, Vec3 const& v3L1,
@@ -52,6 +63,9 @@ bool TestSphereMovementAgainstLine(Vec3 const& v3Start, Vec3 const& v3End, Vec3 
 
 // An edge moving from v3P0-v3P1 (start) to v3Q0-v3Q1 (end) against the fixed edge v3E0-v3E1.
 // v3Point lies on the moving edge at its start position.
+// The fixed edge's own parameter is solved for along EdgeMovementSolvingAxis(v3E0 - v3E1) alone, so
+// a hit lies, along that axis, both within the fixed edge's extent and within the extent of the
+// moving edge's four corners (up to rounding): callers sweeping many pairs skip those apart along it.
 bool TestEdgeMovementAgainstEdge(Vec3 const& v3P0, Vec3 const& v3P1, Vec3 const& v3Q0, Vec3 const& v3Q1,
 	Vec3 const& v3E0, Vec3 const& v3E1, float& t, Vec3& v3Point, Vec3& v3Normal);
 

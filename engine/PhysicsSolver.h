@@ -256,15 +256,22 @@ public:
 	int* pRecordRow = nullptr;            // NR: loop row, or -1 - tree row
 	int nNumRecords = 0;
 
+	// Whether SetUpMatrix takes its shortcut for groups whose rows each touch one body under the
+	// identity system (SetUpOneBodyRowsMatrix); tests clear it to compare with the general way.
+	static bool s_bOneBodyRowsShortcut;
+
 	// Running totals, for the host's statistics and for tests.
 	int nNumSolves = 0;      // groups handed to SolveGroup
 	int nNumFallbacks = 0;   // of them, given back to the propagation solver
 	int nLargestGroup = 0;   // most records in one group handed to SolveGroup
+	int nNumOneBodyRowsMatrices = 0;   // loop matrices made by SetUpOneBodyRowsMatrix
 
 private:
 	bool SetUpBodies(CollisionGroup& group, Physics& world);
 	bool SetUpObjects(CollisionGroup& group);
 	bool SetUpMatrix(Physics& world);
+	static bool HasOneBodyRows(LoopRows const& loop, int nNumRows);
+	void SetUpOneBodyRowsMatrix();
 	bool SolveComplementarity();
 	bool ApplyImpulses(CollisionGroup& group);
 	void LockFriction(CollisionGroup& group, Physics& world);

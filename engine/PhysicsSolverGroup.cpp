@@ -659,6 +659,11 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 	// scratch vector is cleared once, and after each row only where the row wrote: clearing all of it
 	// for every row cost more than the row itself.
 	art.Solve(art.pRightHandSide, art.pFirstSolution);
+	if (s_bOneBodyRowsShortcut && art.IsIdentity() && HasOneBodyRows(loop, nNumLoopRows))
+	{
+		SetUpOneBodyRowsMatrix();
+		return true;
+	}
 	std::memset(pScratchVector0, 0, sizeof(float) * std::size_t(art.nDimension));
 	for (int k = 0; k < nNumLoopRows; ++k)
 	{
@@ -690,6 +695,57 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 				pScratchVector0[6 * pEntry->nBody + c] = 0.0f;
 	}
 	return true;
+}
+
+bool PhysicsSolver::s_bOneBodyRowsShortcut = true;
+
+bool PhysicsSolver::HasOneBodyRows(LoopRows const& loop, int nNumRows)
+{
+	for (int i = 0; i < nNumRows; ++i)
+	{
+		LoopRowEntry const* pEntry = loop.ppFirstInRow[i];
+		if (!pEntry || pEntry->pNextInRow)
+			return false;
+	}
+	return true;
+}
+
+// The loop matrix of SetUpMatrix where each row has one body's entry and the system is the identity
+// (a board on static ground): the pushed impulse of row k is its own scaled row as the scratch vector
+// holds it (0 + value), so an entry is a dot product of two rows, added from zero in the same order
+// whichever of the two is the column. The products agree (a zero's sign aside, which cannot show in
+// a sum begun at +0), so the upper half copies the lower half. Rows on different bodies meet zeros.
+void PhysicsSolver::SetUpOneBodyRowsMatrix()
+{
+	LoopRows const& loop = *pLoopRows;
+	ArticulationMatrix const& art = *pArticulationMatrix;
+	++nNumOneBodyRowsMatrices;
+	for (int k = 0; k < nNumLoopRows; ++k)
+	{
+		LoopRowEntry const& rowK = *loop.ppFirstInRow[k];
+		float afPushed[6];
+		for (int c = 0; c < 6; ++c)
+			afPushed[c] = 0.0f + rowK.afValues[c];
+		for (int i = 0; i < nNumLoopRows; ++i)
+		{
+			LoopRowEntry const& rowI = *loop.ppFirstInRow[i];
+			bool bSameBody = rowI.nBody == rowK.nBody;
+			if (bSameBody && i < k)
+			{
+				pA[i * nMaxRows + k] = pA[k * nMaxRows + i];
+				continue;
+			}
+			float f = 0.0f;
+			for (int c = 0; c < 6; ++c)
+				f += rowI.afValues[c] * (bSameBody ? afPushed[c] : 0.0f);
+			pA[i * nMaxRows + k] = f;
+		}
+		float fTree = 0.0f;
+		for (int c = 0; c < 6; ++c)
+			fTree += rowK.afValues[c] * art.pFirstSolution[6 * rowK.nBody + c];
+		pRightHandSide[k] += fTree;
+		pImpulse[k] = 0.0f;
+	}
 }
 
 bool PhysicsSolver::ExtendFactor(int nRow)

@@ -29,7 +29,8 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame
 // contacts and their order stay the same as long as a disallow list does not fill up (32 entries,
 // counted in g_narrowPhaseDrops when it does). The same flag switches the cuts within a child: each
 // wheel ray's own reach, a swept sphere's early accept and reject (well inside every edge, well
-// outside one), and a hull that stays above a polygon's plane. Tests clear it to compare the two.
+// outside one), a hull that stays above a polygon's plane, and a hull edge's tests against polygon
+// edges that lie apart from it. Tests clear it to compare the two.
 extern bool g_bCachedPolyDataCull;
 
 // Mesh-space box of everything a child's test can touch, as min and max corners.

@@ -1,7 +1,9 @@
+#include "board/BoardCollisionShape.h"
 #include "engine/Collision.h"
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/CollisionObjectCapsule.h"
 #include "engine/CollisionObjectCombo.h"
+#include "engine/CollisionObjectConvex.h"
 #include "engine/CollisionObjectLineList.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/CollisionShared.h"
@@ -428,6 +430,127 @@ INSTANTIATE_TEST_SUITE_P(Grounds, CachedPolyDataCullBoards,
 	::testing::Values(BoardGround{"BigCells", 6, 2.0f}, BoardGround{"UnitCells", 12, 1.0f},
 		BoardGround{"QuarterCells", 24, 0.25f}, BoardGround{"Bumps", 0, 0.0f}),
 	[](::testing::TestParamInfo<BoardGround> const& info) { return std::string(info.param.szName); });
+
+struct HullGround
+{
+	char const* szName;
+	int nHull;    // 0: the board's deck, 1: a rock of 30 points, 2: a slab thinner than a hair
+	int nCells;   // with fCell 0: the bumps
+	float fCell;
+};
+
+void PrintTo(HullGround const& ground, std::ostream* pOut)
+{
+	*pOut << ground.szName;
+}
+
+class CachedPolyDataCullHulls : public CachedPolyDataCull, public ::testing::WithParamInterface<HullGround>
+{
+};
+
+std::vector<Vec3> HullPoints(int nHull)
+{
+	std::vector<Vec3> points;
+	if (nHull == 0)
+	{
+		for (float fX : {-0.3f, 0.3f})
+			for (float fY : {0.09f, 0.105f})
+				for (float fZ : {-0.1f, 0.1f})
+					points.push_back(Vec3(fX, fY, fZ));
+		for (float fX : {-0.4f, 0.4f})
+			for (float fY : {0.14f, 0.155f})
+				for (float fZ : {-0.08f, 0.08f})
+					points.push_back(Vec3(fX, fY, fZ));
+		points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
+		points.push_back(Vec3(0.42f, 0.16f, 0.0f));
+		return points;
+	}
+	if (nHull == 1)
+	{
+		std::mt19937 random(41);
+		std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+		while (points.size() < 30)
+		{
+			Vec3 v(unit(random), unit(random), unit(random));
+			if (v.LengthSqrd() > 0.05f && v.LengthSqrd() <= 1.0f)
+				points.push_back(Vec3(0.35f * v.x, 0.2f * v.y, 0.25f * v.z).GetNormalised() * 0.3f);
+		}
+		return points;
+	}
+	// An octagon 0.3 across and 0.0002 thick: the triangles from its centre to its rim edges are
+	// slivers.
+	for (int i = 0; i < 8; ++i)
+	{
+		float fAngle = 0.7853982f * (float)i + 0.3f;
+		for (float fY : {-0.0001f, 0.0001f})
+			points.push_back(Vec3(0.3f * std::cos(fAngle), fY, 0.2f * std::sin(fAngle)));
+	}
+	return points;
+}
+
+// Hulls lying on the ground any way up (the board upside down among them, as boards end up after a
+// fall), pressed in, sliding, turning and still: the hull's edge tests skip pairs of edges that lie
+// apart, and must find the same contacts in the same order as without the cut.
+TEST_P(CachedPolyDataCullHulls, HullsLyingAnyWayUpGiveTheSameContacts)
+{
+	HullGround const& ground = GetParam();
+	VL::CollisionObjectAABBMesh* pMesh = ground.fCell > 0.0f ? MakeFlatMesh(ground.nCells, ground.fCell) : MakeBumpyMesh(5);
+	std::vector<Vec3> points = HullPoints(ground.nHull);
+	auto* pCombo = new VL::CollisionObjectCombo();
+	VL::CollisionObjectConvex* pHull = BoardCollisionShape_CreateHull(points.data(), (int)points.size());
+	ASSERT_NE(pHull, nullptr);
+	pCombo->AddCollisionObject(pHull);
+	pHull->Release();
+	constexpr int k_nCases = 700;
+	CullTally tally = CompareCutOnAndOff(*pMesh, 2024, k_nCases, [&](std::mt19937& random, int nCase) {
+		std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+		MFrame frame0;
+		int nKind = nCase % 5;
+		if (nCase % 3 == 0)
+		{
+			// Upside down, turned about the vertical.
+			MFrame yaw;
+			yaw.m33Rotation.SetRotation(Vec3(0, 1, 0), 6.2831853f * unit(random));
+			frame0.m33Rotation.SetRotation(Vec3(1, 0, 0), 3.1415927f);
+			frame0.m33Rotation = frame0.m33Rotation * yaw.m33Rotation;
+		}
+		else
+			frame0 = RandomFrame(random, VL::k_v3Zero, 3.1415927f);
+		// Lowest point just above or just into the ground (the bumps' middle height).
+		float fLowest = 1e9f;
+		for (Vec3 const& v : points)
+			fLowest = std::fmin(fLowest, frame0.m33Rotation.Rotate(v).y);
+		float fGap = ground.fCell > 0.0f ? 0.01f * unit(random) - 0.004f : 0.2f * unit(random) - 0.1f;
+		frame0.v3Translation = Vec3(3.0f * unit(random) - 1.5f, fGap - fLowest, 3.0f * unit(random) - 1.5f);
+		MFrame frame1 = frame0;
+		float fHeading = 6.2831853f * unit(random);
+		Vec3 v3Slide(std::cos(fHeading), 0.0f, std::sin(fHeading));
+		if (nKind == 0)
+			frame1.v3Translation.y -= 0.003f * unit(random);  // pressed in
+		else if (nKind == 1)
+			frame1.v3Translation += v3Slide * (0.1f * unit(random)) - Vec3(0, 0.002f * unit(random), 0);
+		else if (nKind == 2 || nKind == 3)
+		{
+			MFrame turn = RandomFrame(random, VL::k_v3Zero, nKind == 2 ? 0.1f : 0.5f);
+			frame1.m33Rotation = frame0.m33Rotation * turn.m33Rotation;
+			frame1.v3Translation += v3Slide * (0.05f * unit(random)) - Vec3(0, 0.01f * unit(random), 0);
+		}
+		// nKind 4 stays still: the edges are then only tried where they cross.
+		pCombo->AddRef();
+		return CullCase{pCombo, frame0, frame1};
+	});
+	EXPECT_GT(tally.nCasesWithContacts, k_nCases / 3);
+	EXPECT_GT(tally.nContacts, k_nCases / 2);
+	pCombo->Release();
+	pMesh->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CachedPolyDataCullHulls,
+	::testing::Values(HullGround{"BoardOnUnitCells", 0, 12, 1.0f}, HullGround{"BoardOnQuarterCells", 0, 24, 0.25f},
+		HullGround{"BoardOnBumps", 0, 0, 0.0f}, HullGround{"RockOnUnitCells", 1, 12, 1.0f},
+		HullGround{"RockOnBumps", 1, 0, 0.0f}, HullGround{"SlabOnQuarterCells", 2, 24, 0.25f},
+		HullGround{"SlabOnBumps", 2, 0, 0.0f}),
+	[](::testing::TestParamInfo<HullGround> const& info) { return std::string(info.param.szName); });
 
 struct StreamLog
 {

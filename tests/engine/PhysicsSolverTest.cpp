@@ -707,4 +707,97 @@ INSTANTIATE_TEST_SUITE_P(Groups, SolverIdentity,
 		IdentityCase{"BoxJointedToABox", 2, true, false}, IdentityCase{"JointOnAStack", 3, true, false}),
 	[](::testing::TestParamInfo<IdentityCase> const& info) { return std::string(info.param.szName); });
 
+struct OneBodyRowsCase
+{
+	char const* szName;
+	float fMass;
+	bool bSlope;          // a second chain, on a slanted face
+	bool bStacked;        // a second box rests on the first (its rows touch two bodies)
+	bool bExpectShortcut;
+};
+
+void PrintTo(OneBodyRowsCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class SolverOneBodyRows : public EngineTestFixtureT<::testing::TestWithParam<OneBodyRowsCase>>
+{
+protected:
+	~SolverOneBodyRows() override { VL::PhysicsSolver::s_bOneBodyRowsShortcut = true; }
+};
+
+// What one solve leaves: the loop matrix, the rows' right-hand sides and impulses, and the bodies'
+// velocities.
+struct SolveTrace
+{
+	std::vector<float> values;
+	int nShortcuts = 0;
+	int nRows = 0;
+};
+
+SolveTrace SolveOneBodyRows(OneBodyRowsCase const& c, bool bShortcut)
+{
+	VL::PhysicsSolver::s_bOneBodyRowsShortcut = bShortcut;
+	SolverWorld f(128, 128);
+	for (int i = 0; i < (c.bStacked ? 2 : 1); ++i)
+	{
+		Vec3 v3Centre(0.1f * float(i), 0.25f + 0.5f * float(i), 0.1f * float(i));
+		DynamicObject* pBox = f.AddBox(v3Centre, c.fMass + 0.5f * float(i));
+		pBox->v3Velocity = Vec3(0.4f - 0.3f * float(i), -2.0f - float(i), 0.25f);
+		pBox->v3AngularVelocity = Vec3(0.3f, -0.2f * float(i), -0.5f);
+		DynamicObject* pBelow = i > 0 ? f.bodies[std::size_t(i - 1)] : f.pGround;
+		// A normal with negative zeros: their products are zeros of either sign.
+		f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(-0.0f, 1.0f, -0.0f));
+		if (c.bSlope && i == 0)
+		{
+			std::vector<Vec3> points = {v3Centre + Vec3(0.5f, 0.0f, -0.7f), v3Centre + Vec3(0.5f, 0.1f, 0.3f),
+				v3Centre + Vec3(0.45f, -0.2f, 0.9f)};
+			f.AddChain(f.pairs.back(), points, Vec3(-0.6f, 0.8f, 0.0f));
+		}
+	}
+	CollisionGroup* pGroup = f.MakeGroup();
+	int nBefore = f.pSolver->nNumOneBodyRowsMatrices;
+	EXPECT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, 1));
+	SolveTrace trace;
+	trace.nShortcuts = f.pSolver->nNumOneBodyRowsMatrices - nBefore;
+	int nRows = f.pSolver->nNumLoopRows;
+	trace.nRows = nRows;
+	for (int i = 0; i < nRows; ++i)
+	{
+		for (int k = 0; k < nRows; ++k)
+			trace.values.push_back(f.pSolver->pA[i * f.pSolver->nMaxRows + k]);
+		trace.values.push_back(f.pSolver->pRightHandSide[i]);
+		trace.values.push_back(f.pSolver->pImpulse[i]);
+	}
+	for (DynamicObject const* pBody : f.bodies)
+		for (Vec3 const& v : {pBody->v3Velocity, pBody->v3AngularVelocity})
+			trace.values.insert(trace.values.end(), {v.x, v.y, v.z});
+	return trace;
+}
+
+// A group whose rows each touch one body (a box on static ground) takes the loop matrix's shortcut,
+// which must give every entry, right-hand side, impulse and velocity bit for bit as the general way
+// does; a stack (rows between two bodies) never takes it.
+TEST_P(SolverOneBodyRows, TheShortcutGivesWhatTheGeneralWayGives)
+{
+	OneBodyRowsCase const& c = GetParam();
+	SolveTrace shortcut = SolveOneBodyRows(c, true);
+	SolveTrace general = SolveOneBodyRows(c, false);
+	EXPECT_EQ(shortcut.nShortcuts, c.bExpectShortcut ? 1 : 0);
+	EXPECT_EQ(general.nShortcuts, 0);
+	EXPECT_EQ(general.nRows, (c.bStacked ? 8 : 4) + (c.bSlope ? 3 : 0));
+	ASSERT_EQ(shortcut.values.size(), general.values.size());
+	for (std::size_t i = 0; i < general.values.size(); ++i)
+		EXPECT_TRUE(SameFloatBits(shortcut.values[i], general.values[i]))
+			<< "value " << i << ": " << shortcut.values[i] << " and " << general.values[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, SolverOneBodyRows,
+	::testing::Values(OneBodyRowsCase{"BoxOnGround", 1.0f, false, false, true},
+		OneBodyRowsCase{"BoxOnGroundAndSlope", 1.0f, true, false, true},
+		OneBodyRowsCase{"HeavyBoxOnGroundAndSlope", 7.5f, true, false, true},
+		OneBodyRowsCase{"TwoBoxesStacked", 1.0f, false, true, false}),
+	[](::testing::TestParamInfo<OneBodyRowsCase> const& info) { return std::string(info.param.szName); });
+
 } // namespace
