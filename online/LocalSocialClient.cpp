@@ -1,6 +1,8 @@
 #include "online/LocalSocialClient.h"
 
 #include "media/Keychain.h"
+#include "online/FacebookManager.h"
+#include "online/UserAccountsBinding.h"
 #include "online/VlServer.h"
 #include "platform/MainQueue.h"
 #include "protocol/FormBody.h"
@@ -17,6 +19,16 @@ constexpr size_t k_nMaxIdentity = 64;
 // The keychain item holding an identity's own secret, under the identity's name.
 constexpr char k_szIdentitySecretService[] = "VLSI";
 constexpr size_t k_nIdentitySecretLength = 32;
+// The server that issued the identity's secret (under the identity's name), and the one that issued
+// the cached access token (the token's own keychain account), so neither goes to another server.
+constexpr char k_szIdentityServerService[] = "VLSIH";
+constexpr char k_szTokenServerService[] = "FBATKH";
+
+// The keychain account holding the identity's secret from the server the client is pointed at.
+std::string IdentitySecretAccount(const std::string& sIdentity)
+{
+	return sIdentity + UserAccountsBinding_Suffix(sIdentity.c_str(), k_szIdentityServerService);
+}
 
 bool IsIdentitySecret(const std::string& s)
 {
@@ -26,7 +38,7 @@ bool IsIdentitySecret(const std::string& s)
 std::string StoredIdentitySecret(const std::string& sIdentity)
 {
 	char szSecret[k_nIdentitySecretLength + 2] = {};
-	if (!Keychain_GetKey(sIdentity.c_str(), k_szIdentitySecretService, szSecret, sizeof(szSecret)))
+	if (!Keychain_GetKey(IdentitySecretAccount(sIdentity).c_str(), k_szIdentitySecretService, szSecret, sizeof(szSecret)))
 		return std::string();
 	const std::string sSecret(szSecret);
 	return IsIdentitySecret(sSecret) ? sSecret : std::string();
@@ -148,7 +160,10 @@ bool LocalSocialClient::CreateSession(const char*, const std::vector<std::string
 	{
 		bSession = true;
 		bOpen = false;
-		sToken = sCachedToken;
+		// A token another server issued would let the server now configured act for the player
+		// there: without it the identity logs in afresh.
+		const bool bTokenHere = UserAccountsBinding_Suffix(k_szFacebookTokenAccount, k_szTokenServerService).empty();
+		sToken = bTokenHere ? sCachedToken : std::string();
 	}
 	return true;
 }
@@ -315,13 +330,13 @@ void LocalSocialClient::KeepIdentitySecret(const Pending& request, bool bOk, con
 		// Given once, when the identity is registered: the server keeps only its digest.
 		const SocialValue* pSecret = reply.Find("secret");
 		if (pSecret != nullptr && pSecret->eKind == SocialValue::Kind::Text && IsIdentitySecret(pSecret->sText))
-			Keychain_SetKey(sIdentity.c_str(), k_szIdentitySecretService, pSecret->sText.c_str());
+			Keychain_SetKey(IdentitySecretAccount(sIdentity).c_str(), k_szIdentitySecretService, pSecret->sText.c_str());
 	}
 	else if (request.bOwnSecret && request.nStatus == 403)
 	{
 		// A server that no longer knows the secret (its data made afresh): the next open registers
 		// the identity again.
-		Keychain_SetKey(sIdentity.c_str(), k_szIdentitySecretService, "");
+		Keychain_SetKey(IdentitySecretAccount(sIdentity).c_str(), k_szIdentitySecretService, "");
 	}
 }
 
@@ -334,7 +349,10 @@ void LocalSocialClient::EndOpen(bool bOk, const SocialValue& reply)
 	{
 		const SocialValue* pToken = reply.Find("access_token");
 		if (pToken != nullptr && pToken->eKind == SocialValue::Kind::Text && !pToken->sText.empty())
+		{
 			sToken = pToken->sText;
+			UserAccountsBinding_Bind(k_szFacebookTokenAccount, k_szTokenServerService);
+		}
 	}
 	const SocialValue* pId = bOk && reply.IsDictionary() ? reply.Find("id") : nullptr;
 	bOpen = bSession && pId != nullptr && !sToken.empty();

@@ -9,7 +9,9 @@
 // The stand-in social network: our own server's "/social/login", "/social/me" and
 // "/social/friends", reached through the server client's transport with requests of its own (none
 // of the request slots). An identity is registered with the server's local social secret, keeps the
-// secret of its own the server then gives in the keychain, logs in with that and gets an access token; nothing leaves for the player to confirm, so no address ever comes back.
+// secret of its own the server then gives in the keychain, logs in with that and gets an access
+// token; the secret and the cached token go only to the server that issued them
+// (UserAccountsBinding). Nothing leaves for the player to confirm, so no address ever comes back.
 class LocalSocialClient : public ISocialClient, public HttpEventSink
 {
 public:

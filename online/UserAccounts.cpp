@@ -1,6 +1,7 @@
 #include "online/UserAccounts.h"
 
 #include "media/Keychain.h"
+#include "online/UserAccountsBinding.h"
 #include "online/VlCloud.h"
 #include "online/VlServer.h"
 #include "online/VlServerLogin.h"
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 UserAccountDetails g_pAccountDetails[k_nMaxAccounts];
 int32_t g_nAccountCount = 0;
@@ -20,14 +22,26 @@ constexpr char k_szCredentialService[] = "VLSS";
 constexpr char k_szNameService[] = "VLSD";
 constexpr char k_szTypeService[] = "VLST";
 constexpr char k_szCurrentLoginAccount[] = "any";
+// The server the slots' table and the current login belong to; the table has one binding for all
+// ten slots (account "VLS"), as it is always read and written whole.
+constexpr char k_szServerService[] = "VLSH";
+constexpr char k_szTableAccount[] = "VLS";
 // A 64-bit id needs 20 characters; the login type fits the slot's usual 16 bytes.
 constexpr int k_nIdItemSize = 24;
 constexpr int k_nTypeItemSize = 16;
 constexpr size_t k_nCredentialMinimum = 2;
 
-void SlotName(int i, char (&szAccount)[16])
+// The slot's keychain account for the server the client is pointed at.
+std::string SlotName(int i)
 {
-	std::snprintf(szAccount, sizeof(szAccount), "VLS_%d", i);
+	char szSlot[16];
+	std::snprintf(szSlot, sizeof(szSlot), "VLS_%d", i);
+	return szSlot + UserAccountsBinding_Suffix(k_szTableAccount, k_szServerService);
+}
+
+std::string CurrentLoginAccount()
+{
+	return k_szCurrentLoginAccount + UserAccountsBinding_Suffix(k_szCurrentLoginAccount, k_szServerService);
 }
 
 void IdText(int64_t nUserId, char (&szText)[24])
@@ -118,8 +132,8 @@ void UserAccount_LoadAll()
 	g_nAccountCount = 0;
 	for (int i = 0; i < k_nMaxAccounts; ++i)
 	{
-		char szAccount[16];
-		SlotName(i, szAccount);
+		const std::string sSlot = SlotName(i);
+		const char* szAccount = sSlot.c_str();
 		char szId[k_nIdItemSize];
 		char szType[k_nTypeItemSize];
 		char szCredential[256];
@@ -154,8 +168,8 @@ void UserAccount_SaveUser(int i)
 	if (i < 0 || i >= k_nMaxAccounts)
 		return;
 	const UserAccountDetails& account = g_pAccountDetails[i];
-	char szAccount[16];
-	SlotName(i, szAccount);
+	const std::string sSlot = SlotName(i);
+	const char* szAccount = sSlot.c_str();
 	// Every keychain write waits for the disk: a slot that never held anything stays without items,
 	// which reads the same as an emptied one.
 	if (account.nUserId == -1 && !SlotHasItems(szAccount))
@@ -174,8 +188,8 @@ void UserAccount_SaveDisplayName(int i)
 {
 	if (i < 0 || i >= k_nMaxAccounts)
 		return;
-	char szAccount[16];
-	SlotName(i, szAccount);
+	const std::string sSlot = SlotName(i);
+	const char* szAccount = sSlot.c_str();
 	Keychain_SetKey(szAccount, k_szNameService, g_pAccountDetails[i].szDisplayName);
 }
 
@@ -311,11 +325,12 @@ void UserAccount_ForgetAllUsers()
 
 void UserAccount_ReadCurrentLogin()
 {
+	const std::string sAccount = CurrentLoginAccount();
 	char szId[k_nIdItemSize];
-	if (ReadItem(k_szCurrentLoginAccount, k_szUserIdService, szId, sizeof(szId)))
+	if (ReadItem(sAccount.c_str(), k_szUserIdService, szId, sizeof(szId)))
 		VlServer_nUserId = ReadNumber(szId);
 	char szCredential[256];
-	if (ReadItem(k_szCurrentLoginAccount, k_szCredentialService, szCredential, sizeof(szCredential)))
+	if (ReadItem(sAccount.c_str(), k_szCredentialService, szCredential, sizeof(szCredential)))
 		VlServer_CopyText(VlServer_szUserShu, szCredential);
 }
 
@@ -323,8 +338,9 @@ void UserAccount_WriteCurrentLogin()
 {
 	char szId[24];
 	IdText(VlServer_nUserId, szId);
-	Keychain_SetKey(k_szCurrentLoginAccount, k_szUserIdService, szId);
-	Keychain_SetKey(k_szCurrentLoginAccount, k_szCredentialService, VlServer_szUserShu);
+	const std::string sAccount = CurrentLoginAccount();
+	Keychain_SetKey(sAccount.c_str(), k_szUserIdService, szId);
+	Keychain_SetKey(sAccount.c_str(), k_szCredentialService, VlServer_szUserShu);
 }
 
 void UserAccount_StartUpLogin(int nServerLoginChoice)

@@ -6,7 +6,10 @@
 // The server accounts stored on this machine: up to ten, each an own server account or one tied
 // to a social-network login. They live in the keychain (four items per slot "VLS_0" .. "VLS_9"),
 // the table in memory is rebuilt at every start, and own accounts are mirrored to the cloud
-// store so the accounts screen can offer them on the player's other devices. Main thread only.
+// store so the accounts screen can offer them on the player's other devices. The slots and the
+// current login belong to the server that issued them (UserAccountsBinding): pointed at another
+// server, the table and the current login are that server's own, empty until it issues some, and
+// the first server's slots stay untouched. Main thread only.
 struct UserAccountDetails
 {
 	int64_t nUserId = -1;               // -1: the entry is empty

@@ -10,6 +10,7 @@
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "support/FakeTransport.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -267,6 +268,123 @@ TEST(LocalSocialClientText, RepliesThatAreNoJsonOrNestTooDeepAreRefused)
 	EXPECT_EQ(value.Find("ok")->nNumber, 1);
 	EXPECT_EQ(value.Find("x")->AsText(), "");
 	EXPECT_EQ(value.Find("missing"), nullptr);
+}
+
+
+// One identity against servers at different addresses, on a scripted transport that shows the
+// bytes each would receive.
+class LocalSocialServers : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		VlServer_ResetState();
+		VlServer_SetBaseAddress("https://a.invalid");
+		VlServer_SetTransport(&fake);
+	}
+
+	void TearDown() override
+	{
+		client.reset();
+		VlServer_SetTransport(nullptr);
+		VlServer_ResetState();
+	}
+
+	// A fresh start's open of "gina" with the cached token: the address and body it sent.
+	std::string Open(const char* szBase, const std::string& sCachedToken = std::string())
+	{
+		client.reset();
+		VlServer_SetBaseAddress(szBase);
+		client = std::make_unique<LocalSocialClient>("gina", "shared-secret");
+		client->CreateSession("", {}, "", sCachedToken);
+		const size_t nBefore = fake.started.size();
+		client->Open(LogState, &log);
+		return fake.started.size() > nBefore ? fake.Last()->request.sUrl + " " + fake.BodyText(*fake.Last()) : "";
+	}
+
+	static std::string Item(const char* szAccount, const char* szService)
+	{
+		char szValue[64] = {};
+		return Keychain_GetKey(szAccount, szService, szValue, sizeof(szValue)) == 1 ? szValue : "<missing>";
+	}
+
+	static bool Holds(const std::string& sText, const std::string& sPart) { return sText.find(sPart) != std::string::npos; }
+
+	const std::string sFirstSecret = std::string(32, 'a');
+	const std::string sOtherSecret = std::string(32, 'b');
+	TempFolders temp;
+	FakeTransport fake;
+	StateLog log;
+	std::unique_ptr<LocalSocialClient> client;
+};
+
+TEST_F(LocalSocialServers, TheIdentitysSecretGoesOnlyToTheServerThatIssuedIt)
+{
+	Keychain_SetKey("gina", "VLSI", sFirstSecret.c_str());
+	EXPECT_TRUE(Holds(Open("https://a.invalid"), "secret=" + sFirstSecret)) << "a secret from before is adopted";
+
+	const std::string sOther = Open("https://b.invalid");
+	EXPECT_TRUE(Holds(sOther, "https://b.invalid/social/login")) << sOther;
+	EXPECT_FALSE(Holds(sOther, sFirstSecret)) << sOther;
+	EXPECT_TRUE(Holds(sOther, "secret=shared-secret")) << "the other server registers the identity afresh";
+	fake.Reply(fake.Last()->id, 200, "application/json",
+		R"({"id":"7","access_token":"token-b","secret":")" + sOtherSecret + R"("})");
+	MainQueue_RunTick();
+	EXPECT_TRUE(client->IsOpen());
+	EXPECT_EQ(Item("gina", "VLSI"), sFirstSecret) << "the first server's secret stays";
+
+	const std::string sBack = Open("https://a.invalid:443/");
+	EXPECT_TRUE(Holds(sBack, "secret=" + sFirstSecret)) << sBack;
+	EXPECT_FALSE(Holds(sBack, sOtherSecret)) << sBack;
+	EXPECT_TRUE(Holds(Open("https://b.invalid"), "secret=" + sOtherSecret));
+}
+
+struct IdentityBindingCase
+{
+	const char* szWhat;
+	const char* szBinding;   // null: none, as stored before bindings
+	bool bOwnSecretSent;
+};
+
+class LocalSocialIdentityBinding : public LocalSocialServers, public ::testing::WithParamInterface<IdentityBindingCase> {};
+
+// Whatever the binding holds, the secret is sent only when it names this server, and stays stored.
+TEST_P(LocalSocialIdentityBinding, SendsTheSecretOnlyToTheServerItNames)
+{
+	const IdentityBindingCase& c = GetParam();
+	Keychain_SetKey("gina", "VLSI", sFirstSecret.c_str());
+	if (c.szBinding != nullptr)
+		Keychain_SetKey("gina", "VLSIH", c.szBinding);
+	const std::string sSent = Open("https://a.invalid");
+	EXPECT_EQ(Holds(sSent, sFirstSecret), c.bOwnSecretSent) << sSent;
+	EXPECT_EQ(Holds(sSent, "secret=shared-secret"), !c.bOwnSecretSent) << sSent;
+	EXPECT_EQ(Item("gina", "VLSI"), sFirstSecret);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bindings, LocalSocialIdentityBinding,
+	::testing::Values(IdentityBindingCase{"none", nullptr, true},
+		IdentityBindingCase{"this_server", "https://a.invalid:443", true},
+		IdentityBindingCase{"empty", "", false},
+		IdentityBindingCase{"other_port", "https://a.invalid:8443", false},
+		IdentityBindingCase{"other_host", "https://b.invalid:443", false},
+		IdentityBindingCase{"damaged", "\x01\x02 https://a.invalid:443", false}),
+	[](const ::testing::TestParamInfo<IdentityBindingCase>& info) { return std::string(info.param.szWhat); });
+
+TEST_F(LocalSocialServers, ACachedTokenGoesOnlyToTheServerThatIssuedIt)
+{
+	const std::string sFirst = Open("https://a.invalid", "token-a");
+	EXPECT_TRUE(Holds(sFirst, "/social/me")) << "a token from before is adopted: " << sFirst;
+	EXPECT_TRUE(Holds(sFirst, "access_token=token-a")) << sFirst;
+
+	const std::string sOther = Open("https://b.invalid", "token-a");
+	EXPECT_TRUE(Holds(sOther, "/social/login")) << sOther;
+	EXPECT_FALSE(Holds(sOther, "token-a")) << sOther;
+	fake.Reply(fake.Last()->id, 200, "application/json", R"({"id":"7","access_token":"token-b"})");
+	MainQueue_RunTick();
+	ASSERT_TRUE(client->IsOpen());
+	EXPECT_EQ(client->AccessToken(), "token-b");
+	EXPECT_TRUE(Holds(Open("https://b.invalid", "token-b"), "access_token=token-b"));
+	EXPECT_FALSE(Holds(Open("https://a.invalid", "token-b"), "token-b")) << "a token of the other server";
 }
 
 }

@@ -477,4 +477,100 @@ TEST_F(UserAccounts, AUserAlreadyCurrentSkipsTheStartUpLogin)
 	EXPECT_TRUE(transport.started.empty());
 }
 
+
+// Stored logins against more than one server: the game restarted with another base address.
+class UserAccountServers : public UserAccounts
+{
+protected:
+	static constexpr const char* k_szFirstCredential = "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1";
+	static constexpr const char* k_szOtherCredential = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2";
+
+	// A player from before logins were tied to a server: slot 0 and the current login, no binding.
+	static void WriteLegacyLogin()
+	{
+		WriteSlot(0, {"11", "4", k_szFirstCredential, "Anna"});
+		Keychain_SetKey("any", "VLSU", "11");
+		Keychain_SetKey("any", "VLSS", k_szFirstCredential);
+	}
+
+	// A start of the game pointed at szBase: the table loaded and the own-account login sent.
+	void StartAgainst(const char* szBase)
+	{
+		VlServer_ResetState();
+		VlServer_SetBaseAddress(szBase);
+		VlServer_nUserId = -1;
+		VlServer_szUserShu[0] = '\0';
+		ClearTable();
+		transport.started.clear();
+		UserAccount_LoadAll();
+		UserAccount_StartUpLogin(2);
+	}
+
+	// Every address and body the transport was given since the last start.
+	std::string Sent() const
+	{
+		std::string sAll;
+		for (const FakeTransport::Started& started : transport.started)
+			sAll += started.request.sUrl + " " + transport.BodyText(started) + "\n";
+		return sAll;
+	}
+
+	static bool Holds(const std::string& sText, const char* szPart) { return sText.find(szPart) != std::string::npos; }
+
+	static constexpr const char* k_szLegacySlot = "11|4|a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1|Anna";
+};
+
+TEST_F(UserAccountServers, ALegacyLoginIsAdoptedByItsServerAndNeverSentToAnother)
+{
+	WriteLegacyLogin();
+	StartAgainst("https://game.invalid");
+	ASSERT_TRUE(Holds(Sent(), "/login.php")) << Sent();
+	EXPECT_TRUE(Holds(Sent(), "userId=11")) << Sent();
+	EXPECT_TRUE(Holds(Sent(), k_szFirstCredential)) << "an unchanged setup logs in as before";
+	EXPECT_EQ(Item("VLS", "VLSH"), "https://game.invalid:443");
+	EXPECT_EQ(Item("any", "VLSH"), "https://game.invalid:443");
+
+	StartAgainst("https://other.invalid:8443");
+	EXPECT_FALSE(Holds(Sent(), k_szFirstCredential)) << Sent();
+	EXPECT_FALSE(Holds(Sent(), "userId=11")) << Sent();
+	EXPECT_EQ(UserAccount_Find(11), -1) << "the other server's table is its own";
+	// The other server issues an account of its own, kept beside the first server's.
+	BeCurrent(77, eVlServerLoginType_ServerAccount, k_szOtherCredential, "Bea");
+	UserAccount_AddCurrentUser();
+	UserAccount_WriteCurrentLogin();
+	EXPECT_EQ(SlotText(0), k_szLegacySlot);
+	EXPECT_EQ(Item("any", "VLSS"), k_szFirstCredential);
+
+	StartAgainst("https://GAME.invalid:443/");
+	EXPECT_TRUE(Holds(Sent(), k_szFirstCredential)) << "pointed back, the first login works: " << Sent();
+	EXPECT_FALSE(Holds(Sent(), k_szOtherCredential)) << Sent();
+	EXPECT_EQ(g_nAccountCount, 1);
+	EXPECT_EQ(UserAccount_Find(77), -1);
+
+	StartAgainst("https://other.invalid:8443");
+	EXPECT_TRUE(Holds(Sent(), k_szOtherCredential)) << Sent();
+	EXPECT_FALSE(Holds(Sent(), k_szFirstCredential)) << Sent();
+}
+
+// A binding that names no server the client can be pointed at now reads as "not this server": the
+// items are neither sent nor rewritten.
+class UserAccountDamagedBinding : public UserAccountServers, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UserAccountDamagedBinding, IsAnotherServersAndKeepsTheItems)
+{
+	WriteLegacyLogin();
+	Keychain_SetKey("VLS", "VLSH", GetParam());
+	Keychain_SetKey("any", "VLSH", GetParam());
+	StartAgainst("https://game.invalid");
+	EXPECT_FALSE(Holds(Sent(), k_szFirstCredential)) << Sent();
+	EXPECT_EQ(UserAccount_Find(11), -1);
+	EXPECT_EQ(SlotText(0), k_szLegacySlot);
+	EXPECT_EQ(Item("any", "VLSS"), k_szFirstCredential);
+	EXPECT_EQ(Item("any", "VLSU"), "11");
+}
+
+INSTANTIATE_TEST_SUITE_P(Bindings, UserAccountDamagedBinding,
+	::testing::Values("", "https://game.invalid:444", "https://game.invalid:443\x01", "\x01\x02\x7f",
+		"https://game.invalid:443/"));
+
 }
