@@ -35,6 +35,7 @@ int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
 int World::s_nTextureMicrosecondsPerCall = 4000;
+int World::s_nCollisionMicrosecondsPerCall = 4000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -336,9 +337,17 @@ int World::LoadStep()
 	}
 	case 6:
 	{
+		// As in state 3: a large park's collision goes in steps, short next to a frame, and a call
+		// takes them until s_nCollisionMicrosecondsPerCall have passed; untimed, a share a call.
+		const bool bTimed = s_nCollisionMicrosecondsPerCall > 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nCollisionMicrosecondsPerCall);
 		bool bDone = false;
-		if (!LoadCollision(bDone))
-			return 1;
+		do
+		{
+			if (!LoadCollision(bDone, bTimed ? k_nCollisionStepsPerShare : 1))
+				return 1;
+		}
+		while (!bDone && bTimed && std::chrono::steady_clock::now() < end);
 		nLoadState = bDone ? 7 : 6;
 		return 0;
 	}
@@ -1023,10 +1032,12 @@ bool World::LoadMeshBuffers(uint8_t* pBlock, int nSize)
 	return true;
 }
 
-bool World::LoadCollision(bool& bDone)
+bool World::LoadCollision(bool& bDone, int nStepsPerShare)
 {
 	File& file = *pParkFile;
 	bDone = false;
+	const int nPolygonShare = s_nCollisionPolygonsPerCall > 0 ? s_nCollisionPolygonsPerCall : 1;
+	const int nPolygonStep = nPolygonShare / nStepsPerShare > 0 ? nPolygonShare / nStepsPerShare : 1;
 	if (!pCollisionMesh)
 	{
 		int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
@@ -1038,37 +1049,55 @@ bool World::LoadCollision(bool& bDone)
 		if (!pCollisionMesh->Initialise(nVertices, nPolygons, nIndices))
 			return false;
 		pCollisionVertices = new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)];
-		for (int i = 0; i < nVertices; ++i)
+		nCollisionVertexCount = nVertices;
+		nCollisionVertexCursor = 0;
+		nCollisionPolygonCount = nPolygons;
+		nCollisionPolygonCursor = 0;
+		bCollisionTreeWhole = nPolygons <= nPolygonShare;
+	}
+	// In steps, a large park's vertices take a step's share of polygons' time too; whole, they all
+	// come with the first share of polygons.
+	if (nCollisionVertexCursor < nCollisionVertexCount)
+	{
+		const int nLeft = nCollisionVertexCount - nCollisionVertexCursor;
+		const int nEnd = nStepsPerShare == 1 || bCollisionTreeWhole || nLeft <= nPolygonStep ? nCollisionVertexCount
+																							: nCollisionVertexCursor + nPolygonStep;
+		for (int i = nCollisionVertexCursor; i < nEnd; ++i)
 		{
 			pCollisionVertices[i] = ReadVec3(file, Scale());
 			pCollisionMesh->AddVertex(pCollisionVertices[i]);
 		}
 		if (file.HasFailed())
 			return false;
-		nCollisionVertexCount = nVertices;
-		nCollisionPolygonCount = nPolygons;
-		nCollisionPolygonCursor = 0;
+		nCollisionVertexCursor = nEnd;
+		if (nEnd < nCollisionVertexCount)
+			return true;
 	}
 
-	// A large park's polygons take a share a call, and its tree, built from all of them, a share of
-	// its build a call after that. A park read in one share is built whole in the same call.
+	// A large park's polygons take a share a call (a step's share), and its tree, built from all of
+	// them, a share of its build a call after that. A park whose polygons fit in one share is read
+	// and built whole in one call.
 	if (nCollisionPolygonCursor < nCollisionPolygonCount)
 	{
-		const bool bFirstPart = nCollisionPolygonCursor == 0;
-		const int nPerCall = s_nCollisionPolygonsPerCall > 0 ? s_nCollisionPolygonsPerCall : 1;
 		const int nLeft = nCollisionPolygonCount - nCollisionPolygonCursor;
-		if (!LoadCollisionPolygons(nCollisionPolygonCursor + (nLeft < nPerCall ? nLeft : nPerCall)))
+		const int nCount = bCollisionTreeWhole || nLeft < nPolygonStep ? nLeft : nPolygonStep;
+		if (!LoadCollisionPolygons(nCollisionPolygonCursor + nCount))
 			return false;
-		if (nCollisionPolygonCursor < nCollisionPolygonCount || !bFirstPart)
+		if (!bCollisionTreeWhole)
 			return true;
-		bCollisionTreeWhole = true;
 	}
 	delete[] pCollisionVertices;
 	pCollisionVertices = nullptr;
 	if (bCollisionTreeWhole)
+	{
 		pCollisionMesh->BuildTree();
-	else if (!pCollisionMesh->BuildTreeInSteps(s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1))
-		return true;
+	}
+	else
+	{
+		const int nTreeShare = s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1;
+		if (!pCollisionMesh->BuildTreeInSteps(nTreeShare / nStepsPerShare > 0 ? nTreeShare / nStepsPerShare : 1))
+			return true;
+	}
 
 	VL::DynamicObject* pBody = new VL::DynamicObject();
 	pBody->Initialise(pCollisionMesh);

@@ -192,6 +192,11 @@ public:
 	// a frame on a slow machine (a large level's decode), so a call goes on only while little of it
 	// has passed. 0: one step a call, a count that does not depend on the machine (the tests').
 	static int s_nTextureMicrosecondsPerCall;
+	// The same for the collision state of a large park, whose steps are then an eighth of the shares
+	// above (k_nCollisionStepsPerShare), its vertices read a polygon step's count at a time. A park
+	// whose polygons fit in one share still loads its collision in one call. 0: a share a call.
+	static int s_nCollisionMicrosecondsPerCall;
+	static constexpr int k_nCollisionStepsPerShare = 8;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -274,7 +279,8 @@ private:
 	bool LoadRenderData(bool& bDone);
 	bool LoadVertexBlockPart(bool& bDone);
 	bool LoadMeshBuffers(uint8_t* pBlock, int nSize);
-	bool LoadCollision(bool& bDone);
+	// One step of state 6: the shares of a call split nStepsPerShare ways (1: a call's whole share).
+	bool LoadCollision(bool& bDone, int nStepsPerShare);
 	// A collision chunk's counts, after its header: false when they cannot be, or claim more than
 	// the bytes left in the file could hold.
 	bool ReadMeshCounts(int32_t& nVertices, int32_t& nPolygons, int32_t& nIndices);
@@ -306,9 +312,10 @@ private:
 	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage and the block will take
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
+	int nCollisionVertexCursor = 0;
 	int nCollisionPolygonCount = 0;
 	int nCollisionPolygonCursor = 0;
-	bool bCollisionTreeWhole = false;       // the polygons came in one share: the tree builds with them
+	bool bCollisionTreeWhole = false;       // the polygons fit in one share: the tree builds with them
 	struct OctreeBuild;
 	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };

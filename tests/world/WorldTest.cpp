@@ -493,6 +493,68 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 	}
 }
 
+// Timed, a large park's collision goes in steps of an eighth of the shares (its vertices too), a
+// call taking steps until its time has passed: every step in one call when the time is long, many
+// calls when it is shorter than a step; a park whose polygons fit in one share stays one call however
+// short the time. The collision mesh, its tree and its polygon cache come out as loaded whole.
+TEST_F(WorldSplitStates, ATimedCollisionCallTakesStepsUntilItsTimeHasPassed)
+{
+	const ParkFileData data = ManyPartsPark();
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data)));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	SplitStateCounts whole;
+	std::unique_ptr<World> pWhole(LoadCounting(whole));
+	ASSERT_EQ(pWhole->nLoadState, World::k_nLoadStateLoaded);
+
+	const int nPolygons = int(data.polygons.size());
+	constexpr int k_nLong = 60 * 1000 * 1000;
+	// nCalls 0: more than one call.
+	struct Case { int nPolygons; int nTreeWork; int nMicroseconds; int nCalls; };
+	const Case pCases[] = {
+		{50, 500, 0, 0},
+		{50, 500, 1, 0},
+		{50, 500, k_nLong, 1},
+		{7, 1 << 20, 1, 0},
+		{7, 1 << 20, k_nLong, 1},
+		{nPolygons, 1, 1, 1},
+	};
+	for (const Case& c : pCases)
+	{
+		World::s_nCollisionPolygonsPerCall = c.nPolygons;
+		World::s_nCollisionTreeWorkPerCall = c.nTreeWork;
+		World::s_nCollisionMicrosecondsPerCall = c.nMicroseconds;
+		SplitStateCounts counts;
+		pWorld = LoadCounting(counts);
+		const std::string sCase = std::to_string(c.nPolygons) + " polygons, " + std::to_string(c.nMicroseconds) + " us";
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << sCase;
+		if (c.nCalls > 0)
+		{
+			EXPECT_EQ(counts.nCollisionCalls, c.nCalls) << sCase;
+		}
+		else
+		{
+			EXPECT_GT(counts.nCollisionCalls, 1) << sCase;
+		}
+
+		const VL::CollisionObjectAABBMesh::Data& got = *pWorld->pCollisionMesh->GetData();
+		const VL::CollisionObjectAABBMesh::Data& want = *pWhole->pCollisionMesh->GetData();
+		EXPECT_EQ(got.nNumPolygons, want.nNumPolygons) << sCase;
+		ASSERT_EQ(got.polygonWords.GetCount(), want.polygonWords.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0) << sCase;
+		ASSERT_EQ(got.vertices.GetCount(), want.vertices.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.vertices.GetData(), want.vertices.GetData(), sizeof(VL::Vec3) * size_t(got.vertices.GetCount())), 0) << sCase;
+		ASSERT_EQ(got.tree.nodes.GetCount(), want.tree.nodes.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.tree.nodes.GetData(), want.tree.nodes.GetData(), sizeof(VL::AABB) * size_t(got.tree.nodes.GetCount())), 0) << sCase;
+		ASSERT_EQ(got.cachedPolygons.GetCount(), want.cachedPolygons.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.cachedPolygons.GetData(), want.cachedPolygons.GetData(),
+					  sizeof(got.cachedPolygons[0]) * size_t(got.cachedPolygons.GetCount())), 0) << sCase;
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 2) << sCase;
+		delete pWorld;
+		pWorld = nullptr;
+	}
+}
+
 TEST_F(WorldLoad, AParkWithoutTexturesDrawsWithConcreteAndBuildsNoVariant)
 {
 	ASSERT_TRUE(park.folders.WriteBundle("res/concrete.jpg", ParkFixture_Jpeg(16, 16)));
