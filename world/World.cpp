@@ -35,7 +35,7 @@ int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
 int World::s_nTextureMicrosecondsPerCall = 4000;
-int World::s_nCollisionMicrosecondsPerCall = 4000;
+int World::s_nLargeParkMicrosecondsPerCall = 4000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -328,27 +328,23 @@ int World::LoadStep()
 		nLoadState = 5;
 		return 0;
 	case 5:
-	{
-		bool bDone = false;
-		if (!LoadRenderData(bDone))
-			return 1;
-		nLoadState = bDone ? 6 : 5;
-		return 0;
-	}
 	case 6:
 	{
-		// As in state 3: a large park's collision goes in steps, short next to a frame, and a call
-		// takes them until s_nCollisionMicrosecondsPerCall have passed; untimed, a share a call.
-		const bool bTimed = s_nCollisionMicrosecondsPerCall > 0;
-		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nCollisionMicrosecondsPerCall);
+		// As in state 3: a large park's vertex block and collision go in steps, short next to a
+		// frame, and a call takes them until s_nLargeParkMicrosecondsPerCall have passed; untimed, a
+		// share a call.
+		const bool bTimed = s_nLargeParkMicrosecondsPerCall > 0;
+		const int nStepsPerShare = bTimed ? k_nStepsPerShare : 1;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nLargeParkMicrosecondsPerCall);
+		const int nState = nLoadState;
 		bool bDone = false;
 		do
 		{
-			if (!LoadCollision(bDone, bTimed ? k_nCollisionStepsPerShare : 1))
+			if (!(nState == 5 ? LoadRenderData(bDone, nStepsPerShare) : LoadCollision(bDone, nStepsPerShare)))
 				return 1;
 		}
 		while (!bDone && bTimed && std::chrono::steady_clock::now() < end);
-		nLoadState = bDone ? 7 : 6;
+		nLoadState = bDone ? nState + 1 : nState;
 		return 0;
 	}
 	case 7:
@@ -844,13 +840,13 @@ bool World::LoadMaterialsAndMeshes()
 	return true;
 }
 
-bool World::LoadRenderData(bool& bDone)
+bool World::LoadRenderData(bool& bDone, int nStepsPerShare)
 {
 	File& file = *pParkFile;
 	const float fScale = Scale();
 	bDone = false;
 	if (bVertexBlockStarted)
-		return LoadVertexBlockPart(bDone);
+		return LoadVertexBlockPart(bDone, nStepsPerShare);
 	uint8_t* pBlock = nullptr;
 	int32_t nSize;
 	if (nVersion >= k_nParkVersionMaterials)
@@ -862,7 +858,7 @@ bool World::LoadRenderData(bool& bDone)
 		bVertexBlockStarted = true;
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
-		return LoadVertexBlockPart(bDone);
+		return LoadVertexBlockPart(bDone, nStepsPerShare);
 	}
 	else
 	{
@@ -890,7 +886,7 @@ bool World::LoadRenderData(bool& bDone)
 	return LoadMeshBuffers(pBlock, nSize);
 }
 
-bool World::LoadVertexBlockPart(bool& bDone)
+bool World::LoadVertexBlockPart(bool& bDone, int nStepsPerShare)
 {
 	const int nLeft = nPendingVertexBlockSize - nPendingVertexBlockRead;
 	if (nLeft > 0)
@@ -898,8 +894,9 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		File& file = *pParkFile;
 		const bool bFirstPart = nPendingVertexBlockRead == 0;
 		const int nPerCall = s_nVertexBytesPerCall > 0 ? s_nVertexBytesPerCall : 1;
-		const int nPart = nLeft < nPerCall ? nLeft : nPerCall;
+		const int nStep = nPerCall / nStepsPerShare > 0 ? nPerCall / nStepsPerShare : 1;
 		const bool bInParts = nLeft > nPerCall || !bFirstPart;
+		const int nPart = !bInParts ? nLeft : nLeft < nStep ? nLeft : nStep;
 		// A software driver clears a new buffer's storage whole, megabytes of fresh pages: the
 		// buffer is made in a call of its own, before the first part.
 		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
