@@ -96,6 +96,8 @@ public:
 	// For test programs that start the same parks over and over, where decoding them again was a
 	// fifth of their time; the game decodes a texture once a load and leaves this off.
 	static void KeepDecodes(bool bKeep, size_t nBudgetBytes = 0);
+	// While decodes are kept, a load in steps decodes a large level whole, where they can answer it,
+	// rather than a band of rows a call.
 	static bool IsKeepingDecodes();
 	// The same texels one channel at a time: the reference the vector path must match byte for byte.
 	static void DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
