@@ -183,6 +183,37 @@ struct RunSse2
 
 }
 
+namespace
+{
+
+// Blocks across and down: at least two each way, as the level's data holds them.
+int Across(bool bTwoBit, int nWidth)
+{
+	const int nBlockWidth = bTwoBit ? 8 : 4;
+	return nWidth / nBlockWidth >= 2 ? nWidth / nBlockWidth : 2;
+}
+
+int Down(int nHeight)
+{
+	return nHeight / 4 >= 2 ? nHeight / 4 : 2;
+}
+
+// Both colours of every block, then one texel row's blend.
+size_t ColourValues(int nAcross, int nDown)
+{
+	return static_cast<size_t>(nAcross) * nDown * 8 + static_cast<size_t>(nAcross) * 8;
+}
+
+}
+
+size_t PvrLevelDecoder::ScratchBytes(bool bTwoBit, int nWidth, int nHeight)
+{
+	const int nAcross = Across(bTwoBit, nWidth);
+	const int nDown = Down(nHeight);
+	return ColourValues(nAcross, nDown) * sizeof(int16_t) + static_cast<size_t>(nAcross) * (bTwoBit ? 8 : 4) * nDown * 4 +
+		static_cast<size_t>(nAcross) * sizeof(uint32_t);
+}
+
 bool PvrLevelDecoder::Initialise(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBitIn, int nWidthIn, int nHeightIn)
 {
 	Finalise();
@@ -192,11 +223,9 @@ bool PvrLevelDecoder::Initialise(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBitIn
 	nWidth = nWidthIn;
 	nHeight = nHeightIn;
 	const int nBlockWidth = bTwoBit ? 8 : 4;
-	nAcross = nWidth / nBlockWidth >= 2 ? nWidth / nBlockWidth : 2;
-	nDown = nHeight / 4 >= 2 ? nHeight / 4 : 2;
-	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;
-	const size_t nRowValues = static_cast<size_t>(nAcross) * 8;
-	pColours.reset(new int16_t[nBlocks * 8 + nRowValues]);
+	nAcross = Across(bTwoBit, nWidth);
+	nDown = Down(nHeight);
+	pColours.reset(new int16_t[ColourValues(nAcross, nDown)]);
 	pMap.reset(new uint8_t[static_cast<size_t>(nAcross) * nBlockWidth * nDown * 4]);
 	std::unique_ptr<uint32_t[]> pnColumnBits(new uint32_t[static_cast<size_t>(nAcross)]);
 	DecodeBlocks(pLevel, bTwoBit, nAcross, nDown, pnColumnBits.get(), pColours.get(), pMap.get());

@@ -2,6 +2,7 @@
 
 #include "media/Texture.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +20,8 @@ public:
 	// Reads the blocks of a level whose sides are powers of two and whose data holds at least two
 	// blocks each way (as Texture::DecompressPVRTC takes it). The level's data is not kept.
 	bool Initialise(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight);
+	// The bytes Initialise allocates for such a level: about two a texel.
+	static size_t ScratchBytes(bool bTwoBit, int nWidth, int nHeight);
 	// Frees what the blocks gave; safe on a decoder never initialised.
 	void Finalise();
 	bool IsInitialised() const { return pColours != nullptr; }

@@ -589,6 +589,12 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 				}
 				else
 				{
+					// What the blocks give is megabytes, fresh pages in a process's first large load
+					// (10-30 ms to touch there): touched over calls first, as the storage's were. In
+					// shares of bytes, a 1024 x 1024 level's take no call of their own.
+					const size_t nScratch = PvrLevelDecoder::ScratchBytes(load.bTwoBit, w, h) + (size_t(64) << 10);
+					if (!load.warmer.Warm(nScratch, static_cast<size_t>(nTexels) * 8))
+						return false;
 					load.decoder.Initialise(pBlocks, load.bTwoBit, w, h);
 				}
 				load.nStage = 2;
