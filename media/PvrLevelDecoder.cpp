@@ -239,30 +239,31 @@ void PvrLevelDecoder::Finalise()
 	nWidth = nHeight = nAcross = nDown = 0;
 }
 
+namespace
+{
+
 // Texel (x, y) blends the colours of the four blocks whose centres surround it: blocks bx and bx + 1
 // of block rows by and by + 1, wrapping round the level. The blend is separable, so each texel row
 // first blends the two block rows (weight v of 4), and each texel then the two block columns
 // (weight u of the block width), in the same integers as blending across first.
+// Plain values rather than the decoder's members: the texel stores may alias any member, which
+// the loops would otherwise read again after every store.
 template <class Run>
-void PvrLevelDecoder::Rows(int nFirstRow, int nRows, unsigned char* pOut)
+void DecodeRowsOf(const int16_t* pColours, const uint8_t* pMap, int16_t* pBlend, bool bTwoBit, int nWidth, int nHeight,
+	int nAcross, int nDown, int nFirstRow, int nEndRow, unsigned char* pOut)
 {
-	if (!pColours || nFirstRow < 0 || nRows <= 0 || nFirstRow >= nHeight)
-		return;
-	const int nEndRow = nRows < nHeight - nFirstRow ? nFirstRow + nRows : nHeight;
 	const int nBlockWidth = bTwoBit ? 8 : 4;
 	const int nBlockShift = bTwoBit ? 3 : 2;
 	const int nHalf = nBlockWidth / 2;
 	const int nMapWidth = nAcross * nBlockWidth;
-	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;
 	const size_t nRowValues = static_cast<size_t>(nAcross) * 8;
-	int16_t* pBlend = pColours.get() + nBlocks * 8;
 
 	for (int y = nFirstRow; y < nEndRow; ++y)
 	{
 		const int by = ((y - 2) & (nHeight - 1)) >> 2;
 		const int by1 = (by + 1) & (nDown - 1);
-		const int16_t* pAbove = pColours.get() + by * nRowValues;
-		const int16_t* pBelow = pColours.get() + by1 * nRowValues;
+		const int16_t* pAbove = pColours + by * nRowValues;
+		const int16_t* pBelow = pColours + by1 * nRowValues;
 		const int v = (y + 2) & 3;
 		for (size_t i = 0; i < nRowValues; ++i)
 			pBlend[i] = static_cast<int16_t>((4 - v) * pAbove[i] + v * pBelow[i]);
@@ -271,7 +272,7 @@ void PvrLevelDecoder::Rows(int nFirstRow, int nRows, unsigned char* pOut)
 		// half of a block's rows, the right block column for the left half of its columns. From
 		// two blocks across, that is the texel's own place in the weight map.
 		const int nInBlockRow = y & 3;
-		const uint8_t* pWeights = pMap.get() + static_cast<size_t>((nInBlockRow < 2 ? by1 : by) * 4 + nInBlockRow) * nMapWidth;
+		const uint8_t* pWeights = pMap + static_cast<size_t>((nInBlockRow < 2 ? by1 : by) * 4 + nInBlockRow) * nMapWidth;
 		const bool bOwnPlace = nWidth >= 2 * nBlockWidth;
 		unsigned char* pTexel = pOut + static_cast<size_t>(y - nFirstRow) * nWidth * 4;
 		const int nColourShift = bTwoBit ? 2 : 1;
@@ -296,6 +297,19 @@ void PvrLevelDecoder::Rows(int nFirstRow, int nRows, unsigned char* pOut)
 			x = nEnd;
 		}
 	}
+}
+
+}
+
+template <class Run>
+void PvrLevelDecoder::Rows(int nFirstRow, int nRows, unsigned char* pOut)
+{
+	if (!pColours || nFirstRow < 0 || nRows <= 0 || nFirstRow >= nHeight)
+		return;
+	const int nEndRow = nRows < nHeight - nFirstRow ? nFirstRow + nRows : nHeight;
+	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;
+	DecodeRowsOf<Run>(pColours.get(), pMap.get(), pColours.get() + nBlocks * 8, bTwoBit, nWidth, nHeight, nAcross, nDown,
+		nFirstRow, nEndRow, pOut);
 }
 
 void PvrLevelDecoder::DecodeRows(int nFirstRow, int nRows, unsigned char* pOut)
