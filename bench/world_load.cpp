@@ -10,8 +10,8 @@
 // Targets: every park under 1 s in all; no call of any park above 33 ms, shader compiles of states 1
 // and 2 and the record's making with its octree file (octree_start_ms) included (each row says
 // whether it met that). The park-0 and large-park rows run three times: as the game loads, with each
-// resuming state's work in one call (argument 1), and with one texture step and a fixed share of
-// page warming a call as the tests count them (argument 2), for comparison. The driver's one-off compiler set-up is timed
+// resuming state's work in one call (argument 1), and with one texture step, vertex or collision
+// share and a fixed share of page warming a call as the tests count them (argument 2), for comparison. The driver's one-off compiler set-up is timed
 // apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
 // spends its time on.
 #include "ParkWriter.h"
@@ -268,9 +268,9 @@ double CompilerSetUpMs()
 // How the resuming states share their work out over calls.
 enum class Shares
 {
-	eGame,  // as the game sets them: texture steps and page warming go on for a time a call
+	eGame,  // as the game sets them: texture, vertex and collision steps and page warming go on for a time a call
 	eWhole, // each state's work in one call: the reference that shows what the shares buy
-	eSteps, // one texture step and a fixed warm share a call, counts that do not depend on the machine
+	eSteps, // one texture step, vertex or collision share and a fixed warm share a call: counts that do not depend on the machine
 };
 
 // The call shares of a row, restored when it goes.
@@ -282,6 +282,7 @@ struct CallShares
 		{
 			PageWarmer::s_nMicrosecondsPerCall = 0;
 			World::s_nTextureMicrosecondsPerCall = 0;
+			World::s_nLargeParkMicrosecondsPerCall = 0;
 		}
 		if (eShares != Shares::eWhole)
 			return;
@@ -300,9 +301,11 @@ struct CallShares
 		World::s_nTexelsPerTextureStep = nTexels;
 		PageWarmer::s_nMicrosecondsPerCall = nWarmTime;
 		World::s_nTextureMicrosecondsPerCall = nTextureTime;
+		World::s_nLargeParkMicrosecondsPerCall = nLargeParkTime;
 	}
 	const int nWarmTime = PageWarmer::s_nMicrosecondsPerCall;
 	const int nTextureTime = World::s_nTextureMicrosecondsPerCall;
+	const int nLargeParkTime = World::s_nLargeParkMicrosecondsPerCall;
 	const int nOctreeNodes = World::s_nOctreeNodesPerCall;
 	const int nVertexBytes = World::s_nVertexBytesPerCall;
 	const int nPolygons = World::s_nCollisionPolygonsPerCall;

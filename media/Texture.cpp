@@ -4,6 +4,7 @@
 #include "media/Image.h"
 #include "media/PageWarmer.h"
 #include "media/PvrFormat.h"
+#include "media/PvrLevelDecoder.h"
 #include "media/TexFile.h"
 #include "platform/GLCapabilities.h"
 
@@ -139,9 +140,13 @@ struct Texture::PendingPvr
 	int w = 0;
 	int h = 0;
 	int nOffset = 0;   // of the level in hand, into the data after the header
-	int nStage = 0;    // of a level in pieces: 0 nothing made, 1 its storage made, 2 decoded
+	int nStage = 0;    // of a level in pieces: 0 nothing made, 1 its storage made, 2 its blocks read
 	int nRowsDone = 0; // in stage 2
 	PageWarmer warmer; // the pages of the storage stage 0 makes
+	// Stage 2 decodes a band of rows a call from the blocks, unless the level came whole from the
+	// decodes Texture keeps (bWholeDecoded), which it then uploads band by band.
+	PvrLevelDecoder decoder;
+	bool bWholeDecoded = false;
 };
 
 Texture::~Texture()
@@ -573,20 +578,47 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 			}
 			if (load.nStage == 1)
 			{
-				DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), load.bTwoBit, w, h, load.pDecoded.get());
-				if (!load.bAlpha)
-					DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+				// A whole level's decode is most of a frame under load: here only its blocks are read.
+				const AMTC_BLOCK_STRUCT* pBlocks = reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel);
+				load.bWholeDecoded = IsKeepingDecodes();
+				if (load.bWholeDecoded)
+				{
+					DecompressPVRTC(pBlocks, load.bTwoBit, w, h, load.pDecoded.get());
+					if (!load.bAlpha)
+						DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+				}
+				else
+				{
+					// What the blocks give is megabytes, fresh pages in a process's first large load
+					// (10-30 ms to touch there): touched over calls first, as the storage's were. In
+					// shares of bytes, a 1024 x 1024 level's take no call of their own.
+					const size_t nScratch = PvrLevelDecoder::ScratchBytes(load.bTwoBit, w, h) + (size_t(64) << 10);
+					if (!load.warmer.Warm(nScratch, static_cast<size_t>(nTexels) * 8))
+						return false;
+					load.decoder.Initialise(pBlocks, load.bTwoBit, w, h);
+				}
 				load.nStage = 2;
 				load.nRowsDone = 0;
 				return false;
 			}
 			const int64_t nBand = nTexels / w;
 			const int nRows = static_cast<int>(std::clamp<int64_t>(nBand, 1, h - load.nRowsDone));
-			glTexSubImage2D(load.eTarget, load.nLevel, 0, load.nRowsDone, w, nRows, eUpload, GL_UNSIGNED_BYTE,
-				load.pDecoded.get() + static_cast<size_t>(load.nRowsDone) * w * nTexelBytes);
+			unsigned char* pBand = load.pDecoded.get();
+			if (load.bWholeDecoded)
+			{
+				pBand += static_cast<size_t>(load.nRowsDone) * w * nTexelBytes;
+			}
+			else
+			{
+				load.decoder.DecodeRows(load.nRowsDone, nRows, pBand);
+				if (!load.bAlpha)
+					DropAlpha(pBand, static_cast<size_t>(nRows) * w);
+			}
+			glTexSubImage2D(load.eTarget, load.nLevel, 0, load.nRowsDone, w, nRows, eUpload, GL_UNSIGNED_BYTE, pBand);
 			load.nRowsDone += nRows;
 			if (load.nRowsDone < h)
 				return false;
+			load.decoder.Finalise();
 			load.nStage = 0;
 			nTexels = 0;
 		}

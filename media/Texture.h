@@ -69,9 +69,10 @@ public:
 	// Load in steps, for large ".pvr" pictures decoded in software: BeginLoad reads and checks the
 	// file and makes the texture (its id, size and format are known at once, as after Load); then
 	// each ContinueLoad uploads about nTexels texels, until it returns true. A level larger than
-	// that takes a call for its storage (a software driver clears it), one for its decode and then
-	// one for each band of its rows. The texture ends with Load's pixels. Any other file, and every
-	// file where the GPU takes PVRTC, loads whole in BeginLoad. Release drops a load in progress.
+	// that takes a call for its storage (a software driver clears it), one for reading its blocks
+	// and then one for each band of its rows, decoded and uploaded. The texture ends with Load's
+	// pixels. Any other file, and every file where the GPU takes PVRTC, loads whole in BeginLoad.
+	// Release drops a load in progress.
 	void BeginLoad(const char* szName, const Properties& p);
 	bool ContinueLoad(int nTexels);
 	bool IsLoading() const { return pPendingPvr != nullptr; }
@@ -95,6 +96,9 @@ public:
 	// For test programs that start the same parks over and over, where decoding them again was a
 	// fifth of their time; the game decodes a texture once a load and leaves this off.
 	static void KeepDecodes(bool bKeep, size_t nBudgetBytes = 0);
+	// While decodes are kept, a load in steps decodes a large level whole, where they can answer it,
+	// rather than a band of rows a call.
+	static bool IsKeepingDecodes();
 	// The same texels one channel at a time: the reference the vector path must match byte for byte.
 	static void DecompressPVRTCScalar(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut);
 	// nColours[0] is colour A, nColours[1] colour B, each {red, green, blue, alpha} with 5, 5, 5, 4 bits.

@@ -35,6 +35,7 @@ int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
 int World::s_nTextureMicrosecondsPerCall = 4000;
+int World::s_nLargeParkMicrosecondsPerCall = 4000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -327,19 +328,23 @@ int World::LoadStep()
 		nLoadState = 5;
 		return 0;
 	case 5:
-	{
-		bool bDone = false;
-		if (!LoadRenderData(bDone))
-			return 1;
-		nLoadState = bDone ? 6 : 5;
-		return 0;
-	}
 	case 6:
 	{
+		// As in state 3: a large park's vertex block and collision go in steps, short next to a
+		// frame, and a call takes them until s_nLargeParkMicrosecondsPerCall have passed; untimed, a
+		// share a call.
+		const bool bTimed = s_nLargeParkMicrosecondsPerCall > 0;
+		const int nStepsPerShare = bTimed ? k_nStepsPerShare : 1;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nLargeParkMicrosecondsPerCall);
+		const int nState = nLoadState;
 		bool bDone = false;
-		if (!LoadCollision(bDone))
-			return 1;
-		nLoadState = bDone ? 7 : 6;
+		do
+		{
+			if (!(nState == 5 ? LoadRenderData(bDone, nStepsPerShare) : LoadCollision(bDone, nStepsPerShare)))
+				return 1;
+		}
+		while (!bDone && bTimed && std::chrono::steady_clock::now() < end);
+		nLoadState = bDone ? nState + 1 : nState;
 		return 0;
 	}
 	case 7:
@@ -835,13 +840,13 @@ bool World::LoadMaterialsAndMeshes()
 	return true;
 }
 
-bool World::LoadRenderData(bool& bDone)
+bool World::LoadRenderData(bool& bDone, int nStepsPerShare)
 {
 	File& file = *pParkFile;
 	const float fScale = Scale();
 	bDone = false;
 	if (bVertexBlockStarted)
-		return LoadVertexBlockPart(bDone);
+		return LoadVertexBlockPart(bDone, nStepsPerShare);
 	uint8_t* pBlock = nullptr;
 	int32_t nSize;
 	if (nVersion >= k_nParkVersionMaterials)
@@ -853,7 +858,7 @@ bool World::LoadRenderData(bool& bDone)
 		bVertexBlockStarted = true;
 		nPendingVertexBlockSize = nSize;
 		nPendingVertexBlockRead = 0;
-		return LoadVertexBlockPart(bDone);
+		return LoadVertexBlockPart(bDone, nStepsPerShare);
 	}
 	else
 	{
@@ -881,7 +886,7 @@ bool World::LoadRenderData(bool& bDone)
 	return LoadMeshBuffers(pBlock, nSize);
 }
 
-bool World::LoadVertexBlockPart(bool& bDone)
+bool World::LoadVertexBlockPart(bool& bDone, int nStepsPerShare)
 {
 	const int nLeft = nPendingVertexBlockSize - nPendingVertexBlockRead;
 	if (nLeft > 0)
@@ -889,8 +894,9 @@ bool World::LoadVertexBlockPart(bool& bDone)
 		File& file = *pParkFile;
 		const bool bFirstPart = nPendingVertexBlockRead == 0;
 		const int nPerCall = s_nVertexBytesPerCall > 0 ? s_nVertexBytesPerCall : 1;
-		const int nPart = nLeft < nPerCall ? nLeft : nPerCall;
+		const int nStep = nPerCall / nStepsPerShare > 0 ? nPerCall / nStepsPerShare : 1;
 		const bool bInParts = nLeft > nPerCall || !bFirstPart;
+		const int nPart = !bInParts ? nLeft : nLeft < nStep ? nLeft : nStep;
 		// A software driver clears a new buffer's storage whole, megabytes of fresh pages: the
 		// buffer is made in a call of its own, before the first part.
 		if (bInParts && nPendingVertexBuffer == 0xFFFFFFFF)
@@ -1023,10 +1029,12 @@ bool World::LoadMeshBuffers(uint8_t* pBlock, int nSize)
 	return true;
 }
 
-bool World::LoadCollision(bool& bDone)
+bool World::LoadCollision(bool& bDone, int nStepsPerShare)
 {
 	File& file = *pParkFile;
 	bDone = false;
+	const int nPolygonShare = s_nCollisionPolygonsPerCall > 0 ? s_nCollisionPolygonsPerCall : 1;
+	const int nPolygonStep = nPolygonShare / nStepsPerShare > 0 ? nPolygonShare / nStepsPerShare : 1;
 	if (!pCollisionMesh)
 	{
 		int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
@@ -1038,37 +1046,55 @@ bool World::LoadCollision(bool& bDone)
 		if (!pCollisionMesh->Initialise(nVertices, nPolygons, nIndices))
 			return false;
 		pCollisionVertices = new VL::Vec3[size_t(nVertices > 0 ? nVertices : 1)];
-		for (int i = 0; i < nVertices; ++i)
+		nCollisionVertexCount = nVertices;
+		nCollisionVertexCursor = 0;
+		nCollisionPolygonCount = nPolygons;
+		nCollisionPolygonCursor = 0;
+		bCollisionTreeWhole = nPolygons <= nPolygonShare;
+	}
+	// In steps, a large park's vertices take a step's share of polygons' time too; whole, they all
+	// come with the first share of polygons.
+	if (nCollisionVertexCursor < nCollisionVertexCount)
+	{
+		const int nLeft = nCollisionVertexCount - nCollisionVertexCursor;
+		const int nEnd = nStepsPerShare == 1 || bCollisionTreeWhole || nLeft <= nPolygonStep ? nCollisionVertexCount
+																							: nCollisionVertexCursor + nPolygonStep;
+		for (int i = nCollisionVertexCursor; i < nEnd; ++i)
 		{
 			pCollisionVertices[i] = ReadVec3(file, Scale());
 			pCollisionMesh->AddVertex(pCollisionVertices[i]);
 		}
 		if (file.HasFailed())
 			return false;
-		nCollisionVertexCount = nVertices;
-		nCollisionPolygonCount = nPolygons;
-		nCollisionPolygonCursor = 0;
+		nCollisionVertexCursor = nEnd;
+		if (nEnd < nCollisionVertexCount)
+			return true;
 	}
 
-	// A large park's polygons take a share a call, and its tree, built from all of them, a share of
-	// its build a call after that. A park read in one share is built whole in the same call.
+	// A large park's polygons take a share a call (a step's share), and its tree, built from all of
+	// them, a share of its build a call after that. A park whose polygons fit in one share is read
+	// and built whole in one call.
 	if (nCollisionPolygonCursor < nCollisionPolygonCount)
 	{
-		const bool bFirstPart = nCollisionPolygonCursor == 0;
-		const int nPerCall = s_nCollisionPolygonsPerCall > 0 ? s_nCollisionPolygonsPerCall : 1;
 		const int nLeft = nCollisionPolygonCount - nCollisionPolygonCursor;
-		if (!LoadCollisionPolygons(nCollisionPolygonCursor + (nLeft < nPerCall ? nLeft : nPerCall)))
+		const int nCount = bCollisionTreeWhole || nLeft < nPolygonStep ? nLeft : nPolygonStep;
+		if (!LoadCollisionPolygons(nCollisionPolygonCursor + nCount))
 			return false;
-		if (nCollisionPolygonCursor < nCollisionPolygonCount || !bFirstPart)
+		if (!bCollisionTreeWhole)
 			return true;
-		bCollisionTreeWhole = true;
 	}
 	delete[] pCollisionVertices;
 	pCollisionVertices = nullptr;
 	if (bCollisionTreeWhole)
+	{
 		pCollisionMesh->BuildTree();
-	else if (!pCollisionMesh->BuildTreeInSteps(s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1))
-		return true;
+	}
+	else
+	{
+		const int nTreeShare = s_nCollisionTreeWorkPerCall > 0 ? s_nCollisionTreeWorkPerCall : 1;
+		if (!pCollisionMesh->BuildTreeInSteps(nTreeShare / nStepsPerShare > 0 ? nTreeShare / nStepsPerShare : 1))
+			return true;
+	}
 
 	VL::DynamicObject* pBody = new VL::DynamicObject();
 	pBody->Initialise(pCollisionMesh);

@@ -192,6 +192,12 @@ public:
 	// a frame on a slow machine (a large level's decode), so a call goes on only while little of it
 	// has passed. 0: one step a call, a count that does not depend on the machine (the tests').
 	static int s_nTextureMicrosecondsPerCall;
+	// The same for a large park's vertex block and collision (states 5 and 6), whose steps are then
+	// an eighth of the shares above (k_nStepsPerShare), the collision vertices read a polygon step's
+	// count at a time. A block or a collision that fits in one share still loads in one call. 0: a
+	// share a call.
+	static int s_nLargeParkMicrosecondsPerCall;
+	static constexpr int k_nStepsPerShare = 8;
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -270,11 +276,12 @@ private:
 	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
 	bool LoadMaterialsAndMeshes();
 	bool LoadMaterial(Material& material);
-	// States 5 and 6: bDone once the state's last call is made; false on failure.
-	bool LoadRenderData(bool& bDone);
-	bool LoadVertexBlockPart(bool& bDone);
+	// States 5 and 6, a step each: bDone once the state's last step is made; false on failure. A
+	// step takes a call's shares split nStepsPerShare ways (1: a call's whole share).
+	bool LoadRenderData(bool& bDone, int nStepsPerShare);
+	bool LoadVertexBlockPart(bool& bDone, int nStepsPerShare);
 	bool LoadMeshBuffers(uint8_t* pBlock, int nSize);
-	bool LoadCollision(bool& bDone);
+	bool LoadCollision(bool& bDone, int nStepsPerShare);
 	// A collision chunk's counts, after its header: false when they cannot be, or claim more than
 	// the bytes left in the file could hold.
 	bool ReadMeshCounts(int32_t& nVertices, int32_t& nPolygons, int32_t& nIndices);
@@ -306,9 +313,10 @@ private:
 	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage and the block will take
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
+	int nCollisionVertexCursor = 0;
 	int nCollisionPolygonCount = 0;
 	int nCollisionPolygonCursor = 0;
-	bool bCollisionTreeWhole = false;       // the polygons came in one share: the tree builds with them
+	bool bCollisionTreeWhole = false;       // the polygons fit in one share: the tree builds with them
 	struct OctreeBuild;
 	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };

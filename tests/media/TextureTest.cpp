@@ -933,6 +933,45 @@ INSTANTIATE_TEST_SUITE_P(Table, PvrSteps, ::testing::Values(
 	PvrStepsCase{"AllInOneStep", false, true, 1 << 30, 1}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
+// While decodes are kept, a level larger than a step's share is decoded whole, or copied from a
+// kept decode, and still goes up a band of rows a call: both loads end with the whole load's texels,
+// with and without alpha.
+TEST_F(TextureTest, StepsWhileDecodesAreKeptEndWithTheWholeLoadsTexels)
+{
+	for (const bool bAlpha : {false, true})
+	{
+		PvrFile file;
+		file.nWidth = 128;
+		file.nHeight = 128;
+		file.bAlpha = bAlpha;
+		file.nNoiseSeed = 321;
+		ASSERT_TRUE(folders.WriteBundle("res/kept.pvr", file.Bytes()));
+		Texture whole;
+		whole.Load("kept.pvr", Trilinear());
+		ASSERT_NE(Texture::k_nNoTexture, whole.nId);
+		const std::vector<Rgba> wholeLevel = ReadLevel(0, 128, 128);
+
+		struct Kept
+		{
+			Kept() { Texture::KeepDecodes(true, size_t(1) << 20); }
+			~Kept() { Texture::KeepDecodes(false); }
+		} kept;
+		for (const char* szPass : {"decoded", "kept"})
+		{
+			Texture stepped;
+			stepped.BeginLoad("kept.pvr", Trilinear());
+			int nSteps = 1;
+			while (!stepped.ContinueLoad(1000) && nSteps < 10000)
+				++nSteps;
+			EXPECT_GT(nSteps, 20) << szPass;
+			glBindTexture(GL_TEXTURE_2D, stepped.nId);
+			const std::vector<Rgba> level = ReadLevel(0, 128, 128);
+			ASSERT_EQ(level.size(), wholeLevel.size());
+			EXPECT_EQ(0, memcmp(level.data(), wholeLevel.data(), level.size() * sizeof(Rgba))) << szPass << (bAlpha ? ", alpha" : "");
+		}
+	}
+}
+
 // A load dropped half way leaves nothing behind, and a texture can load again after it.
 TEST_F(TextureTest, AReleasedLoadInStepsIsDropped)
 {

@@ -287,14 +287,17 @@ void ParkLoadTest::SetUp()
 	// Shares in bytes and steps, not time: the tests count calls.
 	nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
 	nSavedTextureTime = World::s_nTextureMicrosecondsPerCall;
+	nSavedLargeParkTime = World::s_nLargeParkMicrosecondsPerCall;
 	PageWarmer::s_nMicrosecondsPerCall = 0;
 	World::s_nTextureMicrosecondsPerCall = 0;
+	World::s_nLargeParkMicrosecondsPerCall = 0;
 }
 
 void ParkLoadTest::TearDown()
 {
 	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
 	World::s_nTextureMicrosecondsPerCall = nSavedTextureTime;
+	World::s_nLargeParkMicrosecondsPerCall = nSavedLargeParkTime;
 	delete pWorld;
 	pWorld = nullptr;
 	EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0);

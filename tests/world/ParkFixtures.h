@@ -88,6 +88,7 @@ protected:
 	int nTexturesAtStart = 0;
 	int nSavedWarmTime = 0;
 	int nSavedTextureTime = 0;
+	int nSavedLargeParkTime = 0;
 };
 
 // Loads fixture parks like ParkLoadTest and draws them into a target of the test's size, with the

@@ -493,6 +493,77 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 	}
 }
 
+// Timed, a large park's vertex block and collision go in steps of an eighth of their shares (the
+// collision vertices too), a call taking steps until its time has passed: every step of a state in
+// one call when the time is long, many calls when it is shorter than a step; a block or a collision
+// that fits in one share stays one call however short the time. The GL buffer, the meshes, the
+// collision mesh, its tree and its polygon cache come out as loaded whole.
+TEST_F(WorldSplitStates, ATimedBlockOrCollisionCallTakesStepsUntilItsTimeHasPassed)
+{
+	const ParkFileData data = ManyPartsPark();
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data)));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	SplitStateCounts whole;
+	std::unique_ptr<World> pWhole(LoadCounting(whole));
+	ASSERT_EQ(pWhole->nLoadState, World::k_nLoadStateLoaded);
+
+	const int nBlockBytes = int(data.vertexBlock.size());
+	const int nPolygons = int(data.polygons.size());
+	constexpr int k_nLong = 60 * 1000 * 1000;
+	// Calls 0: more than one call.
+	struct Case { int nBytes; int nPolygons; int nTreeWork; int nMicroseconds; int nRenderCalls; int nCollisionCalls; };
+	const Case pCases[] = {
+		{1000, 50, 500, 0, 1 + 11 + 1, 0},
+		{1000, 50, 500, 1, 0, 0},
+		{1000, 50, 500, k_nLong, 1, 1},
+		{64, 7, 1 << 20, 1, 0, 0},
+		{64, 7, 1 << 20, k_nLong, 1, 1},
+		{nBlockBytes, nPolygons, 1, 1, 1, 1},
+	};
+	for (const Case& c : pCases)
+	{
+		World::s_nVertexBytesPerCall = c.nBytes;
+		World::s_nCollisionPolygonsPerCall = c.nPolygons;
+		World::s_nCollisionTreeWorkPerCall = c.nTreeWork;
+		World::s_nLargeParkMicrosecondsPerCall = c.nMicroseconds;
+		SplitStateCounts counts;
+		pWorld = LoadCounting(counts);
+		const std::string sCase = std::to_string(c.nBytes) + " bytes, " + std::to_string(c.nPolygons) + " polygons, " +
+			std::to_string(c.nMicroseconds) + " us";
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << sCase;
+		for (const auto& [nGot, nWant] : {std::pair(counts.nRenderCalls, c.nRenderCalls), std::pair(counts.nCollisionCalls, c.nCollisionCalls)})
+		{
+			if (nWant > 0)
+				EXPECT_EQ(nGot, nWant) << sCase;
+			else
+				EXPECT_GT(nGot, 1) << sCase;
+		}
+
+		ASSERT_EQ(pWorld->nVertexBlockSize, pWhole->nVertexBlockSize) << sCase;
+		EXPECT_TRUE(BufferBytes(pWorld->nVertexBuffer, pWorld->nVertexBlockSize) == data.vertexBlock) << sCase;
+		const World::Mesh& sorted = pWorld->pMeshes[1];
+		ASSERT_EQ(sorted.nIndexCount, pWhole->pMeshes[1].nIndexCount) << sCase;
+		ASSERT_NE(sorted.pnIndexCopy, nullptr) << sCase;
+		EXPECT_EQ(memcmp(sorted.pnIndexCopy, pWhole->pMeshes[1].pnIndexCopy, size_t(sorted.nIndexCount) * 2), 0) << sCase;
+		const VL::CollisionObjectAABBMesh::Data& got = *pWorld->pCollisionMesh->GetData();
+		const VL::CollisionObjectAABBMesh::Data& want = *pWhole->pCollisionMesh->GetData();
+		EXPECT_EQ(got.nNumPolygons, want.nNumPolygons) << sCase;
+		ASSERT_EQ(got.polygonWords.GetCount(), want.polygonWords.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0) << sCase;
+		ASSERT_EQ(got.vertices.GetCount(), want.vertices.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.vertices.GetData(), want.vertices.GetData(), sizeof(VL::Vec3) * size_t(got.vertices.GetCount())), 0) << sCase;
+		ASSERT_EQ(got.tree.nodes.GetCount(), want.tree.nodes.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.tree.nodes.GetData(), want.tree.nodes.GetData(), sizeof(VL::AABB) * size_t(got.tree.nodes.GetCount())), 0) << sCase;
+		ASSERT_EQ(got.cachedPolygons.GetCount(), want.cachedPolygons.GetCount()) << sCase;
+		EXPECT_EQ(memcmp(got.cachedPolygons.GetData(), want.cachedPolygons.GetData(),
+					  sizeof(got.cachedPolygons[0]) * size_t(got.cachedPolygons.GetCount())), 0) << sCase;
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 2) << sCase;
+		delete pWorld;
+		pWorld = nullptr;
+	}
+}
+
 TEST_F(WorldLoad, AParkWithoutTexturesDrawsWithConcreteAndBuildsNoVariant)
 {
 	ASSERT_TRUE(park.folders.WriteBundle("res/concrete.jpg", ParkFixture_Jpeg(16, 16)));
