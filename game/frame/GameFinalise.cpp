@@ -74,7 +74,7 @@ void Game::Finalise()
 	renderer.pCurrentTexture = nullptr;
 	renderer.pCurrentMask = nullptr;
 
-	g_loadScreen.texture.Release();
+	LoadScreen_Release();
 	g_hud.FinaliseDrawing();
 	g_textureHud.Release();
 	TouchEffect_Release(pTouchEffect);

@@ -280,9 +280,8 @@ bool StartUp_ParkLoading()
 	}
 	game.nLastWorld = 0;
 	game.SaveOptions();
-	g_loadScreen.texture.Release();
-	g_loadScreen.texture.Load(
-		game.nDeviceKind == k_nDeviceKindTablet ? "loadscreenipadretina.jpg" : "loadscreen.jpg", Texture::Properties());
+	LoadScreen_PutPictureAway();
+	LoadScreen_LoadPicture(game.nDeviceKind == k_nDeviceKindTablet ? "loadscreenipadretina.jpg" : "loadscreen.jpg");
 	g_loadScreen.bShown = 1;
 	game.LoadWorld(0, true);
 	return false;
