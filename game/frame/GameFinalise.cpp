@@ -120,6 +120,8 @@ void Game::Finalise()
 		pUiFontInMaking = nullptr;
 		Font::DeinitialiseFreeType();
 	}
+	// A face made without its fallback face left its atlas picture kept for it.
+	Font::KeepAtlasPictures(false);
 
 	delete pSceneTarget;
 	pSceneTarget = nullptr;
