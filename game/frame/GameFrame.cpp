@@ -370,6 +370,7 @@ void Game::Update(int nMilliseconds)
 		times.fTotalDt = 0.0f;
 		times.fRealDt = 0.0f;
 	}
+	LoadScreen_TouchKeptPages();
 
 	// A slot or account change asked for the deck and grip pictures of the slot now in use.
 	if (g_bUpdateDeckImages)

@@ -10,6 +10,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -45,6 +47,14 @@ void MoveTexture(Texture& from, Texture& to)
 	to.nHeight = from.nHeight;
 	to.nFormat = from.nFormat;
 	from.nId = Texture::k_nNoTexture;
+}
+
+void FreeKeptPages()
+{
+	free(g_loadScreen.pKeptPages);
+	g_loadScreen.pKeptPages = nullptr;
+	g_loadScreen.nKeptPagesBytes = 0;
+	g_loadScreen.nKeptPagesTouched = 0;
 }
 
 void PushIdentity(unsigned int nMode)
@@ -85,8 +95,7 @@ void LoadScreen_LoadPicture(const char* szName)
 	Texture& picture = g_loadScreen.texture;
 	Texture& kept = g_loadScreen.kept;
 	picture.Release();
-	Image_Free(g_loadScreen.pKeptPixels);
-	g_loadScreen.pKeptPixels = nullptr;
+	FreeKeptPages();
 	if (szName == nullptr)
 		return;
 	// Only decoded pictures can go into the kept storage: a compressed one is made as Load makes it.
@@ -115,10 +124,7 @@ void LoadScreen_LoadPicture(const char* szName)
 		kept.Release();
 		picture.CreateTexture(Texture::Properties(), int(nFormat), pImage->nWidth, pImage->nHeight, pImage->pPixels);
 	}
-	if (size_t(pImage->nWidth) * size_t(pImage->nHeight) * 4 >= k_nLoadScreenKeptLeastBytes)
-		g_loadScreen.pKeptPixels = pImage;
-	else
-		Image_Free(pImage);
+	Image_Free(pImage);
 }
 
 void LoadScreen_PutPictureAway()
@@ -130,17 +136,40 @@ void LoadScreen_PutPictureAway()
 	const bool bDecoded = picture.nFormat == GL_RGB || picture.nFormat == GL_RGBA;
 	if (picture.nId != Texture::k_nNoTexture && kept.nId == Texture::k_nNoTexture && bDecoded
 		&& nBytes >= k_nLoadScreenKeptLeastBytes)
+	{
 		MoveTexture(picture, kept);
+		if (g_loadScreen.pKeptPages == nullptr)
+		{
+			g_loadScreen.pKeptPages = static_cast<unsigned char*>(malloc(nBytes));
+			g_loadScreen.nKeptPagesBytes = g_loadScreen.pKeptPages != nullptr ? nBytes : 0;
+			g_loadScreen.nKeptPagesTouched = 0;
+		}
+	}
 	else
+	{
 		picture.Release();
+	}
+}
+
+void LoadScreen_TouchKeptPages()
+{
+	LoadScreen& screen = g_loadScreen;
+	if (screen.pKeptPages == nullptr || screen.nKeptPagesTouched >= screen.nKeptPagesBytes)
+		return;
+	constexpr size_t k_nPageBytes = 4096;
+	const size_t nEnd = std::min(screen.nKeptPagesBytes, screen.nKeptPagesTouched + k_nLoadScreenTouchBytesPerFrame);
+	// Written through volatile: stores into a block freed unread could otherwise be dropped.
+	volatile unsigned char* pTouch = screen.pKeptPages;
+	for (size_t n = screen.nKeptPagesTouched; n < nEnd; n += k_nPageBytes)
+		pTouch[n] = 0;
+	screen.nKeptPagesTouched = nEnd;
 }
 
 void LoadScreen_Release()
 {
 	g_loadScreen.texture.Release();
 	g_loadScreen.kept.Release();
-	Image_Free(g_loadScreen.pKeptPixels);
-	g_loadScreen.pKeptPixels = nullptr;
+	FreeKeptPages();
 }
 
 void Game::RenderLogoScreen()

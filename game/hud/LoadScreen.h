@@ -5,7 +5,6 @@
 
 #include "media/Texture.h"
 
-struct Image;
 struct WorldInfo;
 
 // The picture shown while the game starts and while a park loads, and its fade once loading is
@@ -24,9 +23,13 @@ struct LoadScreen
 	// a busy machine), and the next park's picture of the same size and format refills it instead.
 	// Never drawn.
 	Texture kept;
-	// The decoded pixels of the last screen-sized picture, held for their pages alone: freed just
-	// before the next picture is decoded, so that its pixels land on memory already touched.
-	Image* pKeptPixels = nullptr;
+	// A block the size of the kept picture's storage, taken when the picture is put away and
+	// touched a share a frame through play (LoadScreen_TouchKeptPages): freed just before the next
+	// picture is decoded, so that its pixels land on pages already mapped. Holding the last
+	// picture's own pixels instead took those pages from start-up's next calls.
+	unsigned char* pKeptPages = nullptr;
+	size_t nKeptPagesBytes = 0;
+	size_t nKeptPagesTouched = 0;
 };
 
 extern LoadScreen g_loadScreen;
@@ -47,7 +50,12 @@ void LoadScreen_LoadPicture(const char* szName);
 // deleted.
 void LoadScreen_PutPictureAway();
 
-// Deletes the picture, the kept storage and the kept pixels.
+// Touches the next k_nLoadScreenTouchBytesPerFrame of the kept block, if any is left untouched:
+// once a frame, so that no one frame pays for all its first touches.
+void LoadScreen_TouchKeptPages();
+constexpr size_t k_nLoadScreenTouchBytesPerFrame = size_t(128) << 10;
+
+// Deletes the picture, the kept storage and the kept block.
 void LoadScreen_Release();
 
 // A smaller picture's storage is made again in a few milliseconds: not worth holding through play.

@@ -1,5 +1,6 @@
 #include "game/GameWorldLoadFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -315,8 +316,22 @@ TEST_P(GameWorldLoadKeptStorage, TheNextParksPictureGoesIntoTheStorageLeftByTheL
 	LoadScreen_PutPictureAway();
 	EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
 	EXPECT_EQ(g_loadScreen.kept.nId, c.bKept ? nShown : Texture::k_nNoTexture);
-	EXPECT_EQ(g_loadScreen.pKeptPixels != nullptr, c.bKept) << "the shown picture's decoded pixels";
+	EXPECT_EQ(g_loadScreen.pKeptPages != nullptr, c.bKept) << "a block for the next picture's pixels";
 	EXPECT_EQ(Texture::s_nTextureCount, nTextures - (c.bKept ? 0 : 1));
+	// The block's pages are touched a share a frame, and then no more.
+	const size_t nBlock = c.bKept ? size_t(g_loadScreen.kept.nWidth) * g_loadScreen.kept.nHeight * 4 : 0;
+	EXPECT_EQ(g_loadScreen.nKeptPagesBytes, nBlock);
+	int nFrames = 0;
+	for (size_t nTouched = 0; nFrames < 1000; ++nFrames)
+	{
+		LoadScreen_TouchKeptPages();
+		if (g_loadScreen.nKeptPagesTouched == nTouched)
+			break;
+		EXPECT_EQ(g_loadScreen.nKeptPagesTouched, std::min(nBlock, nTouched + k_nLoadScreenTouchBytesPerFrame));
+		nTouched = g_loadScreen.nKeptPagesTouched;
+	}
+	EXPECT_EQ(nFrames, int((nBlock + k_nLoadScreenTouchBytesPerFrame - 1) / k_nLoadScreenTouchBytesPerFrame));
+	EXPECT_EQ(g_loadScreen.nKeptPagesTouched, nBlock);
 
 	EXPECT_EQ(g_game.LoadWorld(nPark, false), c.bParkPicture);
 	if (!c.bParkPicture)
@@ -337,7 +352,7 @@ TEST_P(GameWorldLoadKeptStorage, TheNextParksPictureGoesIntoTheStorageLeftByTheL
 	EXPECT_EQ(g_loadScreen.texture.nHeight, 1024);
 	EXPECT_EQ(g_loadScreen.texture.nFormat, uint32_t(GL_RGB));
 	EXPECT_TRUE(LoadScreenIsTabletPicture()) << "the phone picture's texels are gone";
-	EXPECT_NE(g_loadScreen.pKeptPixels, nullptr);
+	EXPECT_EQ(g_loadScreen.pKeptPages, nullptr) << "freed for the picture's pixels";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, GameWorldLoadKeptStorage, ::testing::Values(
