@@ -214,8 +214,9 @@ bool StartUp_TouchesAndCamera()
 	Game& game = g_game;
 	// The touch effect's shaders, the scene target's framebuffers and the overlay's picture each
 	// take a good part of a frame in a software driver: a call each.
-	// The target's storage is fresh pages the driver clears in its call: they are touched first, in
-	// what is left of the touch effect's call and, where first touches are dear, calls of their own.
+	// The target's storage is fresh pages the driver clears in its call: as many as the touch
+	// effect's call has time for are touched first. Calls of their own for the rest would make
+	// start-up a machine-dependent number of frames longer, and scripted touches are timed.
 	int32_t& nStep = g_startUpStates.nStepInState;
 	if (nStep == 0)
 	{
@@ -223,17 +224,17 @@ bool StartUp_TouchesAndCamera()
 			entry = TouchPanelEntry();
 		if (game.pTouchEffect == nullptr)
 			game.pTouchEffect = TouchEffect_Create();
-		nStep = 1;
-	}
-	if (nStep == 1)
-	{
 		const size_t nBytes = game.pSceneTarget == nullptr ? SceneTargetBytes(game) : 0;
-		if (!WarmPages(game, nBytes, k_nPagesPerCallBytes))
-			return false;
-		nStep = 2;
+		if (!WarmPages(game, nBytes, nBytes))
+		{
+			// What was touched goes back to the heap, where the target finds it.
+			delete game.pStartUpPages;
+			game.pStartUpPages = nullptr;
+		}
+		nStep = 1;
 		return false;
 	}
-	if (nStep == 2)
+	if (nStep == 1)
 	{
 		if (game.pSceneTarget == nullptr)
 		{
@@ -241,7 +242,7 @@ bool StartUp_TouchesAndCamera()
 			game.pSceneTarget->Initialise(game.nFramebufferWidth, game.nFramebufferHeight, game.fRenderScale,
 				game.bHighEnd != 0);
 		}
-		nStep = 3;
+		nStep = 2;
 		return false;
 	}
 	nStep = 0;

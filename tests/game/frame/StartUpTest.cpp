@@ -209,8 +209,7 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 		float fScale;
 		int nWidth;
 		int nHeight;
-		int nWarmCalls;   // where the heap keeps freed pages: the target's 1.5 MiB shares but the first
-	} cases[] = {{0.8f, 435, 652, 1}, {0.4f, 288, 432, 0}, {0.5f, 320, 480, 0}, {1.0f, 640, 960, 3}};
+	} cases[] = {{0.8f, 435, 652}, {0.4f, 288, 432}, {0.5f, 320, 480}, {1.0f, 640, 960}};
 	g_game.nFramebufferWidth = 640;
 	g_game.nFramebufferHeight = 960;
 	for (const auto& c : cases)
@@ -221,8 +220,7 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 		int nCalls = 1;
 		while (!StartUp_TouchesAndCamera() && nCalls < 10)
 			++nCalls;
-		EXPECT_EQ(nCalls, 3 + (HeapPages_KeepFreed() ? c.nWarmCalls : 0))
-			<< "the touch effect, the scene target's pages, the scene target, then the camera";
+		EXPECT_EQ(nCalls, 3) << "the touch effect, the scene target, then the camera";
 		ASSERT_NE(g_game.pSceneTarget, nullptr);
 		ASSERT_NE(g_game.pSceneTarget->pFrameBuffer, nullptr);
 		EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->nWidth, c.nWidth) << c.fScale;
@@ -238,32 +236,23 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 	g_game.fRenderScale = 1.0f;
 }
 
-// The scene target's storage is fresh pages the driver clears in one call: where the heap keeps
-// freed pages they are touched first, a share in the touch effect's call and then in calls of their
-// own (here the fixed share, 1.5 MiB a call); the target comes in the call after the last touch.
-TEST_F(StartUpStep, TheSceneTargetsPagesAreTouchedBeforeItIsMade)
+// The scene target's pages are touched in the touch effect's call for as long as a call may
+// touch, and never in calls of their own: start-up takes the same three calls however dear the
+// touches are (scripted touches are timed). A microsecond a call stops after one stretch.
+TEST_F(StartUpStep, TheSceneTargetsPagesTakeNoCallsOfTheirOwn)
 {
 	g_game.nFramebufferWidth = 640;
 	g_game.nFramebufferHeight = 960;
 	g_game.fRenderScale = 1.0f;
+	PageWarmer::s_nMicrosecondsPerCall = 1;
 	EXPECT_FALSE(StartUp_TouchesAndCamera());
+	PageWarmer::s_nMicrosecondsPerCall = 0;
 	EXPECT_NE(g_game.pTouchEffect, nullptr);
-	int nWarmCalls = 0;
-	while (g_game.pStartUpPages != nullptr && nWarmCalls < 1000)
-	{
-		EXPECT_EQ(g_game.pSceneTarget, nullptr) << "not before its pages are touched";
-		EXPECT_FALSE(StartUp_TouchesAndCamera());
-		++nWarmCalls;
-	}
+	EXPECT_EQ(g_game.pStartUpPages, nullptr) << "a block touched part of the way went back to the heap";
 	EXPECT_EQ(g_game.pSceneTarget, nullptr) << "a call of its own";
 	EXPECT_FALSE(StartUp_TouchesAndCamera());
 	ASSERT_NE(g_game.pSceneTarget, nullptr);
-	ASSERT_NE(g_game.pSceneTarget->pFrameBuffer, nullptr);
-	// 640 x 960, colour and depth at 4 bytes a texel each: 4.7 MiB, four shares.
-	EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->nWidth, 640);
-	EXPECT_EQ(nWarmCalls, HeapPages_KeepFreed() ? 3 : 0);
 	EXPECT_TRUE(StartUp_TouchesAndCamera());
-	g_game.fRenderScale = 1.0f;
 }
 
 TEST_F(StartUpStep, EveryLockedMissionInEveryParkIsUnlocked)
