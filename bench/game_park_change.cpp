@@ -6,7 +6,8 @@
 // change is timed too.
 //
 // Reported in thread CPU time and wall time: the change's call (change_ms, change_wall_ms), the
-// longest update and the longest render while the park loads, and their counts. Target: every call
+// longest update and the longest render while the park loads, and their counts; the page faults of
+// the change's call and the most of any update (change_faults, update_most_faults). Target: every call
 // at most 33 ms of CPU (a frame at 30 Hz); the row says whether the run met it.
 //
 // A process meets its first park change once: the row runs once, and repeats are runs of the
@@ -21,6 +22,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "bench/BenchSupport.h"
 #include "bench/support/BenchTarget.h"
@@ -43,22 +46,33 @@ constexpr int k_nPlayFrames = 30;
 // Enough for any park's load at a step a frame; a load that takes more has stopped.
 constexpr int k_nMostFrames = 5000;
 
-// The longest of a kind of call, in thread CPU and wall time, and how many there were.
+// The longest of a kind of call, in thread CPU and wall time, and how many there were; the most
+// page faults one call took (first touches of memory: what a busy machine makes dearest).
 struct Longest
 {
 	double fCpuMs = 0.0;
 	double fWallMs = 0.0;
+	long nFaults = 0;
 	int nCalls = 0;
 };
+
+long ThreadFaults()
+{
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt + usage.ru_majflt;
+}
 
 template <typename Call>
 void Time(Longest& longest, Call call)
 {
+	const long nFaults = ThreadFaults();
 	const double fWall = BenchSupport_ClockMs(CLOCK_MONOTONIC);
 	const double fCpu = BenchSupport_ClockMs(CLOCK_THREAD_CPUTIME_ID);
 	call();
 	longest.fCpuMs = std::max(longest.fCpuMs, BenchSupport_ClockMs(CLOCK_THREAD_CPUTIME_ID) - fCpu);
 	longest.fWallMs = std::max(longest.fWallMs, BenchSupport_ClockMs(CLOCK_MONOTONIC) - fWall);
+	longest.nFaults = std::max(longest.nFaults, ThreadFaults() - nFaults);
 	++longest.nCalls;
 }
 
@@ -140,6 +154,8 @@ void BM_FirstParkChange(benchmark::State& state)
 	}
 	state.counters["change_ms"] = change.fCpuMs;
 	state.counters["change_wall_ms"] = change.fWallMs;
+	state.counters["change_faults"] = double(change.nFaults);
+	state.counters["update_most_faults"] = double(updates.nFaults);
 	state.counters["update_longest_ms"] = updates.fCpuMs;
 	state.counters["update_longest_wall_ms"] = updates.fWallMs;
 	state.counters["render_longest_ms"] = renders.fCpuMs;

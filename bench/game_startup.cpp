@@ -4,8 +4,9 @@
 // the time of each batch of the samples state. Target: every call of every state, park-loading steps
 // included, at most 33 ms (a frame at 30 Hz); the row says whether the run met it.
 //
-// The first start-up of the process is also reported on its own (stateN_cold_ms, thread CPU, and
-// stateN_cold_wall_ms): it alone meets the driver's first compiles and the process's fresh pages, as
+// The first start-up of the process is also reported on its own (stateN_cold_ms, thread CPU,
+// stateN_cold_wall_ms, and stateN_cold_faults, the most page faults of one call: first touches of
+// memory, what a busy machine makes dearest): it alone meets the driver's first compiles and the process's fresh pages, as
 // a player's start does; a row's cold figures are a player's only when it runs first or alone
 // (--benchmark_filter). The rows: the device's language, and Japanese (japanese:1), whose UI font
 // is the CJK one. The park-loading calls that compiled a program (the park's shader variants)
@@ -19,6 +20,8 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "bench/BenchSupport.h"
 #include "bench/support/BenchTarget.h"
@@ -35,6 +38,13 @@ namespace
 double WallMs()
 {
 	return BenchSupport_ClockMs(CLOCK_MONOTONIC);
+}
+
+long ThreadFaults()
+{
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt + usage.ru_majflt;
 }
 
 // A private documents folder and the build's resources; the game at 640 x 960 without sound.
@@ -100,6 +110,7 @@ void BM_StartUpStates(benchmark::State& state)
 	double afLongestMs[k_nStartUpStates + 1] = {};
 	double afColdMs[k_nStartUpStates + 1] = {};
 	double afColdWallMs[k_nStartUpStates + 1] = {};
+	long anColdFaults[k_nStartUpStates + 1] = {};
 	double fCompileMs = 0.0;
 	int nCompileCalls = 0;
 	int anCalls[k_nStartUpStates + 1] = {};
@@ -118,11 +129,13 @@ void BM_StartUpStates(benchmark::State& state)
 			const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
 			const int32_t nBatch = g_startUpStates.s_nSoundsInitialiseState;
 			const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
+			const long nFaultsBefore = ThreadFaults();
 			const double fStartWall = WallMs();
 			const double fStart = BenchSupport_ThreadCpuMs();
 			const bool bDone = g_game.InitialiseUpdate();
 			const double fMs = BenchSupport_ThreadCpuMs() - fStart;
 			const double fWallMs = WallMs() - fStartWall;
+			const long nFaults = ThreadFaults() - nFaultsBefore;
 			if (nState >= 1 && nState <= k_nStartUpStates)
 			{
 				++anCalls[nState];
@@ -131,6 +144,7 @@ void BM_StartUpStates(benchmark::State& state)
 				{
 					afColdMs[nState] = std::max(afColdMs[nState], fMs);
 					afColdWallMs[nState] = std::max(afColdWallMs[nState], fWallMs);
+					anColdFaults[nState] = std::max(anColdFaults[nState], nFaults);
 				}
 			}
 			if (nRuns == 0 && nState == 10 && Shader_GetCacheCounts().nPrograms != nProgramsBefore)
@@ -162,6 +176,7 @@ void BM_StartUpStates(benchmark::State& state)
 		state.counters["state" + std::to_string(n) + "_calls"] = double(anCalls[n]) / nRuns;
 		state.counters["state" + std::to_string(n) + "_cold_ms"] = afColdMs[n];
 		state.counters["state" + std::to_string(n) + "_cold_wall_ms"] = afColdWallMs[n];
+		state.counters["state" + std::to_string(n) + "_cold_faults"] = double(anColdFaults[n]);
 		fLongest = afLongestMs[n] > fLongest ? afLongestMs[n] : fLongest;
 	}
 	BenchTarget target;

@@ -1,6 +1,7 @@
 #include "media/Font.h"
 
 #include "media/File.h"
+#include "media/Image.h"
 #include "media/MatrixStack.h"
 #include "media/Texture.h"
 #include "media/TexturePacked.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 FT_Library Font::m_pLibrary = nullptr;
@@ -27,6 +29,72 @@ namespace
 
 // Font files beyond this are refused before they are read (the CJK fallback is about 4 MB).
 constexpr int k_nMaxFontFileBytes = 64 * 1024 * 1024;
+
+// The last atlas picture decoded while pictures are kept: its texels as they were uploaded.
+struct KeptAtlasPicture
+{
+	bool bKeep = false;
+	std::string sName;
+	Font::FontTextureType eType = Font::eFontTexture_RGBA;
+	Image* pImage = nullptr;
+	uint32_t nUploadFormat = 0;
+
+	void Drop()
+	{
+		Image_Free(pImage);
+		pImage = nullptr;
+		sName.clear();
+	}
+};
+
+KeptAtlasPicture s_keptAtlas;
+
+bool IsPng(const char* szName)
+{
+	const size_t nLength = strlen(szName);
+	return nLength >= 3 && strcmp(szName + nLength - 3, "png") == 0;
+}
+
+// The atlas from the kept texels of the same picture and type; false when none are kept.
+bool LoadKeptAtlas(Texture& atlas, const char* szName, Font::FontTextureType eType, const Texture::Properties& p)
+{
+	const KeptAtlasPicture& kept = s_keptAtlas;
+	if (kept.pImage == nullptr || kept.eType != eType || kept.sName != szName)
+		return false;
+	// Already in the upload format: no conversion, only the same sampling.
+	Texture::Properties upload = p;
+	upload.nFlags = 0;
+	atlas.CreateTexture(upload, int(kept.nUploadFormat), kept.pImage->nWidth, kept.pImage->nHeight, kept.pImage->pPixels);
+	// Recorded as the decoded picture's, as a load from the file records it.
+	atlas.nFormat = GL_RGBA;
+	return true;
+}
+
+// Decodes the picture and keeps its texels once converted and uploaded. Only a PNG without mip
+// levels keeps them whole: its decode is RGBA, which becomes the upload format in place.
+void LoadAtlasKeeping(Texture& atlas, const char* szName, Font::FontTextureType eType, const Texture::Properties& p)
+{
+	const bool bMipMaps = p.nMinFilter != GL_NEAREST && p.nMinFilter != GL_LINEAR;
+	if (!IsPng(szName) || bMipMaps || (p.nFlags & (Texture::k_nFlagHalve | Texture::k_nFlagPacked)) != 0)
+	{
+		atlas.Load(szName, p);
+		return;
+	}
+	s_keptAtlas.Drop();
+	Image* pImage = Image_LoadFromPng(szName, 0);
+	if (pImage == nullptr)
+		return;
+	atlas.CreateTexture(p, GL_RGBA, pImage->nWidth, pImage->nHeight, pImage->pPixels);
+	if (atlas.nId == Texture::k_nNoTexture)
+	{
+		Image_Free(pImage);
+		return;
+	}
+	s_keptAtlas.sName = szName;
+	s_keptAtlas.eType = eType;
+	s_keptAtlas.pImage = pImage;
+	s_keptAtlas.nUploadFormat = (p.nFlags & Texture::k_nFlagLuminanceAlpha) != 0 ? GL_LUMINANCE_ALPHA : GL_RGBA;
+}
 
 // The glyph vertex: position (2 floats), texture coordinate (2 floats), colour (4 bytes).
 const unsigned int k_pnVertexFormat[] = {
@@ -96,8 +164,13 @@ Font::Font(const char* szAtlasImage, FontTextureType eType)
 	Texture::Properties properties;
 	if (eType == eFontTexture_LuminanceAlpha)
 		properties.nFlags |= Texture::k_nFlagLuminanceAlpha;
-	if (szAtlasImage && *szAtlasImage)
-		pAtlas->Load(szAtlasImage, properties);
+	if (szAtlasImage && *szAtlasImage && !LoadKeptAtlas(*pAtlas, szAtlasImage, eType, properties))
+	{
+		if (s_keptAtlas.bKeep)
+			LoadAtlasKeeping(*pAtlas, szAtlasImage, eType, properties);
+		else
+			pAtlas->Load(szAtlasImage, properties);
+	}
 	if (pAtlas->nId == Texture::k_nNoTexture)
 		fprintf(stderr, "Font: no atlas picture %s\n", szAtlasImage ? szAtlasImage : "(null)");
 
@@ -105,6 +178,13 @@ Font::Font(const char* szAtlasImage, FontTextureType eType)
 	if (eType != eFontTexture_Alpha)
 		pDefaultShader->CopyFrom(Shader::GetCachedShader("", "shaders/xyz_uv_color.vert", "", "shaders/xyz_uv_color.frag"));
 	pCurrentShader = pDefaultShader;
+}
+
+void Font::KeepAtlasPictures(bool bKeep)
+{
+	s_keptAtlas.bKeep = bKeep;
+	if (!bKeep)
+		s_keptAtlas.Drop();
 }
 
 void Font::OverrideShader(Shader* pShader)

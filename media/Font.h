@@ -88,6 +88,11 @@ public:
 	// Loads the atlas texture from its picture (its pixels are the atlas's first content) and
 	// takes the shader for RGBA and LUMINANCE_ALPHA atlases; an ALPHA atlas needs OverrideShader.
 	Font(const char* szAtlasImage, FontTextureType eType);
+	// With bKeep, the texels of the last atlas picture a font decodes are kept, and a font made on
+	// the same picture and type takes them instead of decoding the file again (a face and its
+	// fallback face share one large picture; decoding it twice was most of the second face's
+	// time). False drops what is kept; each picture kept drops the one before.
+	static void KeepAtlasPictures(bool bKeep);
 	virtual void OverrideShader(Shader* pShader);
 	// Called at the end of every UpdateCache.
 	virtual void DoExtraFontTextureCacheUpdates();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 TextureCache::GetRawFileFn TextureCache::s_pfnGetRawFile = nullptr;
 TextureCache::CancelRawFileFn TextureCache::s_pfnCancelRawFile = nullptr;
@@ -19,6 +20,8 @@ namespace
 {
 
 constexpr int32_t k_nUploadBudgetAtStart = 1000;
+// The zeroes a fresh texture is cleared with, a band of rows at a time.
+constexpr int k_nZeroBandBytes = 128 << 10;
 constexpr float k_fFadeStep = 0.05f;
 // Frame steps unshown after which a picture fades in again from the start.
 constexpr int32_t k_nFadeRestartAge = 2;
@@ -159,20 +162,27 @@ bool TextureCache::Initialise(int nWidthIn, int nHeightIn)
 	for (TextureCacheEntry& entry : entries)
 		entry.pOwner = this;
 
-	unsigned char* pZeroes = new unsigned char[static_cast<size_t>(nWidth) * nHeight * 4]();
 	Texture::Properties properties;
 	properties.nMinFilter = GL_LINEAR;
 	properties.nMagFilter = GL_LINEAR;
 	properties.nWrapS = GL_REPEAT;
 	properties.nWrapT = GL_REPEAT;
 	pTexture = new Texture;
-	pTexture->CreateTexture(properties, GL_RGBA, nWidth, nHeight, pZeroes);
-	delete[] pZeroes;
+	pTexture->CreateTexture(properties, GL_RGBA, nWidth, nHeight, nullptr);
 	if (pTexture->nId == Texture::k_nNoTexture)
 	{
 		Finalise();
 		return false;
 	}
+	// Zeroed a band of rows at a time: a whole picture of zeroes was as many pages again as the
+	// driver's storage, all touched for the first time, and where first touches are dear that
+	// doubled the call.
+	const int nBandRows = int(std::clamp<int64_t>(k_nZeroBandBytes / (int64_t(nWidth) * 4), 1, nHeight));
+	const std::vector<unsigned char> zeroes(static_cast<size_t>(nWidth) * nBandRows * 4);
+	glBindTexture(GL_TEXTURE_2D, pTexture->nId);
+	for (int nTop = 0; nTop < nHeight; nTop += nBandRows)
+		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, nTop, nWidth, std::min(nBandRows, nHeight - nTop), GL_RGBA, GL_UNSIGNED_BYTE,
+			zeroes.data());
 	return true;
 }
 

@@ -74,7 +74,7 @@ void Game::Finalise()
 	renderer.pCurrentTexture = nullptr;
 	renderer.pCurrentMask = nullptr;
 
-	g_loadScreen.texture.Release();
+	LoadScreen_Release();
 	g_hud.FinaliseDrawing();
 	g_textureHud.Release();
 	TouchEffect_Release(pTouchEffect);
@@ -120,6 +120,8 @@ void Game::Finalise()
 		pUiFontInMaking = nullptr;
 		Font::DeinitialiseFreeType();
 	}
+	// A face made without its fallback face left its atlas picture kept for it.
+	Font::KeepAtlasPictures(false);
 
 	delete pSceneTarget;
 	pSceneTarget = nullptr;

@@ -361,15 +361,16 @@ void Game::Update(int nMilliseconds)
 	if (g_bCleanupWorldLoad && g_loadScreen.fAlpha <= 0.0f)
 	{
 		g_bCleanupWorldLoad = false;
-		g_loadScreen.texture.Release();
+		LoadScreen_PutPictureAway();
 	}
 	if (g_eGameMode == eGameModeParkLoaded)
 	{
-		g_loadScreen.texture.Release();
+		LoadScreen_PutPictureAway();
 		g_eGameMode = eGameModePlay;
 		times.fTotalDt = 0.0f;
 		times.fRealDt = 0.0f;
 	}
+	LoadScreen_TouchKeptPages();
 
 	// A slot or account change asked for the deck and grip pictures of the slot now in use.
 	if (g_bUpdateDeckImages)

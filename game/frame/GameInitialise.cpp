@@ -54,8 +54,8 @@ Shader* NewCachedShaderRecord(const char* szVertexFile, const char* szFragmentFi
 // The default load-screen picture in place of the one shown.
 void LoadDefaultLoadScreen(const char* szName)
 {
-	g_loadScreen.texture.Release();
-	g_loadScreen.texture.Load(szName, Texture::Properties());
+	LoadScreen_PutPictureAway();
+	LoadScreen_LoadPicture(szName);
 }
 
 // The text language: the stored choice, or the device's when the player has made none, which is

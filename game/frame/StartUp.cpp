@@ -40,6 +40,7 @@
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -99,20 +100,39 @@ namespace
 constexpr size_t k_nCjkAtlasPagesBytes = size_t(10) << 20;
 constexpr size_t k_nPagesPerCallBytes = size_t(3) << 19;
 
+// Touches more of nBytes of pages for the allocation that follows; true once all are touched and
+// given back to the heap (at once where the heap cannot keep them).
+bool WarmPages(Game& game, size_t nBytes, size_t nBytesPerCall)
+{
+	if (!HeapPages_KeepFreed())
+		return true;
+	if (game.pStartUpPages == nullptr)
+		game.pStartUpPages = new PageWarmer;
+	if (!game.pStartUpPages->Warm(nBytes, nBytesPerCall))
+		return false;
+	delete game.pStartUpPages;
+	game.pStartUpPages = nullptr;
+	return true;
+}
+
 bool WarmCjkAtlasPages(Game& game)
 {
 	int32_t& nStep = g_startUpStates.nStepInState;
 	if (nStep != 0 || !HeapPages_KeepFreed())
 		return true;
-	if (game.pStartUpPages == nullptr)
-		game.pStartUpPages = new PageWarmer;
-	if (game.pStartUpPages->Warm(k_nCjkAtlasPagesBytes, k_nPagesPerCallBytes))
-	{
-		delete game.pStartUpPages;
-		game.pStartUpPages = nullptr;
+	if (WarmPages(game, k_nCjkAtlasPagesBytes, k_nPagesPerCallBytes))
 		nStep = 1;
-	}
 	return false;
+}
+
+// The scene target's colour and depth storage at 4 bytes a texel each, which the driver clears
+// whole in the call that makes them.
+size_t SceneTargetBytes(const Game& game)
+{
+	const float fScale = SceneTarget_Scale(game.fRenderScale, -1);
+	const size_t nWidth = size_t(std::max(0.0f, float(game.nFramebufferWidth) * fScale));
+	const size_t nHeight = size_t(std::max(0.0f, float(game.nFramebufferHeight) * fScale));
+	return nWidth * nHeight * 8;
 }
 
 }
@@ -194,6 +214,9 @@ bool StartUp_TouchesAndCamera()
 	Game& game = g_game;
 	// The touch effect's shaders, the scene target's framebuffers and the overlay's picture each
 	// take a good part of a frame in a software driver: a call each.
+	// The target's storage is fresh pages the driver clears in its call: as many as the touch
+	// effect's call has time for are touched first. Calls of their own for the rest would make
+	// start-up a machine-dependent number of frames longer, and scripted touches are timed.
 	int32_t& nStep = g_startUpStates.nStepInState;
 	if (nStep == 0)
 	{
@@ -201,6 +224,13 @@ bool StartUp_TouchesAndCamera()
 			entry = TouchPanelEntry();
 		if (game.pTouchEffect == nullptr)
 			game.pTouchEffect = TouchEffect_Create();
+		const size_t nBytes = game.pSceneTarget == nullptr ? SceneTargetBytes(game) : 0;
+		if (!WarmPages(game, nBytes, nBytes))
+		{
+			// What was touched goes back to the heap, where the target finds it.
+			delete game.pStartUpPages;
+			game.pStartUpPages = nullptr;
+		}
 		nStep = 1;
 		return false;
 	}
@@ -280,9 +310,8 @@ bool StartUp_ParkLoading()
 	}
 	game.nLastWorld = 0;
 	game.SaveOptions();
-	g_loadScreen.texture.Release();
-	g_loadScreen.texture.Load(
-		game.nDeviceKind == k_nDeviceKindTablet ? "loadscreenipadretina.jpg" : "loadscreen.jpg", Texture::Properties());
+	LoadScreen_PutPictureAway();
+	LoadScreen_LoadPicture(game.nDeviceKind == k_nDeviceKindTablet ? "loadscreenipadretina.jpg" : "loadscreen.jpg");
 	g_loadScreen.bShown = 1;
 	game.LoadWorld(0, true);
 	return false;

@@ -29,8 +29,9 @@ bool StartUp_UiFont();
 bool StartUp_UiManager();
 // 5: the HUD.
 bool StartUp_Hud();
-// 6: the touch table and the touch effect; the next call the scene target; the third the camera and
-// the park overlay.
+// 6: the touch table and the touch effect, and as many of the scene target's pages touched as
+// PageWarmer's time for a call allows (where the heap keeps freed pages); the next call the scene
+// target; the third the camera and the park overlay.
 bool StartUp_TouchesAndCamera();
 // 7: the built-in board, a share a call (Skateboard::BuildStep), then with the wear of the board
 // slot in use.

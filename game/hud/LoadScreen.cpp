@@ -2,12 +2,17 @@
 
 #include "game/frame/Game.h"
 #include "media/FilePaths.h"
+#include "media/Image.h"
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
 #include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -25,6 +30,32 @@ constexpr float k_fTabletTexU = 0.75f;
 // The band opens this much a frame while a park loads, and slower otherwise.
 constexpr float k_fLoadingRevealStep = 0.03f;
 constexpr float k_fRevealStep = 0.01f;
+
+bool HasSuffix(const char* szName, const char* szSuffix)
+{
+	const size_t nLength = strlen(szName);
+	const size_t nSuffix = strlen(szSuffix);
+	return nLength >= nSuffix && strcmp(szName + nLength - nSuffix, szSuffix) == 0;
+}
+
+// The record's texture handed to another record; the size and format stay in both, as after
+// Release.
+void MoveTexture(Texture& from, Texture& to)
+{
+	to.nId = from.nId;
+	to.nWidth = from.nWidth;
+	to.nHeight = from.nHeight;
+	to.nFormat = from.nFormat;
+	from.nId = Texture::k_nNoTexture;
+}
+
+void FreeKeptPages()
+{
+	free(g_loadScreen.pKeptPages);
+	g_loadScreen.pKeptPages = nullptr;
+	g_loadScreen.nKeptPagesBytes = 0;
+	g_loadScreen.nKeptPagesTouched = 0;
+}
 
 void PushIdentity(unsigned int nMode)
 {
@@ -46,7 +77,7 @@ bool LoadScreen_LoadParkPicture(const WorldInfo& park, bool bTablet)
 	const bool bTabletLayout = (park.nFlags & k_nWorldFlagTabletLoadScreen) != 0;
 	g_loadScreen.bShown = bTabletLayout ? 1 : 0;
 	const char* szName = bTabletLayout && bTablet ? park.szTabletLoadScreen : park.szLoadScreen;
-	g_loadScreen.texture.Release();
+	LoadScreen_PutPictureAway();
 	if (!szName)
 		return false;
 	// The first parks' pictures ship with the game; a downloaded park's came in its pack. Looking
@@ -54,9 +85,91 @@ bool LoadScreen_LoadParkPicture(const WorldInfo& park, bool bTablet)
 	const bool bInBundle = FindResPath(szName) != nullptr;
 	if (!bInBundle)
 		PathOverRideWithLocation = k_nPathSupportFolder;
-	g_loadScreen.texture.Load(szName, Texture::Properties());
+	LoadScreen_LoadPicture(szName);
 	PathOverRideWithLocation = 0;
 	return g_loadScreen.texture.nId != Texture::k_nNoTexture;
+}
+
+void LoadScreen_LoadPicture(const char* szName)
+{
+	Texture& picture = g_loadScreen.texture;
+	Texture& kept = g_loadScreen.kept;
+	picture.Release();
+	FreeKeptPages();
+	if (szName == nullptr)
+		return;
+	// Only decoded pictures can go into the kept storage: a compressed one is made as Load makes it.
+	const bool bJpg = HasSuffix(szName, "jpg");
+	if (!(bJpg || HasSuffix(szName, "png")))
+	{
+		picture.Load(szName, Texture::Properties());
+		return;
+	}
+	Image* pImage = bJpg ? Image_LoadFromJpg(szName, 0) : Image_LoadFromPng(szName, 0);
+	if (pImage == nullptr)
+		return;
+	const uint32_t nFormat = (pImage->nBitsPerPixel & ~7) == 24 ? GL_RGB : GL_RGBA;
+	if (kept.nId != Texture::k_nNoTexture && pImage->nWidth == kept.nWidth && pImage->nHeight == kept.nHeight
+		&& nFormat == kept.nFormat)
+	{
+		glBindTexture(GL_TEXTURE_2D, kept.nId);
+		Texture::Properties refill;
+		refill.nFlags = Texture::k_nFlagRefill;
+		refill.nTarget = GL_TEXTURE_2D;
+		kept.CreateTexture(refill, int(nFormat), pImage->nWidth, pImage->nHeight, pImage->pPixels);
+		MoveTexture(kept, picture);
+	}
+	else
+	{
+		kept.Release();
+		picture.CreateTexture(Texture::Properties(), int(nFormat), pImage->nWidth, pImage->nHeight, pImage->pPixels);
+	}
+	Image_Free(pImage);
+}
+
+void LoadScreen_PutPictureAway()
+{
+	Texture& picture = g_loadScreen.texture;
+	Texture& kept = g_loadScreen.kept;
+	// Drivers keep 4 bytes a texel whatever the format given.
+	const size_t nBytes = size_t(picture.nWidth > 0 ? picture.nWidth : 0) * size_t(picture.nHeight > 0 ? picture.nHeight : 0) * 4;
+	const bool bDecoded = picture.nFormat == GL_RGB || picture.nFormat == GL_RGBA;
+	if (picture.nId != Texture::k_nNoTexture && kept.nId == Texture::k_nNoTexture && bDecoded
+		&& nBytes >= k_nLoadScreenKeptLeastBytes)
+	{
+		MoveTexture(picture, kept);
+		if (g_loadScreen.pKeptPages == nullptr)
+		{
+			g_loadScreen.pKeptPages = static_cast<unsigned char*>(malloc(nBytes));
+			g_loadScreen.nKeptPagesBytes = g_loadScreen.pKeptPages != nullptr ? nBytes : 0;
+			g_loadScreen.nKeptPagesTouched = 0;
+		}
+	}
+	else
+	{
+		picture.Release();
+	}
+}
+
+void LoadScreen_TouchKeptPages()
+{
+	LoadScreen& screen = g_loadScreen;
+	if (screen.pKeptPages == nullptr || screen.nKeptPagesTouched >= screen.nKeptPagesBytes)
+		return;
+	constexpr size_t k_nPageBytes = 4096;
+	const size_t nEnd = std::min(screen.nKeptPagesBytes, screen.nKeptPagesTouched + k_nLoadScreenTouchBytesPerFrame);
+	// Written through volatile: stores into a block freed unread could otherwise be dropped.
+	volatile unsigned char* pTouch = screen.pKeptPages;
+	for (size_t n = screen.nKeptPagesTouched; n < nEnd; n += k_nPageBytes)
+		pTouch[n] = 0;
+	screen.nKeptPagesTouched = nEnd;
+}
+
+void LoadScreen_Release()
+{
+	g_loadScreen.texture.Release();
+	g_loadScreen.kept.Release();
+	FreeKeptPages();
 }
 
 void Game::RenderLogoScreen()

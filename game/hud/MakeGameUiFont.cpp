@@ -23,6 +23,8 @@ bool MakeGameUiFont_IsCjk(int32_t nLanguage)
 UiFont* MakeGameUiFont_Face(int32_t nLanguage)
 {
 	const bool bCjk = MakeGameUiFont_IsCjk(nLanguage);
+	// The fallback face is made on the same atlas picture.
+	Font::KeepAtlasPictures(bCjk);
 	UiFont* pFont = new UiFont("LiberationSansRegular.ttf", k_nFontPixelSize, bCjk ? "font_01.png" : "font_00.png",
 		Font::eFontTexture_LuminanceAlpha, "");
 	pFont->SetAtlasMargins(0, 0, 0, bCjk ? k_nCjkAtlasReservedRows : k_nLatinAtlasReservedRows);
@@ -39,6 +41,7 @@ void MakeGameUiFont_AddFallback(UiFont* pFont)
 	pFont->pFallback = new UiFont("DroidSansFallback.ttf", k_nFontPixelSize, "font_01.png",
 		Font::eFontTexture_LuminanceAlpha, "");
 	pFont->pFallback->SetAtlasMargins(0, 0, 0, k_nCjkAtlasReservedRows);
+	Font::KeepAtlasPictures(false);
 }
 
 UiFont* MakeGameUiFont(int32_t nLanguage)

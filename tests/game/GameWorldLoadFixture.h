@@ -102,7 +102,7 @@ protected:
 		g_pWorld = nullptr;
 		delete g_pSkyBox;
 		g_pSkyBox = nullptr;
-		g_loadScreen.texture.Release();
+		LoadScreen_Release();
 		delete g_pCamera;
 		g_pCamera = nullptr;
 		if (g_pDynamicObjectSkateboard)

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -228,4 +229,44 @@ TEST_F(FontTest, ASpaceTakesATransparentTwoByTwoCell)
 	for (int y = 0; y < 2; ++y)
 		for (int x = 0; x < 2; ++x)
 			EXPECT_EQ(texels[size_t(y * 512 + x)], (Rgba{255, 255, 255, 0}));
+}
+
+// A face and its fallback face share one atlas picture: while pictures are kept, the second font
+// made on the same picture and type takes the first's texels, with the file gone (so nothing is
+// decoded again), and has the same atlas; another type, or pictures no longer kept, read the file.
+TEST_F(FontTest, AKeptAtlasPictureServesTheNextFontOfTheSamePictureAndType)
+{
+	namespace fs = std::filesystem;
+	// A bundle of its own, whose picture can be taken away.
+	const fs::path res = fs::path(temp.sBundle) / "res";
+	fs::create_directories(res);
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	for (const Font::FontTextureType eType : {Font::eFontTexture_RGBA, Font::eFontTexture_LuminanceAlpha})
+	{
+		const fs::path copy = res / "kept_atlas.png";
+		fs::copy_file(fs::path(TestBuild_BinaryDir()) / "res" / "font_00.png", copy, fs::copy_options::overwrite_existing);
+		Font::KeepAtlasPictures(true);
+		const Font first("kept_atlas.png", eType);
+		ASSERT_NE(first.pAtlas->nId, Texture::k_nNoTexture);
+		fs::remove(copy);
+
+		const Font second("kept_atlas.png", eType);
+		ASSERT_NE(second.pAtlas->nId, Texture::k_nNoTexture) << "from the kept texels, type " << eType;
+		EXPECT_NE(second.pAtlas->nId, first.pAtlas->nId);
+		EXPECT_EQ(second.pAtlas->nWidth, 512);
+		EXPECT_EQ(second.pAtlas->nHeight, 512);
+		EXPECT_EQ(second.pAtlas->nFormat, first.pAtlas->nFormat);
+		if (eType == Font::eFontTexture_RGBA)
+		{
+			EXPECT_EQ(GLTest_ReadTexture(second.pAtlas->nId, 512, 512), GLTest_ReadTexture(first.pAtlas->nId, 512, 512));
+		}
+		const Font::FontTextureType eOther =
+			eType == Font::eFontTexture_RGBA ? Font::eFontTexture_LuminanceAlpha : Font::eFontTexture_RGBA;
+		const Font otherType("kept_atlas.png", eOther);
+		EXPECT_EQ(otherType.pAtlas->nId, Texture::k_nNoTexture);
+
+		Font::KeepAtlasPictures(false);
+		const Font notKept("kept_atlas.png", eType);
+		EXPECT_EQ(notKept.pAtlas->nId, Texture::k_nNoTexture);
+	}
 }

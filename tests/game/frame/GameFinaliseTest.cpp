@@ -64,6 +64,8 @@ protected:
 		EXPECT_EQ(LanguageFilter_pstrWhiteList, nullptr);
 		EXPECT_EQ(LanguageFilter_nWhiteListCount, 0);
 		EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+		EXPECT_EQ(g_loadScreen.kept.nId, Texture::k_nNoTexture);
+		EXPECT_EQ(g_loadScreen.pKeptPages, nullptr);
 		EXPECT_EQ(UiRenderer::GetInstance().pCurrentTexture, nullptr);
 		EXPECT_EQ(Texture::s_nTextureCount, nTexturesAtStart);
 		EXPECT_EQ(VL::s_nNumAllocationsUnFreed, nEngineAllocationsAtStart);
@@ -132,6 +134,10 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	// And the pages touched ahead of it, part of the way.
 	g_game.pStartUpPages = new PageWarmer;
 	EXPECT_EQ(g_game.pStartUpPages->Warm(size_t(4) << 20, size_t(1) << 20), !HeapPages_KeepFreed());
+	// A finished load's picture put away: its storage and a block for the next one's pixels are kept.
+	LoadScreen_LoadPicture("loadscreen.jpg");
+	LoadScreen_PutPictureAway();
+	ASSERT_NE(g_loadScreen.kept.nId, Texture::k_nNoTexture);
 	WatchingManager* pManager = new WatchingManager;
 	pManager->nWatchedProgram = nCachedProgram;
 	UiRenderer::GetInstance().pCurrentTexture = g_game.pSkyCubeMap;

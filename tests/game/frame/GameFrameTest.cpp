@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <GLES2/gl2.h>
 
 namespace
@@ -435,6 +437,29 @@ TEST_F(GameFrameScreens, AParkLoadedBecomesPlayWithoutItsPicture)
 	EXPECT_EQ(g_gameFrameTimes.fTotalDt, 0.0f);
 	EXPECT_EQ(g_gameFrameTimes.fRealDt, 0.0f);
 	EXPECT_EQ(g_game.nPlayTick, 0);
+}
+
+// A screen-sized picture keeps its storage through play for the next park's picture, and a block
+// for that picture's pixels whose pages each frame touches a share of.
+TEST_F(GameFrameScreens, AParkLoadedKeepsAScreenSizedPicturesStorageAndTouchesABlockAFrame)
+{
+	std::vector<unsigned char> pixels(1024 * 1024 * 3);
+	g_loadScreen.texture.CreateTexture(Texture::Properties(), GL_RGB, 1024, 1024, pixels.data());
+	const uint32_t nId = g_loadScreen.texture.nId;
+	const int nTextures = Texture::s_nTextureCount;
+	g_eGameMode = eGameModeParkLoaded;
+
+	g_game.Update(16);
+	EXPECT_EQ(g_eGameMode, eGameModePlay);
+	EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+	EXPECT_EQ(g_loadScreen.kept.nId, nId);
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	ASSERT_NE(g_loadScreen.pKeptPages, nullptr);
+	EXPECT_EQ(g_loadScreen.nKeptPagesTouched, k_nLoadScreenTouchBytesPerFrame);
+	g_game.Update(16);
+	EXPECT_EQ(g_loadScreen.nKeptPagesTouched, 2 * k_nLoadScreenTouchBytesPerFrame);
+	LoadScreen_Release();
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures - 1);
 }
 
 TEST_F(GameFrameScreens, TheLoadScreenIsCleanedUpOnlyOnceItsFadeHasEnded)

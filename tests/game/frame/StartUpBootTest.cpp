@@ -32,6 +32,9 @@ protected:
 	void SetUp() override
 	{
 		GameStartUp::SetUp();
+		// Start-up leaves the game type as the process began it; an earlier test may have left
+		// another (a mission or a challenge).
+		g_eGameType = eGameTypeFreeSkate;
 		g_game.Initialise();
 	}
 	void TearDown() override

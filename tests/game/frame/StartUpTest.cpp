@@ -236,6 +236,25 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 	g_game.fRenderScale = 1.0f;
 }
 
+// The scene target's pages are touched in the touch effect's call for as long as a call may
+// touch, and never in calls of their own: start-up takes the same three calls however dear the
+// touches are (scripted touches are timed). A microsecond a call stops after one stretch.
+TEST_F(StartUpStep, TheSceneTargetsPagesTakeNoCallsOfTheirOwn)
+{
+	g_game.nFramebufferWidth = 640;
+	g_game.nFramebufferHeight = 960;
+	g_game.fRenderScale = 1.0f;
+	PageWarmer::s_nMicrosecondsPerCall = 1;
+	EXPECT_FALSE(StartUp_TouchesAndCamera());
+	PageWarmer::s_nMicrosecondsPerCall = 0;
+	EXPECT_NE(g_game.pTouchEffect, nullptr);
+	EXPECT_EQ(g_game.pStartUpPages, nullptr) << "a block touched part of the way went back to the heap";
+	EXPECT_EQ(g_game.pSceneTarget, nullptr) << "a call of its own";
+	EXPECT_FALSE(StartUp_TouchesAndCamera());
+	ASSERT_NE(g_game.pSceneTarget, nullptr);
+	EXPECT_TRUE(StartUp_TouchesAndCamera());
+}
+
 TEST_F(StartUpStep, EveryLockedMissionInEveryParkIsUnlocked)
 {
 	int nMissions = 0;

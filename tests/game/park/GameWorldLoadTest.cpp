@@ -1,5 +1,6 @@
 #include "game/GameWorldLoadFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -271,6 +272,94 @@ INSTANTIATE_TEST_SUITE_P(Devices, GameWorldLoadPictures, ::testing::Values(
 	PictureCase{"TabletParkOnATablet", true, k_nDeviceKindTablet, true, 1},
 	PictureCase{"PhoneParkOnAPhone", false, 0, false, 0},
 	PictureCase{"PhoneParkOnATablet", false, k_nDeviceKindTablet, false, 0}));
+
+struct KeptStorageCase
+{
+	const char* szName;
+	const char* szShown;       // the picture put away before the park change
+	bool bKept;                // its storage is held through play
+	bool bParkPicture;         // the park's pictures are in its pack
+	bool bSameStorage;         // the park's picture goes into the storage kept (a new texture may
+	                           // take a deleted one's name: only this way round is told)
+};
+
+void PrintTo(const KeptStorageCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class GameWorldLoadKeptStorage : public GameWorldLoad, public ::testing::WithParamInterface<KeptStorageCase>
+{
+};
+
+// A new texture's storage is new memory the driver clears: the picture put away at the end of a
+// load keeps its storage through play, and the next park's picture of that size and format is
+// decoded into it, its own pixels and nothing of the old picture's.
+TEST_P(GameWorldLoadKeptStorage, TheNextParksPictureGoesIntoTheStorageLeftByTheLast)
+{
+	const KeptStorageCase& c = GetParam();
+	const int nPark = FindDownloadedPark(true);
+	ASSERT_GE(nPark, 1);
+	const WorldInfo& row = g_pWorldInfo[nPark];
+	// The first downloadable parks' pictures ship with the game; a later park's come with its pack.
+	RemoveFromBundle(row.szTabletLoadScreen);
+	if (c.bParkPicture)
+	{
+		ASSERT_TRUE(CopyToSupport("loadscreenipadretina.jpg", row.szTabletLoadScreen));
+	}
+	g_game.nDeviceKind = k_nDeviceKindTablet;
+	LoadScreen_LoadPicture(c.szShown);
+	const uint32_t nShown = g_loadScreen.texture.nId;
+	ASSERT_NE(nShown, Texture::k_nNoTexture);
+	const int nTextures = Texture::s_nTextureCount;
+
+	LoadScreen_PutPictureAway();
+	EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+	EXPECT_EQ(g_loadScreen.kept.nId, c.bKept ? nShown : Texture::k_nNoTexture);
+	EXPECT_EQ(g_loadScreen.pKeptPages != nullptr, c.bKept) << "a block for the next picture's pixels";
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures - (c.bKept ? 0 : 1));
+	// The block's pages are touched a share a frame, and then no more.
+	const size_t nBlock = c.bKept ? size_t(g_loadScreen.kept.nWidth) * g_loadScreen.kept.nHeight * 4 : 0;
+	EXPECT_EQ(g_loadScreen.nKeptPagesBytes, nBlock);
+	int nFrames = 0;
+	for (size_t nTouched = 0; nFrames < 1000; ++nFrames)
+	{
+		LoadScreen_TouchKeptPages();
+		if (g_loadScreen.nKeptPagesTouched == nTouched)
+			break;
+		EXPECT_EQ(g_loadScreen.nKeptPagesTouched, std::min(nBlock, nTouched + k_nLoadScreenTouchBytesPerFrame));
+		nTouched = g_loadScreen.nKeptPagesTouched;
+	}
+	EXPECT_EQ(nFrames, int((nBlock + k_nLoadScreenTouchBytesPerFrame - 1) / k_nLoadScreenTouchBytesPerFrame));
+	EXPECT_EQ(g_loadScreen.nKeptPagesTouched, nBlock);
+
+	EXPECT_EQ(g_game.LoadWorld(nPark, false), c.bParkPicture);
+	if (!c.bParkPicture)
+	{
+		EXPECT_EQ(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+		EXPECT_EQ(g_loadScreen.kept.nId, c.bKept ? nShown : Texture::k_nNoTexture) << "kept for a later picture";
+		EXPECT_EQ(Texture::s_nTextureCount, nTextures - (c.bKept ? 0 : 1));
+		return;
+	}
+	ASSERT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+	if (c.bSameStorage)
+	{
+		EXPECT_EQ(g_loadScreen.texture.nId, nShown);
+	}
+	EXPECT_EQ(g_loadScreen.kept.nId, Texture::k_nNoTexture) << "the picture's now, or deleted";
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	EXPECT_EQ(g_loadScreen.texture.nWidth, 1024);
+	EXPECT_EQ(g_loadScreen.texture.nHeight, 1024);
+	EXPECT_EQ(g_loadScreen.texture.nFormat, uint32_t(GL_RGB));
+	EXPECT_TRUE(LoadScreenIsTabletPicture()) << "the phone picture's texels are gone";
+	EXPECT_EQ(g_loadScreen.pKeptPages, nullptr) << "freed for the picture's pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, GameWorldLoadKeptStorage, ::testing::Values(
+	KeptStorageCase{"SameSize", "loadscreen.jpg", true, true, true},
+	KeptStorageCase{"AnotherSize", "skatepark01sky_03.jpg", true, true, false},
+	KeptStorageCase{"TooSmallToKeep", "concrete.jpg", false, true, false},
+	KeptStorageCase{"NoParkPicture", "loadscreen.jpg", true, false, false}));
 
 TEST_F(GameWorldLoad, TheFirstParksPictureIsFoundInTheSupportFolderByTheSecondTry)
 {
