@@ -36,6 +36,9 @@ protected:
 			g_ppHudButtons[b] = &aButtons[b];
 		g_hud = Hud();
 		g_stats.Initialise();
+		// A test outside this fixture may have left a trick or grind in progress, which holds
+		// results back.
+		TrickState_Reset();
 		ResetPlay();
 	}
 

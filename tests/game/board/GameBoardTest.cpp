@@ -468,6 +468,9 @@ protected:
 		g_pErrorMessageToShow = nullptr;
 		g_stats.szDeckImage[0] = '\0';
 		g_stats.aBoardSlot[3] = Stats::BoardSlot();
+		// An account change asks for the pictures at the next frame; a test of it may leave the
+		// request behind.
+		g_bUpdateDeckImages = false;
 		ASSERT_TRUE(g_game.ReCreateSkateboard(""));
 	}
 	void TearDown() override

@@ -8,6 +8,7 @@
 #include "board/BoardContactRecords.h"
 #include "board/Hand.h"
 #include "board/RecentTricks.h"
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "board/TrickTables.h"
 #include "game/control/BoardControl.h"
@@ -53,6 +54,9 @@ protected:
 		g_bIsGoofy = false;
 		g_nInAirTime = 0;
 		g_stats.fGrindDistance = 0.0f;
+		// Repeats and a nearby path from earlier tests would scale the points.
+		Tricks_ClearRecentBuffer();
+		Tricks_ClearPath();
 		pSavedHand = g_game.pHand;
 		g_game.pHand = nullptr;
 		nSavedMessageCount = g_hud.nMessageCount;

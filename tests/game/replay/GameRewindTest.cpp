@@ -149,6 +149,9 @@ protected:
 		g_game.nTick = 1000;
 		g_game.nPlayTick = 500;
 		g_game.pTouchEffect = nullptr;
+		// Scores another test left queued would be judged by this fixture's presses too.
+		g_game.nQueuedHighScores = 0;
+		g_game.nQueuedHighScoreFirst = 0;
 	}
 	void TearDown() override
 	{

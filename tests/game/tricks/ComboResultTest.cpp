@@ -97,6 +97,7 @@ protected:
 		g_bLandingPending = false;
 		g_bTrickWasSlowMo = false;
 		g_nScore = 0;
+		g_fReadySetGoTime = 0.0f;
 		g_eGameMode = eGameModePlay;
 		g_eGameType = eGameTypeFreeSkate;
 		g_eCurrentWorld = 3;

@@ -1,5 +1,7 @@
 #include "support/scenario/TrickScenario.h"
 
+#include "board/RecentTricks.h"
+#include "board/TrickPath.h"
 #include "board/TrickState.h"
 #include "game/frame/GameFrame.h"
 #include "game/tricks/TrickDetector.h"
@@ -16,8 +18,13 @@ bool TrickScenario::Start(std::string* pError)
 	// The names as the game shows them (the harness has made the build tree the bundle).
 	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
 	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	// What earlier runs in the process left would lower a trick's points: repeats in the recent
+	// buffer, a path the board has been near, a slow-motion mark.
 	TrickState_Reset();
 	TrickFlow_Reset();
+	Tricks_ClearRecentBuffer();
+	Tricks_ClearPath();
+	g_bTrickWasSlowMo = false;
 	LandedTrickLog_Clear();
 	g_nScore = 0;
 	log.Clear();
