@@ -2,12 +2,14 @@
 // runs that are checked or recorded from outside.
 #include "game/frame/Game.h"
 #include "game/frame/StartUp.h"
+#include "media/PageWarmer.h"
 #include "platform/Headless.h"
 #include "platform/OpenUrl.h"
 #include "platform/QuitSignal.h"
 #include "shell/RunReport.h"
 #include "shell/Shell.h"
 #include "shell/TouchScript.h"
+#include "world/World.h"
 #include "world/WorldInfo.h"
 
 #include <cerrno>
@@ -163,6 +165,15 @@ int main(int nArgs, char** ppszArgs)
 	}
 	if (szTouchScript && !ReadTouchScript(szTouchScript, &options.touchScript))
 		return k_nUsageExitCode;
+	// A run of counted frames plays the same however busy the machine is: its loads take counted
+	// shares a call, not as much as a few milliseconds of wall time allow, so a park is ready at the
+	// same frame on every run and a touch script meets the same board.
+	if (options.nFrames > 0)
+	{
+		PageWarmer::s_nMicrosecondsPerCall = 0;
+		World::s_nTextureMicrosecondsPerCall = 0;
+		World::s_nLargeParkMicrosecondsPerCall = 0;
+	}
 
 	if (bHeadless)
 	{
