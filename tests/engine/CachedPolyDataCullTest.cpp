@@ -450,21 +450,9 @@ class CachedPolyDataCullHulls : public CachedPolyDataCull, public ::testing::Wit
 
 std::vector<Vec3> HullPoints(int nHull)
 {
-	std::vector<Vec3> points;
 	if (nHull == 0)
-	{
-		for (float fX : {-0.3f, 0.3f})
-			for (float fY : {0.09f, 0.105f})
-				for (float fZ : {-0.1f, 0.1f})
-					points.push_back(Vec3(fX, fY, fZ));
-		for (float fX : {-0.4f, 0.4f})
-			for (float fY : {0.14f, 0.155f})
-				for (float fZ : {-0.08f, 0.08f})
-					points.push_back(Vec3(fX, fY, fZ));
-		points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
-		points.push_back(Vec3(0.42f, 0.16f, 0.0f));
-		return points;
-	}
+		return BoardDeckPoints();
+	std::vector<Vec3> points;
 	if (nHull == 1)
 	{
 		std::mt19937 random(41);

@@ -14,12 +14,10 @@
 #include "engine/RandFunc.h"
 #include "engine/StaticObject.h"
 
-// A board-like compound: an 18-point hull deck, two truck capsules, four wheel spheres and the
-// four wheel rays, about 0.84 long, wheels touching y = 0 when the body sits at the origin.
-inline VL::CollisionObjectCombo* MakeBoardShape()
+// The 18 points of a board-like deck hull: a thin slab with a wider, higher top and two tips.
+inline std::vector<VL::Vec3> BoardDeckPoints()
 {
 	using VL::Vec3;
-	auto* pCombo = new VL::CollisionObjectCombo();
 	std::vector<Vec3> points;
 	for (float fX : {-0.3f, 0.3f})
 		for (float fY : {0.09f, 0.105f})
@@ -31,6 +29,16 @@ inline VL::CollisionObjectCombo* MakeBoardShape()
 				points.push_back(Vec3(fX, fY, fZ));
 	points.push_back(Vec3(-0.42f, 0.16f, 0.0f));
 	points.push_back(Vec3(0.42f, 0.16f, 0.0f));
+	return points;
+}
+
+// A board-like compound: an 18-point hull deck, two truck capsules, four wheel spheres and the
+// four wheel rays, about 0.84 long, wheels touching y = 0 when the body sits at the origin.
+inline VL::CollisionObjectCombo* MakeBoardShape()
+{
+	using VL::Vec3;
+	auto* pCombo = new VL::CollisionObjectCombo();
+	const std::vector<Vec3> points = BoardDeckPoints();
 	VL::CollisionObjectConvex* pDeck = BoardCollisionShape_CreateHull(points.data(), 18);
 	pCombo->AddCollisionObject(pDeck);
 	pDeck->Release();
