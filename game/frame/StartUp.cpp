@@ -40,7 +40,6 @@
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -125,16 +124,6 @@ bool WarmCjkAtlasPages(Game& game)
 	return false;
 }
 
-// The scene target's colour and depth storage at 4 bytes a texel each, which the driver clears
-// whole in the call that makes them.
-size_t SceneTargetBytes(const Game& game)
-{
-	const float fScale = SceneTarget_Scale(game.fRenderScale, -1);
-	const size_t nWidth = size_t(std::max(0.0f, float(game.nFramebufferWidth) * fScale));
-	const size_t nHeight = size_t(std::max(0.0f, float(game.nFramebufferHeight) * fScale));
-	return nWidth * nHeight * 8;
-}
-
 }
 
 bool StartUp_UiFont()
@@ -214,9 +203,6 @@ bool StartUp_TouchesAndCamera()
 	Game& game = g_game;
 	// The touch effect's shaders, the scene target's framebuffers and the overlay's picture each
 	// take a good part of a frame in a software driver: a call each.
-	// The target's storage is fresh pages the driver clears in its call: as many as the touch
-	// effect's call has time for are touched first. Calls of their own for the rest would make
-	// start-up a machine-dependent number of frames longer, and scripted touches are timed.
 	int32_t& nStep = g_startUpStates.nStepInState;
 	if (nStep == 0)
 	{
@@ -224,13 +210,6 @@ bool StartUp_TouchesAndCamera()
 			entry = TouchPanelEntry();
 		if (game.pTouchEffect == nullptr)
 			game.pTouchEffect = TouchEffect_Create();
-		const size_t nBytes = game.pSceneTarget == nullptr ? SceneTargetBytes(game) : 0;
-		if (!WarmPages(game, nBytes, nBytes))
-		{
-			// What was touched goes back to the heap, where the target finds it.
-			delete game.pStartUpPages;
-			game.pStartUpPages = nullptr;
-		}
 		nStep = 1;
 		return false;
 	}
