@@ -301,6 +301,32 @@ void Texture::CreateTexture(const Properties& p, int nFormatIn, int nWidthIn, in
 	}
 }
 
+bool Texture::IsPictureName(const char* szName)
+{
+	const size_t nLength = szName ? strlen(szName) : 0;
+	return nLength > 0 && (EndsWith(szName, nLength, "jpg") || EndsWith(szName, nLength, "png"));
+}
+
+Image* Texture::DecodePicture(const char* szName, const Properties& p, int* pnGlFormat)
+{
+	if (!IsPictureName(szName))
+		return nullptr;
+	const bool bPacked = (p.nFlags & k_nFlagPacked) != 0;
+	Image* pImage;
+	if (EndsWith(szName, strlen(szName), "jpg"))
+	{
+		const int nFlags = ((p.nFlags & k_nFlagJpegAlpha) ? k_nImageFlagAlphaFromColour : 0) | (bPacked ? k_nImageFlagPacked : 0);
+		pImage = Image_LoadFromJpg(szName, nFlags);
+	}
+	else
+	{
+		pImage = Image_LoadFromPng(szName, bPacked ? k_nImageFlagPacked : 0);
+	}
+	if (pImage)
+		*pnGlFormat = (pImage->nBitsPerPixel & ~7) == 24 ? GL_RGB : GL_RGBA;
+	return pImage;
+}
+
 void Texture::Load(const char* szName, const Properties& p)
 {
 	DropPendingLoad();
@@ -313,22 +339,12 @@ void Texture::Load(const char* szName, const Properties& p)
 		return;
 
 	const size_t nLength = strlen(szName);
-	if (EndsWith(szName, nLength, "jpg") || EndsWith(szName, nLength, "png"))
+	if (IsPictureName(szName))
 	{
-		const bool bPacked = (p.nFlags & k_nFlagPacked) != 0;
-		Image* pImage;
-		if (EndsWith(szName, nLength, "jpg"))
-		{
-			const int nFlags = ((p.nFlags & k_nFlagJpegAlpha) ? k_nImageFlagAlphaFromColour : 0) | (bPacked ? k_nImageFlagPacked : 0);
-			pImage = Image_LoadFromJpg(szName, nFlags);
-		}
-		else
-		{
-			pImage = Image_LoadFromPng(szName, bPacked ? k_nImageFlagPacked : 0);
-		}
+		int nGlFormat = 0;
+		Image* pImage = DecodePicture(szName, p, &nGlFormat);
 		if (!pImage)
 			return;
-		const int nGlFormat = (pImage->nBitsPerPixel & ~7) == 24 ? GL_RGB : GL_RGBA;
 		CreateTexture(p, nGlFormat, pImage->nWidth, pImage->nHeight, pImage->pPixels);
 		Image_Free(pImage);
 	}

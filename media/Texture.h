@@ -65,6 +65,11 @@ public:
 	// Chooses the loader by the last three characters of the name ("jpg", "png", "pvr", "tex",
 	// "dds"; lower case only).
 	void Load(const char* szName, const Properties& p);
+	// True for a name Load decodes in software into 8-bit pixels ("jpg", "png").
+	static bool IsPictureName(const char* szName);
+	// Such a picture decoded as Load decodes it, and the GL format Load gives it; null for another
+	// name or a picture that does not decode. Image_Free frees it.
+	static struct Image* DecodePicture(const char* szName, const Properties& p, int* pnGlFormat);
 
 	// Load in steps, for large ".pvr" pictures decoded in software: BeginLoad reads and checks the
 	// file and makes the texture (its id, size and format are known at once, as after Load); then

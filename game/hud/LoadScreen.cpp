@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace
 {
@@ -30,13 +29,6 @@ constexpr float k_fTabletTexU = 0.75f;
 // The band opens this much a frame while a park loads, and slower otherwise.
 constexpr float k_fLoadingRevealStep = 0.03f;
 constexpr float k_fRevealStep = 0.01f;
-
-bool HasSuffix(const char* szName, const char* szSuffix)
-{
-	const size_t nLength = strlen(szName);
-	const size_t nSuffix = strlen(szSuffix);
-	return nLength >= nSuffix && strcmp(szName + nLength - nSuffix, szSuffix) == 0;
-}
 
 // The record's texture handed to another record; the size and format stay in both, as after
 // Release.
@@ -99,16 +91,16 @@ void LoadScreen_LoadPicture(const char* szName)
 	if (szName == nullptr)
 		return;
 	// Only decoded pictures can go into the kept storage: a compressed one is made as Load makes it.
-	const bool bJpg = HasSuffix(szName, "jpg");
-	if (!(bJpg || HasSuffix(szName, "png")))
+	if (!Texture::IsPictureName(szName))
 	{
 		picture.Load(szName, Texture::Properties());
 		return;
 	}
-	Image* pImage = bJpg ? Image_LoadFromJpg(szName, 0) : Image_LoadFromPng(szName, 0);
+	int nGlFormat = 0;
+	Image* pImage = Texture::DecodePicture(szName, Texture::Properties(), &nGlFormat);
 	if (pImage == nullptr)
 		return;
-	const uint32_t nFormat = (pImage->nBitsPerPixel & ~7) == 24 ? GL_RGB : GL_RGBA;
+	const uint32_t nFormat = uint32_t(nGlFormat);
 	if (kept.nId != Texture::k_nNoTexture && pImage->nWidth == kept.nWidth && pImage->nHeight == kept.nHeight
 		&& nFormat == kept.nFormat)
 	{
