@@ -2,7 +2,7 @@
 
 #include "media/Keychain.h"
 #include "online/UserAccountsBinding.h"
-#include "online/VlCloud.h"
+#include "online/UserAccountsCloud.h"
 #include "online/VlServer.h"
 #include "online/VlServerLogin.h"
 
@@ -197,10 +197,8 @@ void UserAccount_ForgetAccount(int i, bool bSaveAll)
 {
 	if (i < 0 || i >= k_nMaxAccounts)
 		return;
-	char szId[24];
-	IdText(g_pAccountDetails[i].nUserId, szId);
-	VlCloud_RemoveDictionaryKey(k_szCloudAccountsKey, szId, false);
-	VlCloud_RemoveDictionaryKey(k_szCloudAccountNamesKey, szId, false);
+	if (g_pAccountDetails[i].nUserId != -1)
+		UserAccountsCloud_Remove(g_pAccountDetails[i].nUserId);
 	if (g_nAccountCount >= 1)
 	{
 		for (int j = i + 1; j < g_nAccountCount; ++j)
@@ -231,14 +229,9 @@ void UserAccount_AddAccountToICloud(const UserAccountDetails* pAccount)
 {
 	if (pAccount == nullptr || pAccount->eLoginType != eVlServerLoginType_ServerAccount || pAccount->nUserId == -1)
 		return;
-	char szId[24];
-	IdText(pAccount->nUserId, szId);
 	char szMasked[256];
 	UserAccount_MaskCredential(pAccount->szUserShu, szMasked, sizeof(szMasked));
-	char szName[256];
-	CopyField(szName, pAccount->szDisplayName);
-	VlCloud_SyncronizeDictionaryString(k_szCloudAccountsKey, szId, szMasked, 1, 2, 0);
-	VlCloud_SyncronizeDictionaryString(k_szCloudAccountNamesKey, szId, szName, 1, 2, 0);
+	UserAccountsCloud_Put(pAccount->nUserId, szMasked, pAccount->szDisplayName);
 }
 
 void UserAccount_AddCurrentUser()

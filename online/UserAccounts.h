@@ -9,7 +9,8 @@
 // store so the accounts screen can offer them on the player's other devices. The slots and the
 // current login belong to the server that issued them (UserAccountsBinding): pointed at another
 // server, the table and the current login are that server's own, empty until it issues some, and
-// the first server's slots stay untouched. Main thread only.
+// the first server's slots stay untouched. The cloud copies name their server too
+// (UserAccountsCloud). Main thread only.
 struct UserAccountDetails
 {
 	int64_t nUserId = -1;               // -1: the entry is empty
@@ -26,8 +27,8 @@ constexpr int32_t k_nMaxAccounts = 10;
 // cut the stored text.
 constexpr unsigned char k_nCloudCredentialMask = 0xA5;
 
-// The cloud dictionaries of own accounts, both keyed by the user id in decimal: the masked
-// credential and the display name.
+// The cloud dictionaries of own accounts: the masked credential and the display name, under the
+// user id in decimal and the issuing server (UserAccountsCloud).
 constexpr char k_szCloudAccountsKey[] = "VLSA";
 constexpr char k_szCloudAccountNamesKey[] = "VLSAN";
 
@@ -49,13 +50,15 @@ void UserAccount_LoadAll();
 void UserAccount_SaveUser(int i);
 // Writes only entry i's display name to its keychain item (a renamed account).
 void UserAccount_SaveDisplayName(int i);
-// Removes entry i (0 to 9) and its cloud entries; the later entries move down. A table left
-// without entries keeps one empty entry 0 (the count is then 1). bSaveAll writes all ten slots.
+// Removes entry i (0 to 9) and the current server's cloud copy of it; the later entries move
+// down. A table left without entries keeps one empty entry 0 (the count is then 1). bSaveAll
+// writes all ten slots.
 void UserAccount_ForgetAccount(int i, bool bSaveAll);
 // The current login into the table: a known user id takes the current credential and login type
 // (its name stays), a new one is appended with the current name; nothing with 10 entries.
 void UserAccount_AddCurrentUser();
-// An own account with a user id goes to the cloud: masked credential and name under its id.
+// An own account with a user id goes to the cloud: masked credential and name under its id and
+// the current server (nothing without a server).
 void UserAccount_AddAccountToICloud(const UserAccountDetails* pAccount);
 // The current user's entry takes the current login type, credential and name; nothing without one.
 void UserAccount_UpdateCurrentUser();

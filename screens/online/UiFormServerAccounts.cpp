@@ -4,7 +4,7 @@
 #include "game/sound/GameSounds.h"
 #include "media/LocalisationManager.h"
 #include "online/UserAccounts.h"
-#include "online/VlCloud.h"
+#include "online/UserAccountsCloud.h"
 #include "online/VlServer.h"
 #include "online/VlServerLogin.h"
 #include "online/VlServerReplies.h"
@@ -15,9 +15,7 @@
 #include "screens/UiMessage.h"
 #include "ui/UiControlPanel.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -61,38 +59,6 @@ int32_t SlotState(VlServerPostType eType)
 bool AtAccountLimit()
 {
 	return g_nAccountCount > (g_eVlServerLoginType == eVlServerLoginType_Social ? 9 : 8);
-}
-
-// A cloud account's key: a positive decimal user id, nothing else.
-bool ReadCloudUserId(const char* szKey, int64_t* pnUserId)
-{
-	if (szKey[0] == '\0')
-		return false;
-	for (const char* p = szKey; *p; ++p)
-	{
-		if (*p < '0' || *p > '9')
-			return false;
-	}
-	errno = 0;
-	const long long nId = std::strtoll(szKey, nullptr, 10);
-	if (errno == ERANGE || nId <= 0)
-		return false;
-	*pnUserId = nId;
-	return true;
-}
-
-// The cloud entry at the position: its user id and unmasked credential. False for an entry that
-// cannot be an account (a key that is no user id, a credential too short to log in with).
-bool ReadCloudAccount(int nPosition, int64_t* pnUserId, char (&szCredential)[k_nTextSize])
-{
-	char szKey[k_nTextSize] = {};
-	VlCloud_GetDictionaryKeyAtIndex(k_szCloudAccountsKey, nPosition, szKey, sizeof(szKey));
-	if (!ReadCloudUserId(szKey, pnUserId))
-		return false;
-	char szMasked[k_nTextSize] = {};
-	VlCloud_SyncronizeDictionaryString(k_szCloudAccountsKey, szKey, szMasked, 0, 1, 0);
-	UserAccount_MaskCredential(szMasked, szCredential, sizeof(szCredential));
-	return std::strlen(szCredential) >= 2;
 }
 
 // Where the next account goes: after the entries in use, or into the empty first entry that a
@@ -178,18 +144,12 @@ UiFormServerAccounts::UiFormServerAccounts() : UiFormZembra(&FormFactory_ServerA
 				AccountButton::eAccountType_Stored);
 	}
 
-	const int nCloudCount = VlCloud_GetDictionaryKeyCount(k_szCloudAccountsKey);
-	for (int i = 0; i < nCloudCount; ++i)
+	// Only this server's copies: a credential goes nowhere but to the server that issued it.
+	for (const UserAccountsCloudEntry& cloud : UserAccountsCloud_List())
 	{
-		int64_t nUserId = -1;
-		char szCredential[k_nTextSize] = {};
-		if (!ReadCloudAccount(i, &nUserId, szCredential) || UserAccount_Find(nUserId) >= 0)
-			continue;
-		char szKey[k_nTextSize] = {};
-		VlCloud_GetDictionaryKeyAtIndex(k_szCloudAccountsKey, i, szKey, sizeof(szKey));
-		char szName[k_nTextSize] = {};
-		VlCloud_SyncronizeDictionaryString(k_szCloudAccountNamesKey, szKey, szName, 0, 1, 0);
-		AddAccountButton(-i, nUserId, szName, szCredential, AccountButton::eAccountType_Cloud);
+		if (UserAccount_Find(cloud.nUserId) < 0)
+			AddAccountButton(-cloud.nPosition, cloud.nUserId, cloud.szDisplayName, cloud.szCredential,
+				AccountButton::eAccountType_Cloud);
 	}
 
 	if (pPanel)
@@ -210,18 +170,17 @@ void UiFormServerAccounts::TakeCloudAccountsIn()
 {
 	if (g_nAccountCount >= k_nMaxAccounts)
 		return;
-	const int nCloudCount = VlCloud_GetDictionaryKeyCount(k_szCloudAccountsKey);
-	for (int i = 0; i < nCloudCount && g_nAccountCount < k_nMaxAccounts; ++i)
+	for (const UserAccountsCloudEntry& cloud : UserAccountsCloud_List())
 	{
-		int64_t nUserId = -1;
-		char szCredential[k_nTextSize] = {};
-		if (!ReadCloudAccount(i, &nUserId, szCredential) || UserAccount_Find(nUserId) >= 0)
+		if (g_nAccountCount >= k_nMaxAccounts)
+			break;
+		if (UserAccount_Find(cloud.nUserId) >= 0)
 			continue;
 		// Only the table in memory: the keychain gets the account once it has been logged into.
 		const int nEntry = FirstFreeEntry();
 		UserAccountDetails& entry = g_pAccountDetails[nEntry];
-		entry.nUserId = nUserId;
-		VlServer_CopyText(entry.szUserShu, szCredential);
+		entry.nUserId = cloud.nUserId;
+		VlServer_CopyText(entry.szUserShu, cloud.szCredential);
 		g_nAccountCount = nEntry + 1;
 	}
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The server accounts the player can switch to: the accounts stored on this device and the own
-// accounts the player's other devices put into the cloud, with two ways to another account (the
+// accounts the player's other devices put into the cloud for the server this one is pointed at
+// (copies of other servers' accounts are never offered), with two ways to another account (the
 // social network, or a new own account). While it is open it asks the server for each listed
 // account's name, one request at a time, and leaves for the server login screen once a login has
 // gone through.

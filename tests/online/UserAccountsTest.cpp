@@ -5,6 +5,7 @@
 #include "media/Keychain.h"
 #include "online/ICloudManager.h"
 #include "online/UserAccounts.h"
+#include "online/UserAccountsCloud.h"
 #include "online/VlServerLogin.h"
 #include "platform/KeyValueStore.h"
 #include "support/TempFolders.h"
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -388,6 +390,27 @@ protected:
 		return std::get<std::string>(it->second);
 	}
 
+	// The other device writes one text entry of a dictionary, as an older game or a device pointed
+	// at another server would, and this device synchronises.
+	void OtherWrites(const char* szKey, const char* szSubKey, const std::string& sText)
+	{
+		other.Synchronize();
+		const KeyValue* pValue = other.Get(szKey);
+		const KeyValueDictionary* pDictionary = pValue ? std::get_if<KeyValueDictionary>(pValue) : nullptr;
+		KeyValueDictionary dictionary = pDictionary ? *pDictionary : KeyValueDictionary();
+		dictionary[szSubKey] = sText;
+		other.Set(szKey, dictionary);
+		other.Synchronize();
+		g_pCloudManager->SyncronizeCloud();
+	}
+
+	static std::string Masked(const char* szCredential)
+	{
+		char szMasked[256];
+		UserAccount_MaskCredential(szCredential, szMasked, sizeof(szMasked));
+		return szMasked;
+	}
+
 	std::string sFile;
 	KeyValueStore other;
 };
@@ -398,22 +421,108 @@ TEST_F(UserAccountCloud, OwnAccountsAreMirroredMaskedAndForgottenWithTheirEntry)
 	BeCurrent(81, eVlServerLoginType_ServerAccount, szCredential, "Mirror");
 	UserAccount_AddCurrentUser();
 
-	const std::string sStored = OtherSees("VLSA", "81");
+	const std::string sStored = OtherSees("VLSA", "81|https://game.invalid:443");
 	ASSERT_EQ(sStored.size(), std::strlen(szCredential));
 	EXPECT_NE(sStored, szCredential) << "never in clear";
 	char szUnmasked[64];
 	UserAccount_MaskCredential(sStored.c_str(), szUnmasked, sizeof(szUnmasked));
 	EXPECT_STREQ(szUnmasked, szCredential);
-	EXPECT_EQ(OtherSees("VLSAN", "81"), "Mirror");
+	EXPECT_EQ(OtherSees("VLSAN", "81|https://game.invalid:443"), "Mirror");
+	EXPECT_EQ(OtherSees("VLSA", "81"), "<none>") << "a copy without its server is never written";
+	EXPECT_EQ(OtherSees("VLSAN", "81"), "<none>");
 
 	BeCurrent(82, eVlServerLoginType_Social, "socialcred", "Social");
 	UserAccount_AddCurrentUser();
-	EXPECT_EQ(OtherSees("VLSA", "82"), "<none>") << "a social account is not mirrored";
+	EXPECT_EQ(OtherSees("VLSA", "82|https://game.invalid:443"), "<none>") << "a social account is not mirrored";
 
 	UserAccount_ForgetAccount(UserAccount_Find(81), true);
-	EXPECT_EQ(OtherSees("VLSA", "81"), "<none>");
-	EXPECT_EQ(OtherSees("VLSAN", "81"), "<none>");
+	EXPECT_EQ(OtherSees("VLSA", "81|https://game.invalid:443"), "<none>");
+	EXPECT_EQ(OtherSees("VLSAN", "81|https://game.invalid:443"), "<none>");
 }
+
+// Without a server nothing can name the copy's issuer: nothing is written.
+TEST_F(UserAccountCloud, WithoutAServerNoCopyIsWritten)
+{
+	VlServer_SetBaseAddress("");
+	BeCurrent(81, eVlServerLoginType_ServerAccount, "0123456789abcdef0123456789abcdef", "Mirror");
+	UserAccount_AddCurrentUser();
+	other.Synchronize();
+	EXPECT_EQ(other.Get("VLSA"), nullptr);
+	EXPECT_EQ(other.Get("VLSAN"), nullptr);
+}
+
+// A copy from before with the very credential this server's login holds can only be that account's
+// copy: the server claims it at once, so no device pointed elsewhere ever adopts it.
+TEST_F(UserAccountCloud, ACopyFromBeforeWithTheLoginsCredentialIsClaimedByItsServer)
+{
+	const char* szCredential = "0123456789abcdef0123456789abcdef";
+	OtherWrites("VLSA", "81", Masked(szCredential));
+	OtherWrites("VLSA", "83", Masked("ffffffffffffffffffffffffffffffff"));
+	BeCurrent(81, eVlServerLoginType_ServerAccount, szCredential, "Mine");
+	UserAccount_AddCurrentUser();
+	BeCurrent(83, eVlServerLoginType_ServerAccount, "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee", "Not that one");
+	UserAccount_AddCurrentUser();
+	EXPECT_EQ(OtherSees("VLSA", "81|"), "https://game.invalid:443");
+	EXPECT_EQ(OtherSees("VLSA", "81"), Masked(szCredential)) << "older games still read it";
+	EXPECT_EQ(OtherSees("VLSA", "83|"), "<none>") << "another credential under that id may be another server's";
+
+	VlServer_SetBaseAddress("https://other.invalid:8443");
+	std::vector<int64_t> listed;
+	for (const UserAccountsCloudEntry& entry : UserAccountsCloud_List())
+		listed.push_back(entry.nUserId);
+	EXPECT_EQ(listed, std::vector<int64_t>{83}) << "the other server adopts only the unclaimed copy";
+	EXPECT_EQ(OtherSees("VLSA", "83|"), "https://other.invalid:8443");
+	EXPECT_EQ(OtherSees("VLSA", "81|"), "https://game.invalid:443");
+	EXPECT_EQ(OtherSees("VLSA", "81|https://other.invalid:8443"), "<none>");
+}
+
+// Forgetting an account removes this server's copy, and the copy from before under its user id
+// when that is this server's (adopted by it, or by nobody yet); another server's stays.
+struct ForgetCopyCase
+{
+	const char* szName;
+	const char* szRecord;       // the record beside the copy from before; null: none
+	bool bBareRemoved;
+};
+
+void PrintTo(const ForgetCopyCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class UserAccountCloudForget : public UserAccountCloud, public ::testing::WithParamInterface<ForgetCopyCase> {};
+
+TEST_P(UserAccountCloudForget, RemovesOnlyThisServersCopies)
+{
+	const ForgetCopyCase& c = GetParam();
+	const std::string sBare = Masked("0123456789abcdef0123456789abcdef");
+	const std::string sOthers = Masked("abababababababababababababababab");
+	OtherWrites("VLSA", "81", sBare);
+	OtherWrites("VLSAN", "81", "Before");
+	if (c.szRecord)
+		OtherWrites("VLSA", "81|", c.szRecord);
+	OtherWrites("VLSA", "81|https://other.invalid:8443", sOthers);
+	OtherWrites("VLSAN", "81|https://other.invalid:8443", "Elsewhere");
+	BeCurrent(81, eVlServerLoginType_ServerAccount, "cdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcd", "Here");
+	UserAccount_AddCurrentUser();
+	ASSERT_NE(OtherSees("VLSA", "81|https://game.invalid:443"), "<none>");
+
+	UserAccount_ForgetAccount(UserAccount_Find(81), true);
+	EXPECT_EQ(OtherSees("VLSA", "81|https://game.invalid:443"), "<none>");
+	EXPECT_EQ(OtherSees("VLSAN", "81|https://game.invalid:443"), "<none>");
+	EXPECT_EQ(OtherSees("VLSA", "81"), c.bBareRemoved ? "<none>" : sBare);
+	EXPECT_EQ(OtherSees("VLSAN", "81"), c.bBareRemoved ? "<none>" : "Before");
+	EXPECT_EQ(OtherSees("VLSA", "81|"), c.bBareRemoved ? "<none>" : c.szRecord);
+	EXPECT_EQ(OtherSees("VLSA", "81|https://other.invalid:8443"), sOthers);
+	EXPECT_EQ(OtherSees("VLSAN", "81|https://other.invalid:8443"), "Elsewhere");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, UserAccountCloudForget, ::testing::Values(
+	ForgetCopyCase{"None", nullptr, true},
+	ForgetCopyCase{"ThisServer", "https://game.invalid:443", true},
+	ForgetCopyCase{"OtherServer", "https://other.invalid:8443", false},
+	ForgetCopyCase{"Damaged", "\x01", false}),
+	[](const ::testing::TestParamInfo<ForgetCopyCase>& info) { return std::string(info.param.szName); });
 
 struct StartUpChoiceCase
 {

@@ -48,6 +48,29 @@ protected:
 		VlCloud_SyncronizeDictionaryString(k_szCloudAccountNamesKey, szKey, szNameCopy, 1, 2, 0);
 	}
 
+	// Every address and body the server was sent.
+	std::string Sent() const
+	{
+		std::string sAll;
+		for (const FakeTransport::Started& started : transport.started)
+			sAll += started.request.sUrl + " " + transport.BodyText(started) + "\n";
+		return sAll;
+	}
+
+	static bool Holds(const std::string& sText, const std::string& sPart) { return sText.find(sPart) != std::string::npos; }
+
+	// Taps every account row, as a player trying each would (a row tapped while a login runs
+	// starts nothing, so each gets a fresh idle screen state first).
+	void TapEveryRow(UiFormServerAccounts& screen)
+	{
+		for (const auto& pRow : screen.accountRows)
+		{
+			screen.eMode = UiFormServerAccounts::eMode_Idle;
+			screen.fLoginTimer = 0.0f;
+			Tap(pRow->button);
+		}
+	}
+
 	static std::wstring Caption(const AccountButton& row) { return Text(row.button.pCaption->text); }
 	static std::wstring Description(const UiFormZembra::ButtonWidthDescription& row)
 	{
@@ -99,8 +122,10 @@ TEST_F(ServerAccounts, TakesUnknownCloudAccountsInWhileTheTableHasRoomAndListsTh
 	const AccountButton* pCloudRow = pScreen->accountRows.back().get();
 	EXPECT_EQ(pCloudRow->nUserId, 203);
 	EXPECT_EQ(pCloudRow->eType, AccountButton::eAccountType_Cloud);
-	// Sorted keys: "0", "103", "105", "201", "202", "203", "204", "abc".
-	EXPECT_EQ(pCloudRow->nIndex, -5);
+	// The copies from before were adopted by this server on the way: sorted keys "0", then "103",
+	// "103|", "103|<server>", the same three for 105, 201 and 202, then "203", "203|" and the row's
+	// "203|<server>".
+	EXPECT_EQ(pCloudRow->nIndex, -15);
 	EXPECT_STREQ(pCloudRow->szCredential, "00112233445566778899");
 	EXPECT_STREQ(pCloudRow->szDisplayName, "Third new");
 	EXPECT_EQ(Caption(*pCloudRow), CaptionOf(L"Third new", 203));
@@ -508,5 +533,133 @@ TEST_F(ServerAccounts, AWaitingUpdateAllocatesNothing)
 	const int nOwn = HeapCounter_StopOwn();
 	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
 }
+
+// Two servers' accounts in the player's cloud: 81 issued by the first server, 82 by another. Each
+// device offers, looks up and logs in only the copies of the server it is pointed at.
+struct ServerCopiesCase
+{
+	const char* szName;
+	const char* szBase;
+	std::vector<int64_t> rows;
+};
+
+void PrintTo(const ServerCopiesCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class ServerAccountsCopies : public ServerAccounts, public ::testing::WithParamInterface<ServerCopiesCase>
+{
+protected:
+	static constexpr const char* k_szFirstCredential = "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1";
+	static constexpr const char* k_szOtherCredential = "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2";
+};
+
+TEST_P(ServerAccountsCopies, ACloudCopyIsOfferedAndSentOnlyToItsOwnServer)
+{
+	const ServerCopiesCase& c = GetParam();
+	UseCloud();
+	PutCloud("81|https://game.invalid:443", k_szFirstCredential, "Anna");
+	PutCloud("82|https://other.invalid:8443", k_szOtherCredential, "Bea");
+	VlServer_SetBaseAddress(c.szBase);
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	std::vector<int64_t> rows;
+	for (const auto& pRow : pScreen->accountRows)
+		rows.push_back(pRow->nUserId);
+	EXPECT_EQ(rows, c.rows);
+	TapEveryRow(*pScreen);
+	Steps(5);
+
+	const std::string sSent = Sent();
+	const bool bFirst = !c.rows.empty() && c.rows[0] == 81;
+	const bool bOther = !c.rows.empty() && c.rows[0] == 82;
+	EXPECT_EQ(Holds(sSent, "userId=81&"), bFirst) << sSent;
+	EXPECT_EQ(Holds(sSent, k_szFirstCredential), bFirst) << sSent;
+	EXPECT_EQ(Holds(sSent, "userId=82&"), bOther) << sSent;
+	EXPECT_EQ(Holds(sSent, k_szOtherCredential), bOther) << sSent;
+	EXPECT_EQ(UserAccount_Find(81) >= 0, bFirst) << "taken into the table only by its own server";
+	EXPECT_EQ(UserAccount_Find(82) >= 0, bOther);
+	if (bFirst)
+		EXPECT_TRUE(Holds(sSent, std::string("login.php userId=81&userSuh=") + k_szFirstCredential)) << sSent;
+	if (bOther)
+		EXPECT_TRUE(Holds(sSent, std::string("https://other.invalid:8443/login.php userId=82&userSuh=") +
+			k_szOtherCredential)) << sSent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerAccountsCopies, ::testing::Values(
+	ServerCopiesCase{"FirstServer", "https://game.invalid", {81}},
+	ServerCopiesCase{"FirstServerWrittenOtherwise", "https://GAME.invalid:443/", {81}},
+	ServerCopiesCase{"OtherServer", "https://other.invalid:8443", {82}},
+	ServerCopiesCase{"OtherPortOfTheFirstHost", "https://game.invalid:8443", {}},
+	ServerCopiesCase{"NoServer", "", {}}),
+	[](const ::testing::TestParamInfo<ServerCopiesCase>& info) { return std::string(info.param.szName); });
+
+// A copy from before copies named their server: the record beside it says which server adopted it.
+// Only a copy nobody adopted yet, or one this server adopted, is offered; the others are left as
+// they are.
+struct LegacyCopyCase
+{
+	const char* szName;
+	const char* szRecord;       // null: none
+	bool bOffered;
+};
+
+void PrintTo(const LegacyCopyCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class ServerAccountsLegacyCopy : public ServerAccounts, public ::testing::WithParamInterface<LegacyCopyCase>
+{
+protected:
+	// The other device's view of one entry of the credentials' dictionary: its text or "<none>".
+	static std::string Entry(const char* szSubKey)
+	{
+		const KeyValue* pValue = g_pCloudManager->GetKeyValue(k_szCloudAccountsKey);
+		const KeyValueDictionary* pDictionary = pValue ? std::get_if<KeyValueDictionary>(pValue) : nullptr;
+		if (pDictionary == nullptr || pDictionary->count(szSubKey) == 0)
+			return "<none>";
+		const std::string* psText = std::get_if<std::string>(&pDictionary->at(szSubKey));
+		return psText ? *psText : "<not a text>";
+	}
+};
+
+TEST_P(ServerAccountsLegacyCopy, IsOfferedOnlyWhenThisServerAdoptsIt)
+{
+	const LegacyCopyCase& c = GetParam();
+	const char* szCredential = "c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3c3";
+	UseCloud();
+	PutCloud("81", szCredential, "Cleo");
+	if (c.szRecord)
+	{
+		char szRecord[256];
+		std::snprintf(szRecord, sizeof(szRecord), "%s", c.szRecord);
+		VlCloud_SyncronizeDictionaryString(k_szCloudAccountsKey, "81|", szRecord, 1, 2, 0);
+	}
+	const std::string sBare = Entry("81");
+
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(RowOf(*pScreen, 81) != nullptr, c.bOffered);
+	TapEveryRow(*pScreen);
+	Steps(5);
+	const std::string sSent = Sent();
+	EXPECT_EQ(Holds(sSent, szCredential), c.bOffered) << sSent;
+	EXPECT_EQ(Holds(sSent, "userId=81&"), c.bOffered) << sSent;
+
+	EXPECT_EQ(Entry("81"), sBare) << "the copy older games read stays as it was";
+	EXPECT_EQ(Entry("81|"), c.szRecord ? c.szRecord : "https://game.invalid:443");
+	EXPECT_EQ(Entry("81|https://game.invalid:443") == sBare, c.bOffered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, ServerAccountsLegacyCopy, ::testing::Values(
+	LegacyCopyCase{"None", nullptr, true},
+	LegacyCopyCase{"ThisServer", "https://game.invalid:443", true},
+	LegacyCopyCase{"OtherServer", "https://other.invalid:8443", false},
+	LegacyCopyCase{"Empty", "", false},
+	LegacyCopyCase{"Unnormalised", "https://game.invalid", false},
+	LegacyCopyCase{"Damaged", "\x01\x02\x7f", false}),
+	[](const ::testing::TestParamInfo<LegacyCopyCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
