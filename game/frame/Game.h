@@ -254,6 +254,9 @@ public:
 	// chance its answer decides. Allowed: today's score and the file; refused: today's score takes
 	// the server's; an answer for another level or park drops it; no answer of its own (logged out,
 	// failed, or never asked) saves it locally for a later post. The entry then leaves the list.
+	// A run skated under an account that is no longer the current one stays that account's: it is
+	// never asked about with the current login, its file goes to its own account's folder and the
+	// current progress is left alone; it is dropped when that account is no longer stored.
 	void UpdateDelayedHighScorePosts();
 	// Judges one queued entry against the stored bests: a new best or a new today's best is saved
 	// with the replay of its run, a score that may still place waits for the server's check
@@ -292,6 +295,7 @@ public:
 		uint8_t* pReplay = nullptr;     // owned copy of the compressed replay
 		int32_t eLeaderboard = 0;       // a LeaderboardId
 		int32_t eMode = 0;              // a LeaderboardMode
+		int64_t nUserId = -1;           // the account the run was skated under
 	};
 	static constexpr int32_t k_nDelayedHighScoreCapacity = 16;
 

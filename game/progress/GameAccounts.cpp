@@ -7,6 +7,7 @@
 #include "game/frame/StartUp.h"
 #include "game/missions/GameIntro.h"
 #include "game/progress/GameCenterStats.h"
+#include "game/progress/GameSavedScores.h"
 #include "game/progress/SavedScoreFile.h"
 #include "game/progress/Stats.h"
 #include "game/replay/GameRewind.h"
@@ -166,7 +167,11 @@ void Game::OnServerAccountChange()
 	{
 		if (!Stats::SaveFileExistsCheckAllRevisionsAndBackups(szAccountName) &&
 			std::strcmp(g_stats.szFileName, k_szNoAccountStats) == 0 && std::strcmp(szAccountName, k_szNoAccountStats) != 0)
+		{
 			MoveProgressWithoutAccount(szAccountName);
+			// Runs still waiting for the server's answer are part of that progress.
+			GameSavedScores_GiveDelayedScores(game, -1, VlServer_nUserId);
+		}
 		game.nServerLoginState = LoginChoiceFor(g_eVlServerLoginType);
 		UserAccount_WriteCurrentLogin();
 		game.SaveOptions();

@@ -93,6 +93,32 @@ std::vector<std::string> ListSavedScoreFiles(const char* szFolderPath)
 	std::sort(names.begin(), names.end());
 	return names;
 }
+
+// The replay block's stored length when the block may be saved at all; 0 when it may not.
+uint64_t SavableLength(const Game& game, const void* pReplay)
+{
+	if (pReplay == nullptr || !game.bCrashCam || g_bCheatGlitches)
+		return 0;
+	const uint64_t nLength = Replay_GetStoredLength(static_cast<const ReplayCompressedHeader*>(pReplay));
+	return nLength < sizeof(ReplayCompressedHeader) || nLength > k_nReplayBlockBytes ? 0 : nLength;
+}
+
+SavedScoreFileContent FileContent(int64_t nUserId, int nWorld, int nLevel, int nVariant, int nMode, int nScore,
+	const void* pReplay, uint64_t nLength)
+{
+	SavedScoreFileContent content;
+	content.nWorld = nWorld;
+	content.nLevel = nLevel;
+	content.nMode = nMode;
+	content.nScore = nScore;
+	content.nTime = SavedScoreFile_Now();
+	content.nUserId = static_cast<int32_t>(nUserId);
+	content.nLeaderboard = k_nSavedScoreTable;
+	content.nVariant = nVariant;
+	content.nReplayLength = static_cast<int32_t>(nLength);
+	content.pReplay = static_cast<uint8_t*>(const_cast<void*>(pReplay));
+	return content;
+}
 }   // namespace
 
 void Game::ProccessQueuedHIghScoreAndReplay(QueuedHighScoreAndReplay& entry)
@@ -179,10 +205,8 @@ bool Game::SaveScoreAndReplay(int nLevel, int nVariant, int nMode, int nScore, c
 bool GameSavedScores_Save(Game& game, int nWorld, int nLevel, int nVariant, int nMode, int nScore, const void* pReplay)
 {
 	using SavedScoreAndReplay = Game::SavedScoreAndReplay;
-	if (pReplay == nullptr || !game.bCrashCam || g_bCheatGlitches)
-		return false;
-	const uint64_t nLength = Replay_GetStoredLength(static_cast<const ReplayCompressedHeader*>(pReplay));
-	if (nLength < sizeof(ReplayCompressedHeader) || nLength > k_nReplayBlockBytes)
+	const uint64_t nLength = SavableLength(game, pReplay);
+	if (nLength == 0)
 		return false;
 
 	int nChosen = -1;
@@ -207,17 +231,8 @@ bool GameSavedScores_Save(Game& game, int nWorld, int nLevel, int nVariant, int 
 	if (nChosen < 0)
 		nChosen = nEmpty;
 
-	SavedScoreFileContent content;
-	content.nWorld = nWorld;
-	content.nLevel = nLevel;
-	content.nMode = nMode;
-	content.nScore = nScore;
-	content.nTime = SavedScoreFile_Now();
-	content.nUserId = CurrentUserId();
-	content.nLeaderboard = k_nSavedScoreTable;
-	content.nVariant = nVariant;
-	content.nReplayLength = static_cast<int32_t>(nLength);
-	content.pReplay = static_cast<uint8_t*>(const_cast<void*>(pReplay));
+	const SavedScoreFileContent content =
+		FileContent(VlServer_nUserId, nWorld, nLevel, nVariant, nMode, nScore, pReplay, nLength);
 	// The slot is only taken for a file that is really there, so a slot never names a file that
 	// was not written.
 	if (!SavedScoreFile_Write(VlServer_nUserId, content))
@@ -240,6 +255,40 @@ bool GameSavedScores_Save(Game& game, int nWorld, int nLevel, int nVariant, int 
 	slot.nVariant = nVariant;
 	slot.bPosted = 0;
 	return true;
+}
+
+bool GameSavedScores_SaveForAccount(Game& game, int64_t nUserId, int nWorld, int nLevel, int nVariant, int nMode,
+	int nScore, const void* pReplay)
+{
+	if (nUserId == VlServer_nUserId)
+		return GameSavedScores_Save(game, nWorld, nLevel, nVariant, nMode, nScore, pReplay);
+	const uint64_t nLength = SavableLength(game, pReplay);
+	if (nLength == 0)
+		return false;
+	// The slots hold the current account's files; the other account's folder is read when it is
+	// current again, so only its file decides which score is kept.
+	char szName[k_nSavedScoreNameSize];
+	if (!SavedScoreFile_RelativeName(nUserId, nWorld, nLevel, nVariant, szName, sizeof(szName)))
+		return false;
+	SavedScoreFileContent kept;
+	const SavedScoreReadResult eKept = SavedScoreFile_Read(szName, false, kept);
+	if (eKept == eSavedScoreRead_Ok && kept.nScore > nScore)
+		return true;
+	return SavedScoreFile_Write(nUserId,
+		FileContent(nUserId, nWorld, nLevel, nVariant, nMode, nScore, pReplay, nLength));
+}
+
+void GameSavedScores_GiveDelayedScores(Game& game, int64_t nFromUserId, int64_t nToUserId)
+{
+	if (game.nDelayedHighScoreCapacity < 1 || game.nDelayedHighScoreCapacity > Game::k_nDelayedHighScoreCapacity)
+		return;
+	for (int32_t i = 0; i < game.nDelayedHighScores && i < game.nDelayedHighScoreCapacity; ++i)
+	{
+		Game::DelayedHighScorePost& entry =
+			game.pDelayedHighScores[(game.nDelayedHighScoreFirst + i) % game.nDelayedHighScoreCapacity];
+		if (entry.nUserId == nFromUserId)
+			entry.nUserId = nToUserId;
+	}
 }
 
 void Game::PostHighScore(int nWorld, int eLevel, int nMode, int nScore, const void* pReplay, int nLength,
@@ -267,6 +316,7 @@ void Game::PostHighScore(int nWorld, int eLevel, int nMode, int nScore, const vo
 		std::memcpy(entry.pReplay, pReplay, static_cast<size_t>(nLength));
 		entry.eLeaderboard = eLevel;
 		entry.eMode = nMode;
+		entry.nUserId = VlServer_nUserId;
 		++nDelayedHighScores;
 	}
 	if (nFlags & 2)

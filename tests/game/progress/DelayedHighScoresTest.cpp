@@ -1,6 +1,11 @@
 #include "game/SavedScoresFixture.h"
 
+#include "online/UserAccounts.h"
+#include "online/VlServerLogin.h"
 #include "online/VlServerReplies.h"
+
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -206,3 +211,220 @@ TEST_F(DelayedScores, EntriesLeaveOneAtATimeOldestFirstAcrossTheRingsEnd)
 	EXPECT_EQ(Read(FileName(0, 0, 1)).nScore, 300) << "nor replace the kept file";
 	ExpectListEmpty();
 }
+
+namespace
+{
+
+// Two stored own accounts, 5 (the fixture's login) and 6; the player switches from 5 to 6 in the
+// menus while a run skated under 5 waits for the server's answer.
+class DelayedScoresAccounts : public DelayedScores
+{
+protected:
+	void SetUp() override
+	{
+		DelayedScores::SetUp();
+		VlServer_SetTransport(&transport);
+		ClearTable();
+		Store(0, 5, "0123456789abcdef0123456789abcdef");
+		Store(1, 6, "fedcba9876543210fedcba9876543210");
+		g_nAccountCount = 2;
+		LogIn();
+		std::strcpy(g_stats.szFileName, "stats_5.bin");
+	}
+	void TearDown() override
+	{
+		ClearTable();
+		DelayedScores::TearDown();
+	}
+
+	static void ClearTable()
+	{
+		for (UserAccountDetails& account : g_pAccountDetails)
+			account = UserAccountDetails();
+		g_nAccountCount = 0;
+	}
+
+	static void Store(int i, int64_t nId, const char* szCredential)
+	{
+		g_pAccountDetails[i].nUserId = nId;
+		g_pAccountDetails[i].eLoginType = eVlServerLoginType_ServerAccount;
+		std::snprintf(g_pAccountDetails[i].szUserShu, sizeof(g_pAccountDetails[i].szUserShu), "%s", szCredential);
+	}
+
+	// What the menus' account switch leaves: the other login current, its progress and slots.
+	static void SwitchTo(int64_t nId)
+	{
+		const int i = UserAccount_Find(nId);
+		ASSERT_GE(i, 0);
+		VlServer_nUserId = nId;
+		std::strcpy(VlServer_szUserShu, g_pAccountDetails[i].szUserShu);
+		g_stats.SetToDefaults();
+		std::snprintf(g_stats.szFileName, sizeof(g_stats.szFileName), "stats_%lld.bin", static_cast<long long>(nId));
+		g_game.LoadSavedScoreAndReplays();
+	}
+
+	// Every question the server was asked, address and body.
+	std::string Questions() const
+	{
+		std::string sAll;
+		for (const FakeTransport::Started& started : transport.started)
+			sAll += started.request.sUrl + " " + transport.BodyText(started) + "\n";
+		return sAll;
+	}
+
+	FakeTransport transport;
+};
+
+// When the switch comes, and what the server then says about the run skated under 5.
+struct SwitchCase
+{
+	const char* szName;
+	bool bAskedBeforeTheSwitch;
+	int32_t eStateAfter;            // the question's slot when the step looks again
+	bool bAllowed;
+	bool bForgotten;                // account 5 was forgotten in the menus too
+	bool bSavedFor5;
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class DelayedScoresSwitch : public DelayedScoresAccounts, public ::testing::WithParamInterface<SwitchCase>
+{
+};
+
+TEST_P(DelayedScoresSwitch, TheRunStaysWithTheAccountItWasSkatedUnder)
+{
+	const SwitchCase& c = GetParam();
+	Delay(250);
+	if (c.bAskedBeforeTheSwitch)
+	{
+		g_game.UpdateDelayedHighScorePosts();
+		ASSERT_EQ(transport.started.size(), 1u);
+		ASSERT_NE(Questions().find("userId=5&"), std::string::npos) << Questions();
+	}
+	SwitchTo(6);
+	if (c.bForgotten)
+		UserAccount_ForgetAccount(UserAccount_Find(5), false);
+	if (c.bAskedBeforeTheSwitch)
+	{
+		if (c.eStateAfter == eVlServerPostState_Done)
+			Answer(c.bAllowed, 900, 0);
+		else
+			g_postStateDataArray[eVlServerPost_CanPostHighScore].eState = c.eStateAfter;
+		g_game.UpdateDelayedHighScorePosts();
+	}
+	else
+	{
+		g_game.UpdateDelayedHighScorePosts();
+		g_game.UpdateDelayedHighScorePosts();
+	}
+	ExpectListEmpty();
+
+	EXPECT_EQ(Questions().find("userId=6"), std::string::npos) << "never asked with the other login: " << Questions();
+	EXPECT_FALSE(Exists(FileName(0, 0, 1, 6))) << "nothing for the account that did not skate it";
+	EXPECT_EQ(UsedSlots(), 0) << "the slots are the current account's";
+	EXPECT_EQ(Today(), 0) << "the current account's progress is left alone";
+	EXPECT_EQ(Exists(FileName(0, 0, 1, 5)), c.bSavedFor5);
+	if (c.bSavedFor5)
+	{
+		const SavedScoreFileContent content = Read(FileName(0, 0, 1, 5));
+		EXPECT_EQ(content.nUserId, 5);
+		EXPECT_EQ(content.nScore, 250);
+		EXPECT_EQ(content.nWorld, 0);
+		EXPECT_EQ(content.nVariant, 1);
+		// Back on account 5 the slot loop finds it and posts it with 5's login.
+		SwitchTo(5);
+		ASSERT_EQ(UsedSlots(), 1);
+		EXPECT_EQ(g_game.aSavedScores[0].nScore, 250);
+		EXPECT_EQ(g_game.aSavedScores[0].nUserId, 5);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DelayedScoresSwitch, ::testing::Values(
+	SwitchCase{"AllowedAfterTheSwitch", true, eVlServerPostState_Done, true, false, true},
+	SwitchCase{"RefusedAfterTheSwitch", true, eVlServerPostState_Done, false, false, false},
+	SwitchCase{"FailedAfterTheSwitch", true, eVlServerPostState_Failed, false, false, true},
+	SwitchCase{"NotYetAskedAtTheSwitch", false, eVlServerPostState_Idle, false, false, true},
+	SwitchCase{"ItsAccountForgotten", true, eVlServerPostState_Done, true, true, false},
+	SwitchCase{"NotYetAskedAndItsAccountForgotten", false, eVlServerPostState_Idle, false, true, false}),
+	[](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.szName); });
+
+// Account 5 already keeps a higher score of that park, level and variant: it stays.
+TEST_F(DelayedScoresAccounts, AnotherAccountsHigherKeptScoreStays)
+{
+	g_eCurrentWorld = 0;
+	const Bytes block = Block(700);
+	ASSERT_TRUE(g_game.SaveScoreAndReplay(0, 1, -1, 700, block.data()));
+	Delay(250);
+	SwitchTo(6);
+	g_game.UpdateDelayedHighScorePosts();
+	g_game.UpdateDelayedHighScorePosts();
+	ExpectListEmpty();
+	EXPECT_EQ(Read(FileName(0, 0, 1, 5)).nScore, 700);
+	EXPECT_FALSE(Exists(FileName(0, 0, 1, 6)));
+}
+
+// Switching back before the answer: the run is the current account's again and goes the usual way.
+TEST_F(DelayedScoresAccounts, BackOnItsAccountTheRunGoesTheUsualWay)
+{
+	Delay(250);
+	g_game.UpdateDelayedHighScorePosts();
+	SwitchTo(6);
+	SwitchTo(5);
+	Answer(true, 900, 0);
+	g_game.UpdateDelayedHighScorePosts();
+	ExpectListEmpty();
+	EXPECT_EQ(Today(), 250);
+	EXPECT_EQ(UsedSlots(), 1);
+	EXPECT_EQ(Read(FileName(0, 0, 1, 5)).nScore, 250);
+}
+
+// A run skated without an account waits for its answer while the player logs in for the first
+// time: like the rest of the progress made without an account, it becomes that account's when the
+// progress moves there, and stays without an account when the account has progress of its own.
+class DelayedScoresFirstLogin : public DelayedScoresAccounts, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DelayedScoresFirstLogin, TheRunFollowsTheProgressWithoutAnAccount)
+{
+	const bool bAccountHasProgress = GetParam();
+	g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
+	VlServer_nUserId = -1;
+	VlServer_szUserShu[0] = '\0';
+	std::strcpy(g_stats.szFileName, "stats.bin");
+	if (bAccountHasProgress)
+		ASSERT_TRUE(g_stats.Save("stats_6.bin_rev0"));
+	Delay(250);
+
+	g_eVlServerLoginStatus = eVlServerLogin_LoggedIn;
+	g_eVlServerLoginType = eVlServerLoginType_ServerAccount;
+	VlServer_nUserId = 6;
+	std::strcpy(VlServer_szUserShu, g_pAccountDetails[1].szUserShu);
+	Game::OnServerAccountChange();
+	ASSERT_STREQ(g_stats.szFileName, "stats_6.bin");
+	transport.started.clear();
+	g_game.UpdateDelayedHighScorePosts();
+	if (!bAccountHasProgress)
+	{
+		EXPECT_NE(Questions().find("userId=6&"), std::string::npos) << Questions();
+		Answer(true, 900, 0);
+	}
+	g_game.UpdateDelayedHighScorePosts();
+	ExpectListEmpty();
+	EXPECT_EQ(Exists(FileName(0, 0, 1, 6)), !bAccountHasProgress);
+	EXPECT_EQ(Exists(FileName(0, 0, 1, -1)), bAccountHasProgress);
+	EXPECT_EQ(Today(), bAccountHasProgress ? 0 : 250);
+	if (bAccountHasProgress)
+		EXPECT_EQ(Questions().find("canPostHighScore"), std::string::npos) << Questions();
+}
+
+INSTANTIATE_TEST_SUITE_P(Accounts, DelayedScoresFirstLogin, ::testing::Bool(),
+	[](const ::testing::TestParamInfo<bool>& info) {
+		return std::string(info.param ? "AccountWithProgress" : "NewAccount");
+	});
+
+}   // namespace
