@@ -534,6 +534,28 @@ TEST_F(ServerAccounts, AWaitingUpdateAllocatesNothing)
 	EXPECT_EQ(nOwn, 0) << HeapCounter_DescribeOwn(0);
 }
 
+// One device, pointed at the first server, logs in and mirrors its account; the player's other
+// device, pointed at another server, opens its accounts screen and tries every row.
+TEST_F(ServerAccounts, AnAccountMirroredForOneServerIsNeverSentToAnother)
+{
+	const char* szCredential = "d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4d4";
+	UseCloud();
+	LogIn(81, "Dana");
+	std::snprintf(VlServer_szUserShu, sizeof(VlServer_szUserShu), "%s", szCredential);
+	UserAccount_AddCurrentUser();
+	ClearAccounts();
+	LogIn(90, "Other");
+	VlServer_SetBaseAddress("https://other.invalid:8443");
+	UiFormServerAccounts* pScreen = OpenAccounts();
+	ASSERT_NE(pScreen, nullptr);
+	EXPECT_EQ(RowOf(*pScreen, 81), nullptr);
+	EXPECT_EQ(UserAccount_Find(81), -1);
+	TapEveryRow(*pScreen);
+	Steps(5);
+	EXPECT_FALSE(Holds(Sent(), szCredential)) << Sent();
+	EXPECT_FALSE(Holds(Sent(), "userId=81&")) << Sent();
+}
+
 // Two servers' accounts in the player's cloud: 81 issued by the first server, 82 by another. Each
 // device offers, looks up and logs in only the copies of the server it is pointed at.
 struct ServerCopiesCase
