@@ -397,7 +397,9 @@ TEST_P(DelayedScoresFirstLogin, TheRunFollowsTheProgressWithoutAnAccount)
 	VlServer_szUserShu[0] = '\0';
 	std::strcpy(g_stats.szFileName, "stats.bin");
 	if (bAccountHasProgress)
+	{
 		ASSERT_TRUE(g_stats.Save("stats_6.bin_rev0"));
+	}
 	Delay(250);
 
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedIn;
@@ -419,7 +421,9 @@ TEST_P(DelayedScoresFirstLogin, TheRunFollowsTheProgressWithoutAnAccount)
 	EXPECT_EQ(Exists(FileName(0, 0, 1, -1)), bAccountHasProgress);
 	EXPECT_EQ(Today(), bAccountHasProgress ? 0 : 250);
 	if (bAccountHasProgress)
+	{
 		EXPECT_EQ(Questions().find("canPostHighScore"), std::string::npos) << Questions();
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Accounts, DelayedScoresFirstLogin, ::testing::Bool(),

@@ -603,10 +603,14 @@ TEST_P(ServerAccountsCopies, ACloudCopyIsOfferedAndSentOnlyToItsOwnServer)
 	EXPECT_EQ(UserAccount_Find(81) >= 0, bFirst) << "taken into the table only by its own server";
 	EXPECT_EQ(UserAccount_Find(82) >= 0, bOther);
 	if (bFirst)
+	{
 		EXPECT_TRUE(Holds(sSent, std::string("login.php userId=81&userSuh=") + k_szFirstCredential)) << sSent;
+	}
 	if (bOther)
+	{
 		EXPECT_TRUE(Holds(sSent, std::string("https://other.invalid:8443/login.php userId=82&userSuh=") +
 			k_szOtherCredential)) << sSent;
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServerAccountsCopies, ::testing::Values(
