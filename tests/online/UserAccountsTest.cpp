@@ -446,9 +446,8 @@ TEST_F(UserAccountCloud, WithoutAServerNoCopyIsWritten)
 	VlServer_SetBaseAddress("");
 	BeCurrent(81, eVlServerLoginType_ServerAccount, "0123456789abcdef0123456789abcdef", "Mirror");
 	UserAccount_AddCurrentUser();
-	other.Synchronize();
-	EXPECT_EQ(other.Get("VLSA"), nullptr);
-	EXPECT_EQ(other.Get("VLSAN"), nullptr);
+	EXPECT_EQ(g_pCloudManager->GetKeyValue("VLSA"), nullptr);
+	EXPECT_EQ(g_pCloudManager->GetKeyValue("VLSAN"), nullptr);
 }
 
 // A copy from before with the very credential this server's login holds can only be that account's
