@@ -532,9 +532,9 @@ void UiFormMissions::KeepAnchor()
 		return;
 	const float fTarget = float(pRows[nAnchorRow].y) - fAnchorOffset;
 	const float fOffset = pPanel->fScrollY;
-	// The offset trails the row by at most the ease, which grows and then shrinks to nothing at
-	// the transition's end: an ease growing to its whole 50 left the list that far off the row at
-	// the end, and at the top of the list the first row half under the tab buttons.
+	// The offset trails the row by at most the ease, which grows and then shrinks to nothing, so
+	// that the change ends with the row exactly where it was: an ease that only grew would end 50
+	// off, at the top of the list with the first row half under the tab buttons.
 	const float fEase = k_fAnchorEase * std::fmin(fProgress, 1.0f - fProgress);
 	float fNew = fTarget;
 	if (fTarget > fOffset + float(k_nAnchorSnap))

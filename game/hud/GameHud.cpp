@@ -162,8 +162,8 @@ void Game::SetButtonVisibility()
 {
 	HudButton** pp = g_ppHudButtons;
 	// Skip, rewind, record, slow motion, reset, instant replay; -1 leaves a button as it is. The
-	// instant replay leaves a challenge for free skate on its way back to play, the run lost
-	// without a word: a challenge does not offer it.
+	// instant replay returns to play as free skate, which would drop a challenge's run without a
+	// word: a challenge does not offer it.
 	struct Row
 	{
 		int nSkip, nRewind, nRecord, nSlowMo, nReset, nInstantReplay;

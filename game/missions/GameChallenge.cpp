@@ -94,8 +94,8 @@ void StartRecording(Game& game)
 	g_nScore = 0;
 	Tricks_ClearRecentBuffer();
 	game.BackupRunClock();
-	// Record and Reset belong to the wait for Record: left shown, they offered a second recording
-	// and a reset in the middle of the one being made.
+	// Record and Reset belong to the wait for Record: shown now, they would offer a second
+	// recording and a reset in the middle of this one.
 	game.SetButtonVisibility();
 }
 

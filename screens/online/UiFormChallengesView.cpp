@@ -36,8 +36,8 @@ constexpr float k_fDimmed = 0.5f;
 // Where each of a row's five lines sits below the row's top.
 constexpr int k_anLineOffsets[UiFormChallengesView::k_nLinesPerRow] = {50, 80, 110, 140, 170};
 constexpr int k_nRowButtonHeight = 160;
-// A label squeezes a long text to its width: a title or line text of a few hundred characters
-// became a bar. These many still read, the title at its full scale, a line at its half one.
+// A label squeezes a long text to its width, and a few hundred characters would make a bar. These
+// many still read, the title at its full scale, a line at its half one.
 constexpr int k_nTitleCharacters = 32;
 constexpr int k_nLineTextCharacters = 56;
 

@@ -38,8 +38,8 @@ void OnBack(UiControlButton*)
 
 // The replayed run's trick messages stack down from their base line at 960/2560 of the HUD's
 // width, a line of 350/256 of a message's height each, and draw at full strength over the screens
-// while a replay plays: the labels go below the lowest line they can reach, or the messages
-// covered the name and score.
+// while a replay plays: the labels go below the lowest line they can reach, where no message
+// covers the name and score.
 constexpr int k_nMessagesBaseLineNumerator = 960;
 constexpr int k_nMessagesBaseLineDenominator = 2560;
 constexpr int k_nMessageLine256ths = 350;

@@ -36,8 +36,7 @@ long WhitePixels(const std::vector<unsigned char>& pixels, unsigned nWidth, unsi
 }
 
 // The list opens at its top on the New tab; a change to All keeps the first row, which both tabs
-// list, whole under the tab buttons: the anchor's ease once left the list scrolled 35 units on,
-// the first row's caption cut off at the panel's top.
+// list, whole under the tab buttons, not scrolled on with its caption cut off at the panel's top.
 TEST(MissionsListRun, ATabChangeAtTheTopLeavesTheFirstRowWhole)
 {
 	TempFolders temp;
