@@ -319,6 +319,9 @@ UiFormMissions::UiFormMissions() : UiFormZembra(&FormFactory_Missions, true)
 		pPanel->fScrollY = s_fSavedScrollPosition;
 		if (pPanel->pfnScrollListener)
 			pPanel->pfnScrollListener(pPanel->pScrollListener, pPanel, UiPoint(0, int(s_fSavedScrollPosition)));
+		// The offset was saved for another list (another park's, another tab's, or one taller
+		// before a mission was won): past this list's end it would open on empty rows.
+		pPanel->Scroll(0.0f, 0.0f, nullptr, nullptr);
 	}
 }
 
@@ -529,11 +532,15 @@ void UiFormMissions::KeepAnchor()
 		return;
 	const float fTarget = float(pRows[nAnchorRow].y) - fAnchorOffset;
 	const float fOffset = pPanel->fScrollY;
+	// The offset trails the row by at most the ease, which grows and then shrinks to nothing, so
+	// that the change ends with the row exactly where it was: an ease that only grew would end 50
+	// off, at the top of the list with the first row half under the tab buttons.
+	const float fEase = k_fAnchorEase * std::fmin(fProgress, 1.0f - fProgress);
 	float fNew = fTarget;
 	if (fTarget > fOffset + float(k_nAnchorSnap))
-		fNew = fTarget - k_fAnchorEase * fProgress;
+		fNew = fTarget - fEase;
 	else if (fTarget < fOffset - float(k_nAnchorSnap))
-		fNew = fTarget + k_fAnchorEase * fProgress;
+		fNew = fTarget + fEase;
 	pPanel->fScrollX = 0.0f;
 	pPanel->fScrollY = fNew;
 	if (pPanel->pfnScrollListener)

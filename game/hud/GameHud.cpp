@@ -161,24 +161,27 @@ bool Game::InitialiseHud()
 void Game::SetButtonVisibility()
 {
 	HudButton** pp = g_ppHudButtons;
-	// Skip, rewind, record, slow motion, reset; -1 leaves a button as it is.
+	// Skip, rewind, record, slow motion, reset, instant replay; -1 leaves a button as it is. The
+	// instant replay returns to play as free skate, which would drop a challenge's run without a
+	// word: a challenge does not offer it.
 	struct Row
 	{
-		int nSkip, nRewind, nRecord, nSlowMo, nReset;
+		int nSkip, nRewind, nRecord, nSlowMo, nReset, nInstantReplay;
 	};
-	Row row = {-1, 1, 0, 1, 1};
+	Row row = {-1, 1, 0, 1, 1, 1};
 	if (g_eGameType == eGameTypeMission)
-		row = {0, 0, 0, 0, 1};
+		row = {0, 0, 0, 0, 1, 1};
 	else if (g_eGameType == eGameTypeChallenge && g_challenge.eState != eChallengeNew)
-		row = {0, 0, 0, 0, 0};
+		row = {0, 0, 0, 0, 0, 0};
 	else if (g_eGameType == eGameTypeChallenge)
-		row = {0, 0, 1, 0, 1};
+		row = {0, 0, 1, 0, 1, 0};
 	const struct
 	{
 		int eButton;
 		int nShow;
 	} aCells[] = {{eHudButtonSkip, row.nSkip}, {eHudButtonRewind, row.nRewind}, {eHudButtonRecord, row.nRecord},
-		{eHudButtonSlowMo, row.nSlowMo}, {eHudButtonReset, row.nReset}};
+		{eHudButtonSlowMo, row.nSlowMo}, {eHudButtonReset, row.nReset},
+		{eHudButtonInstantReplay, row.nInstantReplay}};
 	for (const auto& cell : aCells)
 		if (cell.nShow >= 0)
 			Show(pp[cell.eButton], cell.nShow != 0);

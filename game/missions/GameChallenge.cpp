@@ -94,6 +94,9 @@ void StartRecording(Game& game)
 	g_nScore = 0;
 	Tricks_ClearRecentBuffer();
 	game.BackupRunClock();
+	// Record and Reset belong to the wait for Record: shown now, they would offer a second
+	// recording and a reset in the middle of this one.
+	game.SetButtonVisibility();
 }
 
 }   // namespace

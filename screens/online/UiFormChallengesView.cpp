@@ -36,6 +36,10 @@ constexpr float k_fDimmed = 0.5f;
 // Where each of a row's five lines sits below the row's top.
 constexpr int k_anLineOffsets[UiFormChallengesView::k_nLinesPerRow] = {50, 80, 110, 140, 170};
 constexpr int k_nRowButtonHeight = 160;
+// A label squeezes a long text to its width, and a few hundred characters would make a bar. These
+// many still read, the title at its full scale, a line at its half one.
+constexpr int k_nTitleCharacters = 32;
+constexpr int k_nLineTextCharacters = 56;
 
 // The font takes U+0001 and four further code points as a colour (alpha, red, green, blue).
 constexpr wchar_t k_szWonColour[] = {0x0001, 0x00FF, 0x0010, 0x00A0, 0x0010, 0};
@@ -75,14 +79,23 @@ UiFormChallengesView::UiFormChallengesView() : UiFormZembra(&FormFactory_Challen
 	AddBottomLeftButton(g_localisationManager.GetText(eTextBack), &FormFactory_Challenges, k_nBottomButtonWidth);
 }
 
-WString UiFormChallengesView::WidenMailText(const char* szText)
+WString UiFormChallengesView::WidenMailText(const char* szText, int nMostCharacters)
 {
 	WString text;
 	if (szText == nullptr || szText[0] == 0)
 		return text;
 	std::wstring wide;
 	for (const unsigned char* p = reinterpret_cast<const unsigned char*>(szText); *p != 0; ++p)
-		wide.push_back(*p == 0x80 ? wchar_t(0x20AC) : wchar_t(*p));
+	{
+		if (int(wide.size()) == nMostCharacters)
+		{
+			wide += L"...";
+			break;
+		}
+		// Mail comes from other players: a line break would draw over the rows below, and the
+		// font's colour codes could make the rest of a line invisible.
+		wide.push_back(*p == 0x80 ? wchar_t(0x20AC) : (*p < 0x20 ? L' ' : wchar_t(*p)));
+	}
 	text = wide.c_str();
 	return text;
 }
@@ -97,9 +110,9 @@ void UiFormChallengesView::BuildRows()
 	{
 		const ChallengeMailItem& item = mail.items[i];
 		Row& row = rows[i];
-		const WString name = WidenMailText(item.szOtherUserName);
-		const WString date = WidenMailText(item.szDate);
-		const WString message = WidenMailText(item.szMessage);
+		const WString name = WidenMailText(item.szOtherUserName, k_nLineTextCharacters);
+		const WString date = WidenMailText(item.szDate, k_nLineTextCharacters);
+		const WString message = WidenMailText(item.szMessage, k_nLineTextCharacters);
 
 		wchar_t aszLines[k_nLinesPerRow][k_nLineCapacity];
 		kwprintf(aszLines[0], k_nLineCapacity, item.nDirection == 0 ? L"From: %ls" : L"To: %ls",
@@ -123,7 +136,7 @@ void UiFormChallengesView::BuildRows()
 			pContainer->AddControl(row.lines[k]);
 		}
 
-		AddTextButtonWithDefaultStyle(row.button, WidenMailText(item.szTitle), OnDoChallenge);
+		AddTextButtonWithDefaultStyle(row.button, WidenMailText(item.szTitle, k_nTitleCharacters), OnDoChallenge);
 		row.button.nHeight = k_nRowButtonHeight;
 		if (item.nDirection == 0 && item.nResult < 1)
 		{

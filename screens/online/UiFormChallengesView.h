@@ -21,8 +21,9 @@ public:
 
 	static void OnDoChallenge(UiControlButton* pButton);
 
-	// The text of a mail item's byte text, byte by byte, with 0x80 as the euro sign.
-	static WString WidenMailText(const char* szText);
+	// The text of a mail item's byte text, byte by byte, with 0x80 as the euro sign and control
+	// bytes as spaces; a text of more characters ends with "..." after that many.
+	static WString WidenMailText(const char* szText, int nMostCharacters);
 
 	struct Row
 	{

@@ -11,8 +11,10 @@
 #include "online/VlServerReplies.h"
 #include "screens/ScreenFactories.h"
 #include "screens/ScreenText.h"
+#include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -32,6 +34,29 @@ void OnBack(UiControlButton*)
 {
 	if (g_pUiManagerBase)
 		g_pUiManagerBase->TransitionToForm(&FormFactory_Leaderboard, nullptr, false);
+}
+
+// The replayed run's trick messages stack down from their base line at 960/2560 of the HUD's
+// width, a line of 350/256 of a message's height each, and draw at full strength over the screens
+// while a replay plays: the labels go below the lowest line they can reach, where no message
+// covers the name and score.
+constexpr int k_nMessagesBaseLineNumerator = 960;
+constexpr int k_nMessagesBaseLineDenominator = 2560;
+constexpr int k_nMessageLine256ths = 350;
+constexpr float k_fMessageScale = 0.6f;
+constexpr int k_nLabelPaddingY = 38;
+
+int BelowTheMessages()
+{
+	UiFont* pFont = g_hud.pMessageFont;
+	if (pFont == nullptr && g_pUiManagerBase)
+		pFont = g_pUiManagerBase->GetDefaultFont();
+	const int nBaseLine = int(g_hud.fWidth) * k_nMessagesBaseLineNumerator / k_nMessagesBaseLineDenominator;
+	if (pFont == nullptr)
+		return nBaseLine;
+	// The tallest one line of a message can be: capitals, descenders and the bar.
+	const int nHeight = Hud_MeasureText(pFont, k_fMessageScale, L"Agjpy|").height;
+	return nBaseLine + (Hud::k_nMaxMessages - 1) * ((nHeight * k_nMessageLine256ths) >> 8) + nHeight;
 }
 
 VL::Vec3 Vec3Of(const float (&af)[3])
@@ -75,6 +100,7 @@ UiFormReplayScore::UiFormReplayScore() : UiFormZembra(&FormFactory_ReplayScore, 
 
 	if (!s_strName.IsEmpty())
 	{
+		cursor.y = std::max(cursor.y, BelowTheMessages() - k_nLabelPaddingY);
 		UiControlLabel* apLabels[2] = {&nameLabel, &scoreLabel};
 		for (UiControlLabel* pLabel : apLabels)
 		{
@@ -83,7 +109,7 @@ UiFormReplayScore::UiFormReplayScore() : UiFormZembra(&FormFactory_ReplayScore, 
 			pLabel->SetPosition(cursor.x, cursor.y);
 			pLabel->SetSize(500, 92);
 			pLabel->nPaddingX = 20;
-			pLabel->nPaddingY = 38;
+			pLabel->nPaddingY = k_nLabelPaddingY;
 			pLabel->fScaleX = pLabel->fScaleY = pLabel == &nameLabel ? 1.0f : 0.5f;
 			pLabel->CreateElasticMoverToCurrentX(k_nSlideFromRight, k_fSlideSeconds);
 			AddControl(*pLabel);

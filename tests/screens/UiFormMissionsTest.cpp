@@ -15,6 +15,7 @@
 #include "ui/UiControlScrollBar.h"
 #include "world/WorldInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -450,6 +451,44 @@ TEST_F(UiFormMissionsTest, TabChangeKeepsTheRowInViewInPlace)
 	}
 }
 
+// When the change is over the row in view is back where it was on screen, or, at the top of the
+// list, the first row lies wholly inside the panel and not under the tab buttons above it.
+TEST_F(UiFormMissionsTest, ATabChangeEndsWithTheRowInViewWhereItWas)
+{
+	for (const float fScroll : {0.0f, 1900.0f})
+	{
+		SCOPED_TRACE(testing::Message() << "scrolled to " << fScroll);
+		for (int i = 0; i < Count(); ++i)
+			Rank(i) = i % 3 == 0 ? 6 : 2;
+		UiFormMissions::s_eSavedTab = 2;
+		UiFormMissions* pList = OpenList();
+		ASSERT_NE(pList, nullptr);
+		Steps(20);
+		pList->pPanel->Scroll(0.0f, fScroll, nullptr, nullptr);
+		Tap(pList->newButton);
+		const int nAnchor = pList->nAnchorRow;
+		const float fAnchorOffset = pList->fAnchorOffset;
+		for (int k = 1; k <= 16; ++k)
+			pList->Update(0.016f);
+		ASSERT_EQ(pList->ePreviousTab, UiFormMissions::eTabNew);
+		const UiControlPanel& panel = *pList->pPanel;
+		const float fOnScreen = float(pList->pRows[nAnchor].y) - panel.fScrollY;
+		if (fScroll > 0.0f)
+		{
+			EXPECT_EQ(fOnScreen, fAnchorOffset);
+		}
+		else
+		{
+			EXPECT_EQ(nAnchor, 0);
+			EXPECT_EQ(panel.fScrollY, 0.0f);
+			EXPECT_GE(fOnScreen, 0.0f) << "the first row starts above the panel";
+		}
+		pManager->TransitionToForm(&PlainScreen::s_factory, nullptr, false);
+		ASSERT_NE(UpdateUntilOpen(&PlainScreen::s_factory), nullptr);
+		UiFormMissions::s_fSavedScrollPosition = 0.0f;
+	}
+}
+
 TEST_F(UiFormMissionsTest, ScrollOffsetIsKeptForTheNextOpeningOfTheWholeList)
 {
 	SetAllRanks(2);
@@ -476,6 +515,42 @@ TEST_F(UiFormMissionsTest, ScrollOffsetIsKeptForTheNextOpeningOfTheWholeList)
 	pManager->TransitionToForm(&PlainScreen::s_factory, nullptr, false);
 	ASSERT_NE(UpdateUntilOpen(&PlainScreen::s_factory), nullptr);
 	EXPECT_EQ(UiFormMissions::s_fSavedScrollPosition, 300.0f);
+}
+
+// An offset saved for a longer list (the All tab, another park, the list before missions were
+// won) must not open this one past its end, on rows that are not there.
+TEST_F(UiFormMissionsTest, ASavedOffsetBeyondTheListsEndOpensAtItsEnd)
+{
+	struct Case
+	{
+		const char* szName;
+		int32_t nRank;        // every mission's
+		int32_t nSavedTab;
+	};
+	for (const Case& c : {Case{"the whole list", 2, UiFormMissions::eTabAll}, Case{"a short tab", 6, UiFormMissions::eTabAll},
+			 Case{"locked rows only", 0, UiFormMissions::eTabNew}})
+	{
+		SCOPED_TRACE(c.szName);
+		SetAllRanks(c.nRank);
+		for (int i = 0; c.nRank == 6 && i < Count(); ++i)
+			Rank(i) = i < 3 ? 2 : 6;
+		UiFormMissions::s_eSavedTab = c.nSavedTab;
+		UiFormMissions::s_fSavedScrollPosition = 1.0e6f;
+		UiFormMissions* pList = OpenList();
+		ASSERT_NE(pList, nullptr);
+		const UiControlPanel& panel = *pList->pPanel;
+		const float fEnd = float(std::max(panel.scrollMaximumOffset.y, panel.scrollMinimum.y));
+		EXPECT_EQ(panel.fScrollY, fEnd);
+		// The last row of the tab is in view.
+		int nLast = -1;
+		for (int i = 0; i < Count(); ++i)
+			if (pList->pRows[i].bInPanel)
+				nLast = i;
+		ASSERT_GE(nLast, 0);
+		EXPECT_LT(float(pList->pRows[nLast].y) - panel.fScrollY, float(panel.nHeight));
+		pManager->TransitionToForm(&PlainScreen::s_factory, nullptr, false);
+		ASSERT_NE(UpdateUntilOpen(&PlainScreen::s_factory), nullptr);
+	}
 }
 
 TEST_F(UiFormMissionsTest, UnlockingSpendsThePriceAndOpensTheIntro)

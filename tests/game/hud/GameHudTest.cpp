@@ -102,8 +102,8 @@ struct VisibilityCase
 	const char* szName;
 	GameType eType;
 	int32_t eChallengeState;
-	// Skip, rewind, record, slow motion, reset: 1 shown, 0 hidden, -1 unchanged.
-	int anShown[5];
+	// Skip, rewind, record, slow motion, reset, instant replay: 1 shown, 0 hidden, -1 unchanged.
+	int anShown[6];
 };
 
 void PrintTo(const VisibilityCase& c, std::ostream* pStream)
@@ -118,10 +118,11 @@ class GameHudVisibility : public GameHud, public ::testing::WithParamInterface<V
 TEST_P(GameHudVisibility, FollowsTheGameType)
 {
 	const VisibilityCase& c = GetParam();
-	const int aeButtons[5] = {eHudButtonSkip, eHudButtonRewind, eHudButtonRecord, eHudButtonSlowMo, eHudButtonReset};
+	const int aeButtons[6] = {eHudButtonSkip, eHudButtonRewind, eHudButtonRecord, eHudButtonSlowMo, eHudButtonReset,
+		eHudButtonInstantReplay};
 	// Every button starts the opposite way round, so that each row shows what it changes; one left
 	// unchanged starts hidden.
-	for (int i = 0; i < 5; ++i)
+	for (int i = 0; i < 6; ++i)
 		if (c.anShown[i] != 0)
 			Button(aeButtons[i]).nFlags |= k_nHudButtonHidden;
 		else
@@ -130,18 +131,19 @@ TEST_P(GameHudVisibility, FollowsTheGameType)
 	g_eGameType = c.eType;
 	g_challenge.eState = c.eChallengeState;
 	g_game.SetButtonVisibility();
-	for (int i = 0; i < 5; ++i)
+	for (int i = 0; i < 6; ++i)
 		EXPECT_EQ(Hidden(aeButtons[i]), c.anShown[i] != 1) << i;
 	EXPECT_FALSE(Hidden(eHudButtonSpinCam));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GameHudVisibility,
-	::testing::Values(VisibilityCase{"Mission", eGameTypeMission, 0, {0, 0, 0, 0, 1}},
-		VisibilityCase{"ChallengeUnderWay", eGameTypeChallenge, eChallengeRecording, {0, 0, 0, 0, 0}},
-		VisibilityCase{"NewChallenge", eGameTypeChallenge, eChallengeNew, {0, 0, 1, 0, 1}},
+	::testing::Values(VisibilityCase{"Mission", eGameTypeMission, 0, {0, 0, 0, 0, 1, 1}},
+		VisibilityCase{"ChallengeUnderWay", eGameTypeChallenge, eChallengeRecording, {0, 0, 0, 0, 0, 0}},
+		VisibilityCase{"NewChallenge", eGameTypeChallenge, eChallengeNew, {0, 0, 1, 0, 1, 0}},
+		VisibilityCase{"ReceivedChallenge", eGameTypeChallenge, eChallengePlaying, {0, 0, 0, 0, 0, 0}},
 		// The skip button is the park intro's: free skate leaves it as it is.
-		VisibilityCase{"FreeSkate", eGameTypeFreeSkate, 0, {-1, 1, 0, 1, 1}},
-		VisibilityCase{"Replay", eGameTypeReplay, 0, {-1, 1, 0, 1, 1}}));
+		VisibilityCase{"FreeSkate", eGameTypeFreeSkate, 0, {-1, 1, 0, 1, 1, 1}},
+		VisibilityCase{"Replay", eGameTypeReplay, 0, {-1, 1, 0, 1, 1, 1}}));
 
 TEST_F(GameHud, TheButtonOptionsHideTheSpinCameraAndSlowMotionButtons)
 {

@@ -201,6 +201,23 @@ TEST_F(ChallengeClock, RecordStartsTheRunWhereTheBoardStands)
 	EXPECT_EQ(g_challenge.fClock, 0.0f);
 }
 
+// The Record and Reset buttons are the wait for Record's: once the run records, a touch where
+// Record was must not reach a button, nor may Reset be held in the middle of the run.
+TEST_F(ChallengeClock, RecordHidesTheRecordAndResetButtonsForTheRun)
+{
+	g_game.SetButtonVisibility();
+	HudButton& record = aButtons[eHudButtonRecord];
+	HudButton& reset = aButtons[eHudButtonReset];
+	ASSERT_EQ(record.nFlags & k_nHudButtonHidden, 0u);
+	ASSERT_EQ(reset.nFlags & k_nHudButtonHidden, 0u);
+
+	record.nFlags |= k_nHudButtonClicked;
+	GameChallenge_Step(g_game);
+	ASSERT_EQ(g_challenge.eState, eChallengeRecording);
+	EXPECT_NE(record.nFlags & k_nHudButtonHidden, 0u);
+	EXPECT_NE(reset.nFlags & k_nHudButtonHidden, 0u);
+}
+
 // Leaving the recorded challenge must not carry its ten seconds of steps into free skate: the clock
 // of the Record press is kept for the way back.
 TEST_F(ChallengeClock, RecordKeepsTheRunClockOfItsStartForTheWayBack)

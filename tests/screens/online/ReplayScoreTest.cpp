@@ -3,6 +3,7 @@
 #include "LeaderboardFixture.h"
 #include "game/hud/Hud.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -88,6 +89,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReplayScoreLabels, ::testing::Values(
 	LabelCase{"NoScore", L"FLOW", L"7. Cy", -1, 0, L": FLOW", nullptr},
 	LabelCase{"NoBoardName", L"", L"2. Di", 10, 0, L"", L"10"},
 	LabelCase{"NoRowNoLabels", L"FLOW", L"", 55, 0, L": FLOW", nullptr}));
+
+// The replayed run's trick messages draw at full strength over this screen: a full stack of them
+// must end above the name and the score, and both must stay above the bottom buttons.
+TEST_F(ReplayScoreTest, TheNameAndScoreLieBelowTheReplayedRunsMessages)
+{
+	g_hud.pMessageFont = pFont.get();
+	g_hud.fMessageFontScale = 0.6f;
+	g_hud.ApplyMessagesOption(true);
+	for (int i = 0; i < Hud::k_nMaxMessages; ++i)
+		ASSERT_GE(g_hud.AddMessage(L"Kickflip Backside Lipslide Gap", 0, nullptr, 0.0f), 0) << i;
+	int nMessagesBottom = 0;
+	for (int i = 0; i < g_hud.nMessageCount; ++i)
+	{
+		const int nHeight = Hud_MeasureText(pFont.get(), 0.6f, g_hud.messages[i].szText).height;
+		nMessagesBottom = std::max(nMessagesBottom, g_hud.messages[i].nY + 240 + nHeight);
+	}
+	UiFormReplayScore::s_strLeaderboard = L"FLOW";
+	UiFormReplayScore::s_strName = L"1. Anna";
+	UiFormReplayScore::s_nScore = 4321;
+	UiFormReplayScore* pScreen = OpenScore();
+	ASSERT_NE(pScreen, nullptr);
+	ASSERT_NE(pScreen->scoreLabel.pParent, nullptr);
+	EXPECT_GE(pScreen->nameLabel.nY + pScreen->nameLabel.nPaddingY, nMessagesBottom);
+	EXPECT_EQ(pScreen->scoreLabel.nY - pScreen->nameLabel.nY, 50);
+	ASSERT_NE(pScreen->pBottomLeftButton, nullptr);
+	EXPECT_LE(pScreen->scoreLabel.nY + pScreen->scoreLabel.nPaddingY + 40, pScreen->pBottomLeftButton->nY + 38)
+		<< "the score runs into the bottom buttons";
+}
 
 TEST_F(ReplayScoreTest, ADecodableReplayPlaysBehindTheMenus)
 {

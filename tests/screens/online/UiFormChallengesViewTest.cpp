@@ -1,8 +1,12 @@
 #include "screens/online/UiFormChallengesView.h"
 
 #include "online/ChallengeScreensFixture.h"
+#include "screens/PopupSupport.h"
 #include "screens/UiFormPopupYesOrNo.h"
 #include "screens/online/UiFormPopupWaiting.h"
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -83,6 +87,53 @@ INSTANTIATE_TEST_SUITE_P(Results, UiFormChallengesViewStatus, ::testing::Values(
 	StatusCase{0, 438, {0xFF, 0x50, 0x50, 0xA0}, L"0"},
 	StatusCase{2, 436, {0xFF, 0x10, 0xA0, 0x10}, L"2"},
 	StatusCase{INT32_MIN, 437, {0xFF, 0x10, 0xA0, 0xA0}, L"2147483648"}));
+
+// Mail is other players' text. A line break in it drew the rest over the next lines and rows, a
+// colour code could make the rest of a line invisible, and a title or text of a few hundred
+// characters was squeezed to a bar; each now stays on its line and reads.
+TEST_F(UiFormChallengesViewTest, HostileMailTextsStayOnTheirLinesAndRead)
+{
+	ChallengeMailItem& item = AddMail(0, 0);
+	std::strcpy(item.szOtherUserName, "Rider\nRider\r\nRider");
+	std::strcpy(item.szDate, "2026-12-13\n\n\n");
+	std::string sMessage = "Beat\nthis\x01\x01\x01\x01\x01 now";
+	while (sMessage.size() < sizeof(item.szMessage) - 1)
+		sMessage += " and again";
+	sMessage.resize(sizeof(item.szMessage) - 1);
+	std::strcpy(item.szMessage, sMessage.c_str());
+	std::string sTitle;
+	while (sTitle.size() < sizeof(item.szTitle) - 1)
+		sTitle += "Ten Second Challenge ";
+	sTitle.resize(sizeof(item.szTitle) - 1);
+	std::strcpy(item.szTitle, sTitle.c_str());
+	AddMail(0, 0);
+	UiFormChallengesView* pScreen = OpenView();
+	ASSERT_NE(pScreen, nullptr);
+	ASSERT_EQ(pScreen->nRowCount, 2);
+	Steps(20);
+	RenderScreens(*pManager, *pFont, 0.0f);
+
+	const UiFormChallengesView::Row& row = pScreen->rows[0];
+	const UiControlLabel& caption = *row.button.pCaption;
+	EXPECT_GE(caption.fScaleX, 0.5f) << "the title is squeezed";
+	EXPECT_EQ(caption.fScaleY, 1.0f);
+	pFont->fScaleX = pFont->fScaleY = 1.0f;
+	// Halfway between the heights of one line and of two.
+	const int nOneLine = pFont->GetTextRectangle(L"Agjp|", -1).height;
+	const int nTwoLines = pFont->GetTextRectangle(L"Agjp|\nAgjp|", -1).height;
+	ASSERT_GT(nTwoLines, nOneLine);
+	const int nMost = (nOneLine + nTwoLines) / 2;
+	EXPECT_LT(pFont->GetTextRectangle(caption.text.GetChars(), -1).height, nMost);
+	for (int k = 0; k < UiFormChallengesView::k_nLinesPerRow; ++k)
+	{
+		SCOPED_TRACE(k);
+		const UiControlLabel& line = row.lines[k];
+		EXPECT_LT(pFont->GetTextRectangle(line.text.GetChars(), -1).height, nMost) << "more than one line";
+		EXPECT_GE(line.fScaleX, 0.2f) << "the line is squeezed";
+	}
+	EXPECT_EQ(Line(row, 0), L"From: Rider Rider  Rider");
+	EXPECT_EQ(Line(row, 4).substr(0, 24), L"Message: Beat this      ");
+}
 
 TEST_F(UiFormChallengesViewTest, AFailedMailRequestLeavesTheScreenEmpty)
 {
