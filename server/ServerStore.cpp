@@ -517,6 +517,15 @@ bool ServerStore::Open()
 			return false;
 		}
 	}
+	// The log stays at its path while any connection of this server has the store open: one that is
+	// not there later was deleted or replaced. Opening reads the store, which opens its log.
+	struct stat logInfo;
+	nLogDevice = nLogInode = 0;
+	if (!bReader && sPath != ":memory:" && stat((sPath + "-wal").c_str(), &logInfo) == 0)
+	{
+		nLogDevice = static_cast<uint64_t>(logInfo.st_dev);
+		nLogInode = static_cast<uint64_t>(logInfo.st_ino);
+	}
 	// A connection opened again after a failure keeps handing its checkpoints over.
 	if (pfnLogGrown)
 		HandOverCheckpoints(pfnLogGrown, pLogGrownUser);
@@ -654,7 +663,7 @@ bool ServerStore::EndWrite(bool bCommit)
 	if (bGroupOpen)
 		return EndGroupReply();
 	bool bCommitted = false;
-	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
+	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb) && StillAtItsPath())
 		bCommitted = Step(eCommit);
 	if (bCommitted)
 		NoteKept();
@@ -717,7 +726,7 @@ bool ServerStore::Group::Commit()
 bool ServerStore::EndGroup(bool bCommit)
 {
 	bool bCommitted = false;
-	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb))
+	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb) && StillAtItsPath())
 		bCommitted = Step(eCommit);
 	bGroupOpen = false;
 	bGroupFailed = false;
@@ -730,6 +739,31 @@ bool ServerStore::EndGroup(bool bCommit)
 		Recover();
 	}
 	return bCommitted;
+}
+
+// SQLite writes through the descriptors it opened, whatever is at their paths now: deleted or
+// replaced, the store would take every write into a file no later start opens, and answer each as
+// kept. The log is looked at too: its commits are in no other file until a checkpoint copies them,
+// and SQLite's own check covers the store's file only.
+bool ServerStore::StillAtItsPath()
+{
+	int nMoved = 0;
+	if (sqlite3_file_control(pDb, "main", SQLITE_FCNTL_HAS_MOVED, &nMoved) != SQLITE_OK)
+		nMoved = 0;   // a store in memory has no path to leave
+	struct stat info;
+	if (!nMoved && nLogInode != 0)
+		nMoved = stat((sPath + "-wal").c_str(), &info) != 0 || static_cast<uint64_t>(info.st_dev) != nLogDevice ||
+			static_cast<uint64_t>(info.st_ino) != nLogInode;
+	if (!nMoved)
+	{
+		bMovedLogged = false;
+		return true;
+	}
+	if (!bMovedLogged)
+		std::fprintf(stderr, "zembra-server: %s or its log was deleted or replaced while the server ran; writes are "
+			"refused until the file is back or the server is started again\n", sPath.c_str());
+	bMovedLogged = true;
+	return false;
 }
 
 // The first failed write of a run is logged with its cause, and the end of the run with how many
