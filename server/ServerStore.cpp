@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -483,16 +485,39 @@ bool ServerStore::Open()
 {
 	// The store holds every player's credentials digests and replays: made private before SQLite
 	// opens it, whose journal files then take the same mode.
+	//
+	// A store this user may only read would open all the same (SQLite falls back to reading) and
+	// fail every write; a folder it may not write in keeps SQLite from making the log beside the
+	// file. Both are said as what they are, never as a damaged store, which an operator might
+	// remove.
 	if (sPath != ":memory:" && !bReader)
 	{
+		const size_t nSlash = sPath.rfind('/');
+		const std::string sFolder = nSlash == std::string::npos ? "." : sPath.substr(0, std::max<size_t>(nSlash, 1));
+		if (faccessat(AT_FDCWD, sFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+		{
+			std::fprintf(stderr, "zembra-server: cannot write in %s, where the store keeps its log: %s\n", sFolder.c_str(),
+				std::strerror(errno));
+			return false;
+		}
 		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-		if (nFd >= 0)
-			close(nFd);
+		if (nFd < 0)
+		{
+			std::fprintf(stderr, "zembra-server: cannot open %s for writing: %s\n", sPath.c_str(), std::strerror(errno));
+			return false;
+		}
+		close(nFd);
 	}
 	const int nOpenFlags = bReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 	if (sqlite3_open_v2(sPath.c_str(), &pDb, nOpenFlags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
 	{
-		std::fprintf(stderr, "zembra-server: cannot open the store\n");
+		std::fprintf(stderr, "zembra-server: cannot open the store %s: %s\n", sPath.c_str(), pDb ? sqlite3_errmsg(pDb) : "no memory");
+		Finalise();
+		return false;
+	}
+	if (!bReader && sqlite3_db_readonly(pDb, "main") == 1)
+	{
+		std::fprintf(stderr, "zembra-server: the store %s can only be read\n", sPath.c_str());
 		Finalise();
 		return false;
 	}
@@ -502,7 +527,7 @@ bool ServerStore::Open()
 		RankBucketFunction, nullptr, nullptr, nullptr);
 	if (sqlite3_exec(pDb, k_szConnectionSetup, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
 	{
-		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
+		std::fprintf(stderr, "zembra-server: the store %s is damaged or from a newer server (%s)\n", sPath.c_str(), sqlite3_errmsg(pDb));
 		Finalise();
 		return false;
 	}
