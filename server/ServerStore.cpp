@@ -500,13 +500,21 @@ bool ServerStore::Open()
 				std::strerror(errno));
 			return false;
 		}
-		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-		if (nFd < 0)
+		// Only a file that is not there yet is opened here. Closing any descriptor of the file
+		// drops every lock this process holds on it, the ones SQLite's other connections hold
+		// included: the store would look unused to other processes, and the next one to close its
+		// connection would copy the log back and delete it under the server.
+		struct stat info;
+		int nFd = -1;
+		if (lstat(sPath.c_str(), &info) != 0 && errno == ENOENT)
+			nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+		if (nFd >= 0)
+			close(nFd);
+		else if (faccessat(AT_FDCWD, sPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
 		{
 			std::fprintf(stderr, "zembra-server: cannot open %s for writing: %s\n", sPath.c_str(), std::strerror(errno));
 			return false;
 		}
-		close(nFd);
 	}
 	const int nOpenFlags = bReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 	if (sqlite3_open_v2(sPath.c_str(), &pDb, nOpenFlags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
