@@ -1185,6 +1185,7 @@ bool ServerCore::CheckpointDue() const
 void ServerCore::Checkpoints(ServerCore* pSelf)
 {
 	std::unique_lock<std::mutex> lock(pSelf->checkpointMutex);
+	int nLogBefore = 0, nCopiedBefore = 0;   // as the last pass found them
 	while (true)
 	{
 		pSelf->checkpointWake.wait(lock, [pSelf] { return pSelf->bCheckpointStop || pSelf->CheckpointDue(); });
@@ -1206,10 +1207,19 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 		// which polls at growing intervals: under a steady load it found the lock taken for as long
 		// as the load lasted while the log grew uncopied, and a write kept out by it slept on for up
 		// to 25 ms after the lock was free.
-		// Only a log copied whole: pages left uncopied are held by a reader, and starting the log
-		// again waits for every reader to leave it, an operator's sqlite3 session or backup
-		// outside the server too, for as long as it reads, while every write waits.
-		if (bCopied && nLog >= k_nRestartPages && nCopied >= nLog)
+		// Starting the log again waits for every reader to leave it, an operator's sqlite3 session
+		// or backup outside the server too, for as long as it reads, while every write waits. The
+		// server's own readers leave within a request, so a copy they cut short stops at a later
+		// page each pass; one that stops at the same page again is held by a reader that stays.
+		if (nLog < nLogBefore)
+			nCopiedBefore = 0;   // started again meanwhile
+		const bool bNoReaderStays = nCopied >= nLog || nCopied > nCopiedBefore;
+		if (bCopied)
+		{
+			nLogBefore = nLog;
+			nCopiedBefore = nCopied;
+		}
+		if (bCopied && nLog >= k_nRestartPages && bNoReaderStays)
 		{
 			int nRestartLog = 0, nRestartCopied = 0;
 			pSelf->HoldWrites(true);
@@ -1218,8 +1228,8 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 			pSelf->HoldWrites(false);
 			if (bRestarted)
 			{
-				nLog = nRestartLog;
-				nCopied = nRestartCopied;
+				nLog = nLogBefore = nRestartLog;
+				nCopied = nCopiedBefore = nRestartCopied;
 			}
 		}
 		lock.lock();

@@ -284,9 +284,12 @@ const char* const k_szSchemaVersion4 =
 const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3, k_szSchemaVersion4};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
-// was kept must hold after a power cut as well as after a crash.
+// was kept must hold after a power cut as well as after a crash. A log that a long reader let grow
+// is cut back when it starts again (twice the length at which the server starts it again, so the
+// usual restart cuts nothing): its file would otherwise keep its largest size until the server
+// stops, counted against the store's size.
 const char* const k_szConnectionSetup =
-	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
+	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=33554432;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
 // How often a connection looks again for a lock another connection holds, and for how long (at

@@ -115,15 +115,22 @@ TEST(ServerStoreOutsideReader, HoldsNoWriteWhileItReadsAndTheLogStartsAgainOnceI
 	sqlite3* pOutside = nullptr;
 	ASSERT_EQ(sqlite3_open_v2(sStore.c_str(), &pOutside, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
 	ASSERT_EQ(sqlite3_exec(pOutside, "BEGIN; SELECT count(*) FROM users;", nullptr, nullptr, nullptr), SQLITE_OK);
-	post(120);
+	post(200);
 	EXPECT_TRUE(WaitForCheckpoints(core));
 	EXPECT_EQ(core.WriteHoldsForTests(), 0);
+	struct stat log;
+	ASSERT_EQ(stat((sStore + "-wal").c_str(), &log), 0);
+	EXPECT_GT(log.st_size, off_t{32} << 20) << "the reader let the log grow";
 
 	ASSERT_EQ(sqlite3_exec(pOutside, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
 	sqlite3_close(pOutside);
 	post(1);
 	EXPECT_TRUE(WaitForCheckpoints(core));
 	EXPECT_GE(core.WriteHoldsForTests(), 1);
-	EXPECT_EQ(core.StoreForTests().CountPostsSince(account["userId"].get<int64_t>(), 0), 121);
+	// The first write into the log started again cuts its file back.
+	post(1);
+	ASSERT_EQ(stat((sStore + "-wal").c_str(), &log), 0);
+	EXPECT_LE(log.st_size, off_t{32} << 20);
+	EXPECT_EQ(core.StoreForTests().CountPostsSince(account["userId"].get<int64_t>(), 0), 202);
 }
 }
