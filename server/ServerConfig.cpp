@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -137,6 +138,15 @@ bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKe
 	struct stat info;
 	if (stat(sPath.c_str(), &info) == 0)
 	{
+		// Keys this user may not read are no damaged keys: new ones would part every client from
+		// the server, so the advice to make them is kept for a file that says nothing usable.
+		const int nFd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+		if (nFd < 0)
+		{
+			std::fprintf(stderr, "zembra-server: cannot read %s: %s\n", sPath.c_str(), std::strerror(errno));
+			return false;
+		}
+		close(nFd);
 		ServerConfigLines lines;
 		ServerKeys keys;
 		if (ServerConfig_ReadLines(sPath, &lines))

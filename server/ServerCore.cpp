@@ -1153,6 +1153,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 		bCheckpointStop = false;
 		nLogPages = 0;
 		nLogCopied = 0;
+		nLogTried = 0;
 		checkpointThread = std::thread(Checkpoints, this);
 	}
 	bInitialised = true;
@@ -1165,7 +1166,7 @@ void ServerCore::LogGrown(void* pCore, int nPages)
 	std::lock_guard<std::mutex> lock(pSelf->checkpointMutex);
 	// A log shorter than before was started again: none of it is in the file yet.
 	if (nPages < pSelf->nLogPages)
-		pSelf->nLogCopied = 0;
+		pSelf->nLogCopied = pSelf->nLogTried = 0;
 	pSelf->nLogPages = nPages;
 	if (pSelf->CheckpointDue())
 		pSelf->checkpointWake.notify_one();
@@ -1173,19 +1174,25 @@ void ServerCore::LogGrown(void* pCore, int nPages)
 
 // The pages not yet copied, not all the log holds: a log that readers kept from being started
 // again stays past its size, and counting all of it would copy (and sync) after every commit.
+//
+// A pass that left pages uncopied (a reader outside the server still reads them, or the disk is
+// full) is not tried again until the log has grown: trying at once would find the same and spin.
 bool ServerCore::CheckpointDue() const
 {
-	return nLogPages - std::min(nLogCopied, nLogPages) >= k_nCheckpointPages;
+	return nLogPages - std::min(nLogCopied, nLogPages) >= k_nCheckpointPages && nLogPages != nLogTried;
 }
 
 void ServerCore::Checkpoints(ServerCore* pSelf)
 {
 	std::unique_lock<std::mutex> lock(pSelf->checkpointMutex);
+	int nLogBefore = 0, nCopiedBefore = 0;   // as the last pass found them
 	while (true)
 	{
 		pSelf->checkpointWake.wait(lock, [pSelf] { return pSelf->bCheckpointStop || pSelf->CheckpointDue(); });
 		if (pSelf->bCheckpointStop)
 			return;
+		pSelf->nLogTried = pSelf->nLogPages;
+		pSelf->bCheckpointPass = true;
 		lock.unlock();
 		// A checkpoint that fails (a full disk) leaves the log as it was: every commit in it stays
 		// kept, and the next one tries again.
@@ -1200,7 +1207,19 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 		// which polls at growing intervals: under a steady load it found the lock taken for as long
 		// as the load lasted while the log grew uncopied, and a write kept out by it slept on for up
 		// to 25 ms after the lock was free.
-		if (bCopied && nLog >= k_nRestartPages)
+		// Starting the log again waits for every reader to leave it, an operator's sqlite3 session
+		// or backup outside the server too, for as long as it reads, while every write waits. The
+		// server's own readers leave within a request, so a copy they cut short stops at a later
+		// page each pass; one that stops at the same page again is held by a reader that stays.
+		if (nLog < nLogBefore)
+			nCopiedBefore = 0;   // started again meanwhile
+		const bool bNoReaderStays = nCopied >= nLog || nCopied > nCopiedBefore;
+		if (bCopied)
+		{
+			nLogBefore = nLog;
+			nCopiedBefore = nCopied;
+		}
+		if (bCopied && nLog >= k_nRestartPages && bNoReaderStays)
 		{
 			int nRestartLog = 0, nRestartCopied = 0;
 			pSelf->HoldWrites(true);
@@ -1209,14 +1228,15 @@ void ServerCore::Checkpoints(ServerCore* pSelf)
 			pSelf->HoldWrites(false);
 			if (bRestarted)
 			{
-				nLog = nRestartLog;
-				nCopied = nRestartCopied;
+				nLog = nLogBefore = nRestartLog;
+				nCopied = nCopiedBefore = nRestartCopied;
 			}
 		}
 		lock.lock();
 		// Unless the log was started again meanwhile (and LogGrown counted it as not copied).
 		if (bCopied && pSelf->nLogPages >= nLog)
 			pSelf->nLogCopied = nCopied;
+		pSelf->bCheckpointPass = false;
 	}
 }
 
@@ -1225,6 +1245,7 @@ void ServerCore::HoldWrites(bool bHold)
 {
 	std::unique_lock<std::mutex> lock(writesMutex);
 	bWritesHeld = bHold;
+	nWriteHolds += bHold ? 1 : 0;
 	if (bHold)
 		writesDone.wait(lock, [this] { return !bWriting; });
 	else
@@ -1246,6 +1267,18 @@ void ServerCore::Finalise()
 	idleReaders.clear();
 	store.Finalise();
 	bInitialised = false;
+}
+
+bool ServerCore::CheckpointsIdleForTests()
+{
+	std::lock_guard<std::mutex> lock(checkpointMutex);
+	return !bCheckpointPass && !CheckpointDue();
+}
+
+int ServerCore::WriteHoldsForTests()
+{
+	std::lock_guard<std::mutex> lock(writesMutex);
+	return nWriteHolds;
 }
 
 int64_t ServerCore::Now() const

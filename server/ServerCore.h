@@ -68,6 +68,9 @@ public:
 	// the store to seed rows into, while no request is being handled.
 	void SetTimeForTests(int64_t nNow) { nFixedNow = nNow; }
 	ServerStore& StoreForTests() { return store; }
+	// No copy of the log under way and none due; and how often writes were held to start it again.
+	bool CheckpointsIdleForTests();
+	int WriteHoldsForTests();
 
 	int64_t Now() const;
 
@@ -110,6 +113,7 @@ private:
 	std::vector<PendingWrite*> pendingWrites;
 	bool bWriting = false;   // a thread is running the pending writes
 	bool bWritesHeld = false;   // no new group may begin: the log is being started again
+	int nWriteHolds = 0;
 
 	// The write-ahead log's copy back into the file, on a thread and connection of its own, once
 	// the log holds k_nCheckpointPages (SQLite's own default).
@@ -120,6 +124,8 @@ private:
 	std::condition_variable checkpointWake;
 	int nLogPages = 0;
 	int nLogCopied = 0;   // of nLogPages, as the last checkpoint left them
+	int nLogTried = 0;    // nLogPages when the last checkpoint began
+	bool bCheckpointPass = false;   // the thread is copying
 	bool bCheckpointStop = false;
 	// A log this long is started again (about 16 MiB).
 	static constexpr int k_nRestartPages = 4 * k_nCheckpointPages;

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -282,9 +284,12 @@ const char* const k_szSchemaVersion4 =
 const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3, k_szSchemaVersion4};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
-// was kept must hold after a power cut as well as after a crash.
+// was kept must hold after a power cut as well as after a crash. A log that a long reader let grow
+// is cut back when it starts again (twice the length at which the server starts it again, so the
+// usual restart cuts nothing): its file would otherwise keep its largest size until the server
+// stops, counted against the store's size.
 const char* const k_szConnectionSetup =
-	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
+	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=33554432;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
 // How often a connection looks again for a lock another connection holds, and for how long (at
@@ -483,16 +488,47 @@ bool ServerStore::Open()
 {
 	// The store holds every player's credentials digests and replays: made private before SQLite
 	// opens it, whose journal files then take the same mode.
+	//
+	// A store this user may only read would open all the same (SQLite falls back to reading) and
+	// fail every write; a folder it may not write in keeps SQLite from making the log beside the
+	// file. Both are said as what they are, never as a damaged store, which an operator might
+	// remove.
 	if (sPath != ":memory:" && !bReader)
 	{
-		const int nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		const size_t nSlash = sPath.rfind('/');
+		const std::string sFolder = nSlash == std::string::npos ? "." : sPath.substr(0, std::max<size_t>(nSlash, 1));
+		if (faccessat(AT_FDCWD, sFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+		{
+			std::fprintf(stderr, "zembra-server: cannot write in %s, where the store keeps its log: %s\n", sFolder.c_str(),
+				std::strerror(errno));
+			return false;
+		}
+		// Only a file that is not there yet is opened here. Closing any descriptor of the file
+		// drops every lock this process holds on it, the ones SQLite's other connections hold
+		// included: the store would look unused to other processes, and the next one to close its
+		// connection would copy the log back and delete it under the server.
+		struct stat info;
+		int nFd = -1;
+		if (lstat(sPath.c_str(), &info) != 0 && errno == ENOENT)
+			nFd = open(sPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 		if (nFd >= 0)
 			close(nFd);
+		else if (faccessat(AT_FDCWD, sPath.c_str(), R_OK | W_OK, AT_EACCESS) != 0)
+		{
+			std::fprintf(stderr, "zembra-server: cannot open %s for writing: %s\n", sPath.c_str(), std::strerror(errno));
+			return false;
+		}
 	}
 	const int nOpenFlags = bReader ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
 	if (sqlite3_open_v2(sPath.c_str(), &pDb, nOpenFlags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
 	{
-		std::fprintf(stderr, "zembra-server: cannot open the store\n");
+		std::fprintf(stderr, "zembra-server: cannot open the store %s: %s\n", sPath.c_str(), pDb ? sqlite3_errmsg(pDb) : "no memory");
+		Finalise();
+		return false;
+	}
+	if (!bReader && sqlite3_db_readonly(pDb, "main") == 1)
+	{
+		std::fprintf(stderr, "zembra-server: the store %s can only be read\n", sPath.c_str());
 		Finalise();
 		return false;
 	}
@@ -502,7 +538,7 @@ bool ServerStore::Open()
 		RankBucketFunction, nullptr, nullptr, nullptr);
 	if (sqlite3_exec(pDb, k_szConnectionSetup, nullptr, nullptr, nullptr) != SQLITE_OK || !Migrate())
 	{
-		std::fprintf(stderr, "zembra-server: the store is damaged or from a newer server\n");
+		std::fprintf(stderr, "zembra-server: the store %s is damaged or from a newer server (%s)\n", sPath.c_str(), sqlite3_errmsg(pDb));
 		Finalise();
 		return false;
 	}
@@ -516,6 +552,15 @@ bool ServerStore::Open()
 			Finalise();
 			return false;
 		}
+	}
+	// The log stays at its path while any connection of this server has the store open: one that is
+	// not there later was deleted or replaced. Opening reads the store, which opens its log.
+	struct stat logInfo;
+	nLogDevice = nLogInode = 0;
+	if (!bReader && sPath != ":memory:" && stat((sPath + "-wal").c_str(), &logInfo) == 0)
+	{
+		nLogDevice = static_cast<uint64_t>(logInfo.st_dev);
+		nLogInode = static_cast<uint64_t>(logInfo.st_ino);
 	}
 	// A connection opened again after a failure keeps handing its checkpoints over.
 	if (pfnLogGrown)
@@ -654,7 +699,7 @@ bool ServerStore::EndWrite(bool bCommit)
 	if (bGroupOpen)
 		return EndGroupReply();
 	bool bCommitted = false;
-	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb))
+	if (!bWriteFailed && pDb && !sqlite3_get_autocommit(pDb) && StillAtItsPath())
 		bCommitted = Step(eCommit);
 	if (bCommitted)
 		NoteKept();
@@ -717,7 +762,7 @@ bool ServerStore::Group::Commit()
 bool ServerStore::EndGroup(bool bCommit)
 {
 	bool bCommitted = false;
-	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb))
+	if (bCommit && !bGroupFailed && nWriteDepth == 0 && pDb && !sqlite3_get_autocommit(pDb) && StillAtItsPath())
 		bCommitted = Step(eCommit);
 	bGroupOpen = false;
 	bGroupFailed = false;
@@ -730,6 +775,31 @@ bool ServerStore::EndGroup(bool bCommit)
 		Recover();
 	}
 	return bCommitted;
+}
+
+// SQLite writes through the descriptors it opened, whatever is at their paths now: deleted or
+// replaced, the store would take every write into a file no later start opens, and answer each as
+// kept. The log is looked at too: its commits are in no other file until a checkpoint copies them,
+// and SQLite's own check covers the store's file only.
+bool ServerStore::StillAtItsPath()
+{
+	int nMoved = 0;
+	if (sqlite3_file_control(pDb, "main", SQLITE_FCNTL_HAS_MOVED, &nMoved) != SQLITE_OK)
+		nMoved = 0;   // a store in memory has no path to leave
+	struct stat info;
+	if (!nMoved && nLogInode != 0)
+		nMoved = stat((sPath + "-wal").c_str(), &info) != 0 || static_cast<uint64_t>(info.st_dev) != nLogDevice ||
+			static_cast<uint64_t>(info.st_ino) != nLogInode;
+	if (!nMoved)
+	{
+		bMovedLogged = false;
+		return true;
+	}
+	if (!bMovedLogged)
+		std::fprintf(stderr, "zembra-server: %s or its log was deleted or replaced while the server ran; writes are "
+			"refused until the file is back or the server is started again\n", sPath.c_str());
+	bMovedLogged = true;
+	return false;
 }
 
 // The first failed write of a run is logged with its cause, and the end of the run with how many

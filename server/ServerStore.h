@@ -297,6 +297,10 @@ private:
 	bool EndGroupReply();
 	bool EndGroup(bool bCommit);
 	void Recover();
+	// False when the file or the log this connection writes is no longer the one at its path (the
+	// store was deleted, moved or replaced under the running server): a write committed there
+	// would be gone at the next start. Says so in the log once a run.
+	bool StillAtItsPath();
 	// The log's account of failed writes: see ServerStore.cpp.
 	void NoteFailed(const char* szWhat);
 	void NoteKept();
@@ -319,6 +323,8 @@ private:
 	bool bGroupFailed = false;   // a step or savepoint of the group failed: it can only roll back
 	int64_t nGroupSizeBytes = -1;   // SizeBytes as the open group first found it, -1 before
 	int nFailedUnkept = 0;   // writes failed since the last one kept
+	uint64_t nLogDevice = 0, nLogInode = 0;   // the log's file when the connection opened; 0: none
+	bool bMovedLogged = false;   // the log says the file left its path, until it is found there again
 	void (*pfnLogGrown)(void*, int) = nullptr;
 	void* pLogGrownUser = nullptr;
 };

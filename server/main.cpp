@@ -221,7 +221,12 @@ bool LoadKeys(const Options& options, ServerKeys* pKeys)
 	struct stat info;
 	if (stat((options.sData + "/keys.conf").c_str(), &info) != 0)
 	{
-		std::fprintf(stderr, "zembra-server: %s is not prepared; run zembra-server --init first\n", options.sData.c_str());
+		// A folder this user may not enter is prepared all the same: --init would be refused there
+		// too, and the cause is the folder's owner or mode.
+		if (errno == ENOENT || errno == ENOTDIR)
+			std::fprintf(stderr, "zembra-server: %s is not prepared; run zembra-server --init first\n", options.sData.c_str());
+		else
+			std::fprintf(stderr, "zembra-server: cannot reach %s/keys.conf: %s\n", options.sData.c_str(), std::strerror(errno));
 		return false;
 	}
 	return ServerConfig_LoadOrMakeKeys(options.sData, pKeys);

@@ -1,0 +1,120 @@
+// A prepared data folder whose files the daemon's user may not use as it needs: the daemon refuses
+// to start and names the file and the system's reason. It never serves with every write failing,
+// and never calls a folder unprepared or its keys or store damaged for a matter of owner or mode:
+// an operator who follows that advice makes new keys (every client loses the server) or removes
+// the store.
+#include "server/ServerStore.h"
+#include "server/ServerTempDir.h"
+
+#include "support/CaseName.h"
+#include "support/TestBuild.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string k_sProgram = std::string(TestBuild_BinaryDir()) + "/zembra-server";
+// The superuser passes every mode check, so it runs the daemon as this user, who owns the folder.
+const uid_t k_nOtherUser = 65534;
+
+uid_t DaemonUser()
+{
+	return geteuid() == 0 ? k_nOtherUser : geteuid();
+}
+
+// Runs the program as the daemon's user with its errors collected; -1 when it did not end by
+// itself within the alarm (a daemon that should have refused but serves).
+int RunAsDaemonUser(const std::vector<std::string>& args, std::string* pErrors)
+{
+	int aPipe[2];
+	if (pipe(aPipe) != 0)
+		return -1;
+	const pid_t nChild = fork();
+	if (nChild == 0)
+	{
+		dup2(aPipe[1], STDERR_FILENO);
+		close(aPipe[0]);
+		const int nNull = open("/dev/null", O_WRONLY);
+		dup2(nNull, STDOUT_FILENO);
+		if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(k_nOtherUser) != 0 || setuid(k_nOtherUser) != 0))
+			_exit(126);
+		alarm(20);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(k_sProgram.c_str()));
+		for (const std::string& s : args)
+			argv.push_back(const_cast<char*>(s.c_str()));
+		argv.push_back(nullptr);
+		execv(k_sProgram.c_str(), argv.data());
+		_exit(127);
+	}
+	close(aPipe[1]);
+	char aBuffer[512];
+	ssize_t nRead = 0;
+	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
+		pErrors->append(aBuffer, static_cast<size_t>(nRead));
+	close(aPipe[0]);
+	int nStatus = 0;
+	waitpid(nChild, &nStatus, 0);
+	return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+struct AccessCase
+{
+	const char* szName;
+	const char* szPath;      // in the data folder; "" for the folder itself
+	mode_t nMode;
+	const char* szMessage;   // what the refusal says, after the path
+};
+
+void PrintTo(const AccessCase& accessCase, std::ostream* pOut)
+{
+	*pOut << accessCase.szName;
+}
+
+class ServerDaemonAccess : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
+{
+	const AccessCase& c = GetParam();
+	ServerTempDir temp;
+	const std::string sFolder = temp.Path() + "/data";
+	if (geteuid() == 0)
+		ASSERT_EQ(chown(temp.Path().c_str(), DaemonUser(), DaemonUser()), 0);
+	std::string sInitErrors;
+	ASSERT_EQ(RunAsDaemonUser({"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
+	{
+		// A store made and closed, as a daemon that ran before leaves it (without its log).
+		ServerStore store;
+		ASSERT_TRUE(store.Initialise(sFolder + "/zembra.sqlite"));
+	}
+	if (geteuid() == 0)
+	{
+		for (const auto& entry : std::filesystem::recursive_directory_iterator(temp.Path()))
+			ASSERT_EQ(chown(entry.path().c_str(), DaemonUser(), DaemonUser()), 0) << entry.path();
+	}
+	const std::string sPath = *c.szPath ? sFolder + "/" + c.szPath : sFolder;
+	ASSERT_EQ(chmod(sPath.c_str(), c.nMode), 0);
+
+	std::string sErrors;
+	EXPECT_EQ(RunAsDaemonUser({"--data", sFolder, "--port", "0"}, &sErrors), 1) << sErrors;
+	EXPECT_NE(sErrors.find(sPath + c.szMessage), std::string::npos) << sErrors;
+	for (const char* szMisleading : {"not prepared", "damaged", "listening"})
+		EXPECT_EQ(sErrors.find(szMisleading), std::string::npos) << sErrors;
+	chmod(sPath.c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ServerDaemonAccess, ::testing::Values(
+	AccessCase{"a folder it may not enter", "", 0, "/keys.conf: Permission denied"},
+	AccessCase{"keys it may not read", "keys.conf", 0, ": Permission denied"},
+	AccessCase{"a store it may only read", "zembra.sqlite", 0400, " for writing: Permission denied"},
+	AccessCase{"a folder it may only read", "", 0500, ", where the store keeps its log: Permission denied"}), CaseName());
+}
