@@ -14,7 +14,7 @@ namespace
 {
 
 // Positions further off the screen than this many units are held at it: the board control and the
-// screens take differences, doubles and squares of positions in 32 bits.
+// screens take differences and doubles of positions in 32 bits.
 constexpr int64_t k_nFarthestUnits = 1000000;
 
 // A framebuffer coordinate in units of a space nUnits wide over nPixels, truncated; 0 when the
