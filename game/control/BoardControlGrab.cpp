@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "board/DurorTouch.h"
 #include "board/Hand.h"
@@ -20,7 +21,7 @@ namespace
 // The finger hides the board's lower part on screen: the catch lines start this far above it.
 constexpr int32_t k_nCatchLift = 50;
 // A swipe must leave its press point by this much (HUD units, squared) to catch.
-constexpr int32_t k_nCatchReachSq = 900;
+constexpr int64_t k_nCatchReachSq = 900;
 constexpr int k_nCatchLines = 20;
 
 bool Flying()
@@ -64,8 +65,9 @@ void Catch(VL::DynamicObjectSkateboard& body, DurorTouch& A, Hand& hand, const V
 void Swipe(VL::DynamicObjectSkateboard& body, DurorTouch& A, Hand& hand)
 {
 	TouchPanelEntry& entry = g_touchPanel.entries[A.nTouch];
-	const int32_t nDx = entry.nX - entry.nPressX;
-	const int32_t nDy = entry.nY - entry.nPressY;
+	// Squared in 64 bits: a finger dragged far off the screen reaches beyond what 32 bits square.
+	const int64_t nDx = int64_t(entry.nX) - entry.nPressX;
+	const int64_t nDy = int64_t(entry.nY) - entry.nPressY;
 	if (nDx * nDx + nDy * nDy < k_nCatchReachSq)
 		return;
 	VL::Vec3 v3StartA;

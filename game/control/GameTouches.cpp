@@ -7,10 +7,15 @@
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace
 {
+
+// Positions further off the screen than this many units are held at it: the board control and the
+// screens take differences and doubles of positions in 32 bits.
+constexpr int64_t k_nFarthestUnits = 1000000;
 
 // A framebuffer coordinate in units of a space nUnits wide over nPixels, truncated; 0 when the
 // framebuffer has no size yet.
@@ -18,7 +23,7 @@ int32_t ToUnits(int nCoordinate, int32_t nUnits, int32_t nPixels)
 {
 	if (nPixels == 0)
 		return 0;
-	return int32_t(int64_t(nUnits) * nCoordinate / nPixels);
+	return int32_t(std::clamp(int64_t(nUnits) * nCoordinate / nPixels, -k_nFarthestUnits, k_nFarthestUnits));
 }
 
 // The touch of slot 0 is the UI's pointer; null when it goes nowhere.

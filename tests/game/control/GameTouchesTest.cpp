@@ -107,6 +107,22 @@ TEST_F(GameTouches, WithoutAFramebufferOrASlotNothingBreaks)
 		EXPECT_EQ(g_touchPanel.entries[i].nPressed, before.entries[i].nPressed) << "entry " << i;
 }
 
+// Ten units a pixel, a finger far off the screen would be beyond what 32 bits hold: it is held a
+// million units off, in the table and at the screens, on its own side.
+TEST_F(GameTouches, AFingerFarOffTheScreenIsHeldAMillionUnitsOff)
+{
+	g_game.OnScreenPressed(2000000000, -2000000000, 0, -1.0f);
+	EXPECT_EQ(g_touchPanel.entries[0].nX, 1000000);
+	EXPECT_EQ(g_touchPanel.entries[0].nY, -1000000);
+	EXPECT_EQ(pManager->fCurrentX, 1000000.0f);
+	g_game.OnScreenMoved(-2147483647 - 1, 2147483647, 0, -1.0f);
+	EXPECT_EQ(g_touchPanel.entries[0].nX, -1000000);
+	EXPECT_EQ(g_touchPanel.entries[0].nY, 1000000);
+	g_game.OnScreenReleased(99999, 50, 0, -1.0f);
+	EXPECT_EQ(g_touchPanel.entries[0].nX, 999990) << "within the bound, as it was";
+	EXPECT_EQ(g_touchPanel.entries[0].nY, 500);
+}
+
 TEST_F(GameTouches, ClearingEmptiesEveryEntryAndStepsTheTrailsOnce)
 {
 	TouchEffect effect;
