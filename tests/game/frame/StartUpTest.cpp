@@ -46,6 +46,7 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // The start-up states after the first, each on its own from the game's start values.
 namespace
@@ -574,6 +575,8 @@ constexpr size_t k_nPageBytes = 4096;
 constexpr size_t k_nLeftInTop = size_t(64) << 10;
 // The block carved after the call: past the part left in the top, and inside the counted share.
 constexpr size_t k_nNextBlockBytes = size_t(192) << 10;
+// The block the call touches its share of.
+constexpr size_t k_nCallsBlockBytes = size_t(8) << 20;
 
 long ThreadFaults()
 {
@@ -582,16 +585,42 @@ long ThreadFaults()
 	return usage.ru_minflt + usage.ru_majflt;
 }
 
-// The first touches of the next block the heap carves from its top after a start-up call, with all
-// but a little of the top the heap held free taken first: fresh pages fault unless the call
-// touched them.
-long FirstTouchesOfTheNextBlock(int32_t nState, double fCallMs)
+// Where the heap's free top begins.
+const char* TopOfTheHeap()
+{
+	return static_cast<const char*>(sbrk(0)) - mallinfo2().keepcost;
+}
+
+// Blocks of nBytes taken until one comes from the heap's top, so that no free hole elsewhere can
+// serve a block of that size; the one from the top goes back.
+void TakeHolesOf(size_t nBytes, std::vector<void*>& taken)
+{
+	for (int n = 0; n < 64; ++n)
+	{
+		const char* pTop = TopOfTheHeap();
+		void* p = std::malloc(nBytes);
+		if (p == nullptr || static_cast<const char*>(p) >= pTop)
+		{
+			std::free(p);
+			return;
+		}
+		taken.push_back(p);
+	}
+}
+
+// The first touches of the next block the heap carves after a start-up call, with the holes the
+// call's block or this one could take and all but a little of the heap's free top taken first:
+// fresh pages fault unless the call touched them.
+long FirstTouchesOfTheNextBlock(int32_t nState, double fCallMs, bool bCall = true)
 {
 	std::vector<void*> taken;
-	taken.reserve(64);
+	taken.reserve(256);
+	TakeHolesOf(k_nCallsBlockBytes, taken);
+	TakeHolesOf(k_nNextBlockBytes, taken);
 	for (int n = 0; n < 64 && mallinfo2().keepcost > 2 * k_nLeftInTop; ++n)
 		taken.push_back(std::malloc(std::min(mallinfo2().keepcost - k_nLeftInTop, size_t(16) << 20)));
-	StartUp_TouchNextPages(nState, fCallMs);
+	if (bCall)
+		StartUp_TouchNextPages(nState, fCallMs);
 	auto* pBlock = static_cast<unsigned char*>(std::malloc(k_nNextBlockBytes));
 	const long nBefore = ThreadFaults();
 	volatile unsigned char* pTouch = pBlock;
@@ -621,6 +650,11 @@ TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
 	if (!HeapPages_KeepFreed())
 		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is touched ahead";
 	const NextPagesCase& c = GetParam();
+	const long nFresh = long((k_nNextBlockBytes - 2 * k_nLeftInTop) / k_nPageBytes);
+	// Where the heap's pages come in large pages (after some GL work in this process), the next
+	// block's pages are mapped whatever the call does: there is no first touch to see.
+	if (FirstTouchesOfTheNextBlock(c.nState, c.fCallMs, false) < nFresh)
+		GTEST_SKIP() << "the heap's next pages are mapped already in this process";
 	const int nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
 	PageWarmer::s_nMicrosecondsPerCall = 0;
 	const long nFaults = FirstTouchesOfTheNextBlock(c.nState, c.fCallMs);
@@ -628,7 +662,7 @@ TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
 	if (c.bTouched)
 		EXPECT_EQ(nFaults, 0);
 	else
-		EXPECT_GE(nFaults, long((k_nNextBlockBytes - 2 * k_nLeftInTop) / k_nPageBytes));
+		EXPECT_GE(nFaults, nFresh);
 }
 
 // The warmer's time is set to what the call has left only for the call's own touches: the park's
