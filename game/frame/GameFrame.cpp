@@ -1,6 +1,7 @@
 #include "game/frame/GameFrame.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/RecentTricks.h"
@@ -10,6 +11,7 @@
 #include "game/control/TouchSteps.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameStep.h"
+#include "game/frame/StartUp.h"
 #include "game/hud/Hud.h"
 #include "game/hud/HudActions.h"
 #include "game/hud/LoadScreen.h"
@@ -303,9 +305,12 @@ void RunPlayFrame(Game& game)
 
 bool Game::InitialiseUpdate()
 {
+	const auto start = std::chrono::steady_clock::now();
 	const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
 	StartUpState pfnState = nState >= 1 && nState <= k_nStartUpStates ? g_startUpStates.apfnStates[nState - 1] : nullptr;
-	if (pfnState && !pfnState())
+	const bool bDone = pfnState == nullptr || pfnState();
+	StartUp_TouchNextPages(nState, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+	if (!bDone)
 		return false;
 	++g_startUpStates.s_nInitialiseUpdateState;
 	return nState == k_nStartUpStates && pfnState;

@@ -172,6 +172,41 @@ bool StartUp_UiFont()
 	return true;
 }
 
+namespace
+{
+
+// Start-up's heap only grows (about 70 MiB by play), and a page's first touch is dear on a busy
+// machine (20-50 us measured): the states that make large blocks (the picture cache's storage, the
+// font's atlas, the board's textures, the ambience) spent most of their call on first touches. A
+// call that ends early touches the heap's next pages instead and frees them at once: the next
+// blocks are carved from mapped pages. The touched pages run ahead of need by at most this much.
+constexpr size_t k_nNextPagesBytes = size_t(8) << 20;
+// A call touches until it has taken this long, so that it still ends well inside a frame; one that
+// took longer, or nearly as long, keeps the rest of its frame.
+constexpr double k_fNextPagesCallMs = 14.0;
+// Less time left than this is not worth taking a block for.
+constexpr double k_fNextPagesLeastMs = 1.0;
+// With PageWarmer's counted shares (no clock), the share a call touches.
+constexpr size_t k_nNextPagesCountedBytes = size_t(256) << 10;
+// The ambience's samples are start-up's last large blocks.
+constexpr int32_t k_nLastStateWithLargeBlocks = 13;
+
+}
+
+void StartUp_TouchNextPages(int32_t nState, double fCallMs)
+{
+	if (nState >= k_nLastStateWithLargeBlocks || fCallMs > k_fNextPagesCallMs - k_fNextPagesLeastMs)
+		return;
+	// Timed, the warmer's time is what this call has left; counted, its share.
+	const int nWarmerTime = PageWarmer::s_nMicrosecondsPerCall;
+	if (nWarmerTime > 0)
+		PageWarmer::s_nMicrosecondsPerCall = int((k_fNextPagesCallMs - fCallMs) * 1000.0);
+	PageWarmer warmer;
+	warmer.Warm(k_nNextPagesBytes, k_nNextPagesCountedBytes);
+	warmer.Finalise();
+	PageWarmer::s_nMicrosecondsPerCall = nWarmerTime;
+}
+
 bool StartUp_UiManager()
 {
 	const Game& game = g_game;

@@ -29,9 +29,8 @@ bool StartUp_UiFont();
 bool StartUp_UiManager();
 // 5: the HUD.
 bool StartUp_Hud();
-// 6: the touch table and the touch effect, and as many of the scene target's pages touched as
-// PageWarmer's time for a call allows (where the heap keeps freed pages); the next call the scene
-// target; the third the camera and the park overlay.
+// 6: the touch table and the touch effect; the next call the scene target; the third the camera
+// and the park overlay.
 bool StartUp_TouchesAndCamera();
 // 7: the built-in board, a share a call (Skateboard::BuildStep), then with the wear of the board
 // slot in use.
@@ -59,6 +58,13 @@ bool StartUp_GripPicture();
 // 18: wheel colour and board slots, the mode start-up ends in, the gifts and deck catalogue
 // requests; true.
 bool StartUp_Finish();
+
+// After a call of state nState that took fCallMs of wall time: where the heap keeps freed pages, a
+// call that left time in its frame touches the heap's next pages for the rest of its share of the
+// frame (or PageWarmer's counted share) and gives them back, so that the large blocks of the states
+// to come are carved from mapped pages. Never in or after the last state that makes large blocks
+// (13); adds no call.
+void StartUp_TouchNextPages(int32_t nState, double fCallMs);
 
 // The name of the user's statistics file: "stats_<id>.bin" with the whole 64-bit user id for an id
 // of 0 or more (the same name "%d" gives every id below 2^31), else "stats.bin".

@@ -19,6 +19,7 @@
 #include "media/FrameBufferObject.h"
 #include "media/ImagePicker.h"
 #include "media/LocalisationManager.h"
+#include "media/PageWarmer.h"
 #include "media/Texture.h"
 #include "online/VlServer.h"
 #include "online/VlServerReplies.h"
@@ -36,10 +37,16 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 // The start-up states after the first, each on its own from the game's start values.
 namespace
@@ -559,3 +566,125 @@ TEST_F(StartUpStep, ALaterParkStartsTheBoardAtItsFirstStartPosition)
 	EXPECT_NEAR(g_pCamera->transform.v3Translation.z, start.v3CameraPosition.z, 1e-4f);
 	EXPECT_EQ(g_eGameMode, eGameModeParkLoaded);
 }
+
+namespace
+{
+
+constexpr size_t k_nPageBytes = 4096;
+// Left free at the heap's top when the rest is taken (up to twice this): its pages may be mapped.
+constexpr size_t k_nLeftInTop = size_t(64) << 10;
+// The block carved after the call: past the part left in the top, and inside the counted share.
+constexpr size_t k_nNextBlockBytes = size_t(192) << 10;
+// The block the call touches its share of.
+constexpr size_t k_nCallsBlockBytes = size_t(8) << 20;
+
+long ThreadFaults()
+{
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Where the heap's free top begins.
+const char* TopOfTheHeap()
+{
+	return static_cast<const char*>(sbrk(0)) - mallinfo2().keepcost;
+}
+
+// Blocks of nBytes taken until one comes from the heap's top, so that no free hole elsewhere can
+// serve a block of that size; the one from the top goes back.
+void TakeHolesOf(size_t nBytes, std::vector<void*>& taken)
+{
+	for (int n = 0; n < 64; ++n)
+	{
+		const char* pTop = TopOfTheHeap();
+		void* p = std::malloc(nBytes);
+		if (p == nullptr || static_cast<const char*>(p) >= pTop)
+		{
+			std::free(p);
+			return;
+		}
+		taken.push_back(p);
+	}
+}
+
+// The first touches of the next block the heap carves after a start-up call, with the holes the
+// call's block or this one could take and all but a little of the heap's free top taken first:
+// fresh pages fault unless the call touched them.
+long FirstTouchesOfTheNextBlock(int32_t nState, double fCallMs, bool bCall = true)
+{
+	std::vector<void*> taken;
+	taken.reserve(256);
+	TakeHolesOf(k_nCallsBlockBytes, taken);
+	TakeHolesOf(k_nNextBlockBytes, taken);
+	for (int n = 0; n < 64 && mallinfo2().keepcost > 2 * k_nLeftInTop; ++n)
+		taken.push_back(std::malloc(std::min(mallinfo2().keepcost - k_nLeftInTop, size_t(16) << 20)));
+	if (bCall)
+		StartUp_TouchNextPages(nState, fCallMs);
+	auto* pBlock = static_cast<unsigned char*>(std::malloc(k_nNextBlockBytes));
+	const long nBefore = ThreadFaults();
+	volatile unsigned char* pTouch = pBlock;
+	for (size_t n = 0; n < k_nNextBlockBytes; n += k_nPageBytes)
+		pTouch[n] = 1;
+	const long nFaults = ThreadFaults() - nBefore;
+	std::free(pBlock);
+	for (void* p : taken)
+		std::free(p);
+	return nFaults;
+}
+
+struct NextPagesCase
+{
+	const char* szName;
+	int32_t nState;
+	double fCallMs;
+	bool bTouched;
+};
+
+class StartUpNextPages : public ::testing::TestWithParam<NextPagesCase> {};
+
+// A call that ends early leaves the heap's next pages mapped for the states to come; a long call,
+// the ambience and what comes after it (no large blocks follow) leave them alone.
+TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is touched ahead";
+	const NextPagesCase& c = GetParam();
+	const long nFresh = long((k_nNextBlockBytes - 2 * k_nLeftInTop) / k_nPageBytes);
+	// Where the heap's pages come in large pages (after some GL work in this process), the next
+	// block's pages are mapped whatever the call does: there is no first touch to see.
+	if (FirstTouchesOfTheNextBlock(c.nState, c.fCallMs, false) < nFresh)
+		GTEST_SKIP() << "the heap's next pages are mapped already in this process";
+	const int nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+	PageWarmer::s_nMicrosecondsPerCall = 0;
+	const long nFaults = FirstTouchesOfTheNextBlock(c.nState, c.fCallMs);
+	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
+	if (c.bTouched)
+		EXPECT_EQ(nFaults, 0);
+	else
+		EXPECT_GE(nFaults, nFresh);
+}
+
+// The warmer's time is set to what the call has left only for the call's own touches: the park's
+// loads that follow take theirs from it.
+TEST(StartUpNextPagesTime, IsTheWarmersOwnAgainAfterTheCall)
+{
+	const int nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+	for (const int nTime : {0, 1, 8000})
+	{
+		PageWarmer::s_nMicrosecondsPerCall = nTime;
+		StartUp_TouchNextPages(1, 12.5);
+		EXPECT_EQ(PageWarmer::s_nMicrosecondsPerCall, nTime);
+	}
+	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, StartUpNextPages, ::testing::Values(
+	NextPagesCase{"TheFirstState", 1, 0.5, true},
+	NextPagesCase{"TheStateBeforeTheAmbience", 12, 10.0, true},
+	NextPagesCase{"ALongCall", 3, 13.5, false},
+	NextPagesCase{"TheAmbience", 13, 0.5, false},
+	NextPagesCase{"TheLastState", 18, 0.5, false}),
+	[](const auto& info) { return std::string(info.param.szName); });
+
+} // namespace
