@@ -503,6 +503,8 @@ protected:
 		VlServer_ResetState();
 		VlServer_SetTransport(&transport);
 		g_eCurrentWorld = 0;
+		// Realistic mode shows no mission markers.
+		g_realism.bRealistic = 0;
 	}
 
 	static std::wstring MissionText(int nMission)

@@ -51,6 +51,7 @@ protected:
 	{
 		Game::s_pfnProcessQueuedHighScore = nullptr;
 		g_game.nQueuedHighScores = 0;
+		g_realism.bRealistic = 0;
 		g_trickFlow = TrickFlow();
 		Tricks_ClearRecentBuffer();
 	}
