@@ -12,6 +12,7 @@
 #include "online/VlServer.h"
 #include "platform/Folders.h"
 #include "support/GLTest.h"
+#include "support/SampleHandles.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
 #include "ui/UiRenderer.h"
@@ -50,6 +51,9 @@ protected:
 	void TearDown() override
 	{
 		g_game.Finalise();
+		// The shut-down deleted the mixer the start-up's samples were loaded into; their handles
+		// would play whatever a later test's mixer holds in the same slots.
+		SampleHandles_Forget();
 		g_game.nDeviceKind = 0;
 		// Start-up registers the game's hearing of server replies; no other test expects it.
 		g_vlServerPostCompleteCallback = nullptr;

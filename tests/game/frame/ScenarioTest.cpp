@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/hud/Hud.h"
+#include "game/sound/BoardSounds.h"
+#include "game/sound/StartUpSamples.h"
+#include "media/Sound.h"
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
 
@@ -229,6 +235,38 @@ TEST_F(Scenarios, ARunFindsTheStateAFreshProcessHasWhateverTheLastRunLeft)
 	scenario.Run(script, 40);
 	const std::vector<ScenarioStep> first = scenario.Steps();
 	ExpectTheSameRunAgain(script, 40, first);
+}
+
+// A start-up's shut-down leaves the game's sample handles naming slots of the mixer it deleted, and
+// a countdown leaves its calls queued on the HUD with their sounds; a run's own mixer holds its
+// ollies and footsteps in those slots. The run hears its own pop and nothing else.
+TEST_F(Scenarios, ANewRunHearsNoHandleOrMessageAnEarlierMixerLeft)
+{
+	scenario.Stop();
+	for (int32_t i = 0; i < k_nStartUpSampleCount; ++i)
+		*g_aStartUpSamples[i].ppHandle = Sound_FromSlot(i);
+	g_hud.AddMessage(L"Ready", 0, Sound_FromSlot(7), 0.0f);
+	ASSERT_TRUE(scenario.Start());
+	// The run loads its ollies and footsteps; every other handle names no sample.
+	Sound** const appOwn[] = {&g_pSoundOllie1, &g_pSoundOllie2, &g_pSoundOllie3, &g_ppSoundFootStepsConcrete[0],
+		&g_ppSoundFootStepsConcrete[1], &g_ppSoundFootStepsConcrete[2], &g_ppSoundFootStepsWood[0],
+		&g_ppSoundFootStepsWood[1], &g_ppSoundFootStepsWood[2], &g_ppSoundFootStepsGrass[0], &g_ppSoundFootStepsGrass[1],
+		&g_ppSoundFootStepsGrass[2]};
+	for (const StartUpSample& row : g_aStartUpSamples)
+	{
+		const Sound* pSound = *row.ppHandle;
+		if (std::find(std::begin(appOwn), std::end(appOwn), row.ppHandle) == std::end(appOwn))
+			EXPECT_TRUE(pSound == nullptr || !Sound_IsLoaded(pSound)) << row.szFile;
+	}
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	scenario.Run(Ollie(k_v3Tail, 300.0f), 120);
+	for (const ScenarioStep& step : scenario.Steps())
+	{
+		ASSERT_LE(step.nOllieVoices, 1) << "tick " << step.nPlayTick;
+		for (int i = 0; i < 3; ++i)
+			ASSERT_EQ(step.anFootstepVoices[i], 0) << "set " << i << ", tick " << step.nPlayTick;
+	}
+	EXPECT_EQ(scenario.Steps().back().nOllieVoices, 1);
 }
 
 }

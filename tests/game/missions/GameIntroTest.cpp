@@ -126,6 +126,9 @@ protected:
 		BoardOnGround_Place(*pBody, Vec3(-200.0f, 0.6f, 40.0f));
 		camera.v3Anchor = Vec3(-200.0f, 3.0f, 45.0f);
 		g_globalStats.nVersion = 5;
+		// The end of an intro only ever raises the tutorial prompt: one an earlier test left raised
+		// would read as this end's.
+		g_bGoIntoTutorialWhenCameraSettles = false;
 	}
 	void TearDown() override
 	{

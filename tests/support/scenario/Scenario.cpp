@@ -30,6 +30,7 @@
 #include "game/frame/GameStep.h"
 #include "game/frame/GameView.h"
 #include "game/frame/Realism.h"
+#include "game/hud/Hud.h"
 #include "game/hud/HudActions.h"
 #include "game/hud/LoadScreen.h"
 #include "game/hud/Notifications.h"
@@ -47,6 +48,7 @@
 #include "shell/TouchInput.h"
 #include "shell/TouchScript.h"
 #include "support/GameWorld.h"
+#include "support/SampleHandles.h"
 #include "support/TempFolders.h"
 #include "support/scenario/ScenarioPark.h"
 #include "world/World.h"
@@ -111,6 +113,9 @@ void ResetPlay()
 	g_nFirstUpdate = 0;
 	g_gameFrameTimes = GameFrameTimes();
 	g_gameFrameTimes.bVlServerPromptFirstRun = true;
+	// A message an earlier run queued (a countdown's call) plays its sound when it reaches the
+	// middle: its slot names that run's mixer, and in this run's the slot holds a footstep.
+	g_hud.nMessageCount = 0;
 	g_eGameMode = eGameModePlay;
 	g_eGameType = eGameTypeFreeSkate;
 	g_loadScreen.fAlpha = 0.0f;
@@ -352,6 +357,8 @@ bool Scenario::StartWith(unsigned nSeed, int nBundledPark, const ParkFiles* pFil
 	}
 	mix.nMasterVolume = k_nMixerUnityVolume;
 	g_pSoundMgr = &impl.soundMgr;
+	// Only the run's own samples play: a handle an earlier mixer filled names a slot of this one.
+	SampleHandles_Forget();
 	for (int i = 0; i < 3; ++i)
 		impl.anOllieSlots[i] = impl.LoadSound(k_aszOllies[i]);
 	for (int i = 0; i < 9; ++i)
