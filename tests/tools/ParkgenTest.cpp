@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "ParkWriter.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
+#include "world/WorldInfo.h"
 
 namespace
 {
@@ -189,17 +192,46 @@ bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::V
 	return false;
 }
 
+// Every scene of content/parks whose park has a sky, by its file name. A park whose row names no
+// sky box (the halls and most contest courses) has the dark round it on purpose: its
+// clear colour is all there is above its walls, and land under that would be lit ground in the void.
+std::vector<std::string> EverySceneUnderASky()
+{
+	std::vector<std::string> scenes;
+	const std::regex parkIndex("\"parkIndex\"\\s*:\\s*([0-9]+)");
+	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+	{
+		if (entry.path().extension() != ".json")
+			continue;
+		const std::string sText = TempFolders::ReadFile(entry.path().string());
+		std::smatch match;
+		if (!std::regex_search(sText, match, parkIndex))
+			continue;
+		const int nPark = std::stoi(match[1].str());
+		if (nPark >= 0 && nPark < k_nNumWorlds && (g_pWorldInfo[nPark].nFlags & k_nWorldFlagSkyBox) != 0)
+			scenes.push_back(entry.path().filename().string());
+	}
+	std::sort(scenes.begin(), scenes.end());
+	return scenes;
+}
+
+std::string SceneCaseName(const ::testing::TestParamInfo<std::string>& info)
+{
+	return info.param.substr(0, info.param.find('.'));
+}
+
 }
 
 // The sky's pictures end at the horizon and the frame is cleared see-through: every level view
-// from the park, at any height a camera reaches, meets the park's own land before the far plane
-// (5000), through the see-through fence, so no band of clear colour shows under the sky. The first
-// park, and the open-air park whose start looks across its whole length to its west edge.
-class ParkgenLand : public ::testing::TestWithParam<const char*>
+// from the park, at any height a camera reaches, meets the park's own land or walls before the far
+// plane (5000), through the see-through fence, so no band of clear colour shows under the sky. Every
+// park under a sky: one without land round it showed that band across its whole far side, from its
+// first start on.
+class ParkgenLand : public ::testing::TestWithParam<std::string>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenes, ParkgenLand, ::testing::Values("skatepark.json", "quillan.json"));
+INSTANTIATE_TEST_SUITE_P(Scenes, ParkgenLand, ::testing::ValuesIn(EverySceneUnderASky()), SceneCaseName);
 
 TEST_P(ParkgenLand, EveryLevelViewFromTheParkMeetsLand)
 {
