@@ -12,8 +12,9 @@
 // whether it met that). The park-0 and large-park rows run three times: as the game loads, with each
 // resuming state's work in one call (argument 1), and with one texture step, vertex or collision
 // share and a fixed share of page warming a call as the tests count them (argument 2), for comparison. The driver's one-off compiler set-up is timed
-// apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
-// spends its time on.
+// apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder and the first
+// touches of the driver's texture storage are what state 3 spends its time on: each row also reports every state's whole time
+// (stateN_sum_ms) and page faults (stateN_faults), and BM_LargeParkTextureFloor the driver's part of the large park's textures alone.
 #include "ParkWriter.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/BenchTarget.h"
