@@ -12,8 +12,9 @@
 // whether it met that). The park-0 and large-park rows run three times: as the game loads, with each
 // resuming state's work in one call (argument 1), and with one texture step, vertex or collision
 // share and a fixed share of page warming a call as the tests count them (argument 2), for comparison. The driver's one-off compiler set-up is timed
-// apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder is what state 3
-// spends its time on.
+// apart (compiler_set_up_ms, in the first row that runs), as the game meets it before its first frame. The software PVRTC decoder and the first
+// touches of the driver's texture storage are what state 3 spends its time on: each row also reports every state's whole time
+// (stateN_sum_ms) and page faults (stateN_faults), and BM_LargeParkTextureFloor the driver's part of the large park's textures alone.
 #include "ParkWriter.h"
 #include "bench/BenchSupport.h"
 #include "bench/support/BenchTarget.h"
@@ -34,6 +35,7 @@
 
 #include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <lodepng.h>
 
 #include <algorithm>
@@ -43,6 +45,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,8 +316,18 @@ struct CallShares
 	const int nTexels = World::s_nTexelsPerTextureStep;
 };
 
+// Page faults of the calling thread so far: first touches of fresh pages, which a cold load is mostly
+// made of where a fault is dear.
+long ThreadFaults()
+{
+	rusage usage{};
+	getrusage(RUSAGE_THREAD, &usage);
+	return usage.ru_minflt + usage.ru_majflt;
+}
+
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds (wall
-// clock, and the thread's CPU time as _cpu_ms).
+// clock, and the thread's CPU time as _cpu_ms), and of the last iteration each state's whole time
+// (_sum_ms) and page faults (_faults).
 void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::eGame)
 {
 	if (!BenchSupport_GLContext(state))
@@ -324,6 +337,8 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 	double pfLongest[10] = {};
 	double pfLongestCpu[10] = {};
 	int pnCalls[10] = {};
+	double pfSum[10] = {};
+	long pnFaults[10] = {};
 	double fOctreeStart = 0.0;
 	double fTotal = 0.0;
 	int nCalls = 0;
@@ -331,6 +346,8 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 	{
 		VL::Physics* pPhysics = new VL::Physics();
 		pPhysics->SetupSimulation();
+		std::fill(std::begin(pfSum), std::end(pfSum), 0.0);
+		std::fill(std::begin(pnFaults), std::end(pnFaults), 0L);
 		// The game makes the record in the frame that starts the park change.
 		const auto start = std::chrono::steady_clock::now();
 		World* pWorld = MakeWorld(nParkIndex);
@@ -341,8 +358,11 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 			const int nState = pWorld->nLoadState;
 			const auto before = std::chrono::steady_clock::now();
 			const double fCpuBefore = BenchSupport_ThreadCpuMs();
+			const long nFaultsBefore = ThreadFaults();
 			const int nResult = pWorld->KeepLoading();
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+			pnFaults[nState] += ThreadFaults() - nFaultsBefore;
+			pfSum[nState] += fMs;
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
 			pfLongestCpu[nState] = std::max(pfLongestCpu[nState], BenchSupport_ThreadCpuMs() - fCpuBefore);
 			++pnCalls[nState];
@@ -369,6 +389,8 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 		state.counters["state" + std::to_string(s) + "_cpu_ms"] = pfLongestCpu[s];
 		// The states that resume take several calls on a large park.
 		state.counters["state" + std::to_string(s) + "_calls"] = double(pnCalls[s]) / double(state.iterations());
+		state.counters["state" + std::to_string(s) + "_sum_ms"] = pfSum[s];
+		state.counters["state" + std::to_string(s) + "_faults"] = double(pnFaults[s]);
 		fLongest = std::max(fLongest, pfLongest[s]);
 	}
 	state.counters["total_ms"] = fTotal;
@@ -500,6 +522,61 @@ static void BM_LoadLargePark(benchmark::State& state)
 	state.SetLabel(SharesLabel(state));
 }
 BENCHMARK(BM_LoadLargePark)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The floor under the large park's texture state: the driver's part alone, in a fresh process as
+// the cold load meets it. The 80 pictures' two sampled levels, decoded once before the clock starts,
+// go up as the park's textures do (storage of the whole chain, then the levels), with no decode, no
+// file and no steps: argument 0 leaves the first touches of the driver's storage to the driver, 1
+// has PageWarmer touch each texture's pages first as the park load does. total_ms against the park
+// load's state3_sum_ms is what the load adds to the driver's own work.
+static void BM_LargeParkTextureFloor(benchmark::State& state)
+{
+	if (!BenchSupport_GLContext(state))
+		return;
+	const bool bWarm = state.range(0) != 0;
+	const int nSide = 1024;
+	const std::string sFile = Pvr(nSide);
+	const AMTC_BLOCK_STRUCT* pBlocks = reinterpret_cast<const AMTC_BLOCK_STRUCT*>(sFile.data() + k_nPvrHeaderSize);
+	std::vector<unsigned char> level0(size_t(nSide) * nSide * 4), level1(size_t(nSide) * nSide);
+	Texture::DecompressPVRTC(pBlocks, false, nSide, nSide, level0.data());
+	Texture::DecompressPVRTC(pBlocks + Pvr_LevelSize(nSide, nSide, 4) / 8, false, nSide / 2, nSide / 2, level1.data());
+	// Packed to RGB, as the park's pictures without alpha are.
+	for (std::vector<unsigned char>* pLevel : {&level0, &level1})
+		for (size_t i = 0; i < pLevel->size() / 4; ++i)
+			for (size_t c = 0; c < 3; ++c)
+				(*pLevel)[i * 3 + c] = (*pLevel)[i * 4 + c];
+	const int nTextures = 80;
+	std::vector<GLuint> names(size_t(nTextures), 0);
+	const long nFaultsBefore = ThreadFaults();
+	double fTotal = 0.0;
+	for (auto _ : state)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		PageWarmer warmer;
+		const size_t nStorage = size_t(nSide) * nSide * 4 * 4 / 3 + (size_t(64) << 10);
+		for (GLuint& nName : names)
+		{
+			while (bWarm && !warmer.Warm(nStorage, nStorage))
+			{
+			}
+			glGenTextures(1, &nName);
+			glBindTexture(GL_TEXTURE_2D, nName);
+			glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+			glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, nSide, nSide, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+			glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, nSide, nSide, GL_RGB, GL_UNSIGNED_BYTE, level0.data());
+			glTexImage2D(GL_TEXTURE_2D, 1, GL_RGB, nSide / 2, nSide / 2, 0, GL_RGB, GL_UNSIGNED_BYTE, level1.data());
+		}
+		glFinish();
+		fTotal = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+		glDeleteTextures(nTextures, names.data());
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+	}
+	state.counters["total_ms"] = fTotal;
+	state.counters["faults"] = double(ThreadFaults() - nFaultsBefore);
+	state.SetLabel(bWarm ? "pages touched first" : "the driver's own first touches");
+}
+BENCHMARK(BM_LargeParkTextureFloor)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The three queries the board asks of park 0 several times a step.
 struct LoadedPark0

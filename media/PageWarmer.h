@@ -18,6 +18,11 @@ public:
 	// when the heap cannot keep freed pages, as under a sanitizer). A call for another size starts
 	// over.
 	bool Warm(size_t nBytes, size_t nBytesPerCall);
+	// The same with the time the caller's call has left for it, nMicroseconds in place of
+	// s_nMicrosecondsPerCall when timed (a call that has done other work first should not take a
+	// whole share on top); at least one stretch is touched however little is left, so that every
+	// call gets on.
+	bool Warm(size_t nBytes, size_t nBytesPerCall, int nMicroseconds);
 	// Frees a block warmed part of the way.
 	void Finalise();
 

@@ -143,6 +143,7 @@ struct Texture::PendingPvr
 	int nStage = 0;    // of a level in pieces: 0 nothing made, 1 its storage made, 2 its blocks read
 	int nRowsDone = 0; // in stage 2
 	PageWarmer warmer; // the pages of the storage stage 0 makes
+	int nWarmMicroseconds = 0; // the warmer's time in this call
 	// Stage 2 decodes a band of rows a call from the blocks, unless the level came whole from the
 	// decodes Texture keeps (bWholeDecoded), which it then uploads band by band.
 	PvrLevelDecoder decoder;
@@ -534,8 +535,14 @@ void Texture::BeginLoad(const char* szName, const Properties& p)
 
 bool Texture::ContinueLoad(int nTexels)
 {
+	return ContinueLoad(nTexels, PageWarmer::s_nMicrosecondsPerCall);
+}
+
+bool Texture::ContinueLoad(int nTexels, int nWarmMicroseconds)
+{
 	if (!pPendingPvr)
 		return true;
+	pPendingPvr->nWarmMicroseconds = nWarmMicroseconds;
 	glBindTexture(GL_TEXTURE_2D, nId);
 	if (!UploadPvrLevels(*pPendingPvr, nTexels > 0 ? nTexels : 1))
 		return false;
@@ -586,7 +593,7 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 				// The driver makes and clears the storage of the whole chain at once: its pages are
 				// touched a share a call first (four bytes a texel, a third more for the smaller levels).
 				const size_t nStorage = static_cast<size_t>(nLevelTexels) * 4 * (load.bMipMaps ? 4 : 3) / 3 + (size_t(64) << 10);
-				if (!load.warmer.Warm(nStorage, static_cast<size_t>(nTexels) * 2))
+				if (!load.warmer.Warm(nStorage, static_cast<size_t>(nTexels) * 2, load.nWarmMicroseconds))
 					return false;
 				glTexImage2D(load.eTarget, load.nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, nullptr);
 				load.nStage = 1;
@@ -609,7 +616,7 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 					// (10-30 ms to touch there): touched over calls first, as the storage's were. In
 					// shares of bytes, a 1024 x 1024 level's take no call of their own.
 					const size_t nScratch = PvrLevelDecoder::ScratchBytes(load.bTwoBit, w, h) + (size_t(64) << 10);
-					if (!load.warmer.Warm(nScratch, static_cast<size_t>(nTexels) * 8))
+					if (!load.warmer.Warm(nScratch, static_cast<size_t>(nTexels) * 8, load.nWarmMicroseconds))
 						return false;
 					load.decoder.Initialise(pBlocks, load.bTwoBit, w, h);
 				}

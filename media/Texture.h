@@ -80,6 +80,9 @@ public:
 	// Release drops a load in progress.
 	void BeginLoad(const char* szName, const Properties& p);
 	bool ContinueLoad(int nTexels);
+	// The same, where the caller's call has already spent some of its time: nWarmMicroseconds is what
+	// is left for touching the storage's pages first (PageWarmer's time, when it is timed).
+	bool ContinueLoad(int nTexels, int nWarmMicroseconds);
 	bool IsLoading() const { return pPendingPvr != nullptr; }
 
 	// An RGBA texture from a JPEG colour picture and a JPEG whose red gives the alpha. Leaves the

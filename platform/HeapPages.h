@@ -11,4 +11,9 @@
 // process; later calls do nothing. False where the C library does not take the settings.
 bool HeapPages_KeepFreed();
 
+// Maps the whole pages inside nBytes at pStart writable, as first writes would, in one request to
+// the system: in a virtual machine each fault is a trap to the host, and a fault a page cost about
+// twenty times the request's time a page. False where the system cannot (then touch them instead).
+bool HeapPages_Populate(void* pStart, size_t nBytes);
+
 constexpr size_t k_nHeapPagesKeptBlockBytes = size_t(32) << 20;

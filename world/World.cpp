@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -123,6 +124,11 @@ bool HasLargeTextureDigit(const char* szName, int nParkIndex)
 float DeviceMaxAnisotropy()
 {
 	return GLCapabilities_GetMaxAnisotropy();
+}
+
+int64_t SteadyMicroseconds()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -312,6 +318,7 @@ int World::LoadStep()
 	{
 		// Each texture step is bounded, and short next to a frame where page faults and decodes are
 		// cheap: a call takes steps until s_nTextureMicrosecondsPerCall have passed.
+		nCallStart = SteadyMicroseconds();
 		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nTextureMicrosecondsPerCall);
 		int nResult = 0;
 		do
@@ -335,6 +342,7 @@ int World::LoadStep()
 		// share a call.
 		const bool bTimed = s_nLargeParkMicrosecondsPerCall > 0;
 		const int nStepsPerShare = bTimed ? k_nStepsPerShare : 1;
+		nCallStart = SteadyMicroseconds();
 		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nLargeParkMicrosecondsPerCall);
 		const int nState = nLoadState;
 		bool bDone = false;
@@ -377,7 +385,7 @@ int World::LoadTextureStep()
 {
 	if (pTextureInSteps)
 	{
-		if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep))
+		if (pTextureInSteps->ContinueLoad(s_nTexelsPerTextureStep, WarmMicrosecondsLeft()))
 			pTextureInSteps = nullptr;
 		return 0;
 	}
@@ -665,10 +673,16 @@ bool World::LoadNextTexture()
 	return bOk;
 }
 
+int World::WarmMicrosecondsLeft() const
+{
+	const int64_t nLeft = int64_t(PageWarmer::s_nMicrosecondsPerCall) - (SteadyMicroseconds() - nCallStart);
+	return int(std::clamp<int64_t>(nLeft, 0, PageWarmer::s_nMicrosecondsPerCall));
+}
+
 void World::StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p)
 {
 	texture.BeginLoad(szFile, p);
-	if (!texture.ContinueLoad(s_nTexelsPerTextureStep))
+	if (!texture.ContinueLoad(s_nTexelsPerTextureStep, WarmMicrosecondsLeft()))
 		pTextureInSteps = &texture;
 }
 
@@ -905,7 +919,7 @@ bool World::LoadVertexBlockPart(bool& bDone, int nStepsPerShare)
 			// in the reads), are touched first, so that the two find them mapped.
 			const size_t nBoth = size_t(nPendingVertexBlockSize) * 2;
 			const bool bBoth = nBoth <= k_nHeapPagesKeptBlockBytes;
-			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2)))
+			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2), WarmMicrosecondsLeft()))
 				return true;
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);

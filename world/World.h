@@ -272,6 +272,9 @@ private:
 	int LoadTextureStep();
 	// The partner picture LoadNextTexture left for a step of its own; false on failure.
 	bool LoadPendingPartner();
+	// What is left of the page warmer's time in the call that began at nCallStart: a warm that starts
+	// after other steps of the call takes only the rest, so that the call stays within one share.
+	int WarmMicrosecondsLeft() const;
 	// Loads as much of a picture as a call's share; the rest is left to the next calls.
 	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
 	bool LoadMaterialsAndMeshes();
@@ -304,6 +307,7 @@ private:
 	int nPendingPartnerIndex = -1;
 	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
+	int64_t nCallStart = 0;                 // states 3, 5 and 6: when the call began, steady clock microseconds
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
 	bool bVertexBlockStarted = false;        // state 5: the block's size is read
 	uint8_t* pPendingVertexBlock = nullptr;  // the block being read, made once its pages are warm

@@ -109,4 +109,31 @@ TEST(PageWarmer, ATimedCallTouchesUntilItsTimeIsUp)
 	EXPECT_EQ(warmer.nTouched, 0u) << "the block went back to the heap";
 }
 
+// A call given what its caller has left of its time takes that, not a whole share on top of the
+// caller's other work: nothing left is one stretch, enough is all of it. Counted in bytes, the time
+// given changes nothing, so counts of calls stay the same on every machine.
+TEST(PageWarmer, ATimedCallTakesOnlyTheTimeItIsGiven)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is warmed in steps";
+	const size_t nBytes = 8 * k_nMiB;
+	PageWarmer warmer;
+	{
+		const WarmTime longTime(60 * 1000 * 1000);
+		EXPECT_FALSE(warmer.Warm(nBytes, nBytes, 0));
+		const size_t nStretch = warmer.nTouched;
+		EXPECT_GT(nStretch, 0u);
+		EXPECT_LT(nStretch, nBytes);
+		EXPECT_FALSE(warmer.Warm(nBytes, nBytes, -1000)) << "a call already over its time";
+		EXPECT_EQ(warmer.nTouched, 2 * nStretch);
+		EXPECT_TRUE(warmer.Warm(nBytes, nBytes, 60 * 1000 * 1000));
+		EXPECT_EQ(warmer.nTouched, 0u);
+	}
+	const WarmTime byteShares(0);
+	EXPECT_FALSE(warmer.Warm(nBytes, k_nMiB, 60 * 1000 * 1000));
+	EXPECT_EQ(warmer.nTouched, k_nMiB);
+	EXPECT_FALSE(warmer.Warm(nBytes, k_nMiB, 0));
+	EXPECT_EQ(warmer.nTouched, 2 * k_nMiB);
+}
+
 } // namespace

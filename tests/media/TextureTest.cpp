@@ -1,8 +1,10 @@
 #include "media/File.h"
 #include "media/FilePaths.h"
+#include "media/PageWarmer.h"
 #include "media/PvrFormat.h"
 #include "media/Texture.h"
 #include "platform/GLCapabilities.h"
+#include "platform/HeapPages.h"
 #include "support/GLTest.h"
 #include "support/JpegBytes.h"
 #include "support/TempFolders.h"
@@ -970,6 +972,54 @@ TEST_F(TextureTest, StepsWhileDecodesAreKeptEndWithTheWholeLoadsTexels)
 			EXPECT_EQ(0, memcmp(level.data(), wholeLevel.data(), level.size() * sizeof(Rgba))) << szPass << (bAlpha ? ", alpha" : "");
 		}
 	}
+}
+
+// The storage's pages are touched in the time the caller's call has left: given none, each call
+// touches one stretch of them, so the load takes more calls than one given the warmer's whole time,
+// and both end with the whole load's levels (those the target can show: 128 x 128 and below).
+TEST_F(TextureTest, AStepGivenNoTimeToWarmTouchesAStretchACall)
+{
+	PvrFile file;
+	file.nWidth = 512;
+	file.nHeight = 512;
+	file.nNoiseSeed = 99;
+	ASSERT_TRUE(folders.WriteBundle("res/large.pvr", file.Bytes()));
+	Texture whole;
+	whole.Load("large.pvr", Trilinear());
+	ASSERT_NE(Texture::k_nNoTexture, whole.nId);
+	std::vector<std::vector<Rgba>> wholeLevels;
+	for (int nLevel = 2, nSide = 128; nSide >= 1; ++nLevel, nSide /= 2)
+		wholeLevels.push_back(ReadLevel(nLevel, nSide, nSide));
+
+	struct LongWarm
+	{
+		LongWarm() { PageWarmer::s_nMicrosecondsPerCall = 60 * 1000 * 1000; }
+		~LongWarm() { PageWarmer::s_nMicrosecondsPerCall = nSaved; }
+		const int nSaved = PageWarmer::s_nMicrosecondsPerCall;
+	} longWarm;
+	int pnCalls[2] = {};
+	for (const int nWarmTime : {60 * 1000 * 1000, 0})
+	{
+		Texture stepped;
+		stepped.BeginLoad("large.pvr", Trilinear());
+		int& nCalls = pnCalls[nWarmTime == 0];
+		nCalls = 1;
+		while (!stepped.ContinueLoad(64 * 1024, nWarmTime) && nCalls < 10000)
+			++nCalls;
+		glBindTexture(GL_TEXTURE_2D, stepped.nId);
+		for (int nLevel = 2, nSide = 128; nSide >= 1; ++nLevel, nSide /= 2)
+		{
+			const std::vector<Rgba> texels = ReadLevel(nLevel, nSide, nSide);
+			const std::vector<Rgba>& expected = wholeLevels[size_t(nLevel - 2)];
+			ASSERT_EQ(texels.size(), expected.size());
+			EXPECT_EQ(0, memcmp(texels.data(), expected.data(), texels.size() * sizeof(Rgba))) << "level " << nLevel << ", " << nWarmTime << " us";
+		}
+	}
+	// 1.4 MiB of storage in stretches of 64 KiB; nothing to warm where the heap gives pages back.
+	if (HeapPages_KeepFreed())
+		EXPECT_GE(pnCalls[1], pnCalls[0] + 20);
+	else
+		EXPECT_EQ(pnCalls[1], pnCalls[0]);
 }
 
 // A load dropped half way leaves nothing behind, and a texture can load again after it.
