@@ -3,6 +3,7 @@
 // and never calls a folder unprepared or its keys or store damaged for a matter of owner or mode:
 // an operator who follows that advice makes new keys (every client loses the server) or removes
 // the store.
+#include "server/DaemonProgram.h"
 #include "server/ServerStore.h"
 #include "server/ServerTempDir.h"
 
@@ -22,7 +23,6 @@
 
 namespace
 {
-const std::string k_sProgram = std::string(TestBuild_BinaryDir()) + "/zembra-server";
 // The superuser passes every mode check, so it runs the daemon as this user, who owns the folder.
 const uid_t k_nOtherUser = 65534;
 
@@ -31,40 +31,23 @@ uid_t DaemonUser()
 	return geteuid() == 0 ? k_nOtherUser : geteuid();
 }
 
+// In the child: the daemon's user, no output but errors, and an alarm that ends a daemon that should
+// have refused but serves.
+bool BecomeDaemonUser()
+{
+	const int nNull = open("/dev/null", O_WRONLY);
+	dup2(nNull, STDOUT_FILENO);
+	if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(k_nOtherUser) != 0 || setuid(k_nOtherUser) != 0))
+		return false;
+	alarm(20);
+	return true;
+}
+
 // Runs the program as the daemon's user with its errors collected; -1 when it did not end by
-// itself within the alarm (a daemon that should have refused but serves).
+// itself within the alarm.
 int RunAsDaemonUser(const std::vector<std::string>& args, std::string* pErrors)
 {
-	int aPipe[2];
-	if (pipe(aPipe) != 0)
-		return -1;
-	const pid_t nChild = fork();
-	if (nChild == 0)
-	{
-		dup2(aPipe[1], STDERR_FILENO);
-		close(aPipe[0]);
-		const int nNull = open("/dev/null", O_WRONLY);
-		dup2(nNull, STDOUT_FILENO);
-		if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(k_nOtherUser) != 0 || setuid(k_nOtherUser) != 0))
-			_exit(126);
-		alarm(20);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(k_sProgram.c_str()));
-		for (const std::string& s : args)
-			argv.push_back(const_cast<char*>(s.c_str()));
-		argv.push_back(nullptr);
-		execv(k_sProgram.c_str(), argv.data());
-		_exit(127);
-	}
-	close(aPipe[1]);
-	char aBuffer[512];
-	ssize_t nRead = 0;
-	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
-		pErrors->append(aBuffer, static_cast<size_t>(nRead));
-	close(aPipe[0]);
-	int nStatus = 0;
-	waitpid(nChild, &nStatus, 0);
-	return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+	return DaemonProgram_Run(args, pErrors, BecomeDaemonUser);
 }
 
 struct AccessCase

@@ -1,5 +1,6 @@
 #include "server/LocalCa.h"
 #include "server/ScoresKept.h"
+#include "server/DaemonProgram.h"
 #include "server/ServerConfig.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
@@ -162,31 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Options, ServerDaemonLimits, ::testing::Values(
 // Runs the program with its standard error kept; returns the exit code.
 int RunProgramWithErrors(const std::vector<std::string>& args, std::string* pErrors)
 {
-	int aPipe[2];
-	if (pipe(aPipe) != 0)
-		return -1;
-	const pid_t nChild = fork();
-	if (nChild == 0)
-	{
-		dup2(aPipe[1], STDERR_FILENO);
-		close(aPipe[0]);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(k_sProgram.c_str()));
-		for (const std::string& s : args)
-			argv.push_back(const_cast<char*>(s.c_str()));
-		argv.push_back(nullptr);
-		execv(k_sProgram.c_str(), argv.data());
-		_exit(127);
-	}
-	close(aPipe[1]);
-	char aBuffer[512];
-	ssize_t nRead = 0;
-	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
-		pErrors->append(aBuffer, static_cast<size_t>(nRead));
-	close(aPipe[0]);
-	int nStatus = 0;
-	waitpid(nChild, &nStatus, 0);
-	return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+	return DaemonProgram_Run(args, pErrors);
 }
 
 // A daemon started on a prepared folder, stopped (and waited for) at the end of the test.
