@@ -585,6 +585,84 @@ TEST_F(DemonstrationRuns, TwoPushesFromAHighFirstStartRideDownIntoThePark)
 	}
 }
 
+
+namespace
+{
+
+struct FirstStartCase
+{
+	const char* szName;
+	int nPark;
+	int nFrames;   // the run's length, the pushes' 66 frames and the rolling on
+};
+
+class FirstStartRuns : public DemonstrationRuns, public ::testing::WithParamInterface<FirstStartCase>
+{
+};
+
+}   // namespace
+
+// Two pushes from a park's first start, as the park load places the board (the camera behind it,
+// the push away from the camera), and a few seconds of rolling on: the board is still on its wheels,
+// on the park's surface and has not been put back, whatever the start stands on (a deck, a tower,
+// the ground). A start facing off a deck's back, or over a coping into vert, loses the board
+// within those seconds: it lands on its back, or lies there until the game puts it back.
+TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
+{
+	const FirstStartCase& c = GetParam();
+	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[0];
+	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
+							   start.v3CameraPosition.z - start.v3Position.z) *
+		57.29578f;
+	char szStart[128];
+	std::snprintf(szStart, sizeof(szStart), "start %.3f %.3f %.3f %.2f\n", start.v3Position.x, start.v3Position.y,
+		start.v3Position.z, fHeading);
+	const std::string sDescription = "park " + std::to_string(c.nPark) + "\n" + szStart +
+		"frames " + std::to_string(c.nFrames) + "\n5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
+		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
+	DemonstrationDescription description;
+	DemonstrationRun run;
+	std::string sError;
+	ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
+	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
+	const float fDx = run.v3End.x - start.v3Position.x, fDz = run.v3End.z - start.v3Position.z;
+	EXPECT_GT(std::sqrt(fDx * fDx + fDz * fDz), 10.0f) << "the board rolls away from the start";
+
+	// The recording's last frame is the board's pose at the end.
+	std::vector<uint8_t> block = run.block;
+	ASSERT_GE(block.size(), sizeof(ReplayCompressedHeader));
+	ASSERT_EQ(Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(block.data()), block.size()), 1u);
+	ASSERT_GT(g_buffer.nFrames, 0);
+	const int nLast = (g_buffer.nWriteIndex + k_nReplayFrames - 1) % k_nReplayFrames;
+	const VL::MFrame end = ReplayPose_Get(g_buffer.pFrames[nLast]);
+	EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels, at " << end.v3Translation.x << " "
+										  << end.v3Translation.y << " " << end.v3Translation.z;
+	const ParkGeometry::Hit hit = Park(c.nPark).TestSegment(
+		end.v3Translation + VL::Vec3(0.0f, 2.0f, 0.0f), end.v3Translation - VL::Vec3(0.0f, 3.0f, 0.0f));
+	EXPECT_TRUE(hit.bHit) << "the board ends on the park's surface, at y " << end.v3Translation.y;
+	// Nowhere on the way is it high over the park: it rode down, rather than off an edge.
+	constexpr float k_fMostOverThePark = 6.0f;
+	for (int i = 0; i < g_buffer.nFrames; ++i)
+	{
+		const int nFrame = (g_buffer.nWriteIndex + k_nReplayFrames - g_buffer.nFrames + i) % k_nReplayFrames;
+		const VL::Vec3 v3Board = ReplayPose_Get(g_buffer.pFrames[nFrame]).v3Translation;
+		if (!Park(c.nPark).TestSegment(v3Board, v3Board - VL::Vec3(0.0f, k_fMostOverThePark, 0.0f)).bHit)
+		{
+			ADD_FAILURE() << "recorded frame " << i << ": the board is over nothing, at " << v3Board.x << " "
+						  << v3Board.y << " " << v3Board.z;
+			break;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
+	::testing::Values(FirstStartCase{"TheSchoolyard", 2, 300}, FirstStartCase{"TheWarehouse", 3, 300},
+		FirstStartCase{"TheFactory", 5, 300},
+		// The tower's bank ends in a quarter that the board reaches fast enough to fly out of: the
+		// run ends while the board is still riding down the bank.
+		FirstStartCase{"MondoRamp", 15, 200}, FirstStartCase{"TheQuillan", 24, 300}),
+	[](const ::testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.szName); });
+
 TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)
 {
 	DemonstrationRun run;
