@@ -29,6 +29,7 @@
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/frame/GameView.h"
+#include "game/frame/OptionsFile.h"
 #include "game/frame/Realism.h"
 #include "game/hud/Hud.h"
 #include "game/hud/HudActions.h"
@@ -151,6 +152,9 @@ void ResetPlay()
 	g_fIntroFovInterpolate = 0.0f;
 	g_bSoundLoopsOff = true;
 	g_realism = Realism();
+	// The glitches cheat lets a board lock onto edges it would otherwise ride past: a run is played
+	// with it off, as a fresh install has it, whatever an earlier test turned on.
+	g_bCheatGlitches = false;
 	g_eTrickStart = 0;
 	g_bTrickStartBoardReversed = false;
 	g_bLandingPending = false;
