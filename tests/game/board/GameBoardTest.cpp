@@ -62,6 +62,7 @@ protected:
 		pWorld = GameWorld_Create(Game_PreProcessCollisionCallBack);
 		ASSERT_NE(pWorld, nullptr);
 		g_bInertialMult = false;
+		g_bCheatGlitches = false;
 	}
 	void TearDown() override
 	{

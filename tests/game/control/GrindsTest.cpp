@@ -68,6 +68,8 @@ protected:
 		// The grinds' names went to the HUD too; a later test's messages would not fit beside them.
 		g_hud.nMessageCount = nSavedMessageCount;
 		g_bFlickOccured = false;
+		// A test that turned the glitches cheat on would leave it on for every later physics test.
+		g_bCheatGlitches = false;
 		g_nNumWheelsOnGround = 0;
 		g_nWhichWheelsOnGround = 0;
 		g_bTrickWasSlowMo = false;
