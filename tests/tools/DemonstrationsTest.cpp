@@ -555,6 +555,28 @@ TEST_F(DemonstrationRuns, ABailDoesNotReachTheNextRunsRecording)
 	EXPECT_TRUE(after.block == first.block) << "the same description makes the same file";
 }
 
+namespace
+{
+
+// A description of nFrames frames from the park's first start, placed as the park load places the
+// board, with two pushes on the ground beside it.
+std::string TwoPushesFromTheFirstStart(int nPark, int nFrames)
+{
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
+	// The board's +z end points back at the camera; a push rolls it the other way.
+	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
+							   start.v3CameraPosition.z - start.v3Position.z) *
+		57.29578f;
+	char szStart[128];
+	std::snprintf(szStart, sizeof(szStart), "start %.3f %.3f %.3f %.2f\n", start.v3Position.x, start.v3Position.y,
+		start.v3Position.z, fHeading);
+	return "park " + std::to_string(nPark) + "\n" + szStart + "frames " + std::to_string(nFrames) +
+		"\n5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
+		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
+}
+
+}   // namespace
+
 // A park's first start, as the park load places the board: standing still with the camera behind
 // it, facing away from the camera. Two pushes must take the board down into the park on its
 // wheels: a start on a high deck needs a way down, not a drop the board falls off upside down.
@@ -564,16 +586,7 @@ TEST_F(DemonstrationRuns, TwoPushesFromAHighFirstStartRideDownIntoThePark)
 	{
 		SCOPED_TRACE("park " + std::to_string(nPark));
 		const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
-		// The board's +z end points back at the camera; a push rolls it the other way.
-		const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
-								   start.v3CameraPosition.z - start.v3Position.z) *
-			57.29578f;
-		char szStart[128];
-		std::snprintf(szStart, sizeof(szStart), "start %.3f %.3f %.3f %.2f\n", start.v3Position.x, start.v3Position.y,
-			start.v3Position.z, fHeading);
-		const std::string sDescription = "park " + std::to_string(nPark) + "\n" + szStart +
-			"frames 420\n5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
-			"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
+		const std::string sDescription = TwoPushesFromTheFirstStart(nPark, 420);
 		DemonstrationDescription description;
 		DemonstrationRun run;
 		std::string sError;
@@ -611,15 +624,7 @@ TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
 {
 	const FirstStartCase& c = GetParam();
 	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[0];
-	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
-							   start.v3CameraPosition.z - start.v3Position.z) *
-		57.29578f;
-	char szStart[128];
-	std::snprintf(szStart, sizeof(szStart), "start %.3f %.3f %.3f %.2f\n", start.v3Position.x, start.v3Position.y,
-		start.v3Position.z, fHeading);
-	const std::string sDescription = "park " + std::to_string(c.nPark) + "\n" + szStart +
-		"frames " + std::to_string(c.nFrames) + "\n5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
-		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
+	const std::string sDescription = TwoPushesFromTheFirstStart(c.nPark, c.nFrames);
 	DemonstrationDescription description;
 	DemonstrationRun run;
 	std::string sError;
