@@ -263,6 +263,8 @@ protected:
 		g_eGameType = eGameTypeMission;
 		g_eCurrentWorld = w;
 		g_missionState.nMission = i;
+		// A street-league run of an earlier test would leave its line ratings on the HUD.
+		g_slsScoring = StreetLeagueScoring();
 		return g_pWorldInfo[w].pMissionList[i];
 	}
 	static std::wstring Title(const MissionInfo& m) { return T(int(m.eType) <= 4 ? 248 : 249) + L": " + T(m.nId); }
