@@ -22,6 +22,8 @@
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -60,6 +62,20 @@ constexpr float k_fDimmed = 0.5f;
 constexpr int k_nNameCapacity = 256;
 constexpr int k_nStatusCapacity = 256;
 constexpr int k_nChoiceWidth = 500;
+constexpr int k_nHeadingHeight = 50;
+constexpr int k_nLineHeight = 50;
+constexpr int k_nHintHeight = 30;
+// The status line's top above the bottom of the UI when the rows stand at their places.
+constexpr int k_nStatusFromBottom = 250;
+// A wrapped label's rectangle runs this far below its last line and the status line's letters
+// start about as far below its top, so the two rectangles may share this much.
+constexpr int k_nLabelTrailing = 20;
+constexpr int k_nListGap = 10;
+// The least height of the scrolling list that shows about two of its lines at once.
+constexpr int k_nMinListHeight = 100;
+// The title's row, and the name field's width when it stands beside the title.
+constexpr int k_nTitleY = 70;
+constexpr int k_nSideFieldWidth = 360;
 
 const wchar_t* Chars(const WString& text)
 {
@@ -263,35 +279,71 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	hintLabel.fScaleX = hintLabel.fScaleY = 0.4f;
 	cursor.y += 30;
 
-	AddChoice(nullptr, 0, onlineLabel, eTextOnline, onlineBox, true, nY1);
-	AddChoice(&socialHeading, eTextSocialHeading, socialLabel, eTextSocial, socialBox, false, nY2);
+	PrepareChoice(nullptr, 0, onlineLabel, eTextOnline);
+	PrepareChoice(&socialHeading, eTextSocialHeading, socialLabel, eTextSocial);
 	if (bGameCenterShown)
-		AddChoice(&gameCenterHeading, eTextGameServiceHeading, gameCenterLabel, eTextGameService, gameCenterBox, false,
-			nY3);
+		PrepareChoice(&gameCenterHeading, eTextGameServiceHeading, gameCenterLabel, eTextGameService);
 	else
 		gameCenterBox.bChecked = false;
-
-	SetRect(statusLabel, x, H - 250, k_nChoiceWidth, 50);
-	statusLabel.fScaleX = statusLabel.fScaleY = 0.6f;
-	SlideIn(statusLabel);
-	AddControl(statusLabel);
+	const UiControlLabel& lastLabel = bGameCenterShown ? gameCenterLabel : socialLabel;
+	const int nLastBottom = (bGameCenterShown ? nY3 : nY2) + k_nHeadingHeight + lastLabel.nHeight;
 
 	UiControlLabel::ConstructionProperties caption;
 	caption.fScaleX = caption.fScaleY = 0.6f;
-	caption.text = Text(eTextPrivacy);
-	SetRect(privacyButton, x, H - 100, W / 2, 50);
-	privacyButton.SetLabel(caption);
+	statusLabel.fScaleX = statusLabel.fScaleY = 0.6f;
 	privacyButton.pfnClicked = OnTos;
 	privacyButton.pUser = this;
-	SlideIn(privacyButton);
-	AddControl(privacyButton);
-	caption.text = Text(eTextSkip);
-	SetRect(skipButton, x, H - 160, W / 2, 50);
-	skipButton.SetLabel(caption);
 	skipButton.pfnClicked = OnSkip;
 	skipButton.pUser = this;
+	if (nLastBottom <= H - k_nStatusFromBottom + k_nLabelTrailing)
+	{
+		PlaceChoice(nullptr, onlineLabel, onlineBox, true, nY1);
+		PlaceChoice(&socialHeading, socialLabel, socialBox, false, nY2);
+		if (bGameCenterShown)
+			PlaceChoice(&gameCenterHeading, gameCenterLabel, gameCenterBox, false, nY3);
+		SetRect(statusLabel, x, H - k_nStatusFromBottom, k_nChoiceWidth, k_nLineHeight);
+		SetRect(privacyButton, x, H - 100, W / 2, k_nLineHeight);
+		SetRect(skipButton, x, H - 160, W / 2, k_nLineHeight);
+	}
+	else
+	{
+		// Too short a screen for the rows at their places (a tablet upright, any screen on its
+		// side): from the hint down everything follows one under the other in a list that
+		// scrolls between the name field and Continue, which would otherwise be drawn over.
+		int nTop = cursor.y - k_nHintHeight;
+		if (H - nBottomInset - k_nListGap - nTop < k_nMinListHeight)
+		{
+			// Too short even for that: the name moves up beside the title to leave the list room.
+			nameField.SetPosition(W - k_nSideFieldWidth - 20, k_nTitleY + 8);
+			nameField.SetSize(k_nSideFieldWidth, 55);
+			nTop = k_nTitleY + 8 + 55 + k_nListGap;
+		}
+		AddPanel(UiRectangle{0, nTop, W, std::max(H - nBottomInset - k_nListGap - nTop, k_nLineHeight)});
+		SetRect(hintLabel, W - 210, cursor.y, 200, k_nHintHeight);
+		int y = cursor.y + k_nHintHeight;
+		y = PlaceChoice(nullptr, onlineLabel, onlineBox, true, y) + k_nListGap;
+		y = PlaceChoice(&socialHeading, socialLabel, socialBox, false, y) + k_nListGap;
+		if (bGameCenterShown)
+			y = PlaceChoice(&gameCenterHeading, gameCenterLabel, gameCenterBox, false, y) + k_nListGap;
+		SetRect(statusLabel, x, y, k_nChoiceWidth, k_nLineHeight);
+		y += k_nLineHeight + k_nListGap;
+		SetRect(skipButton, x, y, W / 2, k_nLineHeight);
+		y += k_nLineHeight + k_nListGap;
+		SetRect(privacyButton, x, y, W / 2, k_nLineHeight);
+		y += k_nLineHeight + k_nListGap;
+		pPanel->SetScrollExtents(0, 0, 0, y);
+	}
+	SlideIn(statusLabel);
+	pContainer->AddControl(statusLabel);
+	caption.text = Text(eTextPrivacy);
+	privacyButton.SetLabel(caption);
+	SlideIn(privacyButton);
+	pContainer->AddControl(privacyButton);
+	caption.text = Text(eTextSkip);
+	skipButton.SetLabel(caption);
 	SlideIn(skipButton);
-	AddControl(skipButton);
+	pContainer->AddControl(skipButton);
+	pContainer = this;
 
 	// Back from the privacy statement with the social session still open: the choice and the
 	// typed name come back instead of a fresh wait.
@@ -319,37 +371,48 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	pCloseSound = g_pSoundBack;
 }
 
-void UiFormServerFirstLogin::AddChoice(UiControlLabel* pHeading, int nHeadingId, UiControlLabel& label, int nLabelId,
-	UiControlCheckBox& box, bool bChecked, int y)
+void UiFormServerFirstLogin::PrepareChoice(UiControlLabel* pHeading, int nHeadingId, UiControlLabel& label,
+	int nLabelId)
 {
-	const int x = cursor.x;
-	int nLabelY = y;
 	if (pHeading)
 	{
-		SetRect(*pHeading, x, y, k_nChoiceWidth, 50);
+		SetRect(*pHeading, cursor.x, 0, k_nChoiceWidth, k_nHeadingHeight);
 		pHeading->text = Text(nHeadingId);
 		pHeading->nPaddingX = 20;
 		pHeading->nPaddingY = 38;
-		SlideIn(*pHeading);
-		AddControl(*pHeading);
-		nLabelY += 50;
 	}
-	SetRect(label, x, nLabelY, k_nChoiceWidth, 92);
+	SetRect(label, cursor.x, 0, k_nChoiceWidth, 92);
 	label.text = Text(nLabelId);
 	label.fScaleX = label.fScaleY = 0.4f;
 	label.nPaddingX = 20;
 	label.nPaddingY = 38;
 	label.bWrapped = 1;
 	label.ResizeHeightForText();
+}
+
+int UiFormServerFirstLogin::PlaceChoice(UiControlLabel* pHeading, UiControlLabel& label, UiControlCheckBox& box,
+	bool bChecked, int y)
+{
+	const int x = cursor.x;
+	int nLabelY = y;
+	if (pHeading)
+	{
+		pHeading->SetPosition(x, y);
+		SlideIn(*pHeading);
+		pContainer->AddControl(*pHeading);
+		nLabelY += k_nHeadingHeight;
+	}
+	label.SetPosition(x, nLabelY);
 	SlideIn(label);
-	AddControl(label);
+	pContainer->AddControl(label);
 
 	box.bChecked = bChecked;
 	box.AdjustSize();
 	const int W = UiRenderer::GetInstance().nUiWidth;
 	box.SetPosition(W - 40 - box.nWidth, label.nY + label.nHeight - box.nHeight);
 	SlideIn(box);
-	AddControl(box);
+	pContainer->AddControl(box);
+	return label.nY + label.nHeight;
 }
 
 void UiFormServerFirstLogin::Update(float fDt)
@@ -376,7 +439,7 @@ void UiFormServerFirstLogin::WaitForNewUser(float fDt)
 	{
 		if (!bHintShown)
 		{
-			AddControl(hintLabel);
+			(pPanel ? static_cast<UiControl&>(*pPanel) : *this).AddControl(hintLabel);
 			bHintShown = true;
 		}
 		ShowField(nameField);

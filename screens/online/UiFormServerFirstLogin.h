@@ -108,6 +108,8 @@ private:
 	void SetStatus(int nTextId);
 	void ClearStatus();
 	void ShowName(const WString& name);
-	void AddChoice(UiControlLabel* pHeading, int nHeadingId, UiControlLabel& label, int nLabelId,
-		UiControlCheckBox& box, bool bChecked, int y);
+	// A choice's texts, sized to their wrapped lines before anything is placed.
+	void PrepareChoice(UiControlLabel* pHeading, int nHeadingId, UiControlLabel& label, int nLabelId);
+	// Places a prepared choice with its top at y in the current container; returns its bottom.
+	int PlaceChoice(UiControlLabel* pHeading, UiControlLabel& label, UiControlCheckBox& box, bool bChecked, int y);
 };

@@ -7,8 +7,11 @@
 #include "server/ServerRequestBodies.h"
 #include "support/HeapCounter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +449,78 @@ INSTANTIATE_TEST_SUITE_P(Heights, ServerFirstLoginLayout, ::testing::Values(
 	LayoutCase{"GameServiceShort", true, 960, 250, 380, 580},
 	LayoutCase{"GameServiceTall", true, 1138, 300, 470, 720}),
 	[](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.szName); });
+
+// What the player can see of a control: its rectangle on the screen, cut to the scrolling panel
+// it lies in; empty when it is not on the screen at all.
+UiRectangle VisiblePart(const UiControl& control, int nUiHeight)
+{
+	UiRectangle rect = control.GetAbsoluteRectangle();
+	UiRectangle clip{0, 0, 640, nUiHeight};
+	for (const UiControl* pParent = control.pParent; pParent; pParent = pParent->pParent)
+		if (pParent->pParent)
+			clip = pParent->GetAbsoluteRectangle();
+	const int x0 = std::max(rect.x, clip.x), y0 = std::max(rect.y, clip.y);
+	const int x1 = std::min(rect.x + rect.width, clip.x + clip.width);
+	const int y1 = std::min(rect.y + rect.height, clip.y + clip.height);
+	return x1 > x0 && y1 > y0 ? UiRectangle{x0, y0, x1 - x0, y1 - y0} : UiRectangle{};
+}
+
+bool Overlap(const UiRectangle& a, const UiRectangle& b)
+{
+	return a.width > 0 && b.width > 0 && a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+		b.y < a.y + a.height;
+}
+
+class ServerFirstLoginFits : public ServerFirstLogin, public ::testing::WithParamInterface<int> {};
+
+// On a screen shorter than a phone's (a tablet upright, any screen on its side) the rows at their
+// places above were drawn over one another and below the screen's edge: there no two of the
+// choices, the status line, the two buttons under them, the name field and its hint may share a
+// point, the scrolling list they lie in stays clear of Continue, and every one of them can be
+// brought into view.
+TEST_P(ServerFirstLoginFits, NoTwoPartsOfTheScreenOverlapAndAllCanBeReached)
+{
+	const int nUiHeight = GetParam();
+	pManager = std::make_unique<UiManager>(640, nUiHeight, pFont.get());
+	Screen* pScreen = OpenWithNewUser();
+	ASSERT_NE(pScreen, nullptr);
+	pScreen->statusLabel.text = L"Logging in...";
+	Frames(30);
+
+	const std::pair<const char*, const UiControl*> aParts[] = {{"name field", &pScreen->nameField},
+		{"hint", &pScreen->hintLabel}, {"online text", &pScreen->onlineLabel}, {"online box", &pScreen->onlineBox},
+		{"social heading", &pScreen->socialHeading}, {"social text", &pScreen->socialLabel},
+		{"social box", &pScreen->socialBox}, {"game service heading", &pScreen->gameCenterHeading},
+		{"game service text", &pScreen->gameCenterLabel}, {"game service box", &pScreen->gameCenterBox},
+		{"status", &pScreen->statusLabel}, {"skip", &pScreen->skipButton}, {"privacy", &pScreen->privacyButton}};
+	for (const auto& [szName, pControl] : aParts)
+	{
+		ASSERT_NE(pControl->pParent, nullptr) << szName << " is not on the screen";
+		const UiRectangle rect = pControl->GetAbsoluteRectangle();
+		EXPECT_GE(rect.y, 0) << szName;
+		if (pControl->pParent == pScreen)
+			EXPECT_LE(rect.y + rect.height, nUiHeight) << szName << " runs off the bottom";
+		else
+			EXPECT_EQ(pControl->pParent, pScreen->pPanel) << szName;
+	}
+	for (size_t i = 0; i < std::size(aParts); ++i)
+		for (size_t j = i + 1; j < std::size(aParts); ++j)
+			EXPECT_FALSE(Overlap(VisiblePart(*aParts[i].second, nUiHeight), VisiblePart(*aParts[j].second, nUiHeight)))
+				<< aParts[i].first << " and " << aParts[j].first;
+	if (UiControlPanel* pPanel = pScreen->pPanel)
+	{
+		const UiRectangle panel = pPanel->GetAbsoluteRectangle();
+		EXPECT_GT(panel.height, 0);
+		EXPECT_FALSE(Overlap(panel, pScreen->pBottomRightButton->GetAbsoluteRectangle()));
+		EXPECT_FALSE(Overlap(panel, pScreen->nameField.GetAbsoluteRectangle()));
+		// The list scrolls far enough to show the lowest button whole.
+		const UiControl& lowest = pScreen->privacyButton;
+		EXPECT_GE(pPanel->scrollMaximumOffset.y, lowest.nY + lowest.nHeight - panel.height);
+	}
+}
+
+// A tablet upright, a screen on its side, and the shortest that still shows a line of the list.
+INSTANTIATE_TEST_SUITE_P(Heights, ServerFirstLoginFits, ::testing::Values(853, 426, 360));
 
 // The same screen against the game's own server, run in process and stepped by the frames.
 class ServerFirstLoginOwnServer : public ServerFirstLogin
