@@ -189,10 +189,11 @@ public:
 	// 512 x 512 picture with its levels is one call; a larger one goes on over the calls after.
 	static int s_nTexelsPerTextureStep;
 	// The wall time a texture-state call may take: each call is a frame the player waits on the load
-	// screen, so a call takes steps while the time passed and another step like the last one still
-	// fit in it, and a page warm takes what is left. A step can take much of a frame on a slow
-	// machine (a large level's band), so the time stays about half a frame. 0: one step a call, a
-	// count that does not depend on the machine (the tests').
+	// screen, so a call takes steps while the time passed and the state's longest recent step still
+	// fit in it, and a page warm takes what is left. About half a frame: the frame also draws the load
+	// screen (5-8 ms in a software driver on a busy machine), and a step can still run over (a large
+	// level's band is 5-10 ms there). 0: one step a call, a count that does not depend on the
+	// machine (the tests').
 	static int s_nTextureMicrosecondsPerCall;
 	// The same for a large park's vertex block and collision (states 5 and 6), whose steps are then
 	// an eighth of the shares above (k_nStepsPerShare), the collision vertices read a polygon step's
