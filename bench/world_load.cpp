@@ -316,6 +316,9 @@ struct CallShares
 	const int nTexels = World::s_nTexelsPerTextureStep;
 };
 
+// The game's frame at 30 a second: a load call is a frame of the load screen, however short.
+constexpr double k_fFrameMs = 1000.0 / 30.0;
+
 // Page faults of the calling thread so far: first touches of fresh pages, which a cold load is mostly
 // made of where a fault is dear.
 long ThreadFaults()
@@ -327,7 +330,8 @@ long ThreadFaults()
 
 // Loads the park once per iteration and reports the longest call of each state, in milliseconds (wall
 // clock, and the thread's CPU time as _cpu_ms), and of the last iteration each state's whole time
-// (_sum_ms) and page faults (_faults).
+// (_sum_ms) and page faults (_faults), and the player's wait on the load screen at 30 frames a second,
+// a call a frame (wait_ms): what fewer, fuller calls shorten where the whole time cannot.
 void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::eGame)
 {
 	if (!BenchSupport_GLContext(state))
@@ -341,6 +345,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 	long pnFaults[10] = {};
 	double fOctreeStart = 0.0;
 	double fTotal = 0.0;
+	double fWait = 0.0;
 	int nCalls = 0;
 	for (auto _ : state)
 	{
@@ -348,6 +353,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 		pPhysics->SetupSimulation();
 		std::fill(std::begin(pfSum), std::end(pfSum), 0.0);
 		std::fill(std::begin(pnFaults), std::end(pnFaults), 0L);
+		fWait = 0.0;
 		// The game makes the record in the frame that starts the park change.
 		const auto start = std::chrono::steady_clock::now();
 		World* pWorld = MakeWorld(nParkIndex);
@@ -363,6 +369,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 			const double fMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
 			pnFaults[nState] += ThreadFaults() - nFaultsBefore;
 			pfSum[nState] += fMs;
+			fWait += std::max(fMs, k_fFrameMs);
 			pfLongest[nState] = std::max(pfLongest[nState], fMs);
 			pfLongestCpu[nState] = std::max(pfLongestCpu[nState], BenchSupport_ThreadCpuMs() - fCpuBefore);
 			++pnCalls[nState];
@@ -394,6 +401,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 		fLongest = std::max(fLongest, pfLongest[s]);
 	}
 	state.counters["total_ms"] = fTotal;
+	state.counters["wait_ms"] = fWait;
 	state.counters["calls"] = double(nCalls) / double(state.iterations());
 	BenchTarget target;
 	target.AtMost("longest KeepLoading ms", fLongest, 33.0);

@@ -247,6 +247,15 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 	items.Reserve(nNewItemCount > 1 ? nNewItemCount : 1);
 }
 
+size_t AABBTree::StorageBytes(int32_t nItemCount)
+{
+	const size_t n = nItemCount > 0 ? size_t(nItemCount) : 0;
+	// The scratch: the sort's items, three sorted orders, the sides and the gathering space, and the
+	// leaf order's copies of the boxes and items.
+	const size_t nScratch = n * (sizeof(BuildState::SortItem) + 5 * sizeof(int32_t) + sizeof(AABB) + sizeof(Item));
+	return n * (2 * sizeof(AABB) + sizeof(Item) + sizeof(QuantisedNode) + 2 * sizeof(CornerBox)) + nScratch;
+}
+
 void AABBTree::AddItem(void* pItem, AABB const& box)
 {
 	if (nItemCount == 0 || pBuild != nullptr)

@@ -4,6 +4,7 @@
 #include "engine/common/AABB.h"
 #include "engine/common/Vec3.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace VL
@@ -50,6 +51,10 @@ public:
 	void StartBuild();
 	bool ContinueBuild(int32_t nWork, int32_t* pnWorkLeft = nullptr);
 	bool IsBuilding() const { return pBuild != nullptr; }
+	// About the most bytes a tree of nItemCount items holds at once while it is built and once its
+	// walks are prepared (its build scratch included), for a caller that maps them ahead: on a large
+	// park they are megabytes of fresh pages.
+	static size_t StorageBytes(int32_t nItemCount);
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;

@@ -288,6 +288,17 @@ bool CollisionObjectAABBMesh::Initialise(int32_t nVertexCount, int32_t nPolygonC
 	return true;
 }
 
+size_t CollisionObjectAABBMesh::StorageBytes(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount)
+{
+	const size_t nVertices = nVertexCount > 0 ? size_t(nVertexCount) : 0;
+	const size_t nPolygons = nPolygonCount > 0 ? size_t(nPolygonCount) : 0;
+	const size_t nIndices = nIndexCount > 0 ? size_t(nIndexCount) : 0;
+	// A cached polygon is a box block, a header block and a block a vertex.
+	const size_t nCache = sizeof(int32_t) * (nPolygons + 1) + sizeof(CollisionObjectCachedPolyData::Vertex) * (2 * nPolygons + nIndices);
+	return sizeof(Vec3) * nVertices + sizeof(int32_t) * (nIndices + ePolygonWordFirstVertex * nPolygons) +
+		AABBTree::StorageBytes(nPolygonCount) + nCache;
+}
+
 void CollisionObjectAABBMesh::AddVertex(Vec3 const& v3Position)
 {
 	if (pData == nullptr)

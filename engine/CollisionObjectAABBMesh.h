@@ -5,6 +5,7 @@
 #include "engine/CollisionObject.h"
 #include "engine/CollisionObjectCachedPolyData.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace VL
@@ -63,6 +64,9 @@ public:
 	// Starts an empty mesh with room for the given numbers of vertices, polygons and vertex indices
 	// (all polygons together). False for a negative count.
 	bool Initialise(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount);
+	// About the most bytes a mesh of these counts holds once built (its tree with the build's scratch,
+	// and the polygon cache's copy), for a loader that maps its pages ahead in calls of their own.
+	static size_t StorageBytes(int32_t nVertexCount, int32_t nPolygonCount, int32_t nIndexCount);
 	void AddVertex(Vec3 const& v3Position);
 	// Adds a convex polygon of vertices added before. Refused (false, nothing added) with fewer than 3
 	// or more than 31 vertices, an index of no vertex, or once the tree is built. Repeated consecutive

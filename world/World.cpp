@@ -35,8 +35,8 @@ int World::s_nVertexBytesPerCall = 1 << 20;
 int World::s_nCollisionPolygonsPerCall = 25000;
 int World::s_nCollisionTreeWorkPerCall = 2000000;
 int World::s_nTexelsPerTextureStep = 2 * k_nTexelsPerTextureCall;
-int World::s_nTextureMicrosecondsPerCall = 4000;
-int World::s_nLargeParkMicrosecondsPerCall = 4000;
+int World::s_nTextureMicrosecondsPerCall = 16000;
+int World::s_nLargeParkMicrosecondsPerCall = 16000;
 void (*World::s_pfnSignageTextureFailed)() = nullptr;
 
 namespace
@@ -156,6 +156,7 @@ World::~World()
 	delete[] pPendingVertexBlock;
 	pPendingVertexBlock = nullptr;
 	vertexBufferWarmer.Finalise();
+	collisionWarmer.Finalise();
 	if (nPendingVertexBuffer != 0xFFFFFFFF)
 		glDeleteBuffers(1, &nPendingVertexBuffer);
 	delete[] pCollisionVertices;
@@ -317,13 +318,12 @@ int World::LoadStep()
 	case 3:
 	{
 		// Each texture step is bounded, and short next to a frame where page faults and decodes are
-		// cheap: a call takes steps until s_nTextureMicrosecondsPerCall have passed.
-		nCallStart = SteadyMicroseconds();
-		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nTextureMicrosecondsPerCall);
+		// cheap: a call takes steps for s_nTextureMicrosecondsPerCall.
+		BeginTimedCall(s_nTextureMicrosecondsPerCall);
 		int nResult = 0;
 		do
 			nResult = LoadTextureStep();
-		while (nResult == 0 && nLoadState == 3 && s_nTextureMicrosecondsPerCall > 0 && std::chrono::steady_clock::now() < end);
+		while (nResult == 0 && nLoadState == 3 && AnotherStepFits());
 		return nResult;
 	}
 	case 4:
@@ -342,8 +342,7 @@ int World::LoadStep()
 		// share a call.
 		const bool bTimed = s_nLargeParkMicrosecondsPerCall > 0;
 		const int nStepsPerShare = bTimed ? k_nStepsPerShare : 1;
-		nCallStart = SteadyMicroseconds();
-		const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(s_nLargeParkMicrosecondsPerCall);
+		BeginTimedCall(s_nLargeParkMicrosecondsPerCall);
 		const int nState = nLoadState;
 		bool bDone = false;
 		do
@@ -351,7 +350,7 @@ int World::LoadStep()
 			if (!(nState == 5 ? LoadRenderData(bDone, nStepsPerShare) : LoadCollision(bDone, nStepsPerShare)))
 				return 1;
 		}
-		while (!bDone && bTimed && std::chrono::steady_clock::now() < end);
+		while (!bDone && AnotherStepFits());
 		nLoadState = bDone ? nState + 1 : nState;
 		return 0;
 	}
@@ -673,10 +672,47 @@ bool World::LoadNextTexture()
 	return bOk;
 }
 
+void World::BeginTimedCall(int nMicroseconds)
+{
+	nCallStart = SteadyMicroseconds();
+	nStepStart = nCallStart;
+	nCallMicroseconds = nMicroseconds > 0 ? nMicroseconds : 0;
+}
+
+bool World::AnotherStepFits()
+{
+	if (nCallMicroseconds == 0)
+		return false;
+	const int64_t nNow = SteadyMicroseconds();
+	const int64_t nStep = nNow - nStepStart;
+	nStepStart = nNow;
+	if (nStepState != nLoadState)
+	{
+		nStepState = nLoadState;
+		nLongestStep = 0;
+	}
+	return NextStepFits(nNow - nCallStart, nStep, nCallMicroseconds, nLongestStep);
+}
+
+bool World::NextStepFits(int64_t nPassed, int64_t nStep, int64_t nCallMicroseconds, int64_t& nLongestStep)
+{
+	// A short step (a storage made on warm pages) is often followed by a long one (a band of a
+	// level's rows), which would run the call past its time by most of its length: the next step is
+	// taken only where the longest of the state's recent steps still fits. A step that ran into the
+	// call's end was a warm taking the rest of it, or one that began late: neither tells how long the
+	// state's steps take. The longest fades, so that one step slowed by the machine does not shorten
+	// every call after it.
+	nLongestStep -= nLongestStep / 16;
+	if (nPassed < nCallMicroseconds)
+		nLongestStep = std::max(nLongestStep, nStep);
+	return nPassed + nLongestStep < nCallMicroseconds;
+}
+
 int World::WarmMicrosecondsLeft() const
 {
-	const int64_t nLeft = int64_t(PageWarmer::s_nMicrosecondsPerCall) - (SteadyMicroseconds() - nCallStart);
-	return int(std::clamp<int64_t>(nLeft, 0, PageWarmer::s_nMicrosecondsPerCall));
+	const int nTime = nCallMicroseconds > 0 ? nCallMicroseconds : PageWarmer::s_nMicrosecondsPerCall;
+	const int64_t nLeft = int64_t(nTime) - (SteadyMicroseconds() - nCallStart);
+	return int(std::clamp<int64_t>(nLeft, 0, nTime));
 }
 
 void World::StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p)
@@ -919,8 +955,14 @@ bool World::LoadVertexBlockPart(bool& bDone, int nStepsPerShare)
 			// in the reads), are touched first, so that the two find them mapped.
 			const size_t nBoth = size_t(nPendingVertexBlockSize) * 2;
 			const bool bBoth = nBoth <= k_nHeapPagesKeptBlockBytes;
-			if (!vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2), WarmMicrosecondsLeft()))
-				return true;
+			// Timed, the warm that ends takes the rest of its call, and the driver's clear of the
+			// storage is a step of its own; counted, the two share a call as they always have.
+			if (!bVertexBufferWarm)
+			{
+				bVertexBufferWarm = vertexBufferWarmer.Warm(bBoth ? nBoth : nBoth / 2, size_t(nPerCall) * (bBoth ? 4 : 2), WarmMicrosecondsLeft());
+				if (!bVertexBufferWarm || nCallMicroseconds > 0)
+					return true;
+			}
 			glGenBuffers(1, &nPendingVertexBuffer);
 			glBindBuffer(GL_ARRAY_BUFFER, nPendingVertexBuffer);
 			glBufferData(GL_ARRAY_BUFFER, nPendingVertexBlockSize, nullptr, GL_STATIC_DRAW);
@@ -1051,9 +1093,29 @@ bool World::LoadCollision(bool& bDone, int nStepsPerShare)
 	const int nPolygonStep = nPolygonShare / nStepsPerShare > 0 ? nPolygonShare / nStepsPerShare : 1;
 	if (!pCollisionMesh)
 	{
-		int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
-		if (!CheckChunckHeader(file, k_szParkTagCollision) || !ReadMeshCounts(nVertices, nPolygons, nIndices))
-			return false;
+		int32_t& nVertices = pnCollisionCounts[0];
+		int32_t& nPolygons = pnCollisionCounts[1];
+		int32_t& nIndices = pnCollisionCounts[2];
+		if (!bCollisionCountsRead)
+		{
+			if (!CheckChunckHeader(file, k_szParkTagCollision) || !ReadMeshCounts(nVertices, nPolygons, nIndices))
+				return false;
+			bCollisionCountsRead = true;
+		}
+		// A large park's mesh arrays, its tree and its polygon cache's copy are megabytes of fresh
+		// pages, which the steps after would otherwise each first touch a few thousand times over:
+		// mapped first, in steps of what is left of their calls, they are found mapped. The mesh and
+		// its copy of the vertices are made in the step after. Counted calls (tests, a run of so many
+		// frames) keep the count they always had.
+		if (nPolygons > nPolygonShare && nCallMicroseconds > 0 && !bCollisionPagesWarm)
+		{
+			const size_t nBytes = VL::CollisionObjectAABBMesh::StorageBytes(nVertices, nPolygons, nIndices) +
+				sizeof(VL::Vec3) * size_t(nVertices);
+			// Under the kept block size: a block of that size the C library would map apart, and unmap when freed.
+			const size_t nKept = k_nHeapPagesKeptBlockBytes - (size_t(1) << 20);
+			bCollisionPagesWarm = collisionWarmer.Warm(std::min(nBytes, nKept), nKept, WarmMicrosecondsLeft());
+			return true;
+		}
 
 		pCollisionObject = new VL::StaticObject();
 		pCollisionMesh = new VL::CollisionObjectAABBMesh();

@@ -188,9 +188,12 @@ public:
 	// Texels of an ordinary picture or partner uploaded a call (Texture::ContinueLoad's share): a
 	// 512 x 512 picture with its levels is one call; a larger one goes on over the calls after.
 	static int s_nTexelsPerTextureStep;
-	// The wall time after which a texture-state call starts no further step. A step can take most of
-	// a frame on a slow machine (a large level's decode), so a call goes on only while little of it
-	// has passed. 0: one step a call, a count that does not depend on the machine (the tests').
+	// The wall time a texture-state call may take: each call is a frame the player waits on the load
+	// screen, so a call takes steps while the time passed and the state's longest recent step still
+	// fit in it, and a page warm takes what is left. About half a frame: the frame also draws the load
+	// screen (5-8 ms in a software driver on a busy machine), and a step can still run over (a large
+	// level's band is 5-10 ms there). 0: one step a call, a count that does not depend on the
+	// machine (the tests').
 	static int s_nTextureMicrosecondsPerCall;
 	// The same for a large park's vertex block and collision (states 5 and 6), whose steps are then
 	// an eighth of the shares above (k_nStepsPerShare), the collision vertices read a polygon step's
@@ -198,6 +201,10 @@ public:
 	// share a call.
 	static int s_nLargeParkMicrosecondsPerCall;
 	static constexpr int k_nStepsPerShare = 8;
+	// After a step of nStep microseconds that ended nPassed into a timed call of nCallMicroseconds:
+	// whether the state's next step still fits. nLongestStep carries the state's recent longest step
+	// from one step to the next (0 at the state's start).
+	static bool NextStepFits(int64_t nPassed, int64_t nStep, int64_t nCallMicroseconds, int64_t& nLongestStep);
 	// Called when the park's signage texture cannot be loaded, so that the signage is fetched again.
 	static void (*s_pfnSignageTextureFailed)();
 	// Draw calls the passes have made; whoever counts clears it.
@@ -272,8 +279,12 @@ private:
 	int LoadTextureStep();
 	// The partner picture LoadNextTexture left for a step of its own; false on failure.
 	bool LoadPendingPartner();
-	// What is left of the page warmer's time in the call that began at nCallStart: a warm that starts
-	// after other steps of the call takes only the rest, so that the call stays within one share.
+	// A call of states 3, 5 and 6 begins with nMicroseconds of time (0: untimed); then, after each
+	// step, whether another step like the one just taken still fits in what is left.
+	void BeginTimedCall(int nMicroseconds);
+	bool AnotherStepFits();
+	// What is left of the call's time (the page warmer's own when the call is untimed): a warm that
+	// starts after other steps of the call takes only the rest, so that the call stays within it.
 	int WarmMicrosecondsLeft() const;
 	// Loads as much of a picture as a call's share; the rest is left to the next calls.
 	void StartTexture(Texture& texture, const char* szFile, const Texture::Properties& p);
@@ -308,6 +319,10 @@ private:
 	Texture* pTextureInSteps = nullptr;     // state 3: a picture whose upload goes on over calls
 	int nParkFileSize = 0;
 	int64_t nCallStart = 0;                 // states 3, 5 and 6: when the call began, steady clock microseconds
+	int64_t nStepStart = 0;                 // when the call's step in hand began
+	int nCallMicroseconds = 0;              // the call's time, 0 untimed
+	int64_t nLongestStep = 0;               // of the state's recent steps that ended within their call
+	int nStepState = -1;                    // the state nLongestStep is of
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
 	bool bVertexBlockStarted = false;        // state 5: the block's size is read
 	uint8_t* pPendingVertexBlock = nullptr;  // the block being read, made once its pages are warm
@@ -315,12 +330,17 @@ private:
 	int nPendingVertexBlockRead = 0;
 	uint32_t nPendingVertexBuffer = 0xFFFFFFFF;  // its GL buffer, filled a part a call
 	PageWarmer vertexBufferWarmer;               // the pages that buffer's storage and the block will take
+	bool bVertexBufferWarm = false;               // those pages are touched: the buffer is made next
 	VL::Vec3* pCollisionVertices = nullptr;  // state 6: the vertices the polygons name
 	int nCollisionVertexCount = 0;
 	int nCollisionVertexCursor = 0;
 	int nCollisionPolygonCount = 0;
 	int nCollisionPolygonCursor = 0;
 	bool bCollisionTreeWhole = false;       // the polygons fit in one share: the tree builds with them
+	bool bCollisionCountsRead = false;      // the chunk's header and counts, before its mesh is made
+	int32_t pnCollisionCounts[3] = {};      // its vertices, polygons and vertex indices
+	PageWarmer collisionWarmer;             // the pages the engine's mesh arrays will take
+	bool bCollisionPagesWarm = false;
 	struct OctreeBuild;
 	OctreeBuild* pOctreeBuild = nullptr;    // a tree StartOctreeFile has not finished
 };

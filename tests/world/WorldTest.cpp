@@ -3,6 +3,8 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -491,6 +493,160 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 		pWorld = nullptr;
 		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0) << c.szName;
 	}
+}
+
+// A timed call takes another step only while the state's longest recent step still fits in what is
+// left: a short step does not let a long one start late and run the call over its time, a warm that
+// ran to the call's end is not taken for a step's length, and one slow step stops shortening the
+// calls after a while. Steps that fit fill the call. Each case is a run of steps, the microseconds
+// passed in their call after each and the step's own length; the answer after the last.
+TEST(WorldCallSteps, AnotherStepOnlyWhereTheStatesLongestRecentStepFits)
+{
+	constexpr int64_t k_nCall = 16000;
+	struct Step { int64_t nPassed; int64_t nStep; };
+	struct Case { const char* szName; std::vector<Step> steps; bool bFits; };
+	std::vector<Step> fading = {{12000, 12000}};
+	for (int i = 0; i < 40; ++i)
+		fading.push_back({8000, 1000});
+	const Case pCases[] = {
+		{"a band then a short step: room for another band", {{6000, 6000}, {6300, 300}}, true},
+		{"a band then short steps: no room for another band", {{6000, 6000}, {6300, 300}, {11000, 300}}, false},
+		{"a short step alone late in the call", {{11000, 300}}, true},
+		{"the call's time is up", {{15900, 100}, {16000, 100}}, false},
+		{"a warm that took the call's rest, then a short step", {{16100, 16100}, {500, 500}}, true},
+		{"a step that began late and ran past the end, then a short step", {{30000, 20000}, {500, 500}}, true},
+		{"a slow step, then many short ones", fading, true},
+		{"a slow step, then a few short ones", {{12000, 12000}, {8000, 1000}, {8000, 1000}}, false},
+	};
+	for (const Case& c : pCases)
+	{
+		int64_t nLongest = 0;
+		bool bFits = false;
+		for (const Step& step : c.steps)
+			bFits = World::NextStepFits(step.nPassed, step.nStep, k_nCall, nLongest);
+		EXPECT_EQ(bFits, c.bFits) << c.szName;
+	}
+
+	// Steps of a millisecond from the call's start: fifteen fit, the sixteenth would end at its time.
+	int64_t nLongest = 0;
+	int nSteps = 1;
+	while (World::NextStepFits(int64_t(nSteps) * 1000, 1000, k_nCall, nLongest))
+		++nSteps;
+	EXPECT_EQ(nSteps, 15);
+}
+
+// Gives the heap's free pages back to the system and takes every free stretch below its top with
+// blocks never written, until it goes: the next large blocks come from fresh pages at the top.
+class HeapHolesTaken
+{
+public:
+	HeapHolesTaken()
+	{
+		malloc_trim(0);
+		for (size_t nSize = size_t(16) << 20; nSize >= 256; nSize /= 2)
+		{
+			for (;;)
+			{
+				const size_t nHolesBefore = Holes();
+				if (nHolesBefore < nSize)
+					break;
+				void* p = malloc(nSize - 64);
+				if (p == nullptr || Holes() >= nHolesBefore)
+				{
+					free(p);
+					break;
+				}
+				blocks.push_back(p);
+			}
+		}
+	}
+	~HeapHolesTaken()
+	{
+		for (void* p : blocks)
+			free(p);
+	}
+	HeapHolesTaken(const HeapHolesTaken&) = delete;
+	HeapHolesTaken& operator=(const HeapHolesTaken&) = delete;
+
+private:
+	// Free bytes of the heap but its top.
+	static size_t Holes()
+	{
+		const struct mallinfo2 info = mallinfo2();
+		return info.fordblks - info.keepcost;
+	}
+	std::vector<void*> blocks;
+};
+
+// Timed, a large park's collision has the pages of its mesh, tree and polygon cache mapped in calls
+// of their own before it makes them: the calls that read the polygons and build the tree then
+// first-touch few pages of their own, where the mesh's megabytes would otherwise be thousands of
+// first touches in them. The mesh is the one a counted load makes.
+TEST_F(WorldSplitStates, ATimedLargeCollisionFindsItsMeshPagesMapped)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "the heap does not keep freed pages here (a sanitizer's allocator)";
+	ParkFileData data = ManyPartsPark();
+	const int nSide = 250;
+	data.collisionVertices.clear();
+	data.polygons.clear();
+	for (int z = 0; z <= nSide; ++z)
+		for (int x = 0; x <= nSide; ++x)
+			data.collisionVertices.push_back(VL::Vec3(float(x), float((x * 3 + z) % 4) * 0.25f, float(z)));
+	int nIndices = 0;
+	for (int z = 0; z < nSide; ++z)
+		for (int x = 0; x < nSide; ++x)
+		{
+			const uint16_t i = uint16_t(z * (nSide + 1) + x);
+			data.polygons.push_back({uint32_t(x + z), {i, uint16_t(i + nSide + 1), uint16_t(i + nSide + 2), uint16_t(i + 1)}});
+			nIndices += 4;
+		}
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data)));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+	const long nMeshPages = long(VL::CollisionObjectAABBMesh::StorageBytes(
+		int32_t(data.collisionVertices.size()), int32_t(data.polygons.size()), nIndices) / 4096);
+	// Free pages earlier work in the process left mapped would serve the mesh without the warm: they
+	// are given back, and the free stretches inside the heap taken, so that the mesh's arrays come from
+	// the heap's top, as after a cold start.
+	const HeapHolesTaken holes;
+
+	World::s_nCollisionPolygonsPerCall = 1000;
+	World::s_nLargeParkMicrosecondsPerCall = 1;
+	pWorld = park.MakeWorld(k_nPark);
+	long nBuildFaults = 0;
+	int nWarmCalls = 0;
+	for (int nCall = 0; nCall < 100000 && pWorld->nLoadState != World::k_nLoadStateLoaded; ++nCall)
+	{
+		const bool bCollision = pWorld->nLoadState == 6;
+		const bool bMade = pWorld->pCollisionMesh != nullptr;
+		rusage before{};
+		getrusage(RUSAGE_THREAD, &before);
+		if (pWorld->KeepLoading() != 0)
+			break;
+		rusage after{};
+		getrusage(RUSAGE_THREAD, &after);
+		nWarmCalls += bCollision && !bMade;
+		if (bCollision && bMade)
+			nBuildFaults += after.ru_minflt - before.ru_minflt;
+	}
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_GE(nWarmCalls, 2) << "the warm takes a step of its own before the mesh is made";
+	EXPECT_LT(nBuildFaults, nMeshPages / 8) << "of the mesh's " << nMeshPages << " pages";
+
+	World::s_nLargeParkMicrosecondsPerCall = 0;
+	SplitStateCounts counts;
+	std::unique_ptr<World> pCounted(LoadCounting(counts));
+	ASSERT_EQ(pCounted->nLoadState, World::k_nLoadStateLoaded);
+	const VL::CollisionObjectAABBMesh::Data& got = *pWorld->pCollisionMesh->GetData();
+	const VL::CollisionObjectAABBMesh::Data& want = *pCounted->pCollisionMesh->GetData();
+	ASSERT_EQ(got.polygonWords.GetCount(), want.polygonWords.GetCount());
+	EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0);
+	ASSERT_EQ(got.tree.nodes.GetCount(), want.tree.nodes.GetCount());
+	EXPECT_EQ(memcmp(got.tree.nodes.GetData(), want.tree.nodes.GetData(), sizeof(VL::AABB) * size_t(got.tree.nodes.GetCount())), 0);
+	ASSERT_EQ(got.cachedPolygons.GetCount(), want.cachedPolygons.GetCount());
+	EXPECT_EQ(memcmp(got.cachedPolygons.GetData(), want.cachedPolygons.GetData(),
+				  sizeof(got.cachedPolygons[0]) * size_t(got.cachedPolygons.GetCount())), 0);
 }
 
 // Timed, a large park's vertex block and collision go in steps of an eighth of their shares (the
