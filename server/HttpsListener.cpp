@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -369,7 +370,9 @@ struct HttpsListenerCallbacks
 			return MHD_NO;
 		if (!response.sContentType.empty())
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, response.sContentType.c_str());
-		if (pConnection && pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection)
+		// With places scarce, the client is told to go now rather than being cut off later while
+		// idle, when its next request may already be on the way and would meet a reset.
+		if (pConnection && (pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection || pSelf->Crowded()))
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
 		const MHD_Result eQueued = MHD_queue_response(pMhd, static_cast<unsigned int>(response.nStatus), pResponse);
 		MHD_destroy_response(pResponse);
@@ -526,6 +529,17 @@ void HttpsListener::Finalise()
 	pfnHandler = nullptr;
 }
 
+bool HttpsListener::Crowded()
+{
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	return connections.size() >= NearlyFull();
+}
+
+size_t HttpsListener::NearlyFull() const
+{
+	return static_cast<size_t>(options.nMaxConnections) * 7 / 8;
+}
+
 bool HttpsListener::Reserve(size_t nBytes)
 {
 	const size_t nBefore = nBodyBytesInFlight.fetch_add(nBytes);
@@ -629,9 +643,27 @@ void HttpsListener::CloseOverdue(Clock::time_point now)
 	}
 }
 
-// New connections wait in the backlog only when every place is taken; then the connections idle
-// longest between requests (or silent for a second since their accept) make way, one for each
-// waiting client; a keep-alive client simply connects again.
+namespace
+{
+// True when the client of nFd has sent nothing for a second by the socket's own clock and nothing
+// it sent waits unread: a client whose next request the event loop has not read yet on a busy
+// machine is not idle, whatever the listener's own phase says.
+bool ClientSilent(int nFd)
+{
+	tcp_info info{};
+	socklen_t nSize = sizeof info;
+	int nUnread = 0;
+	return getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) == 0 && info.tcpi_last_data_recv >= 1000 &&
+		ioctl(nFd, FIONREAD, &nUnread) == 0 && nUnread == 0;
+}
+}
+
+// New connections wait in the backlog only when every place is taken; then the answered
+// connections whose clients have been silent longest (a second at least) make way, one for each
+// waiting client; a keep-alive client sees its connection closed before it sends again, and simply
+// connects again. A connection with no request yet never makes way: a client in its handshake
+// cannot be told apart from a silent one by the time it takes on a busy machine, and the time
+// limit for the first request bounds both.
 void HttpsListener::CloseIdleForWaiting()
 {
 	tcp_info info{};
@@ -640,15 +672,13 @@ void HttpsListener::CloseIdleForWaiting()
 		return;
 	// For a listening socket the kernel reports its accept queue's length here.
 	const size_t nWaiting = info.tcpi_unacked;
-	const Clock::time_point now = Clock::now();
 	std::lock_guard<std::mutex> lock(connectionsMutex);
-	const size_t nNearlyFull = static_cast<size_t>(options.nMaxConnections) * 7 / 8;
-	if (nWaiting == 0 || connections.size() < nNearlyFull)
+	if (nWaiting == 0 || connections.size() < NearlyFull())
 		return;
 	std::vector<Connection*> idle;
 	for (Connection* pConnection : connections)
-		if (pConnection->ePhase == ePhaseIdle && !pConnection->bClosing && pConnection->nFd >= 0 &&
-			(pConnection->nRequests > 0 || now - pConnection->phaseStart > std::chrono::seconds(1)))
+		if (pConnection->ePhase == ePhaseIdle && pConnection->nRequests > 0 && !pConnection->bClosing &&
+			pConnection->nFd >= 0 && ClientSilent(pConnection->nFd))
 			idle.push_back(pConnection);
 	const size_t nClose = std::min(nWaiting, idle.size());
 	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),

@@ -395,6 +395,93 @@ TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
 	EXPECT_EQ(nCalls.load(), options.nMaxConnections * 2 + 1);
 }
 
+// A client that comes back every 200 ms on its keep-alive connection for nMilliseconds, connecting
+// again whenever an answer says the connection ends there; the number of its requests that met a
+// connection ended without that word, or -1 when it could not connect.
+int RequestsCutOff(int nPort, int nMilliseconds)
+{
+	TlsTestClient client;
+	bool bOpen = false;
+	int nCutOff = 0;
+	const auto end = Clock::now() + std::chrono::milliseconds(nMilliseconds);
+	while (Clock::now() < end)
+	{
+		if (!bOpen)
+		{
+			client.Close();
+			if (!client.Connect(nPort))
+				return -1;
+		}
+		const std::string sAnswer = client.Send("GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") ? client.ReadAnswer(10000) : "";
+		nCutOff += sAnswer.empty() ? 1 : 0;
+		bOpen = !sAnswer.empty() && sAnswer.find("\r\nConnection: close\r\n") == std::string::npos;
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	return nCutOff;
+}
+
+struct PlacesCase
+{
+	const char* szName;
+	bool bHandshake;   // one place held by a handshake that trickles in, the rest by returning clients
+};
+
+class HttpsListenerPlaces : public HttpsListenerBounds, public ::testing::WithParamInterface<PlacesCase> {};
+
+// At the limit, a waiting client gets a place without any other being cut off: clients in their
+// handshake (however long a busy machine makes it) and clients that keep coming back are never
+// closed under them; answers tell them to go instead, and they connect again in turn.
+TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
+{
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxConnections = 4;
+	options.nTimeoutSeconds = 30;
+	Start(options);
+	const int nPort = listener.GetPort();
+	// A handshake whose record trickles in, a byte every 200 ms.
+	TlsTestClient handshake;
+	std::atomic<bool> bStop{false};
+	std::atomic<bool> bHandshakeCut{false};
+	std::thread trickle;
+	if (GetParam().bHandshake)
+	{
+		ASSERT_TRUE(handshake.ConnectSilently(nPort));
+		const char aRecordHead[] = {0x16, 0x03, 0x01, 0x01, 0x00};
+		ASSERT_EQ(send(handshake.Socket(), aRecordHead, sizeof aRecordHead, MSG_NOSIGNAL), 5);
+		trickle = std::thread([&] {
+			while (!bStop && !bHandshakeCut)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(200));
+				const char cByte = 0;
+				bHandshakeCut = handshake.WaitReadable(0) || send(handshake.Socket(), &cByte, 1, MSG_NOSIGNAL) != 1;
+			}
+		});
+	}
+	std::vector<int> cutOff(options.nMaxConnections - (GetParam().bHandshake ? 1 : 0), -2);
+	std::vector<std::thread> returning;
+	for (size_t i = 0; i < cutOff.size(); ++i)
+		returning.emplace_back([&, i] { cutOff[i] = RequestsCutOff(nPort, 4000); });
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	const auto start = Clock::now();
+	const Result waiting = Get();
+	const double fWaited = SecondsSince(start);
+	for (std::thread& thread : returning)
+		thread.join();
+	bStop = true;
+	if (trickle.joinable())
+		trickle.join();
+	EXPECT_EQ(waiting.eCode, CURLE_OK) << curl_easy_strerror(waiting.eCode) << " after " << fWaited << " s";
+	EXPECT_EQ(waiting.nStatus, 200);
+	for (int nCutOff : cutOff)
+		EXPECT_EQ(nCutOff, 0) << "requests that met a connection closed under them";
+	EXPECT_FALSE(bHandshakeCut) << "the handshake was cut off";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HttpsListenerPlaces, ::testing::Values(
+	PlacesCase{"by returning clients", false},
+	PlacesCase{"with a slow handshake", true}), CaseName());
+
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {
 	HttpsListenerOptions options;
