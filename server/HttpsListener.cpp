@@ -645,25 +645,47 @@ void HttpsListener::CloseOverdue(Clock::time_point now)
 
 namespace
 {
-// True when the client of nFd has sent nothing for a second by the socket's own clock and nothing
-// it sent waits unread: a client whose next request the event loop has not read yet on a busy
-// machine is not idle, whatever the listener's own phase says.
-bool ClientSilent(int nFd)
+// The kernel's tcp_info goes on past the C library's copy of it; the count of bytes received is
+// the one field needed from that part (kernels since 4.1 fill it in).
+struct KernelTcpInfo
 {
-	tcp_info info{};
-	socklen_t nSize = sizeof info;
+	tcp_info info;
+	uint64_t nPacingRate;
+	uint64_t nMaxPacingRate;
+	uint64_t nBytesAcked;
+	uint64_t nBytesReceived;
+};
+
+// How long a client must have been silent before its connection makes way: after an answer, a
+// keep-alive client owes nothing; before its first word, a client that connected is normally
+// already sending its handshake, but one of many on a busy machine was seen to take more than a
+// second to start.
+const uint32_t k_nAnsweredSilenceMs = 1000;
+const uint32_t k_nWordlessSilenceMs = 3000;
+
+// True when the connection on nFd may make way for a waiting client: nothing its client sent waits
+// unread, and it has either been answered already (bAnswered) or never sent a byte at all, and
+// been silent since by the socket's own clock. A client in its handshake, or whose
+// request the event loop has not read yet on a busy machine, is never idle, whatever the
+// listener's own phase says: it may simply be waiting for this busy machine.
+bool MayMakeWay(int nFd, bool bAnswered)
+{
+	KernelTcpInfo stats{};
+	socklen_t nSize = sizeof stats;
 	int nUnread = 0;
-	return getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) == 0 && info.tcpi_last_data_recv >= 1000 &&
-		ioctl(nFd, FIONREAD, &nUnread) == 0 && nUnread == 0;
+	if (getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) != 0 || ioctl(nFd, FIONREAD, &nUnread) != 0 || nUnread != 0)
+		return false;
+	if (bAnswered)
+		return stats.info.tcpi_last_data_recv >= k_nAnsweredSilenceMs;
+	return nSize >= sizeof stats && stats.nBytesReceived == 0 && stats.info.tcpi_last_data_recv >= k_nWordlessSilenceMs;
 }
 }
 
-// New connections wait in the backlog only when every place is taken; then the answered
-// connections whose clients have been silent longest (a second at least) make way, one for each
-// waiting client; a keep-alive client sees its connection closed before it sends again, and simply
-// connects again. A connection with no request yet never makes way: a client in its handshake
-// cannot be told apart from a silent one by the time it takes on a busy machine, and the time
-// limit for the first request bounds both.
+// New connections wait in the backlog only when every place is taken; then the connections whose
+// clients have been silent longest (a second at least) make way, one for each waiting client: the
+// answered ones, whose keep-alive clients see them closed before they send again and simply
+// connect again, and the ones that never said a word. A handshake in progress is bounded by the
+// idle time alone.
 void HttpsListener::CloseIdleForWaiting()
 {
 	tcp_info info{};
@@ -677,8 +699,8 @@ void HttpsListener::CloseIdleForWaiting()
 		return;
 	std::vector<Connection*> idle;
 	for (Connection* pConnection : connections)
-		if (pConnection->ePhase == ePhaseIdle && pConnection->nRequests > 0 && !pConnection->bClosing &&
-			pConnection->nFd >= 0 && ClientSilent(pConnection->nFd))
+		if (pConnection->ePhase == ePhaseIdle && !pConnection->bClosing && pConnection->nFd >= 0 &&
+			MayMakeWay(pConnection->nFd, pConnection->nRequests > 0))
 			idle.push_back(pConnection);
 	const size_t nClose = std::min(nWaiting, idle.size());
 	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),

@@ -423,14 +423,16 @@ int RequestsCutOff(int nPort, int nMilliseconds)
 struct PlacesCase
 {
 	const char* szName;
-	bool bHandshake;   // one place held by a handshake that trickles in, the rest by returning clients
+	int nHandshakes;   // places held by handshakes that trickle in
+	int nSilent;       // places held by connections that never say a word; the rest, by returning clients
 };
 
 class HttpsListenerPlaces : public HttpsListenerBounds, public ::testing::WithParamInterface<PlacesCase> {};
 
 // At the limit, a waiting client gets a place without any other being cut off: clients in their
 // handshake (however long a busy machine makes it) and clients that keep coming back are never
-// closed under them; answers tell them to go instead, and they connect again in turn.
+// closed under them; answers tell them to go instead, and they connect again in turn. Connections
+// that never said a word make way.
 TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
 {
 	HttpsListenerOptions options;
@@ -439,26 +441,29 @@ TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
 	options.nTimeoutSeconds = 30;
 	Start(options);
 	const int nPort = listener.GetPort();
-	// A handshake whose record trickles in, a byte every 200 ms.
-	TlsTestClient handshake;
+	std::vector<TlsTestClient> silent(static_cast<size_t>(GetParam().nSilent));
+	for (TlsTestClient& client : silent)
+		ASSERT_TRUE(client.ConnectSilently(nPort));
+	// Handshakes whose first record trickles in, a byte every 200 ms.
+	std::vector<TlsTestClient> handshakes(static_cast<size_t>(GetParam().nHandshakes));
+	const char aRecordHead[] = {0x16, 0x03, 0x01, 0x01, 0x00};
+	for (TlsTestClient& client : handshakes)
+	{
+		ASSERT_TRUE(client.ConnectSilently(nPort));
+		ASSERT_EQ(send(client.Socket(), aRecordHead, sizeof aRecordHead, MSG_NOSIGNAL), 5);
+	}
 	std::atomic<bool> bStop{false};
 	std::atomic<bool> bHandshakeCut{false};
-	std::thread trickle;
-	if (GetParam().bHandshake)
-	{
-		ASSERT_TRUE(handshake.ConnectSilently(nPort));
-		const char aRecordHead[] = {0x16, 0x03, 0x01, 0x01, 0x00};
-		ASSERT_EQ(send(handshake.Socket(), aRecordHead, sizeof aRecordHead, MSG_NOSIGNAL), 5);
-		trickle = std::thread([&] {
-			while (!bStop && !bHandshakeCut)
-			{
-				std::this_thread::sleep_for(std::chrono::milliseconds(200));
-				const char cByte = 0;
-				bHandshakeCut = handshake.WaitReadable(0) || send(handshake.Socket(), &cByte, 1, MSG_NOSIGNAL) != 1;
-			}
-		});
-	}
-	std::vector<int> cutOff(options.nMaxConnections - (GetParam().bHandshake ? 1 : 0), -2);
+	std::thread trickle([&] {
+		while (!bStop && !bHandshakeCut)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			const char cByte = 0;
+			for (TlsTestClient& client : handshakes)
+				bHandshakeCut = bHandshakeCut || client.WaitReadable(0) || send(client.Socket(), &cByte, 1, MSG_NOSIGNAL) != 1;
+		}
+	});
+	std::vector<int> cutOff(static_cast<size_t>(options.nMaxConnections - GetParam().nHandshakes - GetParam().nSilent), -2);
 	std::vector<std::thread> returning;
 	for (size_t i = 0; i < cutOff.size(); ++i)
 		returning.emplace_back([&, i] { cutOff[i] = RequestsCutOff(nPort, 4000); });
@@ -469,18 +474,18 @@ TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
 	for (std::thread& thread : returning)
 		thread.join();
 	bStop = true;
-	if (trickle.joinable())
-		trickle.join();
+	trickle.join();
 	EXPECT_EQ(waiting.eCode, CURLE_OK) << curl_easy_strerror(waiting.eCode) << " after " << fWaited << " s";
 	EXPECT_EQ(waiting.nStatus, 200);
 	for (int nCutOff : cutOff)
 		EXPECT_EQ(nCutOff, 0) << "requests that met a connection closed under them";
-	EXPECT_FALSE(bHandshakeCut) << "the handshake was cut off";
+	EXPECT_FALSE(bHandshakeCut) << "a handshake was cut off";
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, HttpsListenerPlaces, ::testing::Values(
-	PlacesCase{"by returning clients", false},
-	PlacesCase{"with a slow handshake", true}), CaseName());
+	PlacesCase{"by returning clients", 0, 0},
+	PlacesCase{"with a slow handshake", 1, 0},
+	PlacesCase{"by handshakes and connections that say nothing", 2, 2}), CaseName());
 
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {
