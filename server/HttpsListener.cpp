@@ -665,9 +665,9 @@ const uint32_t k_nWordlessSilenceMs = 3000;
 
 // True when the connection on nFd may make way for a waiting client: nothing its client sent waits
 // unread, and it has either been answered already (bAnswered) or never sent a byte at all, and
-// been silent since by the socket's own clock. A client in its handshake, or whose
-// request the event loop has not read yet on a busy machine, is never idle, whatever the
-// listener's own phase says: it may simply be waiting for this busy machine.
+// been silent since by the socket's own clock. A client in its handshake, or whose request the
+// event loop has not read yet, is never idle, whatever the listener's own phase says: it may
+// simply be waiting for this busy machine.
 bool MayMakeWay(int nFd, bool bAnswered)
 {
 	KernelTcpInfo stats{};
@@ -681,8 +681,8 @@ bool MayMakeWay(int nFd, bool bAnswered)
 }
 }
 
-// New connections wait in the backlog only when every place is taken; then the connections whose
-// clients have been silent longest (a second at least) make way, one for each waiting client: the
+// New connections wait in the backlog only when every place is taken; then connections whose
+// clients have gone silent make way, the longest idle first, one for each waiting client: the
 // answered ones, whose keep-alive clients see them closed before they send again and simply
 // connect again, and the ones that never said a word. A handshake in progress is bounded by the
 // idle time alone.
