@@ -124,9 +124,14 @@ TEST_F(HttpsListenerLimits, ListensOnLoopbackOnly)
 
 TEST_F(HttpsListenerLimits, RefusesABodyAboveOneMegabyte)
 {
-	const std::string sBody(2 * 1024 * 1024, 'a');
-	const Result result = site.Fetch("/postHighScore.php", &sBody);
-	EXPECT_EQ(result.nStatus, 413);
+	// Refused from its head, before a byte of the body is read. Its client sends the head alone:
+	// one that went on sending its two megabytes could meet the closed connection's reset before
+	// it read the refusal (curl did so on a busy machine).
+	TlsTestClient large;
+	ASSERT_TRUE(large.Connect(listener.GetPort()));
+	ASSERT_TRUE(large.Send("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2097152\r\n\r\n"));
+	const std::string sReply = large.ReadUntilClosed(5000);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 413", 0), 0u) << sReply;
 	EXPECT_EQ(nCalls.load(), 0);
 	const std::string sFits(1024 * 1024, 'a');
 	EXPECT_EQ(site.Fetch("/postHighScore.php", &sFits).nStatus, 200);
