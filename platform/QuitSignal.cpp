@@ -7,6 +7,9 @@ namespace
 {
 
 volatile sig_atomic_t s_nQuitSignal = 0;
+volatile sig_atomic_t s_bFramesRunning = 0;
+struct sigaction s_aBefore[3];
+const int k_anSignals[3] = {SIGALRM, SIGTERM, SIGINT};
 
 void WriteMessage(const char* szText, size_t nLength)
 {
@@ -27,24 +30,47 @@ void OnQuitSignal(int nSignal)
 	if (s_nQuitSignal != 0)
 		_exit(128 + nSignal);
 	s_nQuitSignal = nSignal;
-	alarm(k_nQuitSignalGraceSeconds);
+	if (s_bFramesRunning)
+		alarm(k_nQuitSignalGraceSeconds);
 }
 
-void Handle(int nSignal, void (*pfnHandler)(int))
+void Handle(int nIndex, void (*pfnHandler)(int))
 {
 	struct sigaction action = {};
 	action.sa_handler = pfnHandler;
 	sigemptyset(&action.sa_mask);
-	sigaction(nSignal, &action, nullptr);
+	sigaction(k_anSignals[nIndex], &action, &s_aBefore[nIndex]);
 }
 
 }
 
 void QuitSignal_Install()
 {
-	Handle(SIGALRM, OnGraceOver);
-	Handle(SIGTERM, OnQuitSignal);
-	Handle(SIGINT, OnQuitSignal);
+	s_nQuitSignal = 0;
+	s_bFramesRunning = 0;
+	Handle(0, OnGraceOver);
+	Handle(1, OnQuitSignal);
+	Handle(2, OnQuitSignal);
+}
+
+void QuitSignal_Uninstall()
+{
+	alarm(0);
+	for (int i = 2; i >= 0; --i)
+		sigaction(k_anSignals[i], &s_aBefore[i], nullptr);
+	s_nQuitSignal = 0;
+	s_bFramesRunning = 0;
+}
+
+void QuitSignal_FramesStarting()
+{
+	s_bFramesRunning = 1;
+}
+
+void QuitSignal_FramesEnded()
+{
+	s_bFramesRunning = 0;
+	alarm(0);
 }
 
 bool QuitSignal_Requested()

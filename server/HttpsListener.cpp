@@ -7,6 +7,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -369,7 +370,9 @@ struct HttpsListenerCallbacks
 			return MHD_NO;
 		if (!response.sContentType.empty())
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONTENT_TYPE, response.sContentType.c_str());
-		if (pConnection && pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection)
+		// With places scarce, the client is told to go now rather than being cut off later while
+		// idle, when its next request may already be on the way and would meet a reset.
+		if (pConnection && (pConnection->nRequests >= pSelf->options.nMaxRequestsPerConnection || pSelf->Crowded()))
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
 		const MHD_Result eQueued = MHD_queue_response(pMhd, static_cast<unsigned int>(response.nStatus), pResponse);
 		MHD_destroy_response(pResponse);
@@ -526,6 +529,17 @@ void HttpsListener::Finalise()
 	pfnHandler = nullptr;
 }
 
+bool HttpsListener::Crowded()
+{
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	return connections.size() >= NearlyFull();
+}
+
+size_t HttpsListener::NearlyFull() const
+{
+	return static_cast<size_t>(options.nMaxConnections) * 7 / 8;
+}
+
 bool HttpsListener::Reserve(size_t nBytes)
 {
 	const size_t nBefore = nBodyBytesInFlight.fetch_add(nBytes);
@@ -629,9 +643,49 @@ void HttpsListener::CloseOverdue(Clock::time_point now)
 	}
 }
 
-// New connections wait in the backlog only when every place is taken; then the connections idle
-// longest between requests (or silent for a second since their accept) make way, one for each
-// waiting client; a keep-alive client simply connects again.
+namespace
+{
+// The kernel's tcp_info goes on past the C library's copy of it; the count of bytes received is
+// the one field needed from that part (kernels since 4.1 fill it in).
+struct KernelTcpInfo
+{
+	tcp_info info;
+	uint64_t nPacingRate;
+	uint64_t nMaxPacingRate;
+	uint64_t nBytesAcked;
+	uint64_t nBytesReceived;
+};
+
+// How long a client must have been silent before its connection makes way: after an answer, a
+// keep-alive client owes nothing; before its first word, a client that connected is normally
+// already sending its handshake, but one of many on a busy machine was seen to take more than a
+// second to start.
+const uint32_t k_nAnsweredSilenceMs = 1000;
+const uint32_t k_nWordlessSilenceMs = 3000;
+
+// True when the connection on nFd may make way for a waiting client: nothing its client sent waits
+// unread, and it has either been answered already (bAnswered) or never sent a byte at all, and
+// been silent since by the socket's own clock. A client in its handshake, or whose request the
+// event loop has not read yet, is never idle, whatever the listener's own phase says: it may
+// simply be waiting for this busy machine.
+bool MayMakeWay(int nFd, bool bAnswered)
+{
+	KernelTcpInfo stats{};
+	socklen_t nSize = sizeof stats;
+	int nUnread = 0;
+	if (getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) != 0 || ioctl(nFd, FIONREAD, &nUnread) != 0 || nUnread != 0)
+		return false;
+	if (bAnswered)
+		return stats.info.tcpi_last_data_recv >= k_nAnsweredSilenceMs;
+	return nSize >= sizeof stats && stats.nBytesReceived == 0 && stats.info.tcpi_last_data_recv >= k_nWordlessSilenceMs;
+}
+}
+
+// New connections wait in the backlog only when every place is taken; then connections whose
+// clients have gone silent make way, the longest idle first, one for each waiting client: the
+// answered ones, whose keep-alive clients see them closed before they send again and simply
+// connect again, and the ones that never said a word. A handshake in progress is bounded by the
+// idle time alone.
 void HttpsListener::CloseIdleForWaiting()
 {
 	tcp_info info{};
@@ -640,15 +694,13 @@ void HttpsListener::CloseIdleForWaiting()
 		return;
 	// For a listening socket the kernel reports its accept queue's length here.
 	const size_t nWaiting = info.tcpi_unacked;
-	const Clock::time_point now = Clock::now();
 	std::lock_guard<std::mutex> lock(connectionsMutex);
-	const size_t nNearlyFull = static_cast<size_t>(options.nMaxConnections) * 7 / 8;
-	if (nWaiting == 0 || connections.size() < nNearlyFull)
+	if (nWaiting == 0 || connections.size() < NearlyFull())
 		return;
 	std::vector<Connection*> idle;
 	for (Connection* pConnection : connections)
 		if (pConnection->ePhase == ePhaseIdle && !pConnection->bClosing && pConnection->nFd >= 0 &&
-			(pConnection->nRequests > 0 || now - pConnection->phaseStart > std::chrono::seconds(1)))
+			MayMakeWay(pConnection->nFd, pConnection->nRequests > 0))
 			idle.push_back(pConnection);
 	const size_t nClose = std::min(nWaiting, idle.size());
 	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),

@@ -16,8 +16,9 @@
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
 // time its request may take to arrive and its answer to be taken, and in the memory its head and
-// body may use; a watchdog closes the ones past their time, and closes idle keep-alive ones when
-// new connections wait for a place.
+// body may use; a watchdog closes the ones past their time, and closes ones whose clients have
+// gone silent when new connections wait for a place. With places scarce, every answer closes its
+// connection, so clients that keep coming back take turns without ever being cut off mid-request.
 #include "server/ServerExchange.h"
 
 #include <atomic>
@@ -97,6 +98,9 @@ private:
 	static void WorkInBatches(HttpsListener* pSelf, Lane* pLane);
 	static void Answered(Job* pJob, ServerResponse&& response);
 
+	// Seven eighths of the places or more are taken: answers close their connections.
+	bool Crowded();
+	size_t NearlyFull() const;
 	bool Reserve(size_t nBytes);
 	void Release(size_t nBytes);
 	void CloseOverdue(Clock::time_point now);

@@ -30,6 +30,27 @@ bool AllOf(const std::string& s, const char* szAlphabet)
 {
 	return s.find_first_not_of(szAlphabet) == std::string::npos;
 }
+
+std::string FolderOf(const std::string& sPath)
+{
+	const size_t nSlash = sPath.rfind('/');
+	if (nSlash == std::string::npos)
+		return ".";
+	return nSlash == 0 ? "/" : sPath.substr(0, nSlash);
+}
+
+int SystemOpen(const char* szPath, int nFlags, unsigned int nMode)
+{
+	return open(szPath, nFlags, static_cast<mode_t>(nMode));
+}
+
+long SystemWrite(int nFd, const void* pData, size_t nBytes)
+{
+	return static_cast<long>(write(nFd, pData, nBytes));
+}
+
+const ServerFileCalls k_systemFileCalls{SystemOpen, SystemWrite, fsync, close, rename};
+const ServerFileCalls* s_pFileCalls = &k_systemFileCalls;
 }
 
 std::string ServerConfig_DefaultDataFolder()
@@ -59,30 +80,46 @@ bool ServerConfig_MakePrivateFolder(const std::string& sPath)
 	return stat(sPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && chmod(sPath.c_str(), 0700) == 0;
 }
 
+void ServerConfig_SetFileCallsForTests(const ServerFileCalls* pCalls)
+{
+	s_pFileCalls = pCalls ? pCalls : &k_systemFileCalls;
+}
+
 bool ServerConfig_WritePrivateFile(const std::string& sPath, const std::string& sContent)
 {
+	const ServerFileCalls& calls = *s_pFileCalls;
 	const std::string sTemp = sPath + ".tmp";
 	unlink(sTemp.c_str());
-	const int nFd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+	const int nFd = calls.pfnOpen(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 	if (nFd < 0)
 		return false;
 	bool bOk = fchmod(nFd, 0600) == 0;
 	size_t nDone = 0;
 	while (bOk && nDone < sContent.size())
 	{
-		const ssize_t nWritten = write(nFd, sContent.data() + nDone, sContent.size() - nDone);
-		if (nWritten <= 0 && errno != EINTR)
-			bOk = false;
-		else if (nWritten > 0)
+		const long nWritten = calls.pfnWrite(nFd, sContent.data() + nDone, sContent.size() - nDone);
+		if (nWritten > 0)
 			nDone += static_cast<size_t>(nWritten);
+		else if (nWritten == 0 || errno != EINTR)
+			bOk = false;
 	}
-	bOk = fsync(nFd) == 0 && bOk;
-	bOk = close(nFd) == 0 && bOk;
+	// The content reaches the disk before its name does: a rename the disk keeps without the data
+	// behind it would leave an empty or partial file where the old whole one was.
+	bOk = bOk && calls.pfnFsync(nFd) == 0;
+	bOk = calls.pfnClose(nFd) == 0 && bOk;
 	if (bOk)
-		bOk = rename(sTemp.c_str(), sPath.c_str()) == 0;
+		bOk = calls.pfnRename(sTemp.c_str(), sPath.c_str()) == 0;
 	if (!bOk)
+	{
 		unlink(sTemp.c_str());
-	return bOk;
+		return false;
+	}
+	// The new name is only an entry in the folder until the folder itself is synced.
+	const int nFolderFd = calls.pfnOpen(FolderOf(sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+	if (nFolderFd < 0)
+		return false;
+	bOk = calls.pfnFsync(nFolderFd) == 0;
+	return calls.pfnClose(nFolderFd) == 0 && bOk;
 }
 
 bool ServerConfig_ReadLines(const std::string& sPath, ServerConfigLines* pLines)

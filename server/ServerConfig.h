@@ -21,8 +21,23 @@ std::string ServerConfig_DefaultDataFolder();
 // Makes the folder (and its parents) and sets it to 0700. False when it cannot.
 bool ServerConfig_MakePrivateFolder(const std::string& sPath);
 
-// Writes the whole file under a temporary name with mode 0600 and renames it into place.
+// Writes the whole file under a temporary name with mode 0600, syncs it, renames it into place and
+// syncs its folder: true only once both the new content and its name would survive a power cut.
+// On a failure before the rename the old file is left as it was and the temporary one removed.
 bool ServerConfig_WritePrivateFile(const std::string& sPath, const std::string& sContent);
+
+// The system calls a private file's write goes through. A test puts its own in to see their order
+// (a power cut keeps only what was synced before it) and to fail any one of them.
+struct ServerFileCalls
+{
+	int (*pfnOpen)(const char* szPath, int nFlags, unsigned int nMode);
+	long (*pfnWrite)(int nFd, const void* pData, size_t nBytes);
+	int (*pfnFsync)(int nFd);
+	int (*pfnClose)(int nFd);
+	int (*pfnRename)(const char* szFrom, const char* szTo);
+};
+// Null puts the system's own back.
+void ServerConfig_SetFileCallsForTests(const ServerFileCalls* pCalls);
 
 // Reads "key = value" lines (spaces around both trimmed, blank lines and "#" lines skipped).
 // False when the file cannot be read or a line has no "=".

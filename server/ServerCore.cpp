@@ -1059,6 +1059,20 @@ std::vector<std::string> SplitFields(const std::string& sLine)
 	}
 }
 
+// A refused line as the operator's terminal is shown it: a file that is not text (a picture named
+// by mistake, a line of megabytes) neither floods the terminal nor sends it control sequences.
+std::string SeedLineShown(const std::string& sLine)
+{
+	const size_t k_nShownBytes = 120;
+	std::string sShown = sLine.substr(0, k_nShownBytes);
+	for (char& c : sShown)
+	{
+		if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+			c = '?';
+	}
+	return sLine.size() > k_nShownBytes ? sShown + "..." : sShown;
+}
+
 bool SeedLine(ServerStore& store, const std::vector<std::string>& parts, int64_t nNow)
 {
 	const std::string& sKind = parts[0];
@@ -1501,7 +1515,7 @@ bool ServerCore::Seed(const std::string& sLines, std::string* pError)
 {
 	std::istringstream in(sLines);
 	std::string sLine;
-	while (std::getline(in, sLine))
+	for (int nLine = 1; std::getline(in, sLine); ++nLine)
 	{
 		if (!sLine.empty() && sLine.back() == '\r')
 			sLine.pop_back();
@@ -1510,7 +1524,7 @@ bool ServerCore::Seed(const std::string& sLines, std::string* pError)
 		if (!SeedLine(store, SplitFields(sLine), Now()))
 		{
 			if (pError)
-				*pError = sLine;
+				*pError = "line " + std::to_string(nLine) + " \"" + SeedLineShown(sLine) + "\"";
 			return false;
 		}
 	}

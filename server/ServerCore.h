@@ -60,8 +60,8 @@ public:
 	// disk: the listener's slow lane, with the core as its user pointer.
 	static bool TakesWriter(const ServerRequest& request, void* pCore);
 
-	// Adds operator content from "kind|field|..." lines; false (and the line in *pError) at the
-	// first bad line, after the lines before it were added.
+	// Adds operator content from "kind|field|..." lines; false at the first bad line, after the
+	// lines before it were added, with *pError naming it (its number, and its start as text).
 	bool Seed(const std::string& sLines, std::string* pError);
 
 	// For tests only (no request and no option of the daemon reaches these): a fixed clock, and

@@ -246,7 +246,8 @@ int Seed(const Options& options)
 	}
 	if (!core.Seed(sLines, &sError))
 	{
-		std::fprintf(stderr, "zembra-server: cannot add the line \"%s\"; the lines before it were added\n", sError.c_str());
+		std::fprintf(stderr, "zembra-server: cannot add %s of %s; the lines before it were added\n", sError.c_str(),
+			options.sSeed.c_str());
 		return 1;
 	}
 	return 0;

@@ -231,6 +231,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 	size_t nNextScriptEvent = 0;
 	int nResult = 0;
 	int nFramesRun = 0;
+	QuitSignal_FramesStarting();
 	for (int nFrame = 1; !shell.bQuit; ++nFrame)
 	{
 		double fMedia = 0.0;
@@ -286,6 +287,7 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 		if (bLastFrame)
 			break;
 	}
+	QuitSignal_FramesEnded();
 	if (options.pfnOnRunEnd)
 		options.pfnOnRunEnd(nFramesRun, options.pRunEndUser);
 	shell.Finalise();

@@ -124,9 +124,14 @@ TEST_F(HttpsListenerLimits, ListensOnLoopbackOnly)
 
 TEST_F(HttpsListenerLimits, RefusesABodyAboveOneMegabyte)
 {
-	const std::string sBody(2 * 1024 * 1024, 'a');
-	const Result result = site.Fetch("/postHighScore.php", &sBody);
-	EXPECT_EQ(result.nStatus, 413);
+	// Refused from its head, before a byte of the body is read. Its client sends the head alone:
+	// one that went on sending its two megabytes could meet the closed connection's reset before
+	// it read the refusal (curl did so on a busy machine).
+	TlsTestClient large;
+	ASSERT_TRUE(large.Connect(listener.GetPort()));
+	ASSERT_TRUE(large.Send("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 2097152\r\n\r\n"));
+	const std::string sReply = large.ReadUntilClosed(5000);
+	EXPECT_EQ(sReply.rfind("HTTP/1.1 413", 0), 0u) << sReply;
 	EXPECT_EQ(nCalls.load(), 0);
 	const std::string sFits(1024 * 1024, 'a');
 	EXPECT_EQ(site.Fetch("/postHighScore.php", &sFits).nStatus, 200);
@@ -394,6 +399,98 @@ TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
 	}
 	EXPECT_EQ(nCalls.load(), options.nMaxConnections * 2 + 1);
 }
+
+// A client that comes back every 200 ms on its keep-alive connection for nMilliseconds, connecting
+// again whenever an answer says the connection ends there; the number of its requests that met a
+// connection ended without that word, or -1 when it could not connect.
+int RequestsCutOff(int nPort, int nMilliseconds)
+{
+	TlsTestClient client;
+	bool bOpen = false;
+	int nCutOff = 0;
+	const auto end = Clock::now() + std::chrono::milliseconds(nMilliseconds);
+	while (Clock::now() < end)
+	{
+		if (!bOpen)
+		{
+			client.Close();
+			if (!client.Connect(nPort))
+				return -1;
+		}
+		const std::string sAnswer = client.Send("GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") ? client.ReadAnswer(10000) : "";
+		nCutOff += sAnswer.empty() ? 1 : 0;
+		bOpen = !sAnswer.empty() && sAnswer.find("\r\nConnection: close\r\n") == std::string::npos;
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	return nCutOff;
+}
+
+struct PlacesCase
+{
+	const char* szName;
+	int nHandshakes;   // places held by handshakes that trickle in
+	int nSilent;       // places held by connections that never say a word; the rest, by returning clients
+};
+
+class HttpsListenerPlaces : public HttpsListenerBounds, public ::testing::WithParamInterface<PlacesCase> {};
+
+// At the limit, a waiting client gets a place without any other being cut off: clients in their
+// handshake (however long a busy machine makes it) and clients that keep coming back are never
+// closed under them; answers tell them to go instead, and they connect again in turn. Connections
+// that never said a word make way.
+TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
+{
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxConnections = 4;
+	options.nTimeoutSeconds = 30;
+	Start(options);
+	const int nPort = listener.GetPort();
+	std::vector<TlsTestClient> silent(static_cast<size_t>(GetParam().nSilent));
+	for (TlsTestClient& client : silent)
+		ASSERT_TRUE(client.ConnectSilently(nPort));
+	// Handshakes whose first record trickles in, a byte every 200 ms.
+	std::vector<TlsTestClient> handshakes(static_cast<size_t>(GetParam().nHandshakes));
+	const char aRecordHead[] = {0x16, 0x03, 0x01, 0x01, 0x00};
+	for (TlsTestClient& client : handshakes)
+	{
+		ASSERT_TRUE(client.ConnectSilently(nPort));
+		ASSERT_EQ(send(client.Socket(), aRecordHead, sizeof aRecordHead, MSG_NOSIGNAL), 5);
+	}
+	std::atomic<bool> bStop{false};
+	std::atomic<bool> bHandshakeCut{false};
+	std::thread trickle([&] {
+		while (!bStop && !bHandshakeCut)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(200));
+			const char cByte = 0;
+			for (TlsTestClient& client : handshakes)
+				bHandshakeCut = bHandshakeCut || client.WaitReadable(0) || send(client.Socket(), &cByte, 1, MSG_NOSIGNAL) != 1;
+		}
+	});
+	std::vector<int> cutOff(static_cast<size_t>(options.nMaxConnections - GetParam().nHandshakes - GetParam().nSilent), -2);
+	std::vector<std::thread> returning;
+	for (size_t i = 0; i < cutOff.size(); ++i)
+		returning.emplace_back([&, i] { cutOff[i] = RequestsCutOff(nPort, 4000); });
+	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	const auto start = Clock::now();
+	const Result waiting = Get();
+	const double fWaited = SecondsSince(start);
+	for (std::thread& thread : returning)
+		thread.join();
+	bStop = true;
+	trickle.join();
+	EXPECT_EQ(waiting.eCode, CURLE_OK) << curl_easy_strerror(waiting.eCode) << " after " << fWaited << " s";
+	EXPECT_EQ(waiting.nStatus, 200);
+	for (int nCutOff : cutOff)
+		EXPECT_EQ(nCutOff, 0) << "requests that met a connection closed under them";
+	EXPECT_FALSE(bHandshakeCut) << "a handshake was cut off";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HttpsListenerPlaces, ::testing::Values(
+	PlacesCase{"by returning clients", 0, 0},
+	PlacesCase{"with a slow handshake", 1, 0},
+	PlacesCase{"by handshakes and connections that say nothing", 2, 2}), CaseName());
 
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {

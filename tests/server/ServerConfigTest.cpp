@@ -4,9 +4,17 @@
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
 
 namespace
 {
@@ -57,6 +65,109 @@ TEST(ServerConfig, ReadsKeyValueLines)
 	EXPECT_FALSE(ServerConfig_ReadLines(sPath, &lines));
 	EXPECT_FALSE(ServerConfig_ReadLines(temp.Path() + "/none.conf", &lines));
 }
+
+// The calls of a private file's write as they reach the system, each with the file it is about
+// (the name a descriptor was opened with); the call numbered nFailAt fails with EIO instead. Writes
+// go out a few bytes at a time, as a full disk or a signal may leave them.
+struct FileCallLog
+{
+	std::vector<std::string> calls;
+	std::map<int, std::string> names;
+	int nFailAt = -1;
+
+	bool Fails(const std::string& sCall)
+	{
+		const bool bGoingOn = !calls.empty() && calls.back() == sCall;
+		if (!bGoingOn)
+			calls.push_back(sCall);
+		if (bGoingOn || static_cast<int>(calls.size()) - 1 != nFailAt)
+			return false;
+		errno = EIO;
+		return true;
+	}
+};
+FileCallLog s_fileCalls;
+
+std::string BaseName(const std::string& sPath)
+{
+	return sPath.substr(sPath.rfind('/') + 1);
+}
+
+const ServerFileCalls k_loggedFileCalls{
+	[](const char* szPath, int nFlags, unsigned int nMode) {
+		if (s_fileCalls.Fails("open " + BaseName(szPath)))
+			return -1;
+		const int nFd = open(szPath, nFlags, static_cast<mode_t>(nMode));
+		s_fileCalls.names[nFd] = BaseName(szPath);
+		return nFd;
+	},
+	[](int nFd, const void* pData, size_t nBytes) {
+		return s_fileCalls.Fails("write " + s_fileCalls.names[nFd]) ? -1L
+			: static_cast<long>(write(nFd, pData, std::min<size_t>(nBytes, 7)));
+	},
+	[](int nFd) { return s_fileCalls.Fails("fsync " + s_fileCalls.names[nFd]) ? -1 : fsync(nFd); },
+	[](int nFd) {
+		// A failed close has closed the descriptor all the same.
+		const bool bFails = s_fileCalls.Fails("close " + s_fileCalls.names[nFd]);
+		return close(nFd) != 0 || bFails ? -1 : 0;
+	},
+	[](const char* szFrom, const char* szTo) {
+		return s_fileCalls.Fails("rename " + BaseName(szFrom) + " " + BaseName(szTo)) ? -1 : std::rename(szFrom, szTo);
+	},
+};
+
+class ServerConfigWrite : public ::testing::TestWithParam<int>
+{
+protected:
+	void SetUp() override
+	{
+		sFolder = temp.Path() + "/data";
+		sPath = sFolder + "/keys.conf";
+		ASSERT_TRUE(ServerConfig_MakePrivateFolder(sFolder));
+		ASSERT_TRUE(ServerConfig_WritePrivateFile(sPath, "old = 1\n"));
+		s_fileCalls = FileCallLog();
+		ServerConfig_SetFileCallsForTests(&k_loggedFileCalls);
+	}
+	void TearDown() override { ServerConfig_SetFileCallsForTests(nullptr); }
+
+	std::string Read() const
+	{
+		std::ifstream file(sPath);
+		return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+
+	ServerTempDir temp;
+	std::string sFolder;
+	std::string sPath;
+};
+
+// A power cut keeps what was synced: the new content before the rename can point at it, and the
+// folder after, or the rewritten file may come back as the old one, or as an empty one.
+TEST_F(ServerConfigWrite, SyncsTheContentBeforeTheRenameAndTheFolderAfterIt)
+{
+	const std::string sContent = "storage_key_id = ABCDEFGHIJKLMNOPQRST\n";
+	ASSERT_TRUE(ServerConfig_WritePrivateFile(sPath, sContent));
+	const std::vector<std::string> expected{"open keys.conf.tmp", "write keys.conf.tmp", "fsync keys.conf.tmp",
+		"close keys.conf.tmp", "rename keys.conf.tmp keys.conf", "open data", "fsync data", "close data"};
+	EXPECT_EQ(s_fileCalls.calls, expected);
+	EXPECT_EQ(Read(), sContent);
+	EXPECT_EQ(Mode(sPath), 0600);
+}
+
+// Whichever call fails, the write says so; up to the rename the old file is whole and no
+// temporary one is left, and after it the new one is (only its durability was not confirmed).
+TEST_P(ServerConfigWrite, AFailedCallFailsTheWriteAndLeavesAWholeFile)
+{
+	s_fileCalls.nFailAt = GetParam();
+	EXPECT_FALSE(ServerConfig_WritePrivateFile(sPath, "new = 2\n"));
+	ASSERT_GT(s_fileCalls.calls.size(), static_cast<size_t>(GetParam())) << "the call to fail was never made";
+	const bool bRenamed = GetParam() > 4;
+	EXPECT_EQ(Read(), bRenamed ? "new = 2\n" : "old = 1\n") << s_fileCalls.calls[GetParam()];
+	EXPECT_NE(access((sPath + ".tmp").c_str(), F_OK), 0) << s_fileCalls.calls[GetParam()];
+}
+
+// Open, write, fsync and close of the file; its rename; open, fsync and close of the folder.
+INSTANTIATE_TEST_SUITE_P(EachCall, ServerConfigWrite, ::testing::Range(0, 8));
 
 TEST(ServerConfig, ClientConfNamesTheLoopbackServer)
 {

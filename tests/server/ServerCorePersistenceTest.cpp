@@ -60,7 +60,29 @@ TEST_F(ServerSeed, AddsOperatorContentLineByLine)
 	for (const char* szBad : aszBad)
 	{
 		EXPECT_FALSE(core.Seed(std::string("news|Before|d|t\n") + szBad + "\n", &sError)) << szBad;
-		EXPECT_EQ(sError, szBad);
+		EXPECT_EQ(sError, std::string("line 2 \"") + szBad + "\"");
+	}
+}
+
+// A file that is not seed lines is named by its first refused line, shown short and without the
+// bytes a terminal would act on.
+TEST_F(ServerSeed, NamesARefusedLineShortAndPrintable)
+{
+	struct RefusedLine
+	{
+		std::string sLine;
+		std::string sShown;
+	};
+	const RefusedLine aCases[] = {
+		{std::string(1000000, 'A'), "line 3 \"" + std::string(120, 'A') + "...\""},
+		{"\x1b]2;title\x07\x1b[2Jnews", "line 3 \"?]2;title??[2Jnews\""},
+		{std::string("\x89PNG\0\x1a", 6), "line 3 \"?PNG??\""},
+	};
+	for (const RefusedLine& refused : aCases)
+	{
+		std::string sError;
+		EXPECT_FALSE(core.Seed("# a comment\nnews|Before|d|t\n" + refused.sLine + "\nnews|After|d|t\n", &sError));
+		EXPECT_EQ(sError, refused.sShown);
 	}
 }
 }

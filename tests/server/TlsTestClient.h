@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 class TlsTestClient
@@ -51,6 +52,8 @@ public:
 		return SSL_connect(pSsl) == 1;
 	}
 
+	int Socket() const { return nSocket; }
+
 	bool Send(const std::string& sBytes)
 	{
 		return pSsl && SSL_write(pSsl, sBytes.data(), static_cast<int>(sBytes.size())) == static_cast<int>(sBytes.size());
@@ -83,6 +86,41 @@ public:
 		return sReceived;
 	}
 
+	// One whole answer (its head and the body its Content-Length gives) within nMilliseconds, or ""
+	// when the connection ends or the time passes before it is whole.
+	std::string ReadAnswer(int nMilliseconds)
+	{
+		if (!pSsl)
+			return std::string();
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+		while (std::chrono::steady_clock::now() < deadline)
+		{
+			const size_t nHeadEnd = sBuffered.find("\r\n\r\n");
+			if (nHeadEnd != std::string::npos)
+			{
+				const size_t nLength = sBuffered.find("Content-Length: ");
+				const size_t nBody = nLength != std::string::npos && nLength < nHeadEnd
+					? std::strtoul(sBuffered.c_str() + nLength + 16, nullptr, 10) : 0;
+				if (sBuffered.size() >= nHeadEnd + 4 + nBody)
+				{
+					const std::string sAnswer = sBuffered.substr(0, nHeadEnd + 4 + nBody);
+					sBuffered.erase(0, sAnswer.size());
+					return sAnswer;
+				}
+			}
+			const int nLeft = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+				deadline - std::chrono::steady_clock::now()).count());
+			if (SSL_pending(pSsl) == 0 && !WaitReadable(nLeft > 0 ? nLeft : 0))
+				break;
+			char aBuffer[4096];
+			const int nRead = SSL_read(pSsl, aBuffer, sizeof aBuffer);
+			if (nRead <= 0)
+				break;
+			sBuffered.append(aBuffer, static_cast<size_t>(nRead));
+		}
+		return std::string();
+	}
+
 	void Close()
 	{
 		if (pSsl)
@@ -94,6 +132,7 @@ public:
 		pSsl = nullptr;
 		pContext = nullptr;
 		nSocket = -1;
+		sBuffered.clear();
 		ERR_clear_error();
 	}
 
@@ -101,4 +140,5 @@ private:
 	int nSocket = -1;
 	SSL_CTX* pContext = nullptr;
 	SSL* pSsl = nullptr;
+	std::string sBuffered;   // read, and not yet part of an answer handed out
 };

@@ -5,6 +5,7 @@
 #include "online/YouTube.h"
 #include "platform/AppEvents.h"
 #include "platform/MainQueue.h"
+#include "platform/QuitSignal.h"
 #include "shell/DeviceSettings.h"
 #include "shell/FramePause.h"
 #include "shell/Shell.h"
@@ -12,14 +13,18 @@
 #include "ui/TextField.h"
 
 #include "RecordingGame.h"
+#include "support/CaseName.h"
 #include "support/GLTest.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using Calls = std::vector<std::string>;
@@ -182,6 +187,74 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 		"Update 16", "Render", "Sleep", "Terminate", "Finalise"};
 	EXPECT_EQ(game.calls, expected);
 }
+
+// The seconds left before the grace for a stuck frame ends the process; 0 when it is not running.
+double GraceSecondsLeft()
+{
+	itimerval timer{};
+	getitimer(ITIMER_REAL, &timer);
+	return double(timer.it_value.tv_sec) + double(timer.it_value.tv_usec) / 1e6;
+}
+
+// A game that sends itself SIGTERM in its nth render (the first is the start-up's, before the
+// frame loop) and notes the grace left then.
+class SignalledGame : public RecordingGame
+{
+public:
+	void Render() override
+	{
+		RecordingGame::Render();
+		if (++nRenders == nSignalAtRender)
+		{
+			raise(SIGTERM);
+			fGraceAtSignal = GraceSecondsLeft();
+		}
+	}
+	int nSignalAtRender = 0;
+	int nRenders = 0;
+	double fGraceAtSignal = -1.0;
+};
+
+struct QuitSignalCase
+{
+	const char* szName;
+	int nSignalAtRender;
+	bool bGraceAtSignal;   // a frame under way ends the process itself if it never returns
+};
+
+class ShellRunQuitSignal : public ShellRunTest, public ::testing::WithParamInterface<QuitSignalCase> {};
+
+// A quit signal ends the run at the next look between frames, the ordinary way. Only a frame has
+// the grace that ends a process stuck in it: the start-up and the ordinary end (the report and the
+// progress written) have no deadline, however long a busy machine makes them.
+TEST_P(ShellRunQuitSignal, EndsTheRunTheOrdinaryWayWithAGraceOnlyForFrames)
+{
+	struct Installed
+	{
+		Installed() { QuitSignal_Install(); }
+		~Installed() { QuitSignal_Uninstall(); }
+	} installed;
+	SignalledGame game;
+	game.nSignalAtRender = GetParam().nSignalAtRender;
+	ShellRunOptions options;
+	options.view = SmallView();
+	options.nFrames = 1000000;
+	double fGraceAtRunEnd = -1.0;
+	options.pfnOnRunEnd = [](int, void* pUser) { *static_cast<double*>(pUser) = GraceSecondsLeft(); };
+	options.pRunEndUser = &fGraceAtRunEnd;
+	EXPECT_EQ(Shell_Run(&game, options), 0);
+	EXPECT_TRUE(QuitSignal_Requested());
+	EXPECT_EQ(game.fGraceAtSignal > 0.0, GetParam().bGraceAtSignal) << game.fGraceAtSignal;
+	EXPECT_EQ(fGraceAtRunEnd, 0.0);
+	EXPECT_EQ(GraceSecondsLeft(), 0.0);
+	EXPECT_EQ(game.nRenders, std::max(1, game.nSignalAtRender)) << "frames drawn after the signal";
+	ASSERT_FALSE(game.calls.empty());
+	EXPECT_EQ(game.calls.back(), "Finalise");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, ShellRunQuitSignal, ::testing::Values(
+	QuitSignalCase{"in the start-up", 1, false},
+	QuitSignalCase{"in a frame", 3, true}), CaseName());
 
 TEST_F(ShellRunTest, QuittingWhileMinimisedSleepsOnlyOnce)
 {

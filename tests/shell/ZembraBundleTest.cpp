@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,8 +22,23 @@
 namespace
 {
 
-// Runs sProgram with the environment given; after fSignalAfterSeconds it is sent SIGTERM, and a run
-// still going nTimeoutSeconds after the start is killed.
+// True once the process nPid handles nSignal itself (rather than dying of it, as every process does
+// until it has set its handler).
+bool CatchesSignal(pid_t nPid, int nSignal)
+{
+	std::ifstream status("/proc/" + std::to_string(nPid) + "/status");
+	for (std::string sLine; std::getline(status, sLine);)
+	{
+		if (sLine.rfind("SigCgt:", 0) == 0)
+			return (std::stoull(sLine.substr(7), nullptr, 16) >> (nSignal - 1) & 1) != 0;
+	}
+	return false;
+}
+
+// Runs sProgram with the environment given; once fSignalAfterSeconds have passed and the program
+// has set its handler for it, it is sent SIGTERM (a busy machine can take longer than any fixed
+// time to reach the handler, and the signal would end the program then, as it would any other).
+// A run still going nTimeoutSeconds after the start is killed.
 RunResult RunAndTerminate(const std::string& sProgram, const std::vector<std::string>& args,
 	const std::vector<std::string>& environment, const std::string& sErrorsPath, double fSignalAfterSeconds,
 	int nTimeoutSeconds)
@@ -51,7 +67,7 @@ RunResult RunAndTerminate(const std::string& sProgram, const std::vector<std::st
 		pid_t nDone = 0;
 		while ((nDone = waitpid(nPid, &nStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
 		{
-			if (!bSignalled && std::chrono::steady_clock::now() >= signalAt)
+			if (!bSignalled && std::chrono::steady_clock::now() >= signalAt && CatchesSignal(nPid, SIGTERM))
 			{
 				kill(nPid, SIGTERM);
 				bSignalled = true;
@@ -66,6 +82,8 @@ RunResult RunAndTerminate(const std::string& sProgram, const std::vector<std::st
 		}
 		if (nDone == nPid && WIFEXITED(nStatus))
 			result.nExitCode = WEXITSTATUS(nStatus);
+		if (nDone == nPid && WIFSIGNALED(nStatus))
+			result.nSignal = WTERMSIG(nStatus);
 	}
 	posix_spawn_file_actions_destroy(&actions);
 	result.sErrors = TempFolders::ReadFile(sErrorsPath);
@@ -162,8 +180,8 @@ TEST_F(ZembraBundle, SigtermEndsARunTheOrdinaryWay)
 	ASSERT_TRUE(SaveOnlineConfig(temp));
 	const RunResult result = RunAndTerminate(std::string(TestBuild_BinaryDir()) + "/zembra",
 		{"--headless", "--size", "64x96", "--frames", "1000000", "--report", Path("term.json")},
-		ZembraRunEnvironment(temp), Path("errors.txt"), 10.0, 120);
+		ZembraRunEnvironment(temp), Path("errors.txt"), 10.0, k_nZembraRunTimeoutSeconds);
 	EXPECT_FALSE(result.bTimedOut) << result.sErrors;
-	EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
+	EXPECT_EQ(result.nExitCode, 0) << "ended by signal " << result.nSignal << "\n" << result.sErrors;
 	EXPECT_NE(TempFolders::ReadFile(Path("term.json")).find("\"frames\": "), std::string::npos);
 }

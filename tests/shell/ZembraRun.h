@@ -29,6 +29,7 @@
 struct RunResult
 {
 	int nExitCode = -1;
+	int nSignal = 0;          // the signal that ended it, when one did
 	bool bTimedOut = false;   // still running at the time limit, and killed
 	std::string sErrors;
 };
@@ -72,6 +73,8 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 		}
 		if (nDone == nPid && WIFEXITED(nStatus))
 			result.nExitCode = WEXITSTATUS(nStatus);
+		if (nDone == nPid && WIFSIGNALED(nStatus))
+			result.nSignal = WTERMSIG(nStatus);
 	}
 	posix_spawn_file_actions_destroy(&actions);
 	result.sErrors = TempFolders::ReadFile(sErrorsPath);
