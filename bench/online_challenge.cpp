@@ -64,7 +64,7 @@ void BM_SendChallenge(benchmark::State& state)
 	}
 	for (auto _ : state)
 	{
-		if (!g_game.SendChallenge(pFriends, 10))
+		if (g_game.SendChallenge(pFriends, 10) != eChallengeSend_Posted)
 		{
 			state.SkipWithError("nothing was posted");
 			break;

@@ -14,7 +14,6 @@
 #include "ui/UiControlPanel.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -143,14 +142,11 @@ void FormatCurrentDescription(const char* szDescription, wchar_t (&szOut)[k_nDes
 	kwprintf(szOut, k_nDescriptionChars + 1, L"%ls (%ls)", szWide, Text(eTextHere).GetChars());
 }
 
-// The row's own description: a park whose table description only repeats its name shows none,
-// so that the row does not say the same thing twice.
+// The row's own description as the park table has it, also where it only repeats the name:
+// every row then reads alike, and a row without one would look like a park whose texts are lost.
 const char* ShownDescription(const WorldInfo& park)
 {
-	const char* szDescription = park.szDescription ? park.szDescription : "";
-	if (park.szDisplayName && std::strcmp(park.szDisplayName, szDescription) == 0)
-		return "";
-	return szDescription;
+	return park.szDescription ? park.szDescription : "";
 }
 
 // Labels change only when their text does: a list refreshed every frame makes no garbage.

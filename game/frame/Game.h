@@ -46,6 +46,16 @@ enum GameType : int32_t
 	eGameTypeReplay = 3,        // watching the last run
 };
 
+// What a challenge send did: posted, or why nothing went out. The recording starts only once the
+// board moves, so a run that stood still the whole time has nothing to send, which the player
+// must hear as such rather than as a failed connection.
+enum ChallengeSendResult : int32_t
+{
+	eChallengeSend_Posted = 0,
+	eChallengeSend_NothingRecorded = 1,
+	eChallengeSend_NotPosted = 2,      // logged out, or the addressees would not fit the head
+};
+
 // The running game: one static object for the whole process. Everything the frame, the screens
 // and the records share about play lives here or beside it as a global of this module, and all of
 // it holds its program-start value before the shell first calls in.
@@ -410,9 +420,8 @@ public:
 	// player's position, free skate.
 	void ExitReplay();
 	// Posts the recorded challenge run with its challenge values to the addressees (request slot
-	// 4). False, posting nothing, while logged out, without a recording, or when the addressees
-	// would not fit the request's head.
-	bool SendChallenge(VlServerFriend_* pFriends, int nCount);
+	// 4); anything but eChallengeSend_Posted has posted nothing.
+	ChallengeSendResult SendChallenge(VlServerFriend_* pFriends, int nCount);
 	// Back to free skating from a challenge: the run clock taken when the challenge took the board
 	// (only while that record is marked), no trick in progress, the HUD's messages as the player's
 	// option has them, and with bRestorePosition the board and camera saved when the send screen

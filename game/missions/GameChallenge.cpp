@@ -238,11 +238,11 @@ void Game::ExitChallenge(bool bRestorePosition)
 	Tricks_ClearPath();
 }
 
-bool Game::SendChallenge(VlServerFriend_* pFriends, int nCount)
+ChallengeSendResult Game::SendChallenge(VlServerFriend_* pFriends, int nCount)
 {
 	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
 	if (pHeader == nullptr)
-		return false;
+		return eChallengeSend_NothingRecorded;
 	const ChallengeInfo& challenge = g_challenge;
 	ReplayCompressedHeader& header = *pHeader;
 	PutAt(header, k_nHeaderRunValue, int32_t(-1));
@@ -259,6 +259,8 @@ bool Game::SendChallenge(VlServerFriend_* pFriends, int nCount)
 		start.v3CameraPosition.z);
 	const uint64_t nLength = Replay_GetStoredLength(pHeader);
 	if (nLength == 0)
-		return false;
-	return VlServer_PostSendChallenge(pFriends, nCount, g_eCurrentWorld, pHeader, size_t(nLength));
+		return eChallengeSend_NotPosted;
+	return VlServer_PostSendChallenge(pFriends, nCount, g_eCurrentWorld, pHeader, size_t(nLength))
+		? eChallengeSend_Posted
+		: eChallengeSend_NotPosted;
 }

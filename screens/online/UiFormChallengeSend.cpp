@@ -58,6 +58,7 @@ enum SendText : int
 	eTextSending = 429,
 	eTextTitleWon = 430,
 	eTextTitleLost = 431,
+	eTextNothingRecorded = 1743,
 };
 
 constexpr float k_fDimmed = 0.5f;
@@ -350,10 +351,10 @@ void UiFormChallengeSend::SetRowsUsable(bool bUsable)
 	}
 }
 
-void UiFormChallengeSend::FailSend()
+void UiFormChallengeSend::FailSend(int32_t nMessage)
 {
 	sendRow.description.text = savedDescription;
-	UiMessage_Show(eTextSendFailed);
+	UiMessage_Show(nMessage);
 	fSendingTimer = 0.0f;
 	nShownDots = -1;
 	eSending = eSendingIdle;
@@ -383,7 +384,7 @@ void UiFormChallengeSend::FollowTheSend(float fDt)
 			return;
 		}
 		VlServer_CancelPost(&slot);
-		FailSend();
+		FailSend(eTextSendFailed);
 		return;
 	}
 	case eVlServerPostState_Done:
@@ -398,12 +399,12 @@ void UiFormChallengeSend::FollowTheSend(float fDt)
 		SetRowsUsable(false);
 		return;
 	default:
-		FailSend();
+		FailSend(eTextSendFailed);
 		return;
 	}
 }
 
-void UiFormChallengeSend::BeginSend(int32_t eKind, bool bPosted)
+void UiFormChallengeSend::BeginSend(int32_t eKind, int32_t eResult)
 {
 	fSendingTimer = 0.0f;
 	nShownDots = -1;
@@ -411,9 +412,12 @@ void UiFormChallengeSend::BeginSend(int32_t eKind, bool bPosted)
 	s_bSendingChallenge = true;
 	savedDescription = sendRow.description.text;
 	SetRowsUsable(false);
-	// Nothing went out: whatever the slot holds from an earlier send is not this send's answer.
-	if (!bPosted)
-		FailSend();
+	// Nothing went out: whatever the slot holds from an earlier send is not this send's answer. A
+	// run without a recorded frame is no connection's fault, and only Retry can give it one.
+	if (eResult == eChallengeSend_NothingRecorded)
+		FailSend(eTextNothingRecorded);
+	else if (eResult != eChallengeSend_Posted)
+		FailSend(eTextSendFailed);
 }
 
 void UiFormChallengeSend::OnSendChallenge(UiControlButton* pButton)
@@ -433,8 +437,7 @@ void UiFormChallengeSend::OnSendChallenge(UiControlButton* pButton)
 		NarrowId(pScreen->selectedFriendIds[j], aszIds[j]);
 		addressee.szId = aszIds[j];
 	}
-	const bool bPosted = g_game.SendChallenge(pFriends.get(), n);
-	pScreen->BeginSend(eSendingChallenge, bPosted);
+	pScreen->BeginSend(eSendingChallenge, g_game.SendChallenge(pFriends.get(), n));
 }
 
 void UiFormChallengeSend::OnReChallenge(UiControlButton* pButton)
@@ -450,7 +453,7 @@ void UiFormChallengeSend::OnReChallenge(UiControlButton* pButton)
 		if (std::strtoll(mail.items[i].szChallengeId, nullptr, 10) == g_challenge.nChallengeId)
 			pItem = &mail.items[i];
 	}
-	bool bPosted = false;
+	ChallengeSendResult eResult = eChallengeSend_NotPosted;
 	if (pItem)
 	{
 		auto pChallenger = std::make_unique<VlServerFriend_>();
@@ -464,9 +467,9 @@ void UiFormChallengeSend::OnReChallenge(UiControlButton* pButton)
 		std::memcpy(szId, pItem->szOtherUserId, sizeof(szId));
 		szId[sizeof(szId) - 1] = 0;
 		pChallenger->szId = szId;
-		bPosted = g_game.SendChallenge(pChallenger.get(), 1);
+		eResult = g_game.SendChallenge(pChallenger.get(), 1);
 	}
-	pScreen->BeginSend(eSendingReChallenge, bPosted);
+	pScreen->BeginSend(eSendingReChallenge, eResult);
 }
 
 void UiFormChallengeSend::DescribeSelection()

@@ -67,10 +67,10 @@ public:
 private:
 	void RefreshFriendRows();
 	void FollowTheSend(float fDt);
-	// The send's failure: the message, the Send row as before, the rows usable again.
-	void FailSend();
-	// The post began (or failed at once): what both sends do next.
-	void BeginSend(int32_t eKind, bool bPosted);
+	// The send's failure: the message (a text id), the Send row as before, the rows usable again.
+	void FailSend(int32_t nMessage);
+	// The post began, or nothing went out (eResult, a ChallengeSendResult): what both sends do next.
+	void BeginSend(int32_t eKind, int32_t eResult);
 	void SetRowsUsable(bool bUsable);
 	void SetFriendCaption(int nRow, bool bSelected);
 	void DescribeSelection();

@@ -167,9 +167,7 @@ TEST_F(UiFormSkateparksTest, OneRowPerNamedParkNewestFirstWithTheCurrentParkDimm
 		if (p == g_eCurrentWorld)
 			continue;
 		EXPECT_EQ(Alpha(row), 1.0f) << p;
-		// A description that only repeats the name is left out.
-		const bool bRepeats = std::string(g_pWorldInfo[p].szDescription) == g_pWorldInfo[p].szDisplayName;
-		EXPECT_EQ(Text(row.description.text), bRepeats ? std::wstring() : Widened(g_pWorldInfo[p].szDescription)) << p;
+		EXPECT_EQ(Text(row.description.text), Widened(g_pWorldInfo[p].szDescription)) << p;
 	}
 	EXPECT_EQ(nRows, 25);
 
@@ -181,33 +179,28 @@ TEST_F(UiFormSkateparksTest, OneRowPerNamedParkNewestFirstWithTheCurrentParkDimm
 	EXPECT_EQ(pList->pPanel->scrollMaximumOffset.y + pList->pPanel->nHeight, pList->cursor.y + 200);
 }
 
-// No row says its name twice: where the park table's description is the name again (Havasu,
-// Mondo Ramp and others), the row shows no description, also for the current park and once a
-// pack's download has finished.
-TEST_F(UiFormSkateparksTest, NoRowRepeatsItsNameAsItsDescription)
+// Where the park table's description is the name again (Havasu, Mondo Ramp and others), the row
+// still shows it: the current park's with its note, another park's as it stands, also once that
+// park's pack has finished downloading.
+TEST_F(UiFormSkateparksTest, ADescriptionThatRepeatsTheNameIsShown)
 {
-	int nRepeating = 0;
-	for (int p = 0; p < k_nNumWorlds; ++p)
-		nRepeating += std::string(g_pWorldInfo[p].szDescription) == g_pWorldInfo[p].szDisplayName ? 1 : 0;
-	ASSERT_GE(nRepeating, 1) << "the table has no park to show this with";
+	constexpr int k_nMondoRamp = 15;
+	constexpr int k_nHavasu = 22;
+	for (int p : {k_nMondoRamp, k_nHavasu})
+		ASSERT_EQ(std::string(g_pWorldInfo[p].szDescription), g_pWorldInfo[p].szDisplayName) << p;
+	const std::wstring sMondoRamp = Widened(g_pWorldInfo[k_nMondoRamp].szDescription);
+	const std::wstring sHavasu = Widened(g_pWorldInfo[k_nHavasu].szDescription);
 
+	g_eCurrentWorld = k_nHavasu;
 	UiFormSkateparks* pList = OpenList();
 	ASSERT_NE(pList, nullptr);
-	for (int p = 0; p < k_nNumWorlds; ++p)
-	{
-		const UiFormZembra::ButtonWidthDescription& row = pList->rows[p];
-		const std::wstring sName = Text(row.button.pCaption->text);
-		const std::wstring sDescription = Text(row.description.text);
-		EXPECT_NE(sDescription, sName) << p;
-		EXPECT_EQ(sDescription.find(sName + L" ("), std::wstring::npos) << p;
-	}
-	// Havasu's pack installed while the list is open: its row's description stays empty.
-	constexpr int k_nHavasu = 22;
-	ASSERT_EQ(std::string(g_pWorldInfo[k_nHavasu].szDescription), g_pWorldInfo[k_nHavasu].szDisplayName);
-	pList->rows[k_nHavasu].description.text = L"something else";
-	SetDownload(PackOfPark(k_nHavasu), eStoreDownload_Installed);
+	EXPECT_EQ(Text(pList->rows[k_nHavasu].description.text), sHavasu + L" (" + TextOf(1524) + L")");
+	EXPECT_EQ(Text(pList->rows[k_nMondoRamp].description.text), sMondoRamp);
+
+	pList->rows[k_nMondoRamp].description.text = L"something else";
+	SetDownload(PackOfPark(k_nMondoRamp), eStoreDownload_Installed);
 	Steps(1);
-	EXPECT_EQ(Text(pList->rows[k_nHavasu].description.text), L"");
+	EXPECT_EQ(Text(pList->rows[k_nMondoRamp].description.text), sMondoRamp);
 }
 
 struct DescriptionCase
@@ -277,10 +270,7 @@ TEST_P(UiFormSkateparksRefresh, FollowsTheDownload)
 	Steps(1);
 
 	std::wstring sExpected = c.sText;
-	// The lone park's table description is its name again, which the row leaves out.
-	const std::wstring sShown = std::string(g_pWorldInfo[k_nLonePark].szDescription) == g_pWorldInfo[k_nLonePark].szDisplayName
-		? std::wstring()
-		: Widened(g_pWorldInfo[k_nLonePark].szDescription);
+	const std::wstring sShown = Widened(g_pWorldInfo[k_nLonePark].szDescription);
 	if (sExpected == L"=description")
 		sExpected = sShown;
 	else if (sExpected == L"=current")

@@ -256,10 +256,10 @@ bool PackInstalledIn(const std::string& sDocuments, const TempFolders& temp, int
 // list, the newest park: its load fails, the first park comes back and the failure screen's
 // Download Again fetches the pack from the embedded server's storage and returns to the list; the
 // same for the next park. At the end the list shows both rows as installed parks, at full alpha
-// with no download line under them (a row still downloading is dimmed with its progress under
-// it, a failed one says so there), like the row of a park the run never touched, and the packs'
-// files are in the documents folder. Two parks keep the run short: each costs a failed load and
-// the first park's load again.
+// with their descriptions and no download line under them (a row still downloading is dimmed
+// with its progress under it, a failed one says so there), like the row of a park the run never
+// touched, and the packs' files are in the documents folder. Two parks keep the run short: each
+// costs a failed load and the first park's load again.
 TEST(DownloadedParkList, ParksFetchedFromTheFailureScreenShowInstalledInTheList)
 {
 	TempFolders temp;
@@ -302,12 +302,18 @@ TEST(DownloadedParkList, ParksFetchedFromTheFailureScreenShowInstalledInTheList)
 		const unsigned nTop = (24 - nPark) * k_nListRowPitch;
 		return WhitePixels(pixels, nWidth, nTop + k_nCaptionBottom, nTop + k_nDescriptionBottom);
 	};
+	// These three parks' descriptions are their names again, drawn smaller under the caption: each
+	// row's description band holds about the share of its caption's white that the untouched row's
+	// does. A status line (the failed download's sentence) under a name holds several times more.
 	ASSERT_GT(caption(k_nUntouched), 100) << "the list is not drawn where its rows should be";
-	EXPECT_LT(description(k_nUntouched), 20);
+	ASSERT_GT(description(k_nUntouched), 20) << "the untouched row shows no description";
+	const double fShare = double(description(k_nUntouched)) / double(caption(k_nUntouched));
 	for (int nPark : k_anFetched)
 	{
 		EXPECT_GT(caption(nPark), 100) << "park " << nPark << "'s row is dimmed";
-		EXPECT_LT(description(nPark), 20) << "park " << nPark << "'s row shows a status";
+		EXPECT_GT(description(nPark), 20) << "park " << nPark << "'s row shows no description";
+		EXPECT_LT(double(description(nPark)), 2.0 * fShare * double(caption(nPark)))
+			<< "park " << nPark << "'s row shows a status";
 	}
 }
 

@@ -122,7 +122,7 @@ TEST_F(SendChallenge, TheBodyIsTheHeadAndTheRunWithItsChallengeValues)
 	std::vector<VlServerFriend_> friends = Friends(ids);
 	std::wcscpy(friends[0].szName, L"Anna");
 
-	ASSERT_TRUE(g_game.SendChallenge(friends.data(), 2));
+	ASSERT_EQ(g_game.SendChallenge(friends.data(), 2), eChallengeSend_Posted);
 	ASSERT_EQ(Posts(), 1u);
 	const FakeTransport::Started& post = *transport.Last();
 	EXPECT_EQ(post.request.sUrl, "https://game.invalid/sendChallenge.php");
@@ -207,7 +207,7 @@ TEST_P(SendChallengeAddressees, FitTheHeadOrNothingIsPosted)
 	const AddresseeCase& c = GetParam();
 	std::vector<std::string> ids(size_t(c.nCount), std::string(c.nIdLength, '7'));
 	std::vector<VlServerFriend_> friends = Friends(ids);
-	EXPECT_EQ(g_game.SendChallenge(friends.data(), c.nCount), c.bPosted);
+	EXPECT_EQ(g_game.SendChallenge(friends.data(), c.nCount), c.bPosted ? eChallengeSend_Posted : eChallengeSend_NotPosted);
 	ASSERT_EQ(Posts(), c.bPosted ? 1u : 0u);
 	EXPECT_EQ(g_postStateDataArray[eVlServerPost_SendChallenge].eState,
 		c.bPosted ? eVlServerPostState_InProgress : eVlServerPostState_Idle);
@@ -236,12 +236,12 @@ TEST_F(SendChallenge, NothingGoesOutLoggedOutOrWithoutARecording)
 	std::vector<std::string> ids = {"100000001"};
 	std::vector<VlServerFriend_> friends = Friends(ids);
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
-	EXPECT_FALSE(g_game.SendChallenge(friends.data(), 1));
+	EXPECT_EQ(g_game.SendChallenge(friends.data(), 1), eChallengeSend_NotPosted);
 	EXPECT_EQ(Posts(), 0u);
 
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedIn;
 	Replay::Reset();
-	EXPECT_FALSE(g_game.SendChallenge(friends.data(), 1));
+	EXPECT_EQ(g_game.SendChallenge(friends.data(), 1), eChallengeSend_NothingRecorded);
 	EXPECT_EQ(Posts(), 0u);
 	EXPECT_EQ(g_postStateDataArray[eVlServerPost_SendChallenge].eState, eVlServerPostState_Idle);
 }

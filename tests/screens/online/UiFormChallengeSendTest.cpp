@@ -367,6 +367,36 @@ TEST_F(UiFormChallengeSendTest, ASendThatPostedNothingFailsAtOnce)
 	EXPECT_EQ(pScreen->nState, UiForm::eState_Open) << "still here";
 }
 
+// Ten seconds of a board standing still: the recorder takes no frame before the board first
+// moves, so there is no run to send. The player is told so, not to check the connection, and
+// can retry at once.
+TEST_F(UiFormChallengeSendTest, ARunThatStoodStillSaysThereIsNothingToSend)
+{
+	Replay::Reset();
+	ReplayNodeValues still;
+	still.bParkLoaded = true;
+	still.v3Position = VL::Vec3(0.0f, 0.6f, 0.0f);
+	for (int n = 0; n < 626; ++n)
+	{
+		still.nPlayTick = 100 + n;
+		Replay::AddNode(still);
+	}
+	ASSERT_EQ(g_buffer.nFrames, 0);
+
+	UiFormChallengeSend* pScreen = OpenSend();
+	ASSERT_NE(pScreen, nullptr);
+	Slot(eVlServerPost_SendChallenge).eState = eVlServerPostState_Idle;
+	Click(pScreen->sendRow.button);
+	EXPECT_TRUE(BodiesTo("sendChallenge.php").empty());
+	EXPECT_TRUE(MessageShown(1743));
+	EXPECT_NE(T(1743), T(428));
+	Steps(2);
+	EXPECT_EQ(pScreen->eSending, UiFormChallengeSend::eSendingIdle);
+	EXPECT_FALSE(UiFormChallengeSend::s_bSendingChallenge);
+	EXPECT_EQ(pScreen->retryRow.button.GetAlpha(), 1.0f);
+	EXPECT_EQ(g_eGameType, eGameTypeChallenge);
+}
+
 TEST_F(UiFormChallengeSendTest, AWinnerContinuesOrChallengesTheChallengerBack)
 {
 	g_challenge.eState = eChallengeWon;
