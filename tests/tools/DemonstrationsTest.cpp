@@ -663,10 +663,77 @@ TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
 INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 	::testing::Values(FirstStartCase{"TheSchoolyard", 2, 300}, FirstStartCase{"TheWarehouse", 3, 300},
 		FirstStartCase{"TheFactory", 5, 300},
-		// The tower's bank ends in a quarter that the board reaches fast enough to fly out of: the
-		// run ends while the board is still riding down the bank.
+		// The tower's bank ends in a quarter that sends the board high over its coping, over nothing:
+		// the run ends while the board is still riding down the bank (the flight is the next test's).
 		FirstStartCase{"MondoRamp", 15, 200}, FirstStartCase{"TheQuillan", 24, 300}),
 	[](const ::testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// The board's pose at every frame a run recorded, oldest first.
+std::vector<VL::MFrame> RecordedPoses(const DemonstrationRun& run)
+{
+	std::vector<uint8_t> block = run.block;
+	std::vector<VL::MFrame> poses;
+	if (block.size() < sizeof(ReplayCompressedHeader) ||
+		Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(block.data()), block.size()) != 1u)
+		return poses;
+	const int nFirst = g_buffer.nWriteIndex + k_nReplayFrames - g_buffer.nFrames;
+	for (int i = 0; i < g_buffer.nFrames; ++i)
+		poses.push_back(ReplayPose_Get(g_buffer.pFrames[(nFirst + i) % k_nReplayFrames]));
+	return poses;
+}
+
+}   // namespace
+
+// Mondo Ramp's first start drops down its giant bank into the quarter at the bank's foot, faster
+// than anywhere else in the game. The quarter has to send an unsteered board straight up and back
+// down its wall: a board still turning as it leaves the coping keeps turning through the long
+// flight, comes down on its back and the player's first run ends in a bail. Two pushes, then about
+// fifteen seconds: up the quarter, back in, and rolling to and fro between the quarter and the bank.
+TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
+{
+	constexpr int k_nPark = 15;
+	const std::string sDescription = TwoPushesFromTheFirstStart(k_nPark, 900);
+	DemonstrationDescription description;
+	DemonstrationRun run;
+	std::string sError;
+	ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
+	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
+	const std::vector<VL::MFrame> poses = RecordedPoses(run);
+	ASSERT_FALSE(poses.empty());
+
+	// Big air is the park's point: past the bank's foot, the top of the flight is far over the quarter.
+	const auto foot = std::find_if(poses.begin(), poses.end(),
+		[](const VL::MFrame& pose) { return pose.v3Translation.y < 5.0f; });
+	ASSERT_NE(foot, poses.end()) << "the board rides down the bank";
+	const auto top = std::max_element(foot, poses.end(),
+		[](const VL::MFrame& a, const VL::MFrame& b) { return a.v3Translation.y < b.v3Translation.y; });
+	constexpr float k_fBigAir = 20.0f;
+	const VL::Vec3& v3Top = top->v3Translation;
+	EXPECT_FALSE(Park(k_nPark).TestSegment(v3Top, v3Top - VL::Vec3(0.0f, k_fBigAir, 0.0f)).bHit)
+		<< "the board flies out of the quarter, to y " << v3Top.y;
+
+	// Up the wall and back down it, never further over than on its side.
+	for (size_t i = 0; i < poses.size(); ++i)
+	{
+		if (poses[i].m33Rotation[1].y < -0.5f)
+		{
+			const VL::Vec3& v3Board = poses[i].v3Translation;
+			ADD_FAILURE() << "recorded frame " << i << ": the board is on its back, at " << v3Board.x << " "
+						  << v3Board.y << " " << v3Board.z;
+			break;
+		}
+	}
+	const VL::MFrame& end = poses.back();
+	EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels";
+	const VL::Vec3& v3End = end.v3Translation;
+	const ParkGeometry::Hit under =
+		Park(k_nPark).TestSegment(v3End + VL::Vec3(0.0f, 2.0f, 0.0f), v3End - VL::Vec3(0.0f, 3.0f, 0.0f));
+	EXPECT_TRUE(under.bHit)
+		<< "the board ends on the park's surface, at " << v3End.x << " " << v3End.y << " " << v3End.z;
+}
 
 TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)
 {
