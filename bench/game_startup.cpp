@@ -14,8 +14,12 @@
 // the program turns it off unless MESA_SHADER_CACHE_DIR or MESA_SHADER_CACHE_DISABLE is set. For
 // timing runs, pin it to a core the other work leaves alone (taskset -c 1) and note the load average.
 //
+// With ZEMBRA_STARTUP_CALLS set, every call of the first start-up is listed on stderr (state, its
+// step, thread CPU, wall time, page faults), to find which call of a state is the long one.
+//
 // Runs from the build folder, whose res/ is the bundle; the documents folder is a private one.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -118,6 +122,7 @@ void BM_StartUpStates(benchmark::State& state)
 	double afBatchMs[5] = {};
 	int nLoadingSteps = 0;
 	int nRuns = 0;
+	const bool bListCalls = std::getenv("ZEMBRA_STARTUP_CALLS") != nullptr;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
@@ -128,6 +133,7 @@ void BM_StartUpStates(benchmark::State& state)
 		{
 			const int32_t nState = g_startUpStates.s_nInitialiseUpdateState;
 			const int32_t nBatch = g_startUpStates.s_nSoundsInitialiseState;
+			const int32_t nStep = g_startUpStates.nStepInState;
 			const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
 			const long nFaultsBefore = ThreadFaults();
 			const double fStartWall = WallMs();
@@ -136,6 +142,9 @@ void BM_StartUpStates(benchmark::State& state)
 			const double fMs = BenchSupport_ThreadCpuMs() - fStart;
 			const double fWallMs = WallMs() - fStartWall;
 			const long nFaults = ThreadFaults() - nFaultsBefore;
+			if (bListCalls && nRuns == 0)
+				std::fprintf(stderr, "call %d state %d step %d: %.2f ms cpu %.2f ms wall %ld faults\n", nCall, nState,
+					nStep, fMs, fWallMs, nFaults);
 			if (nState >= 1 && nState <= k_nStartUpStates)
 			{
 				++anCalls[nState];

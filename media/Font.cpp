@@ -14,6 +14,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -22,12 +23,21 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 FT_Library Font::m_pLibrary = nullptr;
+
+// A face's file, open for as long as FreeType may read it, and the stream FreeType reads it by.
+struct FontFaceFile
+{
+	File file;
+	FT_StreamRec_ stream = {};
+};
 
 namespace
 {
 
-// Font files beyond this are refused before they are read (the CJK fallback is about 4 MB).
+// Font files beyond this are refused before FreeType sees them (the CJK fallback is about 4 MB).
 constexpr int k_nMaxFontFileBytes = 64 * 1024 * 1024;
 
 // The last atlas picture decoded while pictures are kept: its texels as they were uploaded.
@@ -117,6 +127,28 @@ void FreeTypeFree(FT_Memory, void* pBlock)
 void* FreeTypeRealloc(FT_Memory, long, long nNewSize, void* pBlock)
 {
 	return realloc(pBlock, size_t(nNewSize));
+}
+
+// FreeType's read of a face file: nCount bytes at nOffset, answering how many it got; a count of 0
+// is a seek, answered 0 when it succeeded. Positioned reads of exactly what is asked: through the C
+// stream's buffer a glyph of the CJK face cost about 70 KB of reads, against about 450 bytes. A file
+// cut short under the game gives short reads, which FreeType turns into a glyph that fails to load.
+unsigned long ReadFaceFile(FT_Stream pStream, unsigned long nOffset, unsigned char* pBuffer, unsigned long nCount)
+{
+	if (nCount == 0)
+		return nOffset <= pStream->size ? 0 : 1;
+	const int nFile = int(pStream->descriptor.value);
+	unsigned long nGot = 0;
+	while (nGot < nCount && nOffset + nGot <= static_cast<unsigned long>(LONG_MAX))
+	{
+		const ssize_t nRead = pread(nFile, pBuffer + nGot, nCount - nGot, off_t(nOffset + nGot));
+		if (nRead < 0 && errno == EINTR)
+			continue;
+		if (nRead <= 0)
+			break;
+		nGot += static_cast<unsigned long>(nRead);
+	}
+	return nGot;
 }
 
 FT_MemoryRec_ s_freeTypeMemory = {nullptr, FreeTypeAlloc, FreeTypeFree, FreeTypeRealloc};
@@ -212,8 +244,8 @@ Font::~Font()
 	if (pFace)
 		FT_Done_Face(pFace);
 	pFace = nullptr;
-	delete[] pFaceData;
-	pFaceData = nullptr;
+	delete pFaceFile;
+	pFaceFile = nullptr;
 	for (FontGlyph*& pHead : pHash)
 	{
 		for (FontGlyph* pGlyph = pHead; pGlyph;)
@@ -233,33 +265,35 @@ bool Font::LoadFontFile(const char* szFile, int nSizeIn)
 {
 	if (pFace || !m_pLibrary || !szFile)
 		return false;
-	File file;
-	if (!file.Load(szFile, File::eModeRead, File::eLocationDocumentsThenResources))
+	// FreeType reads the face as it needs it: the tables it opens with, then each glyph's outline
+	// when the glyph is first drawn. Read whole, the CJK fallback's 4 MB were one call of 20 to 65 ms
+	// on a busy machine, nearly all of it first touches of the copy's pages; opened from its file
+	// the face takes about a millisecond and keeps about 200 KB of it.
+	pFaceFile = new FontFaceFile;
+	File& file = pFaceFile->file;
+	const bool bOpen = file.Load(szFile, File::eModeRead, File::eLocationDocumentsThenResources);
+	const int nBytes = bOpen ? file.GetSize() : 0;
+	if (!bOpen || nBytes <= 0 || nBytes > k_nMaxFontFileBytes)
 	{
-		fprintf(stderr, "Font: cannot open %s\n", szFile);
+		fprintf(stderr, bOpen ? "Font: %s has an unusable size\n" : "Font: cannot open %s\n", szFile);
+		delete pFaceFile;
+		pFaceFile = nullptr;
 		return false;
 	}
-	const int nBytes = file.GetSize();
-	if (nBytes <= 0 || nBytes > k_nMaxFontFileBytes)
-	{
-		fprintf(stderr, "Font: %s has an unusable size\n", szFile);
-		return false;
-	}
-	pFaceData = new uint8_t[size_t(nBytes)];
-	file.Read(pFaceData, nBytes);
-	const bool bRead = !file.HasFailed();
-	file.Close();
+	FT_StreamRec_& stream = pFaceFile->stream;
+	stream.size = static_cast<unsigned long>(nBytes);
+	stream.descriptor.value = fileno(file.pStream);
+	stream.read = ReadFaceFile;
 
 	FT_Open_Args args = {};
-	args.flags = FT_OPEN_MEMORY;
-	args.memory_base = pFaceData;
-	args.memory_size = nBytes;
-	if (!bRead || FT_Open_Face(m_pLibrary, &args, 0, &pFace) != 0)
+	args.flags = FT_OPEN_STREAM;
+	args.stream = &stream;
+	if (FT_Open_Face(m_pLibrary, &args, 0, &pFace) != 0)
 	{
 		fprintf(stderr, "Font: %s is not a face FreeType can open\n", szFile);
 		pFace = nullptr;
-		delete[] pFaceData;
-		pFaceData = nullptr;
+		delete pFaceFile;
+		pFaceFile = nullptr;
 		return false;
 	}
 
@@ -273,8 +307,8 @@ bool Font::LoadFontFile(const char* szFile, int nSizeIn)
 		fprintf(stderr, "Font: %s refuses size %d\n", szFile, nSizeIn);
 		FT_Done_Face(pFace);
 		pFace = nullptr;
-		delete[] pFaceData;
-		pFaceData = nullptr;
+		delete pFaceFile;
+		pFaceFile = nullptr;
 		return false;
 	}
 

@@ -9,6 +9,7 @@ class VertexBuffer;
 struct UVPackNode;
 typedef struct FT_LibraryRec_* FT_Library;
 typedef struct FT_FaceRec_* FT_Face;
+struct FontFaceFile;
 
 // One character the font has drawn or measured since it was last dropped from the atlas.
 // Metrics are whole pixels at the font's size, taken from the face when the glyph is created; the
@@ -159,7 +160,7 @@ public:
 	int32_t nInsetLeft = 0;
 	uint8_t nOptions = 0;
 	FT_Face pFace = nullptr;
-	uint8_t* pFaceData = nullptr;        // the whole font file, alive as long as the face
+	FontFaceFile* pFaceFile = nullptr;   // the open font file FreeType reads, alive as long as the face
 	FontGlyph* pHash[k_nHashBuckets] = {};
 	FontGlyph* pPendingHead = nullptr;
 	FontGlyph* pPendingTail = nullptr;
