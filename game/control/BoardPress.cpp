@@ -211,6 +211,11 @@ void BoardPress_OnPressed(Game& game, int x, int y, int nTouch, float fForce)
 {
 	if (nTouch < 0 || nTouch > 4)
 		return;
+	// A press in a slot that a finger still holds means that finger's touch is over: the shell
+	// drops the release of a quick tap when its slot is pressed again before the release was due.
+	// Left holding the slot, the old record would read the new finger's entry as a finger of its
+	// own, and two fingers at one point steer the board as hard as they can.
+	BoardPress_OnReleased(nTouch);
 	if (g_eGameMode != eGameModePlay || g_fReadySetGoTime > 0.0f || g_bRewind || g_bGoIntoTutorialWhenCameraSettles)
 		return;
 	if (game.bCrashed)

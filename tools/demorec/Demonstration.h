@@ -16,7 +16,9 @@
 //                                 a touch at frame F in slot 0..4; TARGET is one of
 //                                 hud X Y (HUD units, 640 wide), tail|nose|centre|side [DX DY]
 //                                 (a point of the board where it is on the screen at that frame,
-//                                 moved by DX DY pixels) or here (where the finger is)
+//                                 moved by DX DY pixels) or here (where the finger is); a slot is
+//                                 one finger, so a second finger takes a slot of its own (a press
+//                                 in a slot still pressed takes the place of the finger there)
 
 #include <cstdint>
 #include <string>

@@ -301,6 +301,68 @@ TEST_F(BoardPress, AReleaseFreesOnlyItsOwnSlotAndTheClearResetsAll)
 	}
 }
 
+struct SameSlotCase
+{
+	const char* szName;
+	bool bFlying;               // the board in the air, the presses missing it
+	ScenarioTarget target;      // both presses
+	int32_t eKind;              // the role of the second press
+};
+
+void PrintTo(const SameSlotCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class BoardPressSameSlot : public BoardPress, public ::testing::WithParamInterface<SameSlotCase>
+{
+};
+
+// A second press in a slot whose release never came (the shell drops a held-back tap's release when
+// the slot is pressed again) is the slot's one finger: the first press's record gives it its place
+// rather than staying on as a second finger at the same point, or, in the air, turning the new
+// press away.
+TEST_P(BoardPressSameSlot, TakesThePlaceOfTheFingerThatHeldIt)
+{
+	const SameSlotCase& c = GetParam();
+	if (c.bFlying)
+	{
+		VL::MFrame frame = Scenario::Standing();
+		frame.v3Translation.y = 6.0f;
+		scenario.PlaceBoard(frame);
+		g_nNumWheelsOnGround = 0;
+		g_bCollisionOccured = false;
+	}
+	Press(c.target, 1);
+	scenario.Run({}, 2);
+	if (c.bFlying)
+	{
+		ASSERT_EQ(g_nNumWheelsOnGround, 0);
+		ASSERT_EQ(g_durorTouchPosInAir.nTouch, 1);
+	}
+	else
+	{
+		ASSERT_EQ(g_durorTouchPosFirst.nTouch, 1);
+	}
+	Press(c.target, 1);
+	const DurorTouch& finger = c.bFlying ? g_durorTouchPosInAir : g_durorTouchPosFirst;
+	EXPECT_EQ(finger.nTouch, 1);
+	EXPECT_EQ(finger.nFrames, 0) << "the second press's record";
+	EXPECT_EQ(finger.eKind, c.eKind);
+	for (const DurorTouch* pTouch : {&g_durorTouchPosFirst, &g_durorTouchPosSecond, &g_durorTouchPosInAir})
+		if (pTouch != &finger)
+		{
+			EXPECT_EQ(pTouch->nTouch, -1);
+		}
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, BoardPressSameSlot,
+	::testing::Values(SameSlotCase{"OnTheDeck", false, ScenarioTarget::Board(k_v3DeckCentre), 3},
+		SameSlotCase{"OnTheTail", false, ScenarioTarget::Board(k_v3Tail), 5},
+		SameSlotCase{"BesideTheBoard", false, ScenarioTarget::Hud(60.0f, 900.0f), 0},
+		SameSlotCase{"BesideTheFlyingBoard", true, ScenarioTarget::Hud(60.0f, 900.0f), 7}),
+	[](const ::testing::TestParamInfo<SameSlotCase>& info) { return std::string(info.param.szName); });
+
 // The game's buttons on the HUD, as play has them: the spin-camera group on the left, the
 // slow-motion and spin-camera buttons in the hit test.
 class BoardPressHud : public BoardPress

@@ -61,6 +61,15 @@ int FirstStepNotFinite(const std::vector<ScenarioStep>& steps)
 	return -1;
 }
 
+// The first step whose board heads further than fMost (sine of the angle) off the -z axis, or -1.
+int FirstStepTurnedAway(const std::vector<ScenarioStep>& steps, float fMost)
+{
+	for (size_t i = 0; i < steps.size(); ++i)
+		if (!(std::fabs(steps[i].frame.m33Rotation[2].x) <= fMost))
+			return int(i);
+	return -1;
+}
+
 // The board's last step: on its four wheels, upright.
 void ExpectUprightOnTheGround(const TrickScenario& run)
 {
@@ -91,6 +100,16 @@ TEST_P(PlayerPath, DoesWhatTheFingersAsk)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, PlayerPath, ::testing::Values(
+	// One finger resting on the deck holds it: the board rolls on nose first, as it was heading.
+	// Once the tap's record kept the slot beside the new finger's, and the two, at one point, steered
+	// the board round at full lock.
+	PlayerPathCase{"TapThenRestOnTheDeck", "tap-then-rest-on-the-deck.txt", 20.0f, 1500.0,
+		[](const TrickScenario& run) {
+			const std::vector<ScenarioStep>& steps = run.scenario.Steps();
+			EXPECT_EQ(FirstStepTurnedAway(steps, 0.02f), -1);
+			EXPECT_EQ(steps.back().nWheels, 4);
+			EXPECT_LT(steps.back().v3Velocity.z, -15.0f);
+		}},
 	// A finger that leaves the screen goes on acting where it is reported: the tail pop carried
 	// past the bottom edge is still the ollie, and the finger held off the screen lands it.
 	PlayerPathCase{"OllieDraggedOffTheScreen", "ollie-dragged-off-the-screen.txt", 20.0f, 2200.0,
