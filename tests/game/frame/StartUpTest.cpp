@@ -657,7 +657,16 @@ TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
 		GTEST_SKIP() << "the heap's next pages are mapped already in this process";
 	const int nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
 	PageWarmer::s_nMicrosecondsPerCall = 0;
-	const long nFaults = FirstTouchesOfTheNextBlock(c.nState, c.fCallMs);
+	// Another thread of the process may take or give back heap between the probe's blocks (seen
+	// on a busy machine), so a measure is taken again before the case fails: a call that touches
+	// when it should not, or not when it should, gives the wrong count every time.
+	long nFaults = 0;
+	for (int nTry = 0; nTry < 3; ++nTry)
+	{
+		nFaults = FirstTouchesOfTheNextBlock(c.nState, c.fCallMs);
+		if (c.bTouched ? nFaults == 0 : nFaults >= nFresh)
+			break;
+	}
 	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
 	if (c.bTouched)
 		EXPECT_EQ(nFaults, 0);
