@@ -66,6 +66,22 @@ public:
 		return poll(&fd, 1, nMilliseconds) == 1;
 	}
 
+	// What the server has sent, or sends before the deadline, added to sInto; false when nothing
+	// came or the connection ended.
+	bool ReadSome(std::chrono::steady_clock::time_point deadline, std::string& sInto)
+	{
+		const int nLeft = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now()).count());
+		if (SSL_pending(pSsl) == 0 && !WaitReadable(nLeft > 0 ? nLeft : 0))
+			return false;
+		char aBuffer[4096];
+		const int nRead = SSL_read(pSsl, aBuffer, sizeof aBuffer);
+		if (nRead <= 0)
+			return false;
+		sInto.append(aBuffer, static_cast<size_t>(nRead));
+		return true;
+	}
+
 	// Everything the server sends until it closes the connection or nMilliseconds pass.
 	std::string ReadUntilClosed(int nMilliseconds)
 	{
@@ -73,15 +89,8 @@ public:
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
 		while (std::chrono::steady_clock::now() < deadline)
 		{
-			const int nLeft = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-				deadline - std::chrono::steady_clock::now()).count());
-			if (SSL_pending(pSsl) == 0 && !WaitReadable(nLeft > 0 ? nLeft : 0))
+			if (!ReadSome(deadline, sReceived))
 				break;
-			char aBuffer[4096];
-			const int nRead = SSL_read(pSsl, aBuffer, sizeof aBuffer);
-			if (nRead <= 0)
-				break;
-			sReceived.append(aBuffer, static_cast<size_t>(nRead));
 		}
 		return sReceived;
 	}
@@ -108,15 +117,8 @@ public:
 					return sAnswer;
 				}
 			}
-			const int nLeft = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-				deadline - std::chrono::steady_clock::now()).count());
-			if (SSL_pending(pSsl) == 0 && !WaitReadable(nLeft > 0 ? nLeft : 0))
+			if (!ReadSome(deadline, sBuffered))
 				break;
-			char aBuffer[4096];
-			const int nRead = SSL_read(pSsl, aBuffer, sizeof aBuffer);
-			if (nRead <= 0)
-				break;
-			sBuffered.append(aBuffer, static_cast<size_t>(nRead));
 		}
 		return std::string();
 	}
