@@ -71,7 +71,9 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 	ServerTempDir temp;
 	const std::string sFolder = temp.Path() + "/data";
 	if (geteuid() == 0)
+	{
 		ASSERT_EQ(chown(temp.Path().c_str(), DaemonUser(), DaemonUser()), 0);
+	}
 	std::string sInitErrors;
 	ASSERT_EQ(RunAsDaemonUser({"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
 	{
