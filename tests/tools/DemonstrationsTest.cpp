@@ -492,6 +492,10 @@ protected:
 
 	std::string Path() const { return temp.sRoot + "/run.touch"; }
 
+	// Two pushes from the park's first start, played for nFrames: false (a failure said) when the
+	// run does not play; a run the game had to put back is a failure too.
+	bool PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun);
+
 	TempFolders temp;
 };
 
@@ -575,6 +579,44 @@ std::string TwoPushesFromTheFirstStart(int nPark, int nFrames)
 		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
 }
 
+bool DemonstrationRuns::PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun)
+{
+	DemonstrationDescription description;
+	std::string sError;
+	const bool bPlayed = Play(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), pRun, &description, &sError);
+	EXPECT_TRUE(bPlayed) << sError;
+	EXPECT_EQ(pRun->nRespawns, 0) << Demonstration_RespawnNote(Path(), *pRun);
+	return bPlayed;
+}
+
+// How far along the ground the run ended from the park's first start.
+float RolledFromTheFirstStart(int nPark, const DemonstrationRun& run)
+{
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
+	const float fDx = run.v3End.x - start.v3Position.x, fDz = run.v3End.z - start.v3Position.z;
+	return std::sqrt(fDx * fDx + fDz * fDz);
+}
+
+// The board's pose at every frame a run recorded, oldest first.
+std::vector<VL::MFrame> RecordedPoses(const DemonstrationRun& run)
+{
+	std::vector<uint8_t> block = run.block;
+	std::vector<VL::MFrame> poses;
+	if (block.size() < sizeof(ReplayCompressedHeader) ||
+		Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(block.data()), block.size()) != 1u)
+		return poses;
+	const int nFirst = g_buffer.nWriteIndex + k_nReplayFrames - g_buffer.nFrames;
+	for (int i = 0; i < g_buffer.nFrames; ++i)
+		poses.push_back(ReplayPose_Get(g_buffer.pFrames[(nFirst + i) % k_nReplayFrames]));
+	return poses;
+}
+
+// True when the park's surface lies just under v3Board.
+bool OnTheParksSurface(int nPark, const VL::Vec3& v3Board)
+{
+	return Park(nPark).TestSegment(v3Board + VL::Vec3(0.0f, 2.0f, 0.0f), v3Board - VL::Vec3(0.0f, 3.0f, 0.0f)).bHit;
+}
+
 }   // namespace
 
 // A park's first start, as the park load places the board: standing still with the camera behind
@@ -586,14 +628,9 @@ TEST_F(DemonstrationRuns, TwoPushesFromAHighFirstStartRideDownIntoThePark)
 	{
 		SCOPED_TRACE("park " + std::to_string(nPark));
 		const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
-		const std::string sDescription = TwoPushesFromTheFirstStart(nPark, 420);
-		DemonstrationDescription description;
 		DemonstrationRun run;
-		std::string sError;
-		ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
-		EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
-		const float fDx = run.v3End.x - start.v3Position.x, fDz = run.v3End.z - start.v3Position.z;
-		EXPECT_GT(std::sqrt(fDx * fDx + fDz * fDz), 40.0f) << "the board rolls on into the park";
+		ASSERT_TRUE(PlayTwoPushes(nPark, 420, &run));
+		EXPECT_GT(RolledFromTheFirstStart(nPark, run), 40.0f) << "the board rolls on into the park";
 		EXPECT_LT(run.v3End.y, start.v3Position.y - 20.0f) << "down from the deck";
 	}
 }
@@ -623,34 +660,23 @@ class FirstStartRuns : public DemonstrationRuns, public ::testing::WithParamInte
 TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
 {
 	const FirstStartCase& c = GetParam();
-	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[0];
-	const std::string sDescription = TwoPushesFromTheFirstStart(c.nPark, c.nFrames);
-	DemonstrationDescription description;
 	DemonstrationRun run;
-	std::string sError;
-	ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
-	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
-	const float fDx = run.v3End.x - start.v3Position.x, fDz = run.v3End.z - start.v3Position.z;
-	EXPECT_GT(std::sqrt(fDx * fDx + fDz * fDz), 10.0f) << "the board rolls away from the start";
+	ASSERT_TRUE(PlayTwoPushes(c.nPark, c.nFrames, &run));
+	EXPECT_GT(RolledFromTheFirstStart(c.nPark, run), 10.0f) << "the board rolls away from the start";
 
 	// The recording's last frame is the board's pose at the end.
-	std::vector<uint8_t> block = run.block;
-	ASSERT_GE(block.size(), sizeof(ReplayCompressedHeader));
-	ASSERT_EQ(Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(block.data()), block.size()), 1u);
-	ASSERT_GT(g_buffer.nFrames, 0);
-	const int nLast = (g_buffer.nWriteIndex + k_nReplayFrames - 1) % k_nReplayFrames;
-	const VL::MFrame end = ReplayPose_Get(g_buffer.pFrames[nLast]);
+	const std::vector<VL::MFrame> poses = RecordedPoses(run);
+	ASSERT_FALSE(poses.empty());
+	const VL::MFrame& end = poses.back();
 	EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels, at " << end.v3Translation.x << " "
 										  << end.v3Translation.y << " " << end.v3Translation.z;
-	const ParkGeometry::Hit hit = Park(c.nPark).TestSegment(
-		end.v3Translation + VL::Vec3(0.0f, 2.0f, 0.0f), end.v3Translation - VL::Vec3(0.0f, 3.0f, 0.0f));
-	EXPECT_TRUE(hit.bHit) << "the board ends on the park's surface, at y " << end.v3Translation.y;
+	EXPECT_TRUE(OnTheParksSurface(c.nPark, end.v3Translation))
+		<< "the board ends on the park's surface, at y " << end.v3Translation.y;
 	// Nowhere on the way is it high over the park: it rode down, rather than off an edge.
 	constexpr float k_fMostOverThePark = 6.0f;
-	for (int i = 0; i < g_buffer.nFrames; ++i)
+	for (size_t i = 0; i < poses.size(); ++i)
 	{
-		const int nFrame = (g_buffer.nWriteIndex + k_nReplayFrames - g_buffer.nFrames + i) % k_nReplayFrames;
-		const VL::Vec3 v3Board = ReplayPose_Get(g_buffer.pFrames[nFrame]).v3Translation;
+		const VL::Vec3& v3Board = poses[i].v3Translation;
 		if (!Park(c.nPark).TestSegment(v3Board, v3Board - VL::Vec3(0.0f, k_fMostOverThePark, 0.0f)).bHit)
 		{
 			ADD_FAILURE() << "recorded frame " << i << ": the board is over nothing, at " << v3Board.x << " "
@@ -668,25 +694,6 @@ INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 		FirstStartCase{"MondoRamp", 15, 200}, FirstStartCase{"TheQuillan", 24, 300}),
 	[](const ::testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.szName); });
 
-namespace
-{
-
-// The board's pose at every frame a run recorded, oldest first.
-std::vector<VL::MFrame> RecordedPoses(const DemonstrationRun& run)
-{
-	std::vector<uint8_t> block = run.block;
-	std::vector<VL::MFrame> poses;
-	if (block.size() < sizeof(ReplayCompressedHeader) ||
-		Replay::Decompress(reinterpret_cast<ReplayCompressedHeader*>(block.data()), block.size()) != 1u)
-		return poses;
-	const int nFirst = g_buffer.nWriteIndex + k_nReplayFrames - g_buffer.nFrames;
-	for (int i = 0; i < g_buffer.nFrames; ++i)
-		poses.push_back(ReplayPose_Get(g_buffer.pFrames[(nFirst + i) % k_nReplayFrames]));
-	return poses;
-}
-
-}   // namespace
-
 // Mondo Ramp's first start drops down its giant bank into the quarter at the bank's foot, faster
 // than anywhere else in the game. The quarter has to send an unsteered board straight up and back
 // down its wall: a board still turning as it leaves the coping keeps turning through the long
@@ -695,12 +702,8 @@ std::vector<VL::MFrame> RecordedPoses(const DemonstrationRun& run)
 TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 {
 	constexpr int k_nPark = 15;
-	const std::string sDescription = TwoPushesFromTheFirstStart(k_nPark, 900);
-	DemonstrationDescription description;
 	DemonstrationRun run;
-	std::string sError;
-	ASSERT_TRUE(Play(sDescription.c_str(), &run, &description, &sError)) << sError;
-	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(Path(), run);
+	ASSERT_TRUE(PlayTwoPushes(k_nPark, 900, &run));
 	const std::vector<VL::MFrame> poses = RecordedPoses(run);
 	ASSERT_FALSE(poses.empty());
 
@@ -729,9 +732,7 @@ TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 	const VL::MFrame& end = poses.back();
 	EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels";
 	const VL::Vec3& v3End = end.v3Translation;
-	const ParkGeometry::Hit under =
-		Park(k_nPark).TestSegment(v3End + VL::Vec3(0.0f, 2.0f, 0.0f), v3End - VL::Vec3(0.0f, 3.0f, 0.0f));
-	EXPECT_TRUE(under.bHit)
+	EXPECT_TRUE(OnTheParksSurface(k_nPark, v3End))
 		<< "the board ends on the park's surface, at " << v3End.x << " " << v3End.y << " " << v3End.z;
 }
 
