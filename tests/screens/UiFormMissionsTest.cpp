@@ -75,6 +75,22 @@ protected:
 
 	UiFormMissions* OpenList() { return static_cast<UiFormMissions*>(Open(&FormFactory_Missions)); }
 
+	// The list opened on its third tab with every third mission won, scrolled to fScroll, just
+	// after a tap on the New tab; null when it does not open.
+	UiFormMissions* ChangeTabScrolledTo(float fScroll)
+	{
+		for (int i = 0; i < Count(); ++i)
+			Rank(i) = i % 3 == 0 ? 6 : 2;
+		UiFormMissions::s_eSavedTab = 2;
+		UiFormMissions* pList = OpenList();
+		if (pList == nullptr)
+			return nullptr;
+		Steps(20);
+		pList->pPanel->Scroll(0.0f, fScroll, nullptr, nullptr);
+		Tap(pList->newButton);
+		return pList;
+	}
+
 	static bool IsChildOf(const UiControl& child, const UiControl& parent)
 	{
 		for (const UiControl* p : parent.children)
@@ -427,14 +443,8 @@ TEST_F(UiFormMissionsTest, SlideOffsetFollowsTheVisibilityCurve)
 // within the ease the change allows, and the panel never scrolls past its extents.
 TEST_F(UiFormMissionsTest, TabChangeKeepsTheRowInViewInPlace)
 {
-	for (int i = 0; i < Count(); ++i)
-		Rank(i) = i % 3 == 0 ? 6 : 2;
-	UiFormMissions::s_eSavedTab = 2;
-	UiFormMissions* pList = OpenList();
+	UiFormMissions* pList = ChangeTabScrolledTo(1900.0f);
 	ASSERT_NE(pList, nullptr);
-	Steps(20);
-	pList->pPanel->Scroll(0.0f, 1900.0f, nullptr, nullptr);
-	Tap(pList->newButton);
 	const int nAnchor = pList->nAnchorRow;
 	const float fAnchorOffset = pList->fAnchorOffset;
 	ASSERT_GT(nAnchor, 0);
@@ -458,14 +468,8 @@ TEST_F(UiFormMissionsTest, ATabChangeEndsWithTheRowInViewWhereItWas)
 	for (const float fScroll : {0.0f, 1900.0f})
 	{
 		SCOPED_TRACE(testing::Message() << "scrolled to " << fScroll);
-		for (int i = 0; i < Count(); ++i)
-			Rank(i) = i % 3 == 0 ? 6 : 2;
-		UiFormMissions::s_eSavedTab = 2;
-		UiFormMissions* pList = OpenList();
+		UiFormMissions* pList = ChangeTabScrolledTo(fScroll);
 		ASSERT_NE(pList, nullptr);
-		Steps(20);
-		pList->pPanel->Scroll(0.0f, fScroll, nullptr, nullptr);
-		Tap(pList->newButton);
 		const int nAnchor = pList->nAnchorRow;
 		const float fAnchorOffset = pList->fAnchorOffset;
 		for (int k = 1; k <= 16; ++k)
