@@ -10,6 +10,7 @@
 // one park in four (parks 1, 5, 9, ..., with and without an intro).
 #include "shell/ZembraRun.h"
 #include "support/Sanitized.h"
+#include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
 
@@ -51,20 +52,9 @@ struct DownloadedParkCase
 std::vector<DownloadedParkCase> DownloadedParkScenes()
 {
 	std::vector<DownloadedParkCase> cases;
-	const std::regex parkIndex("\"parkIndex\"\\s*:\\s*([0-9]+)");
-	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
-	{
-		if (entry.path().extension() != ".json")
-			continue;
-		const std::string sText = TempFolders::ReadFile(entry.path().string());
-		std::smatch match;
-		DownloadedParkCase c;
-		c.sScene = entry.path().filename().string();
-		if (std::regex_search(sText, match, parkIndex))
-			c.nPark = std::stoi(match[1].str());
-		if (c.nPark != 0 && (!k_bSanitized || c.nPark % k_nSanitizedSample == 1))
-			cases.push_back(c);
-	}
+	for (const SceneOfPark& scene : ScenesOfParks())
+		if (scene.nPark != 0 && (!k_bSanitized || scene.nPark % k_nSanitizedSample == 1))
+			cases.push_back(DownloadedParkCase{scene.sScene, scene.nPark});
 	std::sort(cases.begin(), cases.end(), [](const DownloadedParkCase& a, const DownloadedParkCase& b) {
 		return a.nPark != b.nPark ? a.nPark < b.nPark : a.sScene < b.sScene;
 	});

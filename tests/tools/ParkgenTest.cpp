@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "ParkLighting.h"
 #include "ParkScene.h"
 #include "ParkWriter.h"
+#include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
 #include "world/WorldInfo.h"
@@ -198,19 +198,9 @@ bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::V
 std::vector<std::string> EverySceneUnderASky()
 {
 	std::vector<std::string> scenes;
-	const std::regex parkIndex("\"parkIndex\"\\s*:\\s*([0-9]+)");
-	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
-	{
-		if (entry.path().extension() != ".json")
-			continue;
-		const std::string sText = TempFolders::ReadFile(entry.path().string());
-		std::smatch match;
-		if (!std::regex_search(sText, match, parkIndex))
-			continue;
-		const int nPark = std::stoi(match[1].str());
-		if (nPark >= 0 && nPark < k_nNumWorlds && (g_pWorldInfo[nPark].nFlags & k_nWorldFlagSkyBox) != 0)
-			scenes.push_back(entry.path().filename().string());
-	}
+	for (const SceneOfPark& scene : ScenesOfParks())
+		if (scene.nPark < k_nNumWorlds && (g_pWorldInfo[scene.nPark].nFlags & k_nWorldFlagSkyBox) != 0)
+			scenes.push_back(scene.sScene);
 	std::sort(scenes.begin(), scenes.end());
 	return scenes;
 }
