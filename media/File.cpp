@@ -133,6 +133,11 @@ uint8_t File::Encode(uint8_t nPlain)
 
 void File::DecodeInPlace(uint8_t* pBytes, int nCount)
 {
+	// Most files are plain: a pass over every byte of every read would be the whole cost of a small one.
+	if (!bScramble && !bCheckSum)
+	{
+		return;
+	}
 	for (int i = 0; i < nCount; i++)
 	{
 		uint8_t nPlain = pBytes[i];
@@ -169,12 +174,9 @@ void File::Read(void* pBuffer, int nCount)
 	}
 	DecodeInPlace(pBytes, static_cast<int>(nGot));
 	// Bytes past the end read as plain zeros; the counter still moves so positions stay aligned.
-	for (size_t i = nGot; i < static_cast<size_t>(nCount); i++)
+	if (bScramble)
 	{
-		if (bScramble)
-		{
-			nScrambleCounter += k_nScrambleStep;
-		}
+		nScrambleCounter += k_nScrambleStep * static_cast<uint32_t>(static_cast<size_t>(nCount) - nGot);
 	}
 }
 

@@ -90,6 +90,44 @@ TEST_P(FileFlags, FieldsRoundTripWithEachFlagOnItsOwn)
 	EXPECT_FALSE(file.HasFailed());
 }
 
+// A read that runs past the end gives the bytes there were, then zeros; the scramble counter still
+// moves for every byte asked for, and the sums take only the bytes read.
+TEST_P(FileFlags, ReadPastTheEndGivesZerosAndKeepsTheCounterInStep)
+{
+	const FlagsCase c = GetParam();
+	const uint8_t aPlain[10] = {9, 8, 7, 0x80, 0xFF, 0, 1, 2, 0x7F, 0x55};
+	{
+		File file;
+		ASSERT_TRUE(file.Load("short.bin", File::eModeWrite, File::eLocationDocuments));
+		file.bScramble = c.bScramble;
+		file.Write(aPlain, 10);
+		ASSERT_TRUE(file.Close());
+	}
+	uint8_t nSumA = 0;
+	uint8_t nSumB = 0;
+	for (const uint8_t nByte : aPlain)
+	{
+		nSumA ^= nByte;
+		nSumB = static_cast<uint8_t>(nSumB + nSumA);
+	}
+	File file;
+	ASSERT_TRUE(file.Load("short.bin", File::eModeRead, File::eLocationDocuments));
+	file.bScramble = c.bScramble;
+	file.bCheckSum = c.bCheckSum;
+	uint8_t aBack[4 + 300];
+	file.Read(aBack, 4);
+	file.Read(aBack + 4, 300);
+	EXPECT_TRUE(file.HasFailed());
+	EXPECT_EQ(std::memcmp(aBack, aPlain, 10), 0);
+	for (size_t i = 10; i < sizeof(aBack); i++)
+	{
+		ASSERT_EQ(aBack[i], 0) << "byte " << i;
+	}
+	EXPECT_EQ(file.nScrambleCounter, c.bScramble ? 304 * File::k_nScrambleStep : 0u);
+	EXPECT_EQ(file.nSumA, c.bCheckSum ? nSumA : 0);
+	EXPECT_EQ(file.nSumB, c.bCheckSum ? nSumB : 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Flags, FileFlags,
 	::testing::Values(FlagsCase{false, false}, FlagsCase{true, false}, FlagsCase{false, true}, FlagsCase{true, true}));
 
