@@ -126,6 +126,9 @@ float DeviceMaxAnisotropy()
 	return GLCapabilities_GetMaxAnisotropy();
 }
 
+// Collision polygon records read at a time: the block lives on the loading call's stack.
+constexpr int k_nPolygonBlockBytes = 16 << 10;
+
 int64_t SteadyMicroseconds()
 {
 	return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -1198,21 +1201,53 @@ bool World::LoadCollisionPolygons(int nEnd)
 	const VL::Vec3* pVertices = pCollisionVertices;
 	const int nVertices = nCollisionVertexCount;
 	bool bOk = !file.HasFailed();
+	// The records come a block at a time, one read a block rather than one a field. A record's length
+	// shows only in its first byte, so a read is never longer than the rest of the share's records
+	// can be at the least (the record being read, then the shortest record for each after it): the
+	// file is left at the share's end, as it was read a field at a time.
+	uint8_t pBlock[k_nPolygonBlockBytes];
+	int nHave = 0;
+	int nUsed = 0;
+	const auto HaveInBlock = [&](int nBytes, int nRecordsAfter) {
+		if (nHave - nUsed >= nBytes)
+			return true;
+		nHave -= nUsed;
+		memmove(pBlock, pBlock + nUsed, size_t(nHave));
+		nUsed = 0;
+		const int64_t nLeast = int64_t(nBytes) + int64_t(nRecordsAfter) * k_nParkPolygonRecordMinSize;
+		const int nWanted = int(std::min<int64_t>(nLeast, k_nPolygonBlockBytes));
+		file.Read(pBlock + nHave, nWanted - nHave);
+		nHave = nWanted;
+		return !file.HasFailed();
+	};
 	int32_t pnIndices[256];
 	for (int k = nCollisionPolygonCursor; k < nEnd && bOk; ++k)
 	{
-		const int n = file.ReadU8();
-		const uint32_t nAttribute = file.ReadU32();
-		for (int i = 0; i < n; ++i)
-		{
-			pnIndices[i] = file.ReadU16();
-			bOk = bOk && pnIndices[i] < nVertices;
-		}
-		if (!bOk || file.HasFailed())
+		const int nAfter = nEnd - 1 - k;
+		if (!HaveInBlock(k_nParkPolygonRecordMinSize, nAfter))
 		{
 			bOk = false;
 			break;
 		}
+		const uint8_t* pRecord = pBlock + nUsed;
+		const int n = pRecord[0];
+		const int nRecordBytes = k_nParkPolygonRecordMinSize + 2 * n;
+		if (!HaveInBlock(nRecordBytes, nAfter))
+		{
+			bOk = false;
+			break;
+		}
+		pRecord = pBlock + nUsed;
+		nUsed += nRecordBytes;
+		const uint32_t nAttribute = uint32_t(pRecord[1]) | (uint32_t(pRecord[2]) << 8) | (uint32_t(pRecord[3]) << 16) |
+			(uint32_t(pRecord[4]) << 24);
+		for (int i = 0; i < n; ++i)
+		{
+			pnIndices[i] = int32_t(pRecord[5 + 2 * i]) | (int32_t(pRecord[6 + 2 * i]) << 8);
+			bOk = bOk && pnIndices[i] < nVertices;
+		}
+		if (!bOk)
+			break;
 		if (k == nCopingPolygon)
 		{
 			// The one polygon that stands for a coping edge; without a fourth vertex there is none.

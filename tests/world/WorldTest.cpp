@@ -6,6 +6,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -495,6 +496,67 @@ TEST_F(WorldSplitStates, DamageFoundAfterTheFirstShareStopsInItsState)
 	}
 }
 
+// Polygons of every length from none to the most a record can hold, more of them than one read
+// takes, read in shares that end at every kind of record: each share leaves the file where its
+// last polygon ends, so the grind edges that follow read as written, and every share size builds
+// the same mesh, with each long polygon cut into its fan.
+TEST_F(WorldSplitStates, PolygonsOfEveryLengthLeaveTheFileAtTheGrindEdges)
+{
+	ParkFileData data = ManyPartsPark();
+	data.polygons.clear();
+	// Points on a circle: any run of them is a flat convex polygon.
+	const uint16_t nRing = uint16_t(data.collisionVertices.size());
+	for (int i = 0; i < 256; ++i)
+	{
+		const float fAngle = float(i) * 6.2831853f / 256.0f;
+		data.collisionVertices.push_back(VL::Vec3(10.0f * std::cos(fAngle), 0.0f, 10.0f * std::sin(fAngle)));
+	}
+	int nExpected = 0;
+	for (int k = 0; k < 3000; ++k)
+	{
+		const int n = k % 7 == 6 ? 255 - k % 5 : k % 40;
+		ParkPolygonData polygon;
+		polygon.nAttribute = uint32_t(k) * 0x01010101u;
+		for (int i = 0; i < n; ++i)
+			polygon.indices.push_back(uint16_t(nRing + (k + i) % 256));
+		data.polygons.push_back(polygon);
+		nExpected += n <= 2 ? 0 : (n - 2 + k_nParkPolygonMaxVertices - 3) / (k_nParkPolygonMaxVertices - 2);
+	}
+	data.edges.clear();
+	for (int i = 0; i < 5; ++i)
+		data.edges.push_back({uint32_t(0x1004000 + i), VL::Vec3(float(i), 1.0f, 2.0f), VL::Vec3(3.0f, float(i), 4.0f)});
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground", "Fence_Alpha"}));
+	ASSERT_TRUE(park.WritePark(k_nPark, ParkWriter_Write(data)));
+	ASSERT_TRUE(park.WriteOctree(k_nPark, OctreeWriter_Write(ParkFixture_FlatOctree())));
+
+	std::unique_ptr<World> pWhole;
+	for (const int nShare : {3000, 1, 6, 7, 40, 1001})
+	{
+		World::s_nCollisionPolygonsPerCall = nShare;
+		SplitStateCounts counts;
+		std::unique_ptr<World> pLoaded(LoadCounting(counts));
+		ASSERT_EQ(pLoaded->nLoadState, World::k_nLoadStateLoaded) << nShare;
+		ASSERT_EQ(pLoaded->nGrindEdgeCount, 5) << nShare;
+		for (int i = 0; i < 5; ++i)
+		{
+			EXPECT_EQ(pLoaded->pGrindEdges[i].nType, data.edges[size_t(i)].nType) << nShare;
+			EXPECT_EQ(pLoaded->pGrindEdges[i].v3Start, data.edges[size_t(i)].v3Start) << nShare;
+			EXPECT_EQ(pLoaded->pGrindEdges[i].v3End, data.edges[size_t(i)].v3End) << nShare;
+		}
+		const VL::CollisionObjectAABBMesh::Data& got = *pLoaded->pCollisionMesh->GetData();
+		EXPECT_EQ(got.nNumPolygons, nExpected) << nShare;
+		if (!pWhole)
+		{
+			pWhole = std::move(pLoaded);
+			continue;
+		}
+		const VL::CollisionObjectAABBMesh::Data& want = *pWhole->pCollisionMesh->GetData();
+		ASSERT_EQ(got.polygonWords.GetCount(), want.polygonWords.GetCount()) << nShare;
+		EXPECT_EQ(memcmp(got.polygonWords.GetData(), want.polygonWords.GetData(), size_t(got.polygonWords.GetCount()) * 4), 0)
+			<< nShare;
+	}
+}
+
 // A timed call takes another step only while the state's longest recent step still fits in what is
 // left: a short step does not let a long one start late and run the call over its time, a warm that
 // ran to the call's end is not taken for a step's length, and one slow step stops shortening the
@@ -815,6 +877,7 @@ INSTANTIATE_TEST_SUITE_P(Table, WorldLoadFailure, ::testing::Values(
 	FailureCase{"CollisionTag", nullptr, [](auto& b, auto& o) { Patch(b, o.nCollisionHeader, "COLL"); }, 6, 0},
 	FailureCase{"EdgeTag", nullptr, [](auto& b, auto& o) { Patch(b, o.nEdgeHeader, "EDGF"); }, 7, 0},
 	FailureCase{"VolumeTag", nullptr, [](auto& b, auto& o) { Patch(b, o.nVolumeHeader, "VOL "); }, 8, 0},
+	FailureCase{"PolygonCutShort", nullptr, [](auto& b, auto& o) { b.resize(o.nEdgeHeader - 1); }, 6, 0},
 	FailureCase{"VersionBelow", [](ParkFileData& d) { d.nVersion = 999; }, nullptr, 0, 0},
 	FailureCase{"VersionAbove", [](ParkFileData& d) { d.nVersion = 1004; }, nullptr, 0, 0},
 	FailureCase{"MaterialWithoutTextures", [](ParkFileData& d) { d.materials[0].textures.clear(); }, nullptr, 4, 0},
