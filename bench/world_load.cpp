@@ -332,7 +332,7 @@ long ThreadFaults()
 // clock, and the thread's CPU time as _cpu_ms), and of the last iteration each state's whole time
 // (_sum_ms) and page faults (_faults), and the player's wait on the load screen at 30 frames a second,
 // a call a frame (wait_ms): what fewer, fuller calls shorten where the whole time cannot.
-void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::eGame)
+void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::eGame, const std::string& sLabel = std::string())
 {
 	if (!BenchSupport_GLContext(state))
 		return;
@@ -406,7 +406,7 @@ void LoadPark(benchmark::State& state, int nParkIndex, Shares eShares = Shares::
 	BenchTarget target;
 	target.AtMost("longest KeepLoading ms", fLongest, 33.0);
 	target.AtMost("whole load ms", fTotal, 1000.0);
-	target.Report(state);
+	target.Report(state, sLabel);
 }
 
 const char* SharesLabel(const benchmark::State& state)
@@ -432,8 +432,7 @@ static void BM_LoadPark0(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/skatepark.bin is missing");
 		return;
 	}
-	LoadPark(state, 0, Shares(state.range(0)));
-	state.SetLabel(SharesLabel(state));
+	LoadPark(state, 0, Shares(state.range(0)), SharesLabel(state));
 }
 BENCHMARK(BM_LoadPark0)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -526,8 +525,7 @@ static void BM_LoadLargePark(benchmark::State& state)
 		state.SkipWithError("run from the build folder: res/shaders is missing");
 		return;
 	}
-	LoadPark(state, 3, Shares(state.range(0)));
-	state.SetLabel(SharesLabel(state));
+	LoadPark(state, 3, Shares(state.range(0)), SharesLabel(state));
 }
 BENCHMARK(BM_LoadLargePark)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
