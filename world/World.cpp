@@ -1204,7 +1204,8 @@ bool World::LoadCollisionPolygons(int nEnd)
 	// The records come a block at a time, one read a block rather than one a field. A record's length
 	// shows only in its first byte, so a read is never longer than the rest of the share's records
 	// can be at the least (the record being read, then the shortest record for each after it): the
-	// file is left at the share's end, as it was read a field at a time.
+	// file is left where the share's last record ends, which the next share and the grind edges
+	// after the last one start from.
 	uint8_t pBlock[k_nPolygonBlockBytes];
 	int nHave = 0;
 	int nUsed = 0;
