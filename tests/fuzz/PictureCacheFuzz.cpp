@@ -3,8 +3,10 @@
 // brings a headless GL context of its own; a GL error is a write outside the cache texture.
 // First byte: the entry's flags (regrid, halve, mask) and, with 0x08, a PNG picture rather than
 // a JPEG; second: the grid's cell size, 32 to 512 texels each way; third: the side of the square
-// the entry is claimed for, in fours of texels (0: a whole cell); fourth and fifth: the mask's
-// length, least significant first; then the mask, then the picture.
+// the entry is claimed for, in fours of texels (0: a whole cell); fourth: the band of a sheet the
+// entry shows (0: the whole picture; else from row 4 x the low four bits, 4 x (the high four bits
+// + 1) rows); fifth and sixth: the mask's length, least significant first; then the mask,
+// then the picture.
 #include "FuzzFiles.h"
 #include "FuzzGLContext.h"
 
@@ -46,18 +48,20 @@ bool InsideTheTexture(const TextureCache::Rect& used)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-	if (nSize < 5)
+	constexpr size_t k_nHeader = 6;
+	if (nSize < k_nHeader)
 		return 0;
 	FuzzGLContext_MakeCurrent();
 	const uint8_t nHow = pData[0];
 	const int nCellWidth = ((pData[1] & 0x0F) + 1) * 32;
 	const int nCellHeight = ((pData[1] >> 4) + 1) * 32;
 	const int nClaimSide = pData[2] * 4;
-	const size_t nMaskLength = std::min<size_t>(size_t(pData[3]) | size_t(pData[4]) << 8, nSize - 5);
-	const uint8_t* pMask = pData + 5;
+	const uint8_t nBand = pData[3];
+	const size_t nMaskLength = std::min<size_t>(size_t(pData[4]) | size_t(pData[5]) << 8, nSize - k_nHeader);
+	const uint8_t* pMask = pData + k_nHeader;
 	const uint8_t* pPicture = pMask + nMaskLength;
 	const char* szName = (nHow & k_nPng) ? "fuzz.png" : "fuzz.jpg";
-	FuzzFiles_Write(szName, pPicture, nSize - 5 - nMaskLength);
+	FuzzFiles_Write(szName, pPicture, nSize - k_nHeader - nMaskLength);
 	FuzzFiles_Write("fuzz_mask.jpg", pMask, nMaskLength);
 
 	TextureCache& cache = Cache();
@@ -78,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	pEntry->nFlags = nHow & k_nFlagBits;
 	pEntry->name = szName;
 	pEntry->maskName = "fuzz_mask.jpg";
+	if (nBand != 0)
+	{
+		pEntry->nSourceTop = (nBand & 0x0F) * 4;
+		pEntry->nSourceHeight = ((nBand >> 4) + 1) * 4;
+	}
 	cache.AddTexture(*pEntry);
 	cache.FrameStep();
 
