@@ -12,9 +12,12 @@ namespace
 const char* const szUuidKeychainId = "app_uuid";
 const char* const k_szUuidAccount = "any";
 
+// Room for the identifier with its terminator; the buffer's last byte stays zero.
+constexpr size_t k_nUuidCopyMax = 40;
+
 void CacheUuid(const std::vector<uint8_t>& text)
 {
-	size_t nLength = text.size() < sizeof(g_szAppUuid) - 1 ? text.size() : sizeof(g_szAppUuid) - 1;
+	size_t nLength = text.size() < k_nUuidCopyMax - 1 ? text.size() : k_nUuidCopyMax - 1;
 	for (size_t i = 0; i < nLength; i++)
 	{
 		// The identifier is ASCII; anything else (or a zero) ends it.

@@ -18,6 +18,9 @@ namespace
 {
 constexpr size_t k_nWordMax = 31;   // longer list words match on their first 31 characters
 constexpr wchar_t k_nEuro = 0x20AC;
+// Every replaced character becomes a dash, whatever character the caller names: a name filtered
+// on one screen and on another comes out alike.
+constexpr char k_cDash = '-';
 
 wchar_t WidenByte(unsigned char nByte)
 {
@@ -214,7 +217,7 @@ void LanguageFilter_Initialise()
 	LanguageFilter_pstrWhiteList = MakeList(ReadWords("goodwords.txt"), LanguageFilter_nWhiteListCount);
 }
 
-void LanguageFilter_ReplaceWithCharacter(char* szText, char cReplacement)
+void LanguageFilter_ReplaceWithCharacter(char* szText, char)
 {
 	if (szText == nullptr || szText[0] == '\0')
 	{
@@ -236,11 +239,11 @@ void LanguageFilter_ReplaceWithCharacter(char* szText, char cReplacement)
 	{
 		c = LowerByte(c);
 	}
-	Filter(sText, sLower, blackWords, whiteWords, cReplacement);
+	Filter(sText, sLower, blackWords, whiteWords, k_cDash);
 	std::memcpy(szText, sText.data(), sText.size());
 }
 
-void LanguageFilter_ReplaceWithCharacter(WString& text, wchar_t cReplacement)
+void LanguageFilter_ReplaceWithCharacter(WString& text, wchar_t)
 {
 	if (text.GetChars() == nullptr || text.GetLength() == 0)
 	{
@@ -262,6 +265,6 @@ void LanguageFilter_ReplaceWithCharacter(WString& text, wchar_t cReplacement)
 	{
 		c = LowerWide(c);
 	}
-	Filter(sText, sLower, blackWords, whiteWords, cReplacement);
+	Filter(sText, sLower, blackWords, whiteWords, static_cast<wchar_t>(k_cDash));
 	text = sText.c_str();
 }

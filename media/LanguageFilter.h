@@ -19,8 +19,9 @@ void LanguageFilter_Initialise();
 // Frees both lists.
 void LanguageFilter_Finalise();
 
-// Filters a zero-terminated byte string in place (null and empty stay as they are).
+// Filters a zero-terminated byte string in place (null and empty stay as they are). Replaced
+// characters become '-' whatever the character argument.
 void LanguageFilter_ReplaceWithCharacter(char* szText, char cReplacement);
 
-// Filters a wide string and assigns the result back to it.
+// Filters a wide string and assigns the result back to it; replaced characters become '-'.
 void LanguageFilter_ReplaceWithCharacter(WString& text, wchar_t cReplacement);

@@ -472,11 +472,13 @@ bool TextureCache::Upload(TextureCacheEntry& entry, int nLocation)
 				// An undecodable mask leaves the picture fully transparent.
 				if (pMask && pMask->pPixels && pMask->nWidth > 0 && pMask->nHeight > 0)
 				{
-					// The mask's rows of the same band, at the mask's own scale.
-					const float fScale = static_cast<float>(pMask->nHeight) / static_cast<float>(pImage->nHeight);
-					const int nMaskTop = std::min(static_cast<int>(static_cast<float>(nBandTop) * fScale), pMask->nHeight - 1);
-					const int nMaskRows = std::clamp(static_cast<int>(static_cast<float>(nBandHeight) * fScale), 1,
-						pMask->nHeight - nMaskTop);
+					// The mask's rows of the same band, at the mask's own scale. In whole rows: a float
+					// scale multiplied back lost the mask's last row for some heights (31 rows over 7),
+					// which shifted every alpha row below the top one.
+					const int64_t nMaskHeight = pMask->nHeight;
+					const int nMaskTop = static_cast<int>(std::min<int64_t>(nBandTop * nMaskHeight / pImage->nHeight, nMaskHeight - 1));
+					const int nMaskRows = static_cast<int>(std::clamp<int64_t>(nBandHeight * nMaskHeight / pImage->nHeight, 1,
+						nMaskHeight - nMaskTop));
 					Image band = *pMask;
 					band.nHeight = nMaskRows;
 					band.pPixels = pMask->pPixels + static_cast<size_t>(nMaskTop) * pMask->nWidth * (pMask->nBitsPerPixel / 8);

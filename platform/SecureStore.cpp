@@ -81,13 +81,17 @@ void PutField(std::vector<uint8_t>& bytes, const uint8_t* pData, size_t nLength)
 	bytes.insert(bytes.end(), pData, pData + nLength);
 }
 
-// The items of the store; a missing, damaged or cut-off store holds none.
-std::vector<Item> LoadItems(const std::string& sPath)
+// The items of the store; a missing, damaged or cut-off store holds none. *pbReadable is false
+// when a store is there but cannot be read: its items may well be sound, so it must not be taken
+// for an empty one and written over.
+std::vector<Item> LoadItems(const std::string& sPath, bool* pbReadable)
 {
 	std::vector<Item> items;
+	*pbReadable = true;
 	FILE* pFile = std::fopen(sPath.c_str(), "rb");
 	if (pFile == nullptr)
 	{
+		*pbReadable = errno == ENOENT;
 		return items;
 	}
 	std::vector<uint8_t> bytes;
@@ -96,7 +100,13 @@ std::vector<Item> LoadItems(const std::string& sPath)
 	{
 		bytes.insert(bytes.end(), aChunk, aChunk + nGot);
 	}
+	const bool bReadError = std::ferror(pFile) != 0;
 	std::fclose(pFile);
+	if (bReadError)
+	{
+		*pbReadable = false;
+		return items;
+	}
 
 	if (bytes.size() < 12 || std::memcmp(bytes.data(), k_aMagic, 4) != 0)
 	{
@@ -238,7 +248,12 @@ int SecureStore_Find(const char* szService, const char* szAccount, std::vector<u
 	{
 		return k_nSecureStoreFailed;
 	}
-	std::vector<Item> items = LoadItems(sPath);
+	bool bReadable = true;
+	std::vector<Item> items = LoadItems(sPath, &bReadable);
+	if (!bReadable)
+	{
+		return k_nSecureStoreFailed;
+	}
 	const Item* pItem = FindItem(items, szService, szAccount);
 	if (pItem == nullptr)
 	{
@@ -258,7 +273,12 @@ int SecureStore_Add(const char* szService, const char* szAccount, const uint8_t*
 	{
 		return k_nSecureStoreFailed;
 	}
-	std::vector<Item> items = LoadItems(sPath);
+	bool bReadable = true;
+	std::vector<Item> items = LoadItems(sPath, &bReadable);
+	if (!bReadable)
+	{
+		return k_nSecureStoreFailed;
+	}
 	if (FindItem(items, szService, szAccount) != nullptr)
 	{
 		return k_nSecureStoreDuplicate;
@@ -278,7 +298,12 @@ int SecureStore_Update(const char* szService, const char* szAccount, const uint8
 	{
 		return k_nSecureStoreFailed;
 	}
-	std::vector<Item> items = LoadItems(sPath);
+	bool bReadable = true;
+	std::vector<Item> items = LoadItems(sPath, &bReadable);
+	if (!bReadable)
+	{
+		return k_nSecureStoreFailed;
+	}
 	Item* pItem = FindItem(items, szService, szAccount);
 	if (pItem == nullptr)
 	{

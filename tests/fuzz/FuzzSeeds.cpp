@@ -28,6 +28,7 @@
 #include "media/LanguageFileFormat.h"
 #include "media/MemorySerialiser.h"
 #include "media/ObjectMesh.h"
+#include "media/TextureCache.h"
 #include "platform/KeyValueStore.h"
 #include "platform/SecureStore.h"
 #include "protocol/StorageSignature.h"
@@ -265,6 +266,29 @@ void Pictures()
 	scans.push_back(0xFF);
 	scans.push_back(0xD9);
 	Put("image", "jpeg_many_scans", Prefixed(1, scans));
+
+	// The picture cache: flags (0x08 a PNG), cell size, claimed size, band, the mask's length, the
+	// mask and the picture. A JPEG with its mask, whole, halved and a band of it; a PNG, one too
+	// big for its cell and one that lays a new grid out.
+	const auto cacheInput = [](uint8_t nHow, uint8_t nCells, uint8_t nClaim, const std::string& sMask, const Bytes& picture,
+								 uint8_t nBand = 0) {
+		Bytes input{nHow, nCells, nClaim, nBand, uint8_t(sMask.size()), uint8_t(sMask.size() >> 8)};
+		input.insert(input.end(), sMask.begin(), sMask.end());
+		input.insert(input.end(), picture.begin(), picture.end());
+		return input;
+	};
+	const std::string sJpeg = JpegBytes_FromRgb(rgb.data(), 16, 16, 80, TJSAMP_420, 0);
+	const std::string sMask = JpegBytes_FromRgb(rgb.data(), 8, 5, 80, TJSAMP_444, 0);
+	const Bytes jpegPicture(sJpeg.begin(), sJpeg.end());
+	std::vector<unsigned char> wide;
+	lodepng::encode(wide, std::vector<unsigned char>(48 * 40 * 4, 0x80), 48, 40);
+	const Bytes widePicture(wide.begin(), wide.end());
+	Put("picture_cache", "jpeg_masked", cacheInput(TextureCache::k_nFlagMask, 0x00, 0, sMask, jpegPicture));
+	Put("picture_cache", "jpeg_halved", cacheInput(TextureCache::k_nFlagHalve | TextureCache::k_nFlagMask, 0x11, 0, sMask, jpegPicture));
+	Put("picture_cache", "jpeg_band", cacheInput(TextureCache::k_nFlagMask, 0x00, 0, sMask, jpegPicture, 0x12));
+	Put("picture_cache", "png", cacheInput(0x08, 0x00, 0, "", Bytes(png.begin(), png.end())));
+	Put("picture_cache", "png_too_big", cacheInput(0x08, 0x00, 0, "", widePicture));
+	Put("picture_cache", "png_regrid", cacheInput(0x08 | TextureCache::k_nFlagRegrid, 0x00, 1, "", widePicture));
 
 	const Bytes tex = RawTex(0x1907, 3, 2, 3, 10);
 	Put("tex", "rgb_3x2", Prefixed(0, tex));

@@ -24,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	char szKey[64];
 	Keychain_GetKey("player", "login", szKey, int(sizeof szKey));
 	Keychain_GetKey("any", "app_uuid", szKey, int(sizeof szKey));
+	// The installation identifier as the game's start-up reads (or makes) it.
+	g_szAppUuid[0] = '\0';
+	GetUuid();
 	return 0;
 }

@@ -120,6 +120,16 @@ TEST_F(KeychainTest, InstallationIdentifierIsMadeOnceAndKept)
 	EXPECT_EQ(std::string(stored.begin(), stored.end()), sFirst);
 }
 
+// Whatever the item holds, the cache takes at most 40 bytes with the terminator.
+TEST_F(KeychainTest, StoredIdentifierIsCachedUpToFortyBytesWithItsTerminator)
+{
+	const std::string sStored = "0123456789abcdef0123456789abcdef0123456789abcdef";
+	ASSERT_EQ(SecureStore_Add("app_uuid", "any", reinterpret_cast<const uint8_t*>(sStored.data()), sStored.size()),
+		k_nSecureStoreOk);
+	GetUuid();
+	EXPECT_EQ(std::string(g_szAppUuid), sStored.substr(0, 39));
+}
+
 TEST_F(KeychainTest, IdentifiersDifferBetweenInstallations)
 {
 	GetUuid();

@@ -171,6 +171,18 @@ TEST_F(LanguageFilterTest, EmptyWordsInTheListsNeverLoop)
 	EXPECT_EQ(FilterWide(L"bad \u4E2D"), L"--- -");
 }
 
+TEST_F(LanguageFilterTest, ReplacedCharactersAreDashesWhateverTheCharacterAsked)
+{
+	Load("bad\n", "");
+	std::string sBytes = "so bad";
+	LanguageFilter_ReplaceWithCharacter(sBytes.data(), '*');
+	EXPECT_EQ(sBytes, "so ---");
+	WString text;
+	text = L"so bad";
+	LanguageFilter_ReplaceWithCharacter(text, L'*');
+	EXPECT_EQ(std::wstring(text.GetChars(), text.GetLength()), L"so ---");
+}
+
 TEST_F(LanguageFilterTest, NullEmptyAndMissingListsLeaveTextsAlone)
 {
 	LanguageFilter_Initialise();   // no files anywhere

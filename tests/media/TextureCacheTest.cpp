@@ -319,6 +319,24 @@ TEST_F(TextureCacheTest, AMaskOfHalfTheSizeIsStretchedOverThePicture)
 	}
 }
 
+// Row y of the picture takes its alpha from mask row trunc(y x mask height / picture height), the
+// scale taken from the whole mask: 31 mask rows over 7 picture rows step 4.43 rows at a time.
+TEST_F(TextureCacheTest, EveryMaskRowCountsInItsScale)
+{
+	cache.ResizeEntries(512, 162);
+	ASSERT_TRUE(temp.WriteDocument("tall.jpg", FlatJpeg(8, 7, {0, 250, 0, 255})));
+	ASSERT_TRUE(temp.WriteDocument("tall_mask.jpg", JpegBytes(8, 31, [](int, int y) {
+		const uint8_t v = static_cast<uint8_t>(y * 8);
+		return Rgba{v, v, v, 255};
+	})));
+	Entry& entry = Upload(0, "tall.jpg", TextureCache::k_nFlagMask, "tall_mask.jpg");
+	ASSERT_TRUE(entry.bReady);
+	const float fStep = 31.0f / 7.0f;
+	float fRow = 0.0f;
+	for (int y = 0; y < 7; ++y, fRow += fStep)
+		EXPECT_NEAR(Texel(3, y).a, static_cast<int>(fRow) * 8, 3) << "row " << y;
+}
+
 TEST_F(TextureCacheTest, HalvingTakesTheTopLeftPixelOfEachBlock)
 {
 	cache.ResizeEntries(256, 128);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -74,6 +75,20 @@ TEST_F(SecureStoreTest, DamagedStoreIsTreatedAsEmpty)
 	// And it can be written again.
 	EXPECT_EQ(Add("svc", "acc", "fresh"), k_nSecureStoreOk);
 	EXPECT_EQ(Find("svc", "acc"), "fresh");
+}
+
+// A store that is there but cannot be read (here one whose every read fails) is a keychain error,
+// not an empty keychain: nothing is found in it and nothing written over it.
+TEST_F(SecureStoreTest, AStoreThatCannotBeReadIsNeitherFoundInNorWrittenOver)
+{
+	const std::string sPath = SecureStore_GetPath();
+	ASSERT_EQ(symlink("/proc/self/mem", sPath.c_str()), 0);
+	EXPECT_EQ(Find("svc", "acc"), "<" + std::to_string(k_nSecureStoreFailed) + ">");
+	EXPECT_EQ(Add("svc", "acc", "value"), k_nSecureStoreFailed);
+	EXPECT_EQ(SecureStore_Update("svc", "acc", reinterpret_cast<const uint8_t*>("v"), 1), k_nSecureStoreFailed);
+	struct stat info;
+	ASSERT_EQ(lstat(sPath.c_str(), &info), 0);
+	EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(SecureStoreUuid, IsVersion4)
