@@ -1641,3 +1641,28 @@ void World::DeleteOctree(OctreeNode* pNode)
 		DeleteOctree(pChild);
 	delete pNode;
 }
+
+World::OctreeNode* World::ReadOctreeLayoutRecursive(File& file, uint32_t nDepth)
+{
+	if (nDepth > k_nOctreeMaxDepth)
+		return nullptr;
+	OctreeNode* pNode = new OctreeNode();
+	if (nDepth == 0)
+		return pNode;
+	const uint8_t nMask = file.ReadU8();
+	for (int k = 0; k < 8 && !file.HasFailed(); ++k)
+	{
+		if (nMask & (1 << k))
+			pNode->pChildren[k] = ReadOctreeLayoutRecursive(file, nDepth - 1);
+	}
+	return pNode;
+}
+
+void World::ReadOctreeDataRecursive(File& file, OctreeNode* pNode)
+{
+	if (!pNode)
+		return;
+	pNode->nLight = file.ReadU8();
+	for (OctreeNode* pChild : pNode->pChildren)
+		ReadOctreeDataRecursive(file, pChild);
+}

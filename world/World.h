@@ -165,6 +165,13 @@ public:
 	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
 	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
+	// The radiance octree read node by node from a file standing after its header: the first builds
+	// the nodes of a tree nDepth deep from the child masks (every light 0), the second fills the
+	// lights in, both in the file's pre-order. The tree is freed with DeleteOctree. Null for a depth
+	// deeper than any octree file has; masks cut off by the file's end read as no children, lights
+	// as 0, so a cut file still gives a whole, smaller tree.
+	static OctreeNode* ReadOctreeLayoutRecursive(File& file, uint32_t nDepth);
+	static void ReadOctreeDataRecursive(File& file, OctreeNode* pNode);
 
 	// Light at a park point from the radiance octree, red in the low byte; 0xFFCCCCCC without one.
 	uint32_t GetOctreeRadianceAt(const VL::Vec3& v3Point) const;

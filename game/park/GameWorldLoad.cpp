@@ -109,6 +109,27 @@ bool LoadWorldPiece(Game& game, World& world, int32_t nPiece)
 	return true;
 }
 
+// Whether every picture of a downloaded park's sky is where its load will look for it. The pictures
+// themselves are loaded a call each after the change, but a park without one of them is incomplete
+// and must fail the change itself, as one without its load screen does.
+bool SkyPicturesPresent(const WorldInfo& row)
+{
+	bool bPresent = true;
+	PathOverRideWithLocation = k_nPathSupportFolder;
+	for (const char* szFace : row.pszSkyImages)
+	{
+		// Only the decoded pictures are looked up this way; a face of another kind is left to its load.
+		if (szFace == nullptr || !Texture::IsPictureName(szFace))
+			continue;
+		const char* szPath = GetPath(szFace, "");
+		File file;
+		bPresent = bPresent && szPath != nullptr && file.LoadFromPath(szPath, File::eModeRead);
+		file.Close();
+	}
+	PathOverRideWithLocation = 0;
+	return bPresent;
+}
+
 } // namespace
 
 bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
@@ -181,6 +202,11 @@ bool Game::LoadWorld(int nPark, bool bKeepLoadScreen)
 	if (nPark != 0 && g_loadScreen.texture.nId == Texture::k_nNoTexture)
 	{
 		pWorld->nErrorCode = k_nErrorLoadScreen;
+		return false;
+	}
+	if (nPark != 0 && (row.nFlags & k_nWorldFlagSkyBox) && !SkyPicturesPresent(row))
+	{
+		pWorld->nErrorCode = k_nErrorSkyBox;
 		return false;
 	}
 

@@ -453,16 +453,20 @@ void Game::WorldOverlayInitialise()
 			VL::Vec3 v3Position = mission.startFrame.v3Translation;
 			if (mission.szDemoFile)
 			{
-				// A demonstration starts where its run was recorded; one that is not ours, or is
-				// damaged, leaves the mission's own start.
+				// A demonstration starts where its run was recorded, and a damaged one leaves the
+				// mission's own start. One whose first word is not 0 is no demonstration of ours: the
+				// set-up ends there, without the markers after it and without asking for videos.
 				DemonstrationFileContent content;
-				if (DemonstrationFile_ReadDownloadedFirst(mission.szDemoFile, content) == eDemonstrationRead_Ok)
+				const DemonstrationReadResult eRead = DemonstrationFile_ReadDownloadedFirst(mission.szDemoFile, content);
+				if (eRead == eDemonstrationRead_Ok)
 				{
 					float pfStart[3];
 					std::memcpy(pfStart, content.pBlock + k_nHeaderStartPosition, sizeof(pfStart));
 					v3Position = VL::Vec3(pfStart[0], pfStart[1], pfStart[2]);
 				}
 				delete[] content.pBlock;
+				if (eRead == eDemonstrationRead_NotOurs)
+					return;
 			}
 			WString text;
 			text += g_localisationManager.GetText(k_nMissionMarkerText);

@@ -434,6 +434,62 @@ TEST_F(ParkFile, OctreeFilesBuildTheirNodes)
 	EXPECT_EQ(pWorld->v3OctreeMax, VL::Vec3(8.0f, 8.0f, 8.0f));
 }
 
+// The node-by-node pair over a file standing after its header: the masks make the nodes, the lights
+// follow in the same order; a cut file gives a smaller whole tree and a depth no file has gives none.
+TEST_F(ParkFile, OctreesReadNodeByNode)
+{
+	struct Case
+	{
+		const char* szName;
+		uint32_t nDepth;
+		std::vector<uint8_t> nodeBytes;
+		int nNodes;              // made by the layout pass
+		std::vector<int> lights; // in pre-order
+	};
+	const Case pCases[] = {
+		{"one cell", 0, {0x5A}, 1, {0x5A}},
+		{"two levels", 2, {0x42, 0x00, 0x80, 10, 11, 12, 13}, 4, {10, 11, 12, 13}},
+		{"lights cut off", 1, {0x03, 7}, 3, {7, 0, 0}},
+		{"masks cut off", 3, {0xFF}, 2, {0, 0}},
+		{"deeper than any file", k_nOctreeMaxDepth + 1, {0x01, 0x01}, 0, {}},
+	};
+	for (const Case& c : pCases)
+	{
+		std::vector<uint8_t> bytes(k_nOctreeHeaderSize, 0);
+		bytes.insert(bytes.end(), c.nodeBytes.begin(), c.nodeBytes.end());
+		ASSERT_TRUE(park.WriteOctree(k_nPark, bytes));
+		File file;
+		ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, File::eLocationSupport)) << c.szName;
+		ASSERT_EQ(file.Seek(k_nOctreeHeaderSize, SEEK_SET), 0);
+		World::OctreeNode* pRoot = World::ReadOctreeLayoutRecursive(file, c.nDepth);
+		World::ReadOctreeDataRecursive(file, pRoot);
+		file.Close();
+
+		std::vector<int> lights;
+		std::vector<const World::OctreeNode*> stack;
+		if (pRoot)
+			stack.push_back(pRoot);
+		while (!stack.empty())
+		{
+			const World::OctreeNode* pNode = stack.back();
+			stack.pop_back();
+			lights.push_back(pNode->nLight);
+			for (int k = 7; k >= 0; --k)
+				if (pNode->pChildren[k])
+					stack.push_back(pNode->pChildren[k]);
+		}
+		EXPECT_EQ(int(lights.size()), c.nNodes) << c.szName;
+		EXPECT_EQ(lights, c.lights) << c.szName;
+		if (c.nDepth == 2 && pRoot)
+		{
+			ASSERT_NE(pRoot->pChildren[6], nullptr);
+			EXPECT_NE(pRoot->pChildren[1], nullptr);
+			EXPECT_NE(pRoot->pChildren[6]->pChildren[7], nullptr);
+		}
+		World::DeleteOctree(pRoot);
+	}
+}
+
 // Octrees of every size read alike: a small one, and one of a park's size (megabytes of nodes,
 // which get pages of their own), each read twice into the same record.
 struct OctreeSizeCase
@@ -528,6 +584,25 @@ TEST_P(ParkFileOctrees, BuildTheFilesTree)
 	ASSERT_TRUE(pWorld->ReadOctreeFile(file));
 	file.Close();
 	ExpectTheFileTree();
+}
+
+TEST_P(ParkFileOctrees, ReadNodeByNodeAlike)
+{
+	ASSERT_TRUE(park.WriteOctree(k_nPark, FileBytes(3)));
+	File file;
+	ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, File::eLocationSupport));
+	ASSERT_EQ(file.Seek(k_nOctreeHeaderSize, SEEK_SET), 0);
+	World::OctreeNode* pRoot = World::ReadOctreeLayoutRecursive(file, GetParam().nDepth);
+	World::ReadOctreeDataRecursive(file, pRoot);
+	EXPECT_FALSE(file.HasFailed());
+	file.Close();
+	ASSERT_NE(pRoot, nullptr);
+	int nIndex = 0;
+	int nMismatches = 0;
+	Check(*pRoot, nIndex, nMismatches);
+	EXPECT_EQ(nIndex, int(masks.size()));
+	EXPECT_EQ(nMismatches, 0);
+	World::DeleteOctree(pRoot);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParkFileOctrees, ::testing::Values(

@@ -306,6 +306,9 @@ TEST_P(GameWorldLoadKeptStorage, TheNextParksPictureGoesIntoTheStorageLeftByTheL
 	if (c.bParkPicture)
 	{
 		ASSERT_TRUE(CopyToSupport("loadscreenipadretina.jpg", row.szTabletLoadScreen));
+		// A park without its sky's pictures fails its change: the pack brings them too.
+		for (const char* szFace : row.pszSkyImages)
+			ASSERT_TRUE(CopyToSupport("skatepark01sky_05.jpg", szFace));
 	}
 	g_game.nDeviceKind = k_nDeviceKindTablet;
 	LoadScreen_LoadPicture(c.szShown);
@@ -395,15 +398,37 @@ TEST_F(GameWorldLoad, ADownloadedParkWithoutItsFilesFailsAfterPlacingTheBoard)
 
 TEST_F(GameWorldLoad, ADownloadedParkMissingASkyFaceFailsWithTheSkyError)
 {
+	g_eGameMode = eGameModeMenus;
 	const WorldInfo& row = g_pWorldInfo[1];
 	ASSERT_TRUE(row.nFlags & k_nWorldFlagSkyBox);
 	ASSERT_TRUE(CopyToSupport("loadscreen.jpg", row.szLoadScreen));
 	for (int i = 0; i < 4; ++i)
 		ASSERT_TRUE(CopyToSupport("skatepark01sky_05.jpg", row.pszSkyImages[i]));
-	// The sky's pictures are looked for in the load's first calls: the missing one stops the load
+	// The change itself fails, after placing the board and the camera and without a tip.
+	EXPECT_FALSE(g_game.LoadWorld(1, false));
+	ASSERT_NE(g_pWorld, nullptr);
+	EXPECT_EQ(g_eCurrentWorld, 1);
+	EXPECT_EQ(g_pWorld->nErrorCode, 2);
+	EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoading);
+	EXPECT_TRUE(FramesEqual(pBoard->frame, StartPlacement_StartFrame(row.pStartPositions[0])));
+	EXPECT_EQ(g_tips.nLastTip, Tips::k_nNoTip);
+	EXPECT_EQ(PathOverRideWithLocation, 0);
+	EXPECT_EQ(g_game.KeepLoadingWorld(), 1) << "the record's first call stops";
+	EXPECT_EQ(g_pWorld->nLoadState, 0);
+	EXPECT_EQ(g_game.KeepLoadingWorld(), 1) << "and it stays stopped";
+}
+
+TEST_F(GameWorldLoad, ADownloadedParkWithADamagedSkyFaceFailsInItsFirstCalls)
+{
+	const WorldInfo& row = g_pWorldInfo[1];
+	ASSERT_TRUE(CopyToSupport("loadscreen.jpg", row.szLoadScreen));
+	for (int i = 0; i < 4; ++i)
+		ASSERT_TRUE(CopyToSupport("skatepark01sky_05.jpg", row.pszSkyImages[i]));
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sDocuments + "/" + row.pszSkyImages[4], "no picture"));
+	// The pictures are decoded in the load's first calls: the one that is no picture stops the load
 	// there, before any of the record's own steps.
 	ASSERT_TRUE(g_game.LoadWorld(1, false));
-	EXPECT_NE(g_loadScreen.texture.nId, Texture::k_nNoTexture);
 	int nCalls = 1;
 	while (nCalls < 100 && g_game.KeepLoadingWorld() == 0)
 		++nCalls;

@@ -573,15 +573,27 @@ TEST_F(WorldOverlaySetUp, TheFirstParkHasItsOwnMarkerAndSixUnwonMissions)
 	EXPECT_EQ(transport.BodyText(*transport.Last()), "gameId=0&level=0&platformId=0");
 }
 
-TEST_F(WorldOverlaySetUp, ADemonstrationGivesItsStartAndOneNotOursIsPassedOver)
+TEST_F(WorldOverlaySetUp, ADemonstrationGivesItsStartAndOneNotOursEndsTheSetUp)
 {
 	ASSERT_TRUE(WriteDemonstration(2, VL::Vec3(1.0f, 2.0f, 3.0f)));
 	ASSERT_TRUE(WriteDemonstration(3, VL::Vec3(7.0f, 8.0f, 9.0f), 5));
+	g_videoChallengeList.nCount = 3;
 	g_game.WorldOverlayInitialise();
 	const std::vector<const WorldOverlay::Element*> markers = Markers(*pOverlay);
-	ASSERT_EQ(markers.size(), 7u) << "the markers after the foreign file are all there";
+	ASSERT_EQ(markers.size(), 4u) << "the park's own marker and missions 0 to 2; none from the foreign file on";
 	EXPECT_EQ(markers[3]->v3Position, VL::Vec3(1.0f, 2.0f, 3.0f));
-	EXPECT_EQ(markers[4]->v3Position, Start(3)) << "a file that is not ours keeps the start frame";
+	EXPECT_EQ(markers[3]->pUser, reinterpret_cast<void*>(intptr_t(2)));
+	EXPECT_EQ(transport.Last(), nullptr) << "no video challenges asked for";
+	EXPECT_EQ(g_videoChallengeList.nCount, 3) << "nor the list emptied";
+
+	// A damaged demonstration keeps the mission's own start and the set-up goes on.
+	ASSERT_TRUE(WriteDemonstration(3, VL::Vec3(7.0f, 8.0f, 9.0f)));
+	const std::string sPath = temp.sDocuments + "/" + g_pWorldInfo[0].pMissionList[3].szDemoFile;
+	std::filesystem::resize_file(sPath, std::filesystem::file_size(sPath) - 1);
+	g_game.WorldOverlayInitialise();
+	const std::vector<const WorldOverlay::Element*> again = Markers(*pOverlay);
+	ASSERT_EQ(again.size(), 7u);
+	EXPECT_EQ(again[4]->v3Position, Start(3));
 	ASSERT_NE(transport.Last(), nullptr);
 	EXPECT_NE(transport.Last()->request.sUrl.find("/getVideoChallenges.php"), std::string::npos);
 }

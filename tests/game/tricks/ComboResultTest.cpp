@@ -141,6 +141,8 @@ protected:
 		TrickState_Reset();
 		// A landed combo leaves the flow line running; a later respawn would queue its score.
 		TrickFlow_Reset();
+		// Street League scoring left on would change how a later test's grinds score.
+		g_slsScoring = StreetLeagueScoring();
 	}
 
 	// A combo of one trick worth nScore, with enough trick time to end.
