@@ -127,4 +127,53 @@ TEST(PvrLevelDecoder, RefusesWhatItCannotDecodeAndWritesNoRowItHasNot)
 	EXPECT_EQ(out, std::vector<unsigned char>(8 * 4, 0xCD));
 }
 
+struct ReuseLevel
+{
+	int nWidth;
+	int nHeight;
+	bool bTwoBit;
+};
+
+// Levels in an order that grows the scratch, shrinks into it, changes mode and grows past what a
+// thread's decoder keeps between textures.
+constexpr ReuseLevel k_aReuseLevels[] = {{256, 256, false}, {8, 4, true}, {64, 128, true}, {1024, 512, false},
+	{16, 16, false}, {128, 32, true}, {2, 2, false}, {32, 64, false}, {512, 512, true}, {1, 1, true}};
+
+// One decoder made again for level after level, and the texture decode that keeps a decoder
+// between textures, give the bytes of a fresh decoder's every time: nothing the scratch held for
+// an earlier level shows through.
+TEST(PvrLevelDecoder, UsedAgainDecodesAsAFreshOne)
+{
+	PvrLevelDecoder decoder;
+	uint32_t nSeed = 11;
+	for (const ReuseLevel& level : k_aReuseLevels)
+	{
+		const std::vector<AMTC_BLOCK_STRUCT> blocks = RandomBlocks(level.nWidth, level.nHeight, level.bTwoBit, ++nSeed);
+		const size_t nBytes = static_cast<size_t>(level.nWidth) * level.nHeight * 4;
+		std::vector<unsigned char> fresh(nBytes, 0xAB);
+		Texture::DecompressPVRTCScalar(blocks.data(), level.bTwoBit, level.nWidth, level.nHeight, fresh.data());
+
+		ASSERT_TRUE(decoder.Initialise(blocks.data(), level.bTwoBit, level.nWidth, level.nHeight));
+		std::vector<unsigned char> vector(nBytes, 0xCD);
+		decoder.DecodeRows(0, level.nHeight, vector.data());
+		std::vector<unsigned char> scalar(nBytes, 0xCD);
+		decoder.DecodeRowsScalar(0, level.nHeight, scalar.data());
+		std::vector<unsigned char> texture(nBytes, 0xCD);
+		Texture::DecompressPVRTC(blocks.data(), level.bTwoBit, level.nWidth, level.nHeight, texture.data());
+		EXPECT_TRUE(vector == fresh) << level.nWidth << "x" << level.nHeight << (level.bTwoBit ? " 2-bit" : " 4-bit");
+		EXPECT_TRUE(scalar == fresh) << level.nWidth << "x" << level.nHeight << (level.bTwoBit ? " 2-bit" : " 4-bit");
+		EXPECT_TRUE(texture == fresh) << level.nWidth << "x" << level.nHeight << (level.bTwoBit ? " 2-bit" : " 4-bit");
+		EXPECT_GE(decoder.ScratchCapacity(), PvrLevelDecoder::ScratchBytes(level.bTwoBit, level.nWidth, level.nHeight));
+	}
+	// Refused after a level it took, it has no level left to write rows from.
+	const std::vector<AMTC_BLOCK_STRUCT> blocks = RandomBlocks(16, 16, false, 99);
+	EXPECT_FALSE(decoder.Initialise(blocks.data(), false, 16, 12));
+	EXPECT_FALSE(decoder.IsInitialised());
+	std::vector<unsigned char> out(16 * 4, 0xCD);
+	decoder.DecodeRows(0, 1, out.data());
+	EXPECT_EQ(out, std::vector<unsigned char>(16 * 4, 0xCD));
+	decoder.Finalise();
+	EXPECT_EQ(decoder.ScratchCapacity(), 0u);
+}
+
 }
