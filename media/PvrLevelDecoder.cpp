@@ -216,51 +216,26 @@ size_t PvrLevelDecoder::ScratchBytes(bool bTwoBit, int nWidth, int nHeight)
 
 bool PvrLevelDecoder::Initialise(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBitIn, int nWidthIn, int nHeightIn)
 {
-	nWidth = nHeight = nAcross = nDown = 0;
+	Finalise();
 	if (!pLevel || nWidthIn <= 0 || nHeightIn <= 0 || (nWidthIn & (nWidthIn - 1)) != 0 || (nHeightIn & (nHeightIn - 1)) != 0)
 		return false;
-	const int nBlockWidth = bTwoBitIn ? 8 : 4;
-	const int nNewAcross = Across(bTwoBitIn, nWidthIn);
-	const int nNewDown = Down(nHeightIn);
-	// Every value the block pass and the rows read is written for this level first, so scratch
-	// kept from a larger level needs no clearing.
-	const size_t nColourValues = ColourValues(nNewAcross, nNewDown);
-	const size_t nMapBytes = static_cast<size_t>(nNewAcross) * nBlockWidth * nNewDown * 4;
-	if (nColourValues > nColourCapacity)
-	{
-		pColours.reset(new int16_t[nColourValues]);
-		nColourCapacity = nColourValues;
-	}
-	if (nMapBytes > nMapCapacity)
-	{
-		pMap.reset(new uint8_t[nMapBytes]);
-		nMapCapacity = nMapBytes;
-	}
-	if (static_cast<size_t>(nNewAcross) > nColumnCapacity)
-	{
-		pnColumnBits.reset(new uint32_t[static_cast<size_t>(nNewAcross)]);
-		nColumnCapacity = static_cast<size_t>(nNewAcross);
-	}
 	bTwoBit = bTwoBitIn;
 	nWidth = nWidthIn;
 	nHeight = nHeightIn;
-	nAcross = nNewAcross;
-	nDown = nNewDown;
+	const int nBlockWidth = bTwoBit ? 8 : 4;
+	nAcross = Across(bTwoBit, nWidth);
+	nDown = Down(nHeight);
+	pColours.reset(new int16_t[ColourValues(nAcross, nDown)]);
+	pMap.reset(new uint8_t[static_cast<size_t>(nAcross) * nBlockWidth * nDown * 4]);
+	std::unique_ptr<uint32_t[]> pnColumnBits(new uint32_t[static_cast<size_t>(nAcross)]);
 	DecodeBlocks(pLevel, bTwoBit, nAcross, nDown, pnColumnBits.get(), pColours.get(), pMap.get());
 	return true;
-}
-
-size_t PvrLevelDecoder::ScratchCapacity() const
-{
-	return nColourCapacity * sizeof(int16_t) + nMapCapacity + nColumnCapacity * sizeof(uint32_t);
 }
 
 void PvrLevelDecoder::Finalise()
 {
 	pColours.reset();
 	pMap.reset();
-	pnColumnBits.reset();
-	nColourCapacity = nMapCapacity = nColumnCapacity = 0;
 	nWidth = nHeight = nAcross = nDown = 0;
 }
 
@@ -329,7 +304,7 @@ void DecodeRowsOf(const int16_t* pColours, const uint8_t* pMap, int16_t* pBlend,
 template <class Run>
 void PvrLevelDecoder::Rows(int nFirstRow, int nRows, unsigned char* pOut)
 {
-	if (!IsInitialised() || nFirstRow < 0 || nRows <= 0 || nFirstRow >= nHeight)
+	if (!pColours || nFirstRow < 0 || nRows <= 0 || nFirstRow >= nHeight)
 		return;
 	const int nEndRow = nRows < nHeight - nFirstRow ? nFirstRow + nRows : nHeight;
 	const size_t nBlocks = static_cast<size_t>(nAcross) * nDown;

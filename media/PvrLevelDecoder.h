@@ -18,17 +18,13 @@ public:
 	PvrLevelDecoder& operator=(const PvrLevelDecoder&) = delete;
 
 	// Reads the blocks of a level whose sides are powers of two and whose data holds at least two
-	// blocks each way (as Texture::DecompressPVRTC takes it). The level's data is not kept. A
-	// decoder initialised again forgets the level before and keeps its scratch where the new level
-	// fits in it: a chain's levels, or a run of textures, then allocate nothing each.
+	// blocks each way (as Texture::DecompressPVRTC takes it). The level's data is not kept.
 	bool Initialise(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight);
 	// The bytes Initialise allocates for such a level: about two a texel.
 	static size_t ScratchBytes(bool bTwoBit, int nWidth, int nHeight);
-	// The bytes of scratch the decoder holds now, kept from its largest level since Finalise.
-	size_t ScratchCapacity() const;
 	// Frees what the blocks gave; safe on a decoder never initialised.
 	void Finalise();
-	bool IsInitialised() const { return nWidth > 0; }
+	bool IsInitialised() const { return pColours != nullptr; }
 
 	// Rows nFirstRow to nFirstRow + nRows - 1 (clipped to the level), RGBA, 4 bytes a texel, the
 	// first of them at pOut. Both colours' channels at once in SSE2 where the build has it.
@@ -51,9 +47,4 @@ private:
 	std::unique_ptr<int16_t[]> pColours;
 	// The weight of every texel of the block grid, laid out as the grid is.
 	std::unique_ptr<uint8_t[]> pMap;
-	// The block pass's index bits of each block column.
-	std::unique_ptr<uint32_t[]> pnColumnBits;
-	size_t nColourCapacity = 0;   // int16_t values
-	size_t nMapCapacity = 0;      // bytes
-	size_t nColumnCapacity = 0;   // block columns
 };

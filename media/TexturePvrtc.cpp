@@ -129,18 +129,11 @@ uint64_t HashBlocks(const unsigned char* pBlocks, size_t nBytes)
 	return nHash;
 }
 
-// Scratch a thread's decoder keeps between decodes: a 512 x 512 level's. A texture's chain and the
-// textures loaded after it (a board's dozen, a park's) decode in the same three arrays rather than
-// allocating and freeing them a level; a larger level's megabytes go back at once.
-constexpr size_t k_nKeptScratchBytes = size_t(1) << 20;
-
 void DecompressLevel(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nWidth, int nHeight, unsigned char* pOut)
 {
-	thread_local PvrLevelDecoder s_decoder;
-	if (s_decoder.Initialise(pLevel, bTwoBit, nWidth, nHeight))
-		s_decoder.DecodeRows(0, nHeight, pOut);
-	if (s_decoder.ScratchCapacity() > k_nKeptScratchBytes)
-		s_decoder.Finalise();
+	PvrLevelDecoder decoder;
+	if (decoder.Initialise(pLevel, bTwoBit, nWidth, nHeight))
+		decoder.DecodeRows(0, nHeight, pOut);
 }
 
 }
