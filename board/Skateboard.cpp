@@ -54,11 +54,12 @@ constexpr float k_fPictureScale = 0.18691589f;
 
 // The staged build's file shares: the meshes with the first textures, the rest of the surface
 // textures in slot order (deck, grip, trucks, then the wheels' small ones), then the shadow, the
-// texture test and the blank pictures. Each of the first five calls also compiles one of the
-// board's programs, in the order below, and on a software driver the first three take as long as
-// three or four of these textures' decodes and uploads each: the call of the customisable deck's
-// program (the dearest) loads one texture, the calls of the two cheap programs after it three
-// each, so that no call carries a whole surface beside a dear program.
+// texture test and the blank pictures. Each call but the last also compiles the next of the
+// board's programs the cache lacks (the table below), and on a software driver each of the first
+// three takes as long as three or four of these textures' decodes and uploads: the customisable
+// deck's program, the dearest, shares its call with one texture, and the two cheap programs after
+// it with three each. A surface a call beside whatever program came left the longest call about a
+// tenth longer.
 constexpr int k_nShareMeshes = 0;
 constexpr int k_anSurfaceTexturesByShare[] = {2, 3, 1, 3, 3};
 constexpr int k_nShareLast = int(sizeof(k_anSurfaceTexturesByShare) / sizeof(k_anSurfaceTexturesByShare[0]));
