@@ -52,13 +52,27 @@ constexpr const char* k_szBlankImage = "blankImage.png";
 // Board units to picture units: a picture spans 5.35 units of the deck.
 constexpr float k_fPictureScale = 0.18691589f;
 
-// The staged build's file shares: the meshes, a share per surface (normal map, diffuse map, wear
-// map), then the shadow, the texture test and the blank pictures.
+// The staged build's file shares: the meshes with the first textures, the rest of the surface
+// textures in slot order (deck, grip, trucks, then the wheels' small ones), then the shadow, the
+// texture test and the blank pictures. Each call but the last also compiles the next of the
+// board's programs the cache lacks (the table below), and on a software driver each of the first
+// three takes as long as three or four of these textures' decodes and uploads: the customisable
+// deck's program, the dearest, shares its call with one texture, and the two cheap programs after
+// it with three each. A surface a call beside whatever program came left the longest call about a
+// tenth longer.
 constexpr int k_nShareMeshes = 0;
-constexpr int k_nShareFirstSurface = 1;
-constexpr int k_nTexturesPerSurface = 3;
-constexpr int k_nShareLast = k_nShareFirstSurface + Skateboard::k_nSurfaceTextures / k_nTexturesPerSurface;
+constexpr int k_anSurfaceTexturesByShare[] = {2, 3, 1, 3, 3};
+constexpr int k_nShareLast = int(sizeof(k_anSurfaceTexturesByShare) / sizeof(k_anSurfaceTexturesByShare[0]));
 constexpr int k_nBuildShares = k_nShareLast + 1;
+
+constexpr int SurfaceTexturesBefore(int nShare)
+{
+	int nCount = 0;
+	for (int i = 0; i < nShare; ++i)
+		nCount += k_anSurfaceTexturesByShare[i];
+	return nCount;
+}
+static_assert(SurfaceTexturesBefore(k_nShareLast) == Skateboard::k_nSurfaceTextures, "every surface texture in a share");
 
 // Every program a board draws with: the full and fast fragment shaders of the three surface
 // programs (a board uses one set), then the shadow and the two wear-map programs.
@@ -374,15 +388,15 @@ void Skateboard::LoadShare(int nShare)
 		// file by file (the picture loaders look only where the location points).
 		bTexturesFromDocuments = DocumentExists(szTextureFile[0]);
 	}
-	else if (nShare < k_nShareLast && bMeshesLoaded)
+	if (nShare < k_nShareLast && bMeshesLoaded)
 	{
 		const bool bDocuments = bTexturesFromDocuments;
 		auto load = [bDocuments](const char* szFile) {
 			PathOverRideWithLocation = bDocuments && DocumentExists(szFile) ? 1 : 0;
 			return LoadTexture(szFile);
 		};
-		const int nFirst = (nShare - k_nShareFirstSurface) * k_nTexturesPerSurface;
-		for (int i = nFirst; i < nFirst + k_nTexturesPerSurface; ++i)
+		const int nFirst = SurfaceTexturesBefore(nShare);
+		for (int i = nFirst; i < nFirst + k_anSurfaceTexturesByShare[nShare]; ++i)
 			*SurfaceTexture(i) = load(szTextureFile[i]);
 	}
 	else if (nShare == k_nShareLast)

@@ -104,8 +104,8 @@ public:
 	Skateboard(const char* szName, int nPerformanceClass);
 	// The same board made a share a call, for a frame that must stay short: this constructor keeps
 	// only the names, and BuildStep is called until it answers true. No call compiles more than one
-	// program (a software driver takes tens of milliseconds for one) or loads more than one surface's
-	// three textures. The finished board is the one the constructor above makes.
+	// program (a software driver takes tens of milliseconds for one) or loads more than three
+	// textures. The finished board is the one the constructor above makes.
 	struct Staged
 	{
 	};
@@ -279,8 +279,8 @@ public:
 
 private:
 	int nPerformanceClass = 4;
-	// The staged build's place: the next file share (meshes, the four surfaces, then the shadow and
-	// the blank pictures) and the next of the board's programs to make sure of.
+	// The staged build's place: the next file share (meshes and surface textures, then the shadow
+	// and the blank pictures) and the next of the board's programs to make sure of.
 	int32_t nBuildShare = 0;
 	int32_t nBuildProgram = 0;
 	bool bLoadsFiles = false;            // the name is the built-in board's or one a board may have

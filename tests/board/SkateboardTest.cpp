@@ -349,7 +349,7 @@ GLuint ProgramOf(const Shader* pShader)
 	return pShader ? pShader->nProgram : 0;
 }
 
-TEST_P(StagedBoard, EqualsTheBoardMadeInOneGoAndLoadsASurfaceACall)
+TEST_P(StagedBoard, EqualsTheBoardMadeInOneGoAndLoadsThreeTexturesACallAtMost)
 {
 	const StagedCase& c = GetParam();
 	if (c.szMissing)
@@ -374,7 +374,7 @@ TEST_P(StagedBoard, EqualsTheBoardMadeInOneGoAndLoadsASurfaceACall)
 			EXPECT_EQ(staged.pShaderSkateboard, nullptr) << "a board whole only at the end, call " << nCalls;
 		}
 	}
-	EXPECT_EQ(nCalls, 7) << "the meshes, four surfaces, the shadow and blank pictures, then the shaders and wear map";
+	EXPECT_EQ(nCalls, 7) << "the meshes with the first surface textures, four more shares of them, the shadow and blank pictures, then the shaders and wear map";
 	const int nTexturesMade = Texture::s_nTextureCount;
 	EXPECT_TRUE(staged.BuildStep()) << "and stays whole";
 	EXPECT_EQ(Texture::s_nTextureCount, nTexturesMade);

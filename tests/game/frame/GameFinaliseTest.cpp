@@ -122,7 +122,7 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	g_game.pHand->pNormalMap = NewCubeTexture();
 	g_game.pHand->pIndices = new uint16_t[6]();
 	g_game.pHand->pfVertexPositions = new float[9]();
-	// Start-up's board stopped half made: its meshes and a surface's textures are in.
+	// Start-up's board stopped half made: its meshes and its first textures are in.
 	g_game.pSkateboardInMaking = new Skateboard(nullptr, 4, Skateboard::Staged());
 	for (int i = 0; i < 2; ++i)
 		ASSERT_FALSE(g_game.pSkateboardInMaking->BuildStep());

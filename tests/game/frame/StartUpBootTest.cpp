@@ -98,7 +98,7 @@ TEST_F(StartUpBoot, RunsOneStateAFrameAndEndsInPlayOnTheFirstPark)
 	EXPECT_EQ(CountState(states, 1), 1);
 	EXPECT_EQ(CountState(states, 2), 5) << "four batches of samples, then the call that moves on";
 	EXPECT_EQ(CountState(states, 6), 3) << "the touch effect, the scene target, the camera";
-	EXPECT_EQ(CountState(states, 7), 7) << "the board's meshes, four surfaces, pictures, then its shaders";
+	EXPECT_EQ(CountState(states, 7), 7) << "the board's meshes and textures in five shares, pictures, then its shaders";
 	// The park's signage and its five sky pictures, then the record's nine states at least.
 	EXPECT_GE(CountState(states, 10), Game::k_nWorldPieces + 9);
 	EXPECT_GE(CountState(states, 10), 2) << "one call per loading step";
