@@ -499,6 +499,9 @@ protected:
 	// landing bails, and the run says at which frame): false (a failure said) when the run does not
 	// play; a run the game had to put back is a failure too.
 	bool PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun);
+	// The same from a start frame of the park, the camera behind the board as a mission's start
+	// places it.
+	bool PlayTwoPushesFrom(int nPark, const VL::MFrame& start, int nFrames, DemonstrationRun* pRun);
 
 	TempFolders temp;
 };
@@ -588,6 +591,19 @@ bool DemonstrationRuns::PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* 
 	DemonstrationDescription description;
 	std::string sError;
 	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	description.bCrashOption = true;
+	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
+	EXPECT_TRUE(bPlayed) << sError;
+	EXPECT_EQ(pRun->nRespawns, 0) << Demonstration_RespawnNote(Path(), *pRun);
+	return bPlayed;
+}
+
+bool DemonstrationRuns::PlayTwoPushesFrom(int nPark, const VL::MFrame& start, int nFrames, DemonstrationRun* pRun)
+{
+	DemonstrationDescription description;
+	std::string sError;
+	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	description.start = start;
 	description.bCrashOption = true;
 	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
 	EXPECT_TRUE(bPlayed) << sError;
@@ -749,6 +765,56 @@ TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 	const VL::Vec3& v3End = end.v3Translation;
 	EXPECT_TRUE(OnTheParksSurface(k_nPark, v3End))
 		<< "the board ends on the park's surface, at " << v3End.x << " " << v3End.y << " " << v3End.z;
+}
+
+// Mondo Ramp's timed score missions start the board on a tower's deck, the camera behind it: the
+// player's first pushes have to take it down the tower's bank, over the park all the way, through
+// the bank's foot without a bail and on towards the quarter. A start facing the deck's back edge
+// drops the board a hundred and more onto the ground behind the tower.
+TEST_F(DemonstrationRuns, MondoRampsTimedMissionsStartDownTheirTowersBanks)
+{
+	constexpr int k_nPark = 15;
+	// Down the bank and past its foot, before the quarter sends the board up over its coping.
+	constexpr int k_nFrames = 250;
+	const WorldInfo& park = g_pWorldInfo[k_nPark];
+	int nTimed = 0;
+	for (int i = 0; i < park.nNumMissions; ++i)
+	{
+		const MissionInfo& mission = park.pMissionList[i];
+		if (mission.eType != eMissionScore)
+			continue;
+		++nTimed;
+		SCOPED_TRACE(Narrow(mission.name.GetChars()));
+		const VL::Vec3& v3Start = mission.startFrame.v3Translation;
+		DemonstrationRun run;
+		ASSERT_TRUE(PlayTwoPushesFrom(k_nPark, mission.startFrame, k_nFrames, &run));
+		EXPECT_EQ(run.nFirstCrashFrame, -1) << "the game took the board for crashed";
+		const std::vector<VL::MFrame> poses = RecordedPoses(run);
+		ASSERT_FALSE(poses.empty());
+
+		EXPECT_TRUE(std::any_of(poses.begin(), poses.end(),
+			[](const VL::MFrame& pose) { return pose.v3Translation.y < 2.0f; }))
+			<< "the board rides down to the bank's foot";
+		constexpr float k_fMostOverThePark = 6.0f;
+		for (size_t f = 0; f < poses.size(); ++f)
+		{
+			const VL::Vec3& v3Board = poses[f].v3Translation;
+			if (!Park(k_nPark).TestSegment(v3Board, v3Board - VL::Vec3(0.0f, k_fMostOverThePark, 0.0f)).bHit ||
+				poses[f].m33Rotation[1].y < 0.0f)
+			{
+				ADD_FAILURE() << "recorded frame " << f << ": the board is over nothing or upside down, at "
+							  << v3Board.x << " " << v3Board.y << " " << v3Board.z;
+				break;
+			}
+		}
+		const VL::MFrame& end = poses.back();
+		EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels";
+		EXPECT_TRUE(OnTheParksSurface(k_nPark, end.v3Translation))
+			<< "the board ends on the park's surface, at y " << end.v3Translation.y;
+		EXPECT_LT(end.v3Translation.y, v3Start.y - 100.0f) << "down from the deck";
+		EXPECT_GT(end.v3Translation.x, v3Start.x + 100.0f) << "along the bank";
+	}
+	EXPECT_EQ(nTimed, 3) << "15, 30 and 60 seconds";
 }
 
 TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)
