@@ -484,17 +484,24 @@ protected:
 	bool Play(const char* szDescription, DemonstrationRun* pRun, DemonstrationDescription* pDescription,
 		std::string* pError)
 	{
+		return Read(szDescription, pDescription, pError) && Demonstration_Play(*pDescription, pRun, pError);
+	}
+
+	bool Read(const char* szDescription, DemonstrationDescription* pDescription, std::string* pError)
+	{
 		const std::string sPath = Path();
-		return TempFolders::WriteFile(sPath, szDescription) &&
-			Demonstration_ReadDescription(sPath, pDescription, pError) &&
-			Demonstration_Play(*pDescription, pRun, pError);
+		return TempFolders::WriteFile(sPath, szDescription) && Demonstration_ReadDescription(sPath, pDescription, pError);
 	}
 
 	std::string Path() const { return temp.sRoot + "/run.touch"; }
 
-	// Two pushes from the park's first start, played for nFrames: false (a failure said) when the
-	// run does not play; a run the game had to put back is a failure too.
+	// Two pushes from the park's first start, played for nFrames as a fresh game plays them (a hard
+	// landing bails, and the run says at which frame): false (a failure said) when the run does not
+	// play; a run the game had to put back is a failure too.
 	bool PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun);
+	// The same from a start frame of the park, the camera behind the board as a mission's start
+	// places it.
+	bool PlayTwoPushesFrom(int nPark, const VL::MFrame& start, int nFrames, DemonstrationRun* pRun);
 
 	TempFolders temp;
 };
@@ -583,7 +590,22 @@ bool DemonstrationRuns::PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* 
 {
 	DemonstrationDescription description;
 	std::string sError;
-	const bool bPlayed = Play(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), pRun, &description, &sError);
+	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	description.bCrashOption = true;
+	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
+	EXPECT_TRUE(bPlayed) << sError;
+	EXPECT_EQ(pRun->nRespawns, 0) << Demonstration_RespawnNote(Path(), *pRun);
+	return bPlayed;
+}
+
+bool DemonstrationRuns::PlayTwoPushesFrom(int nPark, const VL::MFrame& start, int nFrames, DemonstrationRun* pRun)
+{
+	DemonstrationDescription description;
+	std::string sError;
+	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	description.start = start;
+	description.bCrashOption = true;
+	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
 	EXPECT_TRUE(bPlayed) << sError;
 	EXPECT_EQ(pRun->nRespawns, 0) << Demonstration_RespawnNote(Path(), *pRun);
 	return bPlayed;
@@ -662,6 +684,7 @@ TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
 	const FirstStartCase& c = GetParam();
 	DemonstrationRun run;
 	ASSERT_TRUE(PlayTwoPushes(c.nPark, c.nFrames, &run));
+	EXPECT_EQ(run.nFirstCrashFrame, -1) << "the game took the board for crashed";
 	EXPECT_GT(RolledFromTheFirstStart(c.nPark, run), 10.0f) << "the board rolls away from the start";
 
 	// The recording's last frame is the board's pose at the end.
@@ -697,13 +720,16 @@ INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 // Mondo Ramp's first start drops down its giant bank into the quarter at the bank's foot, faster
 // than anywhere else in the game. The quarter has to send an unsteered board straight up and back
 // down its wall: a board still turning as it leaves the coping keeps turning through the long
-// flight, comes down on its back and the player's first run ends in a bail. Two pushes, then about
-// fifteen seconds: up the quarter, back in, and rolling to and fro between the quarter and the bank.
+// flight, comes down on its back and the player's first run ends in a bail. The bank's foot has to
+// curve into the flat: a kink there stops the board's fall within a step or two, and the crash
+// check takes that for a bail. Two pushes, then about fifteen seconds: down the bank, up the
+// quarter, back in, and rolling to and fro between the quarter and the bank.
 TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 {
 	constexpr int k_nPark = 15;
+	constexpr int k_nFrames = 900;
 	DemonstrationRun run;
-	ASSERT_TRUE(PlayTwoPushes(k_nPark, 900, &run));
+	ASSERT_TRUE(PlayTwoPushes(k_nPark, k_nFrames, &run));
 	const std::vector<VL::MFrame> poses = RecordedPoses(run);
 	ASSERT_FALSE(poses.empty());
 
@@ -713,6 +739,11 @@ TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 	ASSERT_NE(foot, poses.end()) << "the board rides down the bank";
 	const auto top = std::max_element(foot, poses.end(),
 		[](const VL::MFrame& a, const VL::MFrame& b) { return a.v3Translation.y < b.v3Translation.y; });
+	// Down the bank, through its foot and up the quarter without a bail (the run's first frames,
+	// before the recording starts, are not in it).
+	const int nTopFrame = int(top - poses.begin()) + (k_nFrames - int(poses.size()));
+	EXPECT_TRUE(run.nFirstCrashFrame < 0 || run.nFirstCrashFrame > nTopFrame)
+		<< "the game took the board for crashed at frame " << run.nFirstCrashFrame << ", before the top of its flight";
 	constexpr float k_fBigAir = 20.0f;
 	const VL::Vec3& v3Top = top->v3Translation;
 	EXPECT_FALSE(Park(k_nPark).TestSegment(v3Top, v3Top - VL::Vec3(0.0f, k_fBigAir, 0.0f)).bHit)
@@ -734,6 +765,56 @@ TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 	const VL::Vec3& v3End = end.v3Translation;
 	EXPECT_TRUE(OnTheParksSurface(k_nPark, v3End))
 		<< "the board ends on the park's surface, at " << v3End.x << " " << v3End.y << " " << v3End.z;
+}
+
+// Mondo Ramp's timed score missions start the board on a tower's deck, the camera behind it: the
+// player's first pushes have to take it down the tower's bank, over the park all the way, through
+// the bank's foot without a bail and on towards the quarter. A start facing the deck's back edge
+// drops the board a hundred and more onto the ground behind the tower.
+TEST_F(DemonstrationRuns, MondoRampsTimedMissionsStartDownTheirTowersBanks)
+{
+	constexpr int k_nPark = 15;
+	// Down the bank and past its foot, before the quarter sends the board up over its coping.
+	constexpr int k_nFrames = 250;
+	const WorldInfo& park = g_pWorldInfo[k_nPark];
+	int nTimed = 0;
+	for (int i = 0; i < park.nNumMissions; ++i)
+	{
+		const MissionInfo& mission = park.pMissionList[i];
+		if (mission.eType != eMissionScore)
+			continue;
+		++nTimed;
+		SCOPED_TRACE(Narrow(mission.name.GetChars()));
+		const VL::Vec3& v3Start = mission.startFrame.v3Translation;
+		DemonstrationRun run;
+		ASSERT_TRUE(PlayTwoPushesFrom(k_nPark, mission.startFrame, k_nFrames, &run));
+		EXPECT_EQ(run.nFirstCrashFrame, -1) << "the game took the board for crashed";
+		const std::vector<VL::MFrame> poses = RecordedPoses(run);
+		ASSERT_FALSE(poses.empty());
+
+		EXPECT_TRUE(std::any_of(poses.begin(), poses.end(),
+			[](const VL::MFrame& pose) { return pose.v3Translation.y < 2.0f; }))
+			<< "the board rides down to the bank's foot";
+		constexpr float k_fMostOverThePark = 6.0f;
+		for (size_t f = 0; f < poses.size(); ++f)
+		{
+			const VL::Vec3& v3Board = poses[f].v3Translation;
+			if (!Park(k_nPark).TestSegment(v3Board, v3Board - VL::Vec3(0.0f, k_fMostOverThePark, 0.0f)).bHit ||
+				poses[f].m33Rotation[1].y < 0.0f)
+			{
+				ADD_FAILURE() << "recorded frame " << f << ": the board is over nothing or upside down, at "
+							  << v3Board.x << " " << v3Board.y << " " << v3Board.z;
+				break;
+			}
+		}
+		const VL::MFrame& end = poses.back();
+		EXPECT_GT(end.m33Rotation[1].y, 0.5f) << "the board ends on its wheels";
+		EXPECT_TRUE(OnTheParksSurface(k_nPark, end.v3Translation))
+			<< "the board ends on the park's surface, at y " << end.v3Translation.y;
+		EXPECT_LT(end.v3Translation.y, v3Start.y - 100.0f) << "down from the deck";
+		EXPECT_GT(end.v3Translation.x, v3Start.x + 100.0f) << "along the bank";
+	}
+	EXPECT_EQ(nTimed, 3) << "15, 30 and 60 seconds";
 }
 
 TEST(DemonstrationRespawnNote, NamesTheFirstRespawnAndHowManyThereWere)

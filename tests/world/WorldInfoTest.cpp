@@ -977,6 +977,7 @@ bool FramesNear(const VL::MFrame& a, const VL::MFrame& b)
 
 TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 {
+	constexpr int k_nMondoRamp = 15;
 	static const char* const k_pszPrefix[k_nNumWorlds] = {"m", "m", "ms_", "tw_", "di_", "tf_", nullptr, nullptr,
 		nullptr, nullptr, nullptr, "msps_", nullptr, nullptr, nullptr, "mr_", nullptr, nullptr, "mta_", nullptr, "lp_",
 		nullptr, "h_", nullptr, "mb_"};
@@ -1000,9 +1001,21 @@ TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 			}
 			if (bTimed)
 			{
+				// Mondo Ramp's starts stand on its towers' decks with the board's +z end towards the
+				// bank: its timed missions start there turned half round, so that the camera, behind
+				// the board along that end, looks down the bank and the first push rolls down it.
+				const bool bTurned = p == k_nMondoRamp;
 				bool bAtAStart = false;
 				for (int s = 0; s < row.nNumStartPositions; ++s)
-					bAtAStart = bAtAStart || FramesNear(m.startFrame, FrameOfStart(row.pStartPositions[s]));
+				{
+					VL::MFrame start = FrameOfStart(row.pStartPositions[s]);
+					if (bTurned)
+					{
+						start.m33Rotation.row[0] = -start.m33Rotation.row[0];
+						start.m33Rotation.row[2] = -start.m33Rotation.row[2];
+					}
+					bAtAStart = bAtAStart || FramesNear(m.startFrame, start);
+				}
 				EXPECT_TRUE(bAtAStart);
 			}
 		}

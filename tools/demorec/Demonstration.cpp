@@ -370,6 +370,8 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	g_pGapList = g_pWorldInfo[description.nPark].pGapList;
 	g_nNumGaps = WorldInfo_CountGaps(g_pGapList);
 	VL::DynamicObjectSkateboard& body = scenario.Body();
+	const uint8_t nCrashOptionBefore = g_game.bCrashCam;
+	g_game.bCrashCam = description.bCrashOption ? 1 : 0;
 	PlaceAtStart(body, description.start);
 	Replay::Reset();
 	const VL::Vec3 v3Camera = g_pCamera ? g_pCamera->transform.v3Translation : description.start.v3Translation;
@@ -383,10 +385,13 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	g_nNumRespawns = 0;
 	int nRespawns = 0;
 	int nFirstRespawnFrame = -1;
+	pRun->nFirstCrashFrame = -1;
 	for (int nFrame = 0; nFrame < description.nFrames; ++nFrame)
 	{
 		const int32_t nBefore = g_nNumRespawns;
 		scenario.Frame(description.touches);
+		if (g_game.bCrashed && pRun->nFirstCrashFrame < 0)
+			pRun->nFirstCrashFrame = nFrame;
 		if (g_nNumRespawns != nBefore)
 		{
 			++nRespawns;
@@ -396,6 +401,7 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	}
 	pRun->nRespawns = nRespawns;
 	pRun->nFirstRespawnFrame = nFirstRespawnFrame;
+	g_game.bCrashCam = nCrashOptionBefore;
 	Hud_SetMessageListener(nullptr, nullptr);
 	g_pGapList = pGapsBefore;
 	g_nNumGaps = nGapsBefore;

@@ -37,6 +37,10 @@ struct DemonstrationDescription
 	VL::MFrame start = VL::k_mFrameIdentity;
 	int nFrames = 0;
 	std::vector<ScenarioTouch> touches;
+	// The game's crash option, on in a fresh game: a hard landing bails and the game puts the board
+	// back. Recordings are made with it off, so a description never sets it; a check of how a player
+	// rides a start sets it.
+	bool bCrashOption = false;
 };
 
 // A trick or grind event of a run: kind (trick 0x00, grind 0x80) and id; or the end of a
@@ -60,6 +64,9 @@ struct DemonstrationRun
 	// the recording then holds only the run after the last.
 	int nRespawns = 0;
 	int nFirstRespawnFrame = -1;
+	// The frame at which the game first took the board for crashed (a bail), -1 for none; with the
+	// crash option off (DemonstrationDescription::bCrashOption) the game never does.
+	int nFirstCrashFrame = -1;
 };
 
 // The park a description without a park statement is played in.

@@ -54,15 +54,15 @@ static constinit const MissionInfo s_pMissionList[] =
 	{198, WString(L"Over the Rail"), 0, eMissionFollowLeader, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "mr_otr.bin",
 		VL::k_mFrameIdentity, 248, 542, g_pDefaultMissionModifiers},
 	{21, WString(L"15 Seconds to Score"), 0, eMissionScore, 15.0f, 375, 750, 1500, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(-0.008181f, 0.0f, -0.999967f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.999967f, 0.0f, -0.008181f)), VL::Vec3(391.726074f, 134.502914f, -21.478344f)), 381, 832, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(0.008181f, 0.0f, 0.999967f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.999967f, 0.0f, 0.008181f)), VL::Vec3(391.726074f, 134.502914f, -21.478344f)), 381, 832, g_pDefaultMissionModifiers},
 	{199, WString(L"Grind the Rail"), 0, eMissionFollowLeader, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "mr_gtr.bin",
 		VL::k_mFrameIdentity, 585, 1278, g_pDefaultMissionModifiers},
 	{22, WString(L"30 Seconds to Score"), 0, eMissionScore, 30.0f, 625, 1250, 2500, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(0.014129f, 0.0f, -0.9999f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.9999f, 0.0f, 0.014129f)), VL::Vec3(356.850677f, 115.16217f, 14.88162f)), 898, 1962, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(-0.014129f, 0.0f, 0.9999f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.9999f, 0.0f, -0.014129f)), VL::Vec3(356.850677f, 115.16217f, 14.88162f)), 898, 1962, g_pDefaultMissionModifiers},
 	{200, WString(L"540 the Gap"), 0, eMissionRepeatGhost, 0.0f, 50, 75, 100, 0, 0, 0, 6.0f, "mr_ffs.bin",
 		VL::k_mFrameIdentity, 1378, 3011, g_pMR540Modifiers},
 	{23, WString(L"60 Seconds to Score"), 0, eMissionScore, 60.0f, 1125, 2250, 4500, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(-0.008181f, 0.0f, -0.999967f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.999967f, 0.0f, -0.008181f)), VL::Vec3(391.726074f, 134.502914f, -21.478344f)), 2116, 4623, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(0.008181f, 0.0f, 0.999967f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.999967f, 0.0f, 0.008181f)), VL::Vec3(391.726074f, 134.502914f, -21.478344f)), 2116, 4623, g_pDefaultMissionModifiers},
 };
 
 static constexpr WorldInfo s_worldInfo =
