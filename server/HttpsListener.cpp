@@ -255,7 +255,8 @@ struct HttpsListenerCallbacks
 		return eQueued;
 	}
 
-	static MHD_Result OnHead(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
+	static MHD_Result OnHead(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, const char* szVersion,
+		Exchange* pExchange)
 	{
 		if (Connection* pConnection = ConnectionOf(pMhd))
 		{
@@ -281,6 +282,9 @@ struct HttpsListenerCallbacks
 		SingleFields single;
 		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountSingleFields, &single);
 		if (single.nLengths > 1 || single.nHosts > 1)
+			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+		// HTTP/1.1 makes the host compulsory; curl always sends it, so only a stranger goes without.
+		if (single.nHosts == 0 && szVersion && std::strcmp(szVersion, MHD_HTTP_VERSION_1_1) == 0)
 			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.
@@ -410,7 +414,7 @@ struct HttpsListenerCallbacks
 	}
 
 	static MHD_Result OnRequest(void* pCls, MHD_Connection* pMhd, const char* szUrl, const char* szMethod,
-		const char*, const char* pUpload, size_t* pnUpload, void** ppRequest)
+		const char* szVersion, const char* pUpload, size_t* pnUpload, void** ppRequest)
 	{
 		auto* pSelf = static_cast<HttpsListener*>(pCls);
 		auto* pExchange = static_cast<Exchange*>(*ppRequest);
@@ -419,7 +423,7 @@ struct HttpsListenerCallbacks
 			pExchange = new Exchange;
 			pExchange->sTarget = szUrl ? szUrl : "";
 			*ppRequest = pExchange;
-			return OnHead(pSelf, pMhd, szMethod, pExchange);
+			return OnHead(pSelf, pMhd, szMethod, szVersion, pExchange);
 		}
 		if (*pnUpload != 0)
 		{

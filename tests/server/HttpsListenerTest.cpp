@@ -364,6 +364,34 @@ INSTANTIATE_TEST_SUITE_P(Lengths, HttpsListenerLengths, ::testing::Values(
 	LengthCase{"two that differ", "Content-Length: 0\r\nContent-Length: 40\r\n", k_szHidden, false},
 	LengthCase{"longer than the body sent", "Content-Length: 50\r\n", "abc", true}), CaseName());
 
+struct HostCase
+{
+	const char* szName;
+	const char* szHead;
+	bool bServed;
+};
+
+class HttpsListenerHosts : public HttpsListenerBounds, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HttpsListenerHosts, AnHttp11RequestNeedsAHost)
+{
+	const HostCase& c = GetParam();
+	Start(HttpsListenerOptions());
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	client.Send(c.szHead);
+	const std::string sReply = client.ReadUntilClosed(5000);
+	EXPECT_EQ(CountAnswers(sReply), 1u) << sReply;
+	EXPECT_EQ(sReply.rfind(c.bServed ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u) << sReply;
+	EXPECT_EQ(nCalls.load(), c.bServed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HttpsListenerHosts, ::testing::Values(
+	HostCase{"HTTP 1.1 with a host", "GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", true},
+	HostCase{"HTTP 1.1 without one", "GET /x.php HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+	HostCase{"a POST without one", "POST /x.php HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab", false},
+	HostCase{"HTTP 1.0 needs none", "GET /x.php HTTP/1.0\r\n\r\n", true}), CaseName());
+
 struct HeadCase
 {
 	const char* szName;
