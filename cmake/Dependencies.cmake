@@ -20,6 +20,8 @@ find_package(nlohmann_json REQUIRED)                        # nlohmann_json::nlo
 # The daemon's HTTPS listener: an event loop where an idle socket holds no thread, with limits on
 # connections, their time and their memory; its TLS is GnuTLS, which it brings along.
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)   # PkgConfig::MICROHTTPD
+# Its sessions, which the listener reaches through it (libmicrohttpd's headers bring it along).
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)              # PkgConfig::GNUTLS
 # The credit name of every library above that the game or zembra-server ships with (threads, GL,
 # EGL, pkg-config and the test and benchmark libraries are not credited). content/credits.txt
 # names each with its licence; the credits test reads this list.

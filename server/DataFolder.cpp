@@ -1,4 +1,5 @@
 #include "server/DataFolder.h"
+#include "server/ServerConfig.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -47,9 +48,13 @@ bool MakeMissing(const std::string& sPath, std::string* pReport)
 	for (size_t nSlash = sPath.find('/', 1); ; nSlash = sPath.find('/', nSlash + 1))
 	{
 		const std::string sPart = sPath.substr(0, nSlash);
-		if (mkdir(sPart.c_str(), 0700) == 0)
-			*pReport += "made " + sPart + " (mode 0700)\n";
-		else if (errno != EEXIST)
+		bool bMade = false;
+		if (ServerConfig_MakeFolder(sPart, &bMade))
+		{
+			if (bMade)
+				*pReport += "made " + sPart + " (mode 0700)\n";
+		}
+		else
 		{
 			*pReport = "cannot make " + sPart + ": " + std::strerror(errno);
 			return false;

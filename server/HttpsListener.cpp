@@ -1,6 +1,7 @@
 #include "server/HttpsListener.h"
 
 #include <arpa/inet.h>
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -114,6 +115,23 @@ MHD_Result CheckField(void* pBad, MHD_ValueKind, const char* szKey, size_t nKey,
 	return MHD_NO;
 }
 
+// A connection's records from now on go nowhere, though they count as sent: libmicrohttpd finishes
+// its answer and closes the connection by its usual path. A socket shut down under it instead sends
+// it down an error path that can leave the connection half-closed until the daemon stops, and crash
+// the daemon there.
+ssize_t DropRecords(gnutls_transport_ptr_t, const void*, size_t nBytes)
+{
+	return static_cast<ssize_t>(nBytes);
+}
+
+ssize_t DropRecordVector(gnutls_transport_ptr_t, const giovec_t* pVector, int nCount)
+{
+	size_t nBytes = 0;
+	for (int i = 0; i < nCount; ++i)
+		nBytes += pVector[i].iov_len;
+	return static_cast<ssize_t>(nBytes);
+}
+
 // A decimal Content-Length; false for anything else, which the limit then refuses.
 bool ParseLength(const char* szText, unsigned long long* pLength)
 {
@@ -127,10 +145,14 @@ bool ParseLength(const char* szText, unsigned long long* pLength)
 struct HttpsListener::Connection
 {
 	int nFd = -1;
+	MHD_Connection* pMhd = nullptr;
+	std::thread::id eventLoop;   // the one thread that ever handles it
 	EPhase ePhase = ePhaseIdle;
 	Clock::time_point phaseStart;
 	int nRequests = 0;
 	bool bClosing = false;
+	bool bHeadHandled = false;   // the current request's head reached OnHead
+	bool bSilenced = false;      // nothing more of its answers reaches its client
 	std::string sTarget;   // the current request's target, as sent
 };
 
@@ -186,6 +208,8 @@ struct HttpsListenerCallbacks
 			auto* pConnection = new Connection;
 			const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_CONNECTION_FD);
 			pConnection->nFd = pInfo ? pInfo->connect_fd : -1;
+			pConnection->pMhd = pMhd;
+			pConnection->eventLoop = std::this_thread::get_id();
 			pConnection->phaseStart = HttpsListener::Clock::now();
 			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 			pSelf->connections.insert(pConnection);
@@ -213,6 +237,7 @@ struct HttpsListenerCallbacks
 		pConnection->sTarget = szUri ? szUri : "";
 		std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 		++pConnection->nRequests;
+		pConnection->bHeadHandled = false;
 		pConnection->ePhase = ePhaseReceiving;
 		pConnection->phaseStart = HttpsListener::Clock::now();
 		return nullptr;
@@ -230,8 +255,14 @@ struct HttpsListenerCallbacks
 		return eQueued;
 	}
 
-	static MHD_Result OnHead(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, Exchange* pExchange)
+	static MHD_Result OnHead(HttpsListener* pSelf, MHD_Connection* pMhd, const char* szMethod, const char* szVersion,
+		Exchange* pExchange)
 	{
+		if (Connection* pConnection = ConnectionOf(pMhd))
+		{
+			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
+			pConnection->bHeadHandled = true;
+		}
 		const int nHeaders = MHD_get_connection_values(pMhd, MHD_HEADER_KIND, nullptr, nullptr);
 		if (nHeaders > pSelf->options.nMaxHeaders)
 			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
@@ -251,6 +282,9 @@ struct HttpsListenerCallbacks
 		SingleFields single;
 		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountSingleFields, &single);
 		if (single.nLengths > 1 || single.nHosts > 1)
+			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+		// HTTP/1.1 makes the host compulsory; curl always sends it, so only a stranger goes without.
+		if (single.nHosts == 0 && szVersion && std::strcmp(szVersion, MHD_HTTP_VERSION_1_1) == 0)
 			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.
@@ -380,7 +414,7 @@ struct HttpsListenerCallbacks
 	}
 
 	static MHD_Result OnRequest(void* pCls, MHD_Connection* pMhd, const char* szUrl, const char* szMethod,
-		const char*, const char* pUpload, size_t* pnUpload, void** ppRequest)
+		const char* szVersion, const char* pUpload, size_t* pnUpload, void** ppRequest)
 	{
 		auto* pSelf = static_cast<HttpsListener*>(pCls);
 		auto* pExchange = static_cast<Exchange*>(*ppRequest);
@@ -389,7 +423,7 @@ struct HttpsListenerCallbacks
 			pExchange = new Exchange;
 			pExchange->sTarget = szUrl ? szUrl : "";
 			*ppRequest = pExchange;
-			return OnHead(pSelf, pMhd, szMethod, pExchange);
+			return OnHead(pSelf, pMhd, szMethod, szVersion, pExchange);
 		}
 		if (*pnUpload != 0)
 		{
@@ -424,8 +458,16 @@ struct HttpsListenerCallbacks
 	}
 
 	// Errors reach the client as status codes; a daemon printing every refused stranger would let
-	// any client fill its log.
-	static void Quiet(void*, const char*, va_list) {}
+	// any client fill its log. One message is acted on: libmicrohttpd refusing a head itself (a
+	// Content-Length that is no number, say) before any handler sees it, whose answer this version
+	// of it builds twice, the second head running into the first one's body. Neither goes out:
+	// the client sees its connection closed.
+	static void OnLog(void* pCls, const char* szFormat, va_list)
+	{
+		static const char k_szRefused[] = "Error processing request";
+		if (szFormat && std::strncmp(szFormat, k_szRefused, sizeof k_szRefused - 1) == 0)
+			static_cast<HttpsListener*>(pCls)->SilenceRefusedHead();
+	}
 };
 
 HttpsListener::HttpsListener() = default;
@@ -465,10 +507,11 @@ bool HttpsListener::Initialise(const std::string& sCertificatePemIn, const std::
 		if (options.pfnSlow && !bSlowInBatches)
 			handlerThreads.emplace_back(Work, this, &lanes[1]);
 	}
-	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME;
+	const unsigned int nFlags = MHD_USE_TLS | MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME |
+		MHD_USE_ERROR_LOG;
 	pDaemon = MHD_start_daemon(nFlags, 0, nullptr, nullptr,
 		&HttpsListenerCallbacks::OnRequest, this,
-		MHD_OPTION_EXTERNAL_LOGGER, &HttpsListenerCallbacks::Quiet, nullptr,
+		MHD_OPTION_EXTERNAL_LOGGER, &HttpsListenerCallbacks::OnLog, this,
 		MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
 		MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<unsigned int>(options.nListenBacklog),
 		MHD_OPTION_HTTPS_MEM_CERT, sCertificatePem.c_str(),
@@ -527,6 +570,29 @@ void HttpsListener::Finalise()
 	nPort = 0;
 	nListenFd = -1;
 	pfnHandler = nullptr;
+}
+
+// Called on the event loop that is refusing a head. Of its connections, the refused one is the only
+// one whose head has come whole without reaching OnHead (but for one being refused already): a head
+// that parses goes on to OnHead in the same pass, before the loop turns to another connection.
+void HttpsListener::SilenceRefusedHead()
+{
+	const std::thread::id self = std::this_thread::get_id();
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	for (Connection* pConnection : connections)
+	{
+		if (pConnection->eventLoop != self || pConnection->ePhase != ePhaseReceiving || pConnection->bHeadHandled ||
+			pConnection->bSilenced || !MHD_get_connection_info(pConnection->pMhd, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE))
+			continue;
+		const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pConnection->pMhd, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+		if (!pInfo || !pInfo->tls_session)
+			continue;
+		const auto session = static_cast<gnutls_session_t>(pInfo->tls_session);
+		// The plain writer first: setting it clears the vector one.
+		gnutls_transport_set_push_function(session, DropRecords);
+		gnutls_transport_set_vec_push_function(session, DropRecordVector);
+		pConnection->bSilenced = true;
+	}
 }
 
 bool HttpsListener::Crowded()

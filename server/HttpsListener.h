@@ -105,6 +105,7 @@ private:
 	void Release(size_t nBytes);
 	void CloseOverdue(Clock::time_point now);
 	void CloseIdleForWaiting();
+	void SilenceRefusedHead();
 
 	MHD_Daemon* pDaemon = nullptr;
 	HttpsListenerOptions options;

@@ -49,8 +49,30 @@ long SystemWrite(int nFd, const void* pData, size_t nBytes)
 	return static_cast<long>(write(nFd, pData, nBytes));
 }
 
-const ServerFileCalls k_systemFileCalls{SystemOpen, SystemWrite, fsync, close, rename};
+int SystemMkdir(const char* szPath, unsigned int nMode)
+{
+	return mkdir(szPath, static_cast<mode_t>(nMode));
+}
+
+const ServerFileCalls k_systemFileCalls{SystemOpen, SystemWrite, fsync, close, rename, SystemMkdir};
 const ServerFileCalls* s_pFileCalls = &k_systemFileCalls;
+
+bool SyncFolder(const std::string& sFolder)
+{
+	const ServerFileCalls& calls = *s_pFileCalls;
+	const int nFolderFd = calls.pfnOpen(sFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+	if (nFolderFd < 0)
+		return false;
+	const bool bSynced = calls.pfnFsync(nFolderFd) == 0;
+	const int nError = errno;
+	if (calls.pfnClose(nFolderFd) != 0 || !bSynced)
+	{
+		if (!bSynced)
+			errno = nError;
+		return false;
+	}
+	return true;
+}
 }
 
 std::string ServerConfig_DefaultDataFolder()
@@ -70,14 +92,23 @@ bool ServerConfig_MakePrivateFolder(const std::string& sPath)
 		return false;
 	for (size_t nSlash = sPath.find('/', 1); ; nSlash = sPath.find('/', nSlash + 1))
 	{
-		const std::string sPart = sPath.substr(0, nSlash);
-		if (mkdir(sPart.c_str(), 0700) != 0 && errno != EEXIST)
+		bool bMade = false;
+		if (!ServerConfig_MakeFolder(sPath.substr(0, nSlash), &bMade))
 			return false;
 		if (nSlash == std::string::npos)
 			break;
 	}
 	struct stat info;
 	return stat(sPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && chmod(sPath.c_str(), 0700) == 0;
+}
+
+bool ServerConfig_MakeFolder(const std::string& sPath, bool* pMade)
+{
+	*pMade = false;
+	if (s_pFileCalls->pfnMkdir(sPath.c_str(), 0700) != 0)
+		return errno == EEXIST;
+	*pMade = true;
+	return SyncFolder(FolderOf(sPath));
 }
 
 void ServerConfig_SetFileCallsForTests(const ServerFileCalls* pCalls)
@@ -115,11 +146,7 @@ bool ServerConfig_WritePrivateFile(const std::string& sPath, const std::string& 
 		return false;
 	}
 	// The new name is only an entry in the folder until the folder itself is synced.
-	const int nFolderFd = calls.pfnOpen(FolderOf(sPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-	if (nFolderFd < 0)
-		return false;
-	bOk = calls.pfnFsync(nFolderFd) == 0;
-	return calls.pfnClose(nFolderFd) == 0 && bOk;
+	return SyncFolder(FolderOf(sPath));
 }
 
 bool ServerConfig_ReadLines(const std::string& sPath, ServerConfigLines* pLines)

@@ -21,6 +21,12 @@ std::string ServerConfig_DefaultDataFolder();
 // Makes the folder (and its parents) and sets it to 0700. False when it cannot.
 bool ServerConfig_MakePrivateFolder(const std::string& sPath);
 
+// Makes one folder, mode 0700, and syncs the folder that holds it: a new folder is only an entry
+// in its parent until the parent itself is synced, and a power cut could take it with everything
+// written into it since. True with *pMade false when it was there already; false, errno set, when
+// it cannot be made or its parent cannot be synced.
+bool ServerConfig_MakeFolder(const std::string& sPath, bool* pMade);
+
 // Writes the whole file under a temporary name with mode 0600, syncs it, renames it into place and
 // syncs its folder: true only once both the new content and its name would survive a power cut.
 // On a failure before the rename the old file is left as it was and the temporary one removed.
@@ -35,6 +41,7 @@ struct ServerFileCalls
 	int (*pfnFsync)(int nFd);
 	int (*pfnClose)(int nFd);
 	int (*pfnRename)(const char* szFrom, const char* szTo);
+	int (*pfnMkdir)(const char* szPath, unsigned int nMode);
 };
 // Null puts the system's own back.
 void ServerConfig_SetFileCallsForTests(const ServerFileCalls* pCalls);

@@ -1295,6 +1295,12 @@ int ServerCore::WriteHoldsForTests()
 	return nWriteHolds;
 }
 
+int ServerCore::PendingWritesForTests()
+{
+	std::lock_guard<std::mutex> lock(writesMutex);
+	return static_cast<int>(pendingWrites.size());
+}
+
 int64_t ServerCore::Now() const
 {
 	return nFixedNow ? nFixedNow : static_cast<int64_t>(std::time(nullptr));

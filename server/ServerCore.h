@@ -71,6 +71,8 @@ public:
 	// No copy of the log under way and none due; and how often writes were held to start it again.
 	bool CheckpointsIdleForTests();
 	int WriteHoldsForTests();
+	// The writes waiting for the writing connection now, the one under way not counted.
+	int PendingWritesForTests();
 
 	int64_t Now() const;
 

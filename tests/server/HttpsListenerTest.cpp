@@ -314,6 +314,84 @@ TEST_F(HttpsListenerBounds, RefusesHeaderFieldsAnotherReaderCouldTakeOtherwise)
 	EXPECT_EQ(Get().nStatus, 200) << "plain fields are served as before";
 }
 
+// How many answers a reply holds, counted by their status lines.
+size_t CountAnswers(const std::string& sReply)
+{
+	size_t nAnswers = 0;
+	for (size_t n = sReply.find("HTTP/1."); n != std::string::npos; n = sReply.find("HTTP/1.", n + 1))
+		++nAnswers;
+	return nAnswers;
+}
+
+struct LengthCase
+{
+	const char* szName;
+	const char* szFields;
+	const char* szBody;
+	bool bHalfClose;   // the client says it has nothing more to send
+};
+
+class HttpsListenerLengths : public HttpsListenerBounds, public ::testing::WithParamInterface<LengthCase> {};
+
+// A length the listener cannot take gets one clean refusal or a closed connection, never two heads
+// run into each other, never a call to the handler, and never an answer to the request a reader
+// that took another length would find behind it.
+TEST_P(HttpsListenerLengths, ABadLengthGetsOneRefusalOrAClosedConnection)
+{
+	const LengthCase& c = GetParam();
+	Start(HttpsListenerOptions());
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	client.Send(std::string("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n") + c.szFields + "\r\n" + c.szBody);
+	if (c.bHalfClose)
+		shutdown(client.Socket(), SHUT_WR);
+	const std::string sReply = client.ReadUntilClosed(5000);
+	EXPECT_TRUE(sReply.empty() || (CountAnswers(sReply) == 1 && sReply.rfind("HTTP/1.1 400", 0) == 0 &&
+		sReply.size() == sReply.find("\r\n\r\n") + 4)) << sReply;
+	EXPECT_EQ(nCalls.load(), 0);
+	EXPECT_EQ(Get().nStatus, 200) << "the listener serves on";
+}
+
+const char* const k_szHidden = "GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Lengths, HttpsListenerLengths, ::testing::Values(
+	LengthCase{"not a number", "Content-Length: abc\r\n", k_szHidden, false},
+	LengthCase{"negative", "Content-Length: -40\r\n", k_szHidden, false},
+	LengthCase{"signed", "Content-Length: +40\r\n", k_szHidden, false},
+	LengthCase{"a list", "Content-Length: 40,40\r\n", k_szHidden, false},
+	LengthCase{"empty", "Content-Length: \r\n", k_szHidden, false},
+	LengthCase{"past 64 bits", "Content-Length: 99999999999999999999999\r\n", k_szHidden, false},
+	LengthCase{"two that differ", "Content-Length: 0\r\nContent-Length: 40\r\n", k_szHidden, false},
+	LengthCase{"longer than the body sent", "Content-Length: 50\r\n", "abc", true}), CaseName());
+
+struct HostCase
+{
+	const char* szName;
+	const char* szHead;
+	bool bServed;
+};
+
+class HttpsListenerHosts : public HttpsListenerBounds, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HttpsListenerHosts, AnHttp11RequestNeedsAHost)
+{
+	const HostCase& c = GetParam();
+	Start(HttpsListenerOptions());
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	client.Send(c.szHead);
+	const std::string sReply = client.ReadUntilClosed(5000);
+	EXPECT_EQ(CountAnswers(sReply), 1u) << sReply;
+	EXPECT_EQ(sReply.rfind(c.bServed ? "HTTP/1.1 200" : "HTTP/1.1 400", 0), 0u) << sReply;
+	EXPECT_EQ(nCalls.load(), c.bServed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, HttpsListenerHosts, ::testing::Values(
+	HostCase{"HTTP 1.1 with a host", "GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", true},
+	HostCase{"HTTP 1.1 without one", "GET /x.php HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+	HostCase{"a POST without one", "POST /x.php HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab", false},
+	HostCase{"HTTP 1.0 needs none", "GET /x.php HTTP/1.0\r\n\r\n", true}), CaseName());
+
 struct HeadCase
 {
 	const char* szName;

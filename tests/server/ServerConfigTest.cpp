@@ -1,3 +1,4 @@
+#include "server/DataFolder.h"
 #include "server/ServerConfig.h"
 #include "server/ServerRandom.h"
 
@@ -114,6 +115,15 @@ const ServerFileCalls k_loggedFileCalls{
 	[](const char* szFrom, const char* szTo) {
 		return s_fileCalls.Fails("rename " + BaseName(szFrom) + " " + BaseName(szTo)) ? -1 : std::rename(szFrom, szTo);
 	},
+	[](const char* szPath, unsigned int nMode) {
+		// Only the folders made count: the parents that are there already are no call of interest.
+		if (access(szPath, F_OK) == 0)
+		{
+			errno = EEXIST;
+			return -1;
+		}
+		return s_fileCalls.Fails("mkdir " + BaseName(szPath)) ? -1 : mkdir(szPath, static_cast<mode_t>(nMode));
+	},
 };
 
 class ServerConfigWrite : public ::testing::TestWithParam<int>
@@ -168,6 +178,35 @@ TEST_P(ServerConfigWrite, AFailedCallFailsTheWriteAndLeavesAWholeFile)
 
 // Open, write, fsync and close of the file; its rename; open, fsync and close of the folder.
 INSTANTIATE_TEST_SUITE_P(EachCall, ServerConfigWrite, ::testing::Range(0, 8));
+
+// Each folder made is an entry of its parent, kept through a power cut only once the parent is
+// synced; the data folder's parents and its keys folder alike.
+TEST_F(ServerConfigWrite, SyncsTheParentOfEachFolderMade)
+{
+	const std::string sData = BaseName(temp.Path());
+	ASSERT_TRUE(ServerConfig_MakePrivateFolder(temp.Path() + "/made/tls"));
+	std::string sReport;
+	ASSERT_TRUE(DataFolder_PrepareForInit(temp.Path() + "/other/fresh", &sReport)) << sReport;
+	const std::vector<std::string> expected{"mkdir made", "open " + sData, "fsync " + sData, "close " + sData,
+		"mkdir tls", "open made", "fsync made", "close made",
+		"mkdir other", "open " + sData, "fsync " + sData, "close " + sData,
+		"mkdir fresh", "open other", "fsync other", "close other"};
+	EXPECT_EQ(s_fileCalls.calls, expected);
+}
+
+// A folder whose parent cannot be synced is not reported made.
+TEST_F(ServerConfigWrite, AFolderWhoseParentCannotBeSyncedFails)
+{
+	s_fileCalls.nFailAt = 2;
+	ASSERT_FALSE(ServerConfig_MakePrivateFolder(temp.Path() + "/made"));
+	ASSERT_GE(s_fileCalls.calls.size(), 3u);
+	EXPECT_EQ(s_fileCalls.calls[2], "fsync " + BaseName(temp.Path()));
+	s_fileCalls = FileCallLog();
+	s_fileCalls.nFailAt = 2;
+	std::string sReport;
+	EXPECT_FALSE(DataFolder_PrepareForInit(temp.Path() + "/fresh", &sReport));
+	EXPECT_NE(sReport.find("cannot make"), std::string::npos) << sReport;
+}
 
 TEST(ServerConfig, ClientConfNamesTheLoopbackServer)
 {

@@ -123,17 +123,30 @@ TEST_F(ServerCoreConcurrency, ReadsAreAnsweredWhileAWriteWaitsForTheDisk)
 TEST_F(ServerCoreConcurrency, WritesArrivingDuringASyncAreSyncedTogether)
 {
 	ASSERT_EQ(Post(core, 1, 500).nStatus, 200);
-	FaultyDiskVfs::SlowSyncs(400);
+	// The disk stalls until all five later posts are waiting, however slowly their threads start.
+	FaultyDiskVfs::HoldSyncs(true);
 	const int nSyncs = FaultyDiskVfs::SyncsBegun();
 	std::vector<std::thread> threads;
 	std::atomic<int> nFailed{0};
 	threads.emplace_back([&] { nFailed += Post(core, 1, 600).nStatus != 200; });
-	ASSERT_TRUE(WaitForSync(nSyncs));
+	const bool bSyncing = WaitForSync(nSyncs);
 	// Five posts arrive while the first is being synced: they wait for it, then share one sync.
 	for (int nUser = 2; nUser <= 6; ++nUser)
 		threads.emplace_back([&, nUser] { nFailed += Post(core, nUser, 600 + nUser).nStatus != 200; });
+	bool bAllWaiting = false;
+	for (int i = 0; i < 6000 && !bAllWaiting; ++i)
+	{
+		bAllWaiting = core.PendingWritesForTests() == 5;
+		if (!bAllWaiting)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	const int nSyncsWhileHeld = FaultyDiskVfs::SyncsBegun() - nSyncs;
+	FaultyDiskVfs::HoldSyncs(false);
 	for (std::thread& thread : threads)
 		thread.join();
+	ASSERT_TRUE(bSyncing);
+	ASSERT_TRUE(bAllWaiting);
+	EXPECT_EQ(nSyncsWhileHeld, 1) << "only the first post's sync began while it stalled";
 	EXPECT_EQ(nFailed.load(), 0);
 	EXPECT_LE(FaultyDiskVfs::SyncsBegun() - nSyncs, 3);
 	for (int nUser = 1; nUser <= 6; ++nUser)
