@@ -13,6 +13,15 @@ namespace VL
 // The box reported by a tree (and a mesh) that holds nothing: zero centre, zero half extent.
 extern AABB const s_NullAABB;
 
+// One key of the build's per-axis sorts, with the index of the item it belongs to.
+struct AABBTreeHeapSortItem
+{
+	float fKey;
+	int32_t nIndex;
+};
+
+struct ParseAABBTreeData;
+
 // A static bounding-box tree over opaque items, built once and then queried with boxes or segments.
 //
 // No child pointers: the 2n - 1 boxes sit in one array and a walk computes each child's index. The
@@ -58,6 +67,16 @@ public:
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
+
+	// The walks below a node over leaf positions [nFirst, nLast) whose child block starts at
+	// nChildBlock, on the query record s_pParseAABBTreeData points at: its box, or its segment over
+	// the parameter range [t0, t1] in multiples of its direction. A whole walk starts at
+	// (0, nItemCount, nRoot + 1) of a tree of two items or more, or (0, 1, 1) of a one-item tree.
+	void ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0, float t1) const;
+	// Narrows [t0, t1] to the part of the record's segment inside box, axis by axis; false when
+	// nothing is left. t0 and t1 keep what the axes before a rejecting one made of them.
+	bool ChopLine(float& t0, float& t1, AABB const& box) const;
 
 	// Makes the compact copy of the built tree's internal boxes that box queries then walk (see
 	// QuantisedNode); called again after the tree is built or read again. Without it, box queries
@@ -108,7 +127,6 @@ public:
 
 private:
 	struct LineQuery;
-	struct BoxQuery;
 	struct BuildState;
 	struct QuantisedQuery;
 
@@ -117,16 +135,35 @@ private:
 	// Splits the node over leaf positions [nFirst, nLast), appends its internal children's boxes and
 	// leaves their ranges to split after it.
 	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
-	void WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.
+	void WalkLineFrom(LineQuery const& query, float fLength) const;
+	template <bool bAxisByAxis>
 	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
-	static bool ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box);
+	template <bool bAxisByAxis>
+	static bool ChopLineQuery(LineQuery const& query, float& t0, float& t1, AABB const& box);
 	template <unsigned nOctant>
 	void WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
 	template <unsigned nOctant>
 	static bool ChopLineCorners(LineQuery const& query, float& t0, float& t1, CornerBox const& box);
 };
+
+// A walk's query record: what it calls and with what, and the box or the segment it asks about.
+struct ParseAABBTreeData
+{
+	AABBTree::Callback fnCallback = nullptr;
+	void* pUser = nullptr;
+	AABB box;                  // box walk
+	Vec3 v3Start;              // segment walk
+	Vec3 v3Direction;          // the segment's parameter runs in multiples of it
+	Vec3 v3InverseDirection;   // per axis 1 / direction, or 0 where its magnitude is 0.01 or less
+};
+
+// The record of the walk in progress (null between walks). A query points it at its own record and
+// puts back what it found before returning, so a callback may start another query.
+extern ParseAABBTreeData* s_pParseAABBTreeData;
 
 } // namespace VL

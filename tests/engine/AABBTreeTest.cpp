@@ -151,6 +151,60 @@ TEST_P(AABBTreeRandom, QueriesMatchBruteForce)
 	}
 }
 
+// The inverse direction a segment walk's record carries: 0 on the axes it runs nearly parallel to.
+Vec3 InverseDirection(Vec3 const& v3Direction)
+{
+	Vec3 v3Inverse;
+	for (int a = 0; a < 3; ++a)
+		v3Inverse[a] = std::fabs(v3Direction[a]) > 0.01f ? 1.0f / v3Direction[a] : 0.0f;
+	return v3Inverse;
+}
+
+// A caller may walk the tree itself on a query record of its own: the same items in the same order
+// as the queries give.
+TEST_P(AABBTreeRandom, WalksOnACallersRecordMatchTheQueries)
+{
+	int n = GetParam().nItems;
+	std::mt19937 random(4321 + n);
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	std::uniform_real_distribution<float> size(0.1f, 4.0f);
+	AABBTree tree;
+	tree.Initialise(n);
+	for (int i = 0; i < n; ++i)
+		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), position(random), position(random)),
+									 Vec3(size(random), size(random), size(random))));
+	tree.BuildTree();
+
+	std::uniform_real_distribution<float> querySize(1.0f, 60.0f);
+	std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+	for (int q = 0; q < 50; ++q)
+	{
+		VL::ParseAABBTreeData record;
+		std::vector<int> found;
+		record.fnCallback = CollectCallback;
+		record.pUser = &found;
+		record.box = AABB(Vec3(position(random), position(random), position(random)),
+			Vec3(querySize(random), querySize(random), querySize(random)));
+		VL::s_pParseAABBTreeData = &record;
+		tree.ParseAABBTreeRecursive(0, tree.nItemCount, tree.nRoot + 1);
+		VL::s_pParseAABBTreeData = nullptr;
+		EXPECT_EQ(found, QueryBox(tree, record.box)) << "box query " << q;
+
+		found.clear();
+		record.v3Start = Vec3(position(random), position(random), position(random));
+		record.v3Direction = Vec3(component(random), component(random), component(random)).GetNormalised();
+		// Every few casts one axis runs parallel.
+		if (q % 5 == 0)
+			record.v3Direction[q % 3] = 0.0f;
+		record.v3InverseDirection = InverseDirection(record.v3Direction);
+		float fLength = q % 2 == 0 ? 300.0f : 40.0f;
+		VL::s_pParseAABBTreeData = &record;
+		tree.ParseAABBTreeRecursive(0, tree.nItemCount, tree.nRoot + 1, 0.0f, fLength);
+		VL::s_pParseAABBTreeData = nullptr;
+		EXPECT_EQ(found, QueryLine(tree, record.v3Start, record.v3Direction, fLength)) << "segment query " << q;
+	}
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, AABBTreeRandom,
 	::testing::Values(RandomCase{1}, RandomCase{2}, RandomCase{3}, RandomCase{17}, RandomCase{10000}));
 
@@ -259,6 +313,145 @@ TEST_F(AABBTreeTest, QueryFromInsideACallbackWorks)
 	{
 		std::sort(inner.begin(), inner.end());
 		EXPECT_EQ(inner, all);
+	}
+}
+
+struct RecordSeen
+{
+	std::vector<VL::ParseAABBTreeData const*> records;
+	std::vector<void*> users;
+	std::vector<Vec3> boxCentres;
+	std::vector<Vec3> starts;
+};
+
+void RecordCallback(AABBTree::Item*, void* pUser)
+{
+	RecordSeen& seen = *static_cast<RecordSeen*>(pUser);
+	seen.records.push_back(VL::s_pParseAABBTreeData);
+	seen.users.push_back(VL::s_pParseAABBTreeData != nullptr ? VL::s_pParseAABBTreeData->pUser : nullptr);
+	seen.boxCentres.push_back(VL::s_pParseAABBTreeData != nullptr ? VL::s_pParseAABBTreeData->box.v3Centre : Vec3());
+	seen.starts.push_back(VL::s_pParseAABBTreeData != nullptr ? VL::s_pParseAABBTreeData->v3Start : Vec3());
+}
+
+// While a query runs, the record in progress is its own; afterwards the one before it is back. Trees
+// with and without their compact walks, and the one-item tree, all keep to it.
+TEST_F(AABBTreeTest, AQueryPointsTheRecordInProgressAtItsOwnAndPutsItBack)
+{
+	VL::ParseAABBTreeData outer;
+	for (int n : {1, 2, 40})
+	{
+		for (bool bQuantised : {false, true})
+		{
+			AABBTree tree;
+			tree.Initialise(n);
+			for (int i = 0; i < n; ++i)
+				tree.AddItem(ItemOf(i), AABB(Vec3((float)i * 2.0f, 0, 0), Vec3(0.5f, 0.5f, 0.5f)));
+			tree.BuildTree();
+			if (bQuantised)
+				tree.PrepareQuantisedWalk();
+
+			VL::s_pParseAABBTreeData = &outer;
+			RecordSeen seen;
+			AABB box(Vec3(1, 0, 0), Vec3(200, 1, 1));
+			tree.ParseAABBTree(box, RecordCallback, &seen);
+			EXPECT_EQ(VL::s_pParseAABBTreeData, &outer);
+			ASSERT_EQ(seen.records.size(), (size_t)n);
+			for (size_t i = 0; i < seen.records.size(); ++i)
+			{
+				EXPECT_NE(seen.records[i], &outer);
+				EXPECT_EQ(seen.users[i], &seen);
+				EXPECT_EQ(seen.boxCentres[i], box.v3Centre);
+			}
+
+			RecordSeen seenLine;
+			Vec3 v3Start(-3, -0.2f, 0.1f);
+			tree.ParseAABBTreeLine(v3Start, Vec3(1, 0.05f, 0.02f).GetNormalised(), 200.0f, RecordCallback, &seenLine);
+			EXPECT_EQ(VL::s_pParseAABBTreeData, &outer);
+			ASSERT_FALSE(seenLine.records.empty());
+			for (size_t i = 0; i < seenLine.records.size(); ++i)
+			{
+				EXPECT_NE(seenLine.records[i], &outer);
+				EXPECT_EQ(seenLine.users[i], &seenLine);
+				EXPECT_EQ(seenLine.starts[i], v3Start);
+			}
+			VL::s_pParseAABBTreeData = nullptr;
+		}
+	}
+}
+
+struct ChopCase
+{
+	char const* szName;
+	AABB box;
+	float t0, t1;
+	bool bKept;
+	float fExpectedT0, fExpectedT1;
+};
+
+void PrintTo(ChopCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class AABBTreeChopLine : public EngineTestFixtureT<::testing::TestWithParam<ChopCase>>
+{
+};
+
+// From the origin along (1, -1, 0.005): x and y are slabs, z is nearly parallel and judged by the
+// range's two ends. Each axis narrows the range as it is passed, also when a later one refuses, and
+// a range that starts out empty is only refused by an axis whose slab lies wholly outside it.
+TEST_P(AABBTreeChopLine, NarrowsTheRangeAxisByAxis)
+{
+	ChopCase const& c = GetParam();
+	VL::ParseAABBTreeData record;
+	record.v3Start = Vec3(0, 0, 0);
+	record.v3Direction = Vec3(1.0f, -1.0f, 0.005f);
+	record.v3InverseDirection = InverseDirection(record.v3Direction);
+	AABBTree tree;
+	float t0 = c.t0;
+	float t1 = c.t1;
+	VL::s_pParseAABBTreeData = &record;
+	bool bKept = tree.ChopLine(t0, t1, c.box);
+	VL::s_pParseAABBTreeData = nullptr;
+	EXPECT_EQ(bKept, c.bKept);
+	EXPECT_FLOAT_EQ(t0, c.fExpectedT0);
+	EXPECT_FLOAT_EQ(t1, c.fExpectedT1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AABBTreeChopLine,
+	::testing::Values(
+		// x gives [2, 4], y (direction negative) [1, 5].
+		ChopCase{"Crossed", AABB(Vec3(3, -3, 0), Vec3(1, 2, 1)), 0.0f, 10.0f, true, 2.0f, 4.0f},
+		// x leaves [2, 4]; y's slab [6, 8] lies after it: refused at y, t0 already 2, t1 already 4.
+		ChopCase{"RefusedByALaterSlab", AABB(Vec3(3, -7, 0), Vec3(1, 1, 1)), 0.0f, 10.0f, false, 2.0f, 4.0f},
+		// x and y give [2, 4]; z at t = 2 is 0.01, above the slab's top of 0.005.
+		ChopCase{"RefusedByTheParallelAxis", AABB(Vec3(3, -3, -0.5f), Vec3(1, 1, 0.505f)), 0.0f, 10.0f, false,
+			2.0f, 4.0f},
+		// Ends before x's slab begins: refused before t0 is moved up to it.
+		ChopCase{"StoppedShort", AABB(Vec3(3, -3, 0), Vec3(1, 1, 1)), 0.0f, 1.5f, false, 0.0f, 1.5f},
+		// The range [0, -1] starts out empty; every slab holds t from -2 to 2.
+		ChopCase{"EmptyRangeInsideEverySlab", AABB(Vec3(0, 0, 0), Vec3(2, 2, 2)), 0.0f, -1.0f, true, 0.0f, -1.0f}),
+	[](::testing::TestParamInfo<ChopCase> const& info) { return std::string(info.param.szName); });
+
+// A cast whose length is below zero is walked by the same per-axis rule: a box round its start is
+// still met, with or without the compact copies of the boxes.
+TEST_F(AABBTreeTest, ACastOfNegativeLengthMeetsTheBoxesRoundItsStart)
+{
+	for (int n : {1, 2, 40})
+	{
+		for (bool bQuantised : {false, true})
+		{
+			AABBTree tree;
+			tree.Initialise(n);
+			for (int i = 0; i < n; ++i)
+				tree.AddItem(ItemOf(i), AABB(Vec3((float)i * 10.0f, 0, 0), Vec3(2, 2, 2)));
+			tree.BuildTree();
+			if (bQuantised)
+				tree.PrepareQuantisedWalk();
+			EXPECT_EQ(QueryLine(tree, Vec3(0.5f, 0.5f, 0.5f), Vec3(1, 1, 1).GetNormalised(), -1.0f),
+				std::vector<int>{0})
+				<< n << " items";
+		}
 	}
 }
 
