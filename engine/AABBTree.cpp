@@ -17,21 +17,18 @@ namespace VL
 
 AABB const s_NullAABB(k_v3Zero, k_v3Zero);
 
-struct AABBTree::BoxQuery
-{
-	Callback fnCallback;
-	void* pUser;
-	AABB box;
-};
+ParseAABBTreeData* s_pParseAABBTreeData = nullptr;
 
 struct AABBTree::QuantisedQuery
 {
-	Callback fnCallback;
-	void* pUser;
-	AABB box;
+	ParseAABBTreeData record;
 	// The query's greatest corner, its least corner negated, then two lanes no node lane exceeds, as
 	// grid steps less 32767: a node is apart from the query when one of its lanes is greater.
 	QuantisedNode lanes;
+	// The same drawn in by more grid steps than every widening and rounding on both sides comes to:
+	// a node none of whose lanes is greater reaches so far into the query that its own box overlaps
+	// the query's for certain, and need not be read.
+	QuantisedNode deepLanes;
 };
 
 struct AABBTree::LineQuery
@@ -46,6 +43,20 @@ struct AABBTree::LineQuery
 	// segment crosses that axis' slabs rather than running nearly parallel to them.
 	float afSign[3];
 	bool abSlab[3];
+
+	// The walk of a record whose inverse direction its maker worked out.
+	static LineQuery Of(ParseAABBTreeData const& record)
+	{
+		LineQuery query{record.fnCallback, record.pUser, record.v3Start, record.v3Direction,
+			record.v3InverseDirection, {1.0f, 1.0f, 1.0f}, {false, false, false}};
+		for (int a = 0; a < 3; ++a)
+		{
+			// The sign bit decides, so -0 counts as negative.
+			query.afSign[a] = std::copysign(1.0f, record.v3Direction[a]);
+			query.abSlab[a] = query.afSign[a] * record.v3Direction[a] > 0.01f;
+		}
+		return query;
+	}
 };
 
 namespace
@@ -181,6 +192,25 @@ void FillCount(Array<int32_t>& list, int32_t n)
 
 } // namespace
 
+// The exact test on a node's own box, read only where the grid cannot tell it for certain.
+[[gnu::always_inline]] inline bool AABBTree::NodeOverlaps(QuantisedQuery const& query, QuantisedNode const& node,
+	AABB const& box)
+{
+#if defined(__SSE2__)
+	__m128i vNode = _mm_loadu_si128(reinterpret_cast<__m128i const*>(node.nLanes));
+	if (_mm_movemask_epi8(_mm_cmpgt_epi16(vNode, _mm_loadu_si128(reinterpret_cast<__m128i const*>(query.lanes.nLanes)))) != 0)
+		return false;
+	if (_mm_movemask_epi8(_mm_cmpgt_epi16(vNode, _mm_loadu_si128(reinterpret_cast<__m128i const*>(query.deepLanes.nLanes)))) == 0)
+		return true;
+#else
+	if (!GridOverlaps(query.lanes, node))
+		return false;
+	if (GridOverlaps(query.deepLanes, node))
+		return true;
+#endif
+	return BoxesOverlap(query.record.box, box);
+}
+
 AABB AABBTree::Union(AABB const& a, AABB const& b)
 {
 	AABB result;
@@ -203,11 +233,7 @@ AABB AABBTree::Union(AABB const& a, AABB const& b)
 // tree builds over many frames, and other trees may be built in between.
 struct AABBTree::BuildState
 {
-	struct SortItem
-	{
-		float fKey;
-		int32_t nIndex;
-	};
+	typedef AABBTreeHeapSortItem SortItem;
 	enum ePhase
 	{
 		ePhaseSortKeys,   // the keys of the axis in hand
@@ -518,6 +544,15 @@ void AABBTree::PrepareQuantisedWalk()
 			fScale = 0.0f;
 		v3GridLow[a] = std::isfinite(v3Low[a]) ? v3Low[a] : 0.0f;
 		v3GridScale[a] = fScale;
+		float fSlackSteps = 0.0f;
+		for (int32_t i = 0; i < nItemCount; ++i)
+		{
+			float fSteps = k_fGridSlack * (std::fabs(nodes[i].v3Centre[a]) + std::fabs(nodes[i].v3HalfExtent[a])) * fScale;
+			fSlackSteps = fSteps > fSlackSteps ? fSteps : fSlackSteps;
+			if (!(fSteps <= k_fGridSteps))
+				fSlackSteps = k_fGridSteps;
+		}
+		v3GridSlackSteps[a] = fSlackSteps;
 	}
 	quantisedNodes.Reserve(nItemCount - 1);
 	for (int32_t i = 0; i < nItemCount - 1; ++i)
@@ -540,26 +575,65 @@ void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) 
 {
 	if (nRoot == -1)
 		return;
+	ParseAABBTreeData* pSaved = s_pParseAABBTreeData;
 	if (nRoot >= 1 && HasQuantisedWalk())
 	{
-		QuantisedQuery query{fnCallback, pUser, box, {}};
+		QuantisedQuery query{{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero}, {}, {}};
 		for (int a = 0; a < 3; ++a)
 		{
 			int32_t nLow, nHigh;
 			GridExtent(box, a, v3GridLow, v3GridScale, nLow, nHigh);
 			query.lanes.nLanes[a] = (int16_t)(nHigh - k_nGridBias);
 			query.lanes.nLanes[3 + a] = (int16_t)(k_nGridBias - nLow);
+			// Drawn in by both boxes' widenings twice over (the second time for the rounding of the
+			// exact test and of the merged corners, a hundredth of a widening or less), the steps
+			// the grid rounds outwards by on both sides, each widening's part step, and two to spare.
+			float fQuerySlackSteps =
+				k_fGridSlack * (std::fabs(box.v3Centre[a]) + std::fabs(box.v3HalfExtent[a])) * v3GridScale[a];
+			float fDeep = 2.0f * (v3GridSlackSteps[a] + fQuerySlackSteps) + 11.0f;
+			int32_t nDeep = fDeep <= k_fGridSteps ? (int32_t)fDeep : 65535;
+			// A node lane is never below -32767, so -32768 keeps every node out.
+			int32_t nDeepHigh = nHigh - k_nGridBias - nDeep;
+			int32_t nDeepLow = k_nGridBias - nLow - nDeep;
+			query.deepLanes.nLanes[a] = (int16_t)(nDeepHigh < -32768 ? -32768 : nDeepHigh);
+			query.deepLanes.nLanes[3 + a] = (int16_t)(nDeepLow < -32768 ? -32768 : nDeepLow);
 		}
 		query.lanes.nLanes[6] = k_nQueryFreeLane;
 		query.lanes.nLanes[7] = k_nQueryFreeLane;
-		if (GridOverlaps(query.lanes, quantisedNodes[0]))
+		query.deepLanes.nLanes[6] = k_nQueryFreeLane;
+		query.deepLanes.nLanes[7] = k_nQueryFreeLane;
+		// The walk the tree's own boxes make, which the grid only speeds up: a node the grid keeps
+		// is still refused when its box, as the tree holds it, misses the query (the rounding of its
+		// merged corners can leave out an item that only touches the query).
+		if (NodeOverlaps(query, quantisedNodes[0], nodes[nRoot]))
+		{
+			s_pParseAABBTreeData = &query.record;
 			WalkQuantised(query, 0, nItemCount, nRoot + 1);
+			s_pParseAABBTreeData = pSaved;
+		}
 		return;
 	}
 	if (!BoxesOverlap(box, nodes[nRoot]))
 		return;
-	BoxQuery query{fnCallback, pUser, box};
-	WalkBox(query, 0, nItemCount, nRoot + 1);
+	ParseAABBTreeData record{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero};
+	s_pParseAABBTreeData = &record;
+	WalkBox(record, 0, nItemCount, nRoot + 1);
+	s_pParseAABBTreeData = pSaved;
+}
+
+void AABBTree::ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock) const
+{
+	WalkBox(*s_pParseAABBTreeData, nFirst, nLast, nChildBlock);
+}
+
+void AABBTree::ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0, float t1) const
+{
+	WalkLine<true>(LineQuery::Of(*s_pParseAABBTreeData), nFirst, nLast, nChildBlock, t0, t1);
+}
+
+bool AABBTree::ChopLine(float& t0, float& t1, AABB const& box) const
+{
+	return ChopLineQuery<true>(LineQuery::Of(*s_pParseAABBTreeData), t0, t1, box);
 }
 
 namespace
@@ -580,7 +654,7 @@ inline void PrefetchChildren(AABB const* pNodes, int32_t nFirst, int32_t nLast, 
 
 } // namespace
 
-void AABBTree::WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t c) const
+void AABBTree::WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t c) const
 {
 	Item* pItems = const_cast<Item*>(items.GetData());
 	AABB const* pNodes = nodes.GetData();
@@ -648,22 +722,22 @@ void AABBTree::WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_
 		prefetch(nMid, nLast, c + nInternal + (nMid - nFirst >= 2 ? nMid - nFirst - 2 : 0));
 		if (nMid - nFirst >= 2)
 		{
-			if (GridOverlaps(query.lanes, pQuantised[c - nBase]))
+			if (NodeOverlaps(query, pQuantised[c - nBase], pNodes[c]))
 				WalkQuantised(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1);
 			++c;
 		}
-		else if (BoxesOverlap(query.box, pNodes[nFirst]))
+		else if (BoxesOverlap(query.record.box, pNodes[nFirst]))
 		{
-			query.fnCallback(&pItems[nFirst], query.pUser);
+			query.record.fnCallback(&pItems[nFirst], query.record.pUser);
 		}
 
 		if (nLast - nMid < 2)
 		{
-			if (BoxesOverlap(query.box, pNodes[nMid]))
-				query.fnCallback(&pItems[nMid], query.pUser);
+			if (BoxesOverlap(query.record.box, pNodes[nMid]))
+				query.record.fnCallback(&pItems[nMid], query.record.pUser);
 			return;
 		}
-		if (!GridOverlaps(query.lanes, pQuantised[c - nBase]))
+		if (!NodeOverlaps(query, pQuantised[c - nBase], pNodes[c]))
 			return;
 		c += nMid - nFirst - 1;
 		nFirst = nMid;
@@ -685,6 +759,23 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 		float fInverse = 1.0f / d;
 		query.v3InverseDirection[a] = std::fabs(d) > k_fParallelDirection ? fInverse : 0.0f;
 	}
+	ParseAABBTreeData record{fnCallback, pUser, AABB(k_v3Zero, k_v3Zero), v3Start, v3Direction,
+		query.v3InverseDirection};
+	ParseAABBTreeData* pSaved = s_pParseAABBTreeData;
+	s_pParseAABBTreeData = &record;
+	WalkLineFrom(query, fLength);
+	s_pParseAABBTreeData = pSaved;
+}
+
+void AABBTree::WalkLineFrom(LineQuery const& query, float fLength) const
+{
+	if (!(fLength >= 0.0f))
+	{
+		// A range that starts out empty (or not a number) is only ever narrowed, axis by axis: the
+		// walks below, which judge it once after all three axes, would refuse every box.
+		WalkLine<true>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
+		return;
+	}
 	if (cornerBoxes.GetCount() == nodes.GetCount() && query.abSlab[0] && query.abSlab[1] && query.abSlab[2])
 	{
 		// One walk per octant of directions, so that which corner a box is entered at is fixed.
@@ -703,7 +794,7 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 		}
 		return;
 	}
-	WalkLine(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
+	WalkLine<false>(query, 0, nItemCount, nRoot + 1, 0.0f, fLength);
 }
 
 // ChopLine for a segment that crosses every axis' slabs, on a box's corners; bit a of nOctant is set
@@ -801,12 +892,16 @@ void AABBTree::WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t n
 	}
 }
 
-// The range only narrows from axis to axis, so it is judged once, after all three: the same answer
-// as stopping at the first axis that empties it, without a branch per axis that mispredicted more
-// often than not. The range is only used when it is not empty.
+// The range only narrows from axis to axis, so for a range that starts out not empty it is judged
+// once, after all three: the same answer as stopping at the first axis that empties it, without a
+// branch per axis that mispredicted more often than not. The range is only used when it is not
+// empty. bAxisByAxis judges each axis as it is passed instead, which a range that starts out empty
+// needs: it is only refused where an axis' slab lies wholly before or after it.
 // Inlined into the walk so that the range stays in registers rather than going through memory per
 // axis.
-[[gnu::always_inline]] inline bool AABBTree::ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box)
+template <bool bAxisByAxis>
+[[gnu::always_inline]] inline bool AABBTree::ChopLineQuery(LineQuery const& query, float& t0, float& t1,
+	AABB const& box)
 {
 	for (int a = 0; a < 3; ++a)
 	{
@@ -821,7 +916,11 @@ void AABBTree::WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t n
 			float e = query.v3InverseDirection[a];
 			float tNear = (fCentre - fSign * fHalf - s) * e;
 			float tFar = (fCentre + fSign * fHalf - s) * e;
+			if (bAxisByAxis && t1 < tNear)
+				return false;
 			t0 = t0 < tNear ? tNear : t0;
+			if (bAxisByAxis && t0 > tFar)
+				return false;
 			t1 = t1 > tFar ? tFar : t1;
 		}
 		else
@@ -834,9 +933,10 @@ void AABBTree::WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t n
 				return false;
 		}
 	}
-	return !(t0 > t1);
+	return bAxisByAxis || !(t0 > t1);
 }
 
+template <bool bAxisByAxis>
 void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t c, float t0, float t1) const
 {
 	Item* pItems = const_cast<Item*>(items.GetData());
@@ -847,22 +947,22 @@ void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, i
 		float b = t1;
 		if (nMid - nFirst >= 2)
 		{
-			if (ChopLine(query, a, b, nodes[c]))
-				WalkLine(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1, a, b);
+			if (ChopLineQuery<bAxisByAxis>(query, a, b, nodes[c]))
+				WalkLine<bAxisByAxis>(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1, a, b);
 			++c;
 		}
-		else if (ChopLine(query, a, b, nodes[nFirst]))
+		else if (ChopLineQuery<bAxisByAxis>(query, a, b, nodes[nFirst]))
 		{
 			query.fnCallback(&pItems[nFirst], query.pUser);
 		}
 
 		if (nLast - nMid < 2)
 		{
-			if (nMid >= 1 && ChopLine(query, t0, t1, nodes[nMid]))
+			if (nMid >= 1 && ChopLineQuery<bAxisByAxis>(query, t0, t1, nodes[nMid]))
 				query.fnCallback(&pItems[nMid], query.pUser);
 			return;
 		}
-		if (!ChopLine(query, t0, t1, nodes[c]))
+		if (!ChopLineQuery<bAxisByAxis>(query, t0, t1, nodes[c]))
 			return;
 		c += nMid - nFirst - 1;
 		nFirst = nMid;

@@ -13,6 +13,15 @@ namespace VL
 // The box reported by a tree (and a mesh) that holds nothing: zero centre, zero half extent.
 extern AABB const s_NullAABB;
 
+// One key of the build's per-axis sorts, with the index of the item it belongs to.
+struct AABBTreeHeapSortItem
+{
+	float fKey;
+	int32_t nIndex;
+};
+
+struct ParseAABBTreeData;
+
 // A static bounding-box tree over opaque items, built once and then queried with boxes or segments.
 //
 // No child pointers: the 2n - 1 boxes sit in one array and a walk computes each child's index. The
@@ -59,6 +68,16 @@ public:
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
 
+	// The walks below a node over leaf positions [nFirst, nLast) whose child block starts at
+	// nChildBlock, on the query record s_pParseAABBTreeData points at: its box, or its segment over
+	// the parameter range [t0, t1] in multiples of its direction. A whole walk starts at
+	// (0, nItemCount, nRoot + 1) of a tree of two items or more, or (0, 1, 1) of a one-item tree.
+	void ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0, float t1) const;
+	// Narrows [t0, t1] to the part of the record's segment inside box, axis by axis; false when
+	// nothing is left. t0 and t1 keep what the axes before a rejecting one made of them.
+	bool ChopLine(float& t0, float& t1, AABB const& box) const;
+
 	// Makes the compact copy of the built tree's internal boxes that box queries then walk (see
 	// QuantisedNode); called again after the tree is built or read again. Without it, box queries
 	// walk the boxes above.
@@ -86,9 +105,10 @@ public:
 	// decide (each stored as its grid step less 32767). Half the size of a box of floats, and a
 	// query tests it with one comparison: on a dense park the walk spent most of its time waiting
 	// for node boxes. Every box holds the grid boxes of the items below it, each widened by more
-	// than the rounding of the exact test on the items' own boxes, which the walk still makes: the
-	// walk finds exactly the items whose own boxes overlap the query's, where a walk of the float
-	// boxes could, by their rounding, pass over an item just touching the query.
+	// than the rounding of the exact test on the items' own boxes, which the walk still makes. The
+	// walk reports what the walk of the float boxes reports: where the grid cannot tell for certain
+	// that a node's float box overlaps the query (near its faces) it reads that box, which by the
+	// rounding of its merged corners can leave out an item just touching the query.
 	struct QuantisedNode
 	{
 		int16_t nLanes[8];
@@ -105,10 +125,13 @@ public:
 	Array<CornerBox> cornerBoxes;
 	Vec3 v3GridLow;                       // where every axis' grid starts
 	Vec3 v3GridScale;                     // grid steps per unit along each axis (0 for a flat extent)
+	// Per axis, the most grid steps any item's box was widened by before it went on the grid (65534
+	// where a widening is not finite): how far inside a node's grid box a query must reach before
+	// the node's own box is sure to overlap it too.
+	Vec3 v3GridSlackSteps;
 
 private:
 	struct LineQuery;
-	struct BoxQuery;
 	struct BuildState;
 	struct QuantisedQuery;
 
@@ -117,16 +140,36 @@ private:
 	// Splits the node over leaf positions [nFirst, nLast), appends its internal children's boxes and
 	// leaves their ranges to split after it.
 	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
-	void WalkBox(BoxQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	static bool NodeOverlaps(QuantisedQuery const& query, QuantisedNode const& node, AABB const& box);
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
+	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.
+	void WalkLineFrom(LineQuery const& query, float fLength) const;
+	template <bool bAxisByAxis>
 	void WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
-	static bool ChopLine(LineQuery const& query, float& t0, float& t1, AABB const& box);
+	template <bool bAxisByAxis>
+	static bool ChopLineQuery(LineQuery const& query, float& t0, float& t1, AABB const& box);
 	template <unsigned nOctant>
 	void WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock, float t0,
 		float t1) const;
 	template <unsigned nOctant>
 	static bool ChopLineCorners(LineQuery const& query, float& t0, float& t1, CornerBox const& box);
 };
+
+// A walk's query record: what it calls and with what, and the box or the segment it asks about.
+struct ParseAABBTreeData
+{
+	AABBTree::Callback fnCallback = nullptr;
+	void* pUser = nullptr;
+	AABB box;                  // box walk
+	Vec3 v3Start;              // segment walk
+	Vec3 v3Direction;          // the segment's parameter runs in multiples of it
+	Vec3 v3InverseDirection;   // per axis 1 / direction, or 0 where its magnitude is 0.01 or less
+};
+
+// The record of the walk in progress (null between walks). A query points it at its own record and
+// puts back what it found before returning, so a callback may start another query.
+extern ParseAABBTreeData* s_pParseAABBTreeData;
 
 } // namespace VL

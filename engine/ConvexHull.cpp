@@ -278,11 +278,11 @@ bool HullBuilder::FindStartTriangle(int32_t& nA, int32_t& nB, int32_t& nC, Vec3&
 
 Vec3 HullBuilder::Jittered(Vec3 const& v3)
 {
-	// Drawn one by one: x, then y, then z.
-	float fScale = fRange * fJitter;
-	float fX = RandFunc() * fScale;
-	float fY = RandFunc() * fScale;
-	float fZ = RandFunc() * fScale;
+	// Drawn one by one: x, then y, then z. Each draw is scaled by the extent and then by the jitter:
+	// scaling it by their product instead rounds the move differently.
+	float fX = RandFunc() * fRange * fJitter;
+	float fY = RandFunc() * fRange * fJitter;
+	float fZ = RandFunc() * fRange * fJitter;
 	return v3 + Vec3(fX, fY, fZ);
 }
 

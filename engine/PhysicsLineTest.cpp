@@ -15,7 +15,7 @@ namespace
 
 constexpr float k_fSmallestNormalFloat = 1.1754944e-38f;
 
-// A record that holds no hit yet for a segment of fLength.
+// A record that holds no hit yet for a segment of fLength. Its list links are kept.
 void ResetForLine(Collision& c, float fLength)
 {
 	Collision* pNext = c.pNext;
@@ -35,7 +35,11 @@ void Physics::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Colli
 	Vec3 d = v3End - v3Start;
 	float fLength = d.Length();
 	Vec3 v3Direction = fLength > k_fSmallestNormalFloat ? d / fLength : Vec3(0.0f, 1.0f, 0.0f);
+	// The polygon index is not part of the reset: a mesh's hit writes it (and an accepted filtered
+	// candidate brings its own), and a caller that reads it after anything else finds what it left.
+	uint32_t nPolygonIndex = result.nPolygonIndex;
 	ResetForLine(result, fLength);
+	result.nPolygonIndex = nPolygonIndex;
 	result.v3Position = v3End;
 	result.v3Normal = -v3Direction;
 

@@ -13,6 +13,7 @@ struct Version
 
 // The shape version this engine writes.
 inline constexpr uint16_t k_nShapeStreamVersion = 1015;
+inline constexpr Version g_fileVersion{k_nShapeStreamVersion};
 
 // A stream of bytes that shapes write themselves into or read themselves from. The engine has no
 // implementation of its own: whoever saves or loads shapes supplies one (a file, a memory block).

@@ -82,5 +82,7 @@ inline float Dot(Vec2 const& a, Vec2 const& b) { return a.Dot(b); }
 inline Vec2 Lerp(Vec2 const& a, Vec2 const& b, float t) { return a + (b - a) * t; }
 
 inline constexpr Vec2 k_v2Zero(0.0f, 0.0f);
+inline constexpr Vec2 k_v2UnitX(1.0f, 0.0f);
+inline constexpr Vec2 k_v2UnitY(0.0f, 1.0f);
 
 } // namespace VL

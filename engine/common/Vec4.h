@@ -67,4 +67,10 @@ struct Vec4
 inline Vec4 operator*(float f, Vec4 const& v4) { return v4 * f; }
 inline Vec4 Lerp(Vec4 const& a, Vec4 const& b, float t) { return a + (b - a) * t; }
 
+inline constexpr Vec4 k_v4Zero(0.0f, 0.0f, 0.0f, 0.0f);
+inline constexpr Vec4 k_v4UnitX(1.0f, 0.0f, 0.0f, 0.0f);
+inline constexpr Vec4 k_v4UnitY(0.0f, 1.0f, 0.0f, 0.0f);
+inline constexpr Vec4 k_v4UnitZ(0.0f, 0.0f, 1.0f, 0.0f);
+inline constexpr Vec4 k_v4UnitW(0.0f, 0.0f, 0.0f, 1.0f);
+
 } // namespace VL

@@ -232,6 +232,39 @@ TEST_F(ConvexHullTest, JitterMovesTheVerticesReproducibly)
 		EXPECT_EQ(hull.vertices[i], first[i]);
 }
 
+// Each coordinate moves by its draw times the cloud's largest extent, then times the jitter, the
+// draws taken x, y, z point by point. Without merging nothing straightens the corners afterwards,
+// and every corner of a box is a vertex, kept in input order. Coordinates of 0 keep the whole of
+// their move, down to its last bit.
+TEST_F(ConvexHullTest, JitterMovesEachCoordinateByItsDrawScaledByTheExtentThenTheJitter)
+{
+	std::vector<Vec3> points;
+	for (int i = 0; i < 8; ++i)
+		points.push_back(Vec3(i & 1 ? 3.7f : 0.0f, i & 2 ? 0.61f : 0.0f, i & 4 ? 1.3f : 0.0f));
+	float const fRange = 3.7f;
+	for (float fJitter : {0.0013f, 0.00002f, 0.00007f})
+	{
+		VL::s_nRandFuncSeed = 0;
+		VL::s_nRandFuncSeed2 = 0;
+		std::vector<Vec3> expected;
+		for (Vec3 const& v3 : points)
+		{
+			float fX = VL::RandFunc() * fRange * fJitter;
+			float fY = VL::RandFunc() * fRange * fJitter;
+			float fZ = VL::RandFunc() * fRange * fJitter;
+			expected.push_back(v3 + Vec3(fX, fY, fZ));
+		}
+
+		VL::s_nRandFuncSeed = 0;
+		VL::s_nRandFuncSeed2 = 0;
+		ConvexHull hull;
+		ASSERT_TRUE(hull.InitialiseInternal(points.data(), 8, 0, fJitter, 0.0f));
+		ASSERT_EQ(hull.vertices.GetCount(), 8);
+		for (int i = 0; i < 8; ++i)
+			EXPECT_EQ(hull.vertices[i], expected[i]) << "corner " << i << " with jitter " << fJitter;
+	}
+}
+
 TEST_F(ConvexHullTest, ANoisyFlatCloudAsksForLessMergingAndTheRetryRuleBuildsIt)
 {
 	// Five points of a plank flat within 2 mm, in whole millimetres.

@@ -138,6 +138,42 @@ TEST_F(WorldLineTest, ARejectingFilterLeavesNoHit)
 	EXPECT_EQ(result.pDynamicObjectA, nullptr);
 }
 
+// The polygon index is the mesh's to write: a segment that hits nothing leaves what the caller's
+// record held, and so does a hit on another shape without a filter. With a filter the accepted
+// candidate's whole record is copied, its index (0 unless a mesh wrote it) with it.
+TEST_F(WorldLineTest, OnlyAMeshHitOrAFilteredCandidateWritesThePolygonIndex)
+{
+	struct IndexCase
+	{
+		VL::Vec3 v3Start, v3End;
+		unsigned nFlags;
+		bool bHit;
+		bool bMeshHit;
+	};
+	IndexCase const cases[] = {
+		{VL::Vec3(0.0f, 5.0f, 0.0f), VL::Vec3(0.0f, -5.0f, 0.0f), 1, true, false},   // the compound sphere
+		{VL::Vec3(0.0f, 5.0f, 3.0f), VL::Vec3(0.0f, 0.5f, 3.0f), 1 | 2, false, false},   // nothing
+		{VL::Vec3(0.0f, 5.0f, 3.0f), VL::Vec3(0.0f, -5.0f, 3.0f), 2, true, true},      // the ground
+	};
+	for (bool bFilter : {false, true})
+	{
+		pWorld->pfnLineFilter = bFilter ? Filter : nullptr;
+		for (IndexCase const& c : cases)
+		{
+			VL::Collision result;
+			result.nPolygonIndex = 0x7777u;
+			pWorld->TestLineForCollision(c.v3Start, c.v3End, result, c.nFlags);
+			EXPECT_EQ(result.nFlags & VL::k_nCollisionMeshLineHit, c.bMeshHit ? VL::k_nCollisionMeshLineHit : 0u);
+			EXPECT_EQ((result.nFlags & VL::k_nCollisionLineHit) != 0, c.bHit);
+			if (c.bMeshHit)
+				EXPECT_LT(result.nPolygonIndex, 64u) << "a polygon of the ground";
+			else
+				EXPECT_EQ(result.nPolygonIndex, bFilter && c.bHit ? 0u : 0x7777u)
+					<< "flags " << c.nFlags << (bFilter ? " with a filter" : "");
+		}
+	}
+}
+
 TEST_F(WorldLineTest, AZeroLengthSegmentFindsNothing)
 {
 	VL::Collision result = Cast(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(0.0f, 0.0f, 0.0f), 1 | 2 | 8);

@@ -29,7 +29,7 @@ using VL::CollisionObjectSimple;
 using VL::CollisionObjectSphere;
 using VL::Vec3;
 
-VL::Version const k_current{VL::k_nShapeStreamVersion};
+VL::Version const k_current = VL::g_fileVersion;
 
 std::vector<uint8_t> Save(CollisionObject& shape, VL::Version version = k_current)
 {
