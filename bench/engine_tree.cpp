@@ -65,9 +65,6 @@ void BM_TreeBoxQuery(benchmark::State& state)
 	std::vector<AABB> boxes = MakeBoxes();
 	AABBTree tree;
 	BuildTree(tree, boxes);
-	// 1: through the compact grid copy of the node boxes, as a park's mesh walks them.
-	if (state.range(0) == 1)
-		tree.PrepareQuantisedWalk();
 	std::mt19937 random(11);
 	std::uniform_real_distribution<float> position(-k_fWorld, k_fWorld);
 	std::vector<AABB> queries;
@@ -83,7 +80,7 @@ void BM_TreeBoxQuery(benchmark::State& state)
 	state.counters["found per query"] = (double)nFound / (double)state.iterations();
 	state.SetLabel("items: queries (20 m boxes)");
 }
-BENCHMARK(BM_TreeBoxQuery)->Arg(0)->Arg(1);
+BENCHMARK(BM_TreeBoxQuery);
 
 void BM_TreeSegmentQuery(benchmark::State& state)
 {

@@ -25,10 +25,6 @@ struct AABBTree::QuantisedQuery
 	// The query's greatest corner, its least corner negated, then two lanes no node lane exceeds, as
 	// grid steps less 32767: a node is apart from the query when one of its lanes is greater.
 	QuantisedNode lanes;
-	// The same drawn in by more grid steps than every widening and rounding on both sides comes to:
-	// a node none of whose lanes is greater reaches so far into the query that its own box overlaps
-	// the query's for certain, and need not be read.
-	QuantisedNode deepLanes;
 };
 
 struct AABBTree::LineQuery
@@ -191,25 +187,6 @@ void FillCount(Array<int32_t>& list, int32_t n)
 }
 
 } // namespace
-
-// The exact test on a node's own box, read only where the grid cannot tell it for certain.
-[[gnu::always_inline]] inline bool AABBTree::NodeOverlaps(QuantisedQuery const& query, QuantisedNode const& node,
-	AABB const& box)
-{
-#if defined(__SSE2__)
-	__m128i vNode = _mm_loadu_si128(reinterpret_cast<__m128i const*>(node.nLanes));
-	if (_mm_movemask_epi8(_mm_cmpgt_epi16(vNode, _mm_loadu_si128(reinterpret_cast<__m128i const*>(query.lanes.nLanes)))) != 0)
-		return false;
-	if (_mm_movemask_epi8(_mm_cmpgt_epi16(vNode, _mm_loadu_si128(reinterpret_cast<__m128i const*>(query.deepLanes.nLanes)))) == 0)
-		return true;
-#else
-	if (!GridOverlaps(query.lanes, node))
-		return false;
-	if (GridOverlaps(query.deepLanes, node))
-		return true;
-#endif
-	return BoxesOverlap(query.record.box, box);
-}
 
 AABB AABBTree::Union(AABB const& a, AABB const& b)
 {
@@ -544,15 +521,6 @@ void AABBTree::PrepareQuantisedWalk()
 			fScale = 0.0f;
 		v3GridLow[a] = std::isfinite(v3Low[a]) ? v3Low[a] : 0.0f;
 		v3GridScale[a] = fScale;
-		float fSlackSteps = 0.0f;
-		for (int32_t i = 0; i < nItemCount; ++i)
-		{
-			float fSteps = k_fGridSlack * (std::fabs(nodes[i].v3Centre[a]) + std::fabs(nodes[i].v3HalfExtent[a])) * fScale;
-			fSlackSteps = fSteps > fSlackSteps ? fSteps : fSlackSteps;
-			if (!(fSteps <= k_fGridSteps))
-				fSlackSteps = k_fGridSteps;
-		}
-		v3GridSlackSteps[a] = fSlackSteps;
 	}
 	quantisedNodes.Reserve(nItemCount - 1);
 	for (int32_t i = 0; i < nItemCount - 1; ++i)
@@ -578,34 +546,17 @@ void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) 
 	ParseAABBTreeData* pSaved = s_pParseAABBTreeData;
 	if (nRoot >= 1 && HasQuantisedWalk())
 	{
-		QuantisedQuery query{{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero}, {}, {}};
+		QuantisedQuery query{{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero}, {}};
 		for (int a = 0; a < 3; ++a)
 		{
 			int32_t nLow, nHigh;
 			GridExtent(box, a, v3GridLow, v3GridScale, nLow, nHigh);
 			query.lanes.nLanes[a] = (int16_t)(nHigh - k_nGridBias);
 			query.lanes.nLanes[3 + a] = (int16_t)(k_nGridBias - nLow);
-			// Drawn in by both boxes' widenings twice over (the second time for the rounding of the
-			// exact test and of the merged corners, a hundredth of a widening or less), the steps
-			// the grid rounds outwards by on both sides, each widening's part step, and two to spare.
-			float fQuerySlackSteps =
-				k_fGridSlack * (std::fabs(box.v3Centre[a]) + std::fabs(box.v3HalfExtent[a])) * v3GridScale[a];
-			float fDeep = 2.0f * (v3GridSlackSteps[a] + fQuerySlackSteps) + 11.0f;
-			int32_t nDeep = fDeep <= k_fGridSteps ? (int32_t)fDeep : 65535;
-			// A node lane is never below -32767, so -32768 keeps every node out.
-			int32_t nDeepHigh = nHigh - k_nGridBias - nDeep;
-			int32_t nDeepLow = k_nGridBias - nLow - nDeep;
-			query.deepLanes.nLanes[a] = (int16_t)(nDeepHigh < -32768 ? -32768 : nDeepHigh);
-			query.deepLanes.nLanes[3 + a] = (int16_t)(nDeepLow < -32768 ? -32768 : nDeepLow);
 		}
 		query.lanes.nLanes[6] = k_nQueryFreeLane;
 		query.lanes.nLanes[7] = k_nQueryFreeLane;
-		query.deepLanes.nLanes[6] = k_nQueryFreeLane;
-		query.deepLanes.nLanes[7] = k_nQueryFreeLane;
-		// The walk the tree's own boxes make, which the grid only speeds up: a node the grid keeps
-		// is still refused when its box, as the tree holds it, misses the query (the rounding of its
-		// merged corners can leave out an item that only touches the query).
-		if (NodeOverlaps(query, quantisedNodes[0], nodes[nRoot]))
+		if (GridOverlaps(query.lanes, quantisedNodes[0]))
 		{
 			s_pParseAABBTreeData = &query.record;
 			WalkQuantised(query, 0, nItemCount, nRoot + 1);
@@ -722,7 +673,7 @@ void AABBTree::WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_
 		prefetch(nMid, nLast, c + nInternal + (nMid - nFirst >= 2 ? nMid - nFirst - 2 : 0));
 		if (nMid - nFirst >= 2)
 		{
-			if (NodeOverlaps(query, pQuantised[c - nBase], pNodes[c]))
+			if (GridOverlaps(query.lanes, pQuantised[c - nBase]))
 				WalkQuantised(query, nFirst, nMid, nLast - nMid >= 2 ? c + 2 : c + 1);
 			++c;
 		}
@@ -737,7 +688,7 @@ void AABBTree::WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_
 				query.record.fnCallback(&pItems[nMid], query.record.pUser);
 			return;
 		}
-		if (!NodeOverlaps(query, pQuantised[c - nBase], pNodes[c]))
+		if (!GridOverlaps(query.lanes, pQuantised[c - nBase]))
 			return;
 		c += nMid - nFirst - 1;
 		nFirst = nMid;

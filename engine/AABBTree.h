@@ -105,10 +105,9 @@ public:
 	// decide (each stored as its grid step less 32767). Half the size of a box of floats, and a
 	// query tests it with one comparison: on a dense park the walk spent most of its time waiting
 	// for node boxes. Every box holds the grid boxes of the items below it, each widened by more
-	// than the rounding of the exact test on the items' own boxes, which the walk still makes. The
-	// walk reports what the walk of the float boxes reports: where the grid cannot tell for certain
-	// that a node's float box overlaps the query (near its faces) it reads that box, which by the
-	// rounding of its merged corners can leave out an item just touching the query.
+	// than the rounding of the exact test on the items' own boxes, which the walk still makes: the
+	// walk finds exactly the items whose own boxes overlap the query's, where a walk of the float
+	// boxes could, by their rounding, pass over an item just touching the query.
 	struct QuantisedNode
 	{
 		int16_t nLanes[8];
@@ -125,10 +124,6 @@ public:
 	Array<CornerBox> cornerBoxes;
 	Vec3 v3GridLow;                       // where every axis' grid starts
 	Vec3 v3GridScale;                     // grid steps per unit along each axis (0 for a flat extent)
-	// Per axis, the most grid steps any item's box was widened by before it went on the grid (65534
-	// where a widening is not finite): how far inside a node's grid box a query must reach before
-	// the node's own box is sure to overlap it too.
-	Vec3 v3GridSlackSteps;
 
 private:
 	struct LineQuery;
@@ -141,7 +136,6 @@ private:
 	// leaves their ranges to split after it.
 	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
-	static bool NodeOverlaps(QuantisedQuery const& query, QuantisedNode const& node, AABB const& box);
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.
 	void WalkLineFrom(LineQuery const& query, float fLength) const;

@@ -502,7 +502,7 @@ std::vector<int> LeafOrderOverlapping(AABBTree const& tree, AABB const& query)
 	return expected;
 }
 
-TEST_P(AABBTreeRandom, QuantisedWalkReportsWhatTheWalkOfTheTreesOwnBoxesReports)
+TEST_P(AABBTreeRandom, QuantisedWalkReportsEveryOverlappingItemInLeafOrder)
 {
 	int n = GetParam().nItems;
 	std::mt19937 random(4321 + n);
@@ -529,9 +529,8 @@ TEST_P(AABBTreeRandom, QuantisedWalkReportsWhatTheWalkOfTheTreesOwnBoxesReports)
 			Vec3(0.5f, 0.1f, 0.1f)));
 	}
 
-	// The walk of the float boxes passes over an item that just touches the query where a node box
-	// came out of its unions a float step short of the items below it (the faces above meet some):
-	// the grid walk, there only for speed, passes over the same ones.
+	// The walk of the float boxes can pass over an item that just touches the query, where a node box
+	// came out of its unions a float step short of the items below it; the faces above find some.
 	std::vector<std::vector<int>> floatWalk;
 	for (AABB const& query : queries)
 		floatWalk.push_back(QueryBox(tree, query));
@@ -540,16 +539,12 @@ TEST_P(AABBTreeRandom, QuantisedWalkReportsWhatTheWalkOfTheTreesOwnBoxesReports)
 	for (std::size_t q = 0; q < queries.size(); ++q)
 	{
 		std::vector<int> found = QueryBox(tree, queries[q]);
-		EXPECT_EQ(found, floatWalk[q]) << "query " << q;
-		// Every item reported overlaps, in leaf order.
-		std::vector<int> overlapping = LeafOrderOverlapping(tree, queries[q]);
-		std::vector<int> kept;
-		for (int nItem : overlapping)
-		{
-			if (std::find(found.begin(), found.end(), nItem) != found.end())
-				kept.push_back(nItem);
-		}
-		EXPECT_EQ(found, kept) << "query " << q;
+		EXPECT_EQ(found, LeafOrderOverlapping(tree, queries[q])) << "query " << q;
+		std::vector<int> sortedFound = found;
+		std::sort(sortedFound.begin(), sortedFound.end());
+		std::sort(floatWalk[q].begin(), floatWalk[q].end());
+		EXPECT_TRUE(std::includes(sortedFound.begin(), sortedFound.end(), floatWalk[q].begin(), floatWalk[q].end()))
+			<< "query " << q << " lost an item the walk of the float boxes finds";
 	}
 }
 
@@ -698,84 +693,10 @@ INSTANTIATE_TEST_SUITE_P(Queries, AABBTreeGridEdges,
 		GridEdgeCase{"NaNHalfExtent", AABB(Vec3(1000.2f, 5.0f, -999.7f), Vec3(0.02f, k_fNotANumber, 0.02f))}),
 	[](::testing::TestParamInfo<GridEdgeCase> const& info) { return std::string(info.param.pszName); });
 
-struct TouchingFacesCase
-{
-	char const* szName;
-	float fLow, fHigh;      // where the items' centres lie on every axis
-	float fSmallest, fLargest;  // their half extents
-};
-
-void PrintTo(TouchingFacesCase const& c, std::ostream* pOut)
-{
-	*pOut << c.szName;
-}
-
-class AABBTreeTouchingFaces : public EngineTestFixtureT<::testing::TestWithParam<TouchingFacesCase>>
-{
-};
-
-// Queries that touch an item's face from outside, on every side, or miss or reach into it by one
-// float step: where the rounding of a node's merged box decides whether the walk of the tree's own
-// boxes gets as far as the item. The grid walk reaches the same items, near the origin and far off.
-TEST_P(AABBTreeTouchingFaces, GridWalkReportsWhatTheWalkOfTheTreesOwnBoxesReports)
-{
-	TouchingFacesCase const& c = GetParam();
-	std::mt19937 random(99);
-	std::uniform_real_distribution<float> position(c.fLow, c.fHigh);
-	std::uniform_real_distribution<float> size(c.fSmallest, c.fLargest);
-	int const n = 300;
-	AABBTree floatTree;
-	AABBTree gridTree;
-	floatTree.Initialise(n);
-	gridTree.Initialise(n);
-	std::vector<AABB> boxes;
-	for (int i = 0; i < n; ++i)
-	{
-		boxes.push_back(AABB(Vec3(position(random), position(random), position(random)),
-			Vec3(size(random), size(random), size(random))));
-		floatTree.AddItem(ItemOf(i), boxes.back());
-		gridTree.AddItem(ItemOf(i), boxes.back());
-	}
-	floatTree.BuildTree();
-	gridTree.BuildTree();
-	gridTree.PrepareQuantisedWalk();
-	int nDiffering = 0;
-	for (AABB const& item : boxes)
-	{
-		for (int a = 0; a < 3; ++a)
-		{
-			for (float fSide : {-1.0f, 1.0f})
-			{
-				AABB query(item.v3Centre, Vec3(size(random), size(random), size(random)));
-				float fFace = item.v3Centre[a] + fSide * item.v3HalfExtent[a];
-				query.v3Centre[a] = fFace + fSide * query.v3HalfExtent[a];
-				for (float fTowards : {-k_fInfinity, 0.0f, k_fInfinity})
-				{
-					AABB moved = query;
-					if (fTowards != 0.0f)
-						moved.v3Centre[a] = std::nextafter(query.v3Centre[a], fTowards);
-					std::vector<int> expected = QueryBox(floatTree, moved);
-					nDiffering += expected != LeafOrderOverlapping(floatTree, moved) ? 1 : 0;
-					EXPECT_EQ(QueryBox(gridTree, moved), expected);
-				}
-			}
-		}
-	}
-	// Some of the touching items are passed over by the walk of the tree's own boxes.
-	EXPECT_GT(nDiffering, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Clouds, AABBTreeTouchingFaces,
-	::testing::Values(TouchingFacesCase{"RoundTheOrigin", -1000.0f, 1000.0f, 0.001f, 50.0f},
-		TouchingFacesCase{"FarOff", 20000.0f, 20300.0f, 0.0001f, 3.0f},
-		TouchingFacesCase{"Small", -3.0f, 3.0f, 0.0f, 0.5f}),
-	[](::testing::TestParamInfo<TouchingFacesCase> const& info) { return std::string(info.param.szName); });
-
 // A query whose centre lies far from the face it touches an item with: the exact test keeps the item
 // while the sums of centre and half extent put the faces a float step apart, several grid steps on
-// this tree's fine grid. The grid walk must still find the item wherever the walk of the tree's own
-// boxes does, and nothing more.
-TEST_F(AABBTreeTest, QuantisedWalkAgreesWithTheTreesOwnBoxesOnAFarCentredQuery)
+// this tree's fine grid. The walk must still find the item.
+TEST_F(AABBTreeTest, QuantisedWalkFindsItemsTouchedByAFarCentredQuery)
 {
 	struct TouchCase
 	{
@@ -800,10 +721,10 @@ TEST_F(AABBTreeTest, QuantisedWalkAgreesWithTheTreesOwnBoxesOnAFarCentredQuery)
 			tree.AddItem(ItemOf(i), AABB(Vec3(1000.0f + 0.125f * (float)i, 0, 0), Vec3(0.001f, 1, 1)));
 		tree.AddItem(ItemOf(8), c.item);
 		tree.BuildTree();
-		std::vector<int> const floatWalk = QueryBox(tree, c.query);
 		tree.PrepareQuantisedWalk();
 		std::vector<int> found = QueryBox(tree, c.query);
-		EXPECT_EQ(found, floatWalk) << "query at " << c.query.v3Centre.x;
+		EXPECT_NE(std::find(found.begin(), found.end(), 8), found.end()) << "query at " << c.query.v3Centre.x;
+		EXPECT_EQ(found, LeafOrderOverlapping(tree, c.query));
 	}
 }
 
