@@ -17,7 +17,7 @@ namespace VL
 
 AABB const s_NullAABB(k_v3Zero, k_v3Zero);
 
-ParseAABBTreeData* s_pParseAABBTreeData = nullptr;
+thread_local ParseAABBTreeData* s_pParseAABBTreeData = nullptr;
 
 struct AABBTree::QuantisedQuery
 {

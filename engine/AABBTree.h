@@ -163,7 +163,8 @@ struct ParseAABBTreeData
 };
 
 // The record of the walk in progress (null between walks). A query points it at its own record and
-// puts back what it found before returning, so a callback may start another query.
-extern ParseAABBTreeData* s_pParseAABBTreeData;
+// puts back what it found before returning, so a callback may start another query. One a thread:
+// the park builder's lighting queries its tree from several threads at once.
+extern thread_local ParseAABBTreeData* s_pParseAABBTreeData;
 
 } // namespace VL

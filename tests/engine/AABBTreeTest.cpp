@@ -3,6 +3,7 @@
 #include "support/EngineTestFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -335,6 +337,69 @@ void RecordCallback(AABBTree::Item*, void* pUser)
 
 // While a query runs, the record in progress is its own; afterwards the one before it is back. Trees
 // with and without their compact walks, and the one-item tree, all keep to it.
+// The park builder lights its cells from several threads, each querying the same tree: a query
+// on one thread must not move the record another thread's callback reads. The first walk's
+// callback waits until the second walk is inside its own callback, then reads its record.
+struct TwoWalksAtOnce
+{
+	std::atomic<int> nStage{0};
+	const void* pFirstWalksRecordUser = nullptr;
+};
+
+struct TwoWalksRole
+{
+	TwoWalksAtOnce* pShared;
+	bool bFirst;
+	bool bDone = false;
+};
+
+void MeetTheOtherWalk(AABBTree::Item*, void* pUser)
+{
+	TwoWalksRole* pRole = static_cast<TwoWalksRole*>(pUser);
+	if (pRole->bDone)
+		return;
+	pRole->bDone = true;
+	TwoWalksAtOnce& shared = *pRole->pShared;
+	if (pRole->bFirst)
+	{
+		shared.nStage.store(1);
+		while (shared.nStage.load() != 2)
+			std::this_thread::yield();
+		shared.pFirstWalksRecordUser = VL::s_pParseAABBTreeData ? VL::s_pParseAABBTreeData->pUser : nullptr;
+		shared.nStage.store(3);
+		return;
+	}
+	while (shared.nStage.load() != 1)
+		std::this_thread::yield();
+	shared.nStage.store(2);
+	while (shared.nStage.load() != 3)
+		std::this_thread::yield();
+}
+
+TEST_F(AABBTreeTest, AQueryOnAnotherThreadLeavesThisThreadsRecordInPlace)
+{
+	for (bool bQuantised : {false, true})
+	{
+		AABBTree tree;
+		tree.Initialise(8);
+		for (int i = 0; i < 8; ++i)
+			tree.AddItem(ItemOf(i), AABB(Vec3((float)i * 2.0f, 0, 0), Vec3(0.5f, 0.5f, 0.5f)));
+		tree.BuildTree();
+		if (bQuantised)
+			tree.PrepareQuantisedWalk();
+		const AABB box(Vec3(7, 0, 0), Vec3(20, 1, 1));
+
+		TwoWalksAtOnce shared;
+		TwoWalksRole first{&shared, true};
+		TwoWalksRole second{&shared, false};
+		std::thread firstThread([&] { tree.ParseAABBTree(box, MeetTheOtherWalk, &first); });
+		std::thread secondThread([&] { tree.ParseAABBTree(box, MeetTheOtherWalk, &second); });
+		firstThread.join();
+		secondThread.join();
+		EXPECT_EQ(shared.pFirstWalksRecordUser, &first) << (bQuantised ? "grid walk" : "box walk");
+	}
+}
+
 TEST_F(AABBTreeTest, AQueryPointsTheRecordInProgressAtItsOwnAndPutsItBack)
 {
 	VL::ParseAABBTreeData outer;
