@@ -12,6 +12,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -93,10 +94,28 @@ void HalveInPlace(unsigned char* pPixels, int nWidth, int nHeight, int nBytes, F
 	}
 }
 
-// Packs RGBA texels to RGB in place.
+// Packs RGBA texels to RGB in place. Every large level without alpha passes through here, a
+// byte at a time was about a twentieth of a large park's load: four texels go as two 64-bit words, read
+// whole before their twelve bytes are written, which never reach the next four's.
 void DropAlpha(unsigned char* pPixels, size_t nCount)
 {
-	for (size_t i = 0; i < nCount; ++i)
+	static_assert(std::endian::native == std::endian::little, "a texel's red is its word's low byte");
+	constexpr uint64_t k_nFirstRgb = 0xFFFFFFull;
+	constexpr uint64_t k_nSecondRgb = 0xFFFFFFull << 24;
+	size_t i = 0;
+	for (; i + 4 <= nCount; i += 4)
+	{
+		uint64_t nFirstPair, nSecondPair;
+		memcpy(&nFirstPair, pPixels + i * 4, 8);
+		memcpy(&nSecondPair, pPixels + i * 4 + 8, 8);
+		const uint64_t nFirst = (nFirstPair & k_nFirstRgb) | ((nFirstPair >> 8) & k_nSecondRgb);
+		const uint64_t nSecond = (nSecondPair & k_nFirstRgb) | ((nSecondPair >> 8) & k_nSecondRgb);
+		const uint64_t nLow = nFirst | (nSecond << 48);
+		const uint32_t nHigh = static_cast<uint32_t>(nSecond >> 16);
+		memcpy(pPixels + i * 3, &nLow, 8);
+		memcpy(pPixels + i * 3 + 8, &nHigh, 4);
+	}
+	for (; i < nCount; ++i)
 	{
 		pPixels[i * 3 + 0] = pPixels[i * 4 + 0];
 		pPixels[i * 3 + 1] = pPixels[i * 4 + 1];

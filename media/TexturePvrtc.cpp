@@ -12,36 +12,22 @@
 void Texture::Unpack5554Colour(const AMTC_BLOCK_STRUCT* pBlock, int nColours[2][4])
 {
 	const uint32_t w = pBlock->nPackedData[1];
-
-	if (w & 0x8000)
-	{
-		nColours[0][0] = (w >> 10) & 31;
-		nColours[0][1] = (w >> 5) & 31;
-		nColours[0][2] = (w & 0x1E) | ((w >> 4) & 1);
-		nColours[0][3] = 15;
-	}
-	else
-	{
-		nColours[0][0] = ((w >> 7) & 0x1E) | ((w >> 11) & 1);
-		nColours[0][1] = ((w >> 3) & 0x1E) | ((w >> 7) & 1);
-		nColours[0][2] = ((w << 1) & 0x1C) | ((w >> 2) & 3);
-		nColours[0][3] = (w >> 11) & 0x0E;
-	}
-
-	if (w & 0x80000000u)
-	{
-		nColours[1][0] = (w >> 26) & 31;
-		nColours[1][1] = (w >> 21) & 31;
-		nColours[1][2] = (w >> 16) & 31;
-		nColours[1][3] = 15;
-	}
-	else
-	{
-		nColours[1][0] = ((w >> 23) & 0x1E) | ((w >> 27) & 1);
-		nColours[1][1] = ((w >> 19) & 0x1E) | ((w >> 23) & 1);
-		nColours[1][2] = ((w >> 15) & 0x1E) | ((w >> 19) & 1);
-		nColours[1][3] = (w >> 27) & 0x0E;
-	}
+	// Each colour's top bit picks one of two packings of its other bits. Both are worked out and
+	// one kept through a mask: neighbouring blocks' modes are as good as random, and a mispredicted
+	// branch a colour cost more than the rest of the unpacking.
+	const uint32_t nOpaqueA = 0u - ((w >> 15) & 1);
+	const uint32_t nOpaqueB = 0u - (w >> 31);
+	auto pick = [](uint32_t nMask, uint32_t nOpaque, uint32_t nTranslucent) {
+		return static_cast<int>((nOpaque & nMask) | (nTranslucent & ~nMask));
+	};
+	nColours[0][0] = pick(nOpaqueA, (w >> 10) & 31, ((w >> 7) & 0x1E) | ((w >> 11) & 1));
+	nColours[0][1] = pick(nOpaqueA, (w >> 5) & 31, ((w >> 3) & 0x1E) | ((w >> 7) & 1));
+	nColours[0][2] = pick(nOpaqueA, (w & 0x1E) | ((w >> 4) & 1), ((w << 1) & 0x1C) | ((w >> 2) & 3));
+	nColours[0][3] = pick(nOpaqueA, 15, (w >> 11) & 0x0E);
+	nColours[1][0] = pick(nOpaqueB, (w >> 26) & 31, ((w >> 23) & 0x1E) | ((w >> 27) & 1));
+	nColours[1][1] = pick(nOpaqueB, (w >> 21) & 31, ((w >> 19) & 0x1E) | ((w >> 23) & 1));
+	nColours[1][2] = pick(nOpaqueB, (w >> 16) & 31, ((w >> 15) & 0x1E) | ((w >> 19) & 1));
+	nColours[1][3] = pick(nOpaqueB, 15, (w >> 27) & 0x0E);
 }
 
 void Texture::InterpolateColours(const int P[4], const int Q[4], const int R[4], const int S[4], int nTwoBit, int x, int y, int nResult[4])

@@ -935,6 +935,54 @@ INSTANTIATE_TEST_SUITE_P(Table, PvrSteps, ::testing::Values(
 	PvrStepsCase{"AllInOneStep", false, true, 1 << 30, 1}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
+// A picture without alpha goes up as RGB packed from the decoder's RGBA, a band at a time when
+// loaded in steps: every level of a noisy file, whole and in bands down to 1 x 1 (a band of one or
+// two texels), holds the decoder's own colours, opaque.
+TEST_F(TextureTest, PvrRgbLevelsHoldTheDecodersColours)
+{
+	PvrFile file;
+	file.nWidth = 128;
+	file.nHeight = 32;
+	file.nNoiseSeed = 777;
+	const std::string bytes = file.Bytes();
+	ASSERT_TRUE(folders.WriteBundle("res/rgb.pvr", bytes));
+
+	struct { const char* szName; int nTexels; } cases[] = {{"whole", 1 << 30}, {"a row a step", 1}, {"bands of 1000 texels", 1000}};
+	for (const auto& c : cases)
+	{
+		Texture texture;
+		texture.BeginLoad("rgb.pvr", Trilinear());
+		ASSERT_NE(Texture::k_nNoTexture, texture.nId) << c.szName;
+		ASSERT_EQ(static_cast<uint32_t>(GL_RGB), texture.nFormat);
+		int nSteps = 0;
+		while (!texture.ContinueLoad(c.nTexels))
+			ASSERT_LT(++nSteps, 10000) << c.szName;
+		glBindTexture(GL_TEXTURE_2D, texture.nId);
+
+		size_t nOffset = k_nPvrHeaderSize;
+		for (int nLevel = 0, w = 128, h = 32;; ++nLevel, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+		{
+			std::vector<unsigned char> decoded(static_cast<size_t>(w) * h * 4);
+			Texture::DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(bytes.data() + nOffset), false, w, h, decoded.data());
+			nOffset += static_cast<size_t>(Pvr_LevelSize(w, h, 4));
+			const std::vector<Rgba> texels = ReadLevel(nLevel, w, h);
+			int nWrong = 0;
+			for (int y = 0; y < h; ++y)
+			{
+				for (int x = 0; x < w; ++x)
+				{
+					const unsigned char* pDecoded = decoded.data() + (static_cast<size_t>(y) * w + x) * 4;
+					const Rgba expected{pDecoded[0], pDecoded[1], pDecoded[2], 255};
+					nWrong += PixelNear(Texel(texels, w, h, x, y), expected, 0) ? 0 : 1;
+				}
+			}
+			EXPECT_EQ(0, nWrong) << c.szName << ", level " << nLevel << " (" << w << " x " << h << ")";
+			if (w == 1 && h == 1)
+				break;
+		}
+	}
+}
+
 // While decodes are kept, a level larger than a step's share is decoded whole, or copied from a
 // kept decode, and still goes up a band of rows a call: both loads end with the whole load's texels,
 // with and without alpha.
