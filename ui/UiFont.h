@@ -22,9 +22,11 @@ class UiFont final : public Font
 {
 public:
 	// Atlas picture and format as for Font; the face from szFontFile at nPixelSize. A non-empty
-	// szFallbackFontFile makes the fallback font, the same size on its own copy of the atlas picture.
+	// szFallbackTexture makes a fallback font of the same face and size on that picture (RGBA, no
+	// fallback of its own). A fallback of another face is set up by its maker (the game's CJK font,
+	// MakeGameUiFont).
 	UiFont(const char* szFontFile, int nPixelSize, const char* szTexture, Font::FontTextureType eType,
-		const char* szFallbackFontFile);
+		const char* szFallbackTexture);
 	~UiFont() override;
 
 	// Queues the text at the position, or only measures it when nColour is 0; a coloured text
