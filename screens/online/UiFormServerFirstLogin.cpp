@@ -19,6 +19,7 @@
 #include "ui/Keyboard.h"
 #include "ui/PackedImageCoords.inc"
 #include "ui/TextField.h"
+#include "ui/UiControlPanel.h"
 #include "ui/UiManagerBase.h"
 #include "ui/UiRenderer.h"
 
