@@ -15,7 +15,7 @@
 // Droid Sans Fallback behind it, since the latter has no Latin letters. Fallback glyphs are queued
 // in the fallback's own batch at the pen position of this font's layout.
 //
-// Wide text: characters are 32-bit units; units below 32 are control codes (1 followed by four
+// Wide text: each unit counts by its low 16 bits; units below 32 are control codes (1 followed by four
 // values alpha factor, blue, green, red; 2 back to the call's colour; 10 and 13 new line; the
 // others ignored), surrogate pairs are joined and a lone surrogate becomes U+FFFD.
 class UiFont final : public Font
