@@ -18,8 +18,8 @@ namespace
 
 std::unique_ptr<UiFont> MakeCjkFont()
 {
-	auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha,
-		"DroidSansFallback.ttf");
+	auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha, "");
+	pFont->pFallback = new UiFont("DroidSansFallback.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha, "");
 	pFont->SetAtlasMargins(0, 0, 0, 142);
 	pFont->bLineBreak = 1;
 	return pFont;

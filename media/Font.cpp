@@ -189,11 +189,13 @@ void Font::DeinitialiseFreeType()
 
 Font* g_pFont = nullptr;
 
+const Texture::Properties Font::s_TextureProperties;
+
 Font::Font(const char* szAtlasImage, FontTextureType eType)
 {
 	eAtlasType = eType;
 	pAtlas = new Texture;
-	Texture::Properties properties;
+	Texture::Properties properties = s_TextureProperties;
 	if (eType == eFontTexture_LuminanceAlpha)
 		properties.nFlags |= Texture::k_nFlagLuminanceAlpha;
 	if (szAtlasImage && *szAtlasImage && !LoadKeptAtlas(*pAtlas, szAtlasImage, eType, properties))

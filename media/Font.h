@@ -1,10 +1,10 @@
 #pragma once
 
 #include "media/Shader.h"
+#include "media/Texture.h"
 
 #include <cstdint>
 
-class Texture;
 class VertexBuffer;
 struct UVPackNode;
 typedef struct FT_LibraryRec_* FT_Library;
@@ -89,6 +89,9 @@ public:
 	// Loads the atlas texture from its picture (its pixels are the atlas's first content) and
 	// takes the shader for RGBA and LUMINANCE_ALPHA atlases; an ALPHA atlas needs OverrideShader.
 	Font(const char* szAtlasImage, FontTextureType eType);
+	// How every atlas picture is loaded: linear filters, repeating, every mip level kept, no
+	// conversion; an LA atlas loads with the luminance-alpha flag added to these.
+	static const Texture::Properties s_TextureProperties;
 	// With bKeep, the texels of the last atlas picture a font decodes are kept, and a font made on
 	// the same picture and type takes them instead of decoding the file again (a face and its
 	// fallback face share one large picture; decoding it twice was most of the second face's

@@ -243,18 +243,20 @@ void kwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, ...)
 
 void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_list arguments)
 {
+	// The capacity is a 32-bit signed count: only 0 leaves the buffer untouched, any other count
+	// without room for a character still gets its terminator.
 	const int32_t nCapacity = static_cast<int32_t>(capacity);
-	if (dst == nullptr || nCapacity <= 0)
+	if (dst == nullptr || nCapacity == 0)
 	{
 		return;
 	}
-	const int32_t nLimit = nCapacity - 1;
-	int32_t nCount = 0;
-	if (format == nullptr || nLimit < 1)
+	if (format == nullptr || nCapacity < 2)
 	{
 		dst[0] = 0;
 		return;
 	}
+	const int32_t nLimit = nCapacity - 1;
+	int32_t nCount = 0;
 
 	va_list args;
 	va_copy(args, arguments);
@@ -273,7 +275,7 @@ void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_l
 		char szSpecification[k_nSpecificationMax] = "%";
 		int nSpecificationLength = 1;
 		bool bWide = false;
-		bool bShort = false;
+		int nShort = 0;
 		bool bEnded = false;
 		for (;;)
 		{
@@ -300,7 +302,8 @@ void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_l
 					}
 					break;
 				}
-				if (bShort && c == L'd' && nSpecificationLength < k_nSpecificationMax - 2)
+				// h and hh narrow the value as printf does; more than two would not be a printf length.
+				for (int n = 0; c == L'd' && n < nShort && nSpecificationLength < k_nSpecificationMax - 2; ++n)
 				{
 					szSpecification[nSpecificationLength++] = 'h';
 				}
@@ -346,7 +349,7 @@ void vkwprintf(wchar_t* dst, unsigned long capacity, const wchar_t* format, va_l
 			}
 			else if (c == L'h')
 			{
-				bShort = true;
+				nShort = nShort < 2 ? nShort + 1 : nShort;
 			}
 		}
 		if (bEnded)

@@ -24,12 +24,12 @@ bool IsBreakingSpace(unsigned int nCode)
 UiFont* g_pUiFont = nullptr;
 
 UiFont::UiFont(const char* szFontFile, int nPixelSize, const char* szTexture, Font::FontTextureType eType,
-	const char* szFallbackFontFile)
+	const char* szFallbackTexture)
 	: Font(szTexture, eType)
 {
 	LoadFontFile(szFontFile, nPixelSize);
-	if (szFallbackFontFile && *szFallbackFontFile)
-		pFallback = new UiFont(szFallbackFontFile, nPixelSize, szTexture, eType, "");
+	if (szFallbackTexture && *szFallbackTexture)
+		pFallback = new UiFont(szFontFile, nPixelSize, szFallbackTexture, Font::eFontTexture_RGBA, "");
 }
 
 UiFont::~UiFont()
@@ -90,13 +90,9 @@ size_t UiFont::PrepareCodes(const wchar_t* szText, unsigned int* pnCodes, size_t
 	};
 	for (const wchar_t* p = szText; *p != 0; ++p)
 	{
-		const uint32_t nUnit = uint32_t(*p);
-		// A 32-bit unit beyond 16 bits is already a code point (text typed into the native field).
-		if (nUnit > 0xFFFF)
-		{
-			Put(nUnit <= 0x10FFFF ? nUnit : k_nReplacement);
-			continue;
-		}
+		// Texts are sequences of 16-bit units (characters beyond them come as surrogate pairs):
+		// only the low 16 bits of a unit count.
+		const uint32_t nUnit = uint32_t(*p) & 0xFFFF;
 		if (nUnit < 32)
 		{
 			Put(nUnit | k_nControl);
@@ -109,9 +105,10 @@ size_t UiFont::PrepareCodes(const wchar_t* szText, unsigned int* pnCodes, size_t
 			}
 			continue;
 		}
-		if (nUnit >= 0xD800 && nUnit <= 0xDBFF && uint32_t(p[1]) >= 0xDC00 && uint32_t(p[1]) <= 0xDFFF)
+		const uint32_t nNext = uint32_t(p[1]) & 0xFFFF;
+		if (nUnit >= 0xD800 && nUnit <= 0xDBFF && nNext >= 0xDC00 && nNext <= 0xDFFF)
 		{
-			Put((nUnit - 0xD800) * 0x400 + (uint32_t(p[1]) - 0xDC00) + 0x10000);
+			Put((nUnit - 0xD800) * 0x400 + (nNext - 0xDC00) + 0x10000);
 			++p;
 			continue;
 		}

@@ -15,16 +15,18 @@
 // Droid Sans Fallback behind it, since the latter has no Latin letters. Fallback glyphs are queued
 // in the fallback's own batch at the pen position of this font's layout.
 //
-// Wide text: characters are 32-bit units; units below 32 are control codes (1 followed by four
+// Wide text: each unit counts by its low 16 bits; units below 32 are control codes (1 followed by four
 // values alpha factor, blue, green, red; 2 back to the call's colour; 10 and 13 new line; the
 // others ignored), surrogate pairs are joined and a lone surrogate becomes U+FFFD.
 class UiFont final : public Font
 {
 public:
 	// Atlas picture and format as for Font; the face from szFontFile at nPixelSize. A non-empty
-	// szFallbackFontFile makes the fallback font, the same size on its own copy of the atlas picture.
+	// szFallbackTexture makes a fallback font of the same face and size on that picture (RGBA, no
+	// fallback of its own). A fallback of another face is set up by its maker (the game's CJK font,
+	// MakeGameUiFont).
 	UiFont(const char* szFontFile, int nPixelSize, const char* szTexture, Font::FontTextureType eType,
-		const char* szFallbackFontFile);
+		const char* szFallbackTexture);
 	~UiFont() override;
 
 	// Queues the text at the position, or only measures it when nColour is 0; a coloured text

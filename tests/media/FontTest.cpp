@@ -7,6 +7,23 @@
 #include <cstring>
 #include <string>
 
+// Atlas pictures are sampled smoothly and repeating, with every mip level and no colour change;
+// the LA conversion is the one thing a font adds, by its type.
+TEST(FontAtlasPicture, LoadsLinearRepeatingAndWhole)
+{
+	const Texture::Properties& properties = Font::s_TextureProperties;
+	EXPECT_EQ(properties.nMinFilter, 0x2601u);   // GL_LINEAR
+	EXPECT_EQ(properties.nMagFilter, 0x2601u);
+	EXPECT_EQ(properties.nWrapS, 0x2901u);       // GL_REPEAT
+	EXPECT_EQ(properties.nWrapT, 0x2901u);
+	EXPECT_EQ(properties.nMaxLevel, 0x7FFFFFFF);
+	EXPECT_EQ(properties.nLargestLevelWidth, -1);
+	EXPECT_EQ(properties.fMaxAnisotropy, 1.0f);
+	EXPECT_EQ(properties.nFlags, 0);
+	for (int nMultiplier : properties.nColourMultipliers)
+		EXPECT_EQ(nMultiplier, 256);
+}
+
 TEST_F(FontTest, SizeFiftyHasLineHeightSeventyAndWordBreakTwentyEight)
 {
 	auto pFont = Make();

@@ -195,6 +195,7 @@ TEST(Kwprintf, FormatsTheConversionsItKnows)
 	EXPECT_EQ(Format(64, L"%.1f s", 12.25), L"12.2 s");
 	EXPECT_EQ(Format(64, L"%d", -2147483647 - 1), L"-2147483648");
 	EXPECT_EQ(Format(64, L"%ld and %hd", 7, 65537), L"7 and 1");
+	EXPECT_EQ(Format(64, L"%hhd|%03hhd", 300, 257), L"44|001");
 	EXPECT_EQ(Format(64, L"[%hs|%s|%5s]", "narrow", "x", "ab"), L"[narrow|x|   ab]");
 	EXPECT_EQ(Format(64, L"[%5ls]", L"ab"), L"[ab]");
 	EXPECT_EQ(Format(64, L"%%"), L"%");
@@ -221,6 +222,15 @@ TEST(Kwprintf, StopsAtTheCapacity)
 	wchar_t aUntouched[2] = {L'#', L'#'};
 	kwprintf(aUntouched, 0, L"abc");
 	EXPECT_EQ(aUntouched[0], L'#');
+	// Read as a 32-bit signed count, these are 0, -1 and the most negative: no room for a
+	// character, but only a count of 0 goes without the terminator.
+	for (unsigned long nCapacity : {0x100000000ul, 0xFFFFFFFFul, 0x80000000ul})
+	{
+		wchar_t aBuffer[2] = {L'#', L'#'};
+		kwprintf(aBuffer, nCapacity, L"abc");
+		EXPECT_EQ(aBuffer[0], nCapacity == 0x100000000ul ? L'#' : L'\0') << nCapacity;
+		EXPECT_EQ(aBuffer[1], L'#') << nCapacity;
+	}
 }
 
 TEST(Kwprintf, LoneOrUnfinishedSpecificationEndsTheOutput)

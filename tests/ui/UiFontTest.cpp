@@ -38,8 +38,8 @@ protected:
 
 	static std::unique_ptr<UiFont> MakeCjk()
 	{
-		auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha,
-			"DroidSansFallback.ttf");
+		auto pFont = std::make_unique<UiFont>("LiberationSansRegular.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha, "");
+		pFont->pFallback = new UiFont("DroidSansFallback.ttf", 50, "font_01.png", Font::eFontTexture_LuminanceAlpha, "");
 		pFont->SetAtlasMargins(0, 0, 0, 142);
 		pFont->bLineBreak = 1;
 		return pFont;
@@ -196,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(UiFont, UiFontCodes, ::testing::Values(
 	DecodeCase{"AZeroInAColourCodeEndsTheText", {1, 128, 0, 9, 255, L'A'}, {0x80000001u, 128, 0, 0, 0}},
 	DecodeCase{"AColourCodeCutOffByTheEnd", {L'B', 1}, {'B', 0x80000001u, 0, 0, 0, 0}},
 	DecodeCase{"AColourCodeCutOffAfterOneValue", {1, 200}, {0x80000001u, 200, 0, 0, 0}},
-	DecodeCase{"WideUnitsAreCodePoints", {0x1F600, 0x110000}, {0x1F600, 0xFFFD}}),
+	// Units are 16-bit: what lies above is not read, so that a unit decodes as its low half does.
+	DecodeCase{"OnlyTheLowSixteenBitsCount", {0x1F600, 0x10041, 0x1000A, 0x1D83D, 0x2DE00}, {0xF600, 'A', 0x8000000Au, 0x1F600}}),
 	[](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.szName); });
 
 // A damaged table whose last text ends in a colour code: the font reads the code's four values and
@@ -285,9 +286,25 @@ TEST_F(UiFontTest, BackgroundBandUnderlaysEachLineWithSoftCaps)
 	EXPECT_EQ(pFont->nBatchVertices, 0);
 }
 
+// The fifth argument names a picture: the fallback is the same face on it, as an RGBA atlas.
+TEST_F(UiFontTest, AFallbackPictureGivesTheSameFaceOnItsOwnAtlas)
+{
+	UiFont font("LiberationSansRegular.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "font_01.png");
+	ASSERT_TRUE(font.IsLoaded());
+	ASSERT_NE(font.pFallback, nullptr);
+	const UiFont& fallback = *font.pFallback;
+	EXPECT_TRUE(fallback.IsLoaded());
+	EXPECT_EQ(fallback.pFallback, nullptr);
+	EXPECT_EQ(fallback.eAtlasType, Font::eFontTexture_RGBA);
+	EXPECT_EQ(fallback.pAtlas->nWidth, 1024);
+	EXPECT_EQ(font.pAtlas->nWidth, 512);
+	EXPECT_EQ(fallback.nLineHeight, font.nLineHeight);
+	EXPECT_TRUE(fallback.HasCharacter('A'));
+}
+
 TEST_F(UiFontTest, AFontWithoutFaceDrawsNothingAndMeasuresEmpty)
 {
-	UiFont font("no_such_font.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "no_such_fallback.ttf");
+	UiFont font("no_such_font.ttf", 50, "font_00.png", Font::eFontTexture_LuminanceAlpha, "no_such_atlas.png");
 	EXPECT_FALSE(font.IsLoaded());
 	ASSERT_NE(font.pFallback, nullptr);
 	Font::Rect rect;
