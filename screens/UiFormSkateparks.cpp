@@ -167,9 +167,10 @@ bool IsOpenable(int nPark)
 	return nPark >= 0 && nPark < k_nNumWorlds && nPark != g_eCurrentWorld;
 }
 
-// The steps of opening a park before its change: the refusals, the retry of a failed pack and
-// the tutorial rule. True when the park may change now.
-bool MayChangeTo(int nPark)
+// The steps of opening a park before its change: the refusals, the retry of a failed pack (only
+// from the park's own row, where the player sees the failure) and the tutorial rule. True when the
+// park may change now.
+bool MayChangeTo(int nPark, bool bRetryFailedPack)
 {
 	if (!IsOpenable(nPark))
 		return false;
@@ -180,7 +181,7 @@ bool MayChangeTo(int nPark)
 	if (status.nStatus == eStoreDownload_Failed)
 	{
 		// A failed pack is fetched again from its row: nothing else in this run would offer it.
-		if (pPack)
+		if (pPack && bRetryFailedPack)
 			Store_DownloadPack(pPack->szPackName);
 		return false;
 	}
@@ -326,7 +327,7 @@ void UiFormSkateparks::OnSkateparkOpen(UiControlButton* pRow)
 	if (!pRow)
 		return;
 	const int nPark = int(reinterpret_cast<intptr_t>(pRow->pUser));
-	if (MayChangeTo(nPark))
+	if (MayChangeTo(nPark, true))
 		ChangeWorldAfterFade(nPark);
 }
 
@@ -338,7 +339,7 @@ void UiFormSkateparks::OnSkateparkTutorialsMessage(void* pPark)
 
 void UiFormSkateparks::OpenNewLevel(int nPark)
 {
-	if (!MayChangeTo(nPark))
+	if (!MayChangeTo(nPark, false))
 		return;
 	s_nNewLevel = nPark;
 	if (!g_pUiManagerBase)

@@ -22,8 +22,9 @@ public:
 
 	// Builds every control of the screen afresh.
 	void ReCreateItems();
-	// A park opened from outside the list, by the rules of a row's click; the park changes once
-	// the fade has reached black.
+	// A park opened from outside the list, by the rules of a row's click, but a failed pack only
+	// ends the call: its caller shows no row to explain a download it would start. The park
+	// changes once the fade has reached black.
 	static void OpenNewLevel(int nPark);
 
 	// The current park's description: "<description> (<here>)", at most 256 characters, the 8-bit

@@ -487,14 +487,22 @@ TEST_F(UiFormSkateparksChange, OpenNewLevelChangesTheParkFromTheFadesEnd)
 	ExpectTheParkChangedOnceTo(k_nBuiltInPark, nGroupBefore);
 }
 
-TEST_F(UiFormSkateparksChange, OpenNewLevelAsksForAFailedPackAndEndsThere)
+// Only the row retries a failed pack; from outside the list a failed pack just ends the call.
+TEST_F(UiFormSkateparksChange, OpenNewLevelEndsAtAFailedPackWithoutFetchingIt)
 {
+	FakeTransport transport;
+	VlServer_ResetState();
+	VlServer_SetTransport(&transport);
+	VlServer_SetStorage({"https://storage.invalid", "AKIAIOSFODNN7EXAMPLE", "TESTSECRETTESTSECRETTESTSECRETTESTSECRET"});
 	SetDownload(PackOfPark(k_nLonePark), eStoreDownload_Failed);
 	UiFormSkateparks::OpenNewLevel(k_nLonePark);
 	EXPECT_EQ(pManager->pfnFadeOut, nullptr);
 	EXPECT_NE(pManager->pFader->nState, UiFaderLinear::eState_Forward);
-	EXPECT_NE(Store_GetDownloadStatus(PackOfPark(k_nLonePark)).nStatus, eStoreDownload_None);
+	EXPECT_TRUE(transport.started.empty());
+	Steps(1);
+	EXPECT_EQ(Store_GetDownloadStatus(PackOfPark(k_nLonePark)).nStatus, eStoreDownload_Failed);
 	EXPECT_EQ(g_eCurrentWorld, k_nBuiltInPark);
+	VlServer_SetTransport(nullptr);
 }
 
 TEST_F(UiFormSkateparksChange, LeavingTheFirstParkBeforeItsTutorialsWarnsThenSettlesThem)
