@@ -4,6 +4,8 @@
 #include "platform/SampleFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -186,16 +188,23 @@ void InAudioMixer::Mix(int nFrames, int16_t* pOut)
 	mix.nMixing.store(0);
 }
 
-void InAudioMixer::MixVoices(int32_t* pnAccumulator, int nFrames)
+namespace
 {
-	for (MixerVoice& voice : mix.voices)
+	// Adds one voice's frames into the accumulator. Unless the voices' volumes together are loud
+	// enough that full-scale frames could pass the 32-bit range, the plain sum is exact; louder
+	// voices saturate the sum instead of wrapping it, and the output clamp does the rest.
+	template <bool bSaturate>
+	inline void Accumulate(int32_t& nSum, int32_t nFrame, int32_t nVolume)
 	{
-		MixerSample* pSample = voice.pSample.load(std::memory_order_relaxed);
-		if (pSample == nullptr || pSample->pData == nullptr || pSample->nLength < 1)
-			continue;
+		if constexpr (bSaturate)
+			nSum = (int32_t)std::clamp<int64_t>((int64_t)nSum + (int64_t)nFrame * nVolume, INT32_MIN, INT32_MAX);
+		else
+			nSum += nFrame * nVolume;
+	}
 
-		const int32_t nVolume = std::clamp(voice.nVolume.load(std::memory_order_relaxed),
-			-k_nMixerMaxVoiceVolume, k_nMixerMaxVoiceVolume);
+	template <bool bSaturate>
+	void MixVoice(MixerVoice& voice, MixerSample* pSample, int32_t nVolume, int32_t* pnAccumulator, int nFrames)
+	{
 		const int64_t nStep = voice.nStep.load(std::memory_order_relaxed);
 		const int64_t nEnd = (int64_t)pSample->nLength << k_nMixerPositionShift;
 		const int16_t* pData = pSample->pData;
@@ -213,7 +222,7 @@ void InAudioMixer::MixVoices(int32_t* pnAccumulator, int nFrames)
 					if (nPosition < 0)
 						nPosition += nEnd;
 				}
-				pnAccumulator[i] += pData[nPosition >> k_nMixerPositionShift] * nVolume;
+				Accumulate<bSaturate>(pnAccumulator[i], pData[nPosition >> k_nMixerPositionShift], nVolume);
 				nPosition += nStep;
 			}
 			if (nPosition >= nEnd || nPosition < 0)
@@ -223,32 +232,58 @@ void InAudioMixer::MixVoices(int32_t* pnAccumulator, int nFrames)
 					nPosition += nEnd;
 			}
 			voice.nPosition = (int32_t)nPosition;
+			return;
+		}
+
+		bool bEnded = false;
+		for (int i = 0; i < nFrames; ++i)
+		{
+			if (nPosition >= nEnd || nPosition < 0)
+			{
+				bEnded = true;
+				break;
+			}
+			Accumulate<bSaturate>(pnAccumulator[i], pData[nPosition >> k_nMixerPositionShift], nVolume);
+			nPosition += nStep;
+		}
+		if (bEnded)
+		{
+			if (pSample->nVoicesPlaying > 0)
+				pSample->nVoicesPlaying--;
+			voice.pSample.store(nullptr, std::memory_order_relaxed);
 		}
 		else
 		{
-			bool bEnded = false;
-			for (int i = 0; i < nFrames; ++i)
-			{
-				if (nPosition >= nEnd || nPosition < 0)
-				{
-					bEnded = true;
-					break;
-				}
-				pnAccumulator[i] += pData[nPosition >> k_nMixerPositionShift] * nVolume;
-				nPosition += nStep;
-			}
-			if (bEnded)
-			{
-				if (pSample->nVoicesPlaying > 0)
-					pSample->nVoicesPlaying--;
-				voice.pSample.store(nullptr, std::memory_order_relaxed);
-			}
-			else
-			{
-				// Past the end it ends at the next buffer; held there so it fits 32 bits.
-				voice.nPosition = (int32_t)std::clamp<int64_t>(nPosition, -1, nEnd);
-			}
+			// Past the end it ends at the next buffer; held there so it fits 32 bits.
+			voice.nPosition = (int32_t)std::clamp<int64_t>(nPosition, -1, nEnd);
 		}
+	}
+}
+
+void InAudioMixer::MixVoices(int32_t* pnAccumulator, int nFrames)
+{
+	// Each voice's sample and volume are read once for the whole pass.
+	MixerSample* ppSample[k_nMixerVoices] = {};
+	int32_t pnVolume[k_nMixerVoices] = {};
+	int64_t nLoudest = 0;
+	for (int v = 0; v < k_nMixerVoices; ++v)
+	{
+		MixerSample* pSample = mix.voices[v].pSample.load(std::memory_order_relaxed);
+		if (pSample == nullptr || pSample->pData == nullptr || pSample->nLength < 1)
+			continue;
+		ppSample[v] = pSample;
+		pnVolume[v] = mix.voices[v].nVolume.load(std::memory_order_relaxed);
+		nLoudest += std::abs((int64_t)pnVolume[v]);
+	}
+	const bool bSaturate = nLoudest * 32768 > INT32_MAX;
+	for (int v = 0; v < k_nMixerVoices; ++v)
+	{
+		if (ppSample[v] == nullptr)
+			continue;
+		if (bSaturate)
+			MixVoice<true>(mix.voices[v], ppSample[v], pnVolume[v], pnAccumulator, nFrames);
+		else
+			MixVoice<false>(mix.voices[v], ppSample[v], pnVolume[v], pnAccumulator, nFrames);
 	}
 }
 

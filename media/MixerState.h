@@ -11,9 +11,6 @@ constexpr int k_nMixerAccumulatorFrames = 4096;
 constexpr int k_nMixerUnstealablePriority = 1000;
 // Unity for voice and master volumes.
 constexpr int k_nMixerUnityVolume = 256;
-// Voice volumes are held to this (16 times unity) so that 16 voices of full-scale frames still fit
-// the 32-bit accumulator.
-constexpr int k_nMixerMaxVoiceVolume = 4095;
 // Positions and steps are 22.10 fixed point.
 constexpr int k_nMixerPositionShift = 10;
 constexpr int k_nMixerUnityStep = 1 << k_nMixerPositionShift;

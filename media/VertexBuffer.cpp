@@ -32,6 +32,14 @@ static void SetAttribute(VertexBuffer::Attribute& attribute, unsigned int nCompo
 	attribute.nComponentSize = nComponents <= 4 ? uint8_t(VertexBuffer_ComponentSize(nType)) : 0;
 }
 
+// Asking for GL_DYNAMIC_DRAW keeps the whole buffer in client memory, even when the attribute that
+// asked is left out of the layout.
+static void NoteUsage(GLenum& nBufferUsage, unsigned int nUsage)
+{
+	if (nUsage == GL_DYNAMIC_DRAW)
+		nBufferUsage = GL_DYNAMIC_DRAW;
+}
+
 static int AttributeSize(const VertexBuffer::Attribute& attribute)
 {
 	return attribute.nComponents * attribute.nComponentSize;
@@ -48,18 +56,22 @@ VertexBuffer::VertexBuffer(int nMaxVerticesIn, const unsigned int* pnTokens)
 		{
 		case eVertexToken_Position:
 			SetAttribute(position, p[0], p[1], p[2]);
+			NoteUsage(nUsage, p[2]);
 			p += 3;
 			break;
 		case eVertexToken_Colour:
 			SetAttribute(colour, 4, p[0], p[1]);
+			NoteUsage(nUsage, p[1]);
 			p += 2;
 			break;
 		case eVertexToken_TexCoord:
 			SetAttribute(texCoord, p[0], p[1], p[2]);
+			NoteUsage(nUsage, p[2]);
 			p += 3;
 			break;
 		case eVertexToken_Normal:
 			SetAttribute(normal, 3, p[0], p[1]);
+			NoteUsage(nUsage, p[1]);
 			p += 2;
 			break;
 		default:
@@ -78,8 +90,6 @@ VertexBuffer::VertexBuffer(int nMaxVerticesIn, const unsigned int* pnTokens)
 			continue;
 		pAttribute->nOffset = uint8_t(nTotal);
 		nTotal += AttributeSize(*pAttribute);
-		if (pAttribute->nUsage == GL_DYNAMIC_DRAW)
-			nUsage = GL_DYNAMIC_DRAW;
 	}
 	if (!bValid || nTotal > 255)
 	{

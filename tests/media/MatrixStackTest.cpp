@@ -210,3 +210,49 @@ TEST(MatrixFiniteness, NoMatrixIsNotFinite)
 {
 	EXPECT_FALSE(MatrixStack_IsFinite(nullptr));
 }
+
+// The fixed-function names are what code written for the old API calls: a capture that saves the
+// projection, draws in screen space with its own colour and restores both, as the video recorder
+// does around every frame it grabs, must leave the game's state as it found it.
+TEST_F(MatrixStacks, FixedFunctionNamesActOnTheSameStacks)
+{
+	MatrixStack_Rotatef(20.0f, 0.0f, 0.0f, 1.0f);
+	float pfGameModelView[16];
+	memcpy(pfGameModelView, MatrixStack_GetTop(eMatrixStack_ModelView), sizeof(pfGameModelView));
+
+	glMatrixMode(GL_PROJECTION);
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Projection);
+	glPushMatrix();
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), 2);
+	glLoadIdentity();
+	glOrthof(0.0f, 640.0f, 960.0f, 0.0f, -1.0f, 1.0f);
+	float pfCorner[3];
+	Transform(MatrixStack_GetTop(eMatrixStack_Projection), 640.0f, 960.0f, 0.0f, pfCorner);
+	EXPECT_NEAR(pfCorner[0], 1.0f, 1e-6f);
+	EXPECT_NEAR(pfCorner[1], -1.0f, 1e-6f);
+
+	glMatrixMode(GL_MODELVIEW);
+	glPushMatrix();
+	glLoadIdentity();
+	glRotatef(90.0f, 0.0f, 0.0f, 3.0f);
+	const float pfQuarterTurn[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_ModelView), pfQuarterTurn);
+	glColor4f(0.5f, 0.25f, 1.0f, 0.75f);
+	const float* pfColour = MatrixStack_GetColour();
+	EXPECT_EQ(pfColour[0], 0.5f);
+	EXPECT_EQ(pfColour[1], 0.25f);
+	EXPECT_EQ(pfColour[3], 0.75f);
+	glPopMatrix();
+
+	glMatrixMode(GL_PROJECTION);
+	glPopMatrix();
+	glMatrixMode(GL_MODELVIEW);
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_ModelView);
+	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), 1);
+	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_Projection), k_pfIdentity, 0.0f);
+	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_ModelView), pfGameModelView, 0.0f);
+
+	glMatrixMode(GL_TEXTURE);
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Texture);
+	glMatrixMode(GL_MODELVIEW);
+}

@@ -65,6 +65,47 @@ INSTANTIATE_TEST_SUITE_P(Sums, MixerClamp, ::testing::Values(
 	ClampCase{-32768, 16, -32767},
 	ClampCase{16000, 2, 32000}));
 
+// Voice volumes are plain stores by the voice's owner and may be far above unity: the frame times
+// the volume still reaches the output by the mix formula, and a sum past the 32-bit range clips
+// rather than wrapping round to the other sign.
+struct LoudCase
+{
+	int16_t nFrame;
+	int32_t nVolume;   // 256 = unity
+	int nVoices;
+	int16_t nExpected;
+};
+
+static void PrintTo(const LoudCase& c, std::ostream* pOut)
+{
+	*pOut << "frame " << c.nFrame << " volume " << c.nVolume << " x" << c.nVoices;
+}
+
+class MixerLoudVoices : public MixerFixture, public ::testing::WithParamInterface<LoudCase> {};
+
+TEST_P(MixerLoudVoices, FollowTheMixFormula)
+{
+	const LoudCase& test = GetParam();
+	const int nSlot = Load(std::vector<int16_t>(32, test.nFrame));
+	for (int i = 0; i < test.nVoices; ++i)
+	{
+		const int nHandle = soundMgr.PlaySound(Sound_FromSlot(nSlot), k_nUnityVolume, 0);
+		ASSERT_NE(nHandle, 0);
+		mix.voices[nHandle - 1].nVolume = test.nVolume;
+	}
+	for (int16_t n : Render(16))
+		EXPECT_EQ(n, test.nExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, MixerLoudVoices, ::testing::Values(
+	LoudCase{100, 5000, 1, 1953},          // (100 x 5000) >> 8
+	LoudCase{-100, 5000, 1, -1954},        // arithmetic shifts round toward minus infinity
+	LoudCase{10, 100000, 1, 3906},
+	LoudCase{3, 1000000, 2, 23437},        // 2 x 3 x 1000000 >> 8
+	LoudCase{32767, 2000000, 16, 32767},   // far past 32 bits: clipped, not wrapped
+	LoudCase{-32768, 2000000, 16, -32767},
+	LoudCase{32767, -2000000, 3, -32767}));
+
 TEST_F(Mixer, OneShotEndingInsideABufferFreesItsVoice)
 {
 	const std::vector<int16_t> frames = Ramp(100);

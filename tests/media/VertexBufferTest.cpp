@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Tokens, VertexLayouts,
 			{1, 3, GL_FLOAT, GL_STATIC_DRAW, 3, 2, GL_FLOAT, GL_DYNAMIC_DRAW, 0}, 20, 0, 12, -1, -1, GL_DYNAMIC_DRAW},
 		LayoutCase{"IntColourIsLeftOut",
 			{1, 2, GL_FLOAT, GL_STATIC_DRAW, 2, GL_INT, GL_STATIC_DRAW, 3, 2, GL_FIXED, GL_STATIC_DRAW, 0}, 16, 0, 8, -1,
-			-1, GL_STATIC_DRAW}));
+			-1, GL_STATIC_DRAW},
+		LayoutCase{"LeftOutColourStillAsksForDynamicData",
+			{1, 2, GL_FLOAT, GL_STATIC_DRAW, 2, GL_INT, GL_DYNAMIC_DRAW, 3, 2, GL_FLOAT, GL_STATIC_DRAW, 0}, 16, 0, 8, -1,
+			-1, GL_DYNAMIC_DRAW}));
 
 TEST(VertexLayoutErrors, AnUnknownTokenLeavesAnEmptyBufferThatDrawsNothing)
 {
