@@ -53,6 +53,15 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 	return pValues[0];
 }
 
+int* GetExistingSessionData(int& nBytes, long& nOldestStart)
+{
+	int32_t* pValues = nullptr;
+	nBytes = 0;
+	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
+	nOldestStart = pValues != nullptr ? long(nFirst) : -1;
+	return pValues;
+}
+
 bool SessionFile_Write(const int32_t* pValues, int nCount)
 {
 	if (pValues == nullptr || nCount < 2)
