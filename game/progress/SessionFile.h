@@ -30,7 +30,9 @@ int* GetExistingSessionData(int& nBytes, long& nOldestStart);
 bool SessionFile_Write(const int32_t* pValues, int nCount);
 
 // Adds the session {nStart, nEnd} after the valid sessions of "st.bin" (a damaged file counts as
-// none) and writes the file anew; false, with the old file kept, when it cannot be written.
+// none) and writes the file anew; false, with the old file kept, when it cannot be written or
+// when the session would put the values out of order (ending before its start, or starting before
+// the last session kept ended).
 bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd);
 
 // Removes "st.bin".
