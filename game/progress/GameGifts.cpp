@@ -93,6 +93,20 @@ void LeavePlay()
 		g_game.GoToMenuFromGame(&FormFactory_Empty);
 }
 
+// Several gifts of the largest amount a reply may carry add up to more than an int holds: the
+// player is shown the sum, not what is left of it after a wrap.
+struct AmountDigits
+{
+	char szDigits[24];
+};
+
+AmountDigits Digits(int64_t nAmount)
+{
+	AmountDigits digits;
+	std::snprintf(digits.szDigits, sizeof digits.szDigits, "%lld", static_cast<long long>(nAmount));
+	return digits;
+}
+
 const wchar_t* Text(int nTextId)
 {
 	return g_localisationManager.GetText(nTextId).GetChars();
@@ -239,14 +253,15 @@ void Game::UpdateGifts()
 	szMessage[0] = 0;
 	if (nCredited > 0)
 	{
-		kwprintf(szMessage, k_nMessageCapacity, L"%ls %d%ls", Text(eTextGiven), int(nCredited), Text(eTextUnit));
+		kwprintf(szMessage, k_nMessageCapacity, L"%ls %hs%ls", Text(eTextGiven), Digits(nCredited).szDigits,
+			Text(eTextUnit));
 		while (szMessage[nLength] != 0)
 			++nLength;
 	}
 	if (nPending >= 1)
 	{
-		kwprintf(szMessage + nLength, static_cast<unsigned long>(k_nMessageCapacity - nLength), L"%ls %d%ls",
-			Text(nCredited > 0 ? eTextMoreWaiting : eTextWaiting), int(nPending), Text(eTextUnit));
+		kwprintf(szMessage + nLength, static_cast<unsigned long>(k_nMessageCapacity - nLength), L"%ls %hs%ls",
+			Text(nCredited > 0 ? eTextMoreWaiting : eTextWaiting), Digits(nPending).szDigits, Text(eTextUnit));
 	}
 	if (szMessage[0] == 0)
 		return;

@@ -53,6 +53,15 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 	return pValues[0];
 }
 
+int* GetExistingSessionData(int& nBytes, long& nOldestStart)
+{
+	int32_t* pValues = nullptr;
+	nBytes = 0;
+	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
+	nOldestStart = pValues != nullptr ? long(nFirst) : -1;
+	return pValues;
+}
+
 bool SessionFile_Write(const int32_t* pValues, int nCount)
 {
 	if (pValues == nullptr || nCount < 2)
@@ -78,8 +87,14 @@ bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd)
 		values.assign(pValues, pValues + nBytes / 4);
 	delete[] pValues;
 	// Times are kept as unsigned seconds and compared as signed ones, as the file's readers do.
-	values.push_back(int32_t(nStart));
-	values.push_back(int32_t(nEnd));
+	// A session that does not follow the ones kept (the clock was set back) would make the reader
+	// refuse the whole file: that session alone is not recorded.
+	const int32_t nStartValue = int32_t(nStart);
+	const int32_t nEndValue = int32_t(nEnd);
+	if (nEndValue < nStartValue || (!values.empty() && nStartValue < values.back()))
+		return false;
+	values.push_back(nStartValue);
+	values.push_back(nEndValue);
 	return SessionFile_Write(values.data(), int(values.size()));
 }
 

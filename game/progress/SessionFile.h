@@ -20,12 +20,19 @@ extern bool g_bFinishedSendingSessionData;
 // the two apart.
 int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes);
 
+// The same read for callers that keep the answer in the other order: returns the values (new[],
+// the caller frees them) or null; nBytes gets their byte count (0 when none) and nOldestStart the
+// first session's start (-1 when none).
+int* GetExistingSessionData(int& nBytes, long& nOldestStart);
+
 // Writes nCount values (two a session) as a new "st.bin"; false, with the old file kept, when it
 // cannot be written.
 bool SessionFile_Write(const int32_t* pValues, int nCount);
 
 // Adds the session {nStart, nEnd} after the valid sessions of "st.bin" (a damaged file counts as
-// none) and writes the file anew; false, with the old file kept, when it cannot be written.
+// none) and writes the file anew; false, with the old file kept, when it cannot be written or
+// when the session would put the values out of order (ending before its start, or starting before
+// the last session kept ended).
 bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd);
 
 // Removes "st.bin".

@@ -194,6 +194,19 @@ TEST_F(Gifts, NothingCreditedAsksWithTheOtherText)
 	EXPECT_EQ(Text(UiFormPopupYesOrNo::s_strQuestion), T(288) + L" 50" + T(287));
 }
 
+TEST_F(Gifts, PendingGiftsPastWhatAnIntHoldsShowTheirWholeSum)
+{
+	SetBalance(k_nCap - 10);
+	AddGift(5, true, 0, INT32_MAX);
+	AddGift(6, false, 0, INT32_MAX);
+	AddGift(7, false, 0, 5);
+	g_game.UpdateGifts();
+	EXPECT_EQ(Balance(), k_nCap - 5);
+	ASSERT_TRUE(Asked());
+	EXPECT_EQ(Text(UiFormPopupYesOrNo::s_strQuestion),
+		T(284) + L" 5" + T(287) + T(285) + L" 4294967294" + T(287));
+}
+
 struct HeldBackCase
 {
 	const char* szName;

@@ -41,6 +41,18 @@ protected:
 		else
 			EXPECT_EQ(nBytes, 0);
 		delete[] pValues;
+
+		// The form that hands back the values gives the same answer.
+		int nOtherBytes = -7;
+		long nOldest = -7;
+		int* pOther = GetExistingSessionData(nOtherBytes, nOldest);
+		std::vector<int32_t> other;
+		if (pOther)
+			other.assign(pOther, pOther + nOtherBytes / 4);
+		delete[] pOther;
+		EXPECT_EQ(other, values);
+		EXPECT_EQ(nOtherBytes, int(values.size() * 4));
+		EXPECT_EQ(nOldest, values.empty() ? -1L : long(values.front()));
 		return values;
 	}
 

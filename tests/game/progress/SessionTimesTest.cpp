@@ -210,3 +210,39 @@ TEST_F(SessionTimes, AnOutOfOrderFileSendsNothingAndTheNextSessionStandsAlone)
 	ASSERT_TRUE(SessionFile_AppendSession(uint32_t(k_nMidnight + k_nDay), uint32_t(k_nMidnight + k_nDay + 50)));
 	EXPECT_EQ(Sessions(), (std::vector<int32_t>{k_nMidnight + k_nDay, k_nMidnight + k_nDay + 50}));
 }
+
+struct OutOfOrderSession
+{
+	const char* szName;
+	int32_t nStart;
+	int32_t nEnd;
+};
+
+void PrintTo(const OutOfOrderSession& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class SessionTimesClockSetBack : public SessionTimes, public ::testing::WithParamInterface<OutOfOrderSession>
+{
+};
+
+TEST_P(SessionTimesClockSetBack, TheSessionIsLeftOutAndTheKeptOnesStayReadable)
+{
+	const std::vector<int32_t> kept = {k_nMidnight + 100, k_nMidnight + 200};
+	WriteSessions(kept);
+	EXPECT_FALSE(SessionFile_AppendSession(uint32_t(GetParam().nStart), uint32_t(GetParam().nEnd)));
+	EXPECT_EQ(Sessions(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionTimesClockSetBack, ::testing::Values(
+	OutOfOrderSession{"starting before the last end", k_nMidnight + 150, k_nMidnight + 300},
+	OutOfOrderSession{"ending before its start", k_nMidnight + 400, k_nMidnight + 300}));
+
+TEST_F(SessionTimes, ASessionStartingAsTheLastEndedIsKept)
+{
+	WriteSessions({k_nMidnight + 100, k_nMidnight + 200});
+	ASSERT_TRUE(SessionFile_AppendSession(uint32_t(k_nMidnight + 200), uint32_t(k_nMidnight + 200)));
+	EXPECT_EQ(Sessions(), (std::vector<int32_t>{k_nMidnight + 100, k_nMidnight + 200, k_nMidnight + 200,
+		k_nMidnight + 200}));
+}
