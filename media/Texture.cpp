@@ -94,9 +94,28 @@ void HalveInPlace(unsigned char* pPixels, int nWidth, int nHeight, int nBytes, F
 	}
 }
 
-// Packs RGBA texels to RGB in place. Every large level without alpha passes through here, a
-// byte at a time was about a twentieth of a large park's load: four texels go as two 64-bit words, read
-// whole before their twelve bytes are written, which never reach the next four's.
+// Sets every RGBA texel's alpha to opaque in place. A picture without alpha goes up as RGBA: a
+// software driver keeps RGB at four bytes a texel anyway, and converting packed RGB back to that
+// inside the upload was about a seventh of a large park's load. The decoder can leave alpha below
+// opaque in a file that says it has none, which an RGB upload read back as opaque.
+void FillAlpha(unsigned char* pPixels, size_t nCount)
+{
+	static_assert(std::endian::native == std::endian::little, "a texel's alpha is its word's high byte");
+	constexpr uint64_t k_nAlphas = 0xFF000000FF000000ull;
+	size_t i = 0;
+	for (; i + 2 <= nCount; i += 2)
+	{
+		uint64_t nPair;
+		memcpy(&nPair, pPixels + i * 4, 8);
+		nPair |= k_nAlphas;
+		memcpy(pPixels + i * 4, &nPair, 8);
+	}
+	if (i < nCount)
+		pPixels[i * 4 + 3] = 255;
+}
+
+// Packs RGBA texels to RGB in place, for refills without alpha: four texels go as two 64-bit words,
+// read whole before their twelve bytes are written, which never reach the next four's.
 void DropAlpha(unsigned char* pPixels, size_t nCount)
 {
 	static_assert(std::endian::native == std::endian::little, "a texel's red is its word's low byte");
@@ -150,6 +169,9 @@ struct Texture::PendingPvr
 	int nBits = 4;
 	bool bTwoBit = false;
 	bool bAlpha = false;
+	// Without alpha, RGB is packed for a refill only: a cube map's faces from pictures are RGB, and
+	// a texture whose faces differ in format is incomplete.
+	bool bPackRgb = false;
 	bool bCompressed = false;
 	bool bMipMaps = false;
 	GLenum eCompressed = 0;
@@ -510,6 +532,7 @@ void Texture::LoadPvr(const char* szName, const Properties& p, bool bInSteps)
 	load.nBits = nBits;
 	load.bTwoBit = bTwoBit;
 	load.bAlpha = bAlpha;
+	load.bPackRgb = !bAlpha && bRefill;
 	load.bCompressed = bCompressed;
 	load.eCompressed = eCompressed;
 	load.eTarget = bRefill ? p.nTarget : GL_TEXTURE_2D;
@@ -578,8 +601,15 @@ void Texture::DropPendingLoad()
 bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 {
 	const TightRowsForUpload tightRows;
-	const GLenum eUpload = load.bAlpha ? GL_RGBA : GL_RGB;
-	const int nTexelBytes = load.bAlpha ? 4 : 3;
+	const GLenum eUpload = load.bPackRgb ? GL_RGB : GL_RGBA;
+	const int nTexelBytes = load.bPackRgb ? 3 : 4;
+	const auto makeOpaque = [&load](unsigned char* pTexels, size_t nCount)
+	{
+		if (load.bPackRgb)
+			DropAlpha(pTexels, nCount);
+		else if (!load.bAlpha)
+			FillAlpha(pTexels, nCount);
+	};
 	bool bFirstLevel = true;
 	while (load.nOffset < load.nDataSize)
 	{
@@ -597,8 +627,7 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 		else if (load.nStage == 0 && nLevelTexels <= nTexels)
 		{
 			DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(pLevel), load.bTwoBit, w, h, load.pDecoded.get());
-			if (!load.bAlpha)
-				DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+			makeOpaque(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
 			glTexImage2D(load.eTarget, load.nLevel, eUpload, w, h, 0, eUpload, GL_UNSIGNED_BYTE, load.pDecoded.get());
 		}
 		else
@@ -626,8 +655,7 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 				if (load.bWholeDecoded)
 				{
 					DecompressPVRTC(pBlocks, load.bTwoBit, w, h, load.pDecoded.get());
-					if (!load.bAlpha)
-						DropAlpha(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
+					makeOpaque(load.pDecoded.get(), static_cast<size_t>(nLevelTexels));
 				}
 				else
 				{
@@ -653,8 +681,7 @@ bool Texture::UploadPvrLevels(PendingPvr& load, int64_t nTexels)
 			else
 			{
 				load.decoder.DecodeRows(load.nRowsDone, nRows, pBand);
-				if (!load.bAlpha)
-					DropAlpha(pBand, static_cast<size_t>(nRows) * w);
+				makeOpaque(pBand, static_cast<size_t>(nRows) * w);
 			}
 			glTexSubImage2D(load.eTarget, load.nLevel, 0, load.nRowsDone, w, nRows, eUpload, GL_UNSIGNED_BYTE, pBand);
 			load.nRowsDone += nRows;

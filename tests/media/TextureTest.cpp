@@ -935,9 +935,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PvrSteps, ::testing::Values(
 	PvrStepsCase{"AllInOneStep", false, true, 1 << 30, 1}),
 	[](const auto& info) { return std::string(info.param.szName); });
 
-// A picture without alpha goes up as RGB packed from the decoder's RGBA, a band at a time when
-// loaded in steps: every level of a noisy file, whole and in bands down to 1 x 1 (a band of one or
-// two texels), holds the decoder's own colours, opaque.
+// A picture without alpha goes up from the decoder's RGBA made opaque, a band at a time when loaded
+// in steps: every level of a noisy file, whole and in bands down to 1 x 1 (a band of one or two
+// texels), holds the decoder's own colours, opaque, though the decoder leaves some of its alpha below
+// opaque; the texture stays recorded as RGB.
 TEST_F(TextureTest, PvrRgbLevelsHoldTheDecodersColours)
 {
 	PvrFile file;
@@ -965,6 +966,13 @@ TEST_F(TextureTest, PvrRgbLevelsHoldTheDecodersColours)
 			std::vector<unsigned char> decoded(static_cast<size_t>(w) * h * 4);
 			Texture::DecompressPVRTC(reinterpret_cast<const AMTC_BLOCK_STRUCT*>(bytes.data() + nOffset), false, w, h, decoded.data());
 			nOffset += static_cast<size_t>(Pvr_LevelSize(w, h, 4));
+			if (nLevel == 0)
+			{
+				int nTranslucent = 0;
+				for (size_t i = 3; i < decoded.size(); i += 4)
+					nTranslucent += decoded[i] < 255 ? 1 : 0;
+				ASSERT_GT(nTranslucent, 0) << "the noise should hold translucent blocks";
+			}
 			const std::vector<Rgba> texels = ReadLevel(nLevel, w, h);
 			int nWrong = 0;
 			for (int y = 0; y < h; ++y)
@@ -980,6 +988,7 @@ TEST_F(TextureTest, PvrRgbLevelsHoldTheDecodersColours)
 			if (w == 1 && h == 1)
 				break;
 		}
+		EXPECT_EQ(static_cast<uint32_t>(GL_RGB), texture.nFormat) << c.szName;
 	}
 }
 
