@@ -400,8 +400,8 @@ public:
 	// Puts the rider back after a bail or on request (GameRespawn.cpp): at the player's session
 	// marker, the challenge's start, or the park start nearest the board, facing away from the
 	// camera, with the queued scores judged first. A challenge out of respawns ends its clock
-	// instead.
-	void ReSpawn();
+	// instead. The argument is not read.
+	void ReSpawn(bool = false);
 	// The full reset of a new park or session: the run reset plus the run's counters, clocks and
 	// messages.
 	void ClearVariables();

@@ -34,6 +34,10 @@ public:
 	virtual void OnPutToSleep() = 0;
 	// The application became active (every activation, the first included).
 	virtual void OnWakeUp() = 0;
+	// Operations of the shell's table the game leaves as they are here: the screen counts as
+	// flipped, and a controller's pause does nothing (play pauses from its own button).
+	virtual bool GetScreenFlipped();
+	virtual void OnControllerPause();
 
 	// Written by the GL view when it makes its framebuffers.
 	int32_t nFramebufferWidth = 0;

@@ -2,6 +2,7 @@
 
 #include "game/hud/Hud.h"
 #include "game/frame/OptionsFile.h"
+#include "game/replay/GameSlowMotion.h"
 #include "media/Texture.h"
 #include "online/ChallengeInfo.h"
 #include "ui/PackedImageCoords.inc"
@@ -147,9 +148,9 @@ bool Game::InitialiseHud()
 	const bool bDrawing = hud.InitialiseDrawing();
 
 	hud.nButtonCount = 0;
-	// The automatic slow motion starts switched off: the button shows its "on" picture only
-	// while the option is off.
-	if (!Hud_CreateGameButtons(hud, !g_bAutoSlowMotoinEnabled))
+	// The slow-motion button shows its "on" picture while the automatic slow motion runs, or
+	// while the option is off and the button works by holding it.
+	if (!Hud_CreateGameButtons(hud, g_bAutoSlowMo || !g_bAutoSlowMotoinEnabled))
 		return false;
 	SetGrabAndSpinButtonPos();
 	bShowTouchTrails = 1;

@@ -43,7 +43,6 @@ constexpr int32_t k_nMenuMessageAlpha = 32;
 constexpr float k_fAtlasWidth = 256.0f;
 constexpr float k_fAtlasHeight = 512.0f;
 constexpr float k_fSpinnerHalfSize = 40.0f;
-constexpr int32_t k_nTipsTextId = 220;
 
 constexpr int k_nLineCapacity = 256;
 
@@ -413,7 +412,7 @@ void DrawTipsLine(const Game& game)
 	PushIdentity(k_nMatrixModeModelView);
 	glDisable(GL_DEPTH_TEST);
 	const float fScale = fHeight * k_fTextScale / float(nUiHeight);
-	const wchar_t* szTip = Text(k_nTipsTextId + tips.nTip);
+	const wchar_t* szTip = Text(g_szTipsId[tips.nTip]);
 	const Font::Rect size = Hud_MeasureText(pFont, fScale, szTip);
 	tips.nTextWidth = size.width;
 	const int32_t x = int32_t(tips.fX);

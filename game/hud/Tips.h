@@ -30,3 +30,6 @@ struct Tips
 };
 
 extern Tips g_tips;
+
+// The localised text of each tip, in tip order.
+extern const int32_t g_szTipsId[Tips::k_nNumTips];

@@ -37,7 +37,7 @@ void Game::ResetTrickState()
 	Tricks_ClearPath();
 }
 
-void Game::ReSpawn()
+void Game::ReSpawn(bool)
 {
 	TrickFlow_Finish(true);
 	Tricks_ClearRecentBuffer();

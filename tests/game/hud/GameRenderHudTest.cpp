@@ -7,9 +7,11 @@
 #include "board/TrickState.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
+#include "game/frame/OptionsFile.h"
 #include "game/hud/Hud.h"
 #include "game/hud/Tips.h"
 #include "game/missions/MissionState.h"
+#include "game/replay/GameSlowMotion.h"
 #include "media/MatrixStack.h"
 #include "media/Texture.h"
 #include "online/ChallengeInfo.h"
@@ -21,6 +23,7 @@
 #include "support/HeapCounter.h"
 #include "support/ParkMissions.h"
 #include "support/TestBuild.h"
+#include "ui/PackedImageCoords.inc"
 #include "ui/UiForm.h"
 #include "ui/UiRenderer.h"
 #include "ui/UiTestManager.h"
@@ -120,6 +123,31 @@ protected:
 	TempFolders temp;
 	std::unique_ptr<UiFont> pFont;
 };
+
+// The slow-motion button's picture at start-up: "off" only while the automatic slow motion is
+// enabled and switched off.
+TEST_F(HudDrawing, TheSlowMotionButtonStartsWithThePictureOfTheAutomaticSlowMotion)
+{
+	struct Case
+	{
+		bool bEnabled, bAuto, bOnPicture;
+	};
+	const bool bOldEnabled = g_bAutoSlowMotoinEnabled;
+	const bool bOldAuto = g_bAutoSlowMo;
+	for (const Case& c : {Case{false, false, true}, Case{false, true, true}, Case{true, false, false},
+			 Case{true, true, true}})
+	{
+		g_bAutoSlowMotoinEnabled = c.bEnabled;
+		g_bAutoSlowMo = c.bAuto;
+		ASSERT_TRUE(g_game.InitialiseHud());
+		const PackedImageCoords& expected =
+			c.bOnPicture ? g_packedImageCoords_hudButtonSlowMoOn : g_packedImageCoords_hudButtonSlowMoOff;
+		EXPECT_EQ(g_ppHudButtons[eHudButtonSlowMo]->fImageTop, float(expected.nTop))
+			<< "enabled " << c.bEnabled << ", on " << c.bAuto;
+	}
+	g_bAutoSlowMotoinEnabled = bOldEnabled;
+	g_bAutoSlowMo = bOldAuto;
+}
 
 TEST_F(HudDrawing, ButtonsSlideAwayAsTheHudHides)
 {

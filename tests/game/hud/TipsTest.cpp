@@ -19,6 +19,13 @@ protected:
 	Tips tips;
 };
 
+// The tips' texts follow one another in the language files.
+TEST(TipsTexts, EachTipHasItsOwnTextInTipOrder)
+{
+	for (int32_t i = 0; i < Tips::k_nNumTips; ++i)
+		EXPECT_EQ(g_szTipsId[i], 220 + i) << i;
+}
+
 TEST_F(TipsBox, ResetEndsTheTipAndScrollsByTheStepTimeWithoutAUiManager)
 {
 	struct Case { float fStepTime; float fSpeed; };

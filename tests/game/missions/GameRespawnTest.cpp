@@ -101,6 +101,7 @@ struct RespawnCase
 	int32_t nRespawnLimit;
 	Place ePlace;
 	int32_t nRespawnsAfter;
+	bool bArgument = false;   // the respawn's flag, which changes nothing
 };
 
 void PrintTo(const RespawnCase& c, std::ostream* pStream)
@@ -128,7 +129,7 @@ TEST_P(RespawnPlace, PutsTheBoardWhereTheRunGoesOn)
 	g_challenge.start.v3CameraPosition = VL::Vec3(-20.0f, 5.0f, 10.0f);
 	g_nNumRespawns = 2;
 
-	g_game.ReSpawn();
+	g_game.ReSpawn(c.bArgument);
 
 	EXPECT_EQ(g_nNumRespawns, c.nRespawnsAfter);
 	const VL::Vec3& v3At = pBody->frame.v3Translation;
@@ -173,12 +174,15 @@ TEST_P(RespawnPlace, PutsTheBoardWhereTheRunGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Places, RespawnPlace, ::testing::Values(
 	RespawnCase{"free skate: the nearest park start", false, eGameTypeFreeSkate, 0, 0, Place::ParkStart, 3},
+	RespawnCase{"with its flag set, as without", false, eGameTypeFreeSkate, 0, 0, Place::ParkStart, 3, true},
 	RespawnCase{"a session marker wins over the starts", true, eGameTypeFreeSkate, 0, 0, Place::Marker, 3},
 	RespawnCase{"a session marker wins over a challenge", true, eGameTypeChallenge, eChallengePlaying, 3,
 		Place::Marker, 3},
 	RespawnCase{"a challenge below its limit", false, eGameTypeChallenge, eChallengePlaying, 4,
 		Place::ChallengeStart, 3},
 	RespawnCase{"a challenge at its limit", false, eGameTypeChallenge, eChallengePlaying, 3, Place::Stays, 2},
+	RespawnCase{"a challenge at its limit, flag set", false, eGameTypeChallenge, eChallengePlaying, 3, Place::Stays, 2,
+		true},
 	RespawnCase{"a recording challenge has no limit", false, eGameTypeChallenge, eChallengeRecording, 3,
 		Place::ChallengeStart, 3},
 	RespawnCase{"a new challenge is free skate", false, eGameTypeChallenge, eChallengeNew, 3, Place::ParkStart, 3}));
