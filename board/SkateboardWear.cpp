@@ -221,16 +221,14 @@ void Skateboard::LoadWear(int nUser, int nSlot)
 	}
 	file.Close();
 
-	// A damaged file leaves a board without wear, and so without anything to repair.
+	// A damaged file leaves a clear map, but the repair flags still tell what the file held.
+	FrameBufferObject* pTarget = pWearMap[0];
 	if (!bGood)
 	{
 		ResetWear(true);
 		ResetWear(false);
-		return;
 	}
-	nWheelWear = pnCells[0];
-	FrameBufferObject* pTarget = pWearMap[0];
-	if (pTarget != nullptr && pTarget->nTexture != k_nNoGLName)
+	else if (pTarget != nullptr && pTarget->nTexture != k_nNoGLName)
 	{
 		uint8_t pnPixels[k_nMapCells * 4];
 		for (int i = 0; i < k_nMapCells; ++i)
@@ -242,6 +240,8 @@ void Skateboard::LoadWear(int nUser, int nSlot)
 		glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, k_nMapWidth, k_nMapHeight, GL_RGBA, GL_UNSIGNED_BYTE, pnPixels);
 		glBindTexture(GL_TEXTURE_2D, 0);
 	}
+	if (bGood)
+		nWheelWear = pnCells[0];
 	bBottomWear = false;
 	bTopWear = false;
 	for (int i = 0; i < k_nMapCells; ++i)

@@ -186,7 +186,10 @@ bool Game::SetBrandedDeck(const char* szFile, const char* szBoard)
 
 void Game::DeleteBoard(const char* szBoard)
 {
-	for (int i = 0; i < Skateboard::k_nNamedBoardFiles; ++i)
+	// Without its deck and trucks meshes (the board's first two files) the board no longer loads
+	// and the next download fetches them again; the other files stay as they are.
+	constexpr int k_nMeshFilesRemoved = 2;
+	for (int i = 0; i < k_nMeshFilesRemoved; ++i)
 	{
 		char szName[Skateboard::k_nFileNameSize];
 		if (!Skateboard::NamedBoardFile(szBoard, i, szName))

@@ -196,7 +196,8 @@ public:
 	// the menus, waits as an error text. False then, and for names that are not a board's or a
 	// plain picture file's (nothing is touched).
 	bool SetBrandedDeck(const char* szFile, const char* szBoard);
-	// Removes the named board's files from the documents folder.
+	// Removes the named board's deck and trucks mesh files from the documents folder, so that the
+	// next download fetches them again; its other files stay.
 	void DeleteBoard(const char* szBoard);
 	// Queues the download of every file of the named board that the documents folder lacks, in
 	// the board's file order, from "zembra-brand-decks/boards/"; each reports to the deck picker's

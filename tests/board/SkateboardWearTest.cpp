@@ -383,20 +383,23 @@ TEST_F(BoardWear, FileNamesMixPlayerAndSlot)
 	EXPECT_STRNE(szA, szB);
 }
 
-// Damaged or missing files; every one leaves a clear map and nothing to repair.
+// Damaged or missing files; every one leaves a clear map without wheel wear. The repair flags
+// follow the cells the file held, damaged or not: a wrong header reads no cells at all.
 struct DamagedWearCase
 {
 	const char* szName;
 	bool bWrite;
 	uint32_t nColumns;
 	int nFlippedByte;   // -1 none, -2 the file cut short
+	bool bBottomWear;
+	bool bTopWear;
 };
 
 class DamagedWearFile : public BoardWear, public ::testing::WithParamInterface<DamagedWearCase>
 {
 };
 
-TEST_P(DamagedWearFile, GivesABoardWithoutWear)
+TEST_P(DamagedWearFile, GivesAClearMapWithFlagsFromTheCellsRead)
 {
 	const DamagedWearCase& c = GetParam();
 	if (c.bWrite)
@@ -415,15 +418,18 @@ TEST_P(DamagedWearFile, GivesABoardWithoutWear)
 	pBoard->nWheelWear = 9;
 	pBoard->LoadWear(7, 2);
 	EXPECT_EQ(pBoard->nWheelWear, 0);
-	EXPECT_FALSE(pBoard->bBottomWear);
-	EXPECT_FALSE(pBoard->bTopWear);
+	EXPECT_EQ(pBoard->bBottomWear, c.bBottomWear);
+	EXPECT_EQ(pBoard->bTopWear, c.bTopWear);
 	for (int n : Red())
 		ASSERT_EQ(n, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedWearFile,
-	::testing::Values(DamagedWearCase{"Missing", false, 16, -1}, DamagedWearCase{"WrongHeader", true, 17, -1},
-		DamagedWearCase{"DamagedCell", true, 16, 600}, DamagedWearCase{"Truncated", true, 16, -2}),
+	::testing::Values(DamagedWearCase{"Missing", false, 16, -1, false, false},
+		DamagedWearCase{"WrongHeader", true, 17, -1, false, false},
+		DamagedWearCase{"DamagedCell", true, 16, 600, true, true},
+		// Cut inside the bottom half: the cells past the end read as new.
+		DamagedWearCase{"Truncated", true, 16, -2, true, false}),
 	[](const ::testing::TestParamInfo<DamagedWearCase>& info) { return std::string(info.param.szName); });
 
 struct WheelWearCase

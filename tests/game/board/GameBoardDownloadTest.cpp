@@ -102,15 +102,15 @@ TEST_F(GameBoardDownload, OnlyTheMissingFilesAreQueuedInTheBoardsOrder)
 							 "zembra-brand-decks/boards/cruiser_GripOutDiffuse.pvr"}));
 }
 
-TEST_F(GameBoardDownload, ABoardThatFailedToLoadIsFetchedWhole)
+TEST_F(GameBoardDownload, ABoardThatFailedToLoadFetchesItsDeckAndTrucksAgain)
 {
 	WriteAllFiles();
 	g_game.DeleteBoard(k_szBoard);
-	EXPECT_EQ(g_game.DownloadBoard(k_szBoard, nullptr, nullptr), Skateboard::k_nNamedBoardFiles);
-	const std::vector<std::string> paths = Waiting();
-	ASSERT_EQ(paths.size(), 16u);
-	for (int i = 0; i < Skateboard::k_nNamedBoardFiles; ++i)
-		EXPECT_EQ(paths[static_cast<size_t>(i)], "zembra-brand-decks/boards/" + FileName(i));
+	for (int i = 2; i < Skateboard::k_nNamedBoardFiles; ++i)
+		EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/" + FileName(i))) << FileName(i);
+	EXPECT_EQ(g_game.DownloadBoard(k_szBoard, nullptr, nullptr), 2);
+	EXPECT_EQ(Waiting(), (std::vector<std::string>{"zembra-brand-decks/boards/cruiser_deck.bin",
+							 "zembra-brand-decks/boards/cruiser_trucks.bin"}));
 }
 
 class GameBoardDownloadName : public GameBoardDownload, public ::testing::WithParamInterface<const char*>

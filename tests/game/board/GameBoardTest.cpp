@@ -677,7 +677,7 @@ TEST_F(BoardPictures, TheSameBoardOnlyChangesTheDeck)
 	EXPECT_EQ(g_pSkateboard->eDeckImage, 1);
 }
 
-TEST_F(BoardPictures, ANamedBoardThatDoesNotLoadIsRemovedWhole)
+TEST_F(BoardPictures, ANamedBoardThatDoesNotLoadLosesItsDeckAndTrucks)
 {
 	WriteBrandedDeck();
 	for (GameMode eMode : {eGameModePlay, eGameModeMenus})
@@ -690,8 +690,12 @@ TEST_F(BoardPictures, ANamedBoardThatDoesNotLoadIsRemovedWhole)
 		ASSERT_NE(g_pSkateboard, nullptr);
 		EXPECT_STREQ(g_pSkateboard->szName, "");
 		EXPECT_EQ(g_pSkateboard->eDeckImage, 0);
-		// Only the branded picture is left.
-		EXPECT_EQ(DocumentCount(), 1);
+		// The deck mesh goes (the trucks were missing already); the other fourteen files and the
+		// branded picture stay.
+		EXPECT_FALSE(std::filesystem::exists(temp.sDocuments + "/testboard_deck.bin"));
+		EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/testboard_wheels.bin"));
+		EXPECT_TRUE(std::filesystem::exists(temp.sDocuments + "/testboard_collision.bin"));
+		EXPECT_EQ(DocumentCount(), 15);
 		if (eMode == eGameModeMenus)
 			EXPECT_EQ(g_pErrorMessageToShow, nullptr);
 		else
