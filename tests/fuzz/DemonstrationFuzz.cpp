@@ -18,15 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	if (szPath == nullptr)
 		std::abort();
 	std::filesystem::create_directories(std::filesystem::path(szPath).parent_path());
-	FILE* pFile = std::fopen(szPath, "wb");
-	if (pFile == nullptr)
-		std::abort();
-	if (nSize > 0)
-		std::fwrite(pData, 1, nSize, pFile);
-	std::fclose(pFile);
-	DemonstrationFileContent content;
-	if (DemonstrationFile_Read("fuzz_demo.bin", content) == eDemonstrationRead_Ok)
-		FuzzReplay_Play(content.pBlock, content.nBytes);
-	delete[] content.pBlock;
+	FuzzFiles_ReadAsCameAndSummed(pData, nSize, true, [szPath, nSize](const uint8_t* pBytes) {
+		FILE* pFile = std::fopen(szPath, "wb");
+		if (pFile == nullptr)
+			std::abort();
+		if (nSize > 0)
+			std::fwrite(pBytes, 1, nSize, pFile);
+		std::fclose(pFile);
+		DemonstrationFileContent content;
+		if (DemonstrationFile_Read("fuzz_demo.bin", content) == eDemonstrationRead_Ok)
+			FuzzReplay_Play(content.pBlock, content.nBytes);
+		delete[] content.pBlock;
+	});
 	return 0;
 }

@@ -1,5 +1,6 @@
 #include "FuzzFiles.h"
 
+#include "media/File.h"
 #include "platform/Folders.h"
 
 #include <cstdio>
@@ -48,4 +49,34 @@ std::string FuzzFiles_Write(const char* szName, const uint8_t* pData, size_t nSi
 		std::fwrite(pData, 1, nSize, pFile);
 	std::fclose(pFile);
 	return sPath;
+}
+
+std::vector<uint8_t> FuzzFiles_WithTrailer(const uint8_t* pData, size_t nSize, bool bScrambled)
+{
+	std::vector<uint8_t> bytes(pData, pData + nSize);
+	if (nSize < 2)
+		return bytes;
+	// As File reads and writes: the counter moves on every byte, the sums take the plain bytes.
+	uint32_t nCounter = 0;
+	uint8_t nSumA = 0;
+	uint8_t nSumB = 0;
+	for (size_t i = 0; i + 2 < nSize; ++i)
+	{
+		uint8_t nPlain = bytes[i];
+		if (bScrambled)
+		{
+			nPlain = uint8_t((nPlain ^ (nCounter >> 8)) - nCounter);
+			nCounter += File::k_nScrambleStep;
+		}
+		nSumA ^= nPlain;
+		nSumB = uint8_t(nSumB + nSumA);
+	}
+	const uint8_t anSums[2] = {nSumA, nSumB};
+	for (size_t k = 0; k < 2; ++k)
+	{
+		bytes[nSize - 2 + k] = bScrambled ? uint8_t((anSums[k] + nCounter) ^ (nCounter >> 8)) : anSums[k];
+		if (bScrambled)
+			nCounter += File::k_nScrambleStep;
+	}
+	return bytes;
 }

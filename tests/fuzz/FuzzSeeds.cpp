@@ -237,12 +237,13 @@ void Pictures()
 			Put("image", nFlags ? "jpeg_progressive" : "jpeg", Prefixed(1, Bytes(jpeg.begin(), jpeg.end())));
 	}
 
-	// Pictures the player picked: a photograph larger than the picked size, a PNG with alpha and
-	// one without.
-	std::vector<unsigned char> photo(1200 * 800 * 3);
+	// Pictures the player picked: a photograph wider than the picked size, a PNG with alpha and
+	// one without. The photograph is a short strip: resampling a whole screenful took most of a
+	// second a run under the fuzzer, and the target ran a few dozen inputs a second.
+	std::vector<unsigned char> photo(1200 * 96 * 3);
 	for (size_t i = 0; i < photo.size(); ++i)
 		photo[i] = uint8_t((i / 3 % 1200) ^ (i / 3600));
-	const std::string sPhoto = JpegBytes_FromRgb(photo.data(), 1200, 800, 70, TJSAMP_420, 0);
+	const std::string sPhoto = JpegBytes_FromRgb(photo.data(), 1200, 96, 70, TJSAMP_420, 0);
 	if (!sPhoto.empty())
 		Put("image", "picked_photo", Prefixed(0x80, Bytes(sPhoto.begin(), sPhoto.end())));
 	Put("image", "picked_png_alpha", Prefixed(0x80, Bytes(png.begin(), png.end())));

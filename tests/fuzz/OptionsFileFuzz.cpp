@@ -7,8 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-	FuzzFiles_Write(k_szOptionsFileName, pData, nSize);
-	if (OptionsFile_Read() && (!OptionsFile_Write() || !OptionsFile_Read()))
-		std::abort();
+	FuzzFiles_ReadAsCameAndSummed(pData, nSize, true, [nSize](const uint8_t* pBytes) {
+		FuzzFiles_Write(k_szOptionsFileName, pBytes, nSize);
+		if (OptionsFile_Read() && (!OptionsFile_Write() || !OptionsFile_Read()))
+			std::abort();
+	});
 	return 0;
 }

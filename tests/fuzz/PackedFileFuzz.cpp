@@ -5,10 +5,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
-	FuzzFiles_Write("fuzz.dat", pData, nSize);
-	unsigned char* pPayload = nullptr;
-	int nPayload = 0;
-	if (File::DecrypteFileCreatedWithEncryptionTool("fuzz.dat", &pPayload, &nPayload))
-		delete[] pPayload;
+	FuzzFiles_ReadAsCameAndSummed(pData, nSize, true, [nSize](const uint8_t* pBytes) {
+		FuzzFiles_Write("fuzz.dat", pBytes, nSize);
+		unsigned char* pPayload = nullptr;
+		int nPayload = 0;
+		if (File::DecrypteFileCreatedWithEncryptionTool("fuzz.dat", &pPayload, &nPayload))
+			delete[] pPayload;
+	});
 	return 0;
 }

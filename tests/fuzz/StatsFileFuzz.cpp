@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 		return pStats;
 	}();
 	Stats& stats = *s_pStats;
-	stats.SetToDefaults();
-	FuzzFiles_Write("fuzz_stats.bin", pData, nSize);
-	if (stats.Load("fuzz_stats.bin", false, false, false, nullptr) && !stats.Save("fuzz_stats_saved.bin"))
-		std::abort();
+	FuzzFiles_ReadAsCameAndSummed(pData, nSize, true, [&stats, nSize](const uint8_t* pBytes) {
+		stats.SetToDefaults();
+		FuzzFiles_Write("fuzz_stats.bin", pBytes, nSize);
+		if (stats.Load("fuzz_stats.bin", false, false, false, nullptr) && !stats.Save("fuzz_stats_saved.bin"))
+			std::abort();
+	});
 	return 0;
 }
