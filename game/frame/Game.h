@@ -67,6 +67,8 @@ public:
 	Game(const Game&) = delete;
 	Game& operator=(const Game&) = delete;
 
+	// The first operation of the game's interface; the shell does not call it and it does nothing.
+	void InitialiseConfig();
 	void Initialise() override;
 	void Finalise() override;
 	void Update(int nMilliseconds) override;

@@ -20,9 +20,11 @@
 #include "media/Texture.h"
 #include "media/TextureCache.h"
 #include "media/VertexBuffer.h"
+#include "online/ContentPacks.h"
 #include "online/Everyplay_iOS.h"
 #include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
+#include "online/VlServerReplies.h"
 #include "online/YouTube.h"
 #include "ui/UiFont.h"
 #include "ui/UiManagerBase.h"
@@ -54,6 +56,11 @@ void DeleteHand(Hand*& pHand)
 
 }
 
+// Nothing to set up before Initialise: every option and record already holds its start value.
+void Game::InitialiseConfig()
+{
+}
+
 // Releases, in a fixed order, whatever start-up and play have made. Every step skips what does not
 // exist and leaves null behind, so a start-up that stopped half way, or a second call, is safe.
 void Game::Finalise()
@@ -62,6 +69,11 @@ void Game::Finalise()
 		g_pfnCloudSync = nullptr;
 	Shader_DeleteRecord(pShaderTextured);
 	Shader_DeleteRecord(pShaderVertexColour);
+
+	std::vector<uint8_t>().swap(g_leaderboardUserData);
+	// A pack still coming in: its request is cancelled and its half-written archive closed here,
+	// not left to whatever the process's exit destroys first.
+	Store_Finalise();
 
 	LanguageFilter_Finalise();
 

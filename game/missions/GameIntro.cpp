@@ -9,6 +9,7 @@
 #include "game/frame/GameView.h"
 #include "game/hud/Hud.h"
 #include "game/missions/MissionState.h"
+#include "game/park/WorldOverlay.h"
 #include "game/progress/GlobalStats.h"
 #include "game/progress/Stats.h"
 #include "ui/UiAnimator.h"
@@ -202,6 +203,11 @@ void GameIntro_RunFrame(Game& game, bool bPromptFirstRun)
 	if (pPark == nullptr || pNodes == nullptr || pPark->nNumCamPathNodes <= 0)
 		return;
 	const int nNodes = pPark->nNumCamPathNodes;
+
+	// The park's markers wait for play: none lights up, and the alert button stays away, while the
+	// camera flies.
+	if (game.pWorldOverlay)
+		game.pWorldOverlay->bShown = 0;
 
 	const HudButton* pSkip = g_ppHudButtons[eHudButtonSkip];
 	if (g_globalStats.nVersion >= k_nSkipFromVersion && pSkip && (pSkip->nFlags & k_nHudButtonHeld))

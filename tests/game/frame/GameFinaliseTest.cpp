@@ -4,6 +4,7 @@
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/camera/Camera.h"
+#include "game/frame/GameConfig.h"
 #include "game/hud/LoadScreen.h"
 #include "game/hud/MakeGameUiFont.h"
 #include "game/render/SceneTarget.h"
@@ -15,7 +16,9 @@
 #include "media/SoundEngine.h"
 #include "media/SoundMgr.h"
 #include "media/VideoCapture.h"
+#include "online/ContentPacks.h"
 #include "online/Everyplay_iOS.h"
+#include "online/VlServerReplies.h"
 #include "online/YouTube.h"
 #include "platform/HeapPages.h"
 #include "ui/UiFont.h"
@@ -26,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -153,6 +159,41 @@ TEST_F(GameShutDown, ReleasesTheWorldSkyScreensAndCubeMapsTheGameMade)
 	EXPECT_TRUE(WatchingManager::bProgramAliveAtDeletion)
 		<< "a record copied from the cache leaves its program to the cache's release";
 	EXPECT_FALSE(glIsProgram(nCachedProgram)) << "which comes last";
+}
+
+// What the game holds of the online services: a leaderboard score's replay as it came, and a
+// pack download that was still writing its archive when the player quit.
+TEST_F(GameShutDown, LetsGoOfTheLeaderboardReplyAndClosesUnfinishedDownloads)
+{
+	g_game.Initialise();
+	g_leaderboardUserData.assign(4096, 0x5A);
+	std::unique_ptr<DLCConnection>& pRecord = g_dlcConnectionDictionary["skatepark02_p2"];
+	pRecord = std::make_unique<DLCConnection>();
+	pRecord->pArchive = std::tmpfile();
+	ASSERT_NE(pRecord->pArchive, nullptr);
+	pRecord->nStatus = eStoreDownload_Downloading;
+
+	g_game.Finalise();
+	ExpectEverythingReleased();
+	EXPECT_TRUE(g_leaderboardUserData.empty());
+	EXPECT_EQ(g_leaderboardUserData.capacity(), 0u);
+	EXPECT_TRUE(g_dlcConnectionDictionary.empty()) << "the record, and with it its open archive";
+	Store_Finalise();
+}
+
+// The interface's first operation does nothing: a started game is left exactly as it was.
+TEST_F(GameShutDown, TheFirstOperationOfTheInterfaceChangesNothing)
+{
+	g_game.Initialise();
+	g_game.nCameraMode = 6;
+	const float fDistance = g_config.fCameraValue1;
+	const int nTextures = Texture::s_nTextureCount;
+	Camera* pCamera = g_pCamera;
+	g_game.InitialiseConfig();
+	EXPECT_EQ(g_game.nCameraMode, 6);
+	EXPECT_EQ(g_config.fCameraValue1, fDistance);
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	EXPECT_EQ(g_pCamera, pCamera);
 }
 
 TEST_F(GameShutDown, IsSafeTwiceAndWithoutAStartUp)

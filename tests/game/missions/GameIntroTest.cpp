@@ -4,6 +4,7 @@
 #include "game/camera/Camera.h"
 #include "game/frame/GameView.h"
 #include "game/hud/LoadScreen.h"
+#include "game/park/WorldOverlay.h"
 #include "game/progress/GlobalStats.h"
 #include "ui/UiAnimator.h"
 
@@ -325,6 +326,20 @@ TEST_F(Intro, TheFrameFliesThePathInsteadOfPlaying)
 	g_pCurrentCamPath = nullptr;
 	g_game.Update(16);
 	EXPECT_EQ(g_game.nPlayTick, nPlayTick + 1);
+}
+
+// A marker lit in the play before a park change must not stay lit, nor keep its alert button,
+// over the fly-over.
+TEST_F(Intro, ThePathIsFlownWithTheParksMarkersHidden)
+{
+	WorldOverlay* pOverlay = new WorldOverlay();
+	g_game.pWorldOverlay = pOverlay;
+	pOverlay->bShown = 1;
+	EnterIntro(0, 1, 0.0f);
+	GameIntro_RunFrame(g_game, false);
+	EXPECT_EQ(pOverlay->bShown, 0);
+	g_game.pWorldOverlay = nullptr;
+	delete pOverlay;
 }
 
 TEST_F(Intro, ALongStepAlongThePathAdvancesTheNodeOncePerWholeUnit)
