@@ -67,6 +67,7 @@ public:
 	Game(const Game&) = delete;
 	Game& operator=(const Game&) = delete;
 
+	void InitialiseConfig() override;
 	void Initialise() override;
 	void Finalise() override;
 	void Update(int nMilliseconds) override;
@@ -80,7 +81,7 @@ public:
 	// The cloud store changed under us (its first synchronisation, or another device's change):
 	// the migrations that are still due, then the stored copy merged in (GameSleep.cpp). Main
 	// thread only; the cloud layer delivers its notices through the main queue.
-	void OnCloudSync();
+	void OnCloudSync() override;
 	// The daily-activity ping: posted once per local day, month and account while logged in
 	// (GameAccounts.cpp).
 	static void UpdateDauData();

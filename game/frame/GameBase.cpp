@@ -10,3 +10,12 @@ GameBase::~GameBase() = default;
 void GameBase::OnTermination()
 {
 }
+
+bool GameBase::GetScreenFlipped()
+{
+	return true;
+}
+
+void GameBase::OnControllerPause()
+{
+}

@@ -11,6 +11,9 @@ public:
 	GameBase();
 	virtual ~GameBase();
 
+	// The first of the operations; the shell never calls it, as the game's configuration is only
+	// filled in the staged start-up, where the services it depends on exist.
+	virtual void InitialiseConfig() = 0;
 	// Called once by the GL view's first layout, with the context current and the framebuffers made.
 	virtual void Initialise() = 0;
 	// Called at termination, after OnTermination.
@@ -34,6 +37,12 @@ public:
 	virtual void OnPutToSleep() = 0;
 	// The application became active (every activation, the first included).
 	virtual void OnWakeUp() = 0;
+	// The cloud store synchronised; called by the cloud layer, never by the shell.
+	virtual void OnCloudSync() = 0;
+	// Asked by a platform that can show the picture either way up; the game's is always flipped.
+	virtual bool GetScreenFlipped();
+	// A game controller's pause button. No controller is read here, so the base ignores it.
+	virtual void OnControllerPause();
 
 	// Written by the GL view when it makes its framebuffers.
 	int32_t nFramebufferWidth = 0;

@@ -413,6 +413,23 @@ std::string NameOf(const ::testing::TestParamInfo<StartValue>& info)
 	return sName;
 }
 
+// The operations no platform of ours calls still answer as the game expects of them: the picture
+// is flipped, and the controller pause and the configuration step leave the game as it is.
+TEST(GameOperations, TheUncalledOnesAnswerWithoutTouchingTheGame)
+{
+	GameBase& base = g_game;
+	const int32_t eMode = g_eGameMode;
+	const int32_t eType = g_eGameType;
+	const GameConfig config = g_config;
+	EXPECT_TRUE(base.GetScreenFlipped());
+	base.OnControllerPause();
+	base.InitialiseConfig();
+	EXPECT_EQ(g_eGameMode, eMode);
+	EXPECT_EQ(g_eGameType, eType);
+	EXPECT_EQ(g_config.fFieldOfView, config.fFieldOfView);
+	EXPECT_EQ(g_config.fGravityScale, config.fGravityScale);
+}
+
 INSTANTIATE_TEST_SUITE_P(GameModule, ProgramStart, ::testing::ValuesIn(k_aStartValues), NameOf);
 
 }
