@@ -9,7 +9,6 @@ class GameBase
 {
 public:
 	GameBase();
-	virtual ~GameBase();
 
 	// The first of the operations; the shell never calls it, as the game's configuration is only
 	// filled in the staged start-up, where the services it depends on exist.
@@ -54,6 +53,11 @@ public:
 	int32_t nDeviceKind = 0;          // 2 on tablets
 	int32_t nPerformanceClass = 4;    // 1 (slowest) to 4
 	uint8_t bHighEnd = 0;            // also asks for multisampled screen and scene targets
+
+protected:
+	// The one game is a static that ends with the process, never deleted through this base: the
+	// destructor is not virtual, and hidden from callers that hold only a base.
+	~GameBase();
 };
 
 // The device kind of tablets.

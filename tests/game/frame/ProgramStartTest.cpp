@@ -44,6 +44,7 @@
 #include <cctype>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 // Every member and global of the game module as the process starts, before the shell calls in.
 // The table is read once before the first test of the process runs, so the cases hold whether ctest
@@ -428,6 +429,7 @@ TEST(GameOperations, TheUncalledOnesAnswerWithoutTouchingTheGame)
 	EXPECT_EQ(g_eGameType, eType);
 	EXPECT_EQ(g_config.fFieldOfView, config.fFieldOfView);
 	EXPECT_EQ(g_config.fGravityScale, config.fGravityScale);
+	EXPECT_FALSE(std::has_virtual_destructor_v<Game>) << "the static game is never deleted through its base";
 }
 
 INSTANTIATE_TEST_SUITE_P(GameModule, ProgramStart, ::testing::ValuesIn(k_aStartValues), NameOf);
