@@ -95,9 +95,9 @@ bool ObjectMesh::Load(const char* szMeshFile, const char* szNormalMap, const cha
 	if (!bRead)
 		return false;
 
-	static const unsigned int k_pnTokens[] = {eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_TexCoord,
+	static const unsigned int pVertexBufferType[] = {eVertexToken_Position, 3, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_TexCoord,
 		2, GL_FLOAT, GL_STATIC_DRAW, eVertexToken_End};
-	pVertexBuffer = new VertexBuffer(nVertexCount, k_pnTokens);
+	pVertexBuffer = new VertexBuffer(nVertexCount, pVertexBufferType);
 	for (int32_t i = 0; i < nVertexCount; ++i)
 	{
 		memcpy(pVertexBuffer->position.pData + i * pVertexBuffer->position.nStride, pfVertexPositions + 3 * i,

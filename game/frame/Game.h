@@ -67,8 +67,7 @@ public:
 	Game(const Game&) = delete;
 	Game& operator=(const Game&) = delete;
 
-	// The first operation of the game's interface; the shell does not call it and it does nothing.
-	void InitialiseConfig();
+	void InitialiseConfig() override;
 	void Initialise() override;
 	void Finalise() override;
 	void Update(int nMilliseconds) override;
@@ -82,7 +81,7 @@ public:
 	// The cloud store changed under us (its first synchronisation, or another device's change):
 	// the migrations that are still due, then the stored copy merged in (GameSleep.cpp). Main
 	// thread only; the cloud layer delivers its notices through the main queue.
-	void OnCloudSync();
+	void OnCloudSync() override;
 	// The daily-activity ping: posted once per local day, month and account while logged in
 	// (GameAccounts.cpp).
 	static void UpdateDauData();

@@ -9,8 +9,10 @@ class GameBase
 {
 public:
 	GameBase();
-	virtual ~GameBase();
 
+	// The first of the operations; the shell never calls it, as the game's configuration is only
+	// filled in the staged start-up, where the services it depends on exist.
+	virtual void InitialiseConfig() = 0;
 	// Called once by the GL view's first layout, with the context current and the framebuffers made.
 	virtual void Initialise() = 0;
 	// Called at termination, after OnTermination.
@@ -34,9 +36,11 @@ public:
 	virtual void OnPutToSleep() = 0;
 	// The application became active (every activation, the first included).
 	virtual void OnWakeUp() = 0;
-	// Operations of the shell's table the game leaves as they are here: the screen counts as
-	// flipped, and a controller's pause does nothing (play pauses from its own button).
+	// The cloud store synchronised; called by the cloud layer, never by the shell.
+	virtual void OnCloudSync() = 0;
+	// Asked by a platform that can show the picture either way up; the game's is always flipped.
 	virtual bool GetScreenFlipped();
+	// A game controller's pause button. No controller is read here, so the base ignores it.
 	virtual void OnControllerPause();
 
 	// Written by the GL view when it makes its framebuffers.
@@ -49,6 +53,11 @@ public:
 	int32_t nDeviceKind = 0;          // 2 on tablets
 	int32_t nPerformanceClass = 4;    // 1 (slowest) to 4
 	uint8_t bHighEnd = 0;            // also asks for multisampled screen and scene targets
+
+protected:
+	// The one game is a static that ends with the process, never deleted through this base: the
+	// destructor is not virtual, and hidden from callers that hold only a base.
+	~GameBase();
 };
 
 // The device kind of tablets.

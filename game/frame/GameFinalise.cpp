@@ -56,11 +56,6 @@ void DeleteHand(Hand*& pHand)
 
 }
 
-// Nothing to set up before Initialise: every option and record already holds its start value.
-void Game::InitialiseConfig()
-{
-}
-
 // Releases, in a fixed order, whatever start-up and play have made. Every step skips what does not
 // exist and leaves null behind, so a start-up that stopped half way, or a second call, is safe.
 void Game::Finalise()

@@ -109,6 +109,11 @@ void InitialiseLoadScreen(Game& game)
 
 }
 
+// Nothing to read before Initialise: the configuration record is filled by the staged start-up.
+void Game::InitialiseConfig()
+{
+}
+
 void Game::Initialise()
 {
 	// From the first allocation on, pages that start-up frees stay the process's: the first park

@@ -16,6 +16,7 @@
 class RecordingGame : public GameBase
 {
 public:
+	void InitialiseConfig() override { Record("InitialiseConfig"); }
 	void Initialise() override { Record("Initialise"); }
 	void Finalise() override { Record("Finalise"); }
 	void OnTermination() override { Record("Terminate"); }
@@ -44,6 +45,7 @@ public:
 	void ClearScreenPresses() override { Record("Clear"); }
 	void OnPutToSleep() override { Record("Sleep"); }
 	void OnWakeUp() override { Record("Wake"); }
+	void OnCloudSync() override { Record("CloudSync"); }
 
 	void Record(const std::string& sCall) { calls.push_back(sCall); }
 

@@ -387,6 +387,21 @@ TEST_F(SleepAndWake, AWakeMergesTheCloudCopy)
 	EXPECT_FALSE(s_bOldCloudKeysRemoved) << "the wake asks again, and no device has synchronised before";
 }
 
+TEST_F(SleepAndWake, TheCloudLayerReachesTheMergeThroughTheGamesBase)
+{
+	MakeCloud();
+	Stats copy;
+	copy.Initialise();
+	copy.aWorld[0].pMissions[1].nRank = 5;
+	ASSERT_TRUE(copy.Save("copy.bin"));
+	const std::string sCopy = Read("copy.bin");
+	pManager->SetKeyValue("stats.bin", std::vector<uint8_t>(sCopy.begin(), sCopy.end()));
+	s_bOldCloudKeysRemoved = true;
+	GameBase& base = g_game;
+	base.OnCloudSync();
+	EXPECT_EQ(g_stats.aWorld[0].pMissions[1].nRank, 5);
+}
+
 int s_nCloudSyncs = 0;
 bool s_bCloudSyncOnMain = true;
 
