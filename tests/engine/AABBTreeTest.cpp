@@ -153,6 +153,19 @@ TEST_P(AABBTreeRandom, QueriesMatchBruteForce)
 	}
 }
 
+// n items of half extents fMinSize to 4 placed in a 200-unit cube, drawn from random in the order
+// the walk tests have always drawn them.
+void BuildRandomTree(AABBTree& tree, int n, std::mt19937& random, float fMinSize)
+{
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	std::uniform_real_distribution<float> size(fMinSize, 4.0f);
+	tree.Initialise(n);
+	for (int i = 0; i < n; ++i)
+		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), position(random), position(random)),
+									 Vec3(size(random), size(random), size(random))));
+	tree.BuildTree();
+}
+
 // The inverse direction a segment walk's record carries: 0 on the axes it runs nearly parallel to.
 Vec3 InverseDirection(Vec3 const& v3Direction)
 {
@@ -169,13 +182,8 @@ TEST_P(AABBTreeRandom, WalksOnACallersRecordMatchTheQueries)
 	int n = GetParam().nItems;
 	std::mt19937 random(4321 + n);
 	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
-	std::uniform_real_distribution<float> size(0.1f, 4.0f);
 	AABBTree tree;
-	tree.Initialise(n);
-	for (int i = 0; i < n; ++i)
-		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), position(random), position(random)),
-									 Vec3(size(random), size(random), size(random))));
-	tree.BuildTree();
+	BuildRandomTree(tree, n, random, 0.1f);
 
 	std::uniform_real_distribution<float> querySize(1.0f, 60.0f);
 	std::uniform_real_distribution<float> component(-1.0f, 1.0f);
@@ -572,13 +580,8 @@ TEST_P(AABBTreeRandom, QuantisedWalkReportsEveryOverlappingItemInLeafOrder)
 	int n = GetParam().nItems;
 	std::mt19937 random(4321 + n);
 	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
-	std::uniform_real_distribution<float> size(0.0f, 4.0f);
 	AABBTree tree;
-	tree.Initialise(n);
-	for (int i = 0; i < n; ++i)
-		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), position(random), position(random)),
-									  Vec3(size(random), size(random), size(random))));
-	tree.BuildTree();
+	BuildRandomTree(tree, n, random, 0.0f);
 	std::vector<AABB> queries;
 	std::uniform_real_distribution<float> querySize(0.0f, 40.0f);
 	for (int q = 0; q < 200; ++q)
