@@ -1,9 +1,7 @@
-#include "support/scenario/Scenario.h"
+#include "game/FirstParkRide.h"
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickState.h"
-#include "game/camera/Camera.h"
-#include "game/camera/StartPlacement.h"
 #include "game/frame/GameStep.h"
 #include "game/replay/Replay.h"
 #include "support/GLTest.h"
@@ -27,8 +25,6 @@
 namespace
 {
 
-constexpr int k_nFirstPark = 0;
-
 struct EdgeLine
 {
 	const char* szName;
@@ -47,68 +43,25 @@ void PrintTo(const EdgeLine& c, std::ostream* pStream)
 // Pop distances before the edge's near end.
 constexpr float k_afLeads[] = {2.0f, 4.0f, 6.0f, 8.0f, 10.0f};
 
-VL::Vec3 Level(const VL::Vec3& v)
-{
-	VL::Vec3 u(v.x, 0.0f, v.z);
-	const float f = u.Length();
-	return f > 0.0f ? u * (1.0f / f) : u;
-}
-
-class RailsAndLedges : public ::testing::TestWithParam<EdgeLine>
+class RailsAndLedges : public ::testing::TestWithParam<EdgeLine>, protected FirstParkRide
 {
 protected:
 	void TearDown() override { TrickLog::Remove(); }
 
-	void Frame(std::vector<ScenarioTouch> touches)
+	void AfterFrame() override
 	{
-		for (ScenarioTouch& touch : touches)
-			touch.nFrame = scenario.FrameCount();
-		scenario.Frame(touches);
 		const VL::Vec3 p = scenario.Body().frame.v3Translation;
 		if (g_grindState.eGrind != 0 && Along(p) > -1.0f && Along(p) < fLength + 1.0f && std::fabs(Across(p)) < 2.0f)
 			++nGrindSteps;
-	}
-	ScenarioTouch At(int nSlot, ScenarioAction eAction, const VL::Vec2& p) const
-	{
-		return ScenarioTouch{0, nSlot, eAction, ScenarioTarget::Pixel(p.x, p.y)};
-	}
-	VL::Vec2 OnBoard(const VL::Vec3& v3Point) const { return scenario.Pixel(ScenarioTarget::Board(v3Point)); }
-	float Along(const VL::Vec3& p) const { return (p - v3From).Dot(d); }
-	float Across(const VL::Vec3& p) const { return (p - v3From).Dot(n); }
-
-	// The board at the start as a respawn leaves it, facing away from the start's camera.
-	void PlaceAtStart(const EdgeLine& c)
-	{
-		const StartPosition& start = g_pWorldInfo[k_nFirstPark].pStartPositions[c.nStart];
-		VL::MFrame frame = StartPlacement_StartFrame(start);
-		if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
-		{
-			frame.m33Rotation[0] = -frame.m33Rotation[0];
-			frame.m33Rotation[2] = -frame.m33Rotation[2];
-		}
-		scenario.PlaceBoard(frame);
-		g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
-		g_pCamera->v3Anchor = start.v3CameraPosition;
-		scenario.PlaceCamera();
-		v3From = c.v3From;
-		d = Level(c.v3To - c.v3From);
-		n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
-		fLength = (c.v3To - c.v3From).Dot(d);
 	}
 
 	// One ride with the pop fLead before the edge; true when it grinds the edge: a grind scored and
 	// the board on the edge for a few steps.
 	bool Ride(const EdgeLine& c, float fLead)
 	{
-		PlaceAtStart(c);
+		PlaceAtStart(c.nStart, c.v3From, c.v3To);
 		nGrindSteps = 0;
-		for (int nPush = 0; nPush < 2; ++nPush)
-		{
-			Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
-			for (int i = 1; i <= 16; ++i)
-				Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
-			Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 900.0f))});
-		}
+		Push();
 		// Lining up: the tail dragged the other way from the aim, more the further the board points
 		// off a point some way along the edge's line (or beside it while the board passes another).
 		const float fSide = Across(scenario.Body().frame.v3Translation) < 0.0f ? -1.0f : 1.0f;
@@ -121,7 +74,7 @@ protected:
 			const float fBeside = Along(p) < -6.0f ? fSide * c.fPass : 0.0f;
 			const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f) + n * fBeside;
 			// Above 0 when the aim lies to the board's left: the tail goes right.
-			const float fTurn = Level(body.v3Velocity).Cross(Level(v3Aim - p)).y;
+			const float fTurn = FirstParkRide_Level(body.v3Velocity).Cross(FirstParkRide_Level(v3Aim - p)).y;
 			const float fDrag = std::clamp(120.0f * fTurn, -60.0f, 60.0f);
 			Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + fDrag, OnBoard(k_v3Tail).y))});
 		}
@@ -143,13 +96,8 @@ protected:
 		return nGrindEvents > 0 && nGrindSteps >= 8;
 	}
 
-	Scenario scenario;
 	TrickLog log;
 	int nGrindSteps = 0;
-	VL::Vec3 v3From;
-	VL::Vec3 d;
-	VL::Vec3 n;
-	float fLength = 0.0f;
 };
 
 TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
@@ -159,7 +107,7 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 	for (float fLead : k_afLeads)
 	{
 		ASSERT_TRUE(GLTest_MakeContextCurrent());
-		ASSERT_TRUE(scenario.Start(1, k_nFirstPark));
+		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
 		log.Clear();
 		log.Install();
 		const bool bGrind = Ride(c, fLead);
