@@ -698,6 +698,12 @@ void StatsFiles()
 	stats.nCurrentBoardSlot = 9;
 	stats.Save("seed_stats.bin");
 	Put("stats_file", "tenth_slot", Document("seed_stats.bin"));
+	// A revision below -1 with its checksum right: it was taken, saved as a revision the next start
+	// refused, and the progress went. (The save's read-back now reads it as 0 and refuses the
+	// copy, but the bytes are written.)
+	stats.nRevision = -5;
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "revision_below_minus_one", Document("seed_stats.bin"));
 }
 
 void SettingsAndSessions()
