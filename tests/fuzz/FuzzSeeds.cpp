@@ -15,6 +15,7 @@
 #include "engine/ConvexHull.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Serialiser.h"
+#include "game/frame/Game.h"
 #include "game/frame/OptionsFile.h"
 #include "game/progress/GlobalStats.h"
 #include "game/progress/SavedScoreFile.h"
@@ -710,6 +711,17 @@ void SettingsAndSessions()
 {
 	OptionsFile_Write();
 	Put("options_file", "written", Document(k_szOptionsFileName));
+	// A last park beyond the park table and a language below -1 were kept as read.
+	{
+		const int32_t nLastWorld = g_game.nLastWorld;
+		const int32_t nLanguage = g_game.nLanguage;
+		g_game.nLastWorld = 99;
+		g_game.nLanguage = -64;
+		OptionsFile_Write();
+		Put("options_file", "park_and_language_out_of_their_tables", Document(k_szOptionsFileName));
+		g_game.nLastWorld = nLastWorld;
+		g_game.nLanguage = nLanguage;
+	}
 	g_globalStats.Save();
 	Put("global_stats", "written", Document("globalStats.bin"));
 	// With two items unlocked on the device and a news item seen: the written file above has no
