@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 	// The notices and the cloud are not this reader's: old files pay their medals without them.
 	Stats::s_pfnStarCreditsNotice = nullptr;
 	Stats::s_pfnUpdateCloudStarCredits = nullptr;
+	Stats::s_pfnDamagedProgressNotice = nullptr;
 	static Stats* s_pStats = [] {
 		Stats* pStats = new Stats();
 		pStats->Initialise();
