@@ -43,11 +43,26 @@ bool BecomeDaemonUser()
 	return true;
 }
 
+// The program the daemon's user runs. A clone may sit in a folder only its owner can enter (a
+// private home or a mktemp folder), where the other user cannot reach the build tree: the superuser
+// hands that user a copy in the test's own folder, which the user owns.
+std::string DaemonUserProgram(const std::string& sFolder)
+{
+	if (geteuid() != 0)
+		return DaemonProgram_Path();
+	const std::string sCopy = sFolder + "/zembra-server";
+	std::error_code error;
+	std::filesystem::copy_file(DaemonProgram_Path(), sCopy, std::filesystem::copy_options::overwrite_existing, error);
+	if (error || chmod(sCopy.c_str(), 0755) != 0)
+		return DaemonProgram_Path();
+	return sCopy;
+}
+
 // Runs the program as the daemon's user with its errors collected; -1 when it did not end by
 // itself within the alarm.
-int RunAsDaemonUser(const std::vector<std::string>& args, std::string* pErrors)
+int RunAsDaemonUser(const std::string& sProgram, const std::vector<std::string>& args, std::string* pErrors)
 {
-	return DaemonProgram_Run(args, pErrors, BecomeDaemonUser);
+	return DaemonProgram_RunFrom(sProgram, args, pErrors, BecomeDaemonUser);
 }
 
 struct AccessCase
@@ -74,8 +89,9 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 	{
 		ASSERT_EQ(chown(temp.Path().c_str(), DaemonUser(), DaemonUser()), 0);
 	}
+	const std::string sProgram = DaemonUserProgram(temp.Path());
 	std::string sInitErrors;
-	ASSERT_EQ(RunAsDaemonUser({"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
+	ASSERT_EQ(RunAsDaemonUser(sProgram, {"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
 	{
 		// A store made and closed, as a daemon that ran before leaves it (without its log).
 		ServerStore store;
@@ -90,7 +106,7 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 	ASSERT_EQ(chmod(sPath.c_str(), c.nMode), 0);
 
 	std::string sErrors;
-	EXPECT_EQ(RunAsDaemonUser({"--data", sFolder, "--port", "0"}, &sErrors), 1) << sErrors;
+	EXPECT_EQ(RunAsDaemonUser(sProgram, {"--data", sFolder, "--port", "0"}, &sErrors), 1) << sErrors;
 	EXPECT_NE(sErrors.find(sPath + c.szMessage), std::string::npos) << sErrors;
 	for (const char* szMisleading : {"not prepared", "damaged", "listening"})
 		EXPECT_EQ(sErrors.find(szMisleading), std::string::npos) << sErrors;
