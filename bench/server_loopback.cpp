@@ -15,11 +15,17 @@
 // threads on the first half and the client threads on the rest, so that the clients' TLS work does
 // not queue the server's threads behind them (the CPUs are still shared with whatever else the
 // machine runs: each row gives the load average it was measured at, and its CPU sets).
+// Then one well-behaved client beside a hostile local process that holds 1,500 connections whose
+// handshakes it finished and on which it says nothing, opening each again as it is closed (and,
+// for reference, beside none): each of its requests on a new connection, as a game that has just
+// started makes it. Reports the answers' p50 and slowest latency and the requests that failed.
+// Target: every answer within 1 s.
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerHeap.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "server/SilentTlsCrowd.h"
 
 #include "protocol/StorageSignature.h"
 
@@ -439,6 +445,89 @@ void BM_LoopbackLoad(benchmark::State& state)
 
 BENCHMARK(BM_LoopbackLoad)->ArgNames({"connections", "reuse"})
 	->Args({16, 1})->Args({64, 1})->Args({256, 1})->Args({16, 0})->Args({64, 0})->Args({256, 0})
+	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const int k_nCrowdRequests = 40;
+const auto k_crowdRequestGap = std::chrono::milliseconds(250);
+const double k_fTargetCrowdMs = 1000.0;
+
+// Argument: the hostile process's silent connections.
+void BM_AnswersBesideASilentCrowd(benchmark::State& state)
+{
+	const int nCrowd = static_cast<int>(state.range(0));
+	std::string sWhy;
+	// Both ends of every connection are in this process.
+	if (!SilentTlsCrowd::AllowOpenFiles(static_cast<rlim_t>(2 * nCrowd + 1024), &sWhy))
+	{
+		state.SkipWithError(sWhy.c_str());
+		return;
+	}
+	char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
+	const std::string sFolder = mkdtemp(szTemplate);
+	const CpuSplit cpus = SplitCpus();
+	RunOn(cpus.server);
+	ServerCore core;
+	LocalCaPems pems;
+	auto pTimes = std::make_unique<HandlerTimes>();
+	pTimes->pCore = &core;
+	HttpsListener listener;
+	if (!core.Initialise(TestCoreSetup({}, sFolder + "/zembra.sqlite")) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
+		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
+	{
+		RunOn(cpus.all);
+		state.SkipWithError("the server did not start");
+		return;
+	}
+	Load load;
+	load.sCa = pems.sCaCertificate;
+	const std::string sUrl = "https://127.0.0.1:" + std::to_string(listener.GetPort()) + "/getServerStatus.php";
+	for (auto _ : state)
+	{
+		const double fLoadAtStart = LoadAverage();
+		RunOn(cpus.clients);
+		SilentTlsCrowd crowd;
+		crowd.Start(listener.GetPort(), nCrowd);
+		// Every place the crowd can take is taken before the client asks.
+		const bool bHeld = crowd.WaitForSilent(std::min(nCrowd, ListenerOptions().nMaxConnections * 7 / 8), 60000);
+		std::vector<double> latenciesMs;
+		int nFailed = 0;
+		for (int i = 0; i < k_nCrowdRequests; ++i)
+		{
+			CURL* pCurl = NewHandle(load);
+			curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+			curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, "gameId=0");
+			curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 15L);
+			const auto start = Clock::now();
+			long nStatus = 0;
+			if (curl_easy_perform(pCurl) != CURLE_OK || curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus) != CURLE_OK ||
+				nStatus != 200)
+				++nFailed;
+			latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+			curl_easy_cleanup(pCurl);
+			std::this_thread::sleep_for(k_crowdRequestGap);
+		}
+		const int nCrowdClosed = crowd.Closed();
+		crowd.Stop();
+		RunOn(cpus.server);
+		std::sort(latenciesMs.begin(), latenciesMs.end());
+		state.counters["held"] = bHeld ? 1 : 0;
+		state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
+		state.counters["max_ms"] = latenciesMs.back();
+		state.counters["failed"] = nFailed;
+		state.counters["crowd_closed"] = nCrowdClosed;
+		state.counters["load_avg_start"] = fLoadAtStart;
+		state.counters["load_avg"] = LoadAverage();
+		const bool bMet = nFailed == 0 && latenciesMs.back() < k_fTargetCrowdMs;
+		state.SetLabel(bMet ? "target met (every answer within 1 s)" : "target missed (every answer within 1 s)");
+	}
+	listener.Finalise();
+	core.Finalise();
+	RunOn(cpus.all);
+	std::error_code error;
+	std::filesystem::remove_all(sFolder, error);
+}
+
+BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent"})->Arg(0)->Arg(1500)
 	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
