@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -301,6 +302,16 @@ TEST_F(ServerDaemonRunning, ASecondDaemonOnTheSameFolderIsRefused)
 	sErrors.clear();
 	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sData}, &sErrors), 1);
 	EXPECT_NE(sErrors.find("another zembra-server"), std::string::npos) << sErrors;
+	// The lock is the folder's, not the lock file's: a deleted lock file lets nobody in.
+	ASSERT_EQ(unlink((sData + "/zembra.lock").c_str()), 0);
+	for (const std::vector<std::string>& args : {std::vector<std::string>{"--data", sData, "--port", "0"},
+			 std::vector<std::string>{"--init", "--data", sData}})
+	{
+		sErrors.clear();
+		// A daemon that started anyway is ended by its alarm.
+		EXPECT_EQ(DaemonProgram_Run(args, &sErrors, [] { alarm(20); return true; }), 1) << args[0];
+		EXPECT_NE(sErrors.find("another zembra-server is using " + sData), std::string::npos) << sErrors;
+	}
 	// The first daemon's client.conf still names it.
 	std::string sAfter;
 	std::getline(std::ifstream(sData + "/client.conf"), sAfter, '\0');
@@ -479,6 +490,24 @@ void AnotherUsersFolder(const std::string& sFolder)
 		rmdir(sFolder.c_str());
 }
 
+void FolderWithOthersKeys(const std::string& sFolder)
+{
+	mkdir(sFolder.c_str(), 0755);
+	std::ofstream(sFolder + "/keys.conf") << "[keys]\nssh = yes\n";
+}
+
+// What a folder holds, each entry with its mode and size, and what its keys.conf says.
+std::string Contents(const std::string& sFolder)
+{
+	std::string sContents;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(sFolder, error))
+		sContents += entry.path().string() + " " + std::to_string(Mode(entry.path().string())) + "\n";
+	std::string sKeys;
+	std::getline(std::ifstream(sFolder + "/keys.conf"), sKeys, '\0');
+	return sContents + sKeys;
+}
+
 class ServerDaemonInitRefusal : public ::testing::TestWithParam<InitRefusalCase> {};
 
 TEST_P(ServerDaemonInitRefusal, ChangesNothingAndSaysWhy)
@@ -490,13 +519,14 @@ TEST_P(ServerDaemonInitRefusal, ChangesNothingAndSaysWhy)
 	struct stat before;
 	if (lstat(sFolder.c_str(), &before) != 0)
 		GTEST_SKIP() << "only the superuser can give a folder away";
+	const std::string sBefore = Contents(sFolder);
 	std::string sErrors;
 	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sFolder}, &sErrors), 1);
 	EXPECT_NE(sErrors.find(c.szMessage), std::string::npos) << sErrors;
 	struct stat after;
 	ASSERT_EQ(lstat(sFolder.c_str(), &after), 0);
 	EXPECT_EQ(after.st_mode, before.st_mode);
-	EXPECT_EQ(Mode(sFolder + "/keys.conf"), -1);
+	EXPECT_EQ(Contents(sFolder), sBefore);
 	EXPECT_EQ(Mode(sFolder + "-target/keys.conf"), -1);
 }
 
@@ -504,7 +534,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, ServerDaemonInitRefusal, ::testing::Values(
 	InitRefusalCase{"a folder with someone's files", "has files in it and was not made by zembra-server --init", FolderWithOthersFiles},
 	InitRefusalCase{"a file", "is not a folder", FileInstead},
 	InitRefusalCase{"a link", "is not a folder but a link", LinkInstead},
-	InitRefusalCase{"another user's folder", "belongs to another user", AnotherUsersFolder}), CaseName());
+	InitRefusalCase{"another user's folder", "belongs to another user", AnotherUsersFolder},
+	InitRefusalCase{"a folder with another program's keys", "holds a keys.conf that zembra-server did not write",
+		FolderWithOthersKeys}), CaseName());
 
 TEST(ServerDaemon, InitSaysWhatItChangesAndKeepsItsOwnKeys)
 {
