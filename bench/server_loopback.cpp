@@ -332,24 +332,52 @@ void RunOn(const cpu_set_t& cpus)
 		sched_setaffinity(0, sizeof cpus, &cpus);
 }
 
+// The daemon's front and core over a store file in a temporary folder of its own, behind a local
+// CA of its own; stopped and its folder removed when it goes.
+struct LoopbackServer
+{
+	std::string sFolder;
+	ServerCore core;
+	LocalCaPems pems;
+	std::unique_ptr<HandlerTimes> pTimes = std::make_unique<HandlerTimes>();
+	HttpsListener listener;
+
+	LoopbackServer()
+	{
+		char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
+		sFolder = mkdtemp(szTemplate);
+		pTimes->pCore = &core;
+	}
+	~LoopbackServer()
+	{
+		listener.Finalise();
+		core.Finalise();
+		std::error_code error;
+		std::filesystem::remove_all(sFolder, error);
+	}
+	bool Start(const ServerCoreSetup& setup)
+	{
+		return core.Initialise(setup) && LocalCa_Make(LocalCaLeafSpec(), &pems) &&
+			listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get());
+	}
+};
+
 // Arguments: the number of connections at once, and 1 to reuse them or 0 for a new one per request.
 void BM_LoopbackLoad(benchmark::State& state)
 {
 	const int nConnections = static_cast<int>(state.range(0));
 	const bool bReuse = state.range(1) != 0;
-	char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
-	const std::string sFolder = mkdtemp(szTemplate);
-	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
-	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
 	// The heap as the daemon keeps it.
 	ServerHeap_KeepFreedMemory();
 	const CpuSplit cpus = SplitCpus();
 	RunOn(cpus.server);
-	ServerCore core;
-	LocalCaPems pems;
-	auto pTimes = std::make_unique<HandlerTimes>();
-	pTimes->pCore = &core;
-	HttpsListener listener;
+	LoopbackServer server;
+	const std::string& sFolder = server.sFolder;
+	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
+	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+	ServerCore& core = server.core;
+	HandlerTimes* pTimes = server.pTimes.get();
+	HttpsListener& listener = server.listener;
 	Load load;
 	// The load measures the server, not the posting limits: twenty users post all the scores.
 	ServerCoreSetup setup = TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite");
@@ -357,8 +385,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nChallengesPerHour = 1 << 30;
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
-	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
+	if (!server.Start(setup))
 	{
 		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
@@ -372,7 +399,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 		AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i + 1), szCredential);
 	}
 	load.sBase = "https://127.0.0.1:" + std::to_string(listener.GetPort());
-	load.sCa = pems.sCaCertificate;
+	load.sCa = server.pems.sCaCertificate;
 	load.bReuse = bReuse;
 	load.nRequests = bReuse ? std::max(k_nMinReusedRequests, nConnections * k_nReusedRequestsPerConnection) : k_nFreshRequests;
 
@@ -436,11 +463,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 			state.SetLabel(bMet ? "target met (p99 < 50 ms, no time-outs)" : "target missed (p99 < 50 ms, no time-outs)");
 		}
 	}
-	listener.Finalise();
-	core.Finalise();
 	RunOn(cpus.all);
-	std::error_code error;
-	std::filesystem::remove_all(sFolder, error);
 }
 
 BENCHMARK(BM_LoopbackLoad)->ArgNames({"connections", "reuse"})
@@ -462,31 +485,25 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 		state.SkipWithError(sWhy.c_str());
 		return;
 	}
-	char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
-	const std::string sFolder = mkdtemp(szTemplate);
 	const CpuSplit cpus = SplitCpus();
 	RunOn(cpus.server);
-	ServerCore core;
-	LocalCaPems pems;
-	auto pTimes = std::make_unique<HandlerTimes>();
-	pTimes->pCore = &core;
-	HttpsListener listener;
-	if (!core.Initialise(TestCoreSetup({}, sFolder + "/zembra.sqlite")) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
+	LoopbackServer server;
+	if (!server.Start(TestCoreSetup({}, server.sFolder + "/zembra.sqlite")))
 	{
 		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
 		return;
 	}
+	const int nPort = server.listener.GetPort();
 	Load load;
-	load.sCa = pems.sCaCertificate;
-	const std::string sUrl = "https://127.0.0.1:" + std::to_string(listener.GetPort()) + "/getServerStatus.php";
+	load.sCa = server.pems.sCaCertificate;
+	const std::string sUrl = "https://127.0.0.1:" + std::to_string(nPort) + "/getServerStatus.php";
 	for (auto _ : state)
 	{
 		const double fLoadAtStart = LoadAverage();
 		RunOn(cpus.clients);
 		SilentTlsCrowd crowd;
-		crowd.Start(listener.GetPort(), nCrowd);
+		crowd.Start(nPort, nCrowd);
 		// Every place the crowd can take is taken before the client asks.
 		const bool bHeld = crowd.WaitForSilent(std::min(nCrowd, ListenerOptions().nMaxConnections * 7 / 8), 60000);
 		std::vector<double> latenciesMs;
@@ -520,11 +537,7 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 		const bool bMet = nFailed == 0 && latenciesMs.back() < k_fTargetCrowdMs;
 		state.SetLabel(bMet ? "target met (every answer within 1 s)" : "target missed (every answer within 1 s)");
 	}
-	listener.Finalise();
-	core.Finalise();
 	RunOn(cpus.all);
-	std::error_code error;
-	std::filesystem::remove_all(sFolder, error);
 }
 
 BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent"})->Arg(0)->Arg(1500)
