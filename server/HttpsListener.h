@@ -47,7 +47,10 @@ struct HttpsListenerOptions
 	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
 	ServerBatchFn pfnSlowBatch = nullptr; // with pfnSlow and the handler's user pointer: the slow lane's handler
 	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
-	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
+	// Open at once; more wait in the listen backlog. Enough that a local crowd of connections that
+	// say nothing after their handshakes (each closed a few seconds later) does not fill them and
+	// leave every other client in the backlog behind its own; an idle connection takes about 30 KiB.
+	int nMaxConnections = 2048;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411

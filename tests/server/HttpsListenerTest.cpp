@@ -628,9 +628,10 @@ INSTANTIATE_TEST_SUITE_P(FirstWords, HttpsListenerFirstWords, ::testing::Values(
 		true}), CaseName());
 
 // One local process holding 1,500 connections whose handshakes it finished and which it never says
-// a word on, opening each again as it is closed, fills every place and most of the listen backlog.
-// A client that asks is still answered: the crowd's connections make way for it, the longest
-// silent first, instead of holding their places for the whole idle time.
+// a word on, opening each again as it is closed, fills every place (512 here, fewer than the crowd)
+// and most of the listen backlog. A client that asks is still answered: the crowd's connections
+// make way for it, the longest silent first, instead of holding their places for the whole idle
+// time.
 TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPresses)
 {
 	const int k_nCrowd = 1500;
@@ -641,6 +642,7 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 		GTEST_SKIP() << sWhy;
 	}
 	HttpsListenerOptions options;
+	options.nMaxConnections = 512;
 	options.nTimeoutSeconds = 30;
 	options.nFirstRequestSeconds = 30;
 	Start(options);

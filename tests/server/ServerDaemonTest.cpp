@@ -1,3 +1,4 @@
+#include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ScoresKept.h"
 #include "server/DaemonProgram.h"
@@ -172,8 +173,10 @@ class RunningDaemon
 {
 public:
 	// nFileBytes: the largest file the daemon may write, as an operator's ulimit -f would set it.
-	// sErrors: a file that takes what the daemon writes to stderr.
-	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "")
+	// sErrors: a file that takes what the daemon writes to stderr. openFiles: the daemon's limits of
+	// open files, soft and hard, as ulimit -n would set them (RLIM_INFINITY: this process's own).
+	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "",
+		rlimit openFiles = {RLIM_INFINITY, RLIM_INFINITY})
 	{
 		int aPipe[2];
 		if (pipe(aPipe) != 0)
@@ -183,6 +186,8 @@ public:
 		{
 			const rlimit limit{nFileBytes, nFileBytes};
 			if (nFileBytes != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+				_exit(126);
+			if (openFiles.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &openFiles) != 0)
 				_exit(126);
 			const int nErrors = sErrors.empty() ? -1 : open(sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 			if (nErrors >= 0)
@@ -236,6 +241,17 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		return -1.0;
+	}
+
+	// The process's soft limit of open files (0 when it cannot be read).
+	long OpenFilesLimit() const
+	{
+		std::ifstream limits("/proc/" + std::to_string(nPid) + "/limits");
+		std::string sLine;
+		while (std::getline(limits, sLine))
+			if (sLine.rfind("Max open files", 0) == 0)
+				return std::atol(sLine.c_str() + 14);
+		return 0;
 	}
 
 	// The process's peak resident memory so far, in KiB (0 when it cannot be read).
@@ -321,6 +337,48 @@ TEST_F(ServerDaemonRunning, ASecondDaemonOnTheSameFolderIsRefused)
 	// Once it has stopped, the folder is free again.
 	RunningDaemon second(sData);
 	EXPECT_GT(second.nPort, 0);
+}
+
+// Every connection takes a descriptor: the daemon raises its soft limit of open files to hold all
+// its places (within the hard limit), and when the hard limit holds fewer it takes fewer places and
+// says so; it serves either way.
+TEST_F(ServerDaemonRunning, FitsItsPlacesToTheFilesItMayOpen)
+{
+	rlimit own{};
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+	const rlim_t nPlaces = static_cast<rlim_t>(HttpsListenerOptions().nMaxConnections);
+	if (own.rlim_max != RLIM_INFINITY && own.rlim_max < nPlaces + 256)
+	{
+		GTEST_SKIP() << "this process may open " << own.rlim_max << " files at most";
+	}
+	struct FilesCase
+	{
+		rlimit limit;
+		bool bLowered;
+	};
+	for (const FilesCase& c : {FilesCase{{256, own.rlim_max}, false}, FilesCase{{256, 256}, true}})
+	{
+		const std::string sErrors = temp.Path() + "/errors.txt";
+		RunningDaemon daemon(sData, RLIM_INFINITY, sErrors, c.limit);
+		ASSERT_GT(daemon.nPort, 0) << c.limit.rlim_max;
+		TlsTestClient client;
+		ASSERT_TRUE(client.Connect(daemon.nPort));
+		ASSERT_TRUE(client.Send("POST /getServerStatus.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+		EXPECT_EQ(client.ReadUntilClosed(5000).rfind("HTTP/1.1 200", 0), 0u);
+		std::string sLog;
+		std::getline(std::ifstream(sErrors), sLog, '\0');
+		if (c.bLowered)
+		{
+			EXPECT_EQ(daemon.OpenFilesLimit(), 256);
+			EXPECT_NE(sLog.find("may open 256 files; --max-connections " + std::to_string(nPlaces) + " is lowered to 128"),
+				std::string::npos) << sLog;
+		}
+		else
+		{
+			EXPECT_GE(daemon.OpenFilesLimit(), static_cast<long>(nPlaces));
+			EXPECT_EQ(sLog.find("is lowered"), std::string::npos) << sLog;
+		}
+	}
 }
 
 // Hostile bodies and heads, each sent for as long as the daemon reads it.
