@@ -153,6 +153,34 @@ ServerRequest MakeRequest(Kind eKind, int nUser)
 	return request;
 }
 
+// The requests answered by the core one after another, round and round, each timed in
+// microseconds; a request answered other than 200 (or nAlsoAnswered) ends the row.
+std::vector<double> TimeRequests(benchmark::State& state, ServerCore& core, const std::vector<ServerRequest>& requests,
+	int nAlsoAnswered = 200)
+{
+	std::vector<double> latencies;
+	size_t nAt = 0;
+	ServerResponse response;
+	for (auto _ : state)
+	{
+		const auto start = std::chrono::steady_clock::now();
+		core.Handle(requests[nAt++ % requests.size()], &response);
+		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+		if (response.nStatus != 200 && response.nStatus != nAlsoAnswered)
+			state.SkipWithError("a request failed");
+	}
+	return latencies;
+}
+
+void Percentiles(benchmark::State& state, std::vector<double> latencies, const char* szPrefix = "")
+{
+	std::sort(latencies.begin(), latencies.end());
+	if (latencies.empty())
+		return;
+	state.counters[std::string(szPrefix) + "p50_us"] = latencies[latencies.size() / 2];
+	state.counters[std::string(szPrefix) + "p99_us"] = latencies[latencies.size() * 99 / 100];
+}
+
 void Run(benchmark::State& state, const std::vector<Kind>& kinds)
 {
 	BenchServer& server = Server();
@@ -160,23 +188,7 @@ void Run(benchmark::State& state, const std::vector<Kind>& kinds)
 	std::mt19937 random(11);
 	for (int i = 0; i < 512; ++i)
 		requests.push_back(MakeRequest(kinds[random() % kinds.size()], 1 + static_cast<int>(random() % k_nUsers)));
-	std::vector<double> latencies;
-	size_t nAt = 0;
-	ServerResponse response;
-	for (auto _ : state)
-	{
-		const auto start = std::chrono::steady_clock::now();
-		server.core.Handle(requests[nAt++ % requests.size()], &response);
-		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-		if (response.nStatus != 200)
-			state.SkipWithError("a request failed");
-	}
-	std::sort(latencies.begin(), latencies.end());
-	if (!latencies.empty())
-	{
-		state.counters["p50_us"] = latencies[latencies.size() / 2];
-		state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-	}
+	Percentiles(state, TimeRequests(state, server.core, requests));
 	state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -314,25 +326,11 @@ void BM_BigLeaderboard(benchmark::State& state)
 		}
 		requests.push_back(request);
 	}
-	std::vector<double> latencies;
-	size_t nAt = 0;
-	ServerResponse response;
-	for (auto _ : state)
-	{
-		const auto start = std::chrono::steady_clock::now();
-		server.core.Handle(requests[nAt++ % requests.size()], &response);
-		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-		// Most replays of a million posts were emptied: their scores are nobody's best any more.
-		if (response.nStatus != 200 && !(nKind == 5 && response.nStatus == 404))
-			state.SkipWithError("a request failed");
-	}
-	std::sort(latencies.begin(), latencies.end());
+	// Most replays of a million posts were emptied: their scores are nobody's best any more.
+	const std::vector<double> latencies = TimeRequests(state, server.core, requests, nKind == 5 ? 404 : 200);
+	Percentiles(state, latencies);
 	if (!latencies.empty())
-	{
-		state.counters["p50_us"] = latencies[latencies.size() / 2];
-		state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-		state.counters["max_us"] = latencies.back();
-	}
+		state.counters["max_us"] = *std::max_element(latencies.begin(), latencies.end());
 	state.counters["fill_s"] = server.fFillSeconds;
 	state.SetLabel(nKind == 0 ? "all time" : nKind == 1 ? "month" : nKind == 2 ? "week" : nKind == 3 ? "day" :
 		nKind == 4 ? "high-score check" : "replay");
@@ -395,31 +393,11 @@ CrowdServer& Crowd()
 	return s_server;
 }
 
-void Percentiles(benchmark::State& state, std::vector<double> latencies, const char* szPrefix = "")
-{
-	std::sort(latencies.begin(), latencies.end());
-	if (latencies.empty())
-		return;
-	state.counters[std::string(szPrefix) + "p50_us"] = latencies[latencies.size() / 2];
-	state.counters[std::string(szPrefix) + "p99_us"] = latencies[latencies.size() * 99 / 100];
-}
-
 // Requests of one kind on the crowd's store, each timed.
 void RunOnCrowd(benchmark::State& state, const std::vector<ServerRequest>& requests)
 {
 	CrowdServer& server = Crowd();
-	std::vector<double> latencies;
-	size_t nAt = 0;
-	ServerResponse response;
-	for (auto _ : state)
-	{
-		const auto start = std::chrono::steady_clock::now();
-		server.core.Handle(requests[nAt++ % requests.size()], &response);
-		latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-		if (response.nStatus != 200)
-			state.SkipWithError("a request failed");
-	}
-	Percentiles(state, latencies);
+	Percentiles(state, TimeRequests(state, server.core, requests));
 	state.counters["fill_s"] = server.fFillSeconds;
 }
 
