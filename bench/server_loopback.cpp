@@ -17,7 +17,8 @@
 // machine runs: each row gives the load average it was measured at, and its CPU sets).
 // Then one well-behaved client beside a hostile local process that holds 1,500 connections whose
 // handshakes it finished and on which it says nothing, opening each again as it is closed (and,
-// for reference, beside none): each of its requests on a new connection, as a game that has just
+// for reference, beside none), with the daemon's places and with fewer places than the crowd, whose
+// connections must then make way: each of its requests on a new connection, as a game that has just
 // started makes it. Reports the answers' p50 and slowest latency and the requests that failed.
 // Target: every answer within 1 s.
 #include "server/HttpsListener.h"
@@ -355,10 +356,10 @@ struct LoopbackServer
 		std::error_code error;
 		std::filesystem::remove_all(sFolder, error);
 	}
-	bool Start(const ServerCoreSetup& setup)
+	bool Start(const ServerCoreSetup& setup, const HttpsListenerOptions& options = ListenerOptions())
 	{
 		return core.Initialise(setup) && LocalCa_Make(LocalCaLeafSpec(), &pems) &&
-			listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get());
+			listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, TimedHandler, pTimes.get());
 	}
 };
 
@@ -474,10 +475,13 @@ const int k_nCrowdRequests = 40;
 const auto k_crowdRequestGap = std::chrono::milliseconds(250);
 const double k_fTargetCrowdMs = 1000.0;
 
-// Argument: the hostile process's silent connections.
+// Arguments: the hostile process's silent connections, and the server's places (0: its default).
 void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 {
 	const int nCrowd = static_cast<int>(state.range(0));
+	HttpsListenerOptions options = ListenerOptions();
+	if (state.range(1) > 0)
+		options.nMaxConnections = static_cast<int>(state.range(1));
 	std::string sWhy;
 	// Both ends of every connection are in this process.
 	if (!SilentTlsCrowd::AllowOpenFiles(static_cast<rlim_t>(2 * nCrowd + 1024), &sWhy))
@@ -488,7 +492,7 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 	const CpuSplit cpus = SplitCpus();
 	RunOn(cpus.server);
 	LoopbackServer server;
-	if (!server.Start(TestCoreSetup({}, server.sFolder + "/zembra.sqlite")))
+	if (!server.Start(TestCoreSetup({}, server.sFolder + "/zembra.sqlite"), options))
 	{
 		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
@@ -505,7 +509,7 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 		SilentTlsCrowd crowd;
 		crowd.Start(nPort, nCrowd);
 		// Every place the crowd can take is taken before the client asks.
-		const bool bHeld = crowd.WaitForSilent(std::min(nCrowd, ListenerOptions().nMaxConnections * 7 / 8), 60000);
+		const bool bHeld = crowd.WaitForSilent(std::min(nCrowd, options.nMaxConnections * 7 / 8), 60000);
 		std::vector<double> latenciesMs;
 		int nFailed = 0;
 		for (int i = 0; i < k_nCrowdRequests; ++i)
@@ -540,7 +544,7 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 	RunOn(cpus.all);
 }
 
-BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent"})->Arg(0)->Arg(1500)
+BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent", "places"})->Args({0, 0})->Args({1500, 0})->Args({1500, 512})
 	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
