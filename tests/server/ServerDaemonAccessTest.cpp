@@ -1,5 +1,5 @@
-// A prepared data folder whose files the daemon's user may not use as it needs: the daemon refuses
-// to start and names the file and the system's reason. It never serves with every write failing,
+// A prepared data folder whose files the daemon's user may not use as it needs, or whose keys others
+// may read: the daemon refuses to start and names the file and the reason. It never serves with every write failing,
 // and never calls a folder unprepared or its keys or store damaged for a matter of owner or mode:
 // an operator who follows that advice makes new keys (every client loses the server) or removes
 // the store.
@@ -116,6 +116,7 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 INSTANTIATE_TEST_SUITE_P(Modes, ServerDaemonAccess, ::testing::Values(
 	AccessCase{"a folder it may not enter", "", 0, "/keys.conf: Permission denied"},
 	AccessCase{"keys it may not read", "keys.conf", 0, ": Permission denied"},
+	AccessCase{"keys others may read", "keys.conf", 0644, " can be read by others (mode 0644)"},
 	AccessCase{"a store it may only read", "zembra.sqlite", 0400, " for writing: Permission denied"},
 	AccessCase{"a folder it may only read", "", 0500, ", where the store keeps its log: Permission denied"}), CaseName());
 }
