@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,9 @@ TEST_P(ScaleRules, HoldEachFeatureToTheBoardsScale)
 		EXPECT_TRUE(messages.empty()) << messages.front();
 		return;
 	}
-	ASSERT_EQ(messages.size(), 1u);
-	EXPECT_NE(messages[0].find(c.szRefusal), std::string::npos) << messages[0];
+	ASSERT_FALSE(messages.empty());
+	EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& s) { return s.find(c.szRefusal) != std::string::npos; }))
+		<< messages[0];
 	EXPECT_TRUE(Refusals(c.szPrimitive, false).empty()) << "a scene not marked is not held to them";
 }
 

@@ -1,6 +1,7 @@
 #include "game/FirstParkRide.h"
 
 #include "board/DynamicObjectSkateboard.h"
+#include "support/GLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,11 @@ struct Pop
 class BoardScale : public ::testing::Test, protected FirstParkRide
 {
 protected:
-	void SetUp() override { ASSERT_TRUE(scenario.Start()); }
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start());
+	}
 	void TearDown() override { scenario.Stop(); }
 
 	float LevelSpeed() const
@@ -45,39 +50,33 @@ protected:
 		scenario.PlaceCamera();
 		for (int i = 0; i < 10; ++i)
 			Frame({});
+		const size_t nFirst = scenario.Steps().size();
 		const VL::Vec2 v2Tail = OnBoard(k_v3Tail);
 		Frame({At(0, ScenarioAction::ePress, v2Tail)});
+		for (int i = 0; i < 8; ++i)
+			Frame({At(0, ScenarioAction::eMove, v2Tail)});
 		Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Tail.x, v2Tail.y + 150.0f))});
 		Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Tail.x + 2.0f, v2Tail.y + 300.0f))});
 		Frame({});
 		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(v2Tail.x + 2.0f, v2Tail.y + 300.0f))});
 		Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
-		Pop pop;
-		bool bAir = false;
-		VL::Vec3 v3TakeOff;
-		int nAirSteps = 0;
-		for (int i = 0; i < 150 && !pop.bLanded; ++i)
-		{
-			const int nWheelsBefore = scenario.Now().nWheels;
-			const VL::Vec3 p0 = scenario.Body().frame.v3Translation;
+		for (int i = 0; i < 150; ++i)
 			Frame({});
-			const ScenarioStep now = scenario.Now();
-			const VL::Vec3 p = now.frame.v3Translation;
-			if (!bAir && now.nWheels == 0 && nWheelsBefore > 0)
+		// From the last step on the wheels before the flight to the first one down again.
+		Pop pop;
+		const std::vector<ScenarioStep>& steps = scenario.Steps();
+		size_t nOff = 0;
+		for (size_t i = nFirst + 1; i < steps.size() && nOff == 0; ++i)
+			nOff = steps[i].nWheels == 0 && steps[i - 1].nWheels > 0 ? i : 0;
+		for (size_t i = nOff; nOff > 0 && i < steps.size() && !pop.bLanded; ++i)
+		{
+			const VL::Vec3 a = steps[nOff - 1].frame.v3Translation, p = steps[i].frame.v3Translation;
+			pop.fRise = std::max(pop.fRise, p.y - a.y);
+			if (steps[i].nWheels > 0)
 			{
-				bAir = true;
-				v3TakeOff = p0;
-			}
-			else if (bAir)
-			{
-				++nAirSteps;
-				pop.fRise = std::max(pop.fRise, p.y - v3TakeOff.y);
-				if (now.nWheels > 0)
-				{
-					pop.bLanded = true;
-					pop.fCarry = std::hypot(p.x - v3TakeOff.x, p.z - v3TakeOff.z);
-					pop.fAirTime = 0.016f * float(nAirSteps);
-				}
+				pop.bLanded = true;
+				pop.fCarry = std::hypot(p.x - a.x, p.z - a.z);
+				pop.fAirTime = 0.016f * float(i - (nOff - 1));
 			}
 		}
 		Frame({At(0, ScenarioAction::eRelease, scenario.Pixel(ScenarioTarget::Here()))});
@@ -85,33 +84,46 @@ protected:
 	}
 };
 
-TEST_F(BoardScale, TwoPushesRollTheBoardAtAPushedBoardsSpeed)
+// A push is a finger dragged on the ground beside the board towards the tail: a short drag and a
+// long one, from standstill, and the two pushes the scenarios ride with.
+TEST_F(BoardScale, PushesRollTheBoardAtAPushedBoardsSpeed)
 {
 	scenario.PlaceBoard(Scenario::Standing());
 	scenario.PlaceCamera();
 	for (int i = 0; i < 10; ++i)
 		Frame({});
-	Push();
-	float fTop = 0.0f;
-	for (int i = 0; i < 30; ++i)
-	{
-		Frame({});
-		fTop = std::max(fTop, LevelSpeed());
-	}
 	const VL::DynamicObjectSkateboard& body = scenario.Body();
 	ASSERT_EQ(body.wheels.GetCount(), 4);
 	const float fWheelBase = (body.wheels[0].v3Centre - body.wheels[2].v3Centre).Length();
-	std::printf("two pushes: %.1f a second; wheel base %.2f\n", double(fTop), double(fWheelBase));
-	EXPECT_GE(fTop, 10.0f);
-	EXPECT_LE(fTop, 20.0f);
+	float afAfter[3] = {};
+	for (int nPush = 0; nPush < 3; ++nPush)
+	{
+		const int nMoves = nPush == 1 ? 16 : 6;
+		Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
+		for (int i = 1; i <= nMoves; ++i)
+			Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
+		for (int i = 0; i < 10; ++i)
+			Frame({});
+		afAfter[nPush] = LevelSpeed();
+	}
+	std::printf("a short push: %.1f a second, a long one after it: %.1f, a short one more: %.1f; wheel base %.2f\n",
+		double(afAfter[0]), double(afAfter[1]), double(afAfter[2]), double(fWheelBase));
+	EXPECT_GE(afAfter[0], 6.0f);
+	EXPECT_LE(afAfter[0], 12.0f);
+	EXPECT_GE(afAfter[1], 18.0f);
+	EXPECT_LE(afAfter[1], 30.0f);
+	EXPECT_GT(afAfter[2], afAfter[1]) << "a push on a rolling board adds to its speed";
 }
 
-// The pushed board's speeds: the rules take a pop to rise 11 to 14 and to stay in the air 1.1 to
-// 1.4 s, so it carries the board about 1.2 s of its speed.
+// A pushed board's speeds: the rules take a pop to rise 11 to 14 and to stay in the air 1.1 to
+// 1.4 s, so that it carries the board about 1.2 s of its speed.
 TEST_F(BoardScale, AnOllieRisesAndCarriesAsTheRulesTakeIt)
 {
-	for (float fSpeed : {10.0f, 15.0f, 20.0f})
+	for (float fSpeed : {10.0f, 15.0f, 20.0f, 25.0f})
 	{
+		scenario.Stop();
+		ASSERT_TRUE(scenario.Start());
 		const Pop pop = Ollie(fSpeed);
 		std::printf("ollie at %.0f: rises %.1f, carries %.1f in %.2f s\n", double(fSpeed), double(pop.fRise),
 			double(pop.fCarry), double(pop.fAirTime));
