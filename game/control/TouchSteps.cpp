@@ -8,6 +8,9 @@ namespace
 {
 
 constexpr double k_fEverything = std::numeric_limits<double>::infinity();
+// The game keeps its time in single precision: a step's end is good to a few microseconds, and an
+// operation at the very time a step ends belongs to that step.
+constexpr double k_fGameTimeSlackMs = 0.01;
 
 uint32_t SlotBit(int32_t nTouch)
 {
@@ -16,20 +19,20 @@ uint32_t SlotBit(int32_t nTouch)
 
 }
 
-void TouchSteps::BeginFrame(int nMilliseconds)
+void TouchSteps::BeginFrame()
 {
 	bFrameTimed = fNextFrameEndMs >= 0.0;
 	fFrameEndMs = bFrameTimed ? fNextFrameEndMs : 0.0;
-	fFrameStartMs = fFrameEndMs - double(nMilliseconds > 0 ? nMilliseconds : 0);
 	fNextFrameEndMs = k_fNow;
-	nPlannedSteps = 0;
+	PlanSteps(0);
 }
 
 double TouchSteps::StepEndMs(int nStep) const
 {
-	if (!bFrameTimed || nPlannedSteps <= 1 || nStep < 0 || nStep >= nPlannedSteps - 1)
+	if (!bFrameTimed || nStep < 0 || nStep >= nPlannedSteps)
 		return k_fEverything;
-	return fFrameStartMs + double(nStep + 1) * (fFrameEndMs - fFrameStartMs) / double(nPlannedSteps);
+	const double fLaterSteps = double(nPlannedSteps - 1 - nStep);
+	return fFrameEndMs - fPlannedLeftMs - fLaterSteps * fPlannedStepMs + k_fGameTimeSlackMs;
 }
 
 void TouchSteps::ReleaseUpTo(double fUpToMs, Apply pfnApply)

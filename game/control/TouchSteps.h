@@ -5,13 +5,15 @@
 #include <deque>
 
 // Touches reach the game between frames, but one frame may run several fixed steps (at 12 frames a
-// second about five). Were a frame's whole finger motion written into the touch table at once, the
-// first step would see all of it and the others none, and a flick would turn the board five times
-// as fast. So the touch table's and the board's part of a touch operation waits here with its time
-// on the touch clock and is handed to the step its time falls in: step i of the n steps a frame
-// runs takes what happened up to the frame's start + (i + 1) / n of the frame, the last step takes
-// the rest. A frame whose times are not known (and any frame of one step or none) takes everything
-// at its start, as before. The UI's part of a touch is never held.
+// second about five) or none (at 120 frames a second every other frame). Were a frame's whole
+// finger motion written into the touch table at once, the first step would see all of it and the
+// others none, and a flick would turn the board five times as fast; and a step run by a short
+// frame would see what happened after its own time. So the touch table's and the board's part of a
+// touch operation waits here with its time on the touch clock and is handed to the step its time
+// falls in: the steps end where the game time puts them, the last one at the frame's time less the
+// game time the frame leaves for the next, each one before it a step earlier. What comes after the
+// last step's end is let through after the steps, so the next frame's first step sees it. A frame
+// whose times are not known takes everything at its start. The UI's part of a touch is never held.
 struct TimedTouch
 {
 	enum Kind : uint8_t
@@ -34,6 +36,8 @@ class TouchSteps
 public:
 	// The time of an operation that has none: it acts at once.
 	static constexpr double k_fNow = -1.0;
+	// A fixed step's length on the touch clock at full speed.
+	static constexpr double k_fStepMs = 16.0;
 	// Held operations beyond this many (a flood of moves) are let through at once, oldest first.
 	static constexpr size_t k_nMostHeld = 4096;
 
@@ -48,11 +52,17 @@ public:
 	void SetFrameTime(double fMs) { fNextFrameEndMs = fMs; }
 	double GetFrameTime() const { return fNextFrameEndMs; }
 
-	// The outermost Game::Update begins: its frame covers the nMilliseconds before the time the
-	// frame driver gave (none when it gave none). The time given is used once.
-	void BeginFrame(int nMilliseconds);
-	// The frame will run nSteps fixed steps.
-	void PlanSteps(int nSteps) { nPlannedSteps = nSteps; }
+	// The outermost Game::Update begins: its frame ends at the time the frame driver gave (none
+	// when it gave none). The time given is used once.
+	void BeginFrame();
+	// The frame will run nSteps fixed steps, each fStepMs of the touch clock (more in slow
+	// motion), the last one ending fLeftMs before the frame's time.
+	void PlanSteps(int nSteps, double fLeftMs = 0.0, double fStepMs = k_fStepMs)
+	{
+		nPlannedSteps = nSteps;
+		fPlannedLeftMs = fLeftMs;
+		fPlannedStepMs = fStepMs;
+	}
 	// A step has run since the last release: a touch pressed before it may now be let go.
 	void StepRan() { nPressedSinceStep = 0; }
 
@@ -70,7 +80,7 @@ public:
 	bool Hold(const TimedTouch& touch, Apply pfnApply);
 
 	// The touch-clock time up to which step nStep of the planned steps takes operations; infinity
-	// for the last step and for a frame without times.
+	// for a step beyond those planned and for a frame without times.
 	double StepEndMs(int nStep) const;
 
 	size_t HeldCount() const { return held.size(); }
@@ -84,9 +94,10 @@ private:
 	double fEventTimeMs = k_fNow;
 	double fNextFrameEndMs = k_fNow;
 	bool bFrameTimed = false;
-	double fFrameStartMs = 0.0;
 	double fFrameEndMs = 0.0;
 	int nPlannedSteps = 0;
+	double fPlannedLeftMs = 0.0;
+	double fPlannedStepMs = k_fStepMs;
 	uint32_t nPressedSinceStep = 0;   // bit per slot
 };
 

@@ -88,12 +88,15 @@ constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 // How deep the updates are nested: the replay editor runs whole frames from inside a step.
 int s_nUpdateDepth = 0;
 
-// The fixed steps the game time held pays for, counted as the step loops count them.
-int StepsDue(float fTotalDt)
+// The fixed steps the game time held pays for, counted as the step loops count them, and the game
+// time they leave.
+int StepsDue(float fTotalDt, float* pfLeft)
 {
 	int nSteps = 0;
-	for (float f = fTotalDt; f >= k_fStepSeconds && nSteps < 64; f -= k_fStepSeconds)
+	float f = fTotalDt;
+	for (; f >= k_fStepSeconds && nSteps < 64; f -= k_fStepSeconds)
 		++nSteps;
+	*pfLeft = f;
 	return nSteps;
 }
 
@@ -111,16 +114,24 @@ void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 	g_touchSteps.ReleaseForStep(nStep, GameTouches_Apply);
 }
 
+// After the nStepsRun play steps of a frame: what came after the last one's time reaches the board
+// now, through the camera that step left, as it would at the start of the next step.
+void TouchesAfterSteps(Game& game, int nStepsRun)
+{
+	if (nStepsRun > 0 && g_touchSteps.HeldCount() > 0)
+		TouchesBeforeStep(game, nStepsRun, true);
+}
+
 // The frame's hold on the touch operations: only the outermost update of a nest hands them over,
 // and at its end it lets through whatever no step took.
 class FrameTouches
 {
 public:
-	FrameTouches(const Game& game, int nMilliseconds) : game(game), bOuter(s_nUpdateDepth++ == 0), nTickAtStart(game.nTick)
+	FrameTouches(const Game& game) : game(game), bOuter(s_nUpdateDepth++ == 0), nTickAtStart(game.nTick)
 	{
 		if (!bOuter)
 			return;
-		g_touchSteps.BeginFrame(nMilliseconds);
+		g_touchSteps.BeginFrame();
 		// Start-up runs no steps: its frames take the touches at once, as they came.
 		if (g_nFirstUpdate != 0)
 			g_touchSteps.Flush(GameTouches_Apply);
@@ -137,13 +148,16 @@ public:
 	FrameTouches(const FrameTouches&) = delete;
 	FrameTouches& operator=(const FrameTouches&) = delete;
 
-	// The frame's game time is known: the touches of its first step (all of them when it runs one
-	// step or none).
+	// The frame's game time is known: where its steps end on the touch clock, and the touches of its
+	// first step. A step of slow motion stands for more real time than its own.
 	void TimeKnown(float fTotalDt) const
 	{
 		if (!bOuter)
 			return;
-		g_touchSteps.PlanSteps(StepsDue(fTotalDt));
+		float fLeft = 0.0f;
+		const int nSteps = StepsDue(fTotalDt, &fLeft);
+		const double fRealMsPerGameSecond = 1000.0 * (g_bIsSlowMo ? k_fSlowMoRealTimePerGameTime : 1.0);
+		g_touchSteps.PlanSteps(nSteps, double(fLeft) * fRealMsPerGameSecond, double(k_fStepSeconds) * fRealMsPerGameSecond);
 		g_touchSteps.ReleaseForStep(0, GameTouches_Apply);
 	}
 
@@ -289,15 +303,20 @@ void RunPlayFrame(Game& game)
 		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
 	}
 
-	for (int nStep = 0; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
+	int nStep = 0;
+	for (; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
 	{
 		TouchesBeforeStep(game, nStep, true);
 		if (!RunFixedStep(game))
+		{
+			++nStep;
 			break;
+		}
 		// The steps that follow see this step's touches as the previous ones.
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
+	TouchesAfterSteps(game, nStep);
 	game.UpdateAfterFrame();
 }
 
@@ -319,7 +338,7 @@ bool Game::InitialiseUpdate()
 void Game::Update(int nMilliseconds)
 {
 	GameFrameTimes& times = g_gameFrameTimes;
-	const FrameTouches frameTouches(*this, nMilliseconds);
+	const FrameTouches frameTouches(*this);
 
 	VlServer_StartNextRawFile();
 

@@ -15,7 +15,9 @@
 // One gesture, played as the shell plays a touch script, in frames of 16 ms (one step each) and of
 // 30, 12, 75, 120, 144 and 240 frames a second: game time keeps to the touch clock, each frame's
 // touches reach the fixed steps their times fall in, so the gesture makes the same tricks for the
-// same points and the board takes the same path whatever the frame rate.
+// same points and the board takes the same path whatever the frame rate. The scripts' times are
+// on the 16 ms steps; played a few milliseconds later they fall between steps, and between the
+// frames of any rate.
 
 namespace
 {
@@ -28,6 +30,7 @@ struct GestureCase
 	double fDurationMs;
 	bool bTricks;              // the gesture lands at least one trick
 	float fMostApart;          // the board's centre at the same step, at most this far from the 60 Hz run's
+	double fLaterMs;           // the script plays this much later than its times
 };
 
 void PrintTo(const GestureCase& c, std::ostream* pStream)
@@ -57,7 +60,10 @@ bool Play(const GestureCase& c, double fFramePeriodMs, GestureRun* pRun)
 	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(c.fRollingSpeed));
 	const uint32_t nTickAtStart = g_game.nPlayTick;
 	const float fLeftAtStart = g_gameFrameTimes.fTotalDt;
-	harness.scenario.PlayScript(GameTouchScripts_Read(c.szScript), fFramePeriodMs, c.fDurationMs);
+	std::vector<TouchScriptEvent> events = GameTouchScripts_Read(c.szScript);
+	for (TouchScriptEvent& event : events)
+		event.fTimeMs += c.fLaterMs;
+	harness.scenario.PlayScript(events, fFramePeriodMs, c.fDurationMs);
 	pRun->fRealMs = double(harness.scenario.FrameCount()) * fFramePeriodMs;
 	pRun->fGameMs = double(g_game.nPlayTick - nTickAtStart) * double(k_fStepSeconds) * 1000.0 +
 		double(g_gameFrameTimes.fTotalDt - fLeftAtStart) * 1000.0;
@@ -142,10 +148,14 @@ TEST_P(FrameRateGesture, MakesTheSameTricksAndPathAtAnyFrameRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, FrameRateGesture, ::testing::Values(
-	GestureCase{"Ollie", "ollie.txt", 20.0f, 2000.0, true, 0.5f},
-	GestureCase{"Kickflip", "kickflip.txt", 20.0f, 2200.0, true, 0.5f},
-	GestureCase{"PopShoveIt", "pop-shove-it.txt", 20.0f, 2000.0, true, 0.5f},
-	GestureCase{"PushesFromStandstill", "pushes.txt", 0.0f, 2400.0, false, 0.5f}),
+	GestureCase{"Ollie", "ollie.txt", 20.0f, 2000.0, true, 0.5f, 0.0},
+	GestureCase{"Kickflip", "kickflip.txt", 20.0f, 2200.0, true, 0.5f, 0.0},
+	GestureCase{"PopShoveIt", "pop-shove-it.txt", 20.0f, 2000.0, true, 0.5f, 0.0},
+	GestureCase{"PushesFromStandstill", "pushes.txt", 0.0f, 2400.0, false, 0.5f, 0.0},
+	GestureCase{"OllieBetweenSteps", "ollie.txt", 20.0f, 2000.0, true, 0.5f, 7.0},
+	GestureCase{"KickflipBetweenSteps", "kickflip.txt", 20.0f, 2200.0, true, 0.5f, 5.0},
+	GestureCase{"PopShoveItBetweenSteps", "pop-shove-it.txt", 20.0f, 2000.0, true, 0.5f, 11.0},
+	GestureCase{"PushesBetweenSteps", "pushes.txt", 0.0f, 2400.0, false, 0.5f, 3.0}),
 	[](const ::testing::TestParamInfo<GestureCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
