@@ -148,6 +148,9 @@ public:
 	FrameTouches(const FrameTouches&) = delete;
 	FrameTouches& operator=(const FrameTouches&) = delete;
 
+	// The outermost update of a nest: the one the frame driver made, which a render follows.
+	bool IsOuter() const { return bOuter; }
+
 	// The frame's game time is known: where its steps end on the touch clock, and the touches of its
 	// first step. A step of slow motion stands for more real time than its own.
 	void TimeKnown(float fTotalDt) const
@@ -157,7 +160,8 @@ public:
 		float fLeft = 0.0f;
 		const int nSteps = StepsDue(fTotalDt, &fLeft);
 		const double fRealMsPerGameSecond = 1000.0 * (g_bIsSlowMo ? k_fSlowMoRealTimePerGameTime : 1.0);
-		g_touchSteps.PlanSteps(nSteps, double(fLeft) * fRealMsPerGameSecond, double(k_fStepSeconds) * fRealMsPerGameSecond);
+		g_touchSteps.PlanSteps(
+			nSteps, double(fLeft) * fRealMsPerGameSecond, double(k_fStepSeconds) * fRealMsPerGameSecond);
 		g_touchSteps.ReleaseForStep(0, GameTouches_Apply);
 	}
 
@@ -166,6 +170,15 @@ private:
 	bool bOuter;
 	uint32_t nTickAtStart;
 };
+
+// The 60 Hz refreshes a frame of nMilliseconds holds, counted in whole milliseconds so that a
+// 60 Hz frame is exactly one.
+void CountRefreshes(GameFrameTimes& times, int nMilliseconds)
+{
+	times.nRefreshMs = std::min(times.nRefreshMs + std::max(nMilliseconds, 0), k_nMostRefreshMs);
+	times.nRefreshes = times.nRefreshMs / k_nRefreshMs;
+	times.nRefreshMs -= times.nRefreshes * k_nRefreshMs;
+}
 
 // A fade of the screen fader is under way.
 bool IsFaderRunning(const UiManagerBase* pManager)
@@ -355,6 +368,9 @@ void Game::Update(int nMilliseconds)
 		if (nOld > 1)
 			return;
 	}
+
+	if (frameTouches.IsOuter())
+		CountRefreshes(times, nMilliseconds);
 
 	g_nFpsTimeCounter += nMilliseconds;
 	++g_nFpsFrameCounter;
