@@ -24,15 +24,14 @@ void TouchSteps::BeginFrame()
 	bFrameTimed = fNextFrameEndMs >= 0.0;
 	fFrameEndMs = bFrameTimed ? fNextFrameEndMs : 0.0;
 	fNextFrameEndMs = k_fNow;
-	PlanSteps(0);
+	fTouchMsPerGameSecond = k_fMsPerGameSecond;
 }
 
-double TouchSteps::StepEndMs(int nStep) const
+double TouchSteps::StepEndMs(double fLeftSeconds) const
 {
-	if (!bFrameTimed || nStep < 0 || nStep >= nPlannedSteps)
+	if (!bFrameTimed || !(fLeftSeconds >= 0.0))
 		return k_fEverything;
-	const double fLaterSteps = double(nPlannedSteps - 1 - nStep);
-	return fFrameEndMs - fPlannedLeftMs - fLaterSteps * fPlannedStepMs + k_fGameTimeSlackMs;
+	return fFrameEndMs - fLeftSeconds * fTouchMsPerGameSecond + k_fGameTimeSlackMs;
 }
 
 void TouchSteps::ReleaseUpTo(double fUpToMs, Apply pfnApply)
@@ -53,9 +52,9 @@ void TouchSteps::ReleaseUpTo(double fUpToMs, Apply pfnApply)
 	}
 }
 
-void TouchSteps::ReleaseForStep(int nStep, Apply pfnApply)
+void TouchSteps::ReleaseForStep(double fLeftSeconds, Apply pfnApply)
 {
-	ReleaseUpTo(StepEndMs(nStep), pfnApply);
+	ReleaseUpTo(StepEndMs(fLeftSeconds), pfnApply);
 }
 
 void TouchSteps::ReleaseAll(Apply pfnApply)

@@ -10,9 +10,10 @@
 // others none, and a flick would turn the board five times as fast; and a step run by a short
 // frame would see what happened after its own time. So the touch table's and the board's part of a
 // touch operation waits here with its time on the touch clock and is handed to the step its time
-// falls in: the steps end where the game time puts them, the last one at the frame's time less the
-// game time the frame leaves for the next, each one before it a step earlier. What comes after the
-// last step's end is let through after the steps, so the next frame's first step sees it. A frame
+// falls in: each step ends as long before the frame's time as the game time it leaves for the steps
+// after it (the step loop tells it, step by step), so the last one ends at the frame's time less
+// the game time the frame leaves for the next. What comes after the last step's end is let through
+// after the steps, so the next frame's first step sees it. A frame
 // whose times are not known takes everything at its start. The UI's part of a touch is never held.
 struct TimedTouch
 {
@@ -36,8 +37,8 @@ class TouchSteps
 public:
 	// The time of an operation that has none: it acts at once.
 	static constexpr double k_fNow = -1.0;
-	// A fixed step's length on the touch clock at full speed.
-	static constexpr double k_fStepMs = 16.0;
+	// A second of game time on the touch clock at full speed.
+	static constexpr double k_fMsPerGameSecond = 1000.0;
 	// Held operations beyond this many (a flood of moves) are let through at once, oldest first.
 	static constexpr size_t k_nMostHeld = 4096;
 
@@ -55,21 +56,17 @@ public:
 	// The outermost Game::Update begins: its frame ends at the time the frame driver gave (none
 	// when it gave none). The time given is used once.
 	void BeginFrame();
-	// The frame will run nSteps fixed steps, each fStepMs of the touch clock (more in slow
-	// motion), the last one ending fLeftMs before the frame's time.
-	void PlanSteps(int nSteps, double fLeftMs = 0.0, double fStepMs = k_fStepMs)
-	{
-		nPlannedSteps = nSteps;
-		fPlannedLeftMs = fLeftMs;
-		fPlannedStepMs = fStepMs;
-	}
+	// A second of the frame's game time stands for this many milliseconds of the touch clock (more
+	// in slow motion).
+	void SetTouchMsPerGameSecond(double fMs) { fTouchMsPerGameSecond = fMs; }
 	// A step has run since the last release: a touch pressed before it may now be let go.
 	void StepRan() { nPressedSinceStep = 0; }
 
-	// Hands pfnApply what step nStep (from 0) of the frame takes. A release of a touch pressed since
-	// the last step waits, with everything after it, for the next step: every press is seen by one
-	// step at least.
-	void ReleaseForStep(int nStep, Apply pfnApply);
+	// Hands pfnApply what the step a loop is about to run takes, told by the loop the game time
+	// that step leaves (fLeftSeconds, below 0 when the frame's time pays for no step). A release of
+	// a touch pressed since the last step waits, with everything after it, for the next step: every
+	// press is seen by one step at least.
+	void ReleaseForStep(double fLeftSeconds, Apply pfnApply);
 	// Everything held, with the same wait for the release of a touch no step has seen pressed.
 	void ReleaseAll(Apply pfnApply);
 	// Everything held, at once (a cancelled gesture, or an operation without a time behind them).
@@ -79,9 +76,10 @@ public:
 	// acts at once, after a flush of what is held, so that the order stays the player's.
 	bool Hold(const TimedTouch& touch, Apply pfnApply);
 
-	// The touch-clock time up to which step nStep of the planned steps takes operations; infinity
-	// for a step beyond those planned and for a frame without times.
-	double StepEndMs(int nStep) const;
+	// The touch-clock time up to which a step that leaves fLeftSeconds of game time takes
+	// operations: as long before the frame's time as that game time stands for. Infinity for a step
+	// the frame's time does not pay for and for a frame without times.
+	double StepEndMs(double fLeftSeconds) const;
 
 	size_t HeldCount() const { return held.size(); }
 	// Drops everything held and the frame's times (a fresh start of play).
@@ -95,9 +93,7 @@ private:
 	double fNextFrameEndMs = k_fNow;
 	bool bFrameTimed = false;
 	double fFrameEndMs = 0.0;
-	int nPlannedSteps = 0;
-	double fPlannedLeftMs = 0.0;
-	double fPlannedStepMs = k_fStepMs;
+	double fTouchMsPerGameSecond = k_fMsPerGameSecond;
 	uint32_t nPressedSinceStep = 0;   // bit per slot
 };
 

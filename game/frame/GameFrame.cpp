@@ -88,22 +88,17 @@ constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 // How deep the updates are nested: the replay editor runs whole frames from inside a step.
 int s_nUpdateDepth = 0;
 
-// The fixed steps the game time held pays for, counted as the step loops count them, and the game
-// time they leave.
-int StepsDue(float fTotalDt, float* pfLeft)
+// The game time a step run on fTotalDt leaves, subtracted as the step loops subtract it; below 0
+// when fTotalDt pays for no step.
+float LeftAfterStep(float fTotalDt)
 {
-	int nSteps = 0;
-	float f = fTotalDt;
-	for (; f >= k_fStepSeconds && nSteps < 64; f -= k_fStepSeconds)
-		++nSteps;
-	*pfLeft = f;
-	return nSteps;
+	return fTotalDt - k_fStepSeconds;
 }
 
-// Before step nStep of a frame's loop (from 0): the touches that step takes (TouchSteps.h). The
-// first step's were handed over at the start of the frame; a later one is a step of its own, and
-// in play it sees the park through the camera the last step left, as a step at a frame of its own
-// would.
+// Before step nStep of a frame's loop (from 0), which the loop runs on the game time it holds: the
+// touches that step takes (TouchSteps.h). The first step's were handed over at the start of the
+// frame; a later one is a step of its own, and in play it sees the park through the camera the
+// last step left, as a step at a frame of its own would.
 void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 {
 	if (nStep == 0 || s_nUpdateDepth != 1)
@@ -111,15 +106,18 @@ void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 	g_touchSteps.StepRan();
 	if (bPlay)
 		game.UpdateViewAndProjection();
-	g_touchSteps.ReleaseForStep(nStep, GameTouches_Apply);
+	g_touchSteps.ReleaseForStep(LeftAfterStep(g_gameFrameTimes.fTotalDt), GameTouches_Apply);
 }
 
 // After the nStepsRun play steps of a frame: what came after the last one's time reaches the board
 // now, through the camera that step left, as it would at the start of the next step.
 void TouchesAfterSteps(Game& game, int nStepsRun)
 {
-	if (nStepsRun > 0 && g_touchSteps.HeldCount() > 0)
-		TouchesBeforeStep(game, nStepsRun, true);
+	if (nStepsRun == 0 || s_nUpdateDepth != 1 || g_touchSteps.HeldCount() == 0)
+		return;
+	g_touchSteps.StepRan();
+	game.UpdateViewAndProjection();
+	g_touchSteps.ReleaseAll(GameTouches_Apply);
 }
 
 // The frame's hold on the touch operations: only the outermost update of a nest hands them over,
@@ -151,18 +149,15 @@ public:
 	// The outermost update of a nest: the one the frame driver made, which a render follows.
 	bool IsOuter() const { return bOuter; }
 
-	// The frame's game time is known: where its steps end on the touch clock, and the touches of its
-	// first step. A step of slow motion stands for more real time than its own.
+	// The frame's game time is known: the touches of the first step a loop would run on it. A step
+	// of slow motion stands for more real time than its own.
 	void TimeKnown(float fTotalDt) const
 	{
 		if (!bOuter)
 			return;
-		float fLeft = 0.0f;
-		const int nSteps = StepsDue(fTotalDt, &fLeft);
-		const double fRealMsPerGameSecond = 1000.0 * (g_bIsSlowMo ? k_fSlowMoRealTimePerGameTime : 1.0);
-		g_touchSteps.PlanSteps(
-			nSteps, double(fLeft) * fRealMsPerGameSecond, double(k_fStepSeconds) * fRealMsPerGameSecond);
-		g_touchSteps.ReleaseForStep(0, GameTouches_Apply);
+		g_touchSteps.SetTouchMsPerGameSecond(
+			TouchSteps::k_fMsPerGameSecond * (g_bIsSlowMo ? k_fSlowMoRealTimePerGameTime : 1.0));
+		g_touchSteps.ReleaseForStep(LeftAfterStep(fTotalDt), GameTouches_Apply);
 	}
 
 private:

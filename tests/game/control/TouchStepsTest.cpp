@@ -43,21 +43,26 @@ protected:
 		s_nStep = 0;
 	}
 
-	// The frame's loop as the game runs it: step 0's share when the time is known, each later
-	// step's share after a step ran, the rest at the end (recorded as step nSteps).
+	// The frame's loop as the game runs it, on nSteps steps' game time and fLeftMs more: step 0's
+	// share when the time is known, each later step's share after a step ran, each told the game
+	// time its step leaves, and the rest at the end (recorded as step nSteps).
 	void RunFrame(int nSteps, double fLeftMs = 0.0)
 	{
-		steps.PlanSteps(nSteps, fLeftMs);
+		constexpr double k_fStepMs = 16.0;
+		double fHeldMs = nSteps * k_fStepMs + fLeftMs;
 		s_nStep = 0;
-		steps.ReleaseForStep(0, Record);
-		for (int i = 1; i < nSteps; ++i)
+		steps.ReleaseForStep((fHeldMs - k_fStepMs) / 1000.0, Record);
+		int nStep = 0;
+		for (; fHeldMs >= k_fStepMs; fHeldMs -= k_fStepMs, ++nStep)
 		{
-			s_nStep = i;
+			if (nStep == 0)
+				continue;
+			s_nStep = nStep;
 			steps.StepRan();
-			steps.ReleaseForStep(i, Record);
+			steps.ReleaseForStep((fHeldMs - k_fStepMs) / 1000.0, Record);
 		}
-		s_nStep = nSteps;
-		if (nSteps > 0)
+		s_nStep = nStep;
+		if (nStep > 0)
 			steps.StepRan();
 		steps.ReleaseAll(Record);
 	}
@@ -125,29 +130,33 @@ INSTANTIATE_TEST_SUITE_P(Frames, TouchStepShares, ::testing::Values(
 
 TEST_F(TouchStepsFixture, StepEndsFollowTheGameTime)
 {
-	// A little slack beyond each end: the game's time is single precision.
+	// A step ends as long before the frame's time as the game time it leaves; a little slack beyond
+	// each end: the game's time is single precision.
 	steps.SetFrameTime(583.0);
 	steps.BeginFrame();
-	steps.PlanSteps(5, 3.0);
-	EXPECT_NEAR(steps.StepEndMs(0), 516.0, 0.1);
-	EXPECT_NEAR(steps.StepEndMs(3), 564.0, 0.1);
-	EXPECT_NEAR(steps.StepEndMs(4), 580.0, 0.1);
-	EXPECT_GE(steps.StepEndMs(4), 580.0) << "a touch at the very end of a step is that step's";
-	EXPECT_TRUE(std::isinf(steps.StepEndMs(5))) << "a step beyond those planned takes everything";
-	// Slow motion: a step stands for 64 ms of the touch clock.
-	steps.PlanSteps(2, 40.0, 64.0);
-	EXPECT_NEAR(steps.StepEndMs(0), 479.0, 0.1);
-	EXPECT_NEAR(steps.StepEndMs(1), 543.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.067), 516.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.019), 564.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.003), 580.0, 0.1);
+	EXPECT_GE(steps.StepEndMs(0.003), 580.0) << "a touch at the very end of a step is that step's";
+	EXPECT_GE(steps.StepEndMs(0.0), 583.0) << "a step that leaves nothing takes the whole frame";
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(-0.001))) << "a step the frame does not pay for takes everything";
+	// Slow motion: a game second stands for four of the touch clock.
+	steps.SetTouchMsPerGameSecond(4000.0);
+	EXPECT_NEAR(steps.StepEndMs(0.026), 479.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.010), 543.0, 0.1);
+	steps.BeginFrame();
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(0.010))) << "a frame the driver gave no time takes everything";
 }
 
 TEST_F(TouchStepsFixture, TheFrameTimeServesOneFrame)
 {
 	steps.SetFrameTime(583.0);
+	steps.SetTouchMsPerGameSecond(4000.0);
 	steps.BeginFrame();
 	EXPECT_LT(steps.GetFrameTime(), 0.0);
+	EXPECT_NEAR(steps.StepEndMs(0.010), 573.0, 0.1) << "a frame starts at full speed";
 	steps.BeginFrame();
-	steps.PlanSteps(5);
-	EXPECT_TRUE(std::isinf(steps.StepEndMs(0))) << "a frame the driver gave no time takes everything";
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(0.010))) << "the next frame has no time of its own";
 }
 
 TEST_F(TouchStepsFixture, AReleaseWaitsForAStepThatSawItsPress)
