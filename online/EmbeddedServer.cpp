@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
+#include "server/ServerStore.h"
 
 #include <cstdio>
 #include <fstream>
@@ -46,6 +47,11 @@ std::string DefaultDataFolder()
 		return ServerConfig_DefaultDataFolder();
 	return sDocuments.substr(0, nSlash) + "/zembra-server";
 }
+}
+
+bool EmbeddedServer_ConfigureSqlite()
+{
+	return ServerStore::ConfigureSqlite();
 }
 
 bool EmbeddedServer_Install(const std::string& sDataFolderIn)
