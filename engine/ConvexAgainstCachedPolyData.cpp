@@ -13,6 +13,20 @@
 #include <xmmintrin.h>
 #endif
 
+// The four-lane pre-check below turns a pair down only where the scalar edge test would, which holds
+// while every lane rounds each multiply and each add on its own as the test does. A compiler that
+// fused some of them into one instruction (GCC does by default wherever the processor has FMA,
+// clang within an expression) would round either side otherwise, and the cull would drop contacts
+// the test finds. The build turns contraction off everywhere; this keeps it off here in a tree that
+// does not, as Geometry.cpp does for the test.
+#if defined(__clang__)
+#pragma float_control(push)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace VL
 {
 
@@ -796,3 +810,9 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 }
 
 } // namespace VL
+
+#if defined(__clang__)
+#pragma float_control(pop)
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif
