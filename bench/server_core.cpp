@@ -13,6 +13,7 @@
 #include "bench/support/BenchTarget.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "server/ServerStore.h"
 
 #include "protocol/StorageSignature.h"
 
@@ -481,6 +482,8 @@ BENCHMARK(BM_FriendList)->Iterations(2000);
 // Each row with a stated target says whether it met it.
 int main(int argc, char** argv)
 {
+	// As the daemon's start-up does, before any store opens.
+	ServerStore::ConfigureSqlite();
 	return BenchTargets_Main(argc, argv,
 		{{"BM_BigLeaderboard", 2000.0}},
 		{{"BM_Mix", "requests_per_s", BenchRelation::AtLeast, 10000.0},

@@ -26,6 +26,7 @@
 #include "server/ServerHeap.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "server/ServerStore.h"
 #include "server/SilentTlsCrowd.h"
 
 #include "protocol/StorageSignature.h"
@@ -548,4 +549,14 @@ BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent", "places"})->Args({0
 	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	// As the daemon's start-up does, before any store opens.
+	ServerStore::ConfigureSqlite();
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

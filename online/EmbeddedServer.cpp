@@ -5,6 +5,7 @@
 #include "platform/MainQueue.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
+#include "server/ServerStore.h"
 
 #include <sys/stat.h>
 
@@ -68,6 +69,11 @@ bool MakeKeysPrivate(const std::string& sDataFolder)
 	std::fprintf(stderr, "zembra: %s could be read by others; it is private again\n", sPath.c_str());
 	return true;
 }
+}
+
+bool EmbeddedServer_ConfigureSqlite()
+{
+	return ServerStore::ConfigureSqlite();
 }
 
 bool EmbeddedServer_Install(const std::string& sDataFolderIn)

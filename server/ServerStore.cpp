@@ -37,19 +37,6 @@ enum ServerStore::Statement : int
 
 namespace
 {
-// SQLite counts every allocation of every connection in one process-wide total under one lock;
-// with many read connections at once, a thread preempted while it holds that lock stalls all the
-// others. Nothing here reads the total, so it is turned off before SQLite starts (later it can no
-// longer be changed, and this is left as it is).
-const bool g_bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-
-// A reply's savepoint inside a group, and a statement that may fail part way, keep the old pages
-// they change so they can be taken back. SQLite moves that journal to a temporary file once it
-// passes 64 KiB, which a group of posts with their replays did: a file made, written page by page
-// and deleted on every group, all while the writer held every other post waiting. Such a journal
-// holds at most one reply's changes (a body is at most 1 MiB), so it stays in memory.
-const bool g_bJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
-
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
 #define BOARD_ORDER "score DESC, posted, id"
@@ -544,6 +531,21 @@ int64_t ServerStore::RankBucketBottom(int64_t nBucket)
 		return nBucket;
 	const int nShift = static_cast<int>(nBucket / 32) - 1;
 	return (nBucket - 32 * nShift) << nShift;
+}
+
+bool ServerStore::ConfigureSqlite()
+{
+	// SQLite counts every allocation of every connection in one process-wide total under one lock;
+	// with many read connections at once, a thread preempted while it holds that lock stalls all the
+	// others. Nothing here reads the total.
+	const bool bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+	// A reply's savepoint inside a group, and a statement that may fail part way, keep the old pages
+	// they change so they can be taken back. SQLite moves that journal to a temporary file once it
+	// passes 64 KiB, which a group of posts with their replays did: a file made, written page by page
+	// and deleted on every group, all while the writer held every other post waiting. Such a journal
+	// holds at most one reply's changes (a body is at most 1 MiB), so it stays in memory.
+	const bool bJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
+	return bNoMemoryStatus && bJournalsInMemory;
 }
 
 ServerStore::ServerStore() = default;

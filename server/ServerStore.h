@@ -134,6 +134,12 @@ public:
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
 
+	// Sets SQLite's process-wide settings the store is tuned for: no allocation count, statement
+	// journals in memory. They can be made only before SQLite starts (the process's first open of
+	// any connection starts it), so a program's start-up calls this before anything else uses
+	// SQLite; false, changing nothing, once it has started.
+	static bool ConfigureSqlite();
+
 	// The server-local start of the period holding nTime, and of the one nShift periods on.
 	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
 	// A key for the period that holds nTime.

@@ -5,6 +5,7 @@
 #include "server/ServerHeap.h"
 #include "server/ServerConfig.h"
 #include "server/ServerCore.h"
+#include "server/ServerStore.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -343,6 +344,9 @@ int Serve(const Options& options)
 
 int main(int argc, char** argv)
 {
+	// Before anything in the process opens SQLite, which fixes its settings for good.
+	if (!ServerStore::ConfigureSqlite())
+		std::fprintf(stderr, "zembra-server: SQLite started before its settings were made; running without them\n");
 	Options options;
 	if (!ParseOptions(argc, argv, &options))
 	{

@@ -15,6 +15,15 @@
 
 namespace
 {
+// The test program's start-up, as the daemon's and the game's: SQLite's settings before anything
+// opens it.
+class SqliteSettingsAtStart : public ::testing::Environment
+{
+public:
+	void SetUp() override { ASSERT_TRUE(ServerStore::ConfigureSqlite()); }
+};
+::testing::Environment* const g_pSqliteSettingsAtStart = ::testing::AddGlobalTestEnvironment(new SqliteSettingsAtStart);
+
 struct Digest
 {
 	uint8_t a[32];
@@ -314,6 +323,15 @@ TEST_F(ServerStoreTest, ALastPostIsFoundAmongItsUsersRows)
 	for (const std::string& sLine : plan)
 		EXPECT_EQ(sLine.find("scores USING INDEX scores_board_time (leaderboard=? AND level_id=? AND mode=?)"),
 			std::string::npos) << sLine;
+}
+
+// SQLite's settings can be made only before it starts: a call after that changes nothing, and says
+// so, where settings made at static initialisation failed without a word when another part of the
+// program started SQLite first.
+TEST(ServerStoreSqlite, SettingsAreRefusedOnceSqliteHasStarted)
+{
+	ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+	EXPECT_FALSE(ServerStore::ConfigureSqlite());
 }
 
 // Many read connections allocate at once: SQLite's process-wide allocation count, one lock for
