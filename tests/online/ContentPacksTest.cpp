@@ -156,6 +156,23 @@ TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
 	}
 }
 
+// A cube map with a face that does not open is no cube map: the park draws its shiny surfaces
+// without reflections. Every face of both maps the row names travels in the park's pack.
+TEST_P(ParkPackFiles, PackHoldsTheReflectionCubeMapFacesItsRowNames)
+{
+	const WorldInfo& row = g_pWorldInfo[GetParam()];
+	const StoreItemInfo* pInfo = StoreItems_FindPackById(row.nContentPackId);
+	ASSERT_NE(pInfo, nullptr);
+	const std::vector<std::string> files = FilesOf(*pInfo);
+	const std::set<std::string> all(files.begin(), files.end());
+	ASSERT_NE(row.pszCubeMap[0], nullptr);
+	for (const char* const* ppszMap : {row.pszCubeMap, row.pszCubeMap2})
+	{
+		for (int nFace = 0; nFace < 6 && ppszMap[0] != nullptr; ++nFace)
+			EXPECT_EQ(all.count(ppszMap[nFace]), 1u) << ppszMap[nFace] << " is not in " << pInfo->szPackName;
+	}
+}
+
 // Every downloadable park but the first, whose pack installs the game's own fixed list and whose
 // load screen ships with the game: the contest courses name their park files after the event
 // ("sls2013KansasCity.bin") and their pictures after the pack, and several rows name their own
