@@ -649,7 +649,14 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 	SilentTlsCrowd crowd;
 	ASSERT_TRUE(crowd.Start(listener.GetPort(), k_nCrowd));
 	ASSERT_TRUE(crowd.WaitForSilent(options.nMaxConnections * 7 / 8, 20000)) << crowd.Silent() << " silent connections";
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// On a loaded machine the crowd's handshakes lag behind the places: the client asks only once
+	// the crowd holds them all and the server has begun to make it give way, so that it is answered
+	// beside a crowd that presses, not in a place the crowd had not reached yet. Half the idle time:
+	// a listener that only ever closed idle connections would not have closed one yet.
+	const auto pressStart = Clock::now();
+	while (crowd.Closed() == 0 && SecondsSince(pressStart) < options.nTimeoutSeconds / 2.0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	ASSERT_GT(crowd.Closed(), 0) << crowd.Silent() << " silent connections, none made to give way";
 	for (int i = 0; i < 3; ++i)
 	{
 		const auto start = Clock::now();
@@ -657,7 +664,6 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode) << " after " << SecondsSince(start) << " s";
 		EXPECT_EQ(result.nStatus, 200);
 	}
-	EXPECT_GT(crowd.Closed(), 0);
 	crowd.Stop();
 	EXPECT_EQ(nCalls.load(), 3);
 }
