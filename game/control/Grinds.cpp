@@ -365,6 +365,12 @@ Classified Classify(Game& game, const VL::DynamicObjectSkateboard& body)
 	return out;
 }
 
+// The slides on the deck itself, upright or upside down.
+bool DeckSlide(int32_t nKind)
+{
+	return nKind == 3 || nKind == 4 || nKind == 7 || nKind == 8 || nKind == 20 || nKind == 21;
+}
+
 void SetCombo(int32_t nScore)
 {
 	g_nCurrentTrickScore = nScore;
@@ -581,9 +587,9 @@ void Game::UpdateGrind()
 	VL::DynamicObjectSkateboard& body = *pBody;
 	GrindState& grind = g_grindState;
 	const Classified found = Classify(*this, body);
-	const int32_t K = found.nKind;
 	VL::Vec3& v = body.v3Velocity;
 
+	const int32_t K = found.nKind;
 	const World::GrindEdge* pEdge = GrindEdge_FindClosest(g_pWorld, found.P, 2.0f, 4.0f);
 	float s = v.Length();
 	if (pEdge)
@@ -627,7 +633,10 @@ void Game::UpdateGrind()
 			EndTest(*this);
 		return;
 	}
-	const int32_t G = GrindStep(*this, K, found.A, s, pEdge);
+	// A deck scraping no grindable edge of the park (the side of a box it tips off, the ground
+	// under a board that has come down upside down) slides along nothing: named, it would be a
+	// slide whose line is always lost.
+	const int32_t G = GrindStep(*this, pEdge == nullptr && DeckSlide(K) ? 0 : K, found.A, s, pEdge);
 	if (pEdge)
 		SteerAlongRail(*this, body, G, found.P, *pEdge);
 }
