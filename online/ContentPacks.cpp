@@ -6,7 +6,10 @@
 #include "online/StoreItems.h"
 #include "online/UnzipWorker.h"
 #include "online/VlServer.h"
+#include "online/ZipInstall.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -109,6 +112,8 @@ bool Start(DLCConnection& record)
 	return record.nConnection != 0;
 }
 
+void StartUnzip(DLCConnection& record);
+
 void StartNext()
 {
 	while (s_sRunning.empty() && !s_waiting.empty())
@@ -118,6 +123,12 @@ void StartNext()
 		DLCConnection* pRecord = FindRecord(sPack.c_str());
 		if (pRecord == nullptr)
 			continue;
+		if (pRecord->bFinishing)
+		{
+			s_sRunning = sPack;
+			StartUnzip(*pRecord);
+			return;
+		}
 		if (Start(*pRecord))
 		{
 			s_sRunning = sPack;
@@ -148,6 +159,10 @@ void WrapUp(void* pValue)
 	std::remove(SupportPath(ArchiveName(info.szPackName)).c_str());
 	pRecord->bUnzipping = false;
 	const bool bInstalled = pRecord->nStatus.load() == eStoreDownload_Installed;
+	// An archive left by an earlier run that does not unzip is no download of this run that failed.
+	if (pRecord->bFinishing && !bInstalled)
+		pRecord->nStatus.store(eStoreDownload_None);
+	pRecord->bFinishing = false;
 	Release(*pRecord);
 	Ended(info.szPackName);
 	// A park that has just become the player's brings its signage pictures along.
@@ -344,6 +359,7 @@ bool Download(const StoreItemInfo* pInfo)
 	else if (pRecord->nStatus.load() == eStoreDownload_Downloading || pRecord->bUnzipping)
 		return false;
 	Release(*pRecord);
+	pRecord->bFinishing = false;
 	std::snprintf(pRecord->szPackKey, sizeof pRecord->szPackKey, "%s", pInfo->szPackName);
 	pRecord->fTimeRemaining = 0.0f;
 	pRecord->nExpectedBytes = 0;
@@ -364,6 +380,41 @@ bool Store_DownloadPack(const char* szPack)
 bool Store_DownloadPackAgain(const char* szPack)
 {
 	return Download(StoreItems_FindPack(szPack));
+}
+
+void Store_FinishInterruptedInstalls()
+{
+	for (const StoreItemInfo& info : g_storeItems)
+	{
+		const std::string sArchive = ArchiveName(info.szPackName);
+		if (!Opens(sArchive.c_str()))
+			continue;
+		std::unique_ptr<DLCConnection>& pRecord = g_dlcConnectionDictionary[info.szPackName];
+		if (pRecord == nullptr)
+			pRecord = std::make_unique<DLCConnection>();
+		else if (pRecord->nStatus.load() == eStoreDownload_Downloading || pRecord->bUnzipping)
+			continue;
+		// An unzip cut short leaves its files under their temporary names, some maybe not reached
+		// by this one.
+		for (const char* const* p = info.ppszFiles; p != nullptr && *p != nullptr; ++p)
+			std::remove(SupportPath(std::string(*p) + k_szZipInstallTemporarySuffix).c_str());
+		Release(*pRecord);
+		std::snprintf(pRecord->szPackKey, sizeof pRecord->szPackKey, "%s", info.szPackName);
+		FILE* pArchive = std::fopen(SupportPath(sArchive).c_str(), "rb");
+		long nSize = 0;
+		if (pArchive != nullptr && std::fseek(pArchive, 0, SEEK_END) == 0)
+			nSize = std::ftell(pArchive);
+		if (pArchive != nullptr)
+			std::fclose(pArchive);
+		const int32_t nBytes = static_cast<int32_t>(std::clamp<long>(nSize, 0, INT32_MAX));
+		pRecord->fTimeRemaining = 0.0f;
+		pRecord->nExpectedBytes = nBytes;
+		pRecord->nReceivedBytes = nBytes;
+		pRecord->bFinishing = true;
+		pRecord->nStatus.store(eStoreDownload_Downloading);
+		s_waiting.push_back(info.szPackName);
+	}
+	StartNext();
 }
 
 void Store_Finalise()

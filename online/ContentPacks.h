@@ -45,6 +45,7 @@ struct DLCConnection
 	// Written by the unzip worker once, at its end, while the main thread reads it every frame.
 	std::atomic<int32_t> nStatus{eStoreDownload_None};
 	bool bUnzipping = false;            // main thread: a worker has the archive
+	bool bFinishing = false;            // an archive an earlier run left, unzipped without a download
 };
 
 // Looked up by the pack's name as it stands (no string is made), as screens read it every frame.
@@ -89,6 +90,13 @@ bool Store_DownloadPack(const char* szPack);
 // installed pack also lists outlives Store_RemoveDLC, so the pack still counts as installed, and
 // only its download puts the file right again.
 bool Store_DownloadPackAgain(const char* szPack);
+
+// Start-up: the installs an earlier run left unfinished (it ended while a pack downloaded or
+// unzipped, leaving the pack's archive in the support folder) are finished or cleaned. Each such
+// archive is unzipped, after any download asked for before it and one pack at a time, its pack
+// showing as downloading meanwhile; one that does not unzip whole (a download cut short) goes with
+// what its unzip left, and its pack then shows as never downloaded, not as failed.
+void Store_FinishInterruptedInstalls();
 
 // Waits for a running unzip, cancels the download and forgets every record and waiting request
 // (shutdown and tests). Main thread.

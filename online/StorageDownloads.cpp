@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <strings.h>
 
 RawFileDownloadQueue g_vlServerRawFileDownloadQueue;
 
@@ -131,11 +130,6 @@ bool TextContains(const uint8_t* pData, size_t nLength, const char* szNeedle)
 	return false;
 }
 
-bool IsPictureName(const char* szName)
-{
-	return StoragePath_EndsWith(szName, ".jpg") || StoragePath_EndsWith(szName, ".png");
-}
-
 }
 
 int64_t (*g_pfnVlServerStorageClock)() = SystemClock;
@@ -238,13 +232,6 @@ void VlServer_StartNextRawFile()
 		return;
 	// Its later callers stay attached: they hear of it when it ends.
 	Start(next);
-}
-
-bool VlServer_AcceptsRawFileType(const char* szContentType)
-{
-	if (!IsPictureName(VlServer_RawFileName(g_vlServerRawFileDownloadQueue.running)))
-		return true;
-	return szContentType != nullptr && strncasecmp(szContentType, "image/", 6) == 0;
 }
 
 bool VlServer_ReadRawFile(const uint8_t* pReply, size_t nLength)

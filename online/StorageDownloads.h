@@ -81,11 +81,9 @@ void VlServer_CancelRawFile(const char* szRemotePath, RawFileCallback pfnCallbac
 // start a call.
 void VlServer_StartNextRawFile();
 
-// The server client's parts. The running download's reply is refused when its file is a picture
-// and the type is not an image. The reply reader writes an accepted body under the local name and
+// The server client's parts. The reply reader writes an accepted body under the local name and
 // reports the result; the end of a download that brought no reply reports the path's last
 // component.
-bool VlServer_AcceptsRawFileType(const char* szContentType);
 bool VlServer_ReadRawFile(const uint8_t* pReply, size_t nLength);
 void VlServer_EndRawFile(const char* szName, bool bOk);
 

@@ -18,8 +18,11 @@ bool StartsWith(const char* szName, const char* szPrefix)
 // What each kind of download makes, and the only names a download may create: every save file
 // of the documents folder (the stats, options, session, gifts, wear, pictures, catalogue and game
 // service files, all ".bin" or ".json") fits none of them.
-// Pictures: deck pictures, thumbnails, masks and signage, fetched from any plain path.
+// Pictures: deck pictures, thumbnails, masks and signage, only from the folders that hold them,
+// so that a catalogue's path brings no picture from anywhere else under a name the game reads.
 const char* const k_apszPictureSuffixes[] = {".jpg", ".png", ".pvr"};
+const char* const k_apszPictureFolders[] = {"zembra-raw-files/signage/", "zembra-brand-decks/decks/",
+	"zembra-brand-decks/boards/", "zembra-brand-decks/thumbs/"};
 // A board's model files, only from the boards folder.
 constexpr char k_szBoardsFolder[] = "zembra-brand-decks/boards/";
 const char* const k_apszBoardFileSuffixes[] = {"_deck.bin", "_trucks.bin", "_wheels.bin", "_collision.bin"};
@@ -131,7 +134,14 @@ bool StoragePath_IsDownloadTarget(const char* szRemotePath, const char* szLocalN
 	if (!StoragePath_IsRemotePath(szRemotePath) || !IsPlainLocalName(szLocalName))
 		return false;
 	if (EndsWithAny(szLocalName, k_apszPictureSuffixes))
-		return true;
+	{
+		for (const char* szFolder : k_apszPictureFolders)
+		{
+			if (DirectlyIn(szRemotePath, szFolder))
+				return true;
+		}
+		return false;
+	}
 	if (IsBoardFile(szLocalName))
 		return DirectlyIn(szRemotePath, k_szBoardsFolder);
 	if (IsSignageMesh(szLocalName))

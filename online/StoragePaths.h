@@ -20,8 +20,9 @@ bool StoragePath_IsRemotePath(const char* szPath);
 bool StoragePath_IsLocalName(const char* szName);
 
 // The name a download from szRemotePath may create: a local name whose kind the remote folder
-// makes (pictures from any plain path; board files only from the boards folder, signage meshes
-// only from the signage folder, the catalogue only from a "deck_catalogue_*.json" of its folder).
+// makes (pictures only from the signage folder and the decks, boards and thumbnails folders of the
+// brand decks; board files only from the boards folder, signage meshes only from the signage
+// folder, the catalogue only from a "deck_catalogue_*.json" of its folder), each directly in it.
 bool StoragePath_IsDownloadTarget(const char* szRemotePath, const char* szLocalName);
 
 // True when szName ends in szSuffix.

@@ -341,8 +341,7 @@ void VlServer_iOS::OnResponse(HttpRequestId id, const HttpResponse& response)
 		return;
 	}
 	const bool bStatusOk = response.nStatus >= 200 && response.nStatus <= 299;
-	const bool bTypeOk = IsAcceptedContentType(response.sContentType) &&
-		(pSlot->eType != eVlServerPost_RawFile || VlServer_AcceptsRawFileType(response.sContentType.c_str()));
+	const bool bTypeOk = IsAcceptedContentType(response.sContentType);
 	if (!bStatusOk || !bTypeOk)
 	{
 		std::fprintf(stderr, "server: request type %d refused (HTTP %d)\n", pSlot->eType, response.nStatus);

@@ -103,7 +103,7 @@ public:
 
 private:
 	std::string Path(const std::string& sName) const { return job.sFolder + "/" + sName; }
-	std::string Temporary(const std::string& sName) const { return Path(sName) + ".tmp"; }
+	std::string Temporary(const std::string& sName) const { return Path(sName) + k_szZipInstallTemporarySuffix; }
 
 	bool Entry(const ZipLocalFileHeader& header)
 	{

@@ -37,6 +37,9 @@ constexpr uint16_t k_nZipMethodDeflated = 8;
 // skipped. A read past the end leaves the remaining fields zero and gives false.
 bool Zip_ReadLocalFileHeader(FILE* pArchive, ZipLocalFileHeader& header);
 
+// What an install writes each file as until all of them are whole: the file's name and this.
+constexpr char k_szZipInstallTemporarySuffix[] = ".tmp";
+
 // What an install needs, copied for the worker.
 struct ZipInstallJob
 {

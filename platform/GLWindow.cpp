@@ -2,9 +2,11 @@
 
 #include "platform/GLCapabilities.h"
 
+#include <GLES2/gl2.h>
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 static GLCapabilities_Proc LoadSDLProc(const char* szName)
 {
@@ -56,6 +58,8 @@ bool GLWindow::Initialise(const char* szTitle, int nWidth, int nHeight, bool bHi
 	}
 	nViewWidth = nWidth;
 	nViewHeight = nHeight;
+	const char* szDriver = SDL_GetCurrentVideoDriver();
+	bOffScreen = szDriver != nullptr && strcmp(szDriver, "offscreen") == 0;
 	// Window managers that honour it keep the player from resizing at all.
 	SDL_SetWindowMinimumSize(pWindow, nWidth, nHeight);
 	SDL_SetWindowMaximumSize(pWindow, nWidth, nHeight);
@@ -84,8 +88,15 @@ bool GLWindow::MakeCurrent()
 
 void GLWindow::Present()
 {
-	if (pWindow)
-		SDL_GL_SwapWindow(pWindow);
+	if (!pWindow)
+		return;
+	// The off-screen driver's window is a pixel buffer, whose swap does nothing, and nothing else
+	// hands the frame to the GL driver: it would keep every frame's queued work, and the memory it
+	// holds, as long as the window lives. Finished here, each frame is done with as a display's
+	// swap would have it.
+	if (bOffScreen)
+		glFinish();
+	SDL_GL_SwapWindow(pWindow);
 }
 
 void GLWindow::SetVSync(bool bVSync)
@@ -136,6 +147,7 @@ void GLWindow::Finalise()
 		SDL_DestroyWindow(pWindow);
 		pWindow = nullptr;
 	}
+	bOffScreen = false;
 	if (bVideoStarted)
 	{
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);

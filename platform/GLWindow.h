@@ -19,7 +19,8 @@ public:
 
 	bool MakeCurrent();
 
-	// Shows the finished image of the window's framebuffer.
+	// Shows the finished image of the window's framebuffer; in a window no display shows, finishes
+	// the frame's drawing.
 	void Present();
 	// With bVSync, Present waits for the display refresh where the driver can.
 	void SetVSync(bool bVSync);
@@ -40,6 +41,7 @@ private:
 	SDL_Window* pWindow = nullptr;
 	void* pContext = nullptr;   // SDL_GLContext
 	bool bVideoStarted = false;
+	bool bOffScreen = false;   // SDL's off-screen driver: no display shows the window
 	int nViewWidth = 0;    // view points the window was made with
 	int nViewHeight = 0;
 };

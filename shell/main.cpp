@@ -30,11 +30,13 @@ constexpr long k_nMaxViewSide = 8192;
 // The fastest display a run of fixed frames simulates.
 constexpr long k_nMaxFramesPerSecond = 240;
 
-void PrintUsage()
+// On standard output when asked for with --help, on standard error after a bad command line.
+void PrintUsage(FILE* pOut = stderr)
 {
-	fprintf(stderr,
+	fprintf(pOut,
 		"usage: zembra [--headless] [--size WxH] [--frames N [--fps N] [--screenshot FILE.png] [--report FILE]]\n"
 		"              [--touch-script FILE] [--park N]\n"
+		"       zembra --help\n"
 		"  --headless          draw off screen and play no sound (no display needed)\n"
 		"  --size WxH          view size in points (default 540x960)\n"
 		"  --frames N          run N frames of 60 Hz after the first, then quit\n"
@@ -43,7 +45,8 @@ void PrintUsage()
 		"  --report FILE       with --frames: write the game's state at the end as JSON\n"
 		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n"
 		"  --park N            start in park N (0 to 24) instead of the park played last; a park whose\n"
-		"                      files are not installed falls back to park 0 as it does in play\n");
+		"                      files are not installed falls back to park 0 as it does in play\n"
+		"  --help              print this and quit\n");
 }
 
 // A whole decimal number from 1 to nMax, and nothing else.
@@ -119,6 +122,11 @@ int main(int nArgs, char** ppszArgs)
 	{
 		const char* szFlag = ppszArgs[i];
 		const char* szValue = i + 1 < nArgs ? ppszArgs[i + 1] : nullptr;
+		if (strcmp(szFlag, "--help") == 0)
+		{
+			PrintUsage(stdout);
+			return 0;
+		}
 		const bool bTakesValue = strcmp(szFlag, "--headless") != 0;
 		if (bTakesValue && !szValue)
 		{

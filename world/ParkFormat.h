@@ -81,3 +81,11 @@ constexpr int k_nParkNameMax = 255;
 constexpr int k_nOctreeHeaderSize = 36;
 constexpr int k_nOctreeOffsetDepth = 8;
 constexpr uint32_t k_nOctreeMaxDepth = 16;          // deeper files are refused
+// What a park's light can need, which bounds a file's nodes before any is made: the box lies within
+// the largest park the game takes on each axis (the largest box of the parks is 684 wide), and the
+// tree, which refines only near the park's surfaces, has at most a few nodes for every square unit
+// of the box's ground plan (the densest park has 2.4) beside its first four levels below the root,
+// which every park's tree splits whole.
+constexpr float k_fOctreeLargestExtent = 1024.0f;
+constexpr int64_t k_nOctreeNodesPerSquareUnit = 4;
+constexpr int64_t k_nOctreeNodesOfEveryTree = 1 + 8 + 64 + 512 + 4096;

@@ -1524,10 +1524,15 @@ bool World::StartOctreeFile(File& file)
 	const long nPosition = file.Tell();
 	if (file.HasFailed() || nDepth > k_nOctreeMaxDepth || nSize < 0 || nPosition < 0 || nPosition > nSize)
 		return false;
+	// A downloaded park's file may ask for any number of nodes: what its box can need is known
+	// before a byte of them is read, and a node takes at least one byte of the file, and at most two.
+	const int64_t nMostNodes = OctreeMostNodes(v3Min, v3Max);
+	const int nBytes = int(nSize - nPosition);
+	if (nMostNodes == 0 || int64_t(nBytes) > 2 * nMostNodes)
+		return false;
 
 	// The node bytes in one read, and the nodes in one array: a park's octree has tens of thousands
 	// of nodes, and a read and an allocation each made the load miss its frame.
-	const int nBytes = int(nSize - nPosition);
 	std::unique_ptr<OctreeBuild> pBuild(new OctreeBuild());
 	pBuild->pBytes.reset(new uint8_t[nBytes > 0 ? nBytes : 1]);
 	file.Read(pBuild->pBytes.get(), nBytes);
@@ -1536,6 +1541,7 @@ bool World::StartOctreeFile(File& file)
 
 	// Every node needs its light byte (and its mask above depth 0), so the file bounds the nodes.
 	nOctreeNodeBudget = nBytes;
+	nOctreeNodesAllowed = nMostNodes;
 	int nMaskBytes = 0;
 	int nNodes = 0;
 	if (!CountOctreeNodes(pBuild->pBytes.get(), nDepth, nMaskBytes, nNodes))
@@ -1562,9 +1568,10 @@ bool World::StartOctreeFile(File& file)
 bool World::CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes)
 {
 	const int nCost = nDepth >= 1 ? 2 : 1;
-	if (nOctreeNodeBudget < nCost)
+	if (nOctreeNodeBudget < nCost || nOctreeNodesAllowed < 1)
 		return false;
 	nOctreeNodeBudget -= nCost;
+	--nOctreeNodesAllowed;
 	++nNodes;
 	if (nDepth == 0)
 		return true;
@@ -1575,6 +1582,19 @@ bool World::CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskB
 			return false;
 	}
 	return true;
+}
+
+int64_t World::OctreeMostNodes(const VL::Vec3& v3Min, const VL::Vec3& v3Max)
+{
+	const float afExtent[3] = {v3Max.x - v3Min.x, v3Max.y - v3Min.y, v3Max.z - v3Min.z};
+	for (float fExtent : afExtent)
+	{
+		// Written so that a NaN fails too.
+		if (!(fExtent >= 0.0f && fExtent <= k_fOctreeLargestExtent))
+			return 0;
+	}
+	const int64_t nPlan = int64_t(std::ceil(afExtent[0])) * int64_t(std::ceil(afExtent[2]));
+	return k_nOctreeNodesOfEveryTree + k_nOctreeNodesPerSquareUnit * nPlan;
 }
 
 bool World::BuildOctreeNodes(int nNodes)

@@ -163,6 +163,8 @@ public:
 	// more nodes than the file has bytes for. Then the teardown of a tree, one of the file's or one
 	// put together node by node with new.
 	bool CountOctreeNodes(const uint8_t* pBytes, uint32_t nDepth, int& nMaskBytes, int& nNodes);
+	// The most nodes an octree of this box may have (ParkFormat.h); 0 for a box no park has.
+	static int64_t OctreeMostNodes(const VL::Vec3& v3Min, const VL::Vec3& v3Max);
 	void ReleaseOctree();
 	static void DeleteOctree(OctreeNode* pNode);
 	// The radiance octree read node by node from a file standing after its header: the first builds
@@ -331,6 +333,7 @@ private:
 	int64_t nLongestStep = 0;               // of the state's recent steps that ended within their call
 	int nStepState = -1;                    // the state nLongestStep is of
 	int nOctreeNodeBudget = 0;              // nodes the octree file still has bytes for
+	int64_t nOctreeNodesAllowed = 0;        // nodes the octree's box still allows
 	bool bVertexBlockStarted = false;        // state 5: the block's size is read
 	uint8_t* pPendingVertexBlock = nullptr;  // the block being read, made once its pages are warm
 	int nPendingVertexBlockSize = 0;

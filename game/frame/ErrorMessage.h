@@ -11,5 +11,12 @@ extern const char* g_pErrorMessageToShow;
 // no popup can open, it waits as g_pErrorMessageToShow unless a text waits already.
 void Game_ShowErrorMessage(const char* szText);
 
+// A text of the language tables waiting the same way, by its id; 0 when none.
+extern int g_nErrorTextToShow;
+
+// Game_ShowErrorMessage for a text of the language tables, by its id: it waits as
+// g_nErrorTextToShow unless one waits already.
+void Game_ShowErrorText(int nTextId);
+
 // The popup's text: one character per byte, byte 0x80 the euro sign.
 WString Game_ErrorMessageText(const char* szText);

@@ -101,11 +101,20 @@ void RefreshSignage(const Game& game)
 
 void ShowWaitingError()
 {
-	if (g_pErrorMessageToShow == nullptr || (g_eGameMode != eGameModePlay && g_eGameMode != eGameModeMenus))
+	if (g_eGameMode != eGameModePlay && g_eGameMode != eGameModeMenus)
 		return;
-	const char* szText = g_pErrorMessageToShow;
-	g_pErrorMessageToShow = nullptr;
-	Game_ShowErrorMessage(szText);
+	if (g_pErrorMessageToShow != nullptr)
+	{
+		const char* szText = g_pErrorMessageToShow;
+		g_pErrorMessageToShow = nullptr;
+		Game_ShowErrorMessage(szText);
+	}
+	else if (g_nErrorTextToShow != 0)
+	{
+		const int nTextId = g_nErrorTextToShow;
+		g_nErrorTextToShow = 0;
+		Game_ShowErrorText(nTextId);
+	}
 }
 
 }

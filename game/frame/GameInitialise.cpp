@@ -65,8 +65,8 @@ void InitialiseLanguage(Game& game)
 	for (int i = 0; i < LocalisationManager::eLanguageCount; ++i)
 		g_localisationManager.SetFileName(LocalisationManager::Language(i), LocalisationManager::k_aszStandardFileNames[i]);
 
-	// A language the table does not know (only a damaged file can hold one) reads as English for
-	// this run; the stored choice stays as it is.
+	// A language the table does not know reads as English for this run, whatever set it (the
+	// options' reader lets none through).
 	const bool bFollowDevice = game.nLanguage == -1;
 	int32_t nChosen = bFollowDevice ? int32_t(GetLanguageCode()) : game.nLanguage;
 	if (nChosen < 0 || nChosen >= LocalisationManager::eLanguageCount)

@@ -5,7 +5,9 @@
 #include "game/frame/Realism.h"
 #include "game/hud/Tips.h"
 #include "media/File.h"
+#include "media/LocalisationManager.h"
 #include "media/MixerState.h"
+#include "world/WorldInfo.h"
 
 #include <cmath>
 
@@ -153,10 +155,13 @@ void Apply(const Fields& f)
 	if (!g_tips.bEnabled)
 		g_tips.Reset();
 	g_game.nCameraMode = f.nCamera > k_nMaxCameraMode ? 0 : f.nCamera;
-	g_game.nLastWorld = int32_t(f.nLastWorld);
+	// A park or a language the tables do not have is no choice the game made: the first park, and
+	// the device's language, as when the file never held one.
+	g_game.nLastWorld = f.nLastWorld < uint32_t(k_nNumWorlds) ? int32_t(f.nLastWorld) : 0;
 	g_game.nSignageVersion = int32_t(f.nSignage);
 	g_game.bReservedFlag = f.nReservedFlag == 1 ? 1 : 0;
-	g_game.nLanguage = int8_t(f.nLanguage);
+	const int32_t nLanguage = int8_t(f.nLanguage);
+	g_game.nLanguage = nLanguage >= -1 && nLanguage < LocalisationManager::eLanguageCount ? nLanguage : -1;
 }
 
 }

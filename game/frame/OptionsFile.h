@@ -47,7 +47,8 @@ extern bool g_bCheatGlitches;
 // Reads the file over the current settings. A missing file, a foreign magic, a version below 5, a
 // short file or a checksum that does not match changes nothing and returns false; the file is left
 // as it is. Values out of their ranges are brought into them (a non-finite number keeps the
-// setting's current value).
+// setting's current value; a last park outside the park table is park 0, a language outside the
+// language table follows the device).
 bool OptionsFile_Read();
 
 // Writes every setting as version 22; false, with the previous file untouched, when it cannot.

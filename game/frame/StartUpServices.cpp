@@ -9,6 +9,7 @@
 #include "game/progress/GlobalStats.h"
 #include "game/progress/Stats.h"
 #include "game/replay/Replay.h"
+#include "online/ContentPacks.h"
 #include "online/FacebookManager.h"
 #include "online/ICloudManager.h"
 #include "online/LocalSocialClient.h"
@@ -168,6 +169,7 @@ bool StartUp_ServicesAndRecords()
 
 	g_globalStats.Load();
 	OldParkFiles_Move(g_pszFiles_skatepark02);
+	Store_FinishInterruptedInstalls();
 	g_globalStats.Save();
 	if (g_globalStats.nVersion <= k_nUnwrittenGlobalStatsVersion)
 		g_globalStats.Save();

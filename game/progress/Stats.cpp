@@ -1,5 +1,6 @@
 #include "game/progress/Stats.h"
 
+#include "game/frame/ErrorMessage.h"
 #include "game/hud/Notifications.h"
 #include "game/progress/GameCenterStats.h"
 #include "game/progress/StatsFile.h"
@@ -12,10 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 Stats g_stats;
 
 void (*Stats::s_pfnStarCreditsNotice)(int nAmount) = StarCreditsNotification_AddCredit;
+void (*Stats::s_pfnDamagedProgressNotice)() = [] {
+	// "Your saved progress could not be read ..."
+	constexpr int k_nTextProgressDamaged = 1744;
+	Game_ShowErrorText(k_nTextProgressDamaged);
+};
 void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = [](Stats& stats) { stats.UpdateCloudStarCredits(); };
 void (*Stats::s_pfnSyncronizeWithCloud)(Stats& stats, int nReason) = [](Stats& stats, int nReason) {
 	stats.SyncronizeWithCloud(nReason);
@@ -44,6 +51,34 @@ void RemoveDocument(const char* szName)
 {
 	if (const char* szPath = GetDocumentsPath(szName))
 		std::remove(szPath);
+}
+
+std::string DocumentPath(const char* szName)
+{
+	const char* szPath = GetDocumentsPath(szName);
+	return szPath ? szPath : std::string();
+}
+
+// A damaged file's new name beside it: the first free one of "<name>_damaged1" to "_damaged8",
+// else the last of them, so that damage found on several starts keeps a copy of each of the first.
+constexpr int k_nMostDamagedCopies = 8;
+
+void SetAside(const char* szName)
+{
+	const std::string sPath = DocumentPath(szName);
+	if (sPath.empty())
+		return;
+	std::string sAside;
+	for (int n = 1; n <= k_nMostDamagedCopies; ++n)
+	{
+		char szAside[Stats::k_nFileNameSize + 32];
+		std::snprintf(szAside, sizeof(szAside), "%s_damaged%d", szName, n);
+		sAside = DocumentPath(szAside);
+		if (!sAside.empty() && !CanOpen(szAside))
+			break;
+	}
+	if (!sAside.empty())
+		std::rename(sPath.c_str(), sAside.c_str());
 }
 
 template <typename T>
@@ -251,16 +286,24 @@ bool Stats::Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge
 
 bool Stats::Load()
 {
+	// A busy record reads nothing, and no file may then pass for damaged.
+	if (nBusy != 0)
+		return false;
 	char szRevision0[k_nSuffixedNameSize];
 	char szRevision1[k_nSuffixedNameSize];
 	Suffixed(szRevision0, "%s_rev0", szFileName);
 	Suffixed(szRevision1, "%s_rev1", szFileName);
 	int nRevisionLoaded = -1;
-	bool bLoadedRevision = Load(szRevision0, false, false, false, &nRevisionLoaded)
+	const bool bLoaded0 = Load(szRevision0, false, false, false, &nRevisionLoaded)
 		|| Load(szRevision0, false, false, false, &nRevisionLoaded);
-	if (Load(szRevision1, false, false, false, &nRevisionLoaded) || Load(szRevision1, false, false, false, &nRevisionLoaded))
-		bLoadedRevision = true;
-	if (bLoadedRevision)
+	const bool bLoaded1 = Load(szRevision1, false, false, false, &nRevisionLoaded)
+		|| Load(szRevision1, false, false, false, &nRevisionLoaded);
+	// A revision file there that is no stats file would be written over by the next saves, and
+	// with it whatever the player could still get back from it: it goes aside under a name of its
+	// own. One only older than the other is no damage.
+	const bool bDamaged0 = !bLoaded0 && SetAsideIfDamaged(szRevision0);
+	const bool bDamaged1 = !bLoaded1 && SetAsideIfDamaged(szRevision1);
+	if (bLoaded0 || bLoaded1)
 		return true;
 
 	char szLegacy[k_nSuffixedNameSize];
@@ -275,7 +318,18 @@ bool Stats::Load()
 		RemoveDocument(szLegacy);
 		RemoveDocument(szBackup);
 	}
+	// The player's progress is gone from under them: they are told, once, rather than find it so.
+	if (!bLegacy && (bDamaged0 || bDamaged1) && s_pfnDamagedProgressNotice)
+		s_pfnDamagedProgressNotice();
 	return false;
+}
+
+bool Stats::SetAsideIfDamaged(const char* szName)
+{
+	if (!CanOpen(szName) || Load(szName, true, false, false, nullptr) || Load(szName, true, false, false, nullptr))
+		return false;
+	SetAside(szName);
+	return true;
 }
 
 bool Stats::Save(const char* szName)

@@ -82,7 +82,9 @@ public:
 	// revision than *pnRevision is not taken, and a replace sets *pnRevision to the file's.
 	bool Load(const char* szName, bool bCheckOnly, bool bCompare, bool bMerge, int* pnRevision);
 	// Loads the newer of the two revision files, else migrates a legacy file to a revision file
-	// (then false: the next call finds the revision file).
+	// (then false: the next call finds the revision file). A revision file that is there but no
+	// stats file is renamed "<file>_damaged<n>" rather than left for the saves to write over; when
+	// nothing could be loaded because of it, s_pfnDamagedProgressNotice tells the player.
 	bool Load();
 	// Writes the record to a file of the documents folder and reads it back; true when a copy that
 	// compares equal was written within k_nSaveAttempts attempts.
@@ -121,6 +123,8 @@ public:
 
 	// Shows the currency notice for a positive change; null shows nothing.
 	static void (*s_pfnStarCreditsNotice)(int nAmount);
+	// Tells the player that their saved progress was damaged and set aside (Load); null tells no one.
+	static void (*s_pfnDamagedProgressNotice)();
 	// Writes this device's part of the balance to the cloud after spending (UpdateCloudStarCredits;
 	// tests put their own in); null does nothing.
 	static void (*s_pfnUpdateCloudStarCredits)(Stats& stats);
@@ -131,6 +135,10 @@ public:
 	static int s_nLastSaveAttempts;
 	// Set by the first SetToDefaults of the run: before it there is no record worth merging.
 	static bool s_bSetToDefaultsRan;
+
+	// True, the file renamed aside, when the documents folder holds the file and it is no stats
+	// file this reader takes.
+	bool SetAsideIfDamaged(const char* szName);
 
 	// The board slot in use; a current slot above 9 counts as slot 0.
 	BoardSlot& GetCurrentBoardSlot();

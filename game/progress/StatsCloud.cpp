@@ -31,6 +31,9 @@ constexpr char k_szFlagWordKey[] = "MADefault";
 // Bits of the flag word: some device has synchronised on this account; the oldest layout is gone.
 constexpr int k_nFlagSynchronised = 1;
 constexpr int k_nFlagOldKeysMigrated = 2;
+// Set while the intermediate layout's accounts are being turned into stats files: the files in the
+// store are then that migration's own, and the accounts still in the layout wait for their turn.
+constexpr int k_nFlagIntermediateMigrating = 4;
 // The account the oldest layout's keys belong to; missing means the player without an account.
 constexpr char k_szOldKeysAccountKey[] = "VLS_OriginalKeyAccount";
 // The oldest layout's parts were capped lower than today's balance.
@@ -174,14 +177,16 @@ bool ReadDocument(const char* szName, std::vector<uint8_t>* pBytes)
 	return bOk;
 }
 
-// The record's file as it stands, for the store under its name.
-bool UploadRecord(Stats& stats, const char* szTemporary, const char* szKey)
+// The record's file as it stands, for the store under its name; the bytes stored, when wanted.
+bool UploadRecord(Stats& stats, const char* szTemporary, const char* szKey, std::vector<uint8_t>* pUploaded = nullptr)
 {
 	std::vector<uint8_t> bytes;
 	const bool bRead = stats.Save(szTemporary) && ReadDocument(szTemporary, &bytes);
 	if (bRead)
 		VlCloud_UpdateKey(szKey, bytes.data(), int(bytes.size()), 0);
 	RemoveDocumentAndBackup(szTemporary);
+	if (bRead && pUploaded)
+		*pUploaded = std::move(bytes);
 	return bRead;
 }
 
@@ -426,8 +431,9 @@ void TakeOwnOldPart(Stats& target, const char* szPrefix, int32_t& nPart)
 	}
 }
 
-// The most accounts of the intermediate layout one migration turns into files.
-constexpr int k_nMostMigratedAccounts = 64;
+// Accounts of the intermediate layout uploaded between two synchronisations: each upload is a
+// whole stats file, and the store is checked for them before their entries go.
+constexpr int k_nMigrationBatch = 64;
 
 // "-1" or a decimal account id that fits the sub-key buffers: nothing else was ever written.
 bool IsAccountSubKey(const std::string& sSubKey)
@@ -450,6 +456,98 @@ void LegacyFileName(int64_t nUserId, char* szOut, size_t nSize)
 		std::snprintf(szOut, nSize, "%s", "stats.bin");
 	else
 		std::snprintf(szOut, nSize, "stats_%d.bin", int32_t(nUserId));
+}
+
+// The store holds exactly these bytes under the key: a write the store dropped at the last
+// synchronisation (over its limits) is not there.
+bool StoreHolds(const char* szKey, const std::vector<uint8_t>& bytes)
+{
+	const KeyValue* pValue = g_pCloudManager->GetKeyValue(szKey);
+	const std::vector<uint8_t>* pBytes = pValue ? std::get_if<std::vector<uint8_t>>(pValue) : nullptr;
+	return pBytes && !bytes.empty() && *pBytes == bytes;
+}
+
+// Takes the accounts' entries out of every dictionary of the intermediate layout, each dictionary
+// written once; a dictionary left empty, or the bare number of the player without an account, goes.
+void RemoveAccountsEntries(const std::vector<std::string>& accounts)
+{
+	if (accounts.empty())
+		return;
+	const bool bNoAccount = std::find(accounts.begin(), accounts.end(), "-1") != accounts.end();
+	ForEachStatKey(g_stats, k_szDictionaryPrefix, false, [&accounts, bNoAccount](const char* szKey, auto&) {
+		const KeyValue* pStored = g_pCloudManager->GetKeyValue(szKey);
+		if (!pStored)
+			return;
+		const KeyValueDictionary* pDictionary = std::get_if<KeyValueDictionary>(pStored);
+		if (!pDictionary)
+		{
+			if (bNoAccount)
+				g_pCloudManager->RemoveKeyValue(szKey);
+			return;
+		}
+		if (std::none_of(accounts.begin(), accounts.end(),
+				[pDictionary](const std::string& sAccount) { return pDictionary->count(sAccount) != 0; }))
+			return;
+		KeyValueDictionary left = *pDictionary;
+		for (const std::string& sAccount : accounts)
+			left.erase(sAccount);
+		if (left.empty())
+			g_pCloudManager->RemoveKeyValue(szKey);
+		else
+			g_pCloudManager->SetKeyValue(szKey, left);
+	});
+}
+
+// One account's values of the intermediate layout as a stats file under its name in the store; the
+// bytes uploaded, empty when none could be made.
+std::vector<uint8_t> UploadAccount(const std::string& sSubKey, std::string* psFileName)
+{
+	const char* szSubKey = sSubKey.c_str();
+	Stats stats;
+	stats.Initialise();
+	LegacyFileName(std::strtoll(szSubKey, nullptr, 10), stats.szFileName, sizeof(stats.szFileName));
+	if (std::strcmp(stats.szFileName, "stats.bin") != 0)
+	{
+		stats.SetToDefaults();
+		stats.bFetchCloudStarCredits = 1;
+		stats.bFetchCloudSlowMotionTime = 1;
+	}
+	ForEachStatKey(stats, k_szDictionaryPrefix, false,
+		[szSubKey](const char* szKey, auto& value) { ReadDictionaryKey(szKey, szSubKey, value); });
+	*psFileName = stats.szFileName;
+	std::vector<uint8_t> uploaded;
+	UploadRecord(stats, k_szMigratedFile, stats.szFileName, &uploaded);
+	return uploaded;
+}
+
+// Uploads the accounts a batch at a time; after each batch's synchronisation the accounts whose
+// file the store holds leave the layout. A batch the store did not take whole ends the migration
+// for this call (the store is full): the accounts it did not take stay in the layout, unharmed,
+// for a later call. The number of accounts that left.
+size_t MigrateAccounts(const std::vector<std::string>& accounts)
+{
+	size_t nMigrated = 0;
+	for (size_t nFirst = 0; nFirst < accounts.size(); nFirst += k_nMigrationBatch)
+	{
+		const size_t nEnd = std::min(accounts.size(), nFirst + size_t(k_nMigrationBatch));
+		std::vector<std::string> names(nEnd - nFirst);
+		std::vector<std::vector<uint8_t>> uploads(nEnd - nFirst);
+		for (size_t a = nFirst; a < nEnd; ++a)
+			uploads[a - nFirst] = UploadAccount(accounts[a], &names[a - nFirst]);
+		g_pCloudManager->SyncronizeCloud();
+		std::vector<std::string> taken;
+		for (size_t a = nFirst; a < nEnd; ++a)
+		{
+			if (StoreHolds(names[a - nFirst].c_str(), uploads[a - nFirst]))
+				taken.push_back(accounts[a]);
+		}
+		RemoveAccountsEntries(taken);
+		g_pCloudManager->SyncronizeCloud();
+		nMigrated += taken.size();
+		if (taken.size() < nEnd - nFirst)
+			break;
+	}
+	return nMigrated;
 }
 
 }   // namespace
@@ -669,9 +767,8 @@ void Stats_UpgradeICloudToStatFiles()
 	}
 	delete[] ppszNames;
 
-	// The first mission's rank dictionary lists every account the layout holds. A store can hold
-	// any number of them; one device never had more than a few, so only so many are migrated, and
-	// only sub-keys that are account ids.
+	// The first mission's rank dictionary lists every account the layout holds, and only sub-keys
+	// that are account ids are accounts.
 	char szName[k_nStatKeySize / 2];
 	char szAccountsKey[k_nStatKeySize];
 	NameBytes(g_pWorldInfo[0].pMissionList[0].name, szName);
@@ -683,38 +780,31 @@ void Stats_UpgradeICloudToStatFiles()
 	{
 		for (const auto& [sSubKey, entry] : *pDictionary)
 		{
-			if (int(accounts.size()) >= k_nMostMigratedAccounts)
-				break;
 			if (IsAccountSubKey(sSubKey))
 				accounts.push_back(sSubKey);
 		}
 	}
 
-	std::vector<Stats*> records;
-	for (size_t a = 0; !bStatsFileStored && a < accounts.size(); ++a)
+	// Stats files in the store mean that another device has upgraded, and the layout is only
+	// removed; unless they are this migration's own, from a call that the store's limits cut short.
+	int nFlagWord = 0;
+	VlCloud_SyncronizeKey(k_szFlagWordKey, &nFlagWord, 0, 0);
+	const bool bUnderWay = (nFlagWord & k_nFlagIntermediateMigrating) != 0;
+	bool bLayoutDone = nAccounts > 0 || bUnderWay;
+	if (nAccounts > 0 && (!bStatsFileStored || bUnderWay))
 	{
-		const char* szSubKey = accounts[a].c_str();
-		Stats* pStats = new Stats();
-		pStats->Initialise();
-		LegacyFileName(std::strtoll(szSubKey, nullptr, 10), pStats->szFileName, sizeof(pStats->szFileName));
-		if (std::strcmp(pStats->szFileName, "stats.bin") != 0)
+		if (!bUnderWay)
 		{
-			pStats->SetToDefaults();
-			pStats->bFetchCloudStarCredits = 1;
-			pStats->bFetchCloudSlowMotionTime = 1;
+			nFlagWord |= k_nFlagIntermediateMigrating;
+			VlCloud_UpdateKey(k_szFlagWordKey, nFlagWord, 0);
 		}
-		ForEachStatKey(*pStats, k_szDictionaryPrefix, false,
-			[szSubKey](const char* szKey, auto& value) { ReadDictionaryKey(szKey, szSubKey, value); });
-		records.push_back(pStats);
+		bLayoutDone = MigrateAccounts(accounts) == accounts.size();
 	}
-
-	if (nAccounts > 0)
-		ForEachStatKey(g_stats, k_szDictionaryPrefix, false, [](const char* szKey, auto&) { VlCloud_RemoveKey(szKey, false); });
-
-	for (Stats* pStats : records)
+	if (bLayoutDone)
 	{
-		UploadRecord(*pStats, k_szMigratedFile, pStats->szFileName);
-		delete pStats;
+		ForEachStatKey(g_stats, k_szDictionaryPrefix, false, [](const char* szKey, auto&) { VlCloud_RemoveKey(szKey, false); });
+		if (nFlagWord & k_nFlagIntermediateMigrating)
+			VlCloud_UpdateKey(k_szFlagWordKey, nFlagWord & ~k_nFlagIntermediateMigrating, 0);
 	}
 	g_pCloudManager->SyncronizeCloud();
 }

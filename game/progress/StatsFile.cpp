@@ -218,8 +218,10 @@ bool StatsFile_Read(File& file, Stats& stats, StatsFileContent& content)
 	content.nVersion = v;
 	if (v < 1 || v > static_cast<uint32_t>(Stats::k_nFileVersion))
 		return false;
+	// A revision below 0 is no revision a save writes: it reads as 0, so that a file never ranks
+	// below the start's "no file yet" and is passed over while the saves write over it.
 	if (v >= k_nVersionRevision)
-		content.nRevision = file.ReadS32();
+		content.nRevision = std::max<int32_t>(file.ReadS32(), 0);
 	const uint32_t nScoreFormat = v >= k_nVersionScoreFormat ? file.ReadU32() : 0;
 	if (nScoreFormat > k_nScoreFormat)
 		return false;

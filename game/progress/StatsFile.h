@@ -54,7 +54,7 @@ void StatsFile_Write(File& file, const Stats& stats);
 // records go to the record's pMissionsLoaded and gap values to its pnGapLandedLoaded (cleared
 // first for every park read), the rest to content. False for any value outside its limits, a
 // string that is too long or unended, a short file or a checksum that does not match; the
-// record's saved values are never touched.
+// record's saved values are never touched. A revision below 0 reads as 0.
 bool StatsFile_Read(File& file, Stats& stats, StatsFileContent& content);
 
 // True when every value the file gave equals the record's as the writer would write it.

@@ -15,6 +15,7 @@
 #include "engine/ConvexHull.h"
 #include "engine/CollisionObjectSphere.h"
 #include "engine/Serialiser.h"
+#include "game/frame/Game.h"
 #include "game/frame/OptionsFile.h"
 #include "game/progress/GlobalStats.h"
 #include "game/progress/SavedScoreFile.h"
@@ -698,12 +699,29 @@ void StatsFiles()
 	stats.nCurrentBoardSlot = 9;
 	stats.Save("seed_stats.bin");
 	Put("stats_file", "tenth_slot", Document("seed_stats.bin"));
+	// A revision below -1 with its checksum right: it was taken, saved as a revision the next start
+	// refused, and the progress went. (The save's read-back now reads it as 0 and refuses the
+	// copy, but the bytes are written.)
+	stats.nRevision = -5;
+	stats.Save("seed_stats.bin");
+	Put("stats_file", "revision_below_minus_one", Document("seed_stats.bin"));
 }
 
 void SettingsAndSessions()
 {
 	OptionsFile_Write();
 	Put("options_file", "written", Document(k_szOptionsFileName));
+	// A last park beyond the park table and a language below -1 were kept as read.
+	{
+		const int32_t nLastWorld = g_game.nLastWorld;
+		const int32_t nLanguage = g_game.nLanguage;
+		g_game.nLastWorld = 99;
+		g_game.nLanguage = -64;
+		OptionsFile_Write();
+		Put("options_file", "park_and_language_out_of_their_tables", Document(k_szOptionsFileName));
+		g_game.nLastWorld = nLastWorld;
+		g_game.nLanguage = nLanguage;
+	}
 	g_globalStats.Save();
 	Put("global_stats", "written", Document("globalStats.bin"));
 	// With two items unlocked on the device and a news item seen: the written file above has no

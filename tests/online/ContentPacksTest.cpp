@@ -203,8 +203,11 @@ protected:
 	int32_t AwaitEnd(const char* szPack)
 	{
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-		while ((Store_GetDownloadStatus(szPack).nStatus == eStoreDownload_Downloading ||
-				   g_dlcConnectionDictionary[szPack]->bUnzipping) &&
+		const auto Unzipping = [szPack] {
+			const auto it = g_dlcConnectionDictionary.find(szPack);
+			return it != g_dlcConnectionDictionary.end() && it->second->bUnzipping;
+		};
+		while ((Store_GetDownloadStatus(szPack).nStatus == eStoreDownload_Downloading || Unzipping()) &&
 			std::chrono::steady_clock::now() < deadline)
 		{
 			Frame();
@@ -342,6 +345,66 @@ TEST_F(ContentPacks, ABrokenArchiveFailsAndIsDeleted)
 	EXPECT_EQ(AwaitEnd("skatepark02_p2"), eStoreDownload_Failed);
 	EXPECT_FALSE(Exists("skatepark02_p2.zip"));
 	EXPECT_FALSE(Exists("skatepark02.bin"));
+}
+
+// An earlier run that ended while a pack downloaded or unzipped left the pack's archive behind:
+// the next start unzips an archive that is whole and removes one cut short, with what its unzip
+// left, and the pack shows what it is: installed, or never downloaded rather than failed.
+struct LeftArchiveCase
+{
+	const char* szName;
+	bool bWhole;
+	int32_t nStatus;
+};
+
+class ContentPacksLeftArchives : public ContentPacks, public ::testing::WithParamInterface<LeftArchiveCase>
+{
+};
+
+TEST_P(ContentPacksLeftArchives, AreFinishedOrRemovedAtStart)
+{
+	const LeftArchiveCase& c = GetParam();
+	const std::string sArchive = Archive("skatepark02_p2");
+	ASSERT_TRUE(temp.WriteDocument("skatepark02_p2.zip", c.bWhole ? sArchive : sArchive.substr(0, sArchive.size() / 2)));
+	// An unzip cut short left its first file under its temporary name.
+	ASSERT_TRUE(temp.WriteDocument("skatepark02.bin.tmp", "half"));
+
+	Store_FinishInterruptedInstalls();
+	EXPECT_TRUE(transport.started.empty()) << "nothing is downloaded again";
+	EXPECT_EQ(Store_GetDownloadStatus("skatepark02_p2").nStatus, eStoreDownload_Downloading);
+	EXPECT_FALSE(Store_DownloadPack("skatepark02_p2")) << "the pack is busy";
+	EXPECT_EQ(AwaitEnd("skatepark02_p2"), c.nStatus);
+	EXPECT_FALSE(Exists("skatepark02_p2.zip"));
+	EXPECT_EQ(Store_IsItemDLCInstalled("skatepark02_p2"), c.bWhole);
+	for (const std::string& sFile : FilesOf(Pack("skatepark02_p2")))
+	{
+		EXPECT_FALSE(Exists(sFile + ".tmp")) << sFile;
+		EXPECT_EQ(Exists(sFile), c.bWhole) << sFile;
+	}
+	// Another start has nothing left to finish.
+	Store_FinishInterruptedInstalls();
+	EXPECT_EQ(Store_GetDownloadStatus("skatepark02_p2").nStatus, c.nStatus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContentPacksLeftArchives,
+	::testing::Values(LeftArchiveCase{"Whole", true, eStoreDownload_Installed},
+		LeftArchiveCase{"CutShort", false, eStoreDownload_None}),
+	[](const ::testing::TestParamInfo<LeftArchiveCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(ContentPacks, ALeftArchiveWaitsForADownloadAskedForBeforeIt)
+{
+	ASSERT_TRUE(Store_DownloadPack("skatepark03_p2"));
+	ASSERT_TRUE(temp.WriteDocument("skatepark02_p2.zip", Archive("skatepark02_p2")));
+	Store_FinishInterruptedInstalls();
+	EXPECT_EQ(Store_GetDownloadStatus("skatepark02_p2").nStatus, eStoreDownload_Downloading);
+	ASSERT_EQ(g_dlcConnectionDictionary.count("skatepark02_p2"), 1u);
+	EXPECT_FALSE(g_dlcConnectionDictionary["skatepark02_p2"]->bUnzipping) << "one pack at a time";
+	transport.Reply(LastId(), 200, "application/zip", Archive("skatepark03_p2"));
+	Frame();
+	EXPECT_EQ(AwaitEnd("skatepark03_p2"), eStoreDownload_Installed);
+	EXPECT_EQ(AwaitEnd("skatepark02_p2"), eStoreDownload_Installed);
+	for (const auto& started : transport.started)
+		EXPECT_EQ(started.request.sUrl.find("skatepark02_p2.zip"), std::string::npos) << "nothing is downloaded again";
 }
 
 TEST_F(ContentPacks, PacksDownloadOneAfterTheOther)

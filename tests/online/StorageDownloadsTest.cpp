@@ -154,11 +154,11 @@ TEST_P(StorageQueue, KeepsOneRequestPerFile)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StorageQueue,
 	::testing::Values(QueueCase{k_szSignagePath, nullptr, k_szSignagePath, false},
-		// Only the exact path is the same download: a path that is part of another is its own.
-		QueueCase{k_szSignagePath, nullptr, "signage_universal.jpg", true},
+		// Only the exact path is the same download: the same name in another folder is its own.
+		QueueCase{k_szSignagePath, nullptr, "zembra-brand-decks/thumbs/signage_universal.jpg", true},
 		QueueCase{k_szSignagePath, nullptr, k_szDeckPath, true},
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szDeckPath, false},
-		QueueCase{k_szSignagePath, k_szDeckPath, "deck_07.png", true},
+		QueueCase{k_szSignagePath, k_szDeckPath, "zembra-brand-decks/decks/deck_07.png", true},
 		QueueCase{k_szSignagePath, k_szDeckPath, k_szSignagePath, false},
 		QueueCase{k_szSignagePath, k_szDeckPath, "zembra-brand-decks/thumbs/deck_07.jpg", true}));
 
@@ -254,6 +254,13 @@ protected:
 	bool DocumentExists(const std::string& sName) const
 	{
 		return std::filesystem::exists(folders.sDocuments + "/" + sName);
+	}
+
+	// Where the storage keeps a file of that name: the catalogue beside the decks, a picture
+	// among them.
+	static std::string RemotePathOf(const std::string& sName)
+	{
+		return sName.rfind("deck_catalogue_", 0) == 0 ? "zembra-brand-decks/" + sName : "zembra-brand-decks/decks/" + sName;
 	}
 
 	TempFolders folders;
@@ -411,8 +418,7 @@ TEST_P(StorageRefusedReplies, ReportFalseAndLeaveTheOldFile)
 {
 	const RefusedReplyCase& c = GetParam();
 	ASSERT_TRUE(folders.WriteDocument(c.szName, "old"));
-	const std::string sPath = std::string("zembra-brand-decks/") + c.szName;
-	VlServer_GetRawFile(sPath.c_str(), RecordFinished, s_szDeck, nullptr);
+	VlServer_GetRawFile(RemotePathOf(c.szName).c_str(), RecordFinished, s_szDeck, nullptr);
 	Answer(c.szBody, c.szType, c.nStatus);
 	EXPECT_EQ(s_finished, std::vector<std::string>{std::string("deck: ") + c.szName + " failed"});
 	EXPECT_EQ(Document(c.szName), "old");
@@ -426,8 +432,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, StorageRefusedReplies,
 			"<?xml version=\"1.0\"?><Error><Code>SignatureDoesNotMatch</Code></Error>"},
 		RefusedReplyCase{"deck.pvr", 404, "application/octet-stream", "missing"},
 		RefusedReplyCase{"deck_catalogue_download.json", 200, "text/html", "<html><!DOCTYPE html><body>sign in</body>"},
-		RefusedReplyCase{"deck.jpg", 200, "application/octet-stream", "\xff\xd8\xff\xe0"},
 		RefusedReplyCase{"deck_catalogue_download.json", 200, "application/json", ""}));
+
+// Every type the server client accepts is accepted for every kind of download: a picture sent as
+// plain bytes is written like one sent as a picture, and its decoder judges its bytes.
+struct AcceptedTypeCase
+{
+	const char* szName;
+	const char* szType;
+};
+
+class StorageAcceptedTypes : public StorageFiles, public ::testing::WithParamInterface<AcceptedTypeCase>
+{
+};
+
+TEST_P(StorageAcceptedTypes, AreWrittenForEveryFile)
+{
+	const AcceptedTypeCase& c = GetParam();
+	const std::string sBody("\xff\xd8\xff\xe0\0picture", 12);
+	VlServer_GetRawFile(RemotePathOf(c.szName).c_str(), RecordFinished, s_szDeck, nullptr);
+	Answer(sBody, c.szType);
+	EXPECT_EQ(s_finished, std::vector<std::string>{std::string("deck: ") + c.szName + " ok"});
+	EXPECT_EQ(Document(c.szName), sBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StorageAcceptedTypes,
+	::testing::Values(AcceptedTypeCase{"deck.jpg", "application/octet-stream"}, AcceptedTypeCase{"deck.png", "application/octet-stream"},
+		AcceptedTypeCase{"deck.pvr", "application/octet-stream"}, AcceptedTypeCase{"deck.png", "image/jpeg"},
+		AcceptedTypeCase{"deck.jpg", "application/json"}, AcceptedTypeCase{"deck.pvr", "text/html"},
+		AcceptedTypeCase{"deck.jpg", "IMAGE/JPEG"}));
 
 TEST_F(StorageFiles, AGoodReplyIsWrittenWholeUnderItsName)
 {

@@ -2,7 +2,7 @@
 #include "platform/GLWindow.h"
 #include "support/GLTest.h"
 
-#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
 
 struct TokenCase
 {
@@ -115,4 +115,29 @@ TEST(GLWindowContext, DrawsIntoTheWindowFramebufferAndPresents)
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 	window.Finalise();
 	EXPECT_EQ(GLCapabilities_GetProcAddress("glDrawArrays"), nullptr);
+}
+
+// Nothing shows the off-screen driver's window, so its swap does nothing, and nothing else would
+// hand a frame to the GL driver: the driver would keep every frame's queued work, and the memory it
+// holds, for as long as the window lives. Its present finishes the frame instead, as a display's
+// swap hands it over: a query ended in the frame has its answer as soon as the present returns.
+TEST(GLWindowContext, OffScreenPresentFinishesTheFrame)
+{
+	GLWindow window;
+	ASSERT_TRUE(window.Initialise("test", 32, 24, false));
+	if (GLCapabilities_GetMajorVersion() < 3)
+		GTEST_SKIP() << "occlusion queries need GL ES 3";
+	GLuint nQuery = 0;
+	glGenQueries(1, &nQuery);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	glBeginQuery(GL_ANY_SAMPLES_PASSED, nQuery);
+	glEndQuery(GL_ANY_SAMPLES_PASSED);
+	window.Present();
+	GLuint nAvailable = GL_FALSE;
+	glGetQueryObjectuiv(nQuery, GL_QUERY_RESULT_AVAILABLE, &nAvailable);
+	EXPECT_EQ(nAvailable, GLuint(GL_TRUE));
+	glDeleteQueries(1, &nQuery);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

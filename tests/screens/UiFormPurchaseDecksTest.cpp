@@ -690,7 +690,7 @@ TEST_F(PurchaseDecks, APictureStillQueuedAtApplyTimeIsReported)
 	ASSERT_EQ(DeckCatalogue_GetItemForIdentifier("zembra_brand_deck_00003", g_scApplyErrorInfo.item), k_nDeckCatalogueDeck);
 	Steps(1);
 	// Between the end of the wait and the apply, the picture is asked for again.
-	VlServer_GetRawFile("zembra-brand-decks/other/busy.jpg", nullptr, nullptr, nullptr);
+	VlServer_GetRawFile("zembra-brand-decks/thumbs/busy.jpg", nullptr, nullptr, nullptr);
 	VlServer_GetRawFile("zembra-brand-decks/decks/away.pvr", nullptr, nullptr, nullptr);
 	Steps(1);
 	EXPECT_EQ(TopMessage(), Shown(1419));

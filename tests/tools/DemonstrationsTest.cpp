@@ -416,6 +416,66 @@ TEST(DemonstrationDescription, NamesItsPark)
 	}
 }
 
+// The steering lesson asks for two fingers on the deck turned like a steering wheel, and its
+// demonstration, the ghost the lesson's intro shows, does just that: two fingers pressed on the
+// board together, the line between them turned one way and then the other while both stay down.
+TEST(SteeringLessonDemonstration, TurnsTwoFingersOnTheDeckLikeAWheel)
+{
+	const WorldInfo& park = g_pWorldInfo[0];
+	int nSteer = -1;
+	for (int i = 0; i < park.nNumTutorialMissions && nSteer < 0; ++i)
+		if (park.pMissionList[i].eType == eMissionSteer)
+			nSteer = i;
+	ASSERT_GE(nSteer, 0);
+	std::string sStem = park.pMissionList[nSteer].szDemoFile;
+	sStem.erase(sStem.rfind(".bin"));
+	DemonstrationDescription description;
+	std::string sError;
+	ASSERT_TRUE(Demonstration_ReadDescription(Folder(0) + sStem + ".touch", &description, &sError)) << sError;
+
+	// Each slot's board point (pixels off it) per frame, while it is down on the board.
+	std::map<int, std::map<int, VL::Vec2>> fingers;
+	std::map<int, VL::Vec2> down;
+	std::map<int, bool> onBoard;
+	int nFrame = 0;
+	const auto Hold = [&](int nUpTo) {
+		for (; nFrame < nUpTo; ++nFrame)
+			for (const auto& [nSlot, v2] : down)
+				if (onBoard[nSlot])
+					fingers[nFrame][nSlot] = v2;
+	};
+	for (const ScenarioTouch& touch : description.touches)
+	{
+		Hold(touch.nFrame);
+		if (touch.eAction == ScenarioAction::eRelease)
+			down.erase(touch.nSlot);
+		else if (touch.target.eKind != ScenarioTarget::eHere)
+		{
+			down[touch.nSlot] = touch.target.v2Pixels;
+			onBoard[touch.nSlot] = touch.target.eKind == ScenarioTarget::eBoard;
+		}
+	}
+	Hold(description.nFrames);
+
+	int nTwoFingerFrames = 0;
+	float fMost = 0.0f;
+	float fLeast = 0.0f;
+	for (const auto& [nAt, slots] : fingers)
+	{
+		if (slots.size() < 2)
+			continue;
+		++nTwoFingerFrames;
+		const VL::Vec2 d = slots.begin()->second - std::next(slots.begin())->second;
+		// The wheel's turn: the angle of the line between the fingers (screen y runs down).
+		const float fTurn = std::atan2(d.x, -d.y);
+		fMost = std::max(fMost, fTurn);
+		fLeast = std::min(fLeast, fTurn);
+	}
+	EXPECT_GE(nTwoFingerFrames, 60) << "two fingers rest on the deck together";
+	EXPECT_GT(fMost, 0.3f) << "the wheel turns one way";
+	EXPECT_LT(fLeast, -0.3f) << "and the other";
+}
+
 // A downloadable park is installed from the archive the build made, as the park list's download
 // installs it: afterwards its park file opens where the park-loading step looks for it.
 TEST(DemonstrationPark, InstallsADownloadableParkFromItsPack)

@@ -2,7 +2,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -529,7 +532,8 @@ protected:
 		maskBytes.clear();
 		std::vector<uint8_t> bytes(36, 0);
 		bytes[8] = uint8_t(GetParam().nDepth);
-		const float pfBox[6] = {-64, -64, -64, 64, 64, 64};
+		// A park's plan: room for the park-sized tree's nodes.
+		const float pfBox[6] = {-256, -64, -256, 256, 64, 256};
 		memcpy(&bytes[12], pfBox, sizeof(pfBox));
 		AppendNode(0, nSeed);
 		bytes.insert(bytes.end(), maskBytes.begin(), maskBytes.end());
@@ -633,6 +637,73 @@ TEST_F(ParkFile, DamagedOctreesLeaveNone)
 		pWorld = nullptr;
 	}
 }
+
+// A downloaded park's octree may ask for any number of nodes: what its box can need bounds them
+// before a node is made or its bytes are read, and a park whose tree asks for more does not load.
+struct OctreeBoundCase
+{
+	const char* szName;
+	float fWidth;          // the box's extent along x; 16 along y and z
+	int nLeavesBelow;      // leaves below the four whole levels every tree has
+	int nTrailingBytes;    // bytes after the tree
+	bool bLoads;
+};
+
+class ParkFileOctreeBounds : public ParkFile, public ::testing::WithParamInterface<OctreeBoundCase>
+{
+protected:
+	// Depth 5: the root and four whole levels, then the leaves, eight under each node of level 4
+	// until they run out; masks in pre-order, then a light for every node.
+	static std::vector<uint8_t> FileBytes(float fWidth, int nLeaves, int nTrailing)
+	{
+		std::vector<uint8_t> bytes(36, 0);
+		bytes[8] = 5;
+		const float pfBox[6] = {0, 0, 0, fWidth, 16, 16};
+		memcpy(&bytes[12], pfBox, sizeof(pfBox));
+		int nNodes = 0;
+		int nLeft = nLeaves;
+		std::function<void(int)> append = [&](int nLevel) {
+			++nNodes;
+			if (nLevel == 5)
+				return;
+			const int nChildren = nLevel < 4 ? 8 : std::min(nLeft, 8);
+			if (nLevel == 4)
+				nLeft -= nChildren;
+			bytes.push_back(uint8_t((1 << nChildren) - 1));
+			for (int k = 0; k < nChildren; ++k)
+				append(nLevel + 1);
+		};
+		append(0);
+		bytes.insert(bytes.end(), size_t(nNodes), 0x11);
+		bytes.insert(bytes.end(), size_t(nTrailing), 0);
+		return bytes;
+	}
+};
+
+TEST_P(ParkFileOctreeBounds, TheBoxBoundsTheNodes)
+{
+	const OctreeBoundCase& c = GetParam();
+	ASSERT_TRUE(park.WriteOctree(k_nPark, FileBytes(c.fWidth, c.nLeavesBelow, c.nTrailingBytes)));
+	pWorld = park.MakeWorld(k_nPark);
+	EXPECT_EQ(pWorld->pOctreeRoot != nullptr, c.bLoads);
+	EXPECT_EQ(pWorld->pOctreeNodes != nullptr, c.bLoads) << "no node is made for a refused tree";
+	if (!c.bLoads)
+	{
+		EXPECT_EQ(pWorld->KeepLoading(), 1) << "the park stops at its first step";
+		EXPECT_EQ(pWorld->nLoadState, 0);
+	}
+}
+
+// 4 nodes a square unit: a 16 by 16 plan allows 1024 below the whole levels.
+INSTANTIATE_TEST_SUITE_P(Cases, ParkFileOctreeBounds,
+	::testing::Values(OctreeBoundCase{"AsManyAsThePlanAllows", 16.0f, 1024, 0, true},
+		OctreeBoundCase{"OneMore", 16.0f, 1025, 0, false},
+		OctreeBoundCase{"AWiderPlanAllowsMore", 17.0f, 1025, 0, true},
+		OctreeBoundCase{"MoreBytesThanAnyTreeOfTheBoxUses", 16.0f, 0, 2 * (4681 + 1024), false},
+		OctreeBoundCase{"ABoxWiderThanAnyPark", 1025.0f, 0, 0, false},
+		OctreeBoundCase{"ABoxTurnedInsideOut", -16.0f, 0, 0, false},
+		OctreeBoundCase{"ABoxOfNoNumber", std::numeric_limits<float>::quiet_NaN(), 0, 0, false}),
+	[](const ::testing::TestParamInfo<OctreeBoundCase>& info) { return std::string(info.param.szName); });
 
 // Damage to the park file: every load must stop below the loaded state without harm.
 TEST_F(ParkFile, DamagedFilesFailCleanly)

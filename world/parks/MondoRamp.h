@@ -7,6 +7,9 @@
 namespace NS_WORLD_ID_MONDO_RAMP
 {
 
+// The first start's camera stands west of the board: the first push rolls the board away from the
+// camera, and this park's giant bank runs east from the tower's deck, whose back edge is six units
+// west of the board. A camera east of the board sends it off that edge, 133 units down.
 static constexpr StartPosition s_pvStartPositions[] =
 {
 	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},

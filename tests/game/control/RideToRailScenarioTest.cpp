@@ -1,4 +1,4 @@
-#include "support/scenario/Scenario.h"
+#include "game/FirstParkRide.h"
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/GrindLockOn.h"
@@ -27,8 +27,6 @@
 namespace
 {
 
-constexpr int k_nFirstPark = 0;
-
 struct RideCase
 {
 	const char* szName;
@@ -43,77 +41,27 @@ void PrintTo(const RideCase& c, std::ostream* pStream)
 	*pStream << c.szName;
 }
 
-VL::Vec3 Level(const VL::Vec3& v)
-{
-	VL::Vec3 u(v.x, 0.0f, v.z);
-	const float f = u.Length();
-	return f > 0.0f ? u * (1.0f / f) : u;
-}
-
-class RideToRail : public ::testing::TestWithParam<RideCase>
+class RideToRail : public ::testing::TestWithParam<RideCase>, protected FirstParkRide
 {
 protected:
 	void SetUp() override
 	{
 		ASSERT_TRUE(GLTest_MakeContextCurrent());
-		ASSERT_TRUE(scenario.Start(1, k_nFirstPark));
+		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
 		log.Install();
 	}
 	void TearDown() override { TrickLog::Remove(); }
 
-	// One frame with the touches given for it (each at this frame).
-	void Frame(std::vector<ScenarioTouch> touches)
-	{
-		for (ScenarioTouch& touch : touches)
-			touch.nFrame = scenario.FrameCount();
-		scenario.Frame(touches);
-		nGrindSteps += g_grindState.eGrind != 0 ? 1 : 0;
-	}
-	ScenarioTouch At(int nSlot, ScenarioAction eAction, const VL::Vec2& p) const
-	{
-		return ScenarioTouch{0, nSlot, eAction, ScenarioTarget::Pixel(p.x, p.y)};
-	}
-	VL::Vec2 OnBoard(const VL::Vec3& v3Point) const { return scenario.Pixel(ScenarioTarget::Board(v3Point)); }
+	void AfterFrame() override { nGrindSteps += g_grindState.eGrind != 0 ? 1 : 0; }
 
 	// The board at the case's start, facing away from the start's camera as a respawn turns it,
 	// and the edge's line: d along it, n across it (both level).
 	void PlaceAtStart(const RideCase& c)
 	{
-		const WorldInfo& park = g_pWorldInfo[k_nFirstPark];
-		ASSERT_LT(c.nStart, park.nNumStartPositions);
-		const StartPosition& start = park.pStartPositions[c.nStart];
-		VL::MFrame frame = StartPlacement_StartFrame(start);
-		if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
-		{
-			frame.m33Rotation[0] = -frame.m33Rotation[0];
-			frame.m33Rotation[2] = -frame.m33Rotation[2];
-		}
-		scenario.PlaceBoard(frame);
-		g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
-		g_pCamera->v3Anchor = start.v3CameraPosition;
-		scenario.PlaceCamera();
-		v3From = c.v3From;
-		d = Level(c.v3To - c.v3From);
-		n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
-		fLength = (c.v3To - c.v3From).Dot(d);
+		ASSERT_LT(c.nStart, g_pWorldInfo[k_nFirstParkRide].nNumStartPositions);
+		FirstParkRide::PlaceAtStart(c.nStart, c.v3From, c.v3To);
 		ASSERT_GT(std::fabs(Across(scenario.Body().frame.v3Translation)), c.fOffset)
 			<< "the start's own line misses the edge";
-	}
-	float Along(const VL::Vec3& p) const { return (p - v3From).Dot(d); }
-	float Across(const VL::Vec3& p) const { return (p - v3From).Dot(n); }
-
-	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
-	// the tail.
-	void Push()
-	{
-		for (int nPush = 0; nPush < 2; ++nPush)
-		{
-			Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
-			const int nMoves = nPush == 0 ? 16 : 6;
-			for (int i = 1; i <= nMoves; ++i)
-				Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
-			Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
-		}
 	}
 
 	// The ollie of a finger on the tail at (fX, fY): swiped down the screen, let go, and a finger
@@ -143,13 +91,8 @@ protected:
 		EXPECT_LE(fFurthest, fLength + 1.0f);
 	}
 
-	Scenario scenario;
 	TrickLog log;
 	int nGrindSteps = 0;
-	VL::Vec3 v3From;
-	VL::Vec3 d;
-	VL::Vec3 n;
-	float fLength = 0.0f;
 };
 
 TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
@@ -176,9 +119,9 @@ TEST_P(RideToRail, CarvedOntoTheEdgeItIsGround)
 		const VL::Vec3 p = body.frame.v3Translation;
 		if (Along(p) > -k_fLead)
 			break;
-		const VL::Vec3 f = Level(body.frame.m33Rotation[2]);
+		const VL::Vec3 f = FirstParkRide_Level(body.frame.m33Rotation[2]);
 		const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f);
-		const VL::Vec3 u = Level(v3Aim - p);
+		const VL::Vec3 u = FirstParkRide_Level(v3Aim - p);
 		const float fTurn = f.Cross(u).y;   // the sine of the turn from the board's way to the aim, about up
 		// The finger leans towards the aim point's side, more the further the board points off it.
 		const float fLean = std::clamp(k_fGain * fTurn, -60.0f, 60.0f);
@@ -228,9 +171,9 @@ TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
 		const VL::Vec3 p = body.frame.v3Translation;
 		if (Along(p) > -k_fLead)
 			break;
-		const VL::Vec3 f = Level(body.frame.m33Rotation[2]);
+		const VL::Vec3 f = FirstParkRide_Level(body.frame.m33Rotation[2]);
 		const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f);
-		const VL::Vec3 u = Level(v3Aim - p);
+		const VL::Vec3 u = FirstParkRide_Level(v3Aim - p);
 		const float fTurn = f.Cross(u).y;   // above 0 when the aim lies to the left, seen from behind
 		// Turned like a steering wheel, a few degrees a frame at most: its top to the left (a
 		// negative turn on the screen, whose y runs down) turns the board left.

@@ -4,6 +4,7 @@
 
 #include "screens/PopupSupport.h"
 #include "game/frame/Game.h"
+#include "media/LocalisationManager.h"
 #include "screens/UiFormEmpty.h"
 #include "screens/UiFormPopupMessage.h"
 
@@ -18,10 +19,12 @@ protected:
 	{
 		ScreenFixture::SetUp();
 		g_pErrorMessageToShow = nullptr;
+		g_nErrorTextToShow = 0;
 	}
 	void TearDown() override
 	{
 		g_pErrorMessageToShow = nullptr;
+		g_nErrorTextToShow = 0;
 		ScreenFixture::TearDown();
 	}
 };
@@ -114,6 +117,25 @@ TEST_F(ErrorMessages, AfterAFrameOutsidePlayAndMenusTheTextWaits)
 		EXPECT_STREQ(g_pErrorMessageToShow, "Gone.") << eMode;
 		EXPECT_TRUE(pManager->formStack.IsEmpty()) << eMode;
 	}
+}
+
+TEST_F(ErrorMessages, ATextOfTheLanguageTablesWaitsLikeAnyAndShowsInItsLanguage)
+{
+	Push(new PlainScreen);
+	g_eGameMode = eGameModeStartUp;
+	Game_ShowErrorText(1744);
+	Game_ShowErrorText(283);
+	EXPECT_EQ(g_nErrorTextToShow, 1744) << "the first waits";
+	EXPECT_EQ(pManager->formStack.GetCount(), 1);
+
+	g_eGameMode = eGameModeMenus;
+	g_game.UpdateAfterFrame();
+	EXPECT_EQ(g_nErrorTextToShow, 0);
+	ASSERT_EQ(pManager->formStack.GetCount(), 2);
+	EXPECT_EQ(pManager->GetTopForm()->pIdentity, &FormFactory_PopupMessage);
+	const std::wstring sExpected = Text(g_localisationManager.GetText(1744));
+	EXPECT_EQ(sExpected.rfind(L"Your saved progress", 0), 0u);
+	EXPECT_EQ(Text(UiFormPopupMessage::s_strMessage), sExpected);
 }
 
 }

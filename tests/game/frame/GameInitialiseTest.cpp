@@ -326,7 +326,9 @@ TEST_F(GameStartUp, ARejectedFileIsReplacedByTheStartValuesWithTheLanguage)
 	EXPECT_EQ(g_game.nGrabMode, 1) << "the new file holds the start values";
 }
 
-TEST_F(GameStartUp, AStoredLanguageIsKeptAndAnUnknownOneReadsAsEnglish)
+// A language the table does not have is in no file the game wrote: it follows the device, whose
+// language (English here) is then stored.
+TEST_F(GameStartUp, AStoredLanguageIsKeptAndAnUnknownOneFollowsTheDevice)
 {
 	struct Case
 	{
@@ -335,7 +337,7 @@ TEST_F(GameStartUp, AStoredLanguageIsKeptAndAnUnknownOneReadsAsEnglish)
 		LocalisationManager::Language eExpectedTexts;
 	};
 	for (const Case& c : {Case{-1, 0, LocalisationManager::eLanguageEnglish}, Case{3, 3, LocalisationManager::eLanguageGerman},
-			 Case{-64, -64, LocalisationManager::eLanguageEnglish}, Case{100, 100, LocalisationManager::eLanguageEnglish}})
+			 Case{-64, 0, LocalisationManager::eLanguageEnglish}, Case{100, 0, LocalisationManager::eLanguageEnglish}})
 	{
 		g_game.nLanguage = c.nStored;
 		ASSERT_TRUE(OptionsFile_Write());

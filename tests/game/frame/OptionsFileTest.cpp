@@ -6,6 +6,7 @@
 #include "media/File.h"
 #include "media/MixerState.h"
 #include "support/TempFolders.h"
+#include "world/WorldInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -351,8 +352,13 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsFileBytes,
 		ByteCase{"CrashOnlyWhenOne", [](Stored& s) { s.nCrash = 2; }, [] { return g_game.bCrashCam == 0; }},
 		ByteCase{"CameraAboveEightIsZero", [](Stored& s) { s.nCamera = 9; }, [] { return g_game.nCameraMode == 0; }},
 		ByteCase{"CameraEightStays", [](Stored& s) { s.nCamera = 8; }, [] { return g_game.nCameraMode == 8; }},
-		ByteCase{"LanguageIsSignExtended", [](Stored& s) { s.nLanguage = 0xC0; }, [] { return g_game.nLanguage == -64; }},
+		ByteCase{"TheTablesLastLanguageStays", [](Stored& s) { s.nLanguage = 0x0B; }, [] { return g_game.nLanguage == 11; }},
 		ByteCase{"LanguageFollowTheDevice", [](Stored& s) { s.nLanguage = 0xFF; }, [] { return g_game.nLanguage == -1; }},
+		// Only a damaged or edited file holds a language the table lacks: the device's is taken.
+		ByteCase{"LanguageBelowMinusOneFollowsTheDevice", [](Stored& s) { s.nLanguage = 0xC0; },
+			[] { return g_game.nLanguage == -1; }},
+		ByteCase{"LanguageBeyondTheTableFollowsTheDevice", [](Stored& s) { s.nLanguage = 12; },
+			[] { return g_game.nLanguage == -1; }},
 		ByteCase{"MasterVolumeIsShiftedWithoutSign", [](Stored& s) { s.nMasterVolume = 0xFFFFFF00u; },
 			[] { return mix.nMasterVolume.load() == 256u; }},
 		ByteCase{"MasterVolumeLowBitsDrop", [](Stored& s) { s.nMasterVolume = (128u << 8) | 0xFF; },
@@ -372,8 +378,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsFileBytes,
 		ByteCase{"LoginStateThreeStays", [](Stored& s) { s.nServerLogin = 3; }, [] { return g_game.nServerLoginState == 3; }},
 		ByteCase{"LoginStateAboveThreeIsNoneYet", [](Stored& s) { s.nServerLogin = 0xFF; },
 			[] { return g_game.nServerLoginState == 0; }},
-		ByteCase{"LastParkAndSignageAsStored", [](Stored& s) { s.nLastWorld = 0xFFFFFFFFu; s.nSignage = 77; },
-			[] { return g_game.nLastWorld == -1 && g_game.nSignageVersion == 77; }}));
+		ByteCase{"LastParkAndSignageAsStored", [](Stored& s) { s.nLastWorld = k_nNumWorlds - 1; s.nSignage = 77; },
+			[] { return g_game.nLastWorld == k_nNumWorlds - 1 && g_game.nSignageVersion == 77; }},
+		ByteCase{"LastParkBelowTheTableIsTheFirst", [](Stored& s) { s.nLastWorld = 0xFFFFFFFFu; },
+			[] { return g_game.nLastWorld == 0; }},
+		ByteCase{"LastParkBeyondTheTableIsTheFirst", [](Stored& s) { s.nLastWorld = k_nNumWorlds; },
+			[] { return g_game.nLastWorld == 0; }}));
 
 TEST_F(OptionsFileTest, DamagedFilesChangeNothingAndStayAsTheyAre)
 {

@@ -223,6 +223,35 @@ TEST_F(GameWorldLoading, AFailedParkGivesWayToTheFirstAndItsScreenFollowsOnce)
 	g_bCleanupWorldLoad = false;
 }
 
+// A downloaded park whose octree asks for more nodes than its ground plan can need does not start
+// to load: the first park loads instead, and the failure screen tells of the park's damaged files.
+TEST_F(GameWorldLoading, AParkWhoseOctreeAsksTooMuchFailsToItsScreen)
+{
+	const int nPark = FindPark(false, false);
+	ASSERT_GE(nPark, 2);
+	MakeDownloadedPark(nPark);
+	// One node, but a box wider than any park's.
+	std::string sOctree(36, '\0');
+	sOctree[8] = 0;
+	const float pfBox[6] = {0, 0, 0, 4096, 16, 16};
+	std::memcpy(&sOctree[12], pfBox, sizeof(pfBox));
+	sOctree += '\x11';
+	ASSERT_TRUE(temp.WriteDocument(g_pWorldInfo[nPark].szOctreeFile, sOctree));
+
+	g_game.ChangeWorld(nPark);
+	// The park's pictures first, a frame each; its own first step fails.
+	for (int nFrame = 0; nFrame < 50 && g_eFailedWorldLoad == -1; ++nFrame)
+		g_game.Update(16);
+	EXPECT_EQ(g_eFailedWorldLoad, nPark);
+	EXPECT_EQ(g_eCurrentWorld, 0) << "the first park loads instead";
+	LoadFrames();
+	ASSERT_EQ(OpenScreens(), 1);
+	EXPECT_EQ(pManager->formStack[0]->pIdentity, &FormFactory_WorldLoadFail);
+	EXPECT_EQ(UiFormWorldLoadFail::s_nParkId, nPark);
+	EXPECT_FALSE(UiFormWorldLoadFail::IsNotDownloaded(nPark)) << "its files are there, one of them damaged";
+	g_bCleanupWorldLoad = false;
+}
+
 TEST_F(GameWorldLoading, TheFirstParkFailingAfterAFailedParkStopsWithOneLine)
 {
 	RemoveFromBundle(g_pWorldInfo[0].szParkFile);

@@ -157,6 +157,13 @@ protected:
 		return pStats;
 	}
 
+	// The shared flag word, 0 when the store holds none.
+	static int64_t FlagWord()
+	{
+		const KeyValue* p = Stored("MADefault");
+		return p ? KeyValue_AsInteger(*p) : 0;
+	}
+
 	std::vector<std::string> TemporaryFiles() const
 	{
 		std::vector<std::string> names;
@@ -489,21 +496,18 @@ TEST_F(StatsCloud, TheIntermediateLayoutBecomesOneStatsFilePerAccount)
 	EXPECT_TRUE(TemporaryFiles().empty());
 }
 
-TEST_F(StatsCloud, ManyAccountsAreReadInPlaceAndOnlySoManyMigrate)
+TEST_F(StatsCloud, EveryAccountMigratesABatchAtATime)
 {
-	// Two hundred accounts in the first rank dictionary, a few of them elsewhere too, and sub-keys
-	// that are no account.
+	// More accounts in the first rank dictionary than one batch holds, one of them elsewhere too, and
+	// sub-keys that are no account.
 	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
 	KeyValueDictionary accounts;
-	KeyValueDictionary grind;
-	for (int a = 0; a < 200; ++a)
-		accounts[std::to_string(100000 + a)] = int64_t(a % 7);
+	for (int n = 0; n < 90; ++n)
+		accounts[std::to_string(100000 + n)] = int64_t(n % 7);
 	accounts["not an id"] = int64_t(1);
 	accounts[std::string(40, '9')] = int64_t(1);
-	grind["100003"] = 4.5;
 	Store().Set(sRank, accounts);
-	Store().Set("d_GrindDistance", grind);
-	const int nSets = g_pCloudManager->nSetCount;
+	Store().Set("d_GrindDistance", KeyValueDictionary{{"100003", 4.5}, {"100089", 2.0}});
 
 	Stats_UpgradeICloudToStatFiles();
 	int nFiles = 0;
@@ -512,13 +516,82 @@ TEST_F(StatsCloud, ManyAccountsAreReadInPlaceAndOnlySoManyMigrate)
 		nFiles += sKey.rfind("stats_", 0) == 0 ? 1 : 0;
 		EXPECT_NE(sKey.rfind("d_", 0), 0u) << sKey << " is left";
 	}
-	EXPECT_EQ(nFiles, 64) << "only so many accounts are migrated";
-	EXPECT_EQ(g_pCloudManager->nSetCount - nSets, 64) << "one upload per account, no dictionary written back";
-	std::unique_ptr<Stats> pAccount = Decode("stats_100003.bin");
-	ASSERT_NE(pAccount, nullptr);
-	EXPECT_EQ(pAccount->aWorld[0].pMissions[0].nRank, 3);
-	EXPECT_FLOAT_EQ(pAccount->fGrindDistance, 4.5f);
-	EXPECT_EQ(Stored("stats_100100.bin"), nullptr);
+	EXPECT_EQ(nFiles, 90) << "every account has its file";
+	for (int n : {3, 89})
+	{
+		std::unique_ptr<Stats> pAccount = Decode("stats_" + std::to_string(100000 + n) + ".bin");
+		ASSERT_NE(pAccount, nullptr) << n;
+		EXPECT_EQ(pAccount->aWorld[0].pMissions[0].nRank, n % 7);
+		EXPECT_FLOAT_EQ(pAccount->fGrindDistance, n == 3 ? 4.5f : 2.0f);
+	}
+	EXPECT_EQ(FlagWord(), 0) << "no flag is left behind";
+	EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// A store can hold fewer stats files than the layout has accounts: the accounts whose files it
+// took leave the layout, the others stay in it whole until a later call finds room.
+TEST_F(StatsCloud, AccountsAStoreCannotTakeStayInTheLayout)
+{
+	Stats sample;
+	sample.Initialise();
+	const size_t nFileBytes = FileBytes(sample).size();
+	const std::string sRank = MissionKey(0, 0, "d_", "_Rank");
+	KeyValueDictionary accounts;
+	KeyValueDictionary achievements;
+	for (int n = 0; n < 6; ++n)
+	{
+		accounts[std::to_string(200 + n)] = int64_t(4);
+		achievements[std::to_string(200 + n)] = 0.5;
+	}
+	Store().Set(sRank, accounts);
+	Store().Set("d_KICKFLIP_Achievement", achievements);
+	Synchronize(a);
+	// Filler that leaves room for two files and a half.
+	int64_t nUsed = 0;
+	std::vector<uint8_t> encoded;
+	for (const auto& [sKey, value] : Store().DictionaryRepresentation())
+	{
+		KeyValue_Encode(value, &encoded);
+		nUsed += int64_t(sKey.size() + encoded.size());
+	}
+	const int64_t nFiller = k_nKeyValueStoreMaxBytes - nUsed - int64_t(nFileBytes * 5 / 2) - 64;
+	ASSERT_GT(nFiller, 0);
+	Store().Set("filler", std::vector<uint8_t>(size_t(nFiller), 7));
+	Synchronize(a);
+	ASSERT_NE(Stored("filler"), nullptr);
+
+	Stats_UpgradeICloudToStatFiles();
+	std::vector<std::string> taken;
+	std::vector<std::string> left;
+	for (int n = 0; n < 6; ++n)
+	{
+		const std::string sAccount = std::to_string(200 + n);
+		(Stored("stats_" + sAccount + ".bin") ? taken : left).push_back(sAccount);
+	}
+	ASSERT_FALSE(taken.empty());
+	ASSERT_FALSE(left.empty()) << "the store had room for every file";
+	for (const std::string& sAccount : taken)
+		EXPECT_EQ(Entry(sRank, sAccount.c_str()), -1) << sAccount << " has left the layout";
+	for (const std::string& sAccount : left)
+	{
+		EXPECT_EQ(Entry(sRank, sAccount.c_str()), 4) << sAccount << " keeps its rank";
+		ASSERT_NE(Stored("d_KICKFLIP_Achievement"), nullptr);
+	}
+
+	// Room again: a later call, which finds this migration's own files, goes on with the rest.
+	Store().Remove("filler");
+	Synchronize(a);
+	Stats_UpgradeICloudToStatFiles();
+	for (int n = 0; n < 6; ++n)
+	{
+		std::unique_ptr<Stats> pAccount = Decode("stats_" + std::to_string(200 + n) + ".bin");
+		ASSERT_NE(pAccount, nullptr) << n;
+		EXPECT_EQ(pAccount->aWorld[0].pMissions[0].nRank, 4);
+		EXPECT_FLOAT_EQ(pAccount->afAchievementProgress[1], 0.5f);
+	}
+	EXPECT_EQ(Stored(sRank), nullptr);
+	EXPECT_EQ(Stored("d_KICKFLIP_Achievement"), nullptr);
+	EXPECT_EQ(FlagWord(), 0) << "the migration's flag is cleared";
 	EXPECT_TRUE(TemporaryFiles().empty());
 }
 

@@ -1,6 +1,8 @@
 #include "game/progress/Stats.h"
 
 #include "game/StatsFileFields.h"
+#include "game/frame/ErrorMessage.h"
+#include "game/frame/Game.h"
 #include "game/progress/GameCenterStats.h"
 #include "support/TempFolders.h"
 
@@ -97,20 +99,25 @@ protected:
 		s_pLog = &log;
 		pfnSavedNotice = Stats::s_pfnStarCreditsNotice;
 		pfnSavedCloudUpdate = Stats::s_pfnUpdateCloudStarCredits;
+		pfnSavedDamageNotice = Stats::s_pfnDamagedProgressNotice;
 		Stats::s_pfnStarCreditsNotice = [](int nAmount) { s_pLog->notices.push_back(nAmount); };
 		Stats::s_pfnUpdateCloudStarCredits = [](Stats&) { ++s_pLog->nCloudUpdates; };
+		Stats::s_pfnDamagedProgressNotice = [] { ++s_pLog->nDamageNotices; };
 	}
 
 	void TearDown() override
 	{
-		// The game's own notice hook goes back: later tests of the process show credits through it.
+		// The game's own hooks go back: later tests of the process show credits through them, and
+		// no message of a damaged file is left waiting for them.
 		Stats::s_pfnStarCreditsNotice = pfnSavedNotice;
 		Stats::s_pfnUpdateCloudStarCredits = pfnSavedCloudUpdate;
+		Stats::s_pfnDamagedProgressNotice = pfnSavedDamageNotice;
 		s_pLog = nullptr;
 	}
 
 	void (*pfnSavedNotice)(int nAmount) = nullptr;
 	void (*pfnSavedCloudUpdate)(Stats& stats) = nullptr;
+	void (*pfnSavedDamageNotice)() = nullptr;
 
 	// A version-23 file of the record filled with nSeed, at a revision.
 	std::string FileOf(int nSeed, int nRevision)
@@ -126,6 +133,7 @@ protected:
 	{
 		std::vector<int> notices;
 		int nCloudUpdates = 0;
+		int nDamageNotices = 0;
 	};
 	static inline HookLog* s_pLog = nullptr;
 
@@ -211,6 +219,144 @@ TEST_F(StatsTest, ALegacyPairMovesToARevisionFileAndIsThenDeleted)
 	EXPECT_EQ(reread.nStarCredits, 55) << "the plain file before its backup";
 	EXPECT_EQ(reread.aWorld[0].pMissions[0].nRank, 3);
 	EXPECT_EQ(reread.aWorld[0].pMissions[0].nScore, 0);
+}
+
+// A revision below 0 is written by no save: such a file, legacy or current, is taken as revision 0
+// and its progress carries on, rather than being refused at the next start and saved over.
+struct NegativeRevisionCase
+{
+	const char* szName;
+	const char* szFile;   // the one file holding the progress
+	bool bLoadsAtOnce;    // a legacy file moves first and loads on the start after
+};
+
+class StatsNegativeRevisions : public StatsTest, public ::testing::WithParamInterface<NegativeRevisionCase>
+{
+};
+
+TEST_P(StatsNegativeRevisions, KeepTheirProgressThroughSavesAndStarts)
+{
+	const NegativeRevisionCase& c = GetParam();
+	ASSERT_TRUE(folders.WriteDocument(c.szFile, FileOf(3, -7)));
+	EXPECT_EQ(g_stats.Load(), c.bLoadsAtOnce);
+	for (int nStart = 0; nStart < 3; ++nStart)
+	{
+		Stats next;
+		next.Initialise();
+		ASSERT_TRUE(next.Load()) << "start " << nStart;
+		EXPECT_EQ(next.nStarCredits, -253) << "start " << nStart;
+		EXPECT_GE(next.nRevision, 0);
+		// Two saves write both revision files.
+		ASSERT_TRUE(next.SaveToNextRevision());
+		ASSERT_TRUE(next.SaveToNextRevision());
+	}
+	EXPECT_FALSE(Exists("stats.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StatsNegativeRevisions,
+	::testing::Values(NegativeRevisionCase{"Legacy", "stats.bin", false},
+		NegativeRevisionCase{"FirstRevisionFile", "stats.bin_rev0", true},
+		NegativeRevisionCase{"SecondRevisionFile", "stats.bin_rev1", true}),
+	[](const ::testing::TestParamInfo<NegativeRevisionCase>& info) { return std::string(info.param.szName); });
+
+// Revision files that are there but are no stats files: each goes aside under a name of its own
+// rather than under the next saves, and a player left with nothing is told once.
+struct DamagedRevisionCase
+{
+	const char* szName;
+	const char* szRevision0;   // "valid<n>" a file of revision n; "bad" a wrong checksum; "text"
+	const char* szRevision1;   // not a stats file; "empty" no byte; null: no file
+	bool bLoads;
+	bool bTold;
+};
+
+class StatsDamagedRevisions : public StatsTest, public ::testing::WithParamInterface<DamagedRevisionCase>
+{
+protected:
+	std::string Content(const char* szKind)
+	{
+		const std::string sKind = szKind;
+		if (sKind.rfind("valid", 0) == 0)
+			return FileOf(5, std::stoi(sKind.substr(5)));
+		if (sKind == "bad")
+		{
+			std::string sBad = FileOf(4, 9);
+			sBad.back() = static_cast<char>(sBad.back() ^ 0x10);
+			return sBad;
+		}
+		return sKind == "text" ? std::string("these are not the stats you are looking for") : std::string();
+	}
+};
+
+TEST_P(StatsDamagedRevisions, GoAsideAndTheSavesLeaveThemAlone)
+{
+	const DamagedRevisionCase& c = GetParam();
+	std::vector<std::pair<std::string, std::string>> damaged;
+	std::vector<std::string> sound;
+	for (const auto& [szFile, szKind] : {std::pair{"stats.bin_rev0", c.szRevision0}, std::pair{"stats.bin_rev1", c.szRevision1}})
+	{
+		if (szKind == nullptr)
+			continue;
+		const std::string sBytes = Content(szKind);
+		ASSERT_TRUE(folders.WriteDocument(szFile, sBytes));
+		if (std::string(szKind).rfind("valid", 0) == 0)
+			sound.push_back(szFile);
+		else
+			damaged.emplace_back(szFile, sBytes);
+	}
+	EXPECT_EQ(g_stats.Load(), c.bLoads);
+	EXPECT_EQ(log.nDamageNotices, c.bTold ? 1 : 0);
+	for (const std::string& sFile : sound)
+		EXPECT_FALSE(Exists(sFile + "_damaged1")) << sFile;
+	for (int nSave = 0; nSave < 3; ++nSave)
+		ASSERT_TRUE(g_stats.SaveToNextRevision());
+	for (const auto& [sFile, sBytes] : damaged)
+	{
+		ASSERT_TRUE(Exists(sFile + "_damaged1")) << sFile;
+		EXPECT_EQ(Read(sFile + "_damaged1"), sBytes) << sFile;
+	}
+	// The next start finds the saves, and nothing more to tell.
+	Stats next;
+	next.Initialise();
+	EXPECT_TRUE(next.Load());
+	EXPECT_EQ(log.nDamageNotices, c.bTold ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StatsDamagedRevisions,
+	::testing::Values(DamagedRevisionCase{"BothDamaged", "bad", "text", false, true},
+		DamagedRevisionCase{"OneDamagedNoOther", nullptr, "bad", false, true},
+		DamagedRevisionCase{"OneEmptyNoOther", "empty", nullptr, false, true},
+		DamagedRevisionCase{"DamagedBesideAGoodOne", "valid4", "bad", true, false},
+		DamagedRevisionCase{"OlderIsNoDamage", "valid8", "valid7", true, false}),
+	[](const ::testing::TestParamInfo<DamagedRevisionCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(StatsTest, DamageFoundAgainKeepsEveryCopy)
+{
+	for (int nStart = 1; nStart <= 2; ++nStart)
+	{
+		const std::string sBytes = "damaged on start " + std::to_string(nStart);
+		ASSERT_TRUE(folders.WriteDocument("stats.bin_rev1", sBytes));
+		Stats stats;
+		stats.Initialise();
+		EXPECT_FALSE(stats.Load());
+		EXPECT_EQ(Read("stats.bin_rev1_damaged" + std::to_string(nStart)), sBytes);
+		EXPECT_EQ(log.nDamageNotices, nStart);
+	}
+	EXPECT_EQ(Read("stats.bin_rev1_damaged1"), "damaged on start 1");
+}
+
+TEST_F(StatsTest, APlayerLeftWithNothingIsToldByTheGamesMessage)
+{
+	const GameMode eModeBefore = g_eGameMode;
+	const int nWaitingBefore = g_nErrorTextToShow;
+	g_eGameMode = eGameModeStartUp;
+	g_nErrorTextToShow = 0;
+	Stats::s_pfnDamagedProgressNotice = pfnSavedDamageNotice;
+	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", "not a stats file"));
+	EXPECT_FALSE(g_stats.Load());
+	EXPECT_EQ(g_nErrorTextToShow, 1744) << "shown once the menus or play can show it";
+	g_nErrorTextToShow = nWaitingBefore;
+	g_eGameMode = eModeBefore;
 }
 
 TEST_F(StatsTest, ALegacyFileStaysWhenItsRevisionCannotBeWritten)

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "support/scenario/Scenario.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "game/camera/Camera.h"
+#include "game/camera/StartPlacement.h"
+#include "world/WorldInfo.h"
+
+#include <cmath>
+#include <vector>
+
+// A player on the first park riding from one of its starts towards a grind edge: the board placed
+// at the start as a respawn leaves it (facing away from the start's camera), the edge's line (d
+// along it, n across it, both level), the frames with their touches, and the pushes.
+
+constexpr int k_nFirstParkRide = 0;
+
+inline VL::Vec3 FirstParkRide_Level(const VL::Vec3& v)
+{
+	VL::Vec3 u(v.x, 0.0f, v.z);
+	const float f = u.Length();
+	return f > 0.0f ? u * (1.0f / f) : u;
+}
+
+class FirstParkRide
+{
+protected:
+	virtual ~FirstParkRide() = default;
+	// Called after every frame, for what a test counts.
+	virtual void AfterFrame() {}
+
+	// One frame with the touches given for it (each at this frame).
+	void Frame(std::vector<ScenarioTouch> touches)
+	{
+		for (ScenarioTouch& touch : touches)
+			touch.nFrame = scenario.FrameCount();
+		scenario.Frame(touches);
+		AfterFrame();
+	}
+	ScenarioTouch At(int nSlot, ScenarioAction eAction, const VL::Vec2& p) const
+	{
+		return ScenarioTouch{0, nSlot, eAction, ScenarioTarget::Pixel(p.x, p.y)};
+	}
+	VL::Vec2 OnBoard(const VL::Vec3& v3Point) const { return scenario.Pixel(ScenarioTarget::Board(v3Point)); }
+
+	void PlaceAtStart(int nStart, const VL::Vec3& v3EdgeFrom, const VL::Vec3& v3EdgeTo)
+	{
+		const StartPosition& start = g_pWorldInfo[k_nFirstParkRide].pStartPositions[nStart];
+		VL::MFrame frame = StartPlacement_StartFrame(start);
+		if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
+		{
+			frame.m33Rotation[0] = -frame.m33Rotation[0];
+			frame.m33Rotation[2] = -frame.m33Rotation[2];
+		}
+		scenario.PlaceBoard(frame);
+		g_pCamera->transform = VL::MFrame(StartPlacement_CameraRows(frame.m33Rotation[2]), start.v3CameraPosition);
+		g_pCamera->v3Anchor = start.v3CameraPosition;
+		scenario.PlaceCamera();
+		v3From = v3EdgeFrom;
+		d = FirstParkRide_Level(v3EdgeTo - v3EdgeFrom);
+		n = VL::Vec3(0.0f, 1.0f, 0.0f).Cross(d);
+		fLength = (v3EdgeTo - v3EdgeFrom).Dot(d);
+	}
+	float Along(const VL::Vec3& p) const { return (p - v3From).Dot(d); }
+	float Across(const VL::Vec3& p) const { return (p - v3From).Dot(n); }
+
+	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
+	// the tail.
+	void Push()
+	{
+		for (int nPush = 0; nPush < 2; ++nPush)
+		{
+			Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
+			const int nMoves = nPush == 0 ? 16 : 6;
+			for (int i = 1; i <= nMoves; ++i)
+				Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
+			Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
+		}
+	}
+
+	Scenario scenario;
+	VL::Vec3 v3From;
+	VL::Vec3 d;
+	VL::Vec3 n;
+	float fLength = 0.0f;
+};

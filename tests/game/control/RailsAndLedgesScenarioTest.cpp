@@ -1,0 +1,140 @@
+#include "game/FirstParkRide.h"
+
+#include "board/DynamicObjectSkateboard.h"
+#include "board/TrickState.h"
+#include "game/frame/GameStep.h"
+#include "game/replay/Replay.h"
+#include "support/GLTest.h"
+#include "support/TrickLog.h"
+#include "world/WorldInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+// Every rail and ledge of the first park ridden from the start nearest it that faces it, with the
+// help page's gestures: two pushes, the tail dragged sideways to line the board up (the tail swings
+// the way it is dragged), an ollie flicked down the tail and let go at one of several distances
+// before the edge, and a finger touched on the deck in the air and held still to press the board
+// down. Each edge prints how many of the pops grind it; the lines that meet an edge from their
+// start (end-on, or alongside close by) must grind at one pop at least.
+
+namespace
+{
+
+struct EdgeLine
+{
+	const char* szName;
+	int nStart;
+	VL::Vec3 v3From;       // the edge, in the direction the board rides it
+	VL::Vec3 v3To;
+	float fPass;           // rides this far to the start's side of the edge's line until near it
+	bool bMustGrind;
+};
+
+void PrintTo(const EdgeLine& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+// Pop distances before the edge's near end.
+constexpr float k_afLeads[] = {2.0f, 4.0f, 6.0f, 8.0f, 10.0f};
+
+class RailsAndLedges : public ::testing::TestWithParam<EdgeLine>, protected FirstParkRide
+{
+protected:
+	void TearDown() override { TrickLog::Remove(); }
+
+	void AfterFrame() override
+	{
+		const VL::Vec3 p = scenario.Body().frame.v3Translation;
+		if (g_grindState.eGrind != 0 && Along(p) > -1.0f && Along(p) < fLength + 1.0f && std::fabs(Across(p)) < 2.0f)
+			++nGrindSteps;
+	}
+
+	// One ride with the pop fLead before the edge; true when it grinds the edge: a grind scored and
+	// the board on the edge for a few steps.
+	bool Ride(const EdgeLine& c, float fLead)
+	{
+		PlaceAtStart(c.nStart, c.v3From, c.v3To);
+		nGrindSteps = 0;
+		Push();
+		// Lining up: the tail dragged the other way from the aim, more the further the board points
+		// off a point some way along the edge's line (or beside it while the board passes another).
+		const float fSide = Across(scenario.Body().frame.v3Translation) < 0.0f ? -1.0f : 1.0f;
+		const VL::Vec2 v2Press = OnBoard(k_v3Tail);
+		Frame({At(0, ScenarioAction::ePress, v2Press)});
+		for (int nAim = 0; nAim < 900 && Along(scenario.Body().frame.v3Translation) <= -fLead; ++nAim)
+		{
+			const VL::DynamicObjectSkateboard& body = scenario.Body();
+			const VL::Vec3 p = body.frame.v3Translation;
+			const float fBeside = Along(p) < -6.0f ? fSide * c.fPass : 0.0f;
+			const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f) + n * fBeside;
+			// Above 0 when the aim lies to the board's left: the tail goes right.
+			const float fTurn = FirstParkRide_Level(body.v3Velocity).Cross(FirstParkRide_Level(v3Aim - p)).y;
+			const float fDrag = std::clamp(120.0f * fTurn, -60.0f, 60.0f);
+			Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + fDrag, OnBoard(k_v3Tail).y))});
+		}
+		// The ollie: the tail straightened, flicked down the screen and let go; then a finger on the
+		// deck's middle, held still.
+		const float fX = v2Press.x;
+		const float fY = OnBoard(k_v3Tail).y;
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY))});
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY + 150.0f))});
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
+		for (int i = 0; i < 150; ++i)
+			Frame({});
+		int nGrindEvents = 0;
+		for (uint64_t nEvent : log.events)
+			nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
+		return nGrindEvents > 0 && nGrindSteps >= 8;
+	}
+
+	TrickLog log;
+	int nGrindSteps = 0;
+};
+
+TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
+{
+	const EdgeLine& c = GetParam();
+	int nGrinds = 0;
+	for (float fLead : k_afLeads)
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
+		log.Clear();
+		log.Install();
+		const bool bGrind = Ride(c, fLead);
+		nGrinds += bGrind ? 1 : 0;
+		std::printf("%s, pop %.0f before: %s\n", c.szName, double(fLead), bGrind ? "grind" : "no grind");
+		TrickLog::Remove();
+		scenario.Stop();
+	}
+	std::printf("%s: %d of %d pops grind\n", c.szName, nGrinds, int(std::size(k_afLeads)));
+	if (c.bMustGrind)
+	{
+		EXPECT_GE(nGrinds, 1);
+	}
+}
+
+// The first park's starts: 7 and 8 face the low and the high rails' ends (the second rail of each
+// pair lies behind the first), 15 the rail by the east wall end-on, 9 stands beside the kinked rail
+// on its platform, 10 faces the ledge's end from its side.
+INSTANTIATE_TEST_SUITE_P(FirstPark, RailsAndLedges, ::testing::Values(
+	EdgeLine{"LowRail", 7, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, false},
+	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-62, 2, -20), 2.5f, false},
+	EdgeLine{"HighRail", 8, VL::Vec3(-100, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, true},
+	EdgeLine{"SecondHighRail", 8, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, false},
+	EdgeLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, true},
+	EdgeLine{"KinkedRailTop", 9, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, false},
+	EdgeLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), 0.0f, false},
+	EdgeLine{"LedgeNearSide", 10, VL::Vec3(-126, 1.95, -16), VL::Vec3(-106, 1.95, -16), 0.0f, true},
+	EdgeLine{"LedgeFarSide", 10, VL::Vec3(-126, 1.95, -20), VL::Vec3(-106, 1.95, -20), 0.0f, false}));
+
+}   // namespace
