@@ -24,8 +24,7 @@
 // The first park's lessons, each played by doing what its text on the intro screen says and nothing
 // else: the text read from the game's own English table, the lesson started as its intro's Play
 // starts it, from the start its demonstration gives, and the gestures made as a player makes them
-// on the screen, looking at the board. Each lesson must be passed with its medal. (The steer lesson
-// is played by its own test.)
+// on the screen, looking at the board. Each lesson must be passed with its medal.
 
 namespace
 {
@@ -207,6 +206,27 @@ void PushBesideTheBoard(Lesson& lesson)
 	lesson.Frames(30);
 }
 
+// The steer: rolling after a push, two fingers on the deck, one above the other on the screen,
+// turned clockwise like a steering wheel and held there while the board carves; then again.
+void CarveWithTwoFingers(Lesson& lesson)
+{
+	PushBesideTheBoard(lesson);
+	const VL::Vec2 middle = lesson.OnScreen(k_v3Middle);
+	const VL::Vec2 up(0.0f, -40.0f);
+	lesson.Frame({Lesson::At(0, ScenarioAction::ePress, middle + up), Lesson::At(1, ScenarioAction::ePress, middle - up)});
+	// A quarter of a turn, a few degrees a frame; the fingers stay where a quarter turn left them.
+	VL::Vec2 arm = up;
+	for (int i = 1; i <= 9; ++i)
+	{
+		const float a = 0.1745f * float(i);
+		arm = VL::Vec2(-up.y * std::sin(a), up.y * std::cos(a));
+		lesson.Frame({Lesson::At(0, ScenarioAction::eMove, middle + arm), Lesson::At(1, ScenarioAction::eMove, middle - arm)});
+	}
+	lesson.Frames(90);
+	lesson.Frame({Lesson::At(0, ScenarioAction::eRelease, middle + arm), Lesson::At(1, ScenarioAction::eRelease, middle - arm)});
+	lesson.Frames(20);
+}
+
 // The kickflip: the tail flicked down and let go, a finger flicked off the side of the deck, and
 // once the grip, having turned away, faces the camera again (within 60 degrees), a finger on the
 // deck, held until the board stands on its wheels.
@@ -235,6 +255,8 @@ void Kickflip(Lesson& lesson)
 
 INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"Push", 0, L"put a finger on the ground beside the board", PushBesideTheBoard, 20},
+	LessonCase{"Steer", 1, L"turn them like a steering wheel to carve: clockwise turns the board right",
+		CarveWithTwoFingers, 10},
 	LessonCase{"Ollie", 2, L"Flick down on the tail", FlickTheTailDown, 10},
 	LessonCase{"PopShoveIt", 3, L"Flick the tail sideways", FlickTheTailSideways, 10},
 	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10}),
