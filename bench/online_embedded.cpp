@@ -63,6 +63,8 @@ BENCHMARK(BM_FrameStartingAHighScorePost)->Unit(benchmark::kMicrosecond)->Iterat
 // Each row with a stated target says whether it met it.
 int main(int argc, char** argv)
 {
+	// As the game's start-up does, before anything opens SQLite.
+	EmbeddedServer_ConfigureSqlite();
 	return BenchTimeTargets_Main(argc, argv,
 		{{"BM_FrameStartingAHighScorePost", 500.0}});
 }

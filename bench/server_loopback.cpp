@@ -15,11 +15,19 @@
 // threads on the first half and the client threads on the rest, so that the clients' TLS work does
 // not queue the server's threads behind them (the CPUs are still shared with whatever else the
 // machine runs: each row gives the load average it was measured at, and its CPU sets).
+// Then one well-behaved client beside a hostile local process that holds 1,500 connections whose
+// handshakes it finished and on which it says nothing, opening each again as it is closed (and,
+// for reference, beside none), with the daemon's places and with fewer places than the crowd, whose
+// connections must then make way: each of its requests on a new connection, as a game that has just
+// started makes it. Reports the answers' p50 and slowest latency and the requests that failed.
+// Target: every answer within 1 s.
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerHeap.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
+#include "server/ServerStore.h"
+#include "server/SilentTlsCrowd.h"
 
 #include "protocol/StorageSignature.h"
 
@@ -326,24 +334,52 @@ void RunOn(const cpu_set_t& cpus)
 		sched_setaffinity(0, sizeof cpus, &cpus);
 }
 
+// The daemon's front and core over a store file in a temporary folder of its own, behind a local
+// CA of its own; stopped and its folder removed when it goes.
+struct LoopbackServer
+{
+	std::string sFolder;
+	ServerCore core;
+	LocalCaPems pems;
+	std::unique_ptr<HandlerTimes> pTimes = std::make_unique<HandlerTimes>();
+	HttpsListener listener;
+
+	LoopbackServer()
+	{
+		char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
+		sFolder = mkdtemp(szTemplate);
+		pTimes->pCore = &core;
+	}
+	~LoopbackServer()
+	{
+		listener.Finalise();
+		core.Finalise();
+		std::error_code error;
+		std::filesystem::remove_all(sFolder, error);
+	}
+	bool Start(const ServerCoreSetup& setup, const HttpsListenerOptions& options = ListenerOptions())
+	{
+		return core.Initialise(setup) && LocalCa_Make(LocalCaLeafSpec(), &pems) &&
+			listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, options, TimedHandler, pTimes.get());
+	}
+};
+
 // Arguments: the number of connections at once, and 1 to reuse them or 0 for a new one per request.
 void BM_LoopbackLoad(benchmark::State& state)
 {
 	const int nConnections = static_cast<int>(state.range(0));
 	const bool bReuse = state.range(1) != 0;
-	char szTemplate[] = "/tmp/zembra-loopback-XXXXXX";
-	const std::string sFolder = mkdtemp(szTemplate);
-	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
-	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
 	// The heap as the daemon keeps it.
 	ServerHeap_KeepFreedMemory();
 	const CpuSplit cpus = SplitCpus();
 	RunOn(cpus.server);
-	ServerCore core;
-	LocalCaPems pems;
-	auto pTimes = std::make_unique<HandlerTimes>();
-	pTimes->pCore = &core;
-	HttpsListener listener;
+	LoopbackServer server;
+	const std::string& sFolder = server.sFolder;
+	std::filesystem::create_directories(sFolder + "/storage/zembra-raw-files/bench");
+	std::ofstream(sFolder + "/storage/zembra-raw-files/bench/object.png", std::ios::binary) << std::string(100 * 1024, 'p');
+	ServerCore& core = server.core;
+	HandlerTimes* pTimes = server.pTimes.get();
+	HttpsListener& listener = server.listener;
 	Load load;
 	// The load measures the server, not the posting limits: twenty users post all the scores.
 	ServerCoreSetup setup = TestCoreSetup({sFolder + "/storage"}, sFolder + "/zembra.sqlite");
@@ -351,8 +387,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 	setup.limits.nChallengesPerHour = 1 << 30;
 	setup.limits.nStoreMaxBytes = 1LL << 40;
 	setup.limits.nDiskReserveBytes = 1;
-	if (!core.Initialise(setup) || !LocalCa_Make(LocalCaLeafSpec(), &pems) ||
-		!listener.Initialise(pems.sLeafCertificate, pems.sLeafKey, ListenerOptions(), TimedHandler, pTimes.get()))
+	if (!server.Start(setup))
 	{
 		RunOn(cpus.all);
 		state.SkipWithError("the server did not start");
@@ -366,7 +401,7 @@ void BM_LoopbackLoad(benchmark::State& state)
 		AddUserWithCredential(core.StoreForTests(), "Player " + std::to_string(i + 1), szCredential);
 	}
 	load.sBase = "https://127.0.0.1:" + std::to_string(listener.GetPort());
-	load.sCa = pems.sCaCertificate;
+	load.sCa = server.pems.sCaCertificate;
 	load.bReuse = bReuse;
 	load.nRequests = bReuse ? std::max(k_nMinReusedRequests, nConnections * k_nReusedRequestsPerConnection) : k_nFreshRequests;
 
@@ -430,16 +465,98 @@ void BM_LoopbackLoad(benchmark::State& state)
 			state.SetLabel(bMet ? "target met (p99 < 50 ms, no time-outs)" : "target missed (p99 < 50 ms, no time-outs)");
 		}
 	}
-	listener.Finalise();
-	core.Finalise();
 	RunOn(cpus.all);
-	std::error_code error;
-	std::filesystem::remove_all(sFolder, error);
 }
 
 BENCHMARK(BM_LoopbackLoad)->ArgNames({"connections", "reuse"})
 	->Args({16, 1})->Args({64, 1})->Args({256, 1})->Args({16, 0})->Args({64, 0})->Args({256, 0})
 	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+const int k_nCrowdRequests = 40;
+const auto k_crowdRequestGap = std::chrono::milliseconds(250);
+const double k_fTargetCrowdMs = 1000.0;
+
+// Arguments: the hostile process's silent connections, and the server's places (0: its default).
+void BM_AnswersBesideASilentCrowd(benchmark::State& state)
+{
+	const int nCrowd = static_cast<int>(state.range(0));
+	HttpsListenerOptions options = ListenerOptions();
+	if (state.range(1) > 0)
+		options.nMaxConnections = static_cast<int>(state.range(1));
+	std::string sWhy;
+	// Both ends of every connection are in this process.
+	if (!SilentTlsCrowd::AllowOpenFiles(static_cast<rlim_t>(2 * nCrowd + 1024), &sWhy))
+	{
+		state.SkipWithError(sWhy.c_str());
+		return;
+	}
+	const CpuSplit cpus = SplitCpus();
+	RunOn(cpus.server);
+	LoopbackServer server;
+	if (!server.Start(TestCoreSetup({}, server.sFolder + "/zembra.sqlite"), options))
+	{
+		RunOn(cpus.all);
+		state.SkipWithError("the server did not start");
+		return;
+	}
+	const int nPort = server.listener.GetPort();
+	Load load;
+	load.sCa = server.pems.sCaCertificate;
+	const std::string sUrl = "https://127.0.0.1:" + std::to_string(nPort) + "/getServerStatus.php";
+	for (auto _ : state)
+	{
+		const double fLoadAtStart = LoadAverage();
+		RunOn(cpus.clients);
+		SilentTlsCrowd crowd;
+		crowd.Start(nPort, nCrowd);
+		// Every place the crowd can take is taken before the client asks.
+		const bool bHeld = crowd.WaitForSilent(std::min(nCrowd, options.nMaxConnections * 7 / 8), 60000);
+		std::vector<double> latenciesMs;
+		int nFailed = 0;
+		for (int i = 0; i < k_nCrowdRequests; ++i)
+		{
+			CURL* pCurl = NewHandle(load);
+			curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+			curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, "gameId=0");
+			curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 15L);
+			const auto start = Clock::now();
+			long nStatus = 0;
+			if (curl_easy_perform(pCurl) != CURLE_OK || curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus) != CURLE_OK ||
+				nStatus != 200)
+				++nFailed;
+			latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+			curl_easy_cleanup(pCurl);
+			std::this_thread::sleep_for(k_crowdRequestGap);
+		}
+		const int nCrowdClosed = crowd.Closed();
+		crowd.Stop();
+		RunOn(cpus.server);
+		std::sort(latenciesMs.begin(), latenciesMs.end());
+		state.counters["held"] = bHeld ? 1 : 0;
+		state.counters["p50_ms"] = latenciesMs[latenciesMs.size() / 2];
+		state.counters["max_ms"] = latenciesMs.back();
+		state.counters["failed"] = nFailed;
+		state.counters["crowd_closed"] = nCrowdClosed;
+		state.counters["load_avg_start"] = fLoadAtStart;
+		state.counters["load_avg"] = LoadAverage();
+		const bool bMet = nFailed == 0 && latenciesMs.back() < k_fTargetCrowdMs;
+		state.SetLabel(bMet ? "target met (every answer within 1 s)" : "target missed (every answer within 1 s)");
+	}
+	RunOn(cpus.all);
 }
 
-BENCHMARK_MAIN();
+BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent", "places"})->Args({0, 0})->Args({1500, 0})->Args({1500, 512})
+	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+int main(int argc, char** argv)
+{
+	// As the daemon's start-up does, before any store opens.
+	ServerStore::ConfigureSqlite();
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -6,8 +6,9 @@ namespace
 {
 // Radians per second to radians in one step (the measurement counts 60 steps a second).
 constexpr float k_fPerStep = 0.016666668f;
-// Below this speed along the ground (units per second) the board rides no way at all.
-constexpr float k_fLeastTravelSpeed = 2.0f;
+// A board standing on the ground drifts along it by a few hundredths of a unit a second (measured:
+// 0.02): below this it rides no way at all.
+constexpr float k_fStandingDrift = 0.1f;
 
 float Wrapped(float fDelta)
 {
@@ -47,9 +48,7 @@ bool AirTracking_IsRidingBackward(const VL::Vec3& v3Velocity, const VL::Vec3& v3
 	const VL::Mat33& m33Camera)
 {
 	const VL::Vec3 v3Travel = v3Velocity - v3GroundNormal * v3Velocity.Dot(v3GroundNormal);
-	// A board popped from rest does not travel: what is left of its pop speed across a ground
-	// normal that lags the popped board's pitch by a physics step is no direction to ride in.
-	if (v3Travel.LengthSqrd() < k_fLeastTravelSpeed * k_fLeastTravelSpeed)
+	if (v3Travel.LengthSqrd() < k_fStandingDrift * k_fStandingDrift)
 		return false;
 	const VL::Vec3 h = v3Travel.GetNormalised();
 	const float d = h.Dot(m33Camera[2]);

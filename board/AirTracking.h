@@ -10,9 +10,12 @@
 void AirTracking_TakeOff(FlipTrickTracker& tracker, TrickDetectorStatics& last, const VL::Mat33& m33Board,
 	const VL::Mat33& m33Camera);
 
-// Whether the board travels towards the camera at take-off: its velocity along the ground,
-// against the camera's back axis, or its up axis when the travel is nearly across the view. A
-// board slower than 2 along the ground (one popped from rest) rides forwards.
+// Whether the board travels towards the camera at take-off: v3Velocity along the ground, against
+// the camera's back axis, or its up axis when the travel is nearly across the view. The velocity is
+// the board's before the step it took off in: the take-off step's carries the pop's speed, of which
+// a ground normal that lags the popped board's pitch leaves a unit and more along the ground, so a
+// board popped from rest would seem to travel. A board standing still (drifting by less than a
+// tenth of a unit a second along the ground) rides forwards.
 bool AirTracking_IsRidingBackward(const VL::Vec3& v3Velocity, const VL::Vec3& v3GroundNormal,
 	const VL::Mat33& m33Camera);
 

@@ -30,6 +30,8 @@ struct BoardDrawInputs
 	float fSlowMoTime = 0.0f;          // in slow motion, the fraction of the step already played
 	float fShowAmount = 0.0f;          // the board preview's fade, 0..1
 	bool bShowRequested = false;       // the board preview is asked for: the board is drawn without lean
+	// The 60 Hz refreshes of real time since the last drawing: the preview's turn eases this often.
+	int32_t nRefreshes = 1;
 	const VL::MFrame* pGhostFrame = nullptr;   // the follow mission's ghost board; null: no ghost
 	const Texture* pSkyCubeMap = nullptr;
 	const Texture* pReflectionCubeMap = nullptr;   // null: the sky's stands in

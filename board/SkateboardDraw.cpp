@@ -206,7 +206,9 @@ VL::MFrame Skateboard::DrawnFrame(const BoardDrawInputs& inputs, float& fDepthFa
 	if (h > 0.0f)
 	{
 		const float w = (1.0f - std::cos(k_fPi * h)) * 0.5f;
-		g_fSkateboardRenderHackAngle += (g_fSkateboardRenderHackTargetAngle - g_fSkateboardRenderHackAngle) * 0.1f;
+		float& fAngle = g_fSkateboardRenderHackAngle;
+		for (int32_t i = 0; i < inputs.nRefreshes; ++i)
+			fAngle += (g_fSkateboardRenderHackTargetAngle - fAngle) * 0.1f;
 		fDepthFar = 1.0f - 0.45f * (1.0f - std::cos(k_fPi * h));
 		const VL::Mat33& camera = inputs.cameraTransform.m33Rotation;
 		const VL::Vec3 v3Target = inputs.cameraTransform.v3Translation - camera[2] * k_fPreviewDistance;

@@ -126,6 +126,7 @@ struct TrickDetectorStatics
 	VL::Mat33 m33Last;            // board rotation of the previous air step, relative to take-off
 	VL::Mat33 m33LastCam;         // the same for the camera
 	VL::Vec3 v3FirstVelocity;     // board velocity at take-off
+	VL::Vec3 v3LastStepVelocity;  // board velocity the step before (before a pop added its speed)
 	int32_t nFailTime = 0;        // steps upside down or on a contact in the air
 	bool bFlickOccuredLast = false;
 };

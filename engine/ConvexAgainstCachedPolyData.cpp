@@ -13,6 +13,20 @@
 #include <xmmintrin.h>
 #endif
 
+// The four-lane pre-check below turns a pair down only where the scalar edge test would, which holds
+// while every lane rounds each multiply and each add on its own as the test does. A compiler that
+// fused some of them into one instruction (GCC does by default wherever the processor has FMA,
+// clang within an expression) would round either side otherwise, and the cull would drop contacts
+// the test finds. The build turns contraction off everywhere; this keeps it off here in a tree that
+// does not, as Geometry.cpp does for the test.
+#if defined(__clang__)
+#pragma float_control(push)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace VL
 {
 
@@ -32,14 +46,6 @@ struct PendingEdge
 	Vec3 v3PolygonEdgeNormal;
 	int32_t nHullEdge;   // -1 once consumed
 };
-
-Vec3 s_pv3TransformedPositionListA[k_nMaxVertices];
-Vec3 s_pv3EndTransformedPositionListA[k_nMaxVertices];
-// Per hull vertex, its side of the current polygon's plane over the step: 1 on or above at both
-// ends, -1 on or below at both (below at one at least), 0 crossing downwards.
-int32_t s_pnSideList[k_nMaxVertices];
-PendingEdge s_nEdgeCollisionList[k_nMaxPendingEdges];
-int32_t s_nNumEdgeCollisions = 0;
 
 using CachedPolygon = CollisionObjectCachedPolyData::Polygon;
 
@@ -96,24 +102,64 @@ struct PathEdge
 // Room for every edge of the largest hull the tests take (a convex hull of n vertices has at most
 // 3n - 6 edges); a hull listing more edges works each out per polygon.
 constexpr int32_t k_nMaxKeptEdges = 3 * k_nMaxVertices;
-PathEdge s_pKeptEdges[k_nMaxKeptEdges];
-bool s_bEdgesKept = false;
-// The largest coordinate of the hull at both ends of the step and of its centre, for the rounding
-// allowances (infinite when a vertex is not a finite point: nothing is then skipped).
-float s_fHullScale = 0.0f;
-// Per edge of the current polygon: the axis its swept-edge test solves along and its extent there,
-// grown by the allowance; and per vertex its side of the current hull edge's plane.
-int32_t s_pnPolygonEdgeAxis[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
-float s_pfPolygonEdgeLow[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
-float s_pfPolygonEdgeHigh[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
-float s_pfAcross[CollisionObjectCachedPolyData::k_nMaxPolygonVertices + 1];
 
-PathEdge PathEdge_Of(CollisionObjectConvex::Edge const& hullEdge, Vec3 const& O)
+// The hull edges one polygon sweeps against, a lane each, one coordinate of one vector a row: the
+// start a (rows 0-2), F (3-5), G (6-8) and H (9-11). Lanes past the last edge are left as they are
+// and their results ignored.
+constexpr int32_t k_nMaxSweptLanes = 64;
+struct SweptLanes
 {
-	Vec3 const& a = s_pv3TransformedPositionListA[hullEdge.nVertexB];
-	Vec3 const& b = s_pv3TransformedPositionListA[hullEdge.nVertexA];
-	Vec3 const& aEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexB];
-	Vec3 const& bEnd = s_pv3EndTransformedPositionListA[hullEdge.nVertexA];
+	alignas(16) float pf[12][k_nMaxSweptLanes];
+};
+
+// An array whose entries stay unset until written. A call writes every entry it reads; setting the
+// tens of kilobytes of its scratch to zero first took longer than the call's own work.
+template <class T, int32_t N>
+union UnsetArray
+{
+	UnsetArray() {}
+	T& operator[](int32_t n) { return a[n]; }
+	T const& operator[](int32_t n) const { return a[n]; }
+	T a[N];
+};
+
+// What one call of a hull against the cache works with, handed down to its polygons' tests: the
+// hull where the call's frames put it, what every polygon's edge tests share, and the current
+// polygon's own values. Nothing of it outlives the call.
+struct HullScratch
+{
+	UnsetArray<Vec3, k_nMaxVertices> pv3Start;   // the hull's vertices at the step's start
+	UnsetArray<Vec3, k_nMaxVertices> pv3End;     // and at its end
+	// Per hull vertex, its side of the current polygon's plane over the step: 1 on or above at both
+	// ends, -1 on or below at both (below at one at least), 0 crossing downwards.
+	int32_t pnSide[k_nMaxVertices];
+	// Edge detections waiting for their partner from a neighbouring polygon.
+	UnsetArray<PendingEdge, k_nMaxPendingEdges> pendingEdges;
+	int32_t nPendingEdges = 0;
+	// Every hull edge's PathEdge, worked out at the first polygon that tries the edges (they depend
+	// on the call's start frame alone), when the hull has at most k_nMaxKeptEdges edges.
+	UnsetArray<PathEdge, k_nMaxKeptEdges> keptEdges;
+	bool bEdgesKept = false;
+	// The largest coordinate of the hull at both ends of the step and of its centre, for the rounding
+	// allowances (infinite when a vertex is not a finite point: nothing is then skipped).
+	float fHullScale = 0.0f;
+	// Per edge of the current polygon: the axis its swept-edge test solves along and its extent there,
+	// grown by the allowance; and per vertex its side of the current hull edge's plane.
+	int32_t pnPolygonEdgeAxis[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+	float pfPolygonEdgeLow[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+	float pfPolygonEdgeHigh[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+	float pfAcross[CollisionObjectCachedPolyData::k_nMaxPolygonVertices + 1];
+	SweptLanes swept;
+	// Per edge of the current polygon, one bit per lane: the swept-edge test's checks of u, t and v pass.
+	uint64_t pnSweptPasses[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
+};
+
+PathEdge PathEdge_Of(HullScratch const& scratch, CollisionObjectConvex::Edge const& hullEdge, Vec3 const& O)
+{
+	Vec3 const& a = scratch.pv3Start[hullEdge.nVertexB];
+	Vec3 const& b = scratch.pv3Start[hullEdge.nVertexA];
+	Vec3 const& aEnd = scratch.pv3End[hullEdge.nVertexB];
+	Vec3 const& bEnd = scratch.pv3End[hullEdge.nVertexA];
 	PathEdge edge;
 	edge.m = (b - O).Cross(a - O);
 	edge.v3AcrossO = (a - O).Cross(edge.m);
@@ -144,27 +190,19 @@ bool PathEdge_MissesBox(PathEdge const& edge, CollisionObjectCachedPolyData::Box
 			box.v3Min.y > edge.v3TriangleMax.y + fAllowance || box.v3Min.z > edge.v3TriangleMax.z + fAllowance);
 }
 
-// The hull edges one polygon sweeps against, a lane each, one coordinate of one vector a row: the
-// start a (rows 0-2), F (3-5), G (6-8) and H (9-11). Lanes past the last edge are left as they are
-// and their results ignored.
-constexpr int32_t k_nMaxSweptLanes = 64;
-alignas(16) float s_pfSweptLanes[12][k_nMaxSweptLanes];
-// Per edge of the current polygon, one bit per lane: the swept-edge test's checks of u, t and v pass.
-uint64_t s_pnSweptPasses[CollisionObjectCachedPolyData::k_nMaxPolygonVertices];
-
 // Puts the edge moving from a-b to aEnd-bEnd in a lane, as TestEdgeMovementAgainstEdge(a, b, aEnd,
 // bEnd, ...) forms its sweep: F = b - a, G = aEnd - a, H = (bEnd - aEnd) - F.
-void SweptLane_Set(int32_t nLane, Vec3 const& a, Vec3 const& b, Vec3 const& aEnd, Vec3 const& bEnd)
+void SweptLane_Set(SweptLanes& lanes, int32_t nLane, Vec3 const& a, Vec3 const& b, Vec3 const& aEnd, Vec3 const& bEnd)
 {
 	Vec3 F = b - a;
 	Vec3 G = aEnd - a;
 	Vec3 H = (bEnd - aEnd) - F;
 	for (int32_t c = 0; c < 3; ++c)
 	{
-		s_pfSweptLanes[c][nLane] = a[c];
-		s_pfSweptLanes[3 + c][nLane] = F[c];
-		s_pfSweptLanes[6 + c][nLane] = G[c];
-		s_pfSweptLanes[9 + c][nLane] = H[c];
+		lanes.pf[c][nLane] = a[c];
+		lanes.pf[3 + c][nLane] = F[c];
+		lanes.pf[6 + c][nLane] = G[c];
+		lanes.pf[9 + c][nLane] = H[c];
 	}
 }
 
@@ -183,7 +221,7 @@ __m128 InUnitRangeLanes(__m128 v)
 // checks of u, t and v: every lane forms the same values with the same operations in the same order
 // (an SSE lane rounds as the scalar instruction does), so a lane whose bit is clear is a pair the
 // test turns down. Returns the four bits.
-uint32_t SweptLanesPassingChecks(int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
+uint32_t SweptLanesPassingChecks(SweptLanes const& swept, int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
 {
 	// The axes as the test picks them (a test compares the two functions pair by pair).
 	Vec3 K = E0 - E1;
@@ -193,7 +231,7 @@ uint32_t SweptLanesPassingChecks(int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
 	int nHigh = k == 2 ? 1 : 2;
 	int i = v3AbsK[nHigh] >= v3AbsK[nLow] ? nHigh : nLow;
 	int j = i == nHigh ? nLow : nHigh;
-	auto lanes = [&](int nRow) { return _mm_load_ps(&s_pfSweptLanes[nRow][nFirst]); };
+	auto lanes = [&](int nRow) { return _mm_load_ps(&swept.pf[nRow][nFirst]); };
 	__m128 Kk = _mm_set1_ps(K[k]);
 	__m128 Ki = _mm_set1_ps(K[i]);
 	__m128 Kj = _mm_set1_ps(K[j]);
@@ -254,25 +292,26 @@ uint32_t SweptLanesPassingChecks(int32_t nFirst, Vec3 const& E0, Vec3 const& E1)
 
 // Pairs a hull edge's detection with an earlier one of the same crossing (from the neighbouring
 // polygon) and reports the contact with a normal chosen from both; an unpaired one waits.
-void CollisionObjectConvex_AddEdgeCollision(CollisionCallData* pCallData, int32_t nHullEdge, uint32_t nAttribute,
+void CollisionObjectConvex_AddEdgeCollision(HullScratch& scratch, CollisionCallData* pCallData, int32_t nHullEdge,
+	uint32_t nAttribute,
 	float fFraction, float fDepth, Vec3 const& P, Vec3 const& N, Vec3 const& A, Vec3 const& B, Vec3 const& O)
 {
 	PendingEdge* pEntry = nullptr;
-	for (int32_t n = 0; n < s_nNumEdgeCollisions && pEntry == nullptr; ++n)
+	for (int32_t n = 0; n < scratch.nPendingEdges && pEntry == nullptr; ++n)
 	{
-		PendingEdge& entry = s_nEdgeCollisionList[n];
+		PendingEdge& entry = scratch.pendingEdges[n];
 		if (entry.nHullEdge == nHullEdge && (P - entry.v3Point).Length() < 0.0001f &&
 			(N - entry.v3Normal).LengthSqrd() <= 0.01f)
 			pEntry = &entry;
 	}
 	if (pEntry == nullptr)
 	{
-		if (s_nNumEdgeCollisions >= k_nMaxPendingEdges)
+		if (scratch.nPendingEdges >= k_nMaxPendingEdges)
 		{
 			++g_narrowPhaseDrops.nPendingEdges;
 			return;
 		}
-		s_nEdgeCollisionList[s_nNumEdgeCollisions++] = PendingEdge{P, N, A, B, nHullEdge};
+		scratch.pendingEdges[scratch.nPendingEdges++] = PendingEdge{P, N, A, B, nHullEdge};
 		return;
 	}
 
@@ -303,8 +342,8 @@ void CollisionObjectConvex_AddEdgeCollision(CollisionCallData* pCallData, int32_
 	pEntry->nHullEdge = -1;
 }
 
-void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	CollisionObjectCachedPolyData::Box const& polygonBox, Vec3 const& O)
+void GeneralPathPolygon(HullScratch& scratch, CollisionCallData* pCallData, CollisionObjectConvex::Data const& data,
+	CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const& polygonBox, Vec3 const& O)
 {
 	int32_t nNumVertices = data.vertices.GetCount();
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
@@ -319,7 +358,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	{
 		for (int32_t i = 0; i < nNumVertices; ++i)
 		{
-			Vec3 const& p = s_pv3TransformedPositionListA[i];
+			Vec3 const& p = scratch.pv3Start[i];
 			float hp = h(p);
 			if (hp >= 0.0f)
 				continue;
@@ -336,14 +375,14 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	int32_t nBelow = 0;
 	for (int32_t i = 0; i < nNumVertices; ++i)
 	{
-		Vec3 const& p0 = s_pv3TransformedPositionListA[i];
-		Vec3 const& p1 = s_pv3EndTransformedPositionListA[i];
+		Vec3 const& p0 = scratch.pv3Start[i];
+		Vec3 const& p1 = scratch.pv3End[i];
 		float h0 = h(p0);
 		float h1 = h(p1);
-		s_pnSideList[i] = 0;
+		scratch.pnSide[i] = 0;
 		if (h0 >= 0.0f && h1 >= 0.0f)
 		{
-			s_pnSideList[i] = 1;
+			scratch.pnSide[i] = 1;
 			++nAbove;
 		}
 		else if (h0 > 0.0f)
@@ -358,7 +397,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		else
 		{
 			if (h1 <= 0.0f)
-				s_pnSideList[i] = -1;
+				scratch.pnSide[i] = -1;
 			++nBelow;
 		}
 	}
@@ -370,25 +409,25 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
 	bool const bCull = g_bCachedPolyDataCull;
 	bool const bKeptEdges = bCull && nNumEdges <= k_nMaxKeptEdges;
-	if (bKeptEdges && !s_bEdgesKept)
+	if (bKeptEdges && !scratch.bEdgesKept)
 	{
 		for (int32_t k = 0; k < nNumEdges; ++k)
-			s_pKeptEdges[k] = PathEdge_Of(data.edges[k], O);
-		s_bEdgesKept = true;
+			scratch.keptEdges[k] = PathEdge_Of(scratch, data.edges[k], O);
+		scratch.bEdgesKept = true;
 	}
 	float fAllowance = 0.0f;
 	if (bCull)
 	{
 		fAllowance = k_fHullReachGrow +
-			1e-5f * Larger(s_fHullScale, Larger(LargestSize(polygonBox.v3Min), LargestSize(polygonBox.v3Max)));
+			1e-5f * Larger(scratch.fHullScale, Larger(LargestSize(polygonBox.v3Min), LargestSize(polygonBox.v3Max)));
 		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
 		{
 			Vec3 const& vj = pVertices[j].v3Position;
 			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
 			int32_t nAxis = Geometry::EdgeMovementSolvingAxis(vj - vNext);
-			s_pnPolygonEdgeAxis[j] = nAxis;
-			s_pfPolygonEdgeLow[j] = Lesser(vj[nAxis], vNext[nAxis]) - fAllowance;
-			s_pfPolygonEdgeHigh[j] = Larger(vj[nAxis], vNext[nAxis]) + fAllowance;
+			scratch.pnPolygonEdgeAxis[j] = nAxis;
+			scratch.pfPolygonEdgeLow[j] = Lesser(vj[nAxis], vNext[nAxis]) - fAllowance;
+			scratch.pfPolygonEdgeHigh[j] = Larger(vj[nAxis], vNext[nAxis]) + fAllowance;
 		}
 	}
 	// The swept-edge tests' own checks, four hull edges at a time, for every pair of a hull edge that
@@ -402,11 +441,11 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		{
 			int32_t u0 = data.edges[k].nVertexA;
 			int32_t u1 = data.edges[k].nVertexB;
-			if (!(s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]))
+			if (!(scratch.pnSide[u0] == 0 || scratch.pnSide[u0] != scratch.pnSide[u1]))
 				continue;
 			if (nLanes < k_nMaxSweptLanes)
-				SweptLane_Set(nLanes, s_pv3TransformedPositionListA[u1], s_pv3TransformedPositionListA[u0],
-					s_pv3EndTransformedPositionListA[u1], s_pv3EndTransformedPositionListA[u0]);
+				SweptLane_Set(scratch.swept, nLanes, scratch.pv3Start[u1], scratch.pv3Start[u0],
+					scratch.pv3End[u1], scratch.pv3End[u0]);
 			++nLanes;
 		}
 		bSweptLanes = nLanes <= k_nMaxSweptLanes;
@@ -416,8 +455,8 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
 			uint64_t nPasses = 0;
 			for (int32_t nFirst = 0; nFirst < nLanes; nFirst += 4)
-				nPasses |= uint64_t(SweptLanesPassingChecks(nFirst, vj, vNext)) << nFirst;
-			s_pnSweptPasses[j] = nPasses;
+				nPasses |= uint64_t(SweptLanesPassingChecks(scratch.swept, nFirst, vj, vNext)) << nFirst;
+			scratch.pnSweptPasses[j] = nPasses;
 		}
 	}
 #endif
@@ -426,16 +465,16 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 	{
 		int32_t u0 = data.edges[k].nVertexA;
 		int32_t u1 = data.edges[k].nVertexB;
-		Vec3 const& a = s_pv3TransformedPositionListA[u1];
-		Vec3 const& b = s_pv3TransformedPositionListA[u0];
-		Vec3 const& aEnd = s_pv3EndTransformedPositionListA[u1];
-		Vec3 const& bEnd = s_pv3EndTransformedPositionListA[u0];
+		Vec3 const& a = scratch.pv3Start[u1];
+		Vec3 const& b = scratch.pv3Start[u0];
+		Vec3 const& aEnd = scratch.pv3End[u1];
+		Vec3 const& bEnd = scratch.pv3End[u0];
 		PathEdge edgeHere;
 		if (!bKeptEdges)
-			edgeHere = PathEdge_Of(data.edges[k], O);
-		PathEdge const& edge = bKeptEdges ? s_pKeptEdges[k] : edgeHere;
+			edgeHere = PathEdge_Of(scratch, data.edges[k], O);
+		PathEdge const& edge = bKeptEdges ? scratch.keptEdges[k] : edgeHere;
 		Vec3 const& m = edge.m;
-		bool bTrySwept = pCallData->bMoving && (s_pnSideList[u0] == 0 || s_pnSideList[u0] != s_pnSideList[u1]);
+		bool bTrySwept = pCallData->bMoving && (scratch.pnSide[u0] == 0 || scratch.pnSide[u0] != scratch.pnSide[u1]);
 		int32_t nThisLane = nLane;
 		nLane += bTrySwept ? 1 : 0;
 		bool bTryCrossing = !(bCull && PathEdge_MissesBox(edge, polygonBox, fAllowance));
@@ -446,16 +485,16 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 		if (bTryCrossing)
 		{
 			for (int32_t j = 0; j < nNumPolygonVertices; ++j)
-				s_pfAcross[j] = (pVertices[j].v3Position - O).Dot(m);
-			s_pfAcross[nNumPolygonVertices] = s_pfAcross[0];
+				scratch.pfAcross[j] = (pVertices[j].v3Position - O).Dot(m);
+			scratch.pfAcross[nNumPolygonVertices] = scratch.pfAcross[0];
 		}
 		for (int32_t j = 0; j < nNumPolygonVertices; ++j)
 		{
 			Vec3 const& vj = pVertices[j].v3Position;
 			Vec3 const& vNext = pVertices[j + 1 == nNumPolygonVertices ? 0 : j + 1].v3Position;
 			Vec3 const& ej = pVertices[j].v3EdgeNormal;
-			float d0 = s_pfAcross[j];
-			float d1 = s_pfAcross[j + 1];
+			float d0 = scratch.pfAcross[j];
+			float d1 = scratch.pfAcross[j + 1];
 			if (bTryCrossing && ((d0 < -0.0001f && d1 > 0.0001f) || (d0 > 0.0001f && d1 < -0.0001f)))
 			{
 				Vec3 x = vj + (vNext - vj) * (d0 / (d0 - d1));
@@ -468,7 +507,7 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 						kn = -kn;
 					Vec3 const& wv = edge.v3AcrossAB;
 					float fDepth = std::fabs(kn.Dot(wv) * (x - a).Dot(wv) / wv.Dot(wv));
-					CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, 0.0f, fDepth, x, kn, Np, ej, O);
+					CollisionObjectConvex_AddEdgeCollision(scratch, pCallData, k, w, 0.0f, fDepth, x, kn, Np, ej, O);
 					continue;
 				}
 			}
@@ -477,17 +516,17 @@ void GeneralPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Dat
 			if (bCull)
 			{
 				// Apart along the axis the sweep solves on: no hit (see TestEdgeMovementAgainstEdge).
-				int32_t nAxis = s_pnPolygonEdgeAxis[j];
-				if (edge.v3SweptMin[nAxis] > s_pfPolygonEdgeHigh[j] || edge.v3SweptMax[nAxis] < s_pfPolygonEdgeLow[j])
+				int32_t nAxis = scratch.pnPolygonEdgeAxis[j];
+				if (edge.v3SweptMin[nAxis] > scratch.pfPolygonEdgeHigh[j] || edge.v3SweptMax[nAxis] < scratch.pfPolygonEdgeLow[j])
 					continue;
 			}
-			if (bSweptLanes && ((s_pnSweptPasses[j] >> nThisLane) & 1u) == 0)
+			if (bSweptLanes && ((scratch.pnSweptPasses[j] >> nThisLane) & 1u) == 0)
 				continue;
 			float s;
 			Vec3 y;
 			Vec3 ks;
 			if (Geometry::TestEdgeMovementAgainstEdge(a, b, aEnd, bEnd, vj, vNext, s, y, ks) && ks.Dot(y - O) <= 0.0f)
-				CollisionObjectConvex_AddEdgeCollision(pCallData, k, w, s, 0.0f, y, ks, Np, ej, O);
+				CollisionObjectConvex_AddEdgeCollision(scratch, pCallData, k, w, s, 0.0f, y, ks, Np, ej, O);
 		}
 	}
 }
@@ -529,8 +568,8 @@ void PolygonGaps(CachedPolygon const* pPolygon, Vec3 const& L, Vec3 const& O, fl
 	}
 }
 
-void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data const& data, CachedPolygon const* pPolygon,
-	Vec3 const& O, Vec3 const& OEnd, Mat33 const& m33Start, Mat33 const& m33End)
+void BoxPathPolygon(HullScratch const& scratch, CollisionCallData* pCallData, CollisionObjectConvex::Data const& data,
+	CachedPolygon const* pPolygon, Vec3 const& O, Vec3 const& OEnd, Mat33 const& m33Start, Mat33 const& m33End)
 {
 	CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 	int32_t nNumPolygonVertices = pPolygon->nNumVertices;
@@ -608,7 +647,7 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 		CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
 		for (int32_t c = 0; c < 4; ++c)
 		{
-			Vec3 const& p = s_pv3TransformedPositionListA[pCorners[c].nVertex];
+			Vec3 const& p = scratch.pv3Start[pCorners[c].nVertex];
 			float hp = h(p);
 			if (!(hO > 0.0f && hp < 0.0f))
 				continue;
@@ -636,8 +675,8 @@ void BoxPathPolygon(CollisionCallData* pCallData, CollisionObjectConvex::Data co
 	CollisionObjectConvex::Corner const* pCorners = faceCorners(BoxFaceFacing(n, m33Start));
 	for (int32_t c = 0; c < 4; ++c)
 	{
-		Vec3 const& p0 = s_pv3TransformedPositionListA[pCorners[c].nVertex];
-		Vec3 const& p1 = s_pv3EndTransformedPositionListA[pCorners[c].nVertex];
+		Vec3 const& p0 = scratch.pv3Start[pCorners[c].nVertex];
+		Vec3 const& p1 = scratch.pv3End[pCorners[c].nVertex];
 		float h0 = h(p0);
 		float h1 = h(p1);
 		if (!(h0 > 0.0f && h1 < 0.0f))
@@ -659,12 +698,12 @@ struct HullSpan
 	bool bFinite;  // false when a vertex is not a finite point: nothing is then judged from the box
 };
 
-HullSpan HullSpan_Of(int32_t nNumVertices)
+HullSpan HullSpan_Of(HullScratch const& scratch, int32_t nNumVertices)
 {
-	Vec3 v3Low = s_pv3TransformedPositionListA[0];
+	Vec3 v3Low = scratch.pv3Start[0];
 	Vec3 v3High = v3Low;
 	float fCheck = 0.0f;
-	for (Vec3 const* pList : {s_pv3TransformedPositionListA, s_pv3EndTransformedPositionListA})
+	for (Vec3 const* pList : {scratch.pv3Start.a, scratch.pv3End.a})
 	{
 		for (int32_t i = 0; i < nNumVertices; ++i)
 		{
@@ -715,18 +754,14 @@ uint32_t CollisionObjectConvex_SweptEdgeChecks4(Vec3 const* pv3P0, Vec3 const* p
 	Vec3 const& v3E0, Vec3 const& v3E1)
 {
 #if defined(__SSE2__)
+	SweptLanes lanes;
 	for (int32_t n = 0; n < 4; ++n)
-		SweptLane_Set(n, pv3P0[n], pv3P1[n], pv3Q0[n], pv3Q1[n]);
-	return SweptLanesPassingChecks(0, v3E0, v3E1);
+		SweptLane_Set(lanes, n, pv3P0[n], pv3P1[n], pv3Q0[n], pv3Q1[n]);
+	return SweptLanesPassingChecks(lanes, 0, v3E0, v3E1);
 #else
 	(void)pv3P0, (void)pv3P1, (void)pv3Q0, (void)pv3Q1, (void)v3E0, (void)v3E1;
 	return 15u;
 #endif
-}
-
-int32_t CollisionObjectConvex_GetNumPendingEdgeCollisions()
-{
-	return s_nNumEdgeCollisions;
 }
 
 void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1, CollisionCallData* pCallData)
@@ -743,12 +778,12 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 		return;
 	}
 	CollisionObjectConvex::Data const& data = *pData;
+	HullScratch scratch;
 	for (int32_t i = 0; i < data.vertices.GetCount(); ++i)
 	{
-		s_pv3TransformedPositionListA[i] = frame0.Transform(data.vertices[i]);
-		s_pv3EndTransformedPositionListA[i] = frame1.Transform(data.vertices[i]);
+		scratch.pv3Start[i] = frame0.Transform(data.vertices[i]);
+		scratch.pv3End[i] = frame1.Transform(data.vertices[i]);
 	}
-	s_nNumEdgeCollisions = 0;
 
 	bool bBoxPath = HasBoxLayout(data);
 	Vec3 O = frame0.Transform(bBoxPath ? data.box.v3Centre : data.v3Centre);
@@ -758,22 +793,26 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 	int32_t nNumHullVertices = data.vertices.GetCount();
 	Vec3 const pv3Centres[2] = {O, OEnd};
 	CachedPolyDataReach reach = CachedPolyDataReach_Union(
-		CachedPolyDataReach_Union(CachedPolyDataReach_Of(s_pv3TransformedPositionListA, nNumHullVertices, k_fHullReachGrow),
-			CachedPolyDataReach_Of(s_pv3EndTransformedPositionListA, nNumHullVertices, k_fHullReachGrow)),
+		CachedPolyDataReach_Union(CachedPolyDataReach_Of(scratch.pv3Start.a, nNumHullVertices, k_fHullReachGrow),
+			CachedPolyDataReach_Of(scratch.pv3End.a, nNumHullVertices, k_fHullReachGrow)),
 		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
-	HullSpan span = HullSpan_Of(nNumHullVertices);
-	s_bEdgesKept = false;
-	s_fHullScale = span.bFinite ? Larger(span.fScale, LargestSize(O)) : std::numeric_limits<float>::infinity();
+	HullSpan span = HullSpan_Of(scratch, nNumHullVertices);
+	scratch.fHullScale = span.bFinite ? Larger(span.fScale, LargestSize(O)) : std::numeric_limits<float>::infinity();
 	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {
 		if ((pPolygon->nAttribute & convex.nPolygonAttributeMask) != 0)
 			return;
 		if (bBoxPath)
-			BoxPathPolygon(pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
+			BoxPathPolygon(scratch, pCallData, data, pPolygon, O, OEnd, frame0.m33Rotation, frame1.m33Rotation);
 		else if (!(g_bCachedPolyDataCull && HullSpan_IsAbove(span, pPolygon)))
-			GeneralPathPolygon(pCallData, data, pPolygon, box, O);
+			GeneralPathPolygon(scratch, pCallData, data, pPolygon, box, O);
 	};
 	CachedPolyDataReach_VisitEach(cache, reach, convex.nPolygonAttributeMask, test);
-	s_nNumEdgeCollisions = 0;
 }
 
 } // namespace VL
+
+#if defined(__clang__)
+#pragma float_control(pop)
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif

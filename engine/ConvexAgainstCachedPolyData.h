@@ -21,7 +21,4 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 uint32_t CollisionObjectConvex_SweptEdgeChecks4(Vec3 const* pv3P0, Vec3 const* pv3P1, Vec3 const* pv3Q0, Vec3 const* pv3Q1,
 	Vec3 const& v3E0, Vec3 const& v3E1);
 
-// Edge detections still waiting for a partner; 0 between tests.
-int32_t CollisionObjectConvex_GetNumPendingEdgeCollisions();
-
 } // namespace VL

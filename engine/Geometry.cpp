@@ -2,6 +2,18 @@
 
 #include <cmath>
 
+// The hull's four-lane pre-check (ConvexAgainstCachedPolyData.cpp) repeats the edge sweep's
+// arithmetic and turns a pair down only where this test would: both must round each multiply and
+// each add on their own, whatever the compiler's default (GCC fuses them wherever the processor has
+// FMA, clang within an expression) and whatever the tree's flags.
+#if defined(__clang__)
+#pragma float_control(push)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace VL::Geometry
 {
 
@@ -336,3 +348,9 @@ float FindShortestDistanceToLineSqrd(Vec3 const& v3Point, Vec3 const& v3S0, Vec3
 }
 
 } // namespace VL::Geometry
+
+#if defined(__clang__)
+#pragma float_control(pop)
+#elif defined(__GNUC__)
+#pragma GCC pop_options
+#endif

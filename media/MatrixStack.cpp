@@ -176,38 +176,3 @@ float* MatrixStack_GetColour()
 {
 	return s_pfColor;
 }
-
-extern "C" void glMatrixMode(unsigned int mode)
-{
-	MatrixStack_MatrixMode(mode);
-}
-
-extern "C" void glLoadIdentity(void)
-{
-	MatrixStack_LoadIdentity();
-}
-
-extern "C" void glPushMatrix(void)
-{
-	MatrixStack_PushMatrix();
-}
-
-extern "C" void glPopMatrix(void)
-{
-	MatrixStack_PopMatrix();
-}
-
-extern "C" void glRotatef(float angle, float x, float y, float z)
-{
-	MatrixStack_Rotatef(angle, x, y, z);
-}
-
-extern "C" void glOrthof(float left, float right, float bottom, float top, float zNear, float zFar)
-{
-	MatrixStack_Orthof(left, right, bottom, top, zNear, zFar);
-}
-
-extern "C" void glColor4f(float red, float green, float blue, float alpha)
-{
-	MatrixStack_Color4f(red, green, blue, alpha);
-}

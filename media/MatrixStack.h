@@ -8,7 +8,10 @@
 // as four rows of four with points as row vectors (p' = p x M), which is OpenGL's usual
 // post-multiplication in its column-vector reading of the same memory.
 //
-// Main thread only. None of these calls OpenGL.
+// Main thread only. None of these calls OpenGL. The operations go by names of our own, never by
+// the fixed-function API's (glPushMatrix and the rest): the program links the system's GL library,
+// which defines those, and a definition in the program would take their place for every caller that
+// looks them up, a driver, an overlay or a capture tool among them.
 
 enum MatrixStackId
 {
@@ -69,30 +72,3 @@ bool MatrixStack_IsFinite(const float* pfMatrix);
 // The current colour (red, green, blue, alpha), written in place by drawing code and uploaded
 // into u_v4Color.
 float* MatrixStack_GetColour();
-
-// The fixed-function entry points under their own exported names, over the stacks above, for code
-// written against the old API: the gameplay-video recorder saves and restores GL state around its
-// frame capture with these calls. GL ES 2.0 has none of them, so these are the only definitions.
-#ifndef GL_MODELVIEW
-#define GL_MODELVIEW 0x1700
-#endif
-#ifndef GL_PROJECTION
-#define GL_PROJECTION 0x1701
-#endif
-#ifndef GL_TEXTURE
-#define GL_TEXTURE 0x1702
-#endif
-
-extern "C"
-{
-	// Current stack = mode - GL_MODELVIEW; any other mode changes nothing.
-	void glMatrixMode(unsigned int mode);
-	void glLoadIdentity(void);
-	// Within the stack's 64 matrices; a push on a full stack or a pop below the starting top
-	// changes nothing.
-	void glPushMatrix(void);
-	void glPopMatrix(void);
-	void glRotatef(float angle, float x, float y, float z);
-	void glOrthof(float left, float right, float bottom, float top, float zNear, float zFar);
-	void glColor4f(float red, float green, float blue, float alpha);
-}

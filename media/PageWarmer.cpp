@@ -8,7 +8,6 @@
 namespace
 {
 
-constexpr size_t k_nPageBytes = 4096;
 // Touched between looks at the clock: at the dearest first touches measured (about 25 ms a MiB), a
 // stretch overruns the time by at most a millisecond and a half. Large pages (madvise) took a quarter fewer
 // calls, but one fault clears 2 MiB at once and, where the kernel must first gather free memory,
@@ -48,7 +47,8 @@ bool PageWarmer::Warm(size_t nBytes, size_t nBytesPerCall, int nMicroseconds)
 	volatile unsigned char* pTouch = pBlock;
 	// Timed, the block goes in stretches until the time is up; else in the caller's one share.
 	const bool bTimed = s_nMicrosecondsPerCall > 0;
-	const size_t nStretch = bTimed ? k_nBytesPerClockLook : (nBytesPerCall < k_nPageBytes ? k_nPageBytes : nBytesPerCall);
+	const size_t nPageBytes = HeapPages_PageBytes();
+	const size_t nStretch = bTimed ? k_nBytesPerClockLook : (nBytesPerCall < nPageBytes ? nPageBytes : nBytesPerCall);
 	const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(bTimed && nMicroseconds > 0 ? nMicroseconds : 0);
 	do
 	{
@@ -57,7 +57,7 @@ bool PageWarmer::Warm(size_t nBytes, size_t nBytesPerCall, int nMicroseconds)
 		// the host maps a guest's pages for it a page at a time, the first write from the program
 		// is a trap of its own, and it belongs in these calls rather than in the allocation's.
 		HeapPages_Populate(pBlock + nTouched, nStretchEnd - nTouched);
-		for (size_t n = nTouched; n < nStretchEnd; n += k_nPageBytes)
+		for (size_t n = nTouched; n < nStretchEnd; n += nPageBytes)
 			pTouch[n] = 0;
 		pTouch[nStretchEnd - 1] = 0;
 		nTouched = nStretchEnd;

@@ -556,7 +556,7 @@ void TextureCache::OnDownloadComplete(const char* szName, bool bOk, void* pEntry
 	}
 }
 
-void TextureCache::FrameStep()
+void TextureCache::FrameStep(int32_t nRefreshes)
 {
 	if (nEntryCount == 0)
 		return;
@@ -569,8 +569,11 @@ void TextureCache::FrameStep()
 		const bool bMaskReady = !(entry.nFlags & k_nFlagMask) || entry.bMaskPresent;
 		if (!entry.bReady && entry.bPicturePresent && bMaskReady)
 			AddTexture(entry);
+		else if (entry.pTexture && nAgeBefore >= k_nFadeRestartAge)
+			entry.fFade = k_fFadeStep;
 		else if (entry.pTexture)
-			entry.fFade = nAgeBefore >= k_nFadeRestartAge ? k_fFadeStep : std::min(1.0f, entry.fFade + k_fFadeStep);
+			for (int32_t i = 0; i < nRefreshes; ++i)
+				entry.fFade = std::min(1.0f, entry.fFade + k_fFadeStep);
 	}
 	bUploading = false;
 	++nUploadBudget;

@@ -107,8 +107,10 @@ public:
 	static void OnDownloadComplete(const char* szName, bool bOk, void* pEntry);
 
 	// The game's once-a-frame step: every laid-out entry ages by one; present pictures go in (at
-	// most one upload a step); shown pictures fade in, and restart at 0.05 after two unshown steps.
-	void FrameStep();
+	// most one upload a step); shown pictures fade in by 0.05 for each of the nRefreshes 60 Hz
+	// refreshes of real time since the last step (so as fast at any frame rate), and restart at
+	// 0.05 after two unshown steps.
+	void FrameStep(int32_t nRefreshes = 1);
 
 	// A new stamp from the counter.
 	int32_t NextStamp() { return nStampCounter++; }

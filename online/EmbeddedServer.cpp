@@ -5,6 +5,9 @@
 #include "platform/MainQueue.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
+#include "server/ServerStore.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -46,13 +49,38 @@ std::string DefaultDataFolder()
 		return ServerConfig_DefaultDataFolder();
 	return sDocuments.substr(0, nSlash) + "/zembra-server";
 }
+
+// The daemon refuses keys others may read and leaves them for its operator to judge; this folder
+// and its keys are the game's own, which no operator tends (a backup copied back, another
+// machine's modes): they are made private again, as the folder is, rather than leave the player
+// without a server and every account on it out of reach.
+bool MakeKeysPrivate(const std::string& sDataFolder)
+{
+	ServerKeys keys;
+	std::string sError;
+	if (ServerConfig_ReadKeys(sDataFolder, &keys, &sError) != ServerKeysRead::Exposed)
+		return true;
+	const std::string sPath = sDataFolder + "/keys.conf";
+	if (chmod(sPath.c_str(), 0600) != 0)
+	{
+		std::fprintf(stderr, "zembra: %s\n", sError.c_str());
+		return false;
+	}
+	std::fprintf(stderr, "zembra: %s could be read by others; it is private again\n", sPath.c_str());
+	return true;
+}
+}
+
+bool EmbeddedServer_ConfigureSqlite()
+{
+	return ServerStore::ConfigureSqlite();
 }
 
 bool EmbeddedServer_Install(const std::string& sDataFolderIn)
 {
 	EmbeddedServer_Uninstall();
 	const std::string sDataFolder = sDataFolderIn.empty() ? DefaultDataFolder() : sDataFolderIn;
-	if (sDataFolder.empty() || !ServerConfig_MakePrivateFolder(sDataFolder) ||
+	if (sDataFolder.empty() || !ServerConfig_MakePrivateFolder(sDataFolder) || !MakeKeysPrivate(sDataFolder) ||
 		!ServerConfig_LoadOrMakeKeys(sDataFolder, &s_keys))
 	{
 		std::fprintf(stderr, "zembra: the embedded server cannot prepare its data folder\n");

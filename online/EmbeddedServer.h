@@ -6,6 +6,11 @@
 
 #include <string>
 
+// Makes the process-wide SQLite settings the server's store is tuned for (ServerStore::
+// ConfigureSqlite). The program's start-up calls it before anything opens SQLite (the cloud store
+// does too); false when SQLite had started already.
+bool EmbeddedServer_ConfigureSqlite();
+
 // Starts the worker and installs the transport; sDataFolder "" means zembra-server beside the
 // game's data folder ($XDG_DATA_HOME/zembra-server for a player). False
 // (and the client left without a transport) when the folder or its keys cannot be made. Operator

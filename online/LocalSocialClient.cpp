@@ -225,6 +225,11 @@ void LocalSocialClient::Start(Call eCall, SocialReplyFn pfnReply, void* pUser)
 			const std::string sOwn = StoredIdentitySecret(sIdentity);
 			request.bOwnSecret = !sOwn.empty();
 			body.Add("identity", sIdentity).Add("secret", request.bOwnSecret ? sOwn : sSecret);
+			// An identity the server knew before identities had secrets is given one only to its
+			// owner, who proves to be that by the game account it is linked to: the current login,
+			// which every script of this server is sent already.
+			if (!request.bOwnSecret && VlServer_nUserId > 0 && VlServer_szUserShu[0] != '\0')
+				body.Add("userId", VlServer_nUserId).Add("userSuh", VlServer_szUserShu);
 		}
 		else
 			body.Add("access_token", sToken);

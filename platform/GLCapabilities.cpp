@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 static GLCapabilities_ProcLoader s_pfnLoader = nullptr;
 
@@ -52,16 +53,28 @@ int GLCapabilities_GetMajorVersion()
 	return nMajor;
 }
 
-bool GLCapabilities_IsUnboundedAnisotropyRenderer(const char* szRenderer)
+bool GLCapabilities_IsSoftwareRenderer(const char* szRenderer)
 {
-	return szRenderer != nullptr && strstr(szRenderer, "llvmpipe") != nullptr;
+	if (szRenderer == nullptr)
+		return false;
+	static const char* const k_pszSoftwareNames[] = {"llvmpipe", "softpipe", "software rasterizer", "swrast"};
+	for (const char* szName : k_pszSoftwareNames)
+	{
+		const size_t nLength = strlen(szName);
+		for (const char* p = szRenderer; *p != '\0'; ++p)
+		{
+			if (strncasecmp(p, szName, nLength) == 0)
+				return true;
+		}
+	}
+	return false;
 }
 
 float GLCapabilities_GetMaxAnisotropy()
 {
 	// Asking without the extension is a GL error.
 	if (!GLCapabilities_IsExtensionSupported("GL_EXT_texture_filter_anisotropic") ||
-		GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+		GLCapabilities_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
 		return 1.0f;
 	GLfloat fMax = 1.0f;
 	glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &fMax);

@@ -26,13 +26,15 @@ bool GLCapabilities_ListHasToken(const char* szList, const char* szName);
 int GLCapabilities_GetMajorVersion();
 
 // The largest texture anisotropy worth asking of the current context: its own maximum, or 1
-// without the anisotropic filtering extension or on a renderer whose anisotropic filter has no
-// bound on its work (below). Needs a current context.
+// without the anisotropic filtering extension or on a software renderer (below). Needs a current
+// context.
 float GLCapabilities_GetMaxAnisotropy();
 
-// True for the GL_RENDERER of Mesa's llvmpipe. Its anisotropic filter walks every texel of a
-// pixel's footprint ellipse, bounded neither by the anisotropy asked for nor by a sample count; a
-// surface seen at a grazing angle can stretch that ellipse over so many texels that one frame keeps
-// the rasteriser's threads busy for good while every value the game gave is finite (the view from
-// under a board popped high from standstill at the first park's start never finished drawing).
-bool GLCapabilities_IsUnboundedAnisotropyRenderer(const char* szRenderer);
+// True for a GL_RENDERER that draws on the CPU: Mesa's llvmpipe and softpipe and its older software
+// rasteriser, by any case of their names. There every texel a shader fetches costs the CPU's time,
+// and llvmpipe's anisotropic filter walks every texel of a pixel's footprint ellipse, bounded
+// neither by the anisotropy asked for nor by a sample count: a surface seen at a grazing angle can
+// stretch that ellipse over so many texels that one frame keeps the rasteriser's threads busy for
+// good while every value the game gave is finite (the view from under a board popped high from
+// standstill at the first park's start never finished drawing).
+bool GLCapabilities_IsSoftwareRenderer(const char* szRenderer);

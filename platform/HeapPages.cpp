@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,16 @@ bool HeapPages_KeepFreed()
 	return s_bKept;
 }
 
+size_t HeapPages_PageBytes()
+{
+	static const size_t s_nPageBytes = [] {
+		const long nBytes = sysconf(_SC_PAGESIZE);
+		// A power of two, as every system's is; 4 KiB where the system does not say.
+		return nBytes > 0 && (nBytes & (nBytes - 1)) == 0 ? size_t(nBytes) : size_t(4096);
+	}();
+	return s_nPageBytes;
+}
+
 bool HeapPages_Populate(void* pStart, size_t nBytes)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -21,9 +32,11 @@ bool HeapPages_Populate(void* pStart, size_t nBytes)
 	static bool s_bRefused = false;
 	if (s_bRefused)
 		return false;
-	constexpr uintptr_t k_nPageMask = 4095;
-	const uintptr_t nFirst = (reinterpret_cast<uintptr_t>(pStart) + k_nPageMask) & ~k_nPageMask;
-	const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pStart) + nBytes) & ~k_nPageMask;
+	// An address the request is given must start a page: a range rounded to smaller pages than the
+	// system's would be refused, and then never asked again.
+	const uintptr_t nPageMask = uintptr_t(HeapPages_PageBytes()) - 1;
+	const uintptr_t nFirst = (reinterpret_cast<uintptr_t>(pStart) + nPageMask) & ~nPageMask;
+	const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pStart) + nBytes) & ~nPageMask;
 	if (nEnd <= nFirst)
 		return true;
 	if (madvise(reinterpret_cast<void*>(nFirst), nEnd - nFirst, MADV_POPULATE_WRITE) == 0)

@@ -16,4 +16,7 @@ bool HeapPages_KeepFreed();
 // twenty times the request's time a page. False where the system cannot (then touch them instead).
 bool HeapPages_Populate(void* pStart, size_t nBytes);
 
+// The system's page size (4 KiB on most machines, 16 or 64 KiB on some), asked once.
+size_t HeapPages_PageBytes();
+
 constexpr size_t k_nHeapPagesKeptBlockBytes = size_t(32) << 20;

@@ -92,6 +92,21 @@ bool DataFolder_PrepareForInit(const std::string& sPath, std::string* pReport)
 		*pReport = sPath + " has files in it and was not made by zembra-server --init; name a new or empty folder";
 		return false;
 	}
+	// A keys.conf is what an earlier --init leaves: one that is not, or that others may read, is
+	// refused before anything in the folder changes.
+	ServerKeys keys;
+	std::string sKeysError;
+	const ServerKeysRead eKeys = bHasKeys ? ServerConfig_ReadKeys(sPath, &keys, &sKeysError) : ServerKeysRead::Missing;
+	if (eKeys == ServerKeysRead::NotOurs)
+	{
+		*pReport = sPath + " holds a keys.conf that zembra-server did not write; name a new or empty folder";
+		return false;
+	}
+	if (eKeys != ServerKeysRead::Read && eKeys != ServerKeysRead::Missing)
+	{
+		*pReport = sKeysError;
+		return false;
+	}
 	if ((info.st_mode & 07777) != 0700)
 	{
 		if (chmod(sPath.c_str(), 0700) != 0)
@@ -104,32 +119,62 @@ bool DataFolder_PrepareForInit(const std::string& sPath, std::string* pReport)
 	return true;
 }
 
+namespace
+{
+// The process the last holder noted in the lock file, as " (process N)", or "".
+std::string NotedHolder(const std::string& sLock)
+{
+	const int nFd = open(sLock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	char szPid[32] = "";
+	const ssize_t nRead = nFd >= 0 ? pread(nFd, szPid, sizeof szPid - 1, 0) : -1;
+	if (nFd >= 0)
+		close(nFd);
+	szPid[nRead > 0 ? nRead : 0] = '\0';
+	szPid[std::strcspn(szPid, "\n")] = '\0';
+	return szPid[0] ? " (process " + std::string(szPid) + ")" : std::string();
+}
+
+// True when another process holds the lock file's own lock, as a server of before held it.
+bool LockFileHeld(const std::string& sLock)
+{
+	const int nFd = open(sLock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+	if (nFd < 0)
+		return false;
+	const bool bHeld = flock(nFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+	close(nFd);
+	return bHeld;
+}
+}
+
+// The lock is the folder's own, which nothing can delete or replace under a running server (the
+// folder cannot go while the store is in it): a lock on a file in it ended for every later comer
+// as soon as somebody deleted the file, and a second server then shared the store. The lock file
+// only tells the operator which process holds the folder.
 int DataFolder_Lock(const std::string& sPath, std::string* pError)
 {
 	const std::string sLock = sPath + "/" + k_szLockName;
-	const int nFd = open(sLock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+	const int nFd = open(sPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 	if (nFd < 0)
 	{
-		*pError = "cannot open " + sLock + ": " + std::strerror(errno);
+		*pError = "cannot open " + sPath + ": " + std::strerror(errno);
 		return -1;
 	}
-	if (flock(nFd, LOCK_EX | LOCK_NB) != 0)
+	const bool bLocked = flock(nFd, LOCK_EX | LOCK_NB) == 0;
+	const int nError = errno;
+	if (!bLocked || LockFileHeld(sLock))
 	{
-		const bool bHeld = errno == EWOULDBLOCK;
-		char szPid[32] = "";
-		const ssize_t nRead = pread(nFd, szPid, sizeof szPid - 1, 0);
-		szPid[nRead > 0 ? nRead : 0] = '\0';
-		szPid[std::strcspn(szPid, "\n")] = '\0';
-		*pError = bHeld ? "another zembra-server" + (szPid[0] ? " (process " + std::string(szPid) + ")" : std::string()) +
-				" is using " + sPath + "; stop it first"
-			: "cannot lock " + sLock + ": " + std::strerror(errno);
+		*pError = !bLocked && nError != EWOULDBLOCK ? "cannot lock " + sPath + ": " + std::strerror(nError)
+			: "another zembra-server" + NotedHolder(sLock) + " is using " + sPath + "; stop it first";
 		close(nFd);
 		return -1;
 	}
-	// Only for the operator's eyes: the lock itself is the flock, which ends with the process.
+	// Only for the operator's eyes.
 	const std::string sPid = std::to_string(getpid()) + "\n";
-	if (ftruncate(nFd, 0) != 0 || pwrite(nFd, sPid.data(), sPid.size(), 0) != static_cast<ssize_t>(sPid.size()))
+	const int nNote = open(sLock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+	if (nNote < 0 || write(nNote, sPid.data(), sPid.size()) != static_cast<ssize_t>(sPid.size()))
 		std::fprintf(stderr, "zembra-server: cannot note the process in %s\n", sLock.c_str());
+	if (nNote >= 0)
+		close(nNote);
 	return nFd;
 }
 

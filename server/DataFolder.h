@@ -10,8 +10,8 @@
 // changes nothing.
 bool DataFolder_PrepareForInit(const std::string& sPath, std::string* pReport);
 
-// Takes <sPath>/zembra.lock for as long as the returned descriptor stays open (the kernel lets go
-// of it when the process ends, however it ends). -1 with the reason in pError when another
-// process holds it or the file cannot be made.
+// Locks the folder itself for as long as the returned descriptor stays open (the kernel lets go of
+// it when the process ends, however it ends), and notes the process in <sPath>/zembra.lock. -1
+// with the reason in pError when another process holds it or it cannot be locked.
 int DataFolder_Lock(const std::string& sPath, std::string* pError);
 void DataFolder_Unlock(int nFd);

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -132,6 +133,93 @@ ssize_t DropRecordVector(gnutls_transport_ptr_t, const giovec_t* pVector, int nC
 	return static_cast<ssize_t>(nBytes);
 }
 
+// The library keeps a field's value as far as its first NUL and drops the rest unseen, so
+// CheckField never meets it: "X-Note: a\0Content-Length: 5" is a plain note here and may be a
+// length to a reader in front. The library parses the head in place, each name and value left where
+// it arrived and the colons and line ends between them written over with NULs, so the bytes between
+// the fields show what it dropped: white space and those NULs only, one for a colon and two at most
+// for a line's end (four after the last field, which ends the head too). A head whose fields do not
+// lie inside it in order (a folded line the library moved, another version of it) is held to the
+// first rule alone.
+struct HeadField
+{
+	std::string_view sKey;
+	std::string_view sValue;
+};
+
+MHD_Result CollectField(void* pFields, MHD_ValueKind, const char* szKey, size_t nKey, const char* szValue, size_t nValue)
+{
+	static_cast<std::vector<HeadField>*>(pFields)->push_back({std::string_view(szKey ? szKey : "", szKey ? nKey : 0),
+		std::string_view(szValue ? szValue : "", szValue ? nValue : 0)});
+	return MHD_YES;
+}
+
+// True when [pFrom, pTo) holds anything but white space, colons and at most nNuls NULs (-1: any number).
+bool HidesBytes(const char* pFrom, const char* pTo, int nNuls)
+{
+	for (const char* p = pFrom; p < pTo; ++p)
+	{
+		if (*p == '\0' && nNuls != 0)
+			nNuls -= nNuls > 0 ? 1 : 0;
+		else if (*p != ' ' && *p != '\t' && *p != ':')
+			return true;
+	}
+	return false;
+}
+
+bool HidesBytesInFields(MHD_Connection* pMhd, const char* szMethod)
+{
+	const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+	const size_t nHead = pInfo ? pInfo->header_size : 0;
+	std::vector<HeadField> fields;
+	MHD_get_connection_values_n(pMhd, MHD_HEADER_KIND, CollectField, &fields);
+	if (!szMethod || nHead == 0 || fields.empty())
+		return false;
+	const char* const pEnd = szMethod + nHead;
+	std::vector<std::string_view> spans;
+	bool bInOrder = true;
+	for (const HeadField& field : fields)
+	{
+		for (const std::string_view span : {field.sKey, field.sValue})
+		{
+			if (span.empty())
+				continue;
+			const bool bInside = span.data() >= szMethod && span.data() + span.size() <= pEnd;
+			bInOrder = bInOrder && bInside && (spans.empty() || spans.back().data() + spans.back().size() <= span.data());
+			if (bInside)
+				spans.push_back(span);
+		}
+	}
+	if (!bInOrder)
+	{
+		std::sort(spans.begin(), spans.end(), [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
+		for (size_t i = 0; i < spans.size(); ++i)
+		{
+			const char* pNext = i + 1 < spans.size() ? spans[i + 1].data() : pEnd;
+			if (HidesBytes(spans[i].data() + spans[i].size(), pNext, -1))
+				return true;
+		}
+		return false;
+	}
+	for (size_t i = 0; i < fields.size(); ++i)
+	{
+		const HeadField& field = fields[i];
+		const char* pNextKey = i + 1 < fields.size() ? fields[i + 1].sKey.data() : pEnd;
+		const int nLineEnds = i + 1 < fields.size() ? 1 : 2;
+		const char* pKeyEnd = field.sKey.data() + field.sKey.size();
+		if (field.sValue.empty())
+		{
+			if (HidesBytes(pKeyEnd, pNextKey, 1 + 2 * nLineEnds))
+				return true;
+			continue;
+		}
+		if (HidesBytes(pKeyEnd, field.sValue.data(), 1) ||
+			HidesBytes(field.sValue.data() + field.sValue.size(), pNextKey, 2 * nLineEnds))
+			return true;
+	}
+	return false;
+}
+
 // A decimal Content-Length; false for anything else, which the limit then refuses.
 bool ParseLength(const char* szText, unsigned long long* pLength)
 {
@@ -144,11 +232,15 @@ bool ParseLength(const char* szText, unsigned long long* pLength)
 
 struct HttpsListener::Connection
 {
+	HttpsListener* pListener = nullptr;
+	const void* pSession = nullptr;   // its TLS session, as the handshake's hook knows it
 	int nFd = -1;
 	MHD_Connection* pMhd = nullptr;
 	std::thread::id eventLoop;   // the one thread that ever handles it
 	EPhase ePhase = ePhaseIdle;
 	Clock::time_point phaseStart;
+	bool bHandshaken = false;    // its client's part of the TLS handshake has arrived, at handshaken
+	Clock::time_point handshaken;
 	int nRequests = 0;
 	bool bClosing = false;
 	bool bHeadHandled = false;   // the current request's head reached OnHead
@@ -180,10 +272,37 @@ struct HttpsListener::Job
 	ServerRequest request;
 };
 
+namespace
+{
+// The connection of each TLS session, for the handshake's hook, which is handed the session alone
+// (the library keeps the session's own pointer for itself). A connection is in it from its start
+// to its close.
+std::mutex s_sessionsMutex;
+std::unordered_map<const void*, HttpsListener::Connection*> s_sessions;
+}
+
 struct HttpsListenerCallbacks
 {
 	using Connection = HttpsListener::Connection;
 	using Exchange = HttpsListener::Exchange;
+
+	// The client's Finished ends its part of the handshake: from here on the clock of its first
+	// request runs. Called on the connection's event loop, inside the handshake.
+	static int OnHandshakeMessage(gnutls_session_t session, unsigned int, unsigned int, unsigned int nIncoming,
+		const gnutls_datum_t*)
+	{
+		if (!nIncoming)
+			return 0;
+		std::lock_guard<std::mutex> sessions(s_sessionsMutex);
+		const auto it = s_sessions.find(session);
+		if (it == s_sessions.end())
+			return 0;
+		Connection* pConnection = it->second;
+		std::lock_guard<std::mutex> lock(pConnection->pListener->connectionsMutex);
+		pConnection->bHandshaken = true;
+		pConnection->handshaken = HttpsListener::Clock::now();
+		return 0;
+	}
 
 	static Connection* ConnectionOf(MHD_Connection* pMhd)
 	{
@@ -207,10 +326,24 @@ struct HttpsListenerCallbacks
 		{
 			auto* pConnection = new Connection;
 			const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_CONNECTION_FD);
+			pConnection->pListener = pSelf;
 			pConnection->nFd = pInfo ? pInfo->connect_fd : -1;
 			pConnection->pMhd = pMhd;
 			pConnection->eventLoop = std::this_thread::get_id();
 			pConnection->phaseStart = HttpsListener::Clock::now();
+			// The session is made before the connection is announced, and its handshake begins
+			// after: the hook sees every client's Finished.
+			const MHD_ConnectionInfo* pSession = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+			if (pSession && pSession->tls_session)
+			{
+				const auto session = static_cast<gnutls_session_t>(pSession->tls_session);
+				pConnection->pSession = session;
+				{
+					std::lock_guard<std::mutex> sessions(s_sessionsMutex);
+					s_sessions[session] = pConnection;
+				}
+				gnutls_handshake_set_hook_function(session, GNUTLS_HANDSHAKE_FINISHED, GNUTLS_HOOK_POST, OnHandshakeMessage);
+			}
 			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 			pSelf->connections.insert(pConnection);
 			*ppSocket = pConnection;
@@ -220,6 +353,12 @@ struct HttpsListenerCallbacks
 			// The socket is closed only after this returns, so the watchdog, which shuts sockets
 			// down under the same lock, never touches a number the kernel has handed out again.
 			auto* pConnection = static_cast<Connection*>(*ppSocket);
+			{
+				std::lock_guard<std::mutex> sessions(s_sessionsMutex);
+				const auto it = s_sessions.find(pConnection->pSession);
+				if (it != s_sessions.end() && it->second == pConnection)
+					s_sessions.erase(it);
+			}
 			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 			pSelf->connections.erase(pConnection);
 			delete pConnection;
@@ -268,7 +407,7 @@ struct HttpsListenerCallbacks
 			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
 		bool bBadField = false;
 		MHD_get_connection_values_n(pMhd, MHD_HEADER_KIND, CheckField, &bBadField);
-		if (bBadField)
+		if (bBadField || HidesBytesInFields(pMhd, szMethod))
 			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
 			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
@@ -697,11 +836,21 @@ void HttpsListener::CloseOverdue(Clock::time_point now)
 	for (Connection* pConnection : connections)
 	{
 		int nSeconds = options.nTimeoutSeconds;
+		Clock::time_point since = pConnection->phaseStart;
 		if (pConnection->ePhase == ePhaseReceiving)
 			nSeconds = options.nRequestSeconds;
 		else if (pConnection->ePhase == ePhaseAnswering)
 			nSeconds = options.nAnswerSeconds;
-		if (!pConnection->bClosing && pConnection->nFd >= 0 && now - pConnection->phaseStart > std::chrono::seconds(nSeconds))
+		else if (pConnection->nRequests == 0 && pConnection->bHandshaken &&
+			pConnection->handshaken + std::chrono::seconds(options.nFirstRequestSeconds) < since + std::chrono::seconds(nSeconds))
+		{
+			// A client that has its connection owes its first request at once: one that says nothing,
+			// or nothing that makes a request line (bytes that are no HTTP, empty lines), only holds a
+			// place that others wait for.
+			nSeconds = options.nFirstRequestSeconds;
+			since = pConnection->handshaken;
+		}
+		if (!pConnection->bClosing && pConnection->nFd >= 0 && now - since > std::chrono::seconds(nSeconds))
 		{
 			pConnection->bClosing = true;
 			shutdown(pConnection->nFd, SHUT_RDWR);
@@ -711,47 +860,48 @@ void HttpsListener::CloseOverdue(Clock::time_point now)
 
 namespace
 {
-// The kernel's tcp_info goes on past the C library's copy of it; the count of bytes received is
-// the one field needed from that part (kernels since 4.1 fill it in).
-struct KernelTcpInfo
-{
-	tcp_info info;
-	uint64_t nPacingRate;
-	uint64_t nMaxPacingRate;
-	uint64_t nBytesAcked;
-	uint64_t nBytesReceived;
-};
-
-// How long a client must have been silent before its connection makes way: after an answer, a
-// keep-alive client owes nothing; before its first word, a client that connected is normally
-// already sending its handshake, but one of many on a busy machine was seen to take more than a
-// second to start.
+// How long a client must have been silent before its connection makes way. After an answer, a
+// keep-alive client owes nothing, and one coming back sends its next request when it likes. After
+// its handshake, a client owes its request at once: one that has sent nothing since is holding a
+// place, and the clients waiting behind a crowd of them each wait for that many to be closed.
+// During its handshake, a client that has gone quiet may only be waiting for this busy machine
+// (one of many was seen to take more than a second to start); it has three seconds, and the
+// server must have nothing of it unread and be waiting for it.
 const uint32_t k_nAnsweredSilenceMs = 1000;
-const uint32_t k_nWordlessSilenceMs = 3000;
+const auto k_handshakenSilence = std::chrono::milliseconds(200);
+const uint32_t k_nHandshakingSilenceMs = 3000;
+
+enum class Waiting { Answered, Handshaken, Handshaking };
 
 // True when the connection on nFd may make way for a waiting client: nothing its client sent waits
-// unread, and it has either been answered already (bAnswered) or never sent a byte at all, and
-// been silent since by the socket's own clock. A client in its handshake, or whose request the
-// event loop has not read yet, is never idle, whatever the listener's own phase says: it may
-// simply be waiting for this busy machine.
-bool MayMakeWay(int nFd, bool bAnswered)
+// unread, and its client has been silent long enough for what it is waiting for, by the socket's
+// own clock.
+bool MayMakeWay(int nFd, Waiting eWaiting)
 {
-	KernelTcpInfo stats{};
+	tcp_info stats{};
 	socklen_t nSize = sizeof stats;
 	int nUnread = 0;
 	if (getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) != 0 || ioctl(nFd, FIONREAD, &nUnread) != 0 || nUnread != 0)
 		return false;
-	if (bAnswered)
-		return stats.info.tcpi_last_data_recv >= k_nAnsweredSilenceMs;
-	return nSize >= sizeof stats && stats.nBytesReceived == 0 && stats.info.tcpi_last_data_recv >= k_nWordlessSilenceMs;
+	switch (eWaiting)
+	{
+	case Waiting::Answered:
+		return stats.tcpi_last_data_recv >= k_nAnsweredSilenceMs;
+	case Waiting::Handshaken:
+		return stats.tcpi_last_data_recv >= static_cast<uint32_t>(k_handshakenSilence.count());
+	case Waiting::Handshaking:
+		return stats.tcpi_last_data_recv >= k_nHandshakingSilenceMs &&
+			stats.tcpi_last_data_sent >= k_nHandshakingSilenceMs && stats.tcpi_unacked == 0;
+	}
+	return false;
 }
 }
 
 // New connections wait in the backlog only when every place is taken; then connections whose
-// clients have gone silent make way, the longest idle first, one for each waiting client: the
+// clients have gone silent make way, the longest waiting first, one for each waiting client: the
 // answered ones, whose keep-alive clients see them closed before they send again and simply
-// connect again, and the ones that never said a word. A handshake in progress is bounded by the
-// idle time alone.
+// connect again, the ones whose clients finished their handshake and sent nothing after, and
+// handshakes their clients left. A request on its way is never cut off.
 void HttpsListener::CloseIdleForWaiting()
 {
 	tcp_info info{};
@@ -760,14 +910,27 @@ void HttpsListener::CloseIdleForWaiting()
 		return;
 	// For a listening socket the kernel reports its accept queue's length here.
 	const size_t nWaiting = info.tcpi_unacked;
+	const Clock::time_point now = Clock::now();
 	std::lock_guard<std::mutex> lock(connectionsMutex);
 	if (nWaiting == 0 || connections.size() < NearlyFull())
 		return;
 	std::vector<Connection*> idle;
 	for (Connection* pConnection : connections)
-		if (pConnection->ePhase == ePhaseIdle && !pConnection->bClosing && pConnection->nFd >= 0 &&
-			MayMakeWay(pConnection->nFd, pConnection->nRequests > 0))
+	{
+		if (pConnection->ePhase != ePhaseIdle || pConnection->bClosing || pConnection->nFd < 0)
+			continue;
+		Waiting eWaiting = Waiting::Answered;
+		if (pConnection->nRequests == 0)
+			eWaiting = pConnection->bHandshaken ? Waiting::Handshaken : Waiting::Handshaking;
+		// The socket's clock counts from its last word, which for a handshake just accepted from
+		// the backlog may be long ago: the listener's own clock counts from the accept.
+		const Clock::time_point since = eWaiting == Waiting::Handshaken ? pConnection->handshaken : pConnection->phaseStart;
+		const auto least = eWaiting == Waiting::Handshaken ? std::chrono::duration_cast<Clock::duration>(k_handshakenSilence)
+			: std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(
+				eWaiting == Waiting::Answered ? k_nAnsweredSilenceMs : k_nHandshakingSilenceMs));
+		if (now - since >= least && MayMakeWay(pConnection->nFd, eWaiting))
 			idle.push_back(pConnection);
+	}
 	const size_t nClose = std::min(nWaiting, idle.size());
 	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),
 		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });

@@ -16,9 +16,11 @@
 // An event loop watches many sockets per thread, so an idle or slow connection holds no thread
 // and no other client waits for it. Every connection is bounded all the same: in number, in the
 // time its request may take to arrive and its answer to be taken, and in the memory its head and
-// body may use; a watchdog closes the ones past their time, and closes ones whose clients have
-// gone silent when new connections wait for a place. With places scarce, every answer closes its
-// connection, so clients that keep coming back take turns without ever being cut off mid-request.
+// body may use; a watchdog closes the ones past their time (a connection that has not begun its
+// first request a few seconds after its handshake among them), and closes ones whose clients have
+// gone silent, the longest waiting first, when new connections wait for a place. With places
+// scarce, every answer closes its connection, so clients that keep coming back take turns without
+// ever being cut off mid-request.
 #include "server/ServerExchange.h"
 
 #include <atomic>
@@ -37,6 +39,7 @@ struct HttpsListenerOptions
 {
 	int nPort = 0;                        // 0: the kernel picks one
 	int nTimeoutSeconds = 10;             // the longest silence in a read or write, and the wait for a connection's next request
+	int nFirstRequestSeconds = 3;         // from a connection's handshake to its first request line
 	int nRequestSeconds = 10;             // a request's whole head and body, from its request line
 	int nAnswerSeconds = 60;              // handing over one answer, downloads included
 	int nWorkerThreads = 4;               // event loops
@@ -44,7 +47,10 @@ struct HttpsListenerOptions
 	ServerSlowFn pfnSlow = nullptr;       // with the handler's user pointer; null: one lane for all
 	ServerBatchFn pfnSlowBatch = nullptr; // with pfnSlow and the handler's user pointer: the slow lane's handler
 	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
-	int nMaxConnections = 512;            // open at once; more wait in the listen backlog
+	// Open at once; more wait in the listen backlog. Enough that a local crowd of connections that
+	// say nothing after their handshakes (each closed a few seconds later) does not fill them and
+	// leave every other client in the backlog behind its own; an idle connection takes about 30 KiB.
+	int nMaxConnections = 2048;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411

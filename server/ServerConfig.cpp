@@ -196,41 +196,71 @@ bool ServerConfig_AreKeysValid(const ServerKeys& keys)
 		keys.sSocialSecret.size() == 32 && AllOf(keys.sSocialSecret, "0123456789abcdef");
 }
 
-bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys)
+ServerKeysRead ServerConfig_ReadKeys(const std::string& sDataFolder, ServerKeys* pKeys, std::string* pError)
 {
 	const std::string sPath = sDataFolder + "/keys.conf";
 	struct stat info;
-	if (stat(sPath.c_str(), &info) == 0)
+	if (stat(sPath.c_str(), &info) != 0)
 	{
-		// Keys this user may not read are no damaged keys: new ones would part every client from
-		// the server, so the advice to make them is kept for a file that says nothing usable.
-		const int nFd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
-		if (nFd < 0)
-		{
-			std::fprintf(stderr, "zembra-server: cannot read %s: %s\n", sPath.c_str(), std::strerror(errno));
-			return false;
-		}
-		close(nFd);
-		ServerConfigLines lines;
-		ServerKeys keys;
-		if (ServerConfig_ReadLines(sPath, &lines))
-		{
-			const std::string* psKeyId = ServerConfig_Find(lines, "storage_key_id");
-			const std::string* psSecret = ServerConfig_Find(lines, "storage_secret");
-			const std::string* psSocial = ServerConfig_Find(lines, "social_secret");
-			keys.sStorageKeyId = psKeyId ? *psKeyId : "";
-			keys.sStorageSecret = psSecret ? *psSecret : "";
-			keys.sSocialSecret = psSocial ? *psSocial : "";
-		}
-		if (!ServerConfig_AreKeysValid(keys))
-		{
-			std::fprintf(stderr, "zembra-server: keys.conf is damaged; move it away to make new keys\n");
-			return false;
-		}
-		if ((info.st_mode & 077) != 0)
-			std::fprintf(stderr, "zembra-server: keys.conf can be read by others; make it 0600\n");
-		*pKeys = keys;
+		if (errno == ENOENT)
+			return ServerKeysRead::Missing;
+		*pError = "cannot reach " + sPath + ": " + std::strerror(errno);
+		return ServerKeysRead::Unreadable;
+	}
+	// Keys this user may not read are no damaged keys: new ones would part every client from the
+	// server, so the advice to make them is kept for a file that says nothing usable.
+	const int nFd = open(sPath.c_str(), O_RDONLY | O_CLOEXEC);
+	if (nFd < 0)
+	{
+		*pError = "cannot read " + sPath + ": " + std::strerror(errno);
+		return ServerKeysRead::Unreadable;
+	}
+	close(nFd);
+	ServerConfigLines lines;
+	ServerKeys keys;
+	if (ServerConfig_ReadLines(sPath, &lines))
+	{
+		const std::string* psKeyId = ServerConfig_Find(lines, "storage_key_id");
+		const std::string* psSecret = ServerConfig_Find(lines, "storage_secret");
+		const std::string* psSocial = ServerConfig_Find(lines, "social_secret");
+		keys.sStorageKeyId = psKeyId ? *psKeyId : "";
+		keys.sStorageSecret = psSecret ? *psSecret : "";
+		keys.sSocialSecret = psSocial ? *psSocial : "";
+	}
+	if (!ServerConfig_AreKeysValid(keys))
+	{
+		*pError = sPath + " holds no keys of zembra-server";
+		return ServerKeysRead::NotOurs;
+	}
+	// Whoever could read them could sign downloads and register identities as this server: they
+	// are not used until they are private again.
+	if ((info.st_mode & 077) != 0)
+	{
+		char szMode[8];
+		std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+		*pError = sPath + " can be read by others (mode " + szMode + "); make it private first: chmod 600 " + sPath;
+		return ServerKeysRead::Exposed;
+	}
+	*pKeys = keys;
+	return ServerKeysRead::Read;
+}
+
+bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys)
+{
+	std::string sError;
+	switch (ServerConfig_ReadKeys(sDataFolder, pKeys, &sError))
+	{
+	case ServerKeysRead::Read:
 		return true;
+	case ServerKeysRead::NotOurs:
+		std::fprintf(stderr, "zembra-server: keys.conf is damaged; move it away to make new keys\n");
+		return false;
+	case ServerKeysRead::Unreadable:
+	case ServerKeysRead::Exposed:
+		std::fprintf(stderr, "zembra-server: %s\n", sError.c_str());
+		return false;
+	case ServerKeysRead::Missing:
+		break;
 	}
 	ServerKeys keys;
 	if (!ServerConfig_MakeKeys(&keys))
@@ -239,7 +269,7 @@ bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKe
 		"storage_key_id = " + keys.sStorageKeyId + "\n"
 		"storage_secret = " + keys.sStorageSecret + "\n"
 		"social_secret = " + keys.sSocialSecret + "\n";
-	if (!ServerConfig_WritePrivateFile(sPath, sContent))
+	if (!ServerConfig_WritePrivateFile(sDataFolder + "/keys.conf", sContent))
 		return false;
 	*pKeys = keys;
 	return true;

@@ -54,8 +54,14 @@ const std::string* ServerConfig_Find(const ServerConfigLines& lines, const std::
 bool ServerConfig_MakeKeys(ServerKeys* pKeys);
 bool ServerConfig_AreKeysValid(const ServerKeys& keys);
 
+// Reads <data>/keys.conf: Read, or Missing when there is none; Unreadable, NotOurs (no valid keys
+// in it) and Exposed (group or others may read it) with the reason, naming the file, in *pError.
+enum class ServerKeysRead { Read, Missing, Unreadable, NotOurs, Exposed };
+ServerKeysRead ServerConfig_ReadKeys(const std::string& sDataFolder, ServerKeys* pKeys, std::string* pError);
+
 // Reads <data>/keys.conf, or makes new keys and writes it when there is none. A file that is
-// there but damaged is left alone and refused: replacing it would cut off every configured game.
+// there but damaged, or that others may read, is left alone and refused (saying so): replacing it
+// would cut off every configured game, and keys others could read are no secret.
 bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys);
 
 // The client's view of this server: its address, CA file, storage address and keys.

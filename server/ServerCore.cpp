@@ -15,7 +15,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <sstream>
+#include <unordered_set>
+
+struct ServerCore::AccountLedger
+{
+	std::mutex mutex;
+	std::map<std::string, std::vector<int64_t>> made;   // by address: when its accounts were made lately
+	std::vector<std::pair<int64_t, int64_t>> logins;    // account and time, not yet written
+	std::unordered_set<int64_t> loggedInThisHour;       // noted already in the hour nLoginHour
+	int64_t nLoginHour = -1;
+	int64_t nNextReclaim = 0;   // a store found full with nothing more to reclaim looks again from then
+	std::atomic<bool> bTight{false};   // the log last said newcomers' rows are answered busy
+};
 
 namespace
 {
@@ -38,6 +51,14 @@ const int k_nMaxAddressees = 100;
 const size_t k_nMaxLeaderboardName = 64;
 const size_t k_nMaxChallengeText = 255;
 const size_t k_nMaxShortText = 255;
+// An account's first day, in which it holds no more than its small share of the store.
+const int64_t k_nFirstDaySeconds = 86400;
+// A full store looks at this many accounts for replays to reclaim at a time, and after a look that
+// left it full waits this long before the next (every refused write would otherwise look again).
+const int k_nReclaimAccounts = 2000;
+const int64_t k_nReclaimPauseSeconds = 60;
+// Logins waiting to be written are dropped past this many (they are noted again the next hour).
+const size_t k_nMaxLoginNotes = 1 << 16;
 
 enum class BodyKind { Form, Binary };
 
@@ -53,6 +74,7 @@ struct Context
 	const ServerLimits& limits;
 	const std::string& sStoreFolder;
 	std::atomic<bool>& bStoreFull;   // as last told in the log
+	ServerCore::AccountLedger& ledger;
 };
 
 // ---- replies ---------------------------------------------------------------------------------
@@ -152,6 +174,38 @@ bool IsLeaderboardName(std::string_view s)
 
 enum class Identity { User, Anonymous, Refused };
 
+// An account that proved itself has logged in: noted once an hour, and written with the next writes.
+// An account long unseen may lose its replays to a full store.
+void NoteLogin(Context& ctx, int64_t nUserId)
+{
+	ServerCore::AccountLedger& ledger = ctx.ledger;
+	std::lock_guard<std::mutex> lock(ledger.mutex);
+	const int64_t nHour = ctx.nNow / 3600;
+	if (nHour != ledger.nLoginHour)
+	{
+		ledger.loggedInThisHour.clear();
+		ledger.nLoginHour = nHour;
+	}
+	if (ledger.logins.size() < k_nMaxLoginNotes && ledger.loggedInThisHour.insert(nUserId).second)
+		ledger.logins.emplace_back(nUserId, ctx.nNow);
+}
+
+// Writes the logins noted so far, in one write of their own (or as one reply of the group open).
+void WriteNotedLogins(ServerStore& store, ServerCore::AccountLedger& ledger)
+{
+	std::vector<std::pair<int64_t, int64_t>> logins;
+	{
+		std::lock_guard<std::mutex> lock(ledger.mutex);
+		logins.swap(ledger.logins);
+	}
+	if (logins.empty())
+		return;
+	ServerStore::Write write(store);
+	for (const auto& [nUserId, nTime] : logins)
+		store.NoteSeen(nUserId, nTime);
+	write.Commit();
+}
+
 // The user a request speaks for. A user id above 0 must come with one of that user's
 // credentials; an id of 0 or less is nobody, which only some scripts accept.
 Identity CheckUser(ServerStore& store, int64_t nUserId, std::string_view sCredential)
@@ -175,6 +229,8 @@ bool RequireUser(Context& ctx, int64_t* pUserId, bool bAnonymousAllowed = false)
 		return false;
 	}
 	const Identity eIdentity = CheckUser(ctx.store, *pUserId, *psCredential);
+	if (eIdentity == Identity::User)
+		NoteLogin(ctx, *pUserId);
 	if (eIdentity == Identity::User || (eIdentity == Identity::Anonymous && bAnonymousAllowed))
 	{
 		if (eIdentity == Identity::Anonymous)
@@ -205,6 +261,7 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 		Forbidden(ctx);
 		return false;
 	}
+	NoteLogin(ctx, nUserId);
 	if (!ReplayBlob_IsWhole(pReplay, nLength))
 	{
 		Malformed(ctx);
@@ -215,34 +272,87 @@ bool AcceptReplayPost(Context& ctx, int64_t nUserId, std::string_view sCredentia
 
 // ---- limits ----------------------------------------------------------------------------------
 
+std::string FormatDate(int64_t nTime, bool bSeconds);
+
+// Empties the replays of accounts long unseen that hold no place on a board, longest unseen first,
+// until the store is a sixteenth of its size below nLimit; says in the log what it took. The logins
+// noted in memory are written first: an account that logged in a moment ago is no unseen one. The
+// size the store has then; a look that leaves it at nLimit is not tried again for a while.
+int64_t MakeRoom(ServerStore& store, const ServerLimits& limits, ServerCore::AccountLedger& ledger, int64_t nNow,
+	int64_t nLimit)
+{
+	{
+		std::lock_guard<std::mutex> lock(ledger.mutex);
+		if (nNow < ledger.nNextReclaim)
+			return store.SizeBytes();
+	}
+	WriteNotedLogins(store, ledger);
+	const int64_t nTarget = nLimit - std::max<int64_t>(limits.nStoreMaxBytes / 16, 1 << 20);
+	const int64_t nUnseenSince = nNow - static_cast<int64_t>(limits.nReclaimAfterDays) * 86400;
+	StoreReclaimed reclaimed;
+	const bool bReclaimed = store.Reclaim(nUnseenSince, k_nMaxBoardRows, nTarget, k_nReclaimAccounts, &reclaimed);
+	const int64_t nSize = store.SizeBytes();
+	if (reclaimed.nAccounts > 0)
+		std::fprintf(stderr, "zembra-server: the store was full: emptied the replays of accounts unseen since %s that hold "
+			"no place on a board (%d of them, %lld MiB); it holds %lld MiB now\n",
+			FormatDate(reclaimed.nLatestSeen, false).substr(0, 10).c_str(), reclaimed.nAccounts,
+			static_cast<long long>(reclaimed.nBytes >> 20), static_cast<long long>(nSize >> 20));
+	if (!bReclaimed || nSize >= nLimit)
+	{
+		std::lock_guard<std::mutex> lock(ledger.mutex);
+		ledger.nNextReclaim = nNow + k_nReclaimPauseSeconds;
+	}
+	return nSize;
+}
+
 // False when the store has reached its size or its disk its reserve: new rows are refused well
-// before a full disk could fail a write. The log says when the store starts answering "busy" and
-// when it stops, once each: the operator learns why writes are refused, and no client can fill the
-// log by being refused.
-bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull)
+// before a full disk could fail a write. Accounts past their first day may fill the store to its
+// size; everything else (new accounts and identities, the rows of accounts in their first day, and
+// the reports that take no credential) stops at seven eighths of it, so that a crowd of new
+// accounts never refuses the players who have played. Before refusing, the store reclaims the
+// replays of accounts long unseen. The log says when the store starts answering "busy", to
+// newcomers and to everyone, and when it stops, once each: the operator learns why writes are
+// refused, and no client can fill the log by being refused.
+bool StoreHasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull,
+	ServerCore::AccountLedger& ledger, int64_t nNow, bool bNewcomer)
 {
 	const int64_t nFree = sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(sStoreFolder);
-	const int64_t nSize = store.SizeBytes();
+	const int64_t nTight = limits.nStoreMaxBytes / 8 * 7;
+	const int64_t nLimit = bNewcomer ? nTight : limits.nStoreMaxBytes;
+	int64_t nSize = store.SizeBytes();
+	if (nSize >= nLimit)
+		nSize = MakeRoom(store, limits, ledger, nNow, nLimit);
 	const bool bStoreCap = nSize >= limits.nStoreMaxBytes;
 	const bool bDiskReserve = nFree >= 0 && nFree < limits.nDiskReserveBytes;
 	const bool bRoom = !bStoreCap && !bDiskReserve;
-	if (bFull.exchange(!bRoom) == !bRoom)
-		return bRoom;
+	const bool bTight = nSize >= nTight;
 	const long long nMiB = 1 << 20;
-	if (bStoreCap)
-		std::fprintf(stderr, "zembra-server: the store holds %lld MiB, its store_max_mib is %lld: new rows are answered busy\n",
-			static_cast<long long>(nSize) / nMiB, static_cast<long long>(limits.nStoreMaxBytes) / nMiB);
-	else if (bDiskReserve)
-		std::fprintf(stderr, "zembra-server: the store's disk has %lld MiB free, its disk_reserve_mib is %lld: new rows are answered busy\n",
-			static_cast<long long>(nFree) / nMiB, static_cast<long long>(limits.nDiskReserveBytes) / nMiB);
-	else
-		std::fprintf(stderr, "zembra-server: the store has room again: new rows are kept\n");
-	return bRoom;
+	if (ledger.bTight.exchange(bTight) != bTight)
+	{
+		if (bTight)
+			std::fprintf(stderr, "zembra-server: the store holds %lld MiB, seven eighths of its store_max_mib of %lld: new "
+				"accounts, accounts in their first day and reports without an account are answered busy\n",
+				static_cast<long long>(nSize) / nMiB, static_cast<long long>(limits.nStoreMaxBytes) / nMiB);
+		else
+			std::fprintf(stderr, "zembra-server: the store has room for new accounts again\n");
+	}
+	if (bFull.exchange(!bRoom) != !bRoom)
+	{
+		if (bStoreCap)
+			std::fprintf(stderr, "zembra-server: the store holds %lld MiB, its store_max_mib is %lld: new rows are answered busy\n",
+				static_cast<long long>(nSize) / nMiB, static_cast<long long>(limits.nStoreMaxBytes) / nMiB);
+		else if (bDiskReserve)
+			std::fprintf(stderr, "zembra-server: the store's disk has %lld MiB free, its disk_reserve_mib is %lld: new rows are answered busy\n",
+				static_cast<long long>(nFree) / nMiB, static_cast<long long>(limits.nDiskReserveBytes) / nMiB);
+		else
+			std::fprintf(stderr, "zembra-server: the store has room again: new rows are kept\n");
+	}
+	return !bDiskReserve && nSize < nLimit;
 }
 
-bool HasRoom(Context& ctx)
+bool HasRoom(Context& ctx, bool bNewcomer)
 {
-	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder, ctx.bStoreFull))
+	if (!StoreHasRoom(ctx.store, ctx.limits, ctx.sStoreFolder, ctx.bStoreFull, ctx.ledger, ctx.nNow, bNewcomer))
 	{
 		Busy(ctx);
 		return false;
@@ -250,28 +360,79 @@ bool HasRoom(Context& ctx)
 	return true;
 }
 
+// True when the account is in its first day; *pAccount then tells what it holds.
+bool IsNewcomer(Context& ctx, int64_t nUserId, StoreAccount* pAccount)
+{
+	return ctx.store.GetAccount(nUserId, pAccount) && ctx.nNow - pAccount->nCreated < k_nFirstDaySeconds;
+}
+
+// False after answering when an account in its first day would hold more replays than its share
+// with nBytes more, or the store has no room for the account's rows.
+bool HasShare(Context& ctx, int64_t nUserId, size_t nBytes)
+{
+	StoreAccount account;
+	const bool bNewcomer = IsNewcomer(ctx, nUserId, &account);
+	if (bNewcomer && account.nHeldBytes + static_cast<int64_t>(nBytes) > ctx.limits.nNewAccountBytes)
+	{
+		TooMany(ctx);
+		return false;
+	}
+	return HasRoom(ctx, bNewcomer);
+}
+
 // False after answering when the account has posted its share of scores for the last minute.
 // Rows dated after now were kept while the clock ran ahead: once it is set back they are no
 // minute's share, or the account could post nothing until the clock caught up with them.
-bool MayPostScore(Context& ctx, int64_t nUserId)
+bool MayPostScore(Context& ctx, int64_t nUserId, size_t nReplayBytes)
 {
 	if (ctx.store.CountPostsSince(nUserId, ctx.nNow - 59, ctx.nNow) >= ctx.limits.nPostsPerMinute)
 	{
 		TooMany(ctx);
 		return false;
 	}
-	return HasRoom(ctx);
+	return HasShare(ctx, nUserId, nReplayBytes);
 }
 
 // The same for challenges in the last hour.
-bool MaySendChallenge(Context& ctx, int64_t nUserId)
+bool MaySendChallenge(Context& ctx, int64_t nUserId, size_t nReplayBytes)
 {
 	if (ctx.store.CountChallengesSince(nUserId, ctx.nNow - 3599, ctx.nNow) >= ctx.limits.nChallengesPerHour)
 	{
 		TooMany(ctx);
 		return false;
 	}
-	return HasRoom(ctx);
+	return HasShare(ctx, nUserId, nReplayBytes);
+}
+
+// Every client of the daemon is on this machine, and any local process may send from any address
+// of 127.0.0.0/8; the embedded server's requests carry no address. Either way, one machine.
+std::string AddressOf(const std::string& sPeer)
+{
+	return sPeer.empty() || sPeer.rfind("127.", 0) == 0 ? std::string("this machine") : sPeer;
+}
+
+// True when the request's address has made fewer accounts and identities than its share in the
+// last minute.
+bool MayMakeAccount(const ServerRequest& request, const ServerLimits& limits, ServerCore::AccountLedger& ledger,
+	int64_t nNow)
+{
+	std::lock_guard<std::mutex> lock(ledger.mutex);
+	// Forgets the minutes gone by, for every address: the map holds no address that made nothing lately.
+	for (auto it = ledger.made.begin(); it != ledger.made.end();)
+	{
+		std::vector<int64_t>& times = it->second;
+		times.erase(std::remove_if(times.begin(), times.end(), [nNow](int64_t n) { return n <= nNow - 60 || n > nNow; }),
+			times.end());
+		it = times.empty() ? ledger.made.erase(it) : std::next(it);
+	}
+	const auto it = ledger.made.find(AddressOf(request.sPeer));
+	return it == ledger.made.end() || static_cast<int>(it->second.size()) < limits.nAccountsPerMinute;
+}
+
+void NoteAccountMade(const ServerRequest& request, ServerCore::AccountLedger& ledger, int64_t nNow)
+{
+	std::lock_guard<std::mutex> lock(ledger.mutex);
+	ledger.made[AddressOf(request.sPeer)].push_back(nNow);
 }
 
 // ---- time --------------------------------------------------------------------------------------
@@ -335,37 +496,45 @@ bool LoginReply(Context& ctx, int64_t nUserId, bool bNewUser)
 void AddUser(Context& ctx)
 {
 	const std::string* psToken = Field(ctx, "facebookAT");
-	int64_t nUserId = 0;
-	bool bNew = true;
-	if (!HasRoom(ctx))
+	StoreSocialUser socialUser;
+	if (psToken && !ctx.social.FindByToken(*psToken, &socialUser))
+	{
+		Forbidden(ctx);
+		return;
+	}
+	// A social identity's own account logs in again; anything else makes an account, which each
+	// address may do a few times a minute.
+	const bool bNew = !psToken || socialUser.nLinkedUserId <= 0;
+	if (bNew && !MayMakeAccount(ctx.request, ctx.limits, ctx.ledger, ctx.nNow))
+	{
+		TooMany(ctx);
+		return;
+	}
+	if (!HasRoom(ctx, bNew))
 		return;
 	// The account, its link and its first credential are kept together or not at all: a reply
 	// that failed leaves no account behind that nobody can log in to.
 	ServerStore::Write write(ctx.store);
-	if (psToken)
+	int64_t nUserId = 0;
+	if (!bNew)
+		nUserId = socialUser.nLinkedUserId;
+	else if (psToken)
 	{
-		StoreSocialUser socialUser;
-		if (!ctx.social.FindByToken(*psToken, &socialUser))
-		{
-			Forbidden(ctx);
-			return;
-		}
-		if (socialUser.nLinkedUserId > 0)
-		{
-			nUserId = socialUser.nLinkedUserId;
-			bNew = false;
-		}
-		else
-		{
-			nUserId = ctx.store.AddUser(DisplayName_FromUtf8(socialUser.sName), ctx.nNow);
-			if (nUserId && !ctx.store.LinkSocialUser(socialUser.nId, nUserId))
-				nUserId = 0;
-		}
+		nUserId = ctx.store.AddUser(DisplayName_FromUtf8(socialUser.sName), ctx.nNow);
+		if (nUserId && !ctx.store.LinkSocialUser(socialUser.nId, nUserId))
+			nUserId = 0;
 	}
 	else
 		nUserId = ctx.store.AddUser(k_szNewPlayerName, ctx.nNow);
 	if (!nUserId || !LoginReply(ctx, nUserId, bNew) || !write.Commit())
+	{
 		Error(ctx, 500);
+		return;
+	}
+	if (bNew)
+		NoteAccountMade(ctx.request, ctx.ledger, ctx.nNow);
+	else
+		NoteLogin(ctx, nUserId);
 }
 
 void Login(Context& ctx)
@@ -488,7 +657,7 @@ void PostHighScore(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MayPostScore(ctx, nUserId))
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MayPostScore(ctx, nUserId, nReplayLength))
 		return;
 	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
 	const std::string sReplay(reinterpret_cast<const char*>(pReplay), nReplayLength);
@@ -600,7 +769,8 @@ void GetLeaderboardUserData(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (nScoreId <= 0 || !ctx.store.GetScoreReplay(nScoreId, &sReplay))
+	// A replay emptied (its score is nobody's best any more, or a full store took it back) is gone.
+	if (nScoreId <= 0 || !ctx.store.GetScoreReplay(nScoreId, &sReplay) || sReplay.empty())
 	{
 		NotFound(ctx);
 		return;
@@ -619,11 +789,11 @@ bool AreChallengeTextsValid(std::string_view sTitle, std::string_view sMessage)
 	return DisplayName_IsValid(sTitle) && DisplayName_IsValid(sMessage);
 }
 
-// Adds the addressees that name a player here, each player once however often and by whichever
-// id they are named; names of nobody are passed over. False when a recipient could not be written.
-bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Addressee>& addressees)
+// The players here the addressees name, each once however often and by whichever id they are
+// named; names of nobody are passed over.
+std::vector<int64_t> FindRecipients(Context& ctx, const std::vector<Addressee>& addressees)
 {
-	std::vector<int64_t> added;
+	std::vector<int64_t> recipients;
 	for (const Addressee& addressee : addressees)
 	{
 		int64_t nId = 0, nRecipient = 0;
@@ -638,13 +808,10 @@ bool AddRecipients(Context& ctx, int64_t nChallengeId, const std::vector<Address
 		}
 		else if (addressee.nSocial == 0 && ctx.store.GetUserName(nId, &sName))
 			nRecipient = nId;
-		if (nRecipient <= 0 || std::find(added.begin(), added.end(), nRecipient) != added.end())
-			continue;
-		if (!ctx.store.AddChallengeRecipient(nChallengeId, nRecipient))
-			return false;
-		added.push_back(nRecipient);
+		if (nRecipient > 0 && std::find(recipients.begin(), recipients.end(), nRecipient) == recipients.end())
+			recipients.push_back(nRecipient);
 	}
-	return true;
+	return recipients;
 }
 
 void SendChallenge(Context& ctx)
@@ -681,7 +848,7 @@ void SendChallenge(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MaySendChallenge(ctx, nUserId))
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength))
 		return;
 	// Every receiver plays the header's values: one no run can reach is refused here.
 	if (!ReplayBlob_ChallengeInRange(pReplay))
@@ -689,12 +856,24 @@ void SendChallenge(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
+	// A challenge that reaches nobody is kept for nobody: its replay would only take room.
+	const std::vector<int64_t> recipients = FindRecipients(ctx, addressees);
+	if (recipients.empty())
+	{
+		NotFound(ctx);
+		return;
+	}
+	if (!MaySendChallenge(ctx, nUserId, nReplayLength))
+		return;
 	// The challenge and every recipient are kept together: a challenge is never answered as sent
 	// while some of the players it names would never see it.
 	ServerStore::Write write(ctx.store);
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
 		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
-	if (!nChallengeId || !AddRecipients(ctx, nChallengeId, addressees) || !write.Commit())
+	bool bKept = nChallengeId > 0;
+	for (size_t i = 0; bKept && i < recipients.size(); ++i)
+		bKept = ctx.store.AddChallengeRecipient(nChallengeId, recipients[i]) > 0;
+	if (!bKept || !write.Commit())
 	{
 		Error(ctx, 500);
 		return;
@@ -746,7 +925,7 @@ void GetChallenge(Context& ctx)
 	if (!RequireUser(ctx, &nUserId))
 		return;
 	std::string sReplay;
-	if (!ctx.store.GetChallengeReplay(nChallengeId, nUserId, &sReplay))
+	if (!ctx.store.GetChallengeReplay(nChallengeId, nUserId, &sReplay) || sReplay.empty())
 	{
 		NotFound(ctx);
 		return;
@@ -912,9 +1091,9 @@ void PostSessionTimes(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	// Reports take no credential, so anyone can send them: they stop at the store's cap as every
-	// other new row does, or they alone could fill the disk.
-	if (!HasRoom(ctx))
+	// Reports take no credential, so anyone can send them: they stop where newcomers' rows do, or
+	// they alone could fill the disk and refuse every player.
+	if (!HasRoom(ctx, true))
 		return;
 	if (!ctx.store.AddSession(nUserId, nCount, nSeconds, *psDate, ctx.nNow))
 	{
@@ -933,7 +1112,7 @@ void Dau(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!HasRoom(ctx))
+	if (!HasRoom(ctx, true))
 		return;
 	if (!ctx.store.AddDailyActivity(nUserId, nPlatform, ctx.nNow))
 	{
@@ -952,7 +1131,8 @@ void VideoViewed(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!RequireUser(ctx, &nUserId, true) || !HasRoom(ctx))
+	StoreAccount account;
+	if (!RequireUser(ctx, &nUserId, true) || !HasRoom(ctx, nUserId <= 0 || IsNewcomer(ctx, nUserId, &account)))
 		return;
 	if (!ctx.store.AddVideoView(nUserId, *psVideo, ctx.nNow))
 	{
@@ -1137,6 +1317,7 @@ ServerCore::~ServerCore()
 bool ServerCore::Initialise(const ServerCoreSetup& setup)
 {
 	Finalise();
+	pLedger = std::make_unique<AccountLedger>();
 	limits = setup.limits;
 	sStoreFolder.clear();
 	if (setup.sStorePath != ":memory:")
@@ -1279,6 +1460,8 @@ void ServerCore::Finalise()
 	}
 	checkpointStore.Finalise();
 	idleReaders.clear();
+	if (bInitialised)
+		WriteLogins();
 	store.Finalise();
 	bInitialised = false;
 }
@@ -1425,14 +1608,26 @@ void ServerCore::HandleWrites(std::vector<PendingWrite>& writes)
 	}
 }
 
+void ServerCore::WriteLogins()
+{
+	WriteNotedLogins(store, *pLedger);
+}
+
 void ServerCore::RunWrites(const std::vector<PendingWrite*>& batch)
 {
-	if (batch.size() == 1)
+	// The logins noted since the last writes go to the disk with these, in the same sync.
+	bool bLogins = false;
+	{
+		std::lock_guard<std::mutex> lock(pLedger->mutex);
+		bLogins = !pLedger->logins.empty();
+	}
+	if (batch.size() == 1 && !bLogins)
 	{
 		Route(*batch[0]->pRequest, batch[0]->nScript, batch[0]->pResponse, store, social);
 		return;
 	}
 	ServerStore::Group group(store);
+	WriteLogins();
 	for (PendingWrite* pWrite : batch)
 		Route(*pWrite->pRequest, pWrite->nScript, pWrite->pResponse, store, social);
 	if (group.Commit())
@@ -1488,7 +1683,16 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		}
 		fields.insert(fields.end(), queryFields.begin(), queryFields.end());
 		const std::string sRoute = sPath.substr(std::string(k_szSocialPrefix).size());
-		routeSocial.Handle(sRoute, fields, Now(), pResponse, sRoute != "login" || StoreHasRoom(routeStore, limits, sStoreFolder, bStoreFull));
+		// A new identity is an account too: a few a minute from each address, and only while the
+		// store has room for newcomers.
+		const int64_t nNow = Now();
+		int nNewRefused = 0;
+		if (sRoute == "login" && !MayMakeAccount(request, limits, *pLedger, nNow))
+			nNewRefused = 429;
+		else if (sRoute == "login" && !StoreHasRoom(routeStore, limits, sStoreFolder, bStoreFull, *pLedger, nNow, true))
+			nNewRefused = 503;
+		if (routeSocial.Handle(sRoute, fields, nNow, pResponse, nNewRefused))
+			NoteAccountMade(request, *pLedger, nNow);
 		return;
 	}
 	if (nScript < 0)
@@ -1497,7 +1701,8 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		return;
 	}
 	const Script* pScript = &k_aScripts[nScript];
-	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder, bStoreFull};
+	Context ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder, bStoreFull,
+		*pLedger};
 	if (request.sMethod != "POST")
 	{
 		Error(ctx, 405);

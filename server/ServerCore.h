@@ -76,6 +76,10 @@ public:
 
 	int64_t Now() const;
 
+	// What the core keeps of accounts between requests, in memory: the accounts each address made in
+	// the last minute, the logins not yet written, and when a full store may next look for room.
+	struct AccountLedger;
+
 private:
 	// A read connection and the social network over it, for one request at a time.
 	struct Reader;
@@ -88,6 +92,8 @@ private:
 	void Route(const ServerRequest& request, int nScript, ServerResponse* pResponse, ServerStore& routeStore,
 		SocialProvider& routeSocial);
 	void HandleWrites(std::vector<PendingWrite>& writes);
+	// Writes the logins noted since the last writes, on the writing connection.
+	void WriteLogins();
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
 	void ReturnReader(std::unique_ptr<Reader> pReader);
@@ -105,6 +111,7 @@ private:
 	std::string sSocialSecret;
 	int64_t nFixedNow = 0;   // 0: the system clock
 	std::atomic<bool> bStoreFull{false};   // the log last said new rows are answered busy
+	std::unique_ptr<AccountLedger> pLedger;
 	bool bInitialised = false;
 
 	std::mutex readersMutex;

@@ -30,33 +30,38 @@ enum ServerStore::Statement : int
 	eAddNews, eListNews, eAddGift, eListGifts, eSetNonce, eGetNonce, eAckGift,
 	eSetAsset, eGetAsset, eAddVideo, eListVideos, eAddVideoView, eAddSession, eAddDau, eStoreBytes,
 	eBegin, eCommit, eSavepoint, eRelease, eRollbackTo,
+	eTieCountAll, eTieCountPeriod, eTieRebuildAll, eTieRebuildPeriod, eTieAdd, eTieDropZero, eTieDropScore,
+	eNoteSeen, eGetAccount, eReclaimCandidates, eUserPlaces, eEmptyUserScores, eEmptyUserChallenges,
 	eStatementCount
 };
 
 namespace
 {
-// SQLite counts every allocation of every connection in one process-wide total under one lock;
-// with many read connections at once, a thread preempted while it holds that lock stalls all the
-// others. Nothing here reads the total, so it is turned off before SQLite starts (later it can no
-// longer be changed, and this is left as it is).
-const bool g_bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-
-// A reply's savepoint inside a group, and a statement that may fail part way, keep the old pages
-// they change so they can be taken back. SQLite moves that journal to a temporary file once it
-// passes 64 KiB, which a group of posts with their replays did: a file made, written page by page
-// and deleted on every group, all while the writer held every other post waiting. Such a journal
-// holds at most one reply's changes (a body is at most 1 MiB), so it stays in memory.
-const bool g_bJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
-
 // Ties in a table go to the earlier post, then to the earlier row, so every rank is unique.
 #define BOARD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND posted >= ?4 AND posted < ?5"
 #define BOARD_ORDER "score DESC, posted, id"
 #define PERIOD_WHERE "leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND period = ?5 AND start = ?4"
 
+// The bests that tie with a score ahead of one posted at ?8 (score id ?9): the earlier posts, then
+// the earlier rows of the same second. Where two bests or more share a score, rank_ties counts them
+// by the time they were posted at three spans (a slot of each holding 2^24, 2^16 and 2^8 seconds,
+// and each slot 256 of the next span's): a rank adds up the slots before the post's own at each
+// span and counts the rows of its own 256 seconds alone, however many players tie with it.
+#define TIE_SPANS "(VALUES(0, 24), (1, 16), (2, 8))"
+#define TIES_AHEAD(TABLE, WHERE) \
+	"(SELECT COALESCE(SUM(n), 0) FROM rank_ties WHERE " PERIOD_WHERE " AND score = ?7 AND span = 0 AND " \
+	"slot < (?8 >> 24)) + (SELECT COALESCE(SUM(n), 0) FROM rank_ties WHERE " PERIOD_WHERE " AND score = ?7 AND " \
+	"span = 1 AND slot >= ((?8 >> 24) << 8) AND slot < (?8 >> 16)) + (SELECT COALESCE(SUM(n), 0) FROM rank_ties " \
+	"WHERE " PERIOD_WHERE " AND score = ?7 AND span = 2 AND slot >= ((?8 >> 16) << 8) AND slot < (?8 >> 8)) + " \
+	"(SELECT COUNT(*) FROM " TABLE " WHERE " WHERE " AND score = ?7 AND posted >= ((?8 >> 8) << 8) AND posted < ?8) + " \
+	"(SELECT COUNT(*) FROM " TABLE " WHERE " WHERE " AND score = ?7 AND posted = ?8 AND score_id < ?9)"
+
 const char* const k_aszStatements[] = {
-	// eAddUser: ids in order from 1, never past the largest the game's 32-bit fields hold.
-	"INSERT INTO users(id, name, created) SELECT COALESCE(MAX(id), 0) + 1, ?1, ?2 FROM users "
-		"HAVING COALESCE(MAX(id), 0) < ?3",
+	// eAddUser: ids in order from 1, never past the largest the game's 32-bit fields hold. The
+	// largest id is read from the end of the table's own index: an aggregate of the table with a
+	// condition on it would read every account.
+	"INSERT INTO users(id, name, created, seen) SELECT n + 1, ?1, ?2, ?2 FROM "
+		"(SELECT COALESCE((SELECT MAX(id) FROM users), 0) AS n) WHERE n < ?3",
 	"SELECT name FROM users WHERE id = ?1",
 	"UPDATE users SET name = ?2 WHERE id = ?1",
 	"INSERT INTO credentials(user_id, digest, created) VALUES(?1, ?2, ?3)",
@@ -74,7 +79,9 @@ const char* const k_aszStatements[] = {
 	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE user_id = ?1",
 	"UPDATE social_users SET user_id = NULL WHERE user_id = ?1",
 	"UPDATE social_users SET user_id = ?2 WHERE id = ?1",
-	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE id <> ?1 ORDER BY name, id LIMIT ?2",
+	// Read in the order of the names' index, the first ?2 rows and no more.
+	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users INDEXED BY social_users_name WHERE id <> ?1 "
+		"ORDER BY name, id LIMIT ?2",
 	// Two rows at most: enough to tell one identity from names a store of before kept apart.
 	"SELECT id, identity, name, COALESCE(user_id, 0) FROM social_users WHERE lower(identity) = lower(?1) ORDER BY id LIMIT 2",
 	"INSERT INTO scores(user_id, leaderboard, level_id, mode, score, posted, replay) VALUES(?6, ?1, ?2, ?3, ?7, ?8, ?9)",
@@ -97,11 +104,10 @@ const char* const k_aszStatements[] = {
 		"posted = excluded.posted, score_id = excluded.score_id WHERE excluded.score > bests.score",
 		"SELECT b.score_id, b.user_id, b.score, u.name FROM bests b JOIN users u ON u.id = b.user_id "
 		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
-		// The bests ahead of a score within its own rank bucket (?10 the bucket's highest score): two
-	// index ranges, the higher scores and the earlier ties.
+	// The bests ahead of a score within its own rank bucket (?10 the bucket's highest score): the
+	// higher scores in one index range, then the earlier ties (see TIES_AHEAD).
 	"SELECT (SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND score > ?7 AND "
-		"score <= ?10) + (SELECT COUNT(*) FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND "
-		"score = ?7 AND (posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
+		"score <= ?10) + " TIES_AHEAD("bests", "leaderboard = ?1 AND level_id = ?2 AND mode = ?3"),
 	"SELECT score_id, score, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	// Each user's best of each period as it is posted, as bests is for all time; ?5 is the period
 	// and ?4 its start.
@@ -116,8 +122,8 @@ const char* const k_aszStatements[] = {
 	// eUserBests: everything a post needs to know of its user's bests on the table in one read, the
 	// all-time one as period 0: what it may replace, the rows of earlier periods it drops, and the
 	// scores whose replays may stop being served. A user has a row per period, so a few rows.
-	"SELECT 0, 0, score, score_id FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
-		"UNION ALL SELECT period, start, score, score_id FROM period_bests INDEXED BY period_bests_user "
+	"SELECT 0, 0, score, score_id, posted FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6 "
+		"UNION ALL SELECT period, start, score, score_id, posted FROM period_bests INDEXED BY period_bests_user "
 		"WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND user_id = ?6",
 	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0 "
 		"AND NOT EXISTS (SELECT 1 FROM bests WHERE score_id = ?1) "
@@ -125,10 +131,8 @@ const char* const k_aszStatements[] = {
 		"SELECT b.score_id, b.user_id, b.score, u.name FROM period_bests b JOIN users u ON u.id = b.user_id "
 		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.period = ?5 AND b.start = ?4 "
 		"ORDER BY b.score DESC, b.posted, b.score_id LIMIT ?6",
-	// Two index ranges rather than one OR, which would count the whole bucket.
 	"SELECT (SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score > ?7 AND score <= ?10) + "
-		"(SELECT COUNT(*) FROM period_bests WHERE " PERIOD_WHERE " AND score = ?7 AND "
-		"(posted < ?8 OR (posted = ?8 AND score_id < ?9)))",
+		TIES_AHEAD("period_bests", PERIOD_WHERE),
 	"SELECT score_id, score, posted FROM period_bests WHERE " PERIOD_WHERE " AND user_id = ?6",
 	// Each table's bests of all time (period 0, start 0) and of each period, counted by rank bucket
 	// in the write that changes them: a rank is the bests of the buckets above plus a count within
@@ -175,8 +179,9 @@ const char* const k_aszStatements[] = {
 	"INSERT INTO video_views(user_id, video_id, viewed) VALUES(?1, ?2, ?3)",
 	"INSERT INTO sessions(user_id, session_count, session_time, date, received) VALUES(?1, ?2, ?3, ?4, ?5)",
 	"INSERT INTO dau(user_id, platform, seen) VALUES(?1, ?2, ?3)",
-	// eStoreBytes: asked before every new row; prepared once rather than parsed each time.
-	"SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
+	// eStoreBytes: asked before every new row; prepared once rather than parsed each time. Pages
+	// freed by emptied replays are taken again by new rows before the file grows: they are room.
+	"SELECT (page_count - freelist_count) * page_size FROM pragma_page_count(), pragma_freelist_count(), pragma_page_size()",
 	// A write's own beginning and end, and a reply's within a group: run on every write, so parsed
 	// once rather than each time (a tenth of the writer's time went on parsing these five).
 	"BEGIN IMMEDIATE",
@@ -184,6 +189,33 @@ const char* const k_aszStatements[] = {
 	"SAVEPOINT reply",
 	"RELEASE reply",
 	"ROLLBACK TO reply",
+	// How many bests share a score (three at most are told apart: alone, two, more).
+	"SELECT COUNT(*) FROM (SELECT 1 FROM bests WHERE leaderboard = ?1 AND level_id = ?2 AND mode = ?3 AND score = ?7 LIMIT 3)",
+	"SELECT COUNT(*) FROM (SELECT 1 FROM period_bests WHERE " PERIOD_WHERE " AND score = ?7 LIMIT 3)",
+	// A score's ties counted afresh from its bests, when a second best joins it.
+	"INSERT INTO rank_ties(leaderboard, level_id, mode, period, start, score, span, slot, n) "
+		"SELECT ?1, ?2, ?3, ?5, ?4, ?7, s.column1, b.posted >> s.column2, COUNT(*) FROM bests b, " TIE_SPANS " s "
+		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.score = ?7 GROUP BY s.column1, b.posted >> s.column2",
+	"INSERT INTO rank_ties(leaderboard, level_id, mode, period, start, score, span, slot, n) "
+		"SELECT ?1, ?2, ?3, ?5, ?4, ?7, s.column1, b.posted >> s.column2, COUNT(*) FROM period_bests b, " TIE_SPANS " s "
+		"WHERE b.leaderboard = ?1 AND b.level_id = ?2 AND b.mode = ?3 AND b.period = ?5 AND b.start = ?4 AND b.score = ?7 "
+		"GROUP BY s.column1, b.posted >> s.column2",
+	// One best (posted ?8) joining (?9 = 1) or leaving (?9 = -1) a tie, in each of its spans.
+	"INSERT INTO rank_ties(leaderboard, level_id, mode, period, start, score, span, slot, n) "
+		"SELECT ?1, ?2, ?3, ?5, ?4, ?7, column1, ?8 >> column2, ?9 FROM " TIE_SPANS " WHERE true "
+		"ON CONFLICT(leaderboard, level_id, mode, period, start, score, span, slot) DO UPDATE SET n = n + excluded.n",
+	"DELETE FROM rank_ties WHERE " PERIOD_WHERE " AND score = ?7 AND n <= 0",
+	"DELETE FROM rank_ties WHERE " PERIOD_WHERE " AND score = ?7",
+	// eNoteSeen: when the account last logged in, never moved back.
+	"UPDATE users SET seen = ?2 WHERE id = ?1 AND seen < ?2",
+	"SELECT created, seen, held FROM users WHERE id = ?1",
+	// eReclaimCandidates: the accounts holding replays, longest unseen first, from an index of
+	// those alone (the ones already emptied are never read again).
+	"SELECT id, seen FROM users INDEXED BY users_holding WHERE held > 0 AND seen < ?1 ORDER BY seen, id LIMIT ?2",
+	// eUserPlaces: an account's bests of all time, with what ranks them.
+	"SELECT leaderboard, level_id, mode, score, posted, score_id FROM bests INDEXED BY bests_user WHERE user_id = ?1",
+	"UPDATE scores SET replay = x'' WHERE user_id = ?1 AND length(replay) > 0",
+	"UPDATE challenges SET replay = x'' WHERE sender_id = ?1 AND length(replay) > 0",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
@@ -281,15 +313,57 @@ const char* const k_szSchemaVersion3 =
 const char* const k_szSchemaVersion4 =
 	"CREATE INDEX IF NOT EXISTS social_users_folded ON social_users(lower(identity));";
 
-const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3, k_szSchemaVersion4};
+// Version 5: when each account last logged in and the replay bytes it holds, kept by triggers as
+// its scores and challenges gain and lose them (accounts from before count as seen now); the
+// indexes the replays of long-unseen accounts are found by, the friend list is read in order of,
+// and an account's bests are found by; and the tie counts of every score two bests or more share.
+const char* const k_szSchemaVersion5 =
+	"ALTER TABLE users ADD COLUMN seen INTEGER NOT NULL DEFAULT 0;"
+	"ALTER TABLE users ADD COLUMN held INTEGER NOT NULL DEFAULT 0;"
+	"UPDATE users SET seen = MAX(created, CAST(strftime('%s', 'now') AS INTEGER)),"
+	" held = (SELECT COALESCE(SUM(length(replay)), 0) FROM scores WHERE user_id = users.id) +"
+	" (SELECT COALESCE(SUM(length(replay)), 0) FROM challenges WHERE sender_id = users.id);"
+	"CREATE INDEX users_holding ON users(seen, id) WHERE held > 0;"
+	"CREATE TRIGGER scores_held_added AFTER INSERT ON scores BEGIN"
+	" UPDATE users SET held = held + length(NEW.replay) WHERE id = NEW.user_id; END;"
+	"CREATE TRIGGER scores_held_changed AFTER UPDATE OF replay ON scores BEGIN"
+	" UPDATE users SET held = held + length(NEW.replay) - length(OLD.replay) WHERE id = NEW.user_id; END;"
+	"CREATE TRIGGER challenges_held_added AFTER INSERT ON challenges BEGIN"
+	" UPDATE users SET held = held + length(NEW.replay) WHERE id = NEW.sender_id; END;"
+	"CREATE TRIGGER challenges_held_changed AFTER UPDATE OF replay ON challenges BEGIN"
+	" UPDATE users SET held = held + length(NEW.replay) - length(OLD.replay) WHERE id = NEW.sender_id; END;"
+	"CREATE INDEX social_users_name ON social_users(name, id);"
+	"CREATE INDEX bests_user ON bests(user_id);"
+	"CREATE TABLE rank_ties(leaderboard BLOB NOT NULL, level_id INTEGER NOT NULL, mode INTEGER NOT NULL,"
+	" period INTEGER NOT NULL, start INTEGER NOT NULL, score INTEGER NOT NULL, span INTEGER NOT NULL,"
+	" slot INTEGER NOT NULL, n INTEGER NOT NULL,"
+	" PRIMARY KEY(leaderboard, level_id, mode, period, start, score, span, slot)) WITHOUT ROWID;"
+	"INSERT INTO rank_ties(leaderboard, level_id, mode, period, start, score, span, slot, n)"
+	" SELECT leaderboard, level_id, mode, 0, 0, score, s.column1, posted >> s.column2, COUNT(*) FROM"
+	" (SELECT leaderboard, level_id, mode, score, posted,"
+	"  COUNT(*) OVER (PARTITION BY leaderboard, level_id, mode, score) AS tied FROM bests) b, " TIE_SPANS " s"
+	" WHERE tied > 1 GROUP BY leaderboard, level_id, mode, score, s.column1, posted >> s.column2;"
+	"INSERT INTO rank_ties(leaderboard, level_id, mode, period, start, score, span, slot, n)"
+	" SELECT leaderboard, level_id, mode, period, start, score, s.column1, posted >> s.column2, COUNT(*) FROM"
+	" (SELECT leaderboard, level_id, mode, period, start, score, posted,"
+	"  COUNT(*) OVER (PARTITION BY leaderboard, level_id, mode, period, start, score) AS tied FROM period_bests) b, "
+	TIE_SPANS " s"
+	" WHERE tied > 1 GROUP BY leaderboard, level_id, mode, period, start, score, s.column1, posted >> s.column2;";
+
+const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k_szSchemaVersion3, k_szSchemaVersion4,
+	k_szSchemaVersion5};
 
 // Write-ahead logging, and every commit synced before it is answered: a reply that says a write
 // was kept must hold after a power cut as well as after a crash. A log that a long reader let grow
 // is cut back when it starts again (twice the length at which the server starts it again, so the
 // usual restart cuts nothing): its file would otherwise keep its largest size until the server
-// stops, counted against the store's size.
+// stops, counted against the store's size. Freed pages are not written over with zeros unless they
+// are written anyway (SQLite may be built to zero them all): an emptied replay would otherwise be
+// written once more, into the log, which counts against the store's size just when emptying
+// replays is to make room.
 const char* const k_szConnectionSetup =
-	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=33554432;";
+	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=33554432;"
+	"PRAGMA secure_delete=FAST;";
 static_assert(sizeof(k_aszMigrations) / sizeof(k_aszMigrations[0]) == ServerStore::k_nSchemaVersion);
 
 // How often a connection looks again for a lock another connection holds, and for how long (at
@@ -315,6 +389,7 @@ int WaitForLock(void*, int nLooks)
 // operator is told of. A connection's steps all run on the thread that has it.
 thread_local int t_nStepErrors = 0;
 thread_local int t_nLastStepError = SQLITE_OK;
+thread_local int64_t t_nVmSteps = 0;
 
 int Noted(int nResult)
 {
@@ -335,6 +410,7 @@ public:
 	{
 		if (p)
 		{
+			t_nVmSteps += sqlite3_stmt_status(p, SQLITE_STMTSTATUS_VM_STEP, 1);
 			sqlite3_reset(p);
 			sqlite3_clear_bindings(p);
 		}
@@ -455,6 +531,21 @@ int64_t ServerStore::RankBucketBottom(int64_t nBucket)
 		return nBucket;
 	const int nShift = static_cast<int>(nBucket / 32) - 1;
 	return (nBucket - 32 * nShift) << nShift;
+}
+
+bool ServerStore::ConfigureSqlite()
+{
+	// SQLite counts every allocation of every connection in one process-wide total under one lock;
+	// with many read connections at once, a thread preempted while it holds that lock stalls all the
+	// others. Nothing here reads the total.
+	const bool bNoMemoryStatus = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+	// A reply's savepoint inside a group, and a statement that may fail part way, keep the old pages
+	// they change so they can be taken back. SQLite moves that journal to a temporary file once it
+	// passes 64 KiB, which a group of posts with their replays did: a file made, written page by page
+	// and deleted on every group, all while the writer held every other post waiting. Such a journal
+	// holds at most one reply's changes (a body is at most 1 MiB), so it stays in memory.
+	const bool bJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1) == SQLITE_OK;
+	return bNoMemoryStatus && bJournalsInMemory;
 }
 
 ServerStore::ServerStore() = default;
@@ -621,6 +712,11 @@ bool ServerStore::Step(Statement eStatement)
 int ServerStore::LockWaitsOnThisThread()
 {
 	return t_nBusyWaits;
+}
+
+int64_t ServerStore::StepsOnThisThread()
+{
+	return t_nVmSteps;
 }
 
 bool ServerStore::IsIdle() const
@@ -878,6 +974,31 @@ bool ServerStore::SetUserName(int64_t nUserId, const std::string& sName)
 	return bOk && write.Commit();
 }
 
+bool ServerStore::GetAccount(int64_t nUserId, StoreAccount* pOut)
+{
+	Query query(Prepared(eGetAccount));
+	query.Int(1, nUserId);
+	if (!query.Row())
+		return false;
+	pOut->nCreated = query.ColumnInt(0);
+	pOut->nSeen = query.ColumnInt(1);
+	pOut->nHeldBytes = query.ColumnInt(2);
+	return true;
+}
+
+bool ServerStore::NoteSeen(int64_t nUserId, int64_t nTime)
+{
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		Query query(Prepared(eNoteSeen));
+		query.Int(1, nUserId).Int(2, nTime);
+		bOk = query.Run();
+	}
+	return bOk && write.Commit();
+}
+
 bool ServerStore::AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow)
 {
 	Write write(*this);
@@ -1074,7 +1195,7 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 	}
 	struct Held
 	{
-		int64_t nPeriod, nStart, nScore, nScoreId;
+		int64_t nPeriod, nStart, nScore, nScoreId, nPosted;
 	};
 	std::vector<Held> held;
 	if (nScoreId)
@@ -1083,7 +1204,7 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		BindBoard(rows, key);
 		rows.Int(6, nUserId);
 		while (rows.Row())
-			held.push_back({rows.ColumnInt(0), rows.ColumnInt(1), rows.ColumnInt(2), rows.ColumnInt(3)});
+			held.push_back({rows.ColumnInt(0), rows.ColumnInt(1), rows.ColumnInt(2), rows.ColumnInt(3), rows.ColumnInt(4)});
 		if (!rows.Done())
 			nScoreId = 0;
 	}
@@ -1092,7 +1213,7 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		const StoreBoardKey table = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
 		const int64_t nStart = nPeriod == eStorePeriod_AllTime ? 0 : table.nFrom;
 		const Held* pHad = nullptr;
-		bool bExpiring = false;
+		std::vector<const Held*> expiring;
 		for (const Held& row : held)
 		{
 			if (row.nPeriod != nPeriod)
@@ -1104,20 +1225,27 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 			{
 				StoreBoardKey earlier = table;
 				earlier.nFrom = row.nStart;
-				bExpiring = true;
+				expiring.push_back(&row);
 				if (!CountInBucket(earlier, row.nScore, -1))
 					nScoreId = 0;
 			}
 		}
 		if (nScoreId && !KeepBest(nPeriod == eStorePeriod_AllTime ? eUpsertBest : eUpsertPeriod, table, nUserId, nScore,
-				nPosted, nScoreId, pHad != nullptr, pHad ? pHad->nScore : 0))
+				nPosted, nScoreId, pHad != nullptr, pHad ? pHad->nScore : 0, pHad ? pHad->nPosted : 0))
 			nScoreId = 0;
-		if (nScoreId && bExpiring)
+		if (nScoreId && !expiring.empty())
 		{
 			Query expire(Prepared(eExpirePeriod));
 			BindPeriod(expire, table);
 			expire.Int(6, nUserId);
 			if (!expire.Run())
+				nScoreId = 0;
+		}
+		for (size_t i = 0; nScoreId && i < expiring.size(); ++i)
+		{
+			StoreBoardKey earlier = table;
+			earlier.nFrom = expiring[i]->nStart;
+			if (!LeftTie(earlier, expiring[i]->nScore, expiring[i]->nPosted))
 				nScoreId = 0;
 		}
 	}
@@ -1157,8 +1285,68 @@ bool ServerStore::CountInBucket(const StoreBoardKey& key, int64_t nScore, int nC
 	return drop.Run();
 }
 
+bool ServerStore::JoinTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted)
+{
+	int64_t nAtScore = 0;
+	{
+		Query count(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieCountAll : eTieCountPeriod));
+		BindBuckets(count, key);
+		count.Int(7, nScore);
+		if (!count.Row())
+			return false;
+		nAtScore = count.ColumnInt(0);
+	}
+	// Alone at its score: nothing ties with it, and nothing is counted.
+	if (nAtScore <= 1)
+		return true;
+	if (nAtScore == 2)
+	{
+		Query clear(Prepared(eTieDropScore));
+		BindBuckets(clear, key);
+		clear.Int(7, nScore);
+		Query rebuild(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieRebuildAll : eTieRebuildPeriod));
+		BindBuckets(rebuild, key);
+		rebuild.Int(7, nScore);
+		return clear.Run() && rebuild.Run();
+	}
+	Query add(Prepared(eTieAdd));
+	BindBuckets(add, key);
+	add.Int(7, nScore).Int(8, nPosted).Int(9, 1);
+	return add.Run();
+}
+
+bool ServerStore::LeftTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted)
+{
+	int64_t nAtScore = 0;
+	{
+		Query count(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieCountAll : eTieCountPeriod));
+		BindBuckets(count, key);
+		count.Int(7, nScore);
+		if (!count.Row())
+			return false;
+		nAtScore = count.ColumnInt(0);
+	}
+	if (nAtScore == 0)
+		return true;
+	// The one left is alone again: its score's counts go.
+	if (nAtScore == 1)
+	{
+		Query clear(Prepared(eTieDropScore));
+		BindBuckets(clear, key);
+		clear.Int(7, nScore);
+		return clear.Run();
+	}
+	Query take(Prepared(eTieAdd));
+	BindBuckets(take, key);
+	take.Int(7, nScore).Int(8, nPosted).Int(9, -1);
+	Query drop(Prepared(eTieDropZero));
+	BindBuckets(drop, key);
+	drop.Int(7, nScore);
+	return take.Run() && drop.Run();
+}
+
 bool ServerStore::KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore,
-	int64_t nPosted, int64_t nScoreId, bool bHad, int64_t nHadScore)
+	int64_t nPosted, int64_t nScoreId, bool bHad, int64_t nHadScore, int64_t nHadPosted)
 {
 	// The best stays on a tie (the earlier post ranks first): nothing to write.
 	if (bHad && nScore <= nHadScore)
@@ -1166,7 +1354,7 @@ bool ServerStore::KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t 
 	Query upsert(Prepared(eUpsert));
 	BindBuckets(upsert, key);
 	upsert.Int(6, nUserId).Int(7, nScore).Int(8, nPosted).Int(9, nScoreId);
-	if (!upsert.Run())
+	if (!upsert.Run() || (bHad && !LeftTie(key, nHadScore, nHadPosted)) || !JoinTie(key, nScore, nPosted))
 		return false;
 	if (bHad && RankBucket(nScore) == RankBucket(nHadScore))
 		return true;
@@ -1232,12 +1420,20 @@ int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t n
 
 int64_t ServerStore::SizeBytes()
 {
-	if (!pDb)
-		return 0;
 	// Asked before every new row: inside a group of replies, the size when the group began serves
 	// them all (it grows by no more than the group's own replies, each a bounded body).
 	if (bGroupOpen && nGroupSizeBytes >= 0)
 		return nGroupSizeBytes;
+	const int64_t nBytes = MeasureBytes();
+	if (bGroupOpen)
+		nGroupSizeBytes = nBytes;
+	return nBytes;
+}
+
+int64_t ServerStore::MeasureBytes()
+{
+	if (!pDb)
+		return 0;
 	int64_t nBytes = 0;
 	{
 		Query pages(Prepared(eStoreBytes));
@@ -1247,8 +1443,6 @@ int64_t ServerStore::SizeBytes()
 	struct stat info;
 	if (sPath != ":memory:" && stat((sPath + "-wal").c_str(), &info) == 0)
 		nBytes += static_cast<int64_t>(info.st_size);
-	if (bGroupOpen)
-		nGroupSizeBytes = nBytes;
 	return nBytes;
 }
 
@@ -1298,17 +1492,10 @@ bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRanked
 	int64_t nAhead = 0;
 	if (bPeriod || bAllTime)
 	{
-		// The bests of the higher buckets, then those ahead within the score's own bucket.
-		const int64_t nBucket = RankBucket(nScore);
-		Query above(Prepared(eBucketsAbove));
-		BindBuckets(above, key);
-		above.Int(6, nBucket);
-		Query within(Prepared(bPeriod ? ePeriodWithin : eBestsWithin));
-		BindBuckets(within, key);
-		within.Int(7, nScore).Int(8, nPosted).Int(9, nScoreId).Int(10, RankBucketTop(nBucket));
-		if (!above.Row() || !within.Row())
+		int64_t nPlace = 0;
+		if (!PlaceOfBest(key, nScore, nPosted, nScoreId, &nPlace))
 			return false;
-		nAhead = above.ColumnInt(0) + within.ColumnInt(0);
+		nAhead = nPlace - 1;
 	}
 	else
 	{
@@ -1324,6 +1511,77 @@ bool ServerStore::GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRanked
 	pOut->nUserId = nUserId;
 	pOut->nScore = ClampI32(nScore);
 	GetUserName(nUserId, &pOut->sName);
+	return true;
+}
+
+// The bests of the higher buckets, then those ahead within the score's own bucket.
+bool ServerStore::PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace)
+{
+	const int64_t nBucket = RankBucket(nScore);
+	Query above(Prepared(eBucketsAbove));
+	BindBuckets(above, key);
+	above.Int(6, nBucket);
+	Query within(Prepared(key.ePeriod != eStorePeriod_AllTime ? ePeriodWithin : eBestsWithin));
+	BindBuckets(within, key);
+	within.Int(7, nScore).Int(8, nPosted).Int(9, nScoreId).Int(10, RankBucketTop(nBucket));
+	if (!above.Row() || !within.Row())
+		return false;
+	*pPlace = above.ColumnInt(0) + within.ColumnInt(0) + 1;
+	return true;
+}
+
+bool ServerStore::Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut)
+{
+	*pOut = StoreReclaimed();
+	// The candidates are read first: the statement cannot go on while the accounts it walks change.
+	std::vector<std::pair<int64_t, int64_t>> candidates;
+	{
+		Query query(Prepared(eReclaimCandidates));
+		query.Int(1, nUnseenSince).Int(2, nMaxAccounts);
+		while (query.Row())
+			candidates.emplace_back(query.ColumnInt(0), query.ColumnInt(1));
+		if (!query.Done())
+			return false;
+	}
+	// The size a group measured when it began is no longer the store's.
+	nGroupSizeBytes = -1;
+	for (const auto& [nUserId, nSeen] : candidates)
+	{
+		if (MeasureBytes() <= nTargetBytes)
+			break;
+		// An account with a place that players see on a board keeps its replays: they are watched.
+		bool bPlaced = false;
+		{
+			Query places(Prepared(eUserPlaces));
+			places.Int(1, nUserId);
+			while (!bPlaced && places.Row())
+			{
+				StoreBoardKey key;
+				key.sLeaderboard = places.ColumnBytes(0);
+				key.nLevelId = ClampI32(places.ColumnInt(1));
+				key.nMode = ClampI32(places.ColumnInt(2));
+				int64_t nPlace = 0;
+				if (!PlaceOfBest(key, places.ColumnInt(3), places.ColumnInt(4), places.ColumnInt(5), &nPlace))
+					return false;
+				bPlaced = nPlace <= nPlaces;
+			}
+		}
+		if (bPlaced)
+			continue;
+		StoreAccount account;
+		if (!GetAccount(nUserId, &account))
+			return false;
+		Write write(*this);
+		Query scores(Prepared(eEmptyUserScores));
+		scores.Int(1, nUserId);
+		Query challenges(Prepared(eEmptyUserChallenges));
+		challenges.Int(1, nUserId);
+		if (!write.IsOpen() || !scores.Run() || !challenges.Run() || !write.Commit())
+			return false;
+		++pOut->nAccounts;
+		pOut->nBytes += account.nHeldBytes;
+		pOut->nLatestSeen = std::max(pOut->nLatestSeen, nSeen);
+	}
 	return true;
 }
 
@@ -1718,6 +1976,12 @@ std::vector<std::string> ServerStore::ExplainLeaderboard()
 std::vector<std::string> ServerStore::ExplainSocialLookup()
 {
 	return Explain({eSocialByIdentity, eSocialByFoldedIdentity});
+}
+
+std::vector<std::string> ServerStore::ExplainAccounts()
+{
+	return Explain({eAddUser, eAddSocialUser, eOtherSocialUsers, eGetAccount, eNoteSeen, eReclaimCandidates, eUserPlaces,
+		eEmptyUserScores, eEmptyUserChallenges});
 }
 
 std::vector<std::string> ServerStore::ExplainPeriodBoards()

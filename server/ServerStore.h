@@ -101,6 +101,23 @@ struct StoreVideo
 	std::string sVideoId;
 };
 
+// What the store knows of an account for its share of the store: when it was made and last logged
+// in (seconds), and the bytes of replays its scores and challenges hold.
+struct StoreAccount
+{
+	int64_t nCreated = 0;
+	int64_t nSeen = 0;
+	int64_t nHeldBytes = 0;
+};
+
+// What making room took: the accounts whose replays were emptied, and the replay bytes they held.
+struct StoreReclaimed
+{
+	int nAccounts = 0;
+	int64_t nBytes = 0;
+	int64_t nLatestSeen = 0;   // the most recent last login among them
+};
+
 struct StoreSocialUser
 {
 	int64_t nId = 0;
@@ -112,10 +129,16 @@ struct StoreSocialUser
 class ServerStore
 {
 public:
-	static constexpr int k_nSchemaVersion = 4;
+	static constexpr int k_nSchemaVersion = 5;
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
+
+	// Sets SQLite's process-wide settings the store is tuned for: no allocation count, statement
+	// journals in memory. They can be made only before SQLite starts (the process's first open of
+	// any connection starts it), so a program's start-up calls this before anything else uses
+	// SQLite; false, changing nothing, once it has started.
+	static bool ConfigureSqlite();
 
 	// The server-local start of the period holding nTime, and of the one nShift periods on.
 	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
@@ -185,6 +208,13 @@ public:
 	int64_t AddUser(const std::string& sName, int64_t nNow);   // 0 when full or on failure
 	bool GetUserName(int64_t nUserId, std::string* pName);
 	bool SetUserName(int64_t nUserId, const std::string& sName);
+	bool GetAccount(int64_t nUserId, StoreAccount* pOut);
+	// Notes that the account logged in at nTime (a later note wins).
+	bool NoteSeen(int64_t nUserId, int64_t nTime);
+	// Empties the replays of accounts last seen before nUnseenSince that hold no place among the first
+	// nPlaces of any table of all time, longest unseen first, until the store has shrunk to nTargetBytes
+	// or nMaxAccounts were looked at.
+	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
 	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
 	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
 	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
@@ -279,6 +309,11 @@ public:
 	std::vector<std::string> ExplainPeriodBoards();
 	// The same for finding a social identity by its spelling, exact or of any case.
 	std::vector<std::string> ExplainSocialLookup();
+	// The same for making an account and identity, listing the friends, and finding what to reclaim.
+	std::vector<std::string> ExplainAccounts();
+	// For tests: the virtual machine steps the statements run on the calling thread have taken, a
+	// measure of a read's work that no clock or machine load changes.
+	static int64_t StepsOnThisThread();
 	// True when no transaction is open on the connection: what every reply must leave behind.
 	bool IsIdle() const;
 	// For tests: how many times a connection found a lock taken on the calling thread and waited.
@@ -306,10 +341,18 @@ private:
 	void NoteKept();
 	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
 	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
-	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets;
-	// bHad and nHadScore tell the user's best there so far.
+	// A best of the key's table and period (all time or a period) posted at nPosted joins the ones
+	// at its score, or has left them; the tie counts follow.
+	bool JoinTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted);
+	bool LeftTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted);
+	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets and
+	// the ties; bHad, nHadScore and nHadPosted tell the user's best there so far.
 	bool KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
-		int64_t nScoreId, bool bHad, int64_t nHadScore);
+		int64_t nScoreId, bool bHad, int64_t nHadScore, int64_t nHadPosted);
+	// The bytes the store takes on disk now, whatever a group measured.
+	int64_t MeasureBytes();
+	// The place of a best of all time among its table's (1: the first).
+	bool PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace);
 
 	sqlite3* pDb = nullptr;
 	std::string sPath;

@@ -74,20 +74,31 @@ bool SocialProvider::IsRegistrationSecret(const std::string& sSent) const
 	return sSent.size() == sSecret.size() && CRYPTO_memcmp(sSent.data(), sSecret.data(), sSecret.size()) == 0;
 }
 
-void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse, bool bRoomForNew)
+bool SocialProvider::IsOwnersAccount(const std::vector<FormField>& fields, int64_t nLinkedUserId) const
+{
+	const std::string sUserId = Field(fields, "userId");
+	const std::string sCredential = Field(fields, "userSuh");
+	if (nLinkedUserId <= 0 || sUserId != std::to_string(nLinkedUserId) || !SecretDigest_IsWellFormed(sCredential))
+		return false;
+	uint8_t aDigest[32];
+	SecretDigest_Compute(sCredential, aDigest);
+	return pStore->CheckCredential(nLinkedUserId, aDigest);
+}
+
+bool SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, ServerResponse* pResponse, int nNewRefused)
 {
 	const std::string sIdentity = Field(fields, "identity");
 	const std::string sSent = Field(fields, "secret");
 	const std::string sName = Field(fields, "name");
-	if (sSent.empty())
+	if (sSent.empty() && Field(fields, "userSuh").empty())
 	{
 		Refuse(pResponse, 403);
-		return;
+		return false;
 	}
 	if (!IsValidIdentity(sIdentity))
 	{
 		Refuse(pResponse, IsRegistrationSecret(sSent) ? 400 : 403);
-		return;
+		return false;
 	}
 	ServerStore::Write write(*pStore);
 	StoreSocialUser social;
@@ -97,58 +108,62 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 	if (eMatch == ServerStore::SocialMatch::Ambiguous)
 	{
 		Refuse(pResponse, 403);
-		return;
+		return false;
 	}
 	const bool bKnown = eMatch == ServerStore::SocialMatch::Found;
-	// An identity logs in with its own secret. The server's shared secret only registers a new
-	// identity (or gives one from before per-identity secrets its own), so whoever holds the shared
-	// secret cannot log in as somebody already known.
+	// A known identity logs in with its own secret, or takes one through its owner's account when it
+	// has none yet. The server's shared secret only registers a new identity, so whoever holds it
+	// cannot log in as somebody already known.
 	int nOwnSecret = -1;
 	if (bKnown)
 	{
 		uint8_t aSent[32];
 		SecretDigest_Compute(sSent, aSent);
-		nOwnSecret = SecretDigest_IsWellFormed(sSent) ? pStore->CheckSocialSecret(social.nId, aSent) : -1;
+		nOwnSecret = pStore->CheckSocialSecret(social.nId, aSent);
+		if (nOwnSecret == 1 && !SecretDigest_IsWellFormed(sSent))
+			nOwnSecret = -1;
 	}
-	const bool bRegistering = !bKnown || nOwnSecret == 0;
-	if (bRegistering ? !IsRegistrationSecret(sSent) : nOwnSecret != 1)
+	const bool bAllowed = bKnown ? nOwnSecret == 1 || (nOwnSecret == 0 && IsOwnersAccount(fields, social.nLinkedUserId))
+		: IsRegistrationSecret(sSent);
+	if (!bAllowed)
 	{
 		Refuse(pResponse, 403);
-		return;
+		return false;
 	}
 	if (!bKnown)
 	{
 		if (!IsValidName(sName))
 		{
 			Refuse(pResponse, 400);
-			return;
+			return false;
 		}
-		if (!bRoomForNew)
+		if (nNewRefused != 0)
 		{
-			Refuse(pResponse, 503);
-			return;
+			Refuse(pResponse, nNewRefused);
+			return false;
 		}
 		const int64_t nId = pStore->AddSocialUser(sIdentity, sName.empty() ? sIdentity : sName);
 		if (!nId || !pStore->GetSocialUser(nId, &social))
 		{
 			Refuse(pResponse, 500);
-			return;
+			return false;
 		}
 	}
+	const bool bGivesSecret = !bKnown || nOwnSecret == 0;
 	std::string sIdentitySecret;
-	if (bRegistering)
+	if (bGivesSecret)
 	{
 		uint8_t aSecretDigest[32];
 		if (!SecretDigest_MakeSecret(&sIdentitySecret))
 		{
 			Refuse(pResponse, 500);
-			return;
+			return false;
 		}
 		SecretDigest_Compute(sIdentitySecret, aSecretDigest);
 		if (!pStore->SetSocialSecret(social.nId, aSecretDigest))
 		{
 			Refuse(pResponse, 500);
-			return;
+			return false;
 		}
 	}
 	std::string sToken;
@@ -156,47 +171,46 @@ void SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 	if (!SecretDigest_MakeSecret(&sToken))
 	{
 		Refuse(pResponse, 500);
-		return;
+		return false;
 	}
 	SecretDigest_Compute(sToken, aDigest);
 	if (!pStore->AddSocialToken(social.nId, aDigest, nNow) || !write.Commit())
 	{
 		Refuse(pResponse, 500);
-		return;
+		return false;
 	}
 	nlohmann::json reply = {{"access_token", sToken}, {"name", social.sName}, {"id", std::to_string(social.nId)}};
 	// Shown once: the server keeps only its digest, the player's game keeps the secret.
-	if (bRegistering)
+	if (bGivesSecret)
 		reply["secret"] = sIdentitySecret;
 	Reply(pResponse, reply);
+	return !bKnown;
 }
 
-void SocialProvider::Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow,
-	ServerResponse* pResponse, bool bRoomForNew)
+bool SocialProvider::Handle(const std::string& sRoute, const std::vector<FormField>& fields, int64_t nNow,
+	ServerResponse* pResponse, int nNewRefused)
 {
 	if (sRoute == "login")
-	{
-		Login(fields, nNow, pResponse, bRoomForNew);
-		return;
-	}
+		return Login(fields, nNow, pResponse, nNewRefused);
 	StoreSocialUser social;
 	if (sRoute != "me" && sRoute != "friends")
 	{
 		Refuse(pResponse, 404);
-		return;
+		return false;
 	}
 	if (!FindByToken(Field(fields, "access_token"), &social))
 	{
 		Refuse(pResponse, 403);
-		return;
+		return false;
 	}
 	if (sRoute == "me")
 	{
 		Reply(pResponse, {{"name", social.sName}, {"id", std::to_string(social.nId)}});
-		return;
+		return false;
 	}
 	nlohmann::json friends = nlohmann::json::array();
 	for (const StoreSocialUser& other : pStore->ListOtherSocialUsers(social.nId, k_nMaxFriends))
 		friends.push_back({{"name", other.sName}, {"id", std::to_string(other.nId)}});
 	Reply(pResponse, {{"data", friends}});
+	return false;
 }

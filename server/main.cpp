@@ -5,12 +5,15 @@
 #include "server/ServerHeap.h"
 #include "server/ServerConfig.h"
 #include "server/ServerCore.h"
+#include "server/ServerStore.h"
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,9 @@
 namespace
 {
 const int k_nLeafDays = 365;
+// Descriptors besides the connections': the store's files on each of its connections, the
+// listener's loops, the log and the lock.
+const rlim_t k_nSpareFiles = 128;
 
 struct Options
 {
@@ -70,7 +76,7 @@ void Usage()
 		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [LIMITS]\n"
 		"       zembra-server --seed FILE [--data DIR]\n"
 		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n"
-		"LIMITS: --max-connections N (512), --backlog N (1024), --threads N (4),\n"
+		"LIMITS: --max-connections N (2048), --backlog N (1024), --threads N (4),\n"
 		"        --idle-seconds N (10), --request-seconds N (10), --answer-seconds N (60)\n");
 }
 
@@ -216,6 +222,23 @@ ServerCoreSetup CoreSetup(const Options& options, const ServerKeys& keys)
 	return setup;
 }
 
+// Every connection takes a descriptor: the soft limit of open files is raised to hold them all,
+// within the hard limit; below that, the places are fewer, and the operator is told.
+void FitOpenFiles(HttpsListenerOptions* pOptions)
+{
+	rlimit limit{};
+	const rlim_t nWanted = static_cast<rlim_t>(pOptions->nMaxConnections) + k_nSpareFiles;
+	if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= nWanted)
+		return;
+	limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? nWanted : std::min(nWanted, limit.rlim_max);
+	if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= nWanted)
+		return;
+	const int nPlaces = static_cast<int>(std::max<rlim_t>(limit.rlim_cur, k_nSpareFiles + 16) - k_nSpareFiles);
+	std::fprintf(stderr, "zembra-server: this process may open %llu files; --max-connections %d is lowered to %d (raise "
+		"ulimit -n to keep it)\n", static_cast<unsigned long long>(limit.rlim_cur), pOptions->nMaxConnections, nPlaces);
+	pOptions->nMaxConnections = nPlaces;
+}
+
 bool LoadKeys(const Options& options, ServerKeys* pKeys)
 {
 	struct stat info;
@@ -300,6 +323,7 @@ int Serve(const Options& options)
 	listenerOptions.pfnSlow = ServerCore::TakesWriter;
 	listenerOptions.pfnSlowBatch = ServerCore::HandleRequests;
 	listenerOptions.bQuickAtOnce = true;
+	FitOpenFiles(&listenerOptions);
 	HttpsListener listener;
 	if (!listener.Initialise(sCertificate, sKey, listenerOptions, ServerCore::HandleRequest, &core))
 		return 1;
@@ -320,6 +344,9 @@ int Serve(const Options& options)
 
 int main(int argc, char** argv)
 {
+	// Before anything in the process opens SQLite, which fixes its settings for good.
+	if (!ServerStore::ConfigureSqlite())
+		std::fprintf(stderr, "zembra-server: SQLite started before its settings were made; running without them\n");
 	Options options;
 	if (!ParseOptions(argc, argv, &options))
 	{

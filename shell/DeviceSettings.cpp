@@ -1,8 +1,9 @@
 #include "shell/DeviceSettings.h"
 
+#include "platform/GLCapabilities.h"
+
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 
 double ScreenScale = 1.0;
 uint8_t ipad = 0;
@@ -82,26 +83,9 @@ bool RowMatches(const ModelRow& row, const char* szMachine)
 
 }
 
-bool DeviceSettings_IsSoftwareRenderer(const char* szRenderer)
-{
-	if (szRenderer == nullptr)
-		return false;
-	static const char* const k_pszSoftwareNames[] = {"llvmpipe", "softpipe", "software rasterizer", "swrast"};
-	for (const char* szName : k_pszSoftwareNames)
-	{
-		const size_t nLength = strlen(szName);
-		for (const char* p = szRenderer; *p != '\0'; ++p)
-		{
-			if (strncasecmp(p, szName, nLength) == 0)
-				return true;
-		}
-	}
-	return false;
-}
-
 void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer)
 {
-	if (DeviceSettings_IsSoftwareRenderer(szRenderer))
+	if (GLCapabilities_IsSoftwareRenderer(szRenderer))
 	{
 		settings.nPerformanceClass = 1;
 		// Every sample is stored and blended on the CPU there: two samples cost a third of a frame.

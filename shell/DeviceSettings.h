@@ -20,13 +20,10 @@ struct DeviceSettings
 DeviceSettings DeviceSettings_FromModel(const char* szMachine, const char* szSystemVersion, double fNativeScale,
 	bool bTabletIdiom);
 
-// True for a GL renderer that draws on the CPU (Mesa's llvmpipe and softpipe, its older software
-// rasteriser): there every texel a shader fetches costs the CPU's time.
-bool DeviceSettings_IsSoftwareRenderer(const char* szRenderer);
-
-// The settings on the GL renderer named szRenderer (GL_RENDERER): a software renderer gets the
-// slowest devices' class, whose park and board shaders fetch no cube-map reflection and no
-// specular partner, and draws single-sampled; any other renderer leaves the model's settings alone.
+// The settings on the GL renderer named szRenderer (GL_RENDERER): a software renderer (as
+// GLCapabilities_IsSoftwareRenderer tells it) gets the slowest devices' class, whose park and board
+// shaders fetch no cube-map reflection and no specular partner, and draws single-sampled; any other
+// renderer leaves the model's settings alone.
 void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer);
 
 // True when szVersion does not compare lower than szAtLeast, digit runs compared as numbers and a

@@ -35,17 +35,6 @@ void FrameDriver::KillFocus(bool bAudio)
 	g_bHasFocus.store(false, std::memory_order_relaxed);
 }
 
-int FrameDriver::FrameMs(double fElapsedMs)
-{
-	// No upper limit (the game caps its own steps); the bound only keeps the conversion defined
-	// after a clock jump.
-	constexpr double k_fLongestMs = 2000000000.0;
-	int nMs = 0;
-	if (fElapsedMs >= 0.0)
-		nMs = fElapsedMs < k_fLongestMs ? static_cast<int>(fElapsedMs) : static_cast<int>(k_fLongestMs);
-	return nMs <= k_nShortFrameLimitMs ? k_nShortFrameMs : nMs;
-}
-
 bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 {
 	if (!bHasFocus)
@@ -60,13 +49,14 @@ bool FrameDriver::Tick(double fMediaTime, double fWallMs)
 
 	if (bRestartTime)
 	{
-		nDt = FrameMs((fMediaTime - fLastTime) * 1000.0);
+		nDt = clock.FrameMs((fMediaTime - fLastTime) * 1000.0);
 		fLastTime = fMediaTime;
 	}
 	else
 	{
 		bRestartTime = true;
-		nDt = k_nShortFrameMs;
+		clock.Restart();
+		nDt = FrameClock::k_nRefreshMs;
 		fLastTime = fMediaTime;
 	}
 

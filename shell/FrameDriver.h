@@ -1,19 +1,17 @@
 #pragma once
 
+#include "shell/FrameClock.h"
+
 class GameBase;
 class TouchInput;
 
 // The clock of the program: one tick per display refresh while the game has focus. A tick
-// delivers the due touch releases, measures the frame time in whole milliseconds and runs one
-// update and one render of the game, unless one of the pauses holds. The times are passed in, so
+// delivers the due touch releases, measures the frame time (FrameClock) and runs one update and
+// one render of the game, unless one of the pauses holds. The times are passed in, so
 // the same ticks run from the display, from a run of fixed steps or from a test's fake clock.
 class FrameDriver
 {
 public:
-	// Frame times up to this many milliseconds count as k_nShortFrameMs: a display that runs a
-	// little fast or late never makes the game step a fraction of its fixed step.
-	static constexpr int k_nShortFrameLimitMs = 18;
-	static constexpr int k_nShortFrameMs = 16;
 	// The frame time of the very first update, made by the GL view's first layout.
 	static constexpr int k_nFirstFrameMs = 33;
 
@@ -23,7 +21,7 @@ public:
 	void Initialise(GameBase* pGame, TouchInput* pTouchInput);
 
 	// Focus given: with bAudio the audio output starts too; the next tick counts
-	// k_nShortFrameMs and starts measuring again.
+	// FrameClock::k_nRefreshMs and starts measuring again.
 	void SetFocus(bool bAudio);
 	// Focus taken: with bAudio the audio output stops; ticks do nothing until focus returns.
 	void KillFocus(bool bAudio);
@@ -34,10 +32,6 @@ public:
 	// under a pause, which shows the previous image again).
 	bool Tick(double fMediaTime, double fWallMs);
 
-	// The frame time handed to an update that follows fElapsedMs of the clock: whole milliseconds,
-	// k_nShortFrameMs up to k_nShortFrameLimitMs (and for a clock that went back).
-	static int FrameMs(double fElapsedMs);
-
 	// The frame time handed to the last update, in milliseconds.
 	int GetFrameTime() const { return nDt; }
 
@@ -45,6 +39,7 @@ private:
 	GameBase* pGame = nullptr;
 	TouchInput* pTouchInput = nullptr;
 	bool bHasFocus = false;
+	FrameClock clock;
 	bool bRestartTime = false;   // a previous tick's time is known
 	int nDt = 0;
 	double fLastTime = 0.0;      // media time of the previous tick, seconds

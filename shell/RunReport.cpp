@@ -138,6 +138,7 @@ std::string RunReport_Build(int nFramesRun)
 {
 	std::string sJson = "{";
 	AddField(sJson, "frames", std::to_string(nFramesRun));
+	AddField(sJson, "steps", std::to_string(g_game.nTick));
 	AddField(sJson, "startupFinished", g_nFirstUpdate == 0 ? "true" : "false");
 	AddField(sJson, "gameMode", std::to_string(int(g_eGameMode)));
 	AddField(sJson, "gameType", std::to_string(int(g_eGameType)));

@@ -2,6 +2,7 @@
 // runs that are checked or recorded from outside.
 #include "game/frame/Game.h"
 #include "game/frame/StartUp.h"
+#include "online/EmbeddedServer.h"
 #include "media/PageWarmer.h"
 #include "platform/Headless.h"
 #include "platform/OpenUrl.h"
@@ -113,6 +114,9 @@ void WriteReportAtRunEnd(int nFramesRun, void* pUser)
 
 int main(int nArgs, char** ppszArgs)
 {
+	// Before anything of the game opens SQLite, which fixes its settings for good.
+	if (!EmbeddedServer_ConfigureSqlite())
+		fprintf(stderr, "zembra: SQLite started before its settings were made; the local server runs without them\n");
 	ShellRunOptions options;
 	bool bHeadless = false;
 	ReportRequest report;

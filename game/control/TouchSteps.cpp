@@ -8,6 +8,9 @@ namespace
 {
 
 constexpr double k_fEverything = std::numeric_limits<double>::infinity();
+// The game keeps its time in single precision: a step's end is good to a few microseconds, and an
+// operation at the very time a step ends belongs to that step.
+constexpr double k_fGameTimeSlackMs = 0.01;
 
 uint32_t SlotBit(int32_t nTouch)
 {
@@ -16,20 +19,19 @@ uint32_t SlotBit(int32_t nTouch)
 
 }
 
-void TouchSteps::BeginFrame(int nMilliseconds)
+void TouchSteps::BeginFrame()
 {
 	bFrameTimed = fNextFrameEndMs >= 0.0;
 	fFrameEndMs = bFrameTimed ? fNextFrameEndMs : 0.0;
-	fFrameStartMs = fFrameEndMs - double(nMilliseconds > 0 ? nMilliseconds : 0);
 	fNextFrameEndMs = k_fNow;
-	nPlannedSteps = 0;
+	fTouchMsPerGameSecond = k_fMsPerGameSecond;
 }
 
-double TouchSteps::StepEndMs(int nStep) const
+double TouchSteps::StepEndMs(double fLeftSeconds) const
 {
-	if (!bFrameTimed || nPlannedSteps <= 1 || nStep < 0 || nStep >= nPlannedSteps - 1)
+	if (!bFrameTimed || !(fLeftSeconds >= 0.0))
 		return k_fEverything;
-	return fFrameStartMs + double(nStep + 1) * (fFrameEndMs - fFrameStartMs) / double(nPlannedSteps);
+	return fFrameEndMs - fLeftSeconds * fTouchMsPerGameSecond + k_fGameTimeSlackMs;
 }
 
 void TouchSteps::ReleaseUpTo(double fUpToMs, Apply pfnApply)
@@ -50,9 +52,9 @@ void TouchSteps::ReleaseUpTo(double fUpToMs, Apply pfnApply)
 	}
 }
 
-void TouchSteps::ReleaseForStep(int nStep, Apply pfnApply)
+void TouchSteps::ReleaseForStep(double fLeftSeconds, Apply pfnApply)
 {
-	ReleaseUpTo(StepEndMs(nStep), pfnApply);
+	ReleaseUpTo(StepEndMs(fLeftSeconds), pfnApply);
 }
 
 void TouchSteps::ReleaseAll(Apply pfnApply)

@@ -5,13 +5,16 @@
 #include <deque>
 
 // Touches reach the game between frames, but one frame may run several fixed steps (at 12 frames a
-// second about five). Were a frame's whole finger motion written into the touch table at once, the
-// first step would see all of it and the others none, and a flick would turn the board five times
-// as fast. So the touch table's and the board's part of a touch operation waits here with its time
-// on the touch clock and is handed to the step its time falls in: step i of the n steps a frame
-// runs takes what happened up to the frame's start + (i + 1) / n of the frame, the last step takes
-// the rest. A frame whose times are not known (and any frame of one step or none) takes everything
-// at its start, as before. The UI's part of a touch is never held.
+// second about five) or none (at 120 frames a second every other frame). Were a frame's whole
+// finger motion written into the touch table at once, the first step would see all of it and the
+// others none, and a flick would turn the board five times as fast; and a step run by a short
+// frame would see what happened after its own time. So the touch table's and the board's part of a
+// touch operation waits here with its time on the touch clock and is handed to the step its time
+// falls in: each step ends as long before the frame's time as the game time it leaves for the steps
+// after it (the step loop tells it, step by step), so the last one ends at the frame's time less
+// the game time the frame leaves for the next. What comes after the last step's end is let through
+// after the steps, so the next frame's first step sees it. A frame
+// whose times are not known takes everything at its start. The UI's part of a touch is never held.
 struct TimedTouch
 {
 	enum Kind : uint8_t
@@ -34,6 +37,8 @@ class TouchSteps
 public:
 	// The time of an operation that has none: it acts at once.
 	static constexpr double k_fNow = -1.0;
+	// A second of game time on the touch clock at full speed.
+	static constexpr double k_fMsPerGameSecond = 1000.0;
 	// Held operations beyond this many (a flood of moves) are let through at once, oldest first.
 	static constexpr size_t k_nMostHeld = 4096;
 
@@ -48,18 +53,20 @@ public:
 	void SetFrameTime(double fMs) { fNextFrameEndMs = fMs; }
 	double GetFrameTime() const { return fNextFrameEndMs; }
 
-	// The outermost Game::Update begins: its frame covers the nMilliseconds before the time the
-	// frame driver gave (none when it gave none). The time given is used once.
-	void BeginFrame(int nMilliseconds);
-	// The frame will run nSteps fixed steps.
-	void PlanSteps(int nSteps) { nPlannedSteps = nSteps; }
+	// The outermost Game::Update begins: its frame ends at the time the frame driver gave (none
+	// when it gave none). The time given is used once.
+	void BeginFrame();
+	// A second of the frame's game time stands for this many milliseconds of the touch clock (more
+	// in slow motion).
+	void SetTouchMsPerGameSecond(double fMs) { fTouchMsPerGameSecond = fMs; }
 	// A step has run since the last release: a touch pressed before it may now be let go.
 	void StepRan() { nPressedSinceStep = 0; }
 
-	// Hands pfnApply what step nStep (from 0) of the frame takes. A release of a touch pressed since
-	// the last step waits, with everything after it, for the next step: every press is seen by one
-	// step at least.
-	void ReleaseForStep(int nStep, Apply pfnApply);
+	// Hands pfnApply what the step a loop is about to run takes, told by the loop the game time
+	// that step leaves (fLeftSeconds, below 0 when the frame's time pays for no step). A release of
+	// a touch pressed since the last step waits, with everything after it, for the next step: every
+	// press is seen by one step at least.
+	void ReleaseForStep(double fLeftSeconds, Apply pfnApply);
 	// Everything held, with the same wait for the release of a touch no step has seen pressed.
 	void ReleaseAll(Apply pfnApply);
 	// Everything held, at once (a cancelled gesture, or an operation without a time behind them).
@@ -69,9 +76,10 @@ public:
 	// acts at once, after a flush of what is held, so that the order stays the player's.
 	bool Hold(const TimedTouch& touch, Apply pfnApply);
 
-	// The touch-clock time up to which step nStep of the planned steps takes operations; infinity
-	// for the last step and for a frame without times.
-	double StepEndMs(int nStep) const;
+	// The touch-clock time up to which a step that leaves fLeftSeconds of game time takes
+	// operations: as long before the frame's time as that game time stands for. Infinity for a step
+	// the frame's time does not pay for and for a frame without times.
+	double StepEndMs(double fLeftSeconds) const;
 
 	size_t HeldCount() const { return held.size(); }
 	// Drops everything held and the frame's times (a fresh start of play).
@@ -84,9 +92,8 @@ private:
 	double fEventTimeMs = k_fNow;
 	double fNextFrameEndMs = k_fNow;
 	bool bFrameTimed = false;
-	double fFrameStartMs = 0.0;
 	double fFrameEndMs = 0.0;
-	int nPlannedSteps = 0;
+	double fTouchMsPerGameSecond = k_fMsPerGameSecond;
 	uint32_t nPressedSinceStep = 0;   // bit per slot
 };
 

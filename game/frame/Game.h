@@ -452,13 +452,12 @@ public:
 	// screen; while a trick is still in progress only the mission's end is marked.
 	void FollowTheLeaderFinished();
 
-	// The run clock a replay or a fetched challenge returns to.
+	// The run clock a replay or a fetched challenge returns to. The run that follows starts afresh
+	// (ClearVariablesOnStartOrRestartOrRespawn), with no coping assist of the run before.
 	struct RunClockBackup
 	{
 		int32_t nPlayTick = 0;
 		float fLevelTime = 0.0f;
-		uint8_t bCopingGrindHackTail = 0;
-		uint8_t bCopingBoardSlideHack = 0;
 		uint8_t bValid = 0;
 	};
 	RunClockBackup runClockBackup;

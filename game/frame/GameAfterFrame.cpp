@@ -7,6 +7,7 @@
 #include "board/TrickPath.h"
 #include "game/frame/ErrorMessage.h"
 #include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
 #include "game/hud/MakeGameUiFont.h"
@@ -155,7 +156,9 @@ void Game::ChangeLanguage()
 
 void Game::UpdateAfterFrame()
 {
-	WearWheels();
+	// The wheels wear as fast whatever the display's rate: one draw per 60 Hz refresh of real time.
+	for (int32_t i = 0; i < g_gameFrameTimes.nRefreshes; ++i)
+		WearWheels();
 	SampleTrickPath();
 	KeepPlaySessions();
 	RefreshSignage(*this);

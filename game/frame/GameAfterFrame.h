@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // The once-a-frame tasks after the fixed steps of a play frame (GameAfterFrame.cpp): random wheel
-// wear, trick-path sampling, the play-session file's upkeep, the signage refresh, a waiting error
-// text, a pending language change. Run by Game::UpdateAfterFrame.
+// wear (a draw per 60 Hz refresh of the frame's real time), trick-path sampling, the play-session
+// file's upkeep, the signage refresh, a waiting error text, a pending language change. Run by
+// Game::UpdateAfterFrame.
 
 // The random source of the wheel wear (std::rand in the game; tests put their own in).
 extern int (*g_pfnAfterFrameRand)();

@@ -88,19 +88,17 @@ constexpr float k_fLoadScreenFastFadeRate = 3.0f;
 // How deep the updates are nested: the replay editor runs whole frames from inside a step.
 int s_nUpdateDepth = 0;
 
-// The fixed steps the game time held pays for, counted as the step loops count them.
-int StepsDue(float fTotalDt)
+// The game time a step run on fTotalDt leaves, subtracted as the step loops subtract it; below 0
+// when fTotalDt pays for no step.
+float LeftAfterStep(float fTotalDt)
 {
-	int nSteps = 0;
-	for (float f = fTotalDt; f >= k_fStepSeconds && nSteps < 64; f -= k_fStepSeconds)
-		++nSteps;
-	return nSteps;
+	return fTotalDt - k_fStepSeconds;
 }
 
-// Before step nStep of a frame's loop (from 0): the touches that step takes (TouchSteps.h). The
-// first step's were handed over at the start of the frame; a later one is a step of its own, and
-// in play it sees the park through the camera the last step left, as a step at a frame of its own
-// would.
+// Before step nStep of a frame's loop (from 0), which the loop runs on the game time it holds: the
+// touches that step takes (TouchSteps.h). The first step's were handed over at the start of the
+// frame; a later one is a step of its own, and in play it sees the park through the camera the
+// last step left, as a step at a frame of its own would.
 void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 {
 	if (nStep == 0 || s_nUpdateDepth != 1)
@@ -108,7 +106,18 @@ void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 	g_touchSteps.StepRan();
 	if (bPlay)
 		game.UpdateViewAndProjection();
-	g_touchSteps.ReleaseForStep(nStep, GameTouches_Apply);
+	g_touchSteps.ReleaseForStep(LeftAfterStep(g_gameFrameTimes.fTotalDt), GameTouches_Apply);
+}
+
+// After the nStepsRun play steps of a frame: what came after the last one's time reaches the board
+// now, through the camera that step left, as it would at the start of the next step.
+void TouchesAfterSteps(Game& game, int nStepsRun)
+{
+	if (nStepsRun == 0 || s_nUpdateDepth != 1 || g_touchSteps.HeldCount() == 0)
+		return;
+	g_touchSteps.StepRan();
+	game.UpdateViewAndProjection();
+	g_touchSteps.ReleaseAll(GameTouches_Apply);
 }
 
 // The frame's hold on the touch operations: only the outermost update of a nest hands them over,
@@ -116,11 +125,11 @@ void TouchesBeforeStep(Game& game, int nStep, bool bPlay)
 class FrameTouches
 {
 public:
-	FrameTouches(const Game& game, int nMilliseconds) : game(game), bOuter(s_nUpdateDepth++ == 0), nTickAtStart(game.nTick)
+	FrameTouches(const Game& game) : game(game), bOuter(s_nUpdateDepth++ == 0), nTickAtStart(game.nTick)
 	{
 		if (!bOuter)
 			return;
-		g_touchSteps.BeginFrame(nMilliseconds);
+		g_touchSteps.BeginFrame();
 		// Start-up runs no steps: its frames take the touches at once, as they came.
 		if (g_nFirstUpdate != 0)
 			g_touchSteps.Flush(GameTouches_Apply);
@@ -137,14 +146,18 @@ public:
 	FrameTouches(const FrameTouches&) = delete;
 	FrameTouches& operator=(const FrameTouches&) = delete;
 
-	// The frame's game time is known: the touches of its first step (all of them when it runs one
-	// step or none).
+	// The outermost update of a nest: the one the frame driver made, which a render follows.
+	bool IsOuter() const { return bOuter; }
+
+	// The frame's game time is known: the touches of the first step a loop would run on it. A step
+	// of slow motion stands for more real time than its own.
 	void TimeKnown(float fTotalDt) const
 	{
 		if (!bOuter)
 			return;
-		g_touchSteps.PlanSteps(StepsDue(fTotalDt));
-		g_touchSteps.ReleaseForStep(0, GameTouches_Apply);
+		g_touchSteps.SetTouchMsPerGameSecond(
+			TouchSteps::k_fMsPerGameSecond * (g_bIsSlowMo ? k_fSlowMoRealTimePerGameTime : 1.0));
+		g_touchSteps.ReleaseForStep(LeftAfterStep(fTotalDt), GameTouches_Apply);
 	}
 
 private:
@@ -152,6 +165,15 @@ private:
 	bool bOuter;
 	uint32_t nTickAtStart;
 };
+
+// The 60 Hz refreshes a frame of nMilliseconds holds, counted in whole milliseconds so that a
+// 60 Hz frame is exactly one.
+void CountRefreshes(GameFrameTimes& times, int nMilliseconds)
+{
+	times.nRefreshMs = std::min(times.nRefreshMs + std::max(nMilliseconds, 0), k_nMostRefreshMs);
+	times.nRefreshes = times.nRefreshMs / k_nRefreshMs;
+	times.nRefreshMs -= times.nRefreshes * k_nRefreshMs;
+}
 
 // A fade of the screen fader is under way.
 bool IsFaderRunning(const UiManagerBase* pManager)
@@ -289,15 +311,20 @@ void RunPlayFrame(Game& game)
 		g_gameFrameTimes.fRealDt -= k_fStepSeconds;
 	}
 
-	for (int nStep = 0; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
+	int nStep = 0;
+	for (; g_gameFrameTimes.fTotalDt >= k_fStepSeconds; ++nStep)
 	{
 		TouchesBeforeStep(game, nStep, true);
 		if (!RunFixedStep(game))
+		{
+			++nStep;
 			break;
+		}
 		// The steps that follow see this step's touches as the previous ones.
 		g_touchPanel.HandOver();
 		g_gameFrameTimes.fTotalDt -= k_fStepSeconds;
 	}
+	TouchesAfterSteps(game, nStep);
 	game.UpdateAfterFrame();
 }
 
@@ -319,7 +346,7 @@ bool Game::InitialiseUpdate()
 void Game::Update(int nMilliseconds)
 {
 	GameFrameTimes& times = g_gameFrameTimes;
-	const FrameTouches frameTouches(*this, nMilliseconds);
+	const FrameTouches frameTouches(*this);
 
 	VlServer_StartNextRawFile();
 
@@ -336,6 +363,9 @@ void Game::Update(int nMilliseconds)
 		if (nOld > 1)
 			return;
 	}
+
+	if (frameTouches.IsOuter())
+		CountRefreshes(times, nMilliseconds);
 
 	g_nFpsTimeCounter += nMilliseconds;
 	++g_nFpsFrameCounter;

@@ -13,6 +13,10 @@ constexpr float k_fStepSeconds = 0.016f;
 constexpr float k_fMaxFrameSeconds = 0.128f;
 // Milliseconds after which the frame counters start again.
 constexpr int32_t k_nFpsWindowMs = 960;
+// What moves once a drawn frame at 60 Hz moves once per this many milliseconds of real time, so
+// that it moves as fast on a faster or slower display; at most k_nMostRefreshMs of it a frame.
+constexpr int32_t k_nRefreshMs = 16;
+constexpr int32_t k_nMostRefreshMs = 128;
 
 // 3 at program start: the first frame only counts down, then one start-up state runs per frame
 // (2 and 1 alternately) until start-up reports that it has finished (1), and the frame after that
@@ -57,6 +61,10 @@ struct GameFrameTimes
 	float fRealDt = 0.0f;       // feeds the real-time HUD steps and the park's animation
 	float fTotalDt = 0.0f;      // feeds the fixed steps; a quarter speed in slow motion
 	float fSlowMoLag = 0.0f;    // slow motion still owed after the automatic trigger ended
+	int32_t nRefreshMs = 0;     // real time towards the next 60 Hz refresh, in milliseconds
+	// The 60 Hz refreshes the frame's real time holds: 1 a frame at 60 Hz, every other frame at
+	// 120 Hz, 2 a frame at 30 Hz. What is animated once a drawn frame is animated this often.
+	int32_t nRefreshes = 1;
 	// The first-run server-login prompt has been looked at.
 	bool bVlServerPromptFirstRun = false;
 	// This frame may prompt for the server login (read by the park intro and the after-step tasks).

@@ -198,13 +198,9 @@ void StartUp_TouchNextPages(int32_t nState, double fCallMs)
 	if (nState >= k_nLastStateWithLargeBlocks || fCallMs > k_fNextPagesCallMs - k_fNextPagesLeastMs)
 		return;
 	// Timed, the warmer's time is what this call has left; counted, its share.
-	const int nWarmerTime = PageWarmer::s_nMicrosecondsPerCall;
-	if (nWarmerTime > 0)
-		PageWarmer::s_nMicrosecondsPerCall = int((k_fNextPagesCallMs - fCallMs) * 1000.0);
 	PageWarmer warmer;
-	warmer.Warm(k_nNextPagesBytes, k_nNextPagesCountedBytes);
+	warmer.Warm(k_nNextPagesBytes, k_nNextPagesCountedBytes, int((k_fNextPagesCallMs - fCallMs) * 1000.0));
 	warmer.Finalise();
-	PageWarmer::s_nMicrosecondsPerCall = nWarmerTime;
 }
 
 bool StartUp_UiManager()

@@ -5,6 +5,7 @@
 #include "media/Image.h"
 #include "media/MatrixStack.h"
 #include "media/Shader.h"
+#include "platform/HeapPages.h"
 #include "world/World.h"
 #include "world/WorldInfo.h"
 
@@ -148,11 +149,11 @@ void LoadScreen_TouchKeptPages()
 	LoadScreen& screen = g_loadScreen;
 	if (screen.pKeptPages == nullptr || screen.nKeptPagesTouched >= screen.nKeptPagesBytes)
 		return;
-	constexpr size_t k_nPageBytes = 4096;
+	const size_t nPageBytes = HeapPages_PageBytes();
 	const size_t nEnd = std::min(screen.nKeptPagesBytes, screen.nKeptPagesTouched + k_nLoadScreenTouchBytesPerFrame);
 	// Written through volatile: stores into a block freed unread could otherwise be dropped.
 	volatile unsigned char* pTouch = screen.pKeptPages;
-	for (size_t n = screen.nKeptPagesTouched; n < nEnd; n += k_nPageBytes)
+	for (size_t n = screen.nKeptPagesTouched; n < nEnd; n += nPageBytes)
 		pTouch[n] = 0;
 	screen.nKeptPagesTouched = nEnd;
 }

@@ -172,8 +172,6 @@ void Game::BackupRunClock()
 {
 	runClockBackup.nPlayTick = nPlayTick;
 	runClockBackup.fLevelTime = g_fLevelTime;
-	runClockBackup.bCopingGrindHackTail = g_bCoapingGrindHackTail;
-	runClockBackup.bCopingBoardSlideHack = g_bCoapingBoardSlideHack;
 	runClockBackup.bValid = 1;
 }
 
@@ -183,8 +181,6 @@ void Game::RestoreRunClock()
 		return;
 	nPlayTick = runClockBackup.nPlayTick;
 	g_fLevelTime = runClockBackup.fLevelTime;
-	g_bCoapingGrindHackTail = runClockBackup.bCopingGrindHackTail;
-	g_bCoapingBoardSlideHack = runClockBackup.bCopingBoardSlideHack;
 	runClockBackup.bValid = 0;
 }
 

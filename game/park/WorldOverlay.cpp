@@ -385,7 +385,7 @@ void WorldOverlay::DrawLabel(const Element& element, const float* pfTransform, f
 	MatrixStack_PopMatrix();
 }
 
-void WorldOverlay::RenderFloatingTextOverlay()
+void WorldOverlay::RenderFloatingTextOverlay(int32_t nRefreshes)
 {
 	if (!(fFade > 0.0f))
 		return;
@@ -399,15 +399,19 @@ void WorldOverlay::RenderFloatingTextOverlay()
 	const VL::Vec3& Zc = camera.m33Rotation[2];
 	for (Element* pElement = pUsedList; pElement; pElement = pElement->pNext)
 	{
-		// The facing chases the view once a drawn frame, so labels turn at a rate per frame.
+		// The facing chases the view once per 60 Hz refresh of real time, so labels turn as fast
+		// at any frame rate.
 		const VL::Vec3 d = pElement->v3Position - camera.v3Translation;
 		VL::Vec3& f = pElement->v3Facing;
-		f.x += k_fFacingChase * (d.x - k_fFacingBehind * Zc.x);
-		f.z += k_fFacingChase * (d.z - k_fFacingBehind * Zc.z);
-		if (f.LengthSqrd() <= k_fFacingSmallest)
-			f = VL::k_v3UnitX;
-		else
-			f = f / f.Length();
+		for (int32_t i = 0; i < nRefreshes; ++i)
+		{
+			f.x += k_fFacingChase * (d.x - k_fFacingBehind * Zc.x);
+			f.z += k_fFacingChase * (d.z - k_fFacingBehind * Zc.z);
+			if (f.LengthSqrd() <= k_fFacingSmallest)
+				f = VL::k_v3UnitX;
+			else
+				f = f / f.Length();
+		}
 
 		const LabelPlacement placement = PlaceLabel(*pElement, camera, bShown != 0);
 		if (placement.bCandidate && placement.fDistance < fBest)

@@ -82,8 +82,9 @@ public:
 
 	// The squares, whether shown or not, in every frame that draws the park.
 	void RenderGroundOverlay();
-	// The labels, while the fade is above 0, and the choice of the lit marker.
-	void RenderFloatingTextOverlay();
+	// The labels, while the fade is above 0, and the choice of the lit marker. Their facing chases
+	// the view once for each of the nRefreshes 60 Hz refreshes of real time since the last drawing.
+	void RenderFloatingTextOverlay(int32_t nRefreshes = 1);
 
 	Texture iconTexture;                // "hud.png"
 	ShaderObject shaderBinding;         // the cached program's identifiers

@@ -58,6 +58,7 @@ void Game_FillBoardDrawInputs(BoardDrawInputs& inputs)
 	inputs.fSlowMoTime = g_fSlowMoTime;
 	inputs.fShowAmount = g_fSkateboardRenderHackAmount;
 	inputs.bShowRequested = g_bSkateboardRenderHack;
+	inputs.nRefreshes = g_gameFrameTimes.nRefreshes;
 	inputs.pGhostFrame = Game_IsGhostBoardShown() ? &g_ghostTransformInterpolated : nullptr;
 	inputs.pSkyCubeMap = g_game.pSkyCubeMap;
 	inputs.pReflectionCubeMap = g_game.pReflectionCubeMap;

@@ -77,7 +77,7 @@ void Game::Render()
 		g_pSkateboard->RenderWear();
 	// Pictures go into the cache only here, one a frame at most, before anything samples it.
 	if (pTextureCache)
-		pTextureCache->FrameStep();
+		pTextureCache->FrameStep(g_gameFrameTimes.nRefreshes);
 
 	glEnable(GL_DEPTH_TEST);
 	glEnable(GL_CULL_FACE);
@@ -140,7 +140,7 @@ void Game::Render()
 		pWorldOverlay->RenderGroundOverlay();
 	}
 	if (bSceneViewed && pWorldOverlay)
-		pWorldOverlay->RenderFloatingTextOverlay();
+		pWorldOverlay->RenderFloatingTextOverlay(g_gameFrameTimes.nRefreshes);
 	if (bSceneViewed)
 		Game_RenderMissionArrows();
 

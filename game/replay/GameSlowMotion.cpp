@@ -17,7 +17,7 @@ bool g_bIgnorNextSloMobuttonTriggerUntilReleased = false;
 namespace
 {
 
-// Slow motion runs game time at a quarter of real time.
+// Game seconds a millisecond of real time gives in slow motion.
 constexpr float k_fSlowMoSecondsPerMs = 0.00025f;
 // One step as the fraction the renderer blends by: 1 / 0.016, in single precision.
 constexpr float k_fStepsPerSecond = 62.4999962f;

@@ -11,6 +11,9 @@ extern bool g_bAutoSlowMo;      // with the option on: the automatic slow motion
 // The held button drives slow motion; cleared once it is no longer held.
 extern bool g_bIgnorNextSloMobuttonTriggerUntilReleased;
 
+// Slow motion runs game time at a quarter of real time.
+constexpr float k_fSlowMoRealTimePerGameTime = 4.0f;
+
 // Ticks after a rewind press or release in which slow motion cannot start.
 constexpr int32_t k_nSlowMoAfterRewindTicks = 32;
 

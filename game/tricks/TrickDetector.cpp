@@ -237,7 +237,7 @@ int32_t TrackAirStep(Game& game, const VL::DynamicObjectSkateboard& body, int32_
 		statics.bFirst = true;
 		statics.v3FirstVelocity = body.v3Velocity;
 		g_flipTrickTracker.bRidingBackward =
-			AirTracking_IsRidingBackward(body.v3Velocity, body.v3GroundNormal, m33Camera);
+			AirTracking_IsRidingBackward(statics.v3LastStepVelocity, body.v3GroundNormal, m33Camera);
 	}
 	AirTracking_Step(g_flipTrickTracker, statics, body.frame.m33Rotation, CameraRotation(), body.v3AngularVelocity);
 	return 0;
@@ -371,8 +371,13 @@ void ClearedGapLog_Clear()
 void Game::UpdateDurorBoardTrickDetector()
 {
 	VL::DynamicObjectSkateboard* pBody = g_pDynamicObjectSkateboard;
-	if (!pBody || !DetectorRuns(*this))
+	if (!pBody)
 		return;
+	if (!DetectorRuns(*this))
+	{
+		g_trickDetectorStatics.v3LastStepVelocity = pBody->v3Velocity;
+		return;
+	}
 	VL::DynamicObjectSkateboard& body = *pBody;
 	const int32_t nScoreBefore = g_nCurrentTrickScore;
 
@@ -409,4 +414,5 @@ void Game::UpdateDurorBoardTrickDetector()
 		g_realism.bBoostAdded = 0;
 	}
 	g_trickDetectorStatics.bFlickOccuredLast = g_bFlickOccured;
+	g_trickDetectorStatics.v3LastStepVelocity = body.v3Velocity;
 }

@@ -185,9 +185,10 @@ INSTANTIATE_TEST_SUITE_P(Travel, AirTrackingBackward, ::testing::Values(
 	BackwardCase{VL::Vec3(10, 0, -0.5f), VL::Vec3(0, 1, 0), false},
 	BackwardCase{VL::Vec3(0, -10, 0.05f), VL::Vec3(1, 0, 0), true},   // down a wall
 	BackwardCase{VL::Vec3(0, 10, 0.05f), VL::Vec3(1, 0, 0), false},
-	// Popped from rest: the pop's speed against a ground normal tipped by the pop's pitch leaves
-	// a little travel towards the camera, which is no riding backwards; a slow roll is.
-	BackwardCase{VL::Vec3(0.0003f, 40.87f, -0.0197f), VL::Vec3(0, 0.99949f, -0.032f), false},
-	BackwardCase{VL::Vec3(0, 0, 1.9f), VL::Vec3(0, 1, 0), false},
-	BackwardCase{VL::Vec3(0, 0, 2.1f), VL::Vec3(0, 1, 0), true}));
+	// A slow roll towards the camera is riding backwards; a board standing still, whose contacts
+	// leave it drifting by a few hundredths, or not moving at all, rides forwards.
+	BackwardCase{VL::Vec3(0, 0, 0.5f), VL::Vec3(0, 1, 0), true},
+	BackwardCase{VL::Vec3(0, 0.3f, 1.9f), VL::Vec3(0, 1, 0), true},
+	BackwardCase{VL::Vec3(0.01f, 0, 0.02f), VL::Vec3(0, 1, 0), false},
+	BackwardCase{VL::Vec3(0, 0, 0), VL::Vec3(0, 1, 0), false}));
 }   // namespace

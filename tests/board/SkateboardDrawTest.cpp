@@ -343,6 +343,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoardLean,
 	::testing::Values(LeanCase{0.1f, false, 0.2f}, LeanCase{0.2f, false, 0.314159f}, LeanCase{-0.3f, false, -0.314159f},
 		LeanCase{0.1f, true, 0.0f}));
 
+// The preview turns as fast at any frame rate: an easing step per 60 Hz refresh of real time since
+// the last drawing.
+TEST_F(BoardDrawing, PreviewTurnsOncePerRefreshOfRealTime)
+{
+	SetCamera(VL::MFrame(VL::Mat33(Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)), Vec3(3.0f, 2.0f, 1.0f)));
+	inputs.fShowAmount = 1.0f;
+	g_fSkateboardRenderHackTargetAngle = 1.0f;
+	const int32_t pnRefreshes[] = {0, 1, 0, 1, 2};
+	const float pfAngles[] = {0.0f, 0.1f, 0.1f, 0.19f, 0.3439f};
+	for (int i = 0; i < 5; ++i)
+	{
+		inputs.nRefreshes = pnRefreshes[i];
+		float fDepthFar = 0.0f;
+		pBoard->DrawnFrame(inputs, fDepthFar);
+		EXPECT_NEAR(g_fSkateboardRenderHackAngle, pfAngles[i], 1e-6f) << "drawing " << i;
+	}
+}
+
 TEST_F(BoardDrawing, PreviewComesUpInFrontOfTheCameraAndTurnsThere)
 {
 	SetCamera(VL::MFrame(VL::Mat33(Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)), Vec3(3.0f, 2.0f, 1.0f)));

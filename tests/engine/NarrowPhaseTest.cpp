@@ -107,7 +107,6 @@ protected:
 	{
 		EXPECT_EQ(pWorld->pPolygonCache->GetUsedBytes(), 0);
 		EXPECT_EQ(VL::CollisionObjectCachedPolyData_GetNumListEntries(), 0);
-		EXPECT_EQ(VL::CollisionObjectConvex_GetNumPendingEdgeCollisions(), 0);
 	}
 
 	// Compound first: frames place the compound in the mesh's space.

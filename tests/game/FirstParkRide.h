@@ -7,6 +7,7 @@
 #include "game/camera/StartPlacement.h"
 #include "world/WorldInfo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,37 @@ protected:
 				Frame({At(0, ScenarioAction::eMove, VL::Vec2(560.0f, 500.0f + 25.0f * float(i)))});
 			Frame({At(0, ScenarioAction::eRelease, VL::Vec2(560.0f, 500.0f + 25.0f * float(nMoves)))});
 		}
+	}
+
+	// Lines the board up with the line from its start (the tail dragged the other way from the aim,
+	// more the further the board points off a point some way along the line, or fPass beside it
+	// while the board passes something else), then the ollie fLead before the line's start: the
+	// tail straightened, flicked down the screen and let go, and a finger on the deck's middle,
+	// held still.
+	void LineUpAndOllie(float fPass, float fLead)
+	{
+		const float fSide = Across(scenario.Body().frame.v3Translation) < 0.0f ? -1.0f : 1.0f;
+		const VL::Vec2 v2Press = OnBoard(k_v3Tail);
+		Frame({At(0, ScenarioAction::ePress, v2Press)});
+		for (int nAim = 0; nAim < 900 && Along(scenario.Body().frame.v3Translation) <= -fLead; ++nAim)
+		{
+			const VL::DynamicObjectSkateboard& body = scenario.Body();
+			const VL::Vec3 p = body.frame.v3Translation;
+			const float fBeside = Along(p) < -6.0f ? fSide * fPass : 0.0f;
+			const VL::Vec3 v3Aim = v3From + d * std::max(Along(p) + 8.0f, 0.0f) + n * fBeside;
+			// Above 0 when the aim lies to the board's left: the tail goes right.
+			const float fTurn = FirstParkRide_Level(body.v3Velocity).Cross(FirstParkRide_Level(v3Aim - p)).y;
+			const float fDrag = std::clamp(120.0f * fTurn, -60.0f, 60.0f);
+			Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + fDrag, OnBoard(k_v3Tail).y))});
+		}
+		const float fX = v2Press.x;
+		const float fY = OnBoard(k_v3Tail).y;
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY))});
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY + 150.0f))});
+		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({});
+		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(fX + 2.0f, fY + 300.0f))});
+		Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
 	}
 
 	Scenario scenario;

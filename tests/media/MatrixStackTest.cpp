@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -211,48 +213,62 @@ TEST(MatrixFiniteness, NoMatrixIsNotFinite)
 	EXPECT_FALSE(MatrixStack_IsFinite(nullptr));
 }
 
-// The fixed-function names are what code written for the old API calls: a capture that saves the
-// projection, draws in screen space with its own colour and restores both, as the video recorder
-// does around every frame it grabs, must leave the game's state as it found it.
-TEST_F(MatrixStacks, FixedFunctionNamesActOnTheSameStacks)
+// A capture that saves the projection, draws in screen space with its own colour and restores both
+// must leave the game's state as it found it.
+TEST_F(MatrixStacks, ASavedAndRestoredScreenSpaceLeavesTheGamesMatricesAsTheyWere)
 {
 	MatrixStack_Rotatef(20.0f, 0.0f, 0.0f, 1.0f);
 	float pfGameModelView[16];
 	memcpy(pfGameModelView, MatrixStack_GetTop(eMatrixStack_ModelView), sizeof(pfGameModelView));
 
-	glMatrixMode(GL_PROJECTION);
+	ASSERT_TRUE(MatrixStack_MatrixMode(k_nMatrixModeProjection));
 	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Projection);
-	glPushMatrix();
+	ASSERT_TRUE(MatrixStack_PushMatrix());
 	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), 2);
-	glLoadIdentity();
-	glOrthof(0.0f, 640.0f, 960.0f, 0.0f, -1.0f, 1.0f);
+	MatrixStack_LoadIdentity();
+	MatrixStack_Orthof(0.0f, 640.0f, 960.0f, 0.0f, -1.0f, 1.0f);
 	float pfCorner[3];
 	Transform(MatrixStack_GetTop(eMatrixStack_Projection), 640.0f, 960.0f, 0.0f, pfCorner);
 	EXPECT_NEAR(pfCorner[0], 1.0f, 1e-6f);
 	EXPECT_NEAR(pfCorner[1], -1.0f, 1e-6f);
 
-	glMatrixMode(GL_MODELVIEW);
-	glPushMatrix();
-	glLoadIdentity();
-	glRotatef(90.0f, 0.0f, 0.0f, 3.0f);
+	ASSERT_TRUE(MatrixStack_MatrixMode(k_nMatrixModeModelView));
+	ASSERT_TRUE(MatrixStack_PushMatrix());
+	MatrixStack_LoadIdentity();
+	MatrixStack_Rotatef(90.0f, 0.0f, 0.0f, 3.0f);
 	const float pfQuarterTurn[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_ModelView), pfQuarterTurn);
-	glColor4f(0.5f, 0.25f, 1.0f, 0.75f);
-	const float* pfColour = MatrixStack_GetColour();
-	EXPECT_EQ(pfColour[0], 0.5f);
-	EXPECT_EQ(pfColour[1], 0.25f);
-	EXPECT_EQ(pfColour[3], 0.75f);
-	glPopMatrix();
+	MatrixStack_Color4f(0.5f, 0.25f, 1.0f, 0.75f);
+	EXPECT_TRUE(MatrixStack_PopMatrix());
 
-	glMatrixMode(GL_PROJECTION);
-	glPopMatrix();
-	glMatrixMode(GL_MODELVIEW);
-	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_ModelView);
+	ASSERT_TRUE(MatrixStack_MatrixMode(k_nMatrixModeProjection));
+	EXPECT_TRUE(MatrixStack_PopMatrix());
+	ASSERT_TRUE(MatrixStack_MatrixMode(k_nMatrixModeModelView));
 	EXPECT_EQ(MatrixStack_GetTopIndex(eMatrixStack_Projection), 1);
 	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_Projection), k_pfIdentity, 0.0f);
 	ExpectMatrixNear(MatrixStack_GetTop(eMatrixStack_ModelView), pfGameModelView, 0.0f);
 
-	glMatrixMode(GL_TEXTURE);
+	EXPECT_TRUE(MatrixStack_MatrixMode(k_nMatrixModeTexture));
 	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Texture);
-	glMatrixMode(GL_MODELVIEW);
+	EXPECT_FALSE(MatrixStack_MatrixMode(k_nMatrixModeTexture + 1));
+	EXPECT_EQ(MatrixStack_GetMode(), eMatrixStack_Texture) << "an unknown mode changes nothing";
+}
+
+// The program links the system's GL library, which defines the fixed-function API's names: a name
+// that some caller (a driver, an overlay, a capture tool) looks up in the process must find the
+// library's entry point, never one of the program's own.
+TEST(MatrixStackNames, LeaveTheGLLibrarysEntryPointsToIt)
+{
+	Dl_info program{};
+	ASSERT_NE(dladdr(reinterpret_cast<void*>(&Transform), &program), 0);
+	for (const char* szName :
+		{"glMatrixMode", "glLoadIdentity", "glPushMatrix", "glPopMatrix", "glRotatef", "glOrthof", "glColor4f"})
+	{
+		void* pEntry = dlsym(RTLD_DEFAULT, szName);
+		if (pEntry == nullptr)
+			continue;
+		Dl_info found{};
+		ASSERT_NE(dladdr(pEntry, &found), 0) << szName;
+		EXPECT_NE(found.dli_fbase, program.dli_fbase) << szName << " resolves to the program's own " << found.dli_fname;
+	}
 }

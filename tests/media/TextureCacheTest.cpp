@@ -462,6 +462,31 @@ TEST_F(TextureCacheTest, ShownPicturesFadeInAndRestartAfterTwoUnshownSteps)
 	EXPECT_EQ(entry.nAge, 3);
 }
 
+// The fade takes the same real time at any frame rate: a step per 60 Hz refresh of real time, none
+// in a 120 Hz frame that holds none, two in a 30 Hz frame.
+TEST_F(TextureCacheTest, ShownPicturesFadeInAsFastAtAnyFrameRate)
+{
+	cache.ResizeEntries(512, 162);
+	ASSERT_TRUE(temp.WriteDocument("fade.jpg", FlatJpeg(16, 16, {9, 9, 9, 255})));
+	Entry& entry = Upload(0, "fade.jpg");
+	ASSERT_TRUE(entry.bReady);
+	for (int n = 0; n < 10; ++n)
+	{
+		entry.nAge = 0;
+		cache.FrameStep(n % 2);
+	}
+	EXPECT_NEAR(entry.fFade, 0.25f, 1e-4f) << "ten frames of 120 Hz fade as five of 60 Hz";
+	for (int n = 0; n < 5; ++n)
+	{
+		entry.nAge = 0;
+		cache.FrameStep(2);
+	}
+	EXPECT_NEAR(entry.fFade, 0.75f, 1e-4f) << "five frames of 30 Hz fade as ten of 60 Hz";
+	entry.nAge = 2;
+	cache.FrameStep(0);
+	EXPECT_FLOAT_EQ(entry.fFade, 0.05f) << "unshown for two frames: the fade restarts, refresh or not";
+}
+
 TEST_F(TextureCacheTest, ABandOfASheetGoesInAlone)
 {
 	cache.ResizeEntries(512, 162);

@@ -433,7 +433,7 @@ TEST_F(TextureTest, SamplingFollowsTheProperties)
 	Texture::SetFiltering(p);
 	glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &f);
 	EXPECT_EQ(std::min(16.0f, GLCapabilities_GetMaxAnisotropy()), f);
-	if (GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
+	if (GLCapabilities_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))))
 	{
 		EXPECT_EQ(1.0f, f);
 	}

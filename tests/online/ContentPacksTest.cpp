@@ -134,15 +134,22 @@ TEST(ContentPackTableOrder, TwentySevenRowsInTableOrderWithTheirBundles)
 // row names them otherwise than after the pack.
 class ParkPackFiles : public ::testing::TestWithParam<int>
 {
+protected:
+	void SetUp() override
+	{
+		pPack = StoreItems_FindPackById(row.nContentPackId);
+		ASSERT_NE(pPack, nullptr);
+		const std::vector<std::string> files = FilesOf(*pPack);
+		all.insert(files.begin(), files.end());
+	}
+
+	const WorldInfo& row = g_pWorldInfo[GetParam()];
+	const StoreItemInfo* pPack = nullptr;
+	std::set<std::string> all;   // the pack's files
 };
 
 TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
 {
-	const WorldInfo& row = g_pWorldInfo[GetParam()];
-	const StoreItemInfo* pInfo = StoreItems_FindPackById(row.nContentPackId);
-	ASSERT_NE(pInfo, nullptr);
-	const std::vector<std::string> files = FilesOf(*pInfo);
-	const std::set<std::string> all(files.begin(), files.end());
 	EXPECT_EQ(all.count(row.szParkFile), 1u) << row.szParkFile;
 	EXPECT_EQ(all.count(row.szOctreeFile), 1u) << row.szOctreeFile;
 	EXPECT_EQ(all.count(row.szLoadScreen), 1u) << row.szLoadScreen;
@@ -153,6 +160,18 @@ TEST_P(ParkPackFiles, PackHoldsTheParkOctreeLoadScreenAndSkyItsRowOpens)
 		{
 			EXPECT_EQ(all.count(szSky), 1u) << szSky;
 		}
+	}
+}
+
+// A cube map with a face that does not open is no cube map: the park draws its shiny surfaces
+// without reflections. Every face of both maps the row names travels in the park's pack.
+TEST_P(ParkPackFiles, PackHoldsTheReflectionCubeMapFacesItsRowNames)
+{
+	ASSERT_NE(row.pszCubeMap[0], nullptr);
+	for (const char* const* ppszMap : {row.pszCubeMap, row.pszCubeMap2})
+	{
+		for (int nFace = 0; nFace < 6 && ppszMap[0] != nullptr; ++nFace)
+			EXPECT_EQ(all.count(ppszMap[nFace]), 1u) << ppszMap[nFace] << " is not in " << pPack->szPackName;
 	}
 }
 

@@ -84,6 +84,27 @@ TEST_F(EmbeddedServer, AnswersTheClientFromItsWorkerAndKeepsItsKeysPrivate)
 	EXPECT_EQ(g_newsBox.nCount, 1);
 }
 
+// The game's own data copied back with modes others may read (a backup, another machine): the
+// folder is made private again, and so are the keys in it, which stay the same keys, where a
+// refusal would leave the player with no server and every account on it out of reach.
+TEST_F(EmbeddedServer, TakesItsKeysBackWhenOthersCouldReadThem)
+{
+	ASSERT_TRUE(EmbeddedServer_Install(sData));
+	const ServerKeys keys = EmbeddedServer_GetKeys();
+	EmbeddedServer_Uninstall();
+	ASSERT_EQ(chmod(sData.c_str(), 0755), 0);
+	ASSERT_EQ(chmod((sData + "/keys.conf").c_str(), 0644), 0);
+
+	ASSERT_TRUE(EmbeddedServer_Install(sData));
+	EXPECT_EQ(EmbeddedServer_GetKeys().sStorageSecret, keys.sStorageSecret);
+	EXPECT_EQ(EmbeddedServer_GetKeys().sSocialSecret, keys.sSocialSecret);
+	struct stat info;
+	ASSERT_EQ(stat((sData + "/keys.conf").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0600u);
+	ASSERT_EQ(stat(sData.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(EmbeddedServer, KeepsItsDataBesideTheGamesOwn)
 {
 	Folders_Set((sRoot + "/zembra").c_str(), (sRoot + "/cache").c_str(), "");

@@ -177,6 +177,36 @@ TEST_F(LocalSocial, TheIdentitysOwnSecretIsKeptAndTheSharedOneCannotTakeItOver)
 	EXPECT_EQ(LogInSocially(), nGina);
 }
 
+// An identity the server knew before identities had secrets of their own: the shared secret alone
+// no longer logs in as it, so the owner's game proves it is the owner by the credential of the
+// account the identity is linked to (the current login, read at start-up before the social one),
+// and keeps the secret it is given; from then on that secret alone logs it in.
+TEST_F(LocalSocial, AnIdentityFromBeforeSecretsTakesOneThroughItsOwnersLogin)
+{
+	const int64_t nHana = AddUserWithCredential(core.StoreForTests(), "Hana", k_sCredentialA);
+	const int64_t nOther = AddUserWithCredential(core.StoreForTests(), "Ivo", k_sCredentialB);
+	ASSERT_GT(AddSocialWithToken(core.StoreForTests(), "hana", "Hana", k_sTokenA, nHana), 0);
+	const auto logInAs = [this](int64_t nUserId, const std::string& sCredential) {
+		UseIdentity("hana");
+		VlServer_nUserId = nUserId;
+		VlServer_CopyText(VlServer_szUserShu, sCredential.c_str());
+		VlServer_LoginWithFacebook();
+		for (int i = 0; i < 30 && g_eVlServerLoginStatus == eVlServerLogin_LoggingIn; ++i)
+			MainQueue_RunTick();
+		return g_eVlServerLoginStatus == eVlServerLogin_LoggedIn ? VlServer_nUserId : -1;
+	};
+	EXPECT_EQ(logInAs(-1, ""), -1) << "the shared secret alone";
+	EXPECT_EQ(logInAs(nOther, k_sCredentialB), -1) << "another player's login";
+	char szOwn[40] = {};
+	Keychain_GetKey("hana", "VLSI", szOwn, sizeof(szOwn));
+	EXPECT_STREQ(szOwn, "") << "nothing given";
+
+	EXPECT_EQ(logInAs(nHana, k_sCredentialA), nHana);
+	ASSERT_EQ(Keychain_GetKey("hana", "VLSI", szOwn, sizeof(szOwn)), 1);
+	EXPECT_EQ(std::string(szOwn).size(), 32u);
+	EXPECT_EQ(logInAs(-1, ""), nHana) << "its own secret alone";
+}
+
 TEST_F(LocalSocial, ACachedTokenReopensTheSessionWithoutALogin)
 {
 	UseIdentity("carla");

@@ -1,8 +1,14 @@
 #include "platform/GLCapabilities.h"
 #include "platform/GLWindow.h"
+#include "platform/HeadlessGLContext.h"
 #include "support/GLTest.h"
 
 #include <GLES3/gl3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
 
 struct TokenCase
 {
@@ -46,31 +52,71 @@ TEST_F(HeadlessContext, IsAnESContextWithTheEntryPointsItAdvertises)
 
 struct RendererCase
 {
-	const char* szRenderer;
-	bool bUnbounded;
+	const char* szRenderer;   // GL_RENDERER as drivers give it
+	bool bSoftware;
 };
 
-class AnisotropyRenderer : public ::testing::TestWithParam<RendererCase>
+void PrintTo(const RendererCase& c, std::ostream* pOut)
 {
-};
-
-TEST_P(AnisotropyRenderer, OnlyTheSoftwareRasteriserIsRefused)
-{
-	const RendererCase& c = GetParam();
-	EXPECT_EQ(GLCapabilities_IsUnboundedAnisotropyRenderer(c.szRenderer), c.bUnbounded) << (c.szRenderer ? c.szRenderer : "null");
+	*pOut << "'" << (c.szRenderer ? c.szRenderer : "(null)") << "'";
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, AnisotropyRenderer,
+class SoftwareRenderer : public ::testing::TestWithParam<RendererCase>
+{
+};
+
+TEST_P(SoftwareRenderer, IsToldByItsNameInAnyCase)
+{
+	EXPECT_EQ(GLCapabilities_IsSoftwareRenderer(GetParam().szRenderer), GetParam().bSoftware);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, SoftwareRenderer,
 	::testing::Values(RendererCase{"llvmpipe (LLVM 15.0.6, 256 bits)", true}, RendererCase{"Mesa llvmpipe", true},
-		RendererCase{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}, RendererCase{"softpipe", false},
+		RendererCase{"softpipe", true}, RendererCase{"Mesa X11 Software Rasterizer", true},
+		RendererCase{"LLVMPIPE", true}, RendererCase{"swrast", true},
+		RendererCase{"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+		RendererCase{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false}, RendererCase{"Mali-G78", false},
 		RendererCase{"", false}, RendererCase{nullptr, false}));
 
 // The headless context is llvmpipe's, whose anisotropic filter can keep a frame drawing for good:
 // nothing asks it for more than one sample.
 TEST_F(HeadlessContext, AsksTheSoftwareRasteriserForNoAnisotropy)
 {
-	ASSERT_TRUE(GLCapabilities_IsUnboundedAnisotropyRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+	ASSERT_TRUE(GLCapabilities_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
 	EXPECT_EQ(GLCapabilities_GetMaxAnisotropy(), 1.0f);
+}
+
+namespace
+{
+// The anisotropy a fresh headless context of Mesa's other software renderer is worth asking for, as
+// an exit code: 0 for one sample, 1 for more, 2 when no such context can be made.
+int SoftpipeAnisotropyExitCode()
+{
+	HeadlessGLContext context;
+	if (!context.Initialise())
+		return 2;
+	const char* szRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+	if (szRenderer == nullptr || strstr(szRenderer, "softpipe") == nullptr)
+		return 2;
+	return GLCapabilities_GetMaxAnisotropy() == 1.0f ? 0 : 1;
+}
+}
+
+// softpipe offers the anisotropic filter too, and draws on the CPU as llvmpipe does: it is asked for
+// one sample. A process of its own, as the driver is chosen when the process first opens GL.
+TEST(SoftwareRendererContext, SoftpipeIsAskedForNoAnisotropyEither)
+{
+	const char* szDriver = getenv("GALLIUM_DRIVER");
+	const std::string sDriver = szDriver ? szDriver : "";
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	setenv("GALLIUM_DRIVER", "softpipe", 1);
+	EXPECT_EXIT(std::_Exit(SoftpipeAnisotropyExitCode()), ::testing::ExitedWithCode(0), "");
+	if (szDriver)
+		setenv("GALLIUM_DRIVER", sDriver.c_str(), 1);
+	else
+		unsetenv("GALLIUM_DRIVER");
+	GTEST_FLAG_SET(death_test_style, sStyle);
 }
 
 TEST_F(HeadlessContext, ClearsAndReadsBackTheFixtureTarget)

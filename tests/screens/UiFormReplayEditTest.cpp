@@ -236,7 +236,6 @@ TEST_F(ReplayEditFixture, TheTrackTheCapsTheCaptionsAndTheMirroredIcon)
 	ASSERT_NE(pEditor, nullptr);
 	ASSERT_NE(pEditor->pTrackLabel, nullptr);
 	const std::wstring sTrack = Text(pEditor->pTrackLabel->text);
-	EXPECT_EQ(sTrack.size(), 55u);
 	EXPECT_EQ(sTrack, L" " + std::wstring(52, L'-') + L"  ");
 	EXPECT_EQ(pEditor->pTrackLabel->fScaleX, 0.5f);
 

@@ -15,10 +15,12 @@ inline const std::string& DaemonProgram_Path()
 	return s_sPath;
 }
 
-// Runs the program with args; its standard error is appended to pErrors. pfnInChild runs in the
+// Runs sProgram with args; its standard error is appended to pErrors. pfnInChild runs in the
 // child before the program starts (to change its user or limits); false from it ends the child
-// with 126. Returns the exit code, -1 when the program did not end by itself.
-inline int DaemonProgram_Run(const std::vector<std::string>& args, std::string* pErrors, bool (*pfnInChild)() = nullptr)
+// with 126, a program it cannot execute with 127. Returns the exit code, -1 when the program did
+// not end by itself.
+inline int DaemonProgram_RunFrom(const std::string& sProgram, const std::vector<std::string>& args, std::string* pErrors,
+	bool (*pfnInChild)() = nullptr)
 {
 	int aPipe[2];
 	if (pipe(aPipe) != 0)
@@ -30,7 +32,6 @@ inline int DaemonProgram_Run(const std::vector<std::string>& args, std::string* 
 		close(aPipe[0]);
 		if (pfnInChild != nullptr && !pfnInChild())
 			_exit(126);
-		const std::string& sProgram = DaemonProgram_Path();
 		std::vector<char*> argv;
 		argv.push_back(const_cast<char*>(sProgram.c_str()));
 		for (const std::string& s : args)
@@ -48,4 +49,9 @@ inline int DaemonProgram_Run(const std::vector<std::string>& args, std::string* 
 	int nStatus = 0;
 	waitpid(nChild, &nStatus, 0);
 	return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
+
+inline int DaemonProgram_Run(const std::vector<std::string>& args, std::string* pErrors, bool (*pfnInChild)() = nullptr)
+{
+	return DaemonProgram_RunFrom(DaemonProgram_Path(), args, pErrors, pfnInChild);
 }

@@ -1,6 +1,7 @@
 #include "server/HttpsListener.h"
 #include "server/HttpsTestSite.h"
 #include "server/LocalCa.h"
+#include "server/SilentTlsCrowd.h"
 #include "server/TlsTestClient.h"
 
 #include <arpa/inet.h>
@@ -294,24 +295,33 @@ TEST_F(HttpsListenerBounds, RefusesABodyWhoseLengthIsStatedTwice)
 
 // A head whose fields another reader could take otherwise is refused before any of it is handled:
 // a name with white space before its colon (which a proxy may read as the length or the chunking
-// itself), a value holding a bare CR or another control byte, and a second host. The would-be
-// second request behind it is never answered.
+// itself), a value holding a bare CR, a NUL or another control byte, and a second host. The
+// would-be second request behind it is never answered.
 TEST_F(HttpsListenerBounds, RefusesHeaderFieldsAnotherReaderCouldTakeOtherwise)
 {
 	Start(HttpsListenerOptions());
-	for (const char* szField : {"Content-Length : 50\r\n", "Content-Length\t: 50\r\n", "Transfer-Encoding : chunked\r\n",
-			 "X-Note: a\rContent-Length: 50\r\n", "X-Note: a\x01b\r\n", "X-Note: a\x7f\r\n", "Host: example.org\r\n"})
+	using namespace std::string_literals;
+	for (const std::string& sField : {"Content-Length : 50\r\n"s, "Content-Length\t: 50\r\n"s, "Transfer-Encoding : chunked\r\n"s,
+			 "X-Note: a\rContent-Length: 50\r\n"s, "X-Note: a\x01b\r\n"s, "X-Note: a\x7f\r\n"s, "Host: example.org\r\n"s,
+			 "X-Note: a\0Content-Length: 50\r\n"s, "X-Note: a\0b\r\n"s, "X-Note: a\0\r\n"s, "X-Note: \0\r\n"s,
+			 "X-Note:\0 a\r\n"s})
 	{
 		TlsTestClient client;
 		ASSERT_TRUE(client.Connect(listener.GetPort()));
-		client.Send(std::string("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n") + szField + "\r\n" +
+		client.Send("POST /postHighScore.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + sField + "Accept: */*\r\n\r\n" +
 			"GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + std::string(50 - 40, 'a'));
 		const std::string sReply = client.ReadUntilClosed(5000);
-		EXPECT_EQ(sReply.rfind("HTTP/1.1 400", 0), 0u) << szField << sReply;
-		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << szField << sReply;
+		EXPECT_EQ(sReply.rfind("HTTP/1.1 400", 0), 0u) << sField << sReply;
+		EXPECT_EQ(sReply.find("HTTP/1.1 200"), std::string::npos) << sField << sReply;
 	}
 	EXPECT_EQ(nCalls.load(), 0);
 	EXPECT_EQ(Get().nStatus, 200) << "plain fields are served as before";
+	// White space around a value, an empty value and line ends without their CR are no hidden bytes.
+	TlsTestClient plain;
+	ASSERT_TRUE(plain.Connect(listener.GetPort()));
+	plain.Send("GET /x.php HTTP/1.1\nHost:127.0.0.1\nX-Empty:\r\nX-Note: \t a b \t\r\nConnection: close\n\n");
+	const std::string sPlain = plain.ReadUntilClosed(5000);
+	EXPECT_EQ(sPlain.rfind("HTTP/1.1 200", 0), 0u) << sPlain;
 }
 
 // How many answers a reply holds, counted by their status lines.
@@ -569,6 +579,94 @@ INSTANTIATE_TEST_SUITE_P(Held, HttpsListenerPlaces, ::testing::Values(
 	PlacesCase{"by returning clients", 0, 0},
 	PlacesCase{"with a slow handshake", 1, 0},
 	PlacesCase{"by handshakes and connections that say nothing", 2, 2}), CaseName());
+
+struct FirstWordCase
+{
+	const char* szName;
+	int nDelayMs;          // after the handshake, before the client sends
+	std::string sBytes;    // what it sends then, if anything
+	bool bAnswered;
+};
+
+class HttpsListenerFirstWords : public HttpsListenerBounds, public ::testing::WithParamInterface<FirstWordCase> {};
+
+// After its handshake a client owes its first request at once: one that sends nothing, or nothing
+// that makes a request line, is closed a few seconds later rather than holding its place for the
+// whole idle time; one that asks within that time is answered.
+TEST_P(HttpsListenerFirstWords, ANewConnectionMustAskSoon)
+{
+	const FirstWordCase& c = GetParam();
+	HttpsListenerOptions options;
+	options.nTimeoutSeconds = 30;
+	options.nFirstRequestSeconds = 2;
+	Start(options);
+	TlsTestClient client;
+	ASSERT_TRUE(client.Connect(listener.GetPort()));
+	const auto start = Clock::now();
+	std::this_thread::sleep_for(std::chrono::milliseconds(c.nDelayMs));
+	if (!c.sBytes.empty())
+		ASSERT_TRUE(client.Send(c.sBytes));
+	const std::string sReply = client.ReadUntilClosed(10000);
+	const double fSeconds = SecondsSince(start);
+	if (c.bAnswered)
+		EXPECT_EQ(sReply.rfind("HTTP/1.1 200", 0), 0u) << sReply;
+	else
+	{
+		EXPECT_EQ(sReply, "");
+		EXPECT_GE(fSeconds, options.nFirstRequestSeconds - 0.2);
+		EXPECT_LT(fSeconds, 8.0) << "held for the idle time";
+	}
+	EXPECT_EQ(nCalls.load(), c.bAnswered ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstWords, HttpsListenerFirstWords, ::testing::Values(
+	FirstWordCase{"nothing", 0, "", false},
+	FirstWordCase{"bytes that are no HTTP", 0, std::string("\x16\x03\x01\x00\xff\xfe garbage", 13), false},
+	FirstWordCase{"empty lines", 0, "\r\n\r\n\r\n\r\n", false},
+	FirstWordCase{"a request line that never ends", 0, "GET /x.php HTTP/1.1", false},
+	FirstWordCase{"a request after a second", 1000, "GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+		true}), CaseName());
+
+// One local process holding 1,500 connections whose handshakes it finished and which it never says
+// a word on, opening each again as it is closed, fills every place (512 here, fewer than the crowd)
+// and most of the listen backlog. A client that asks is still answered: the crowd's connections
+// make way for it, the longest silent first, instead of holding their places for the whole idle
+// time.
+TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPresses)
+{
+	const int k_nCrowd = 1500;
+	std::string sWhy;
+	// Both ends of every connection are in this process.
+	if (!SilentTlsCrowd::AllowOpenFiles(2 * k_nCrowd + 512, &sWhy))
+	{
+		GTEST_SKIP() << sWhy;
+	}
+	HttpsListenerOptions options;
+	options.nMaxConnections = 512;
+	options.nTimeoutSeconds = 30;
+	options.nFirstRequestSeconds = 30;
+	Start(options);
+	SilentTlsCrowd crowd;
+	ASSERT_TRUE(crowd.Start(listener.GetPort(), k_nCrowd));
+	ASSERT_TRUE(crowd.WaitForSilent(options.nMaxConnections * 7 / 8, 20000)) << crowd.Silent() << " silent connections";
+	// On a loaded machine the crowd's handshakes lag behind the places: the client asks only once
+	// the crowd holds them all and the server has begun to make it give way, so that it is answered
+	// beside a crowd that presses, not in a place the crowd had not reached yet. Half the idle time:
+	// a listener that only ever closed idle connections would not have closed one yet.
+	const auto pressStart = Clock::now();
+	while (crowd.Closed() == 0 && SecondsSince(pressStart) < options.nTimeoutSeconds / 2.0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	ASSERT_GT(crowd.Closed(), 0) << crowd.Silent() << " silent connections, none made to give way";
+	for (int i = 0; i < 3; ++i)
+	{
+		const auto start = Clock::now();
+		const Result result = Get();
+		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode) << " after " << SecondsSince(start) << " s";
+		EXPECT_EQ(result.nStatus, 200);
+	}
+	crowd.Stop();
+	EXPECT_EQ(nCalls.load(), 3);
+}
 
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {

@@ -43,6 +43,19 @@ TEST(ServerConfig, MakesPrivateKeysOnceAndKeepsThem)
 	EXPECT_EQ(again.sStorageSecret, keys.sStorageSecret);
 	EXPECT_EQ(again.sSocialSecret, keys.sSocialSecret);
 
+	// Keys others may read are no secret: refused, and left as they are for the operator to judge.
+	for (const mode_t nMode : {0640, 0604, 0660})
+	{
+		ASSERT_EQ(chmod((sData + "/keys.conf").c_str(), nMode), 0);
+		std::string sError;
+		EXPECT_EQ(ServerConfig_ReadKeys(sData, &again, &sError), ServerKeysRead::Exposed) << nMode;
+		EXPECT_NE(sError.find(sData + "/keys.conf can be read by others"), std::string::npos) << sError;
+		EXPECT_FALSE(ServerConfig_LoadOrMakeKeys(sData, &again)) << nMode;
+		EXPECT_EQ(Mode(sData + "/keys.conf"), static_cast<int>(nMode));
+	}
+	ASSERT_EQ(chmod((sData + "/keys.conf").c_str(), 0600), 0);
+	ASSERT_TRUE(ServerConfig_LoadOrMakeKeys(sData, &again));
+
 	// A damaged file is refused and left as it is.
 	ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/keys.conf", "storage_key_id = short\n"));
 	EXPECT_FALSE(ServerConfig_LoadOrMakeKeys(sData, &again));

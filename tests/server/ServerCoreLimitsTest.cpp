@@ -161,9 +161,12 @@ TEST_P(ServerCoreFullStore, RefusesEveryNewRowAsBusy)
 		ASSERT_EQ(response.nStatus, 503) << i << ": " << response.sBody;
 	}
 	EXPECT_EQ(core.StoreForTests().SizeBytes(), nFullBytes);
-	// The log tells the operator once why writes are refused, and calls none of them a failure.
+	// The log tells the operator once why writes are refused (newcomers' from seven eighths of the
+	// size on, everyone's at it), and calls none of them a failure.
 	const std::string sLog = ::testing::internal::GetCapturedStderr();
-	EXPECT_EQ(sLog, "zembra-server: the store holds 1 MiB, its store_max_mib is 1: new rows are answered busy\n");
+	EXPECT_EQ(sLog, "zembra-server: the store holds 0 MiB, seven eighths of its store_max_mib of 1: new accounts, accounts "
+		"in their first day and reports without an account are answered busy\n"
+		"zembra-server: the store holds 1 MiB, its store_max_mib is 1: new rows are answered busy\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Writes, ServerCoreFullStore, ::testing::Values(
@@ -196,17 +199,238 @@ TEST_P(ServerLimitsFile, SetsWhatItNamesAndRefusesBadValues)
 		EXPECT_EQ(limits.nPostsPerMinute, 5);
 		EXPECT_EQ(limits.nChallengesPerHour, ServerLimits().nChallengesPerHour);
 		EXPECT_EQ(limits.nStoreMaxBytes, 2LL << 20);
+		EXPECT_EQ(limits.nAccountsPerMinute, 7);
+		EXPECT_EQ(limits.nNewAccountBytes, 64LL << 10);
+		EXPECT_EQ(limits.nReclaimAfterDays, 30);
 	}
 	ServerCore core;
 	EXPECT_EQ(core.Initialise(TestCoreSetup({}, temp.Path() + "/zembra.sqlite")), GetParam().bAccepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerLimitsFile, ::testing::Values(
-	LimitsFileCase{"Good", "posts_per_minute = 5\nstore_max_mib = 2\n", true},
+	LimitsFileCase{"Good", "posts_per_minute = 5\nstore_max_mib = 2\naccounts_per_minute = 7\nnew_account_kib = 64\n"
+		"reclaim_after_days = 30\n", true},
+	LimitsFileCase{"NoAccounts", "accounts_per_minute = 0\n", false},
+	LimitsFileCase{"NegativeShare", "new_account_kib = -64\n", false},
 	LimitsFileCase{"Zero", "posts_per_minute = 0\n", false},
 	LimitsFileCase{"Negative", "store_max_mib = -1\n", false},
 	LimitsFileCase{"NotANumber", "challenges_per_hour = many\n", false},
 	LimitsFileCase{"Huge", "disk_reserve_mib = 99999999999999\n", false},
 	LimitsFileCase{"UnknownKey", "posts_per_second = 5\n", false}),
 	[](const ::testing::TestParamInfo<LimitsFileCase>& info) { return std::string(info.param.szName); });
+}
+
+namespace
+{
+using namespace ServerTest;
+
+class ServerCoreAccountLimits : public ServerCoreFixture
+{
+protected:
+	ServerResponse MakeAccount(const std::string& sPeer)
+	{
+		return PostTo(core, "addUser", "gameId=0", sPeer);
+	}
+	ServerResponse MakeIdentity(const std::string& sIdentity, const std::string& sPeer)
+	{
+		ServerRequest request;
+		request.sMethod = "POST";
+		request.sPath = "/social/login";
+		request.sBody = "identity=" + sIdentity + "&secret=" + k_sSocialSecret;
+		request.sPeer = sPeer;
+		ServerResponse response;
+		core.Handle(request, &response);
+		return response;
+	}
+};
+
+// Accounts cost nothing, so each address makes a few a minute, new social identities counted with
+// them; every address of this machine is one (any local process may send from any of them). An
+// account that exists already logs in as before.
+TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
+{
+	const int nLimit = ServerLimits().nAccountsPerMinute;
+	ASSERT_GE(nLimit, 2);
+	for (int i = 0; i < nLimit - 1; ++i)
+		ASSERT_EQ(MakeAccount("127.0.0.1").nStatus, 200) << i;
+	ASSERT_EQ(MakeIdentity("newcomer", "127.0.0.1").nStatus, 200);
+	for (const char* szPeer : {"127.0.0.1", "127.8.9.10", ""})
+	{
+		const ServerResponse refused = MakeAccount(szPeer);
+		EXPECT_EQ(refused.nStatus, 429) << szPeer;
+		EXPECT_EQ(refused.sBody, k_sRefused);
+		EXPECT_EQ(MakeIdentity(std::string("other") + szPeer, szPeer).nStatus, 429) << szPeer;
+	}
+	EXPECT_EQ(MakeAccount("192.0.2.7").nStatus, 200) << "another machine has its own share";
+	EXPECT_EQ(PostTo(core, "addUser", "facebookAT=" + k_sTokenA + "&gameId=0", "127.0.0.1").nStatus, 200)
+		<< "an identity's own account is no new one";
+	std::string sName;
+	EXPECT_FALSE(core.StoreForTests().GetUserName(nUserB + nLimit + 2, &sName)) << "a refused account was kept";
+	core.SetTimeForTests(k_nNow + 60);
+	EXPECT_EQ(MakeAccount("127.0.0.1").nStatus, 200);
+}
+
+// In its first day an account holds little of the store: its posts and challenges are refused
+// once their replays would pass its share, while an account past its first day posts on; a day
+// after it was made, its share is the store's.
+TEST_F(ServerCoreAccountLimits, AnAccountInItsFirstDayHoldsASmallShare)
+{
+	ServerResponse made = MakeAccount("127.0.0.1");
+	ASSERT_EQ(made.nStatus, 200);
+	const std::string sId = made.sBody.substr(made.sBody.find(':') + 1, made.sBody.find(',') - made.sBody.find(':') - 1);
+	const std::string sCredential = made.sBody.substr(made.sBody.find("\"userSuh\":\"") + 11, 32);
+	const std::string sReplay = ReplayBlobBytes(4000);   // about 100 KB
+	const int64_t nShare = ServerLimits().nNewAccountBytes;
+	int nPosted = 0;
+	ServerResponse last;
+	for (int i = 0; i < 40; ++i)
+	{
+		last = Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3000 + i, 0, 10, sReplay));
+		if (last.nStatus != 200)
+			break;
+		++nPosted;
+	}
+	EXPECT_EQ(last.nStatus, 429);
+	EXPECT_EQ(static_cast<int64_t>(nPosted), nShare / static_cast<int64_t>(sReplay.size()));
+	EXPECT_EQ(Post("sendChallenge", ChallengeBody(sId, sCredential, {{0, "1"}}, 2, sReplay)).nStatus, 429);
+	StoreAccount account;
+	ASSERT_TRUE(core.StoreForTests().GetAccount(std::stoll(sId), &account));
+	EXPECT_LE(account.nHeldBytes, nShare);
+	for (int i = 0; i < nPosted + 2; ++i)
+		EXPECT_EQ(Post("postHighScore", HighScoreBody(std::to_string(nUserA), k_sCredentialA, "LEADERBOARD_5", 3000 + i, 0,
+			20, sReplay)).nStatus, 200) << "an account past its first day, post " << i;
+	core.SetTimeForTests(k_nNow + 86400);
+	EXPECT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3999, 0, 10, sReplay)).nStatus, 200);
+}
+
+// From seven eighths of the store's size on, new accounts and identities, the rows of accounts in
+// their first day and reports without an account are answered busy, while the players who have
+// played keep posting to the store's size: a crowd of new accounts cannot refuse everyone.
+TEST(ServerCoreNewcomers, StopAtSevenEighthsOfTheStoreAndLeaveTheRestToPlayers)
+{
+	::testing::internal::CaptureStderr();
+	ServerTempDir temp;
+	std::ofstream(temp.Path() + "/limits.conf") << "store_max_mib = 2\nposts_per_minute = 1000\nnew_account_kib = 10000\n";
+	ServerCore core;
+	ASSERT_TRUE(InitialiseTestCore(core, {}, temp.Path() + "/zembra.sqlite"));
+	const int64_t nPlayer = AddUserWithCredential(core.StoreForTests(), "Anna", k_sCredentialA);
+	const ServerResponse made = PostTo(core, "addUser", "gameId=0");
+	ASSERT_EQ(made.nStatus, 200);
+	const std::string sNewcomer = made.sBody.substr(made.sBody.find("\"userSuh\":\"") + 11, 32);
+	const std::string sNewcomerId = std::to_string(nPlayer + 1);
+	const std::string sReplay = ReplayBlobBytes(1000);   // about 26 KB
+	int nTable = 0;
+	auto post = [&](const std::string& sId, const std::string& sCredential) {
+		return PostTo(core, "postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", nTable++, 0, 10, sReplay));
+	};
+	const int64_t nTight = (2LL << 20) / 8 * 7;
+	while (core.StoreForTests().SizeBytes() < nTight && nTable < 200)
+		ASSERT_EQ(post(sNewcomerId, sNewcomer).nStatus, 200) << nTable;
+	ASSERT_LT(nTable, 200) << "the store never reached seven eighths";
+	EXPECT_EQ(post(sNewcomerId, sNewcomer).nStatus, 503);
+	EXPECT_EQ(PostTo(core, "addUser", "gameId=0").nStatus, 503);
+	EXPECT_EQ(PostTo(core, "dau", "userId=7&platform=1").nStatus, 503);
+	int nPlayerPosts = 0;
+	while (post(std::to_string(nPlayer), k_sCredentialA).nStatus == 200 && nPlayerPosts < 200)
+		++nPlayerPosts;
+	EXPECT_GT(nPlayerPosts, 0) << "the player kept posting past seven eighths";
+	EXPECT_GE(core.StoreForTests().SizeBytes(), 2LL << 20);
+	EXPECT_NE(::testing::internal::GetCapturedStderr().find("seven eighths of its store_max_mib of 2: new accounts"),
+		std::string::npos);
+}
+
+int64_t AddAccountAt(ServerStore& store, const std::string& sName, int64_t nCreated, const std::string& sCredential)
+{
+	const int64_t nUser = store.AddUser(sName, nCreated);
+	uint8_t aDigest[32];
+	SecretDigest_Compute(sCredential, aDigest);
+	return nUser && store.AddCredential(nUser, aDigest, nCreated) ? nUser : 0;
+}
+
+// A full store first takes back the replays of accounts long unseen that hold no place on a board,
+// the longest unseen first and no more than it needs, and keeps the new row; an account that
+// holds a place, one seen lately, and one that logged in a moment ago (noted in memory only) keep
+// theirs. The log says what was taken, and a taken challenge is gone for its players.
+TEST(ServerCoreReclaim, AFullStoreTakesBackTheReplaysOfLongUnseenAccountsFirst)
+{
+	::testing::internal::CaptureStderr();
+	ServerTempDir temp;
+	std::ofstream(temp.Path() + "/limits.conf") << "store_max_mib = 4\nreclaim_after_days = 60\n";
+	const std::string sStore = temp.Path() + "/zembra.sqlite";
+	const std::string sReplay = ReplayBlobBytes(4000);   // about 100 KB
+	struct Holder
+	{
+		const char* szName;
+		int nDaysUnseen;
+		int nChallenges;
+		bool bPlaced;
+		bool bLogsIn;
+		bool bEmptied;
+	};
+	const Holder k_aHolders[] = {
+		{"unseen longest", 300, 20, false, false, true},
+		{"unseen long, kept as the store had room by then", 200, 12, false, false, false},
+		{"placed on a board", 400, 4, true, false, false},
+		{"back a moment ago", 500, 4, false, true, false},
+		{"seen lately", 10, 4, false, false, false},
+	};
+	std::vector<int64_t> holders, firstChallenges;
+	int64_t nPoster = 0;
+	{
+		ServerCore core;
+		ASSERT_TRUE(InitialiseTestCore(core, {}, sStore));
+		ServerStore& store = core.StoreForTests();
+		ServerStore::Write fill(store);
+		nPoster = AddAccountAt(store, "Poster", k_nNow - 900 * 86400, k_sCredentialA);
+		for (const Holder& holder : k_aHolders)
+		{
+			const int64_t nUser = AddAccountAt(store, holder.szName, k_nNow - static_cast<int64_t>(holder.nDaysUnseen) * 86400,
+				Credential(static_cast<int>(holders.size()) + 1));
+			holders.push_back(nUser);
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = holder.bPlaced ? 1 : 2;
+			// A place among the first ten, or the eleventh place behind ten better players.
+			ASSERT_GT(store.AddScore(nUser, key, holder.bPlaced ? 900 : 1, k_nNow - 900 * 86400, "r"), 0);
+			for (int i = 0; i < holder.nChallenges; ++i)
+			{
+				const int64_t nChallenge = store.AddChallenge(nUser, "T", "M", 1, k_nNow - 900 * 86400, sReplay);
+				ASSERT_GT(store.AddChallengeRecipient(nChallenge, nPoster), 0);
+				if (i == 0)
+					firstChallenges.push_back(nChallenge);
+			}
+		}
+		for (int i = 0; i < 10; ++i)
+		{
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 2;
+			ASSERT_GT(store.AddScore(AddAccountAt(store, "Better", k_nNow - 900 * 86400, "x"), key, 100 + i, k_nNow - 86400, "r"),
+				0);
+		}
+		ASSERT_TRUE(fill.Commit());
+	}
+	ServerCore core;
+	ASSERT_TRUE(InitialiseTestCore(core, {}, sStore));
+	ASSERT_GE(core.StoreForTests().SizeBytes(), 4LL << 20) << "the store is full";
+	ASSERT_EQ(PostTo(core, "login", "userId=" + std::to_string(holders[3]) + "&userSuh=" + Credential(4) + "&gameId=0").nStatus,
+		200);
+	const ServerResponse post = PostTo(core, "postHighScore", HighScoreBody(std::to_string(nPoster), k_sCredentialA,
+		"LEADERBOARD_5", 3074, 0, 10, ReplayBlobBytes(1)));
+	EXPECT_EQ(post.nStatus, 200) << post.sBody;
+	EXPECT_LT(core.StoreForTests().SizeBytes(), 4LL << 20);
+	for (size_t i = 0; i < holders.size(); ++i)
+	{
+		StoreAccount account;
+		ASSERT_TRUE(core.StoreForTests().GetAccount(holders[i], &account));
+		EXPECT_EQ(account.nHeldBytes == 0, k_aHolders[i].bEmptied) << k_aHolders[i].szName;
+		const ServerResponse challenge = PostTo(core, "getChallenge", "userId=" + std::to_string(nPoster) + "&userSuh=" +
+			k_sCredentialA + "&challengeId=" + std::to_string(firstChallenges[i]) + "&gameId=0");
+		EXPECT_EQ(challenge.nStatus, k_aHolders[i].bEmptied ? 404 : 200) << k_aHolders[i].szName;
+	}
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(sLog.find("zembra-server: the store was full: emptied the replays of accounts unseen since 2023-01-18"),
+		std::string::npos) << sLog;
+	EXPECT_NE(sLog.find("(1 of them, 1 MiB)"), std::string::npos) << sLog;
+}
 }

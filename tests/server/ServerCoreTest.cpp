@@ -227,11 +227,16 @@ SCRIPT_TABLE(SendChallengeScript, "sendChallenge",
 		k_sRefused},
 	HandlerCase{"start NaN", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 68, NAN)), 400,
 		k_szJson, k_sRefused},
-	HandlerCase{"ten seconds", ChallengeBody("1", k_sCredentialA, {}, 2, WithHeaderValue(k_sChallengeReplay, 36, 10.0f)), 200,
-		k_szJson, "{\"challengeId\":2}"},
+	HandlerCase{"ten seconds", ChallengeBody("1", k_sCredentialA, {{0, "2"}}, 2, WithHeaderValue(k_sChallengeReplay, 36, 10.0f)),
+		200, k_szJson, "{\"challengeId\":2}"},
 	// Titles and messages follow the display-name rules.
-	HandlerCase{"Latin-1 and euro texts", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
+	HandlerCase{"Latin-1 and euro texts", ChallengeBody("1", k_sCredentialA, {{0, "2"}}, 2, k_sChallengeReplay, 1000,
 		"D\xE9" "fi \x80", "\xC0 toi!"), 200, k_szJson, "{\"challengeId\":2}"},
+	// A challenge that reaches nobody is not kept (see ServerCoreChallenges).
+	HandlerCase{"naming nobody", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay), 404, k_szJson, k_sRefused},
+	HandlerCase{"naming nobody who plays here", ChallengeBody("1", k_sCredentialA,
+		{{0, "99"}, {1, std::to_string(ServerStore::k_nFirstSocialId + 2)}, {0, "x"}}, 2, k_sChallengeReplay), 404,
+		k_szJson, k_sRefused},
 	HandlerCase{"terminal escape in the title", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
 		"\x1B[2JBeat me"), 400, k_szJson, k_sRefused},
 	HandlerCase{"line break in the message", ChallengeBody("1", k_sCredentialA, {}, 2, k_sChallengeReplay, 1000,
@@ -393,5 +398,31 @@ TEST_F(ServerCoreChallenges, APlayerNamedSeveralTimesGetsTheChallengeOnce)
 	ASSERT_EQ(sent.nStatus, 200) << sent.sBody;
 	EXPECT_EQ(core.StoreForTests().ListMail(nUserB, 30).size(), 1u);
 	EXPECT_EQ(core.StoreForTests().ListMail(nUserA, 30).size(), 1u);
+}
+
+// A challenge that names nobody who plays here (nobody at all, unknown ids, an identity linked to
+// no account) reaches nobody: it is refused and nothing of it, its replay least of all, is kept.
+TEST_F(ServerCoreChallenges, AChallengeThatReachesNobodyIsNotKept)
+{
+	const int64_t nHeldBefore = [&] {
+		StoreAccount account;
+		EXPECT_TRUE(core.StoreForTests().GetAccount(nUserA, &account));
+		return account.nHeldBytes;
+	}();
+	for (const std::vector<Addressee>& nobody : {std::vector<Addressee>{},
+			 std::vector<Addressee>{{0, "99"}, {1, std::to_string(nSocialC)}, {1, "12"}}})
+	{
+		const ServerResponse refused = Post("sendChallenge", ChallengeBody(std::to_string(nUserA), k_sCredentialA, nobody,
+			2, k_sChallengeReplay));
+		EXPECT_EQ(refused.nStatus, 404) << refused.sBody;
+	}
+	EXPECT_TRUE(core.StoreForTests().ListMail(nUserA, 30).empty());
+	EXPECT_EQ(core.StoreForTests().CountChallengesSince(nUserA, 0), 0);
+	StoreAccount account;
+	ASSERT_TRUE(core.StoreForTests().GetAccount(nUserA, &account));
+	EXPECT_EQ(account.nHeldBytes, nHeldBefore) << "no replay kept";
+	const ServerResponse sent = Post("sendChallenge", ChallengeBody(std::to_string(nUserA), k_sCredentialA, {{0, "2"}}, 2,
+		k_sChallengeReplay));
+	EXPECT_EQ(sent.sBody, "{\"challengeId\":1}");
 }
 }

@@ -1,5 +1,5 @@
-// A prepared data folder whose files the daemon's user may not use as it needs: the daemon refuses
-// to start and names the file and the system's reason. It never serves with every write failing,
+// A prepared data folder whose files the daemon's user may not use as it needs, or whose keys others
+// may read: the daemon refuses to start and names the file and the reason. It never serves with every write failing,
 // and never calls a folder unprepared or its keys or store damaged for a matter of owner or mode:
 // an operator who follows that advice makes new keys (every client loses the server) or removes
 // the store.
@@ -43,11 +43,26 @@ bool BecomeDaemonUser()
 	return true;
 }
 
+// The program the daemon's user runs. A clone may sit in a folder only its owner can enter (a
+// private home or a mktemp folder), where the other user cannot reach the build tree: the superuser
+// hands that user a copy in the test's own folder, which the user owns.
+std::string DaemonUserProgram(const std::string& sFolder)
+{
+	if (geteuid() != 0)
+		return DaemonProgram_Path();
+	const std::string sCopy = sFolder + "/zembra-server";
+	std::error_code error;
+	std::filesystem::copy_file(DaemonProgram_Path(), sCopy, std::filesystem::copy_options::overwrite_existing, error);
+	if (error || chmod(sCopy.c_str(), 0755) != 0)
+		return DaemonProgram_Path();
+	return sCopy;
+}
+
 // Runs the program as the daemon's user with its errors collected; -1 when it did not end by
 // itself within the alarm.
-int RunAsDaemonUser(const std::vector<std::string>& args, std::string* pErrors)
+int RunAsDaemonUser(const std::string& sProgram, const std::vector<std::string>& args, std::string* pErrors)
 {
-	return DaemonProgram_Run(args, pErrors, BecomeDaemonUser);
+	return DaemonProgram_RunFrom(sProgram, args, pErrors, BecomeDaemonUser);
 }
 
 struct AccessCase
@@ -74,8 +89,9 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 	{
 		ASSERT_EQ(chown(temp.Path().c_str(), DaemonUser(), DaemonUser()), 0);
 	}
+	const std::string sProgram = DaemonUserProgram(temp.Path());
 	std::string sInitErrors;
-	ASSERT_EQ(RunAsDaemonUser({"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
+	ASSERT_EQ(RunAsDaemonUser(sProgram, {"--init", "--data", sFolder}, &sInitErrors), 0) << sInitErrors;
 	{
 		// A store made and closed, as a daemon that ran before leaves it (without its log).
 		ServerStore store;
@@ -90,7 +106,7 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 	ASSERT_EQ(chmod(sPath.c_str(), c.nMode), 0);
 
 	std::string sErrors;
-	EXPECT_EQ(RunAsDaemonUser({"--data", sFolder, "--port", "0"}, &sErrors), 1) << sErrors;
+	EXPECT_EQ(RunAsDaemonUser(sProgram, {"--data", sFolder, "--port", "0"}, &sErrors), 1) << sErrors;
 	EXPECT_NE(sErrors.find(sPath + c.szMessage), std::string::npos) << sErrors;
 	for (const char* szMisleading : {"not prepared", "damaged", "listening"})
 		EXPECT_EQ(sErrors.find(szMisleading), std::string::npos) << sErrors;
@@ -100,6 +116,7 @@ TEST_P(ServerDaemonAccess, RefusesToStartAndNamesTheFileAndTheReason)
 INSTANTIATE_TEST_SUITE_P(Modes, ServerDaemonAccess, ::testing::Values(
 	AccessCase{"a folder it may not enter", "", 0, "/keys.conf: Permission denied"},
 	AccessCase{"keys it may not read", "keys.conf", 0, ": Permission denied"},
+	AccessCase{"keys others may read", "keys.conf", 0644, " can be read by others (mode 0644)"},
 	AccessCase{"a store it may only read", "zembra.sqlite", 0400, " for writing: Permission denied"},
 	AccessCase{"a folder it may only read", "", 0500, ", where the store keeps its log: Permission denied"}), CaseName());
 }

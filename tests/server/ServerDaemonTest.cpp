@@ -1,3 +1,4 @@
+#include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ScoresKept.h"
 #include "server/DaemonProgram.h"
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -171,8 +173,10 @@ class RunningDaemon
 {
 public:
 	// nFileBytes: the largest file the daemon may write, as an operator's ulimit -f would set it.
-	// sErrors: a file that takes what the daemon writes to stderr.
-	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "")
+	// sErrors: a file that takes what the daemon writes to stderr. openFiles: the daemon's limits of
+	// open files, soft and hard, as ulimit -n would set them (RLIM_INFINITY: this process's own).
+	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "",
+		rlimit openFiles = {RLIM_INFINITY, RLIM_INFINITY})
 	{
 		int aPipe[2];
 		if (pipe(aPipe) != 0)
@@ -182,6 +186,8 @@ public:
 		{
 			const rlimit limit{nFileBytes, nFileBytes};
 			if (nFileBytes != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &limit) != 0)
+				_exit(126);
+			if (openFiles.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_NOFILE, &openFiles) != 0)
 				_exit(126);
 			const int nErrors = sErrors.empty() ? -1 : open(sErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 			if (nErrors >= 0)
@@ -235,6 +241,17 @@ public:
 			std::this_thread::sleep_for(std::chrono::milliseconds(5));
 		}
 		return -1.0;
+	}
+
+	// The process's soft limit of open files (0 when it cannot be read).
+	long OpenFilesLimit() const
+	{
+		std::ifstream limits("/proc/" + std::to_string(nPid) + "/limits");
+		std::string sLine;
+		while (std::getline(limits, sLine))
+			if (sLine.rfind("Max open files", 0) == 0)
+				return std::atol(sLine.c_str() + 14);
+		return 0;
 	}
 
 	// The process's peak resident memory so far, in KiB (0 when it cannot be read).
@@ -301,6 +318,16 @@ TEST_F(ServerDaemonRunning, ASecondDaemonOnTheSameFolderIsRefused)
 	sErrors.clear();
 	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sData}, &sErrors), 1);
 	EXPECT_NE(sErrors.find("another zembra-server"), std::string::npos) << sErrors;
+	// The lock is the folder's, not the lock file's: a deleted lock file lets nobody in.
+	ASSERT_EQ(unlink((sData + "/zembra.lock").c_str()), 0);
+	for (const std::vector<std::string>& args : {std::vector<std::string>{"--data", sData, "--port", "0"},
+			 std::vector<std::string>{"--init", "--data", sData}})
+	{
+		sErrors.clear();
+		// A daemon that started anyway is ended by its alarm.
+		EXPECT_EQ(DaemonProgram_Run(args, &sErrors, [] { alarm(20); return true; }), 1) << args[0];
+		EXPECT_NE(sErrors.find("another zembra-server is using " + sData), std::string::npos) << sErrors;
+	}
 	// The first daemon's client.conf still names it.
 	std::string sAfter;
 	std::getline(std::ifstream(sData + "/client.conf"), sAfter, '\0');
@@ -310,6 +337,48 @@ TEST_F(ServerDaemonRunning, ASecondDaemonOnTheSameFolderIsRefused)
 	// Once it has stopped, the folder is free again.
 	RunningDaemon second(sData);
 	EXPECT_GT(second.nPort, 0);
+}
+
+// Every connection takes a descriptor: the daemon raises its soft limit of open files to hold all
+// its places (within the hard limit), and when the hard limit holds fewer it takes fewer places and
+// says so; it serves either way.
+TEST_F(ServerDaemonRunning, FitsItsPlacesToTheFilesItMayOpen)
+{
+	rlimit own{};
+	ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &own), 0);
+	const rlim_t nPlaces = static_cast<rlim_t>(HttpsListenerOptions().nMaxConnections);
+	if (own.rlim_max != RLIM_INFINITY && own.rlim_max < nPlaces + 256)
+	{
+		GTEST_SKIP() << "this process may open " << own.rlim_max << " files at most";
+	}
+	struct FilesCase
+	{
+		rlimit limit;
+		bool bLowered;
+	};
+	for (const FilesCase& c : {FilesCase{{256, own.rlim_max}, false}, FilesCase{{256, 256}, true}})
+	{
+		const std::string sErrors = temp.Path() + "/errors.txt";
+		RunningDaemon daemon(sData, RLIM_INFINITY, sErrors, c.limit);
+		ASSERT_GT(daemon.nPort, 0) << c.limit.rlim_max;
+		TlsTestClient client;
+		ASSERT_TRUE(client.Connect(daemon.nPort));
+		ASSERT_TRUE(client.Send("POST /getServerStatus.php HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+		EXPECT_EQ(client.ReadUntilClosed(5000).rfind("HTTP/1.1 200", 0), 0u);
+		std::string sLog;
+		std::getline(std::ifstream(sErrors), sLog, '\0');
+		if (c.bLowered)
+		{
+			EXPECT_EQ(daemon.OpenFilesLimit(), 256);
+			EXPECT_NE(sLog.find("may open 256 files; --max-connections " + std::to_string(nPlaces) + " is lowered to 128"),
+				std::string::npos) << sLog;
+		}
+		else
+		{
+			EXPECT_GE(daemon.OpenFilesLimit(), static_cast<long>(nPlaces));
+			EXPECT_EQ(sLog.find("is lowered"), std::string::npos) << sLog;
+		}
+	}
 }
 
 // Hostile bodies and heads, each sent for as long as the daemon reads it.
@@ -479,6 +548,24 @@ void AnotherUsersFolder(const std::string& sFolder)
 		rmdir(sFolder.c_str());
 }
 
+void FolderWithOthersKeys(const std::string& sFolder)
+{
+	mkdir(sFolder.c_str(), 0755);
+	std::ofstream(sFolder + "/keys.conf") << "[keys]\nssh = yes\n";
+}
+
+// What a folder holds, each entry with its mode and size, and what its keys.conf says.
+std::string Contents(const std::string& sFolder)
+{
+	std::string sContents;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(sFolder, error))
+		sContents += entry.path().string() + " " + std::to_string(Mode(entry.path().string())) + "\n";
+	std::string sKeys;
+	std::getline(std::ifstream(sFolder + "/keys.conf"), sKeys, '\0');
+	return sContents + sKeys;
+}
+
 class ServerDaemonInitRefusal : public ::testing::TestWithParam<InitRefusalCase> {};
 
 TEST_P(ServerDaemonInitRefusal, ChangesNothingAndSaysWhy)
@@ -490,13 +577,14 @@ TEST_P(ServerDaemonInitRefusal, ChangesNothingAndSaysWhy)
 	struct stat before;
 	if (lstat(sFolder.c_str(), &before) != 0)
 		GTEST_SKIP() << "only the superuser can give a folder away";
+	const std::string sBefore = Contents(sFolder);
 	std::string sErrors;
 	EXPECT_EQ(RunProgramWithErrors({"--init", "--data", sFolder}, &sErrors), 1);
 	EXPECT_NE(sErrors.find(c.szMessage), std::string::npos) << sErrors;
 	struct stat after;
 	ASSERT_EQ(lstat(sFolder.c_str(), &after), 0);
 	EXPECT_EQ(after.st_mode, before.st_mode);
-	EXPECT_EQ(Mode(sFolder + "/keys.conf"), -1);
+	EXPECT_EQ(Contents(sFolder), sBefore);
 	EXPECT_EQ(Mode(sFolder + "-target/keys.conf"), -1);
 }
 
@@ -504,7 +592,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, ServerDaemonInitRefusal, ::testing::Values(
 	InitRefusalCase{"a folder with someone's files", "has files in it and was not made by zembra-server --init", FolderWithOthersFiles},
 	InitRefusalCase{"a file", "is not a folder", FileInstead},
 	InitRefusalCase{"a link", "is not a folder but a link", LinkInstead},
-	InitRefusalCase{"another user's folder", "belongs to another user", AnotherUsersFolder}), CaseName());
+	InitRefusalCase{"another user's folder", "belongs to another user", AnotherUsersFolder},
+	InitRefusalCase{"a folder with another program's keys", "holds a keys.conf that zembra-server did not write",
+		FolderWithOthersKeys}), CaseName());
 
 TEST(ServerDaemon, InitSaysWhatItChangesAndKeepsItsOwnKeys)
 {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +133,8 @@ TEST_P(ServerStoreFault, KeepsWhatItAnsweredAndNothingItRefused)
 		SCOPED_TRACE(std::string(fault.szName) + " K=" + std::to_string(k));
 		ServerTempDir temp;
 		const std::string sStore = temp.Path() + "/zembra.sqlite";
+		// Every round makes an account and an identity at the tests' one moment.
+		std::ofstream(temp.Path() + "/limits.conf") << "accounts_per_minute = 1000\n";
 		Ledger ledger;
 		{
 			FaultyDiskVfs vfs;

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ TEST_P(ServerStoreMoved, EveryWriteAnsweredAsKeptIsInTheStoreTheNextStartOpens)
 	std::vector<Account> kept;
 	std::vector<int32_t> keptScores;
 	int nRefused = 0;
+	// Five accounts at the tests' one moment.
+	std::ofstream(temp.Path() + "/limits.conf") << "accounts_per_minute = 100\n";
 	{
 		ServerCore core;
 		ASSERT_TRUE(InitialiseTestCore(core, {}, Store()));

@@ -3,6 +3,7 @@
 // can serve them; a store from before the period rows gets them when it is opened.
 #include "server/ServerStore.h"
 
+#include "server/ServerStoreVersions.h"
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
@@ -116,12 +117,7 @@ TEST_P(ServerStorePeriod, AStoreFromBeforeThePeriodRowsGetsThemWhenOpened)
 	ASSERT_TRUE(store.GetLeaderboard(period, users[0], 10, {}, 0, &before));
 	store.Finalise();
 	// Back to the first version of the file: no period rows and none of the indexes that came with them.
-	sqlite3* pDb = nullptr;
-	ASSERT_EQ(sqlite3_open(sPath.c_str(), &pDb), SQLITE_OK);
-	ASSERT_EQ(sqlite3_exec(pDb, "DROP TABLE rank_buckets; DROP INDEX scores_board_user_time;"
-		"DROP TABLE period_bests; DROP INDEX bests_score; DROP INDEX scores_user_time;"
-		"DROP INDEX challenges_sender_time; ALTER TABLE social_users DROP COLUMN secret; PRAGMA user_version=1;", nullptr, nullptr, nullptr), SQLITE_OK);
-	sqlite3_close(pDb);
+	ASSERT_EQ(ServerTest::TakeStoreBackTo(sPath, 1, ServerStore::k_nSchemaVersion), "");
 
 	ASSERT_TRUE(store.Initialise(sPath));
 	StoreLeaderboard after;

@@ -1,9 +1,11 @@
 // Ranks and totals read from the rank buckets (each table's bests counted by score bucket as posts
-// arrive) are exactly those of counting every best ahead: on random posts with ties in score and
-// time, posts on period boundaries and out of order, for all time and every period, the current
-// ones and the earlier ones alike; and a store from before the buckets gets them when opened.
+// arrive) and the tie counts (the bests sharing a score counted by when they were posted) are
+// exactly those of counting every best ahead: on random posts with ties in score and time, posts on
+// period boundaries and out of order, for all time and every period, the current ones and the
+// earlier ones alike; and a store from before the buckets gets them when opened.
 #include "server/ServerStore.h"
 
+#include "server/ServerStoreVersions.h"
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +173,35 @@ protected:
 		EXPECT_EQ(held, expected);
 	}
 
+	// The tie counts hold, for each score two bests or more of a table's period share, how many of
+	// them were posted in each slot of each span, and nothing for a score held by one best alone.
+	void ExpectTiesCountTheTiedBests(const std::map<PeriodId, std::vector<Best>>& bests)
+	{
+		using TieKey = std::tuple<int, int, int64_t, int64_t, int, int64_t>;   // table, period, start, score, span, slot
+		std::map<TieKey, int64_t> expected, held;
+		for (const auto& [period, rows] : bests)
+		{
+			std::map<int64_t, int> atScore;
+			for (const Best& best : rows)
+				++atScore[best.nScore];
+			for (const Best& best : rows)
+				for (int nSpan = 0; nSpan < 3 && atScore[best.nScore] > 1; ++nSpan)
+					++expected[{std::get<0>(period), std::get<1>(period), std::get<2>(period), best.nScore, nSpan,
+						best.nPosted >> (24 - 8 * nSpan)}];
+		}
+		sqlite3_stmt* pRows = nullptr;
+		ASSERT_EQ(sqlite3_prepare_v2(pDb, "SELECT level_id, mode, period, start, score, span, slot, n FROM rank_ties", -1,
+			&pRows, nullptr), SQLITE_OK);
+		while (sqlite3_step(pRows) == SQLITE_ROW)
+		{
+			const int nTable = (sqlite3_column_int(pRows, 0) - 3072) * 2 + sqlite3_column_int(pRows, 1);
+			held[{nTable, sqlite3_column_int(pRows, 2), sqlite3_column_int64(pRows, 3), sqlite3_column_int64(pRows, 4),
+				sqlite3_column_int(pRows, 5), sqlite3_column_int64(pRows, 6)}] = sqlite3_column_int64(pRows, 7);
+		}
+		sqlite3_finalize(pRows);
+		EXPECT_EQ(held, expected);
+	}
+
 	// Every user's rank and every table's total as counting the bests ahead gives them.
 	void ExpectRanksAsCounting(const std::map<PeriodId, std::vector<Best>>& bests, int nMinChecked)
 	{
@@ -228,6 +259,7 @@ TEST_F(ServerStoreRankBuckets, RanksAndTotalsAreThoseOfCountingEveryBestAhead)
 	for (const auto& [nPeriod, nStarts] : starts)
 		EXPECT_GT(nStarts, nPeriod == 0 ? 3 : 4) << nPeriod;
 	ExpectBucketsCountTheBests(bests);
+	ExpectTiesCountTheTiedBests(bests);
 	ExpectRanksAsCounting(bests, 800);
 }
 
@@ -235,21 +267,17 @@ TEST_F(ServerStoreRankBuckets, AStoreFromBeforeTheBucketsGetsThemWhenOpened)
 {
 	PostRandomly(30, 800);
 	store.Finalise();
-	{
-		sqlite3* pOld = nullptr;
-		ASSERT_EQ(sqlite3_open(sPath.c_str(), &pOld), SQLITE_OK);
-		ASSERT_EQ(sqlite3_exec(pOld, "DROP TABLE rank_buckets; DROP INDEX scores_board_user_time; PRAGMA user_version=2;",
-			nullptr, nullptr, nullptr), SQLITE_OK);
-		sqlite3_close(pOld);
-	}
+	ASSERT_EQ(ServerTest::TakeStoreBackTo(sPath, 2, ServerStore::k_nSchemaVersion), "");
 	ASSERT_TRUE(store.Initialise(sPath));
 	const std::map<PeriodId, std::vector<Best>> bests = ReadBests();
 	ExpectBucketsCountTheBests(bests);
+	ExpectTiesCountTheTiedBests(bests);
 	ExpectRanksAsCounting(bests, 300);
 	// And they are kept from then on.
 	ASSERT_GT(store.AddScore(users[0], Table(1), 777, k_nNow, "r"), 0);
 	const std::map<PeriodId, std::vector<Best>> after = ReadBests();
 	ExpectBucketsCountTheBests(after);
+	ExpectTiesCountTheTiedBests(after);
 	ExpectRanksAsCounting(after, 300);
 }
 }

@@ -1,16 +1,29 @@
 #include "server/ServerStore.h"
 
 #include "server/FaultyDiskVfs.h"
+#include "server/ServerStoreVersions.h"
 #include "server/ServerTempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace
 {
+// The test program's start-up, as the daemon's and the game's: SQLite's settings before anything
+// opens it.
+class SqliteSettingsAtStart : public ::testing::Environment
+{
+public:
+	void SetUp() override { ASSERT_TRUE(ServerStore::ConfigureSqlite()); }
+};
+::testing::Environment* const g_pSqliteSettingsAtStart = ::testing::AddGlobalTestEnvironment(new SqliteSettingsAtStart);
+
 struct Digest
 {
 	uint8_t a[32];
@@ -196,6 +209,109 @@ TEST_F(ServerStoreTest, LeaderboardQueriesUseTheIndexes)
 		return s.find("period_bests USING COVERING INDEX period_bests_rank") != std::string::npos; }), periodPlan.end());
 }
 
+// The work a few reads and writes take, as steps of SQLite's machine (no clock, so no machine's
+// load changes it), does not grow with the rows the store holds: making an account among many,
+// listing an identity's friends among many, and ranking a best among many that tie with it.
+struct WorkCase
+{
+	const char* szName;
+	// Adds rows to the store, numbered from nFirst, until it holds nUpTo; then the act measured.
+	void (*pfnFill)(ServerStore& store, int nFirst, int nUpTo);
+	void (*pfnAct)(ServerStore& store, int nRows);
+};
+
+StoreBoardKey WorkBoard()
+{
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = 3074;
+	return key;
+}
+
+// Posts of one score, each by a player of its own and spread over sixty days, as a table on which
+// most players reach the same score fills.
+int64_t TiePosted(int nPost)
+{
+	return 1700000000 + (nPost * 7919LL) % (60 * 86400);
+}
+
+void FillTies(ServerStore& store, int nFirst, int nUpTo)
+{
+	ServerStore::Write write(store);
+	for (int i = nFirst; i < nUpTo; ++i)
+	{
+		const int64_t nUser = store.AddUser("P", 0);
+		ASSERT_GT(store.AddScore(nUser, WorkBoard(), 500, TiePosted(i), "r"), 0);
+	}
+	ASSERT_TRUE(write.Commit());
+}
+
+TEST_F(ServerStoreTest, WorkDoesNotGrowWithTheRowsHeld)
+{
+	const WorkCase k_aCases[] = {
+		{"making an account",
+			[](ServerStore& store, int nFirst, int nUpTo) {
+				ServerStore::Write write(store);
+				for (int i = nFirst; i < nUpTo; ++i)
+					store.AddUser("P", 0);
+				ASSERT_TRUE(write.Commit());
+			},
+			[](ServerStore& store, int) { EXPECT_GT(store.AddUser("New", 0), 0); }},
+		{"listing the friends",
+			[](ServerStore& store, int nFirst, int nUpTo) {
+				ServerStore::Write write(store);
+				for (int i = nFirst; i < nUpTo; ++i)
+					store.AddSocialUser("id" + std::to_string(i), "Name " + std::to_string(i % 977));
+				ASSERT_TRUE(write.Commit());
+			},
+			[](ServerStore& store, int) { EXPECT_EQ(store.ListOtherSocialUsers(ServerStore::k_nFirstSocialId, 100).size(), 100u); }},
+		{"ranking among ties", FillTies,
+			[](ServerStore& store, int nRows) {
+				StoreRankedScore ranked;
+				ASSERT_TRUE(store.GetRank(WorkBoard(), nRows, &ranked));
+				EXPECT_GT(ranked.nRank, 1);
+			}},
+		{"ranking among the ties of a period", FillTies,
+			[](ServerStore& store, int nRows) {
+				StoreRankedScore ranked;
+				ASSERT_TRUE(store.GetRank(ServerStore::PeriodKey(WorkBoard(), eStorePeriod_Month, TiePosted(nRows - 1)),
+					nRows, &ranked));
+			}},
+	};
+	setenv("TZ", "UTC", 1);
+	tzset();
+	for (const WorkCase& c : k_aCases)
+	{
+		ServerStore fresh;
+		ASSERT_TRUE(fresh.Initialise(":memory:"));
+		int64_t anSteps[2] = {};
+		const int anRows[2] = {200, 6000};
+		for (int i = 0; i < 2; ++i)
+		{
+			c.pfnFill(fresh, i == 0 ? 0 : anRows[0], anRows[i]);
+			const int64_t nBefore = ServerStore::StepsOnThisThread();
+			c.pfnAct(fresh, anRows[i]);
+			anSteps[i] = ServerStore::StepsOnThisThread() - nBefore;
+		}
+		EXPECT_LT(anSteps[1], anSteps[0] * 3) << c.szName << ": " << anSteps[0] << " steps among " << anRows[0] << " rows, "
+			<< anSteps[1] << " among " << anRows[1];
+	}
+}
+
+// Making an account, listing the friends and finding the replays to reclaim read indexes, never a
+// whole table nor a sort of one.
+TEST_F(ServerStoreTest, AccountStatementsUseIndexes)
+{
+	const std::vector<std::string> plan = store.ExplainAccounts();
+	ASSERT_FALSE(plan.empty());
+	for (const std::string& sLine : plan)
+	{
+		EXPECT_EQ(sLine.find("TEMP B-TREE"), std::string::npos) << sLine;
+		for (const char* szTable : {"users", "social_users", "scores", "challenges", "bests"})
+			EXPECT_NE(sLine, std::string("SCAN ") + szTable) << sLine;
+	}
+}
+
 // A user's last post on a table is found among that user's rows of it, not by walking the table's
 // posts back in time until one of the user's turns up.
 TEST_F(ServerStoreTest, ALastPostIsFoundAmongItsUsersRows)
@@ -207,6 +323,15 @@ TEST_F(ServerStoreTest, ALastPostIsFoundAmongItsUsersRows)
 	for (const std::string& sLine : plan)
 		EXPECT_EQ(sLine.find("scores USING INDEX scores_board_time (leaderboard=? AND level_id=? AND mode=?)"),
 			std::string::npos) << sLine;
+}
+
+// SQLite's settings can be made only before it starts: a call after that changes nothing, and says
+// so, where settings made at static initialisation failed without a word when another part of the
+// program started SQLite first.
+TEST(ServerStoreSqlite, SettingsAreRefusedOnceSqliteHasStarted)
+{
+	ASSERT_EQ(sqlite3_initialize(), SQLITE_OK);
+	EXPECT_FALSE(ServerStore::ConfigureSqlite());
 }
 
 // Many read connections allocate at once: SQLite's process-wide allocation count, one lock for
@@ -456,11 +581,10 @@ TEST(ServerStoreFile, IdentitiesKeptApartByCaseBeforeStayApart)
 		ServerStore store;
 		ASSERT_TRUE(store.Initialise(sPath));
 	}
+	ASSERT_EQ(ServerTest::TakeStoreBackTo(sPath, 3, ServerStore::k_nSchemaVersion), "");
 	sqlite3* pDb = nullptr;
 	ASSERT_EQ(sqlite3_open(sPath.c_str(), &pDb), SQLITE_OK);
-	const std::string sBefore = "DROP INDEX social_users_folded; PRAGMA user_version=" +
-		std::to_string(ServerStore::k_nSchemaVersion - 1) + ";"
-		"INSERT INTO social_users(id, identity, name) VALUES(100000001, CAST('Bob' AS BLOB), 'Upper'),"
+	const std::string sBefore = "INSERT INTO social_users(id, identity, name) VALUES(100000001, CAST('Bob' AS BLOB), 'Upper'),"
 		" (100000002, CAST('bob' AS BLOB), 'Lower');";
 	ASSERT_EQ(sqlite3_exec(pDb, sBefore.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(pDb);
 	sqlite3_close(pDb);

@@ -85,18 +85,32 @@ TEST_F(SocialTest, AnIdentityDifferingOnlyInCaseIsTheKnownOne)
 }
 
 // Identities registered before they had secrets of their own (the fixture's) take one at their
-// next login with the shared secret, and from then on only it logs them in.
-TEST_F(SocialTest, AnIdentityWithoutASecretTakesOneAtItsNextLogin)
+// owner's next login, through the game account the identity is linked to, whose credential only
+// the owner's game holds; the shared secret, which every client.conf carries, never logs in as
+// them (it would take over the account linked to them), before or after.
+TEST_F(SocialTest, AnIdentityWithoutASecretTakesOneOnlyThroughItsOwnersAccount)
 {
-	StoreSocialUser bob;
+	StoreSocialUser bob, cleo;
 	ASSERT_TRUE(core.StoreForTests().GetSocialUser(nSocialB, &bob));
-	const std::string sBody = "identity=" + bob.sIdentity + "&secret=";
-	const nlohmann::json first = Social("login", sBody + k_sSocialSecret);
+	ASSERT_TRUE(core.StoreForTests().GetSocialUser(nSocialC, &cleo));
+	const std::string sBob = "identity=" + bob.sIdentity;
+	const std::string sOwnersAccount = "&userId=" + std::to_string(nUserB) + "&userSuh=" + k_sCredentialB;
+	Social("login", sBob + "&secret=" + k_sSocialSecret, 403);
+	Social("login", sBob + "&secret=" + k_sSocialSecret + "&userId=" + std::to_string(nUserA) + "&userSuh=" + k_sCredentialA,
+		403);
+	Social("login", sBob + "&userId=" + std::to_string(nUserB) + "&userSuh=" + k_sCredentialA, 403);
+	// One linked to no account has no owner who could prove it: nobody takes it.
+	Social("login", "identity=" + cleo.sIdentity + "&secret=" + k_sSocialSecret, 403);
+	Social("login", "identity=" + cleo.sIdentity + "&secret=" + k_sSocialSecret + sOwnersAccount, 403);
+
+	const nlohmann::json first = Social("login", sBob + "&secret=" + k_sSocialSecret + sOwnersAccount);
 	EXPECT_EQ(first.value("id", ""), std::to_string(nSocialB));
 	const std::string sOwn = first.value("secret", "");
 	ASSERT_EQ(sOwn.size(), 32u);
-	Social("login", sBody + k_sSocialSecret, 403);
-	EXPECT_EQ(Social("login", sBody + sOwn).value("id", ""), std::to_string(nSocialB));
+	// From then on its own secret alone logs it in.
+	Social("login", sBob + sOwnersAccount, 403);
+	Social("login", sBob + "&secret=" + k_sSocialSecret, 403);
+	EXPECT_EQ(Social("login", sBob + "&secret=" + sOwn).value("id", ""), std::to_string(nSocialB));
 }
 
 struct NameCase

@@ -58,9 +58,10 @@ TEST_P(FrameTime, FollowsTheDisplayRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, FrameTime,
-	::testing::Values(FrameTimeCase{0.0, 16}, FrameTimeCase{16.7, 16}, FrameTimeCase{18.0, 16},
-		FrameTimeCase{18.9, 16}, FrameTimeCase{19.0, 19}, FrameTimeCase{19.6, 19}, FrameTimeCase{33.4, 33},
-		FrameTimeCase{50.0, 50}, FrameTimeCase{2500.0, 2500}));
+	::testing::Values(FrameTimeCase{0.0, 0}, FrameTimeCase{4.2, 4}, FrameTimeCase{8.3, 8}, FrameTimeCase{14.9, 14},
+		FrameTimeCase{15.0, 16}, FrameTimeCase{16.7, 16}, FrameTimeCase{18.0, 16}, FrameTimeCase{18.9, 16},
+		FrameTimeCase{19.0, 19}, FrameTimeCase{19.6, 19}, FrameTimeCase{33.4, 33}, FrameTimeCase{50.0, 50},
+		FrameTimeCase{2500.0, 2500}));
 
 TEST_F(FrameDriverTest, MeasuresFromThePreviousTick)
 {
@@ -81,6 +82,21 @@ TEST_F(FrameDriverTest, FirstTickAfterFocusCounts16)
 	driver.Tick(9.0, 0.0);   // eight seconds away
 	driver.Tick(9.0300001, 0.0);
 	EXPECT_EQ(game.Take(), (Calls{"Update 16", "Render", "Update 16", "Render", "Update 30", "Render"}));
+}
+
+// A 120 Hz display: the game gets 8.33 ms a frame in whole milliseconds, the fraction carried, so
+// its 16 ms steps run every second frame; focus regained starts the measuring afresh.
+TEST_F(FrameDriverTest, AFastDisplaysFramesHandOverTheRealTime)
+{
+	driver.SetFocus(false);
+	for (int k = 0; k <= 3; ++k)
+		driver.Tick(1.0 + k / 120.0, 0.0);
+	driver.KillFocus(false);
+	driver.SetFocus(false);
+	for (int k = 0; k <= 1; ++k)
+		driver.Tick(5.0 + k / 120.0, 0.0);
+	EXPECT_EQ(game.Take(), (Calls{"Update 16", "Render", "Update 8", "Render", "Update 8", "Render", "Update 9",
+							   "Render", "Update 16", "Render", "Update 8", "Render"}));
 }
 
 TEST_F(FrameDriverTest, WithoutFocusATickDoesNothingAtAll)

@@ -9,6 +9,7 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickTables.h"
 #include "engine/Allocation.h"
+#include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/OptionsFile.h"
 #include "game/tricks/TrickDetector.h"
@@ -81,6 +82,17 @@ TEST_F(RunReportBoard, GivesWhereTheBodyIs)
 	// JSON has no number for a position gone wrong.
 	pBody->frame.v3Translation = VL::Vec3(std::nanf(""), INFINITY, 2.0f);
 	EXPECT_EQ(BoardField(), "[null, null, 2]");
+}
+
+// The game's steps so far beside the frames: a check from outside tells game time from real time
+// by them.
+TEST(RunReportSteps, CountTheGamesStepsBesideTheFrames)
+{
+	const uint32_t nTickBefore = g_game.nTick;
+	g_game.nTick = 4321;
+	const std::string sJson = RunReport_Build(120);
+	g_game.nTick = nTickBefore;
+	EXPECT_NE(sJson.find("{\"frames\": 120, \"steps\": 4321, "), std::string::npos) << sJson;
 }
 
 // The landed tricks with the names they showed, in English.

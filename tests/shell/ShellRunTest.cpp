@@ -4,6 +4,7 @@
 #include "online/VlCloud.h"
 #include "online/YouTube.h"
 #include "platform/AppEvents.h"
+#include "platform/GLCapabilities.h"
 #include "platform/MainQueue.h"
 #include "platform/QuitSignal.h"
 #include "shell/DeviceSettings.h"
@@ -93,7 +94,7 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 	EXPECT_EQ(game.nFramebufferWidth, 64);
 	EXPECT_EQ(game.nFramebufferHeight, 96);
 	// This machine is an unknown model: the top class, unless its GL renderer draws in software.
-	EXPECT_EQ(game.nPerformanceClass, DeviceSettings_IsSoftwareRenderer(sRenderer.c_str()) ? 1 : 4) << sRenderer;
+	EXPECT_EQ(game.nPerformanceClass, GLCapabilities_IsSoftwareRenderer(sRenderer.c_str()) ? 1 : 4) << sRenderer;
 	EXPECT_EQ(game.bHighEnd, 1);
 
 	std::vector<unsigned char> pixels;
@@ -152,7 +153,7 @@ TEST_F(ShellRunTest, ShellEventsFollowTheLifecycleOrder)
 	EXPECT_EQ(ScreenScale, 1.0);
 	// This machine's model multisamples, but not on a renderer that stores every sample on the CPU.
 	const bool bSoftware =
-		DeviceSettings_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+		GLCapabilities_IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 	EXPECT_EQ(shell.view.IsMultisampled(), !bSoftware);
 	EXPECT_EQ(g_resolveFramebuffer != 0u, !bSoftware);
 	// The rest of the lifecycle draws into the multisampled framebuffer and resolves it, as a GPU's does.

@@ -18,6 +18,11 @@ protected:
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
 
 	const unsigned char* Pixel(int x, int y) const { return &pixels[(size_t(y) * nWidth + size_t(x)) * 4]; }
+	int Brightness(int x, int y) const
+	{
+		const unsigned char* p = Pixel(x, y);
+		return std::max({int(p[0]), int(p[1]), int(p[2])});
+	}
 
 	// The largest colour channel, averaged over a rectangle given in UI units (640 across).
 	double MeanBrightness(int x0, int y0, int x1, int y1, int* pnBrightest) const
@@ -47,12 +52,13 @@ protected:
 }
 
 // The kickflip at the first park's start, its last frame with the board back down and the camera
-// behind it. Under and around the board the ground shows through its shadow (the shadow only
-// darkens: no pixel there loses its alpha, which a saved picture shows as a hole); the band between
-// the park's far edge and the horizon, seen through the fence, is the park's land, not the
-// see-through clear colour. The board's shadow shows beside the board, darker than the ground a
-// little further out.
-TEST_F(ZembraPicture, TheBoardsShadowAndTheHorizonAreClosed)
+// behind it, the deck's dark grip down the middle of the picture. Under and around the board the
+// ground shows through its shadow (the shadow only darkens: no pixel there loses its alpha, which a
+// saved picture shows as a hole), and the shadow shows beside the board: a band of ground along
+// either side of the deck is darker than the ground a little further out. The band between the
+// park's far edge and the horizon, seen through the fence, is the park's land, not the see-through
+// clear colour.
+TEST_F(ZembraPicture, TheBoardsShadowDarkensTheGroundBesideItAndTheHorizonIsClosed)
 {
 	ASSERT_TRUE(SaveOnlineConfig(temp));
 	const RunResult result = RunZembra({"--headless", "--size", "640x960", "--frames", "330", "--touch-script",
@@ -68,6 +74,34 @@ TEST_F(ZembraPicture, TheBoardsShadowAndTheHorizonAreClosed)
 		for (int x = 150; x < 490; ++x)
 			nHoles += Pixel(x, y)[3] < 255 ? 1 : 0;
 	EXPECT_EQ(nHoles, 0) << "pixels around the board without their alpha";
+
+	// Along the deck's length, rows where the centre is the grip: the ground from 3 to 16 pixels
+	// beside either edge, and from 70 to 110 pixels beside it.
+	constexpr int k_nGrip = 40;
+	double dBeside = 0.0;
+	double dFurther = 0.0;
+	int nRows = 0;
+	for (int y = 480; y < 720; y += 4)
+	{
+		if (Brightness(320, y) >= k_nGrip)
+			continue;
+		int nLeft = 320;
+		while (nLeft > 120 && Brightness(nLeft, y) < k_nGrip)
+			--nLeft;
+		int nRight = 320;
+		while (nRight < 520 && Brightness(nRight, y) < k_nGrip)
+			++nRight;
+		for (int d = 3; d < 17; ++d)
+			dBeside += Brightness(nLeft - d, y) + Brightness(nRight + d, y);
+		for (int d = 70; d < 110; ++d)
+			dFurther += Brightness(nLeft - d, y) + Brightness(nRight + d, y);
+		++nRows;
+	}
+	ASSERT_GE(nRows, 40) << "the deck down the middle of the picture";
+	dBeside /= 2.0 * 14.0 * nRows;
+	dFurther /= 2.0 * 40.0 * nRows;
+	EXPECT_LT(dBeside, 0.85 * dFurther) << "no shadow beside the board: the ground there is "
+										<< dBeside << " bright, further out " << dFurther;
 
 	int nClear = 0;
 	for (int y = 90; y < 240; ++y)

@@ -167,6 +167,26 @@ TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsReported)
 	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
 }
 
+// The same kickflip on a 144 Hz display: the game's steps take the real time that passed, so the
+// flick turns the board once, not twice, and the game has run no more steps than the run's real
+// time holds.
+TEST_F(ZembraProgram, AKickflipAtTheFirstParksStartIsTheSameKickflipAt144FramesASecond)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const int nFrames = 792;
+	const RunResult result = Run({"--headless", "--size", "640x960", "--frames", std::to_string(nFrames), "--fps",
+		"144", "--touch-script", ZEMBRA_SOURCE_DIR "/tests/game/touches/kickflip-at-first-start.txt", "--report",
+		Path("kickflip144.json")});
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(Path("kickflip144.json"));
+	EXPECT_NE(sReport.find("\"tricks\": [{\"name\": \"Kickflip\""), std::string::npos) << sReport;
+	int nSteps = 0;
+	const size_t nAt = sReport.find("\"steps\": ");
+	ASSERT_NE(nAt, std::string::npos) << sReport;
+	ASSERT_EQ(std::sscanf(sReport.c_str() + nAt, "\"steps\": %d", &nSteps), 1) << sReport;
+	EXPECT_LE(nSteps, int(double(nFrames) / 144.0 / 0.016)) << sReport;
+}
+
 // The plain ollie of a first start, the finger held on the tail until the board is down again:
 // the view from under the board high over the start once kept the software rasteriser's
 // anisotropic filter busy for good (frame 217 never ended). The run must end, and the ollie is the

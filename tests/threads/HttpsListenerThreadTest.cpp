@@ -1,9 +1,13 @@
 // The HTTPS listener's hand-over between its event loops and its handler threads, checked by
 // ThreadSanitizer: many clients at once, each request handed to a handler thread and its answer
-// handed back to the connection's own event loop, then a stop while handler calls are under way.
+// handed back to the connection's own event loop, then a stop while handler calls are under way;
+// and its watchdog closing silent and slow connections, and making way for waiting clients, while
+// their event loops finish handshakes and read requests.
 #include "server/HttpsListener.h"
 #include "server/HttpsTestSite.h"
 #include "server/LocalCa.h"
+#include "server/SilentTlsCrowd.h"
+#include "server/TlsTestClient.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -143,6 +147,53 @@ INSTANTIATE_TEST_SUITE_P(HttpsListenerThreads, HttpsListenerLanes,
 		LaneCase{"QuickRequestsAtOnceBesideTheSlowLane", true, false, 4},
 		LaneCase{"QuickRequestsAtOnceBesideSlowOnesInBatches", true, true, 3}),
 	[](const ::testing::TestParamInfo<LaneCase>& info) { return std::string(info.param.szName); });
+
+// A crowd of silent connections fills every place and waits in the backlog, opening each connection
+// again as it is closed, while slow clients trickle their heads and ordinary clients ask: the
+// watchdog closes the silent ones past their first request's time and makes way for the waiting
+// ones, the handshake hook marks connections on their event loops, and every ordinary client is
+// answered.
+TEST(HttpsListenerThreads, SilentAndSlowConnectionsGiveWayWhileClientsAreAnswered)
+{
+	std::string sWhy;
+	if (!SilentTlsCrowd::AllowOpenFiles(1024, &sWhy))
+	{
+		GTEST_SKIP() << sWhy;
+	}
+	Calls calls;
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 2;
+	options.nMaxConnections = 16;
+	options.nTimeoutSeconds = 30;
+	options.nRequestSeconds = 2;
+	options.nFirstRequestSeconds = 1;
+	Site site;
+	ASSERT_TRUE(site.Start(options, EchoAfterAWhile, &calls));
+	SilentTlsCrowd crowd;
+	ASSERT_TRUE(crowd.Start(site.Port(), 48));
+	ASSERT_TRUE(crowd.WaitForSilent(options.nMaxConnections * 7 / 8, 20000));
+	std::atomic<bool> bStop{false};
+	std::vector<std::thread> slow;
+	for (int i = 0; i < 2; ++i)
+		slow.emplace_back([&] {
+			while (!bStop)
+			{
+				TlsTestClient client;
+				if (!client.Connect(site.Port()) || !client.Send("POST /slow.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "))
+					continue;
+				while (!bStop && !client.WaitReadable(100))
+					client.Send("a");
+			}
+		});
+	EXPECT_EQ(RunClients(site, 3, 4), 12);
+	bStop = true;
+	for (std::thread& thread : slow)
+		thread.join();
+	EXPECT_GT(crowd.Closed(), 0);
+	crowd.Stop();
+	site.listener.Finalise();
+	EXPECT_EQ(calls.nCalls.load(), 12);
+}
 
 TEST(HttpsListenerThreads, StopsWhileClientsAreStillSending)
 {

@@ -165,6 +165,32 @@ TEST(BuildFlags, ProductCodeKeepsTheBuildTypesOptimisation)
 		EXPECT_EQ(object.sOptimisation, k_sBuildTypeOptimisation) << object.sOutput;
 }
 
+// The last -ffp-contract= setting of a command line ("" when there is none: the compiler's own,
+// which fuses multiplies and adds wherever the target can).
+std::string FloatContraction(const std::vector<std::string>& words)
+{
+	std::string sLast;
+	for (const std::string& sWord : words)
+		if (sWord.rfind("-ffp-contract=", 0) == 0)
+			sLast = sWord.substr(sWord.find('=') + 1);
+	return sLast;
+}
+
+// Every product object and tool rounds each multiply and each add on its own, whatever compiler and
+// processor the tree is for: a fused multiply-add there (FMA, at places each compiler picks for
+// itself) makes the same touches another run, and the narrow phase's four-lane pre-check round
+// otherwise than the scalar test it stands for.
+TEST(BuildFlags, ProductCodeNeverFusesAMultiplyAndAnAdd)
+{
+	EXPECT_EQ(FloatContraction(ShellWords("c++ -ffp-contract=fast -O2 -ffp-contract=off -c x.cpp")), "off");
+	EXPECT_EQ(FloatContraction(ShellWords("c++ -O2 -c x.cpp")), "");
+	std::vector<CompiledObject> testCode, otherCode;
+	ASSERT_NO_FATAL_FAILURE(ReadCompiles(&testCode, &otherCode));
+	ASSERT_FALSE(otherCode.empty());
+	for (const CompiledObject& object : otherCode)
+		EXPECT_EQ(FloatContraction(object.words), "off") << object.sOutput;
+}
+
 // Every product object and tool keeps the sanitizers the tree was configured with; the tests' own
 // code has none of them (the program links them, and they check the product's code and every
 // allocation), so that it compiles alike in every tree.

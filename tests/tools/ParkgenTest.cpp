@@ -11,6 +11,7 @@
 #include "ParkLighting.h"
 #include "ParkScene.h"
 #include "ParkWriter.h"
+#include "game/missions/GameIntro.h"
 #include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
@@ -167,7 +168,8 @@ TEST(Parkgen, ScenesWithMistakesAreRefused)
 namespace
 {
 
-// Whether a ray meets a drawn, opaque face of the scene nearer than fFar.
+// Whether a ray meets the front of a drawn, opaque face of the scene nearer than fFar. The park
+// draws its opaque faces from the front only: one seen from behind hides nothing.
 bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::Vec3& v3Direction, float fFar)
 {
 	for (const SceneFace& face : scene.faces)
@@ -177,7 +179,7 @@ bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::V
 		const std::vector<VL::Vec3>& p = face.points;
 		const VL::Vec3 n = (p[1] - p[0]).Cross(p[2] - p[0]);
 		const float fAlong = n.Dot(v3Direction);
-		if (std::fabs(fAlong) < 1e-9f)
+		if (fAlong > -1e-9f)
 			continue;
 		const float t = n.Dot(p[0] - v3From) / fAlong;
 		if (t <= 0.0f || t > fFar)
@@ -192,14 +194,12 @@ bool MeetsOpaqueLand(const ParkScene& scene, const VL::Vec3& v3From, const VL::V
 	return false;
 }
 
-// Every scene of content/parks whose park has a sky, by its file name. A park whose row names no
-// sky box (the halls and most contest courses) has the dark round it on purpose: its
-// clear colour is all there is above its walls, and land under that would be lit ground in the void.
-std::vector<std::string> EverySceneUnderASky()
+// Every scene of content/parks that names a park of the table, by its file name.
+std::vector<std::string> EveryParkScene()
 {
 	std::vector<std::string> scenes;
 	for (const SceneOfPark& scene : ScenesOfParks())
-		if (scene.nPark < k_nNumWorlds && (g_pWorldInfo[scene.nPark].nFlags & k_nWorldFlagSkyBox) != 0)
+		if (scene.nPark < k_nNumWorlds)
 			scenes.push_back(scene.sScene);
 	std::sort(scenes.begin(), scenes.end());
 	return scenes;
@@ -210,39 +210,93 @@ std::string SceneCaseName(const ::testing::TestParamInfo<std::string>& info)
 	return info.param.substr(0, info.param.find('.'));
 }
 
+// The directions a view must meet the park's own faces in. Above the horizon a park whose row has
+// a sky box sees its sky, whose pictures end at the horizon; a park without one has nothing but its
+// own roof and walls there, up to the zenith.
+std::vector<VL::Vec3> ViewDirections(bool bSky)
+{
+	const std::vector<float> elevations =
+		bSky ? std::vector<float>{0.0f, -20.0f, -45.0f} : std::vector<float>{-45.0f, -20.0f, 0.0f, 20.0f, 45.0f, 70.0f};
+	std::vector<VL::Vec3> directions;
+	for (float fElevation : elevations)
+	{
+		const float e = fElevation * 3.14159265f / 180.0f;
+		for (int nDegrees = 0; nDegrees < 360; nDegrees += 15)
+		{
+			const float r = float(nDegrees) * 3.14159265f / 180.0f;
+			directions.emplace_back(std::sin(r) * std::cos(e), std::sin(e), std::cos(r) * std::cos(e));
+		}
+	}
+	if (!bSky)
+		directions.emplace_back(0.0f, 1.0f, 0.0f);
+	return directions;
 }
 
-// The sky's pictures end at the horizon and the frame is cleared see-through: every level view
-// from the park, at any height a camera reaches, meets the park's own land or walls before the far
-// plane (5000), through the see-through fence, so no band of clear colour shows under the sky. Every
-// park under a sky: one without land round it showed that band across its whole far side, from its
-// first start on.
+struct ViewPoint
+{
+	VL::Vec3 v3At;
+	std::string sWhat;
+};
+
+// Where the park's camera stands: across the park at the heights a rider's camera reaches (over a
+// park under a sky, as high as 60; under a roof, a pop's height over a deck), behind every start,
+// and along the intro's flight.
+std::vector<ViewPoint> ViewPoints(const ParkScene& scene, const WorldInfo& row, bool bSky)
+{
+	std::vector<ViewPoint> points;
+	const float fX0 = scene.pfBoundsMin[0], fZ0 = scene.pfBoundsMin[1];
+	const float fX1 = scene.pfBoundsMax[0], fZ1 = scene.pfBoundsMax[1];
+	for (float fU : {0.02f, 0.5f, 0.98f})
+		for (float fV : {0.02f, 0.5f, 0.98f})
+			for (float fHeight : {1.0f, 12.0f, bSky ? 60.0f : 25.0f})
+				points.push_back({VL::Vec3(fX0 + (fX1 - fX0) * fU, fHeight, fZ0 + (fZ1 - fZ0) * fV), "over the park"});
+	for (int s = 0; s < row.nNumStartPositions; ++s)
+		points.push_back({row.pStartPositions[s].v3CameraPosition, "start " + std::to_string(s)});
+	for (int n = 0; n + 1 < row.nNumCamPathNodes; ++n)
+		for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f})
+			points.push_back({GameIntro_PathPosition(row.pCamPath, row.nNumCamPathNodes, n, t),
+				"intro " + std::to_string(n) + "+" + std::to_string(t).substr(0, 4)});
+	return points;
+}
+
+}
+
+// The frame is cleared see-through: a view that meets none of the park's faces before the far
+// plane (5000) shows that bare clear colour. From across the park, every start's camera and the
+// intro's flight, a park under a sky meets its land or walls below the horizon (through the
+// see-through fence), and a park without a sky its roof and walls in every direction. A course
+// without either showed the clear colour over its walls from its first start and over most of its
+// intro; a park under a sky without land round it showed a band of it across its far side.
 class ParkgenLand : public ::testing::TestWithParam<std::string>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Scenes, ParkgenLand, ::testing::ValuesIn(EverySceneUnderASky()), SceneCaseName);
+INSTANTIATE_TEST_SUITE_P(Scenes, ParkgenLand, ::testing::ValuesIn(EveryParkScene()), SceneCaseName);
 
-TEST_P(ParkgenLand, EveryLevelViewFromTheParkMeetsLand)
+TEST_P(ParkgenLand, EveryViewFromTheParkAndItsIntroMeetsThePark)
 {
 	ParkScene scene;
 	std::string sError;
 	const std::string sText = TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/parks/" + GetParam());
 	ASSERT_TRUE(ParkScene_Load(sText, scene, sError)) << sError;
-	const float fX0 = scene.pfBoundsMin[0], fZ0 = scene.pfBoundsMin[1];
-	const float fX1 = scene.pfBoundsMax[0], fZ1 = scene.pfBoundsMax[1];
+	ASSERT_GE(scene.nParkIndex, 0);
+	ASSERT_LT(scene.nParkIndex, k_nNumWorlds);
+	const WorldInfo& row = g_pWorldInfo[scene.nParkIndex];
+	const bool bSky = (row.nFlags & k_nWorldFlagSkyBox) != 0;
+	const std::vector<VL::Vec3> directions = ViewDirections(bSky);
 	int nOpen = 0;
-	for (float fU : {0.02f, 0.5f, 0.98f})
-		for (float fV : {0.02f, 0.5f, 0.98f})
-			for (float fHeight : {1.0f, 12.0f, 60.0f})
-				for (int nDegrees = 0; nDegrees < 360; nDegrees += 15)
-				{
-					const float r = float(nDegrees) * 3.14159265f / 180.0f;
-					const VL::Vec3 v3From(fX0 + (fX1 - fX0) * fU, fHeight, fZ0 + (fZ1 - fZ0) * fV);
-					if (!MeetsOpaqueLand(scene, v3From, VL::Vec3(std::sin(r), 0.0f, std::cos(r)), 5000.0f))
-						++nOpen;
-				}
-	EXPECT_EQ(nOpen, 0) << "level views that reach past the land";
+	std::string sOpen;
+	for (const ViewPoint& point : ViewPoints(scene, row, bSky))
+		for (const VL::Vec3& v3Direction : directions)
+		{
+			if (MeetsOpaqueLand(scene, point.v3At, v3Direction, 5000.0f))
+				continue;
+			if (++nOpen <= 5)
+				sOpen += "\n  " + point.sWhat + " (" + std::to_string(point.v3At.x) + ", " + std::to_string(point.v3At.y) +
+					", " + std::to_string(point.v3At.z) + ") looking (" + std::to_string(v3Direction.x) + ", " +
+					std::to_string(v3Direction.y) + ", " + std::to_string(v3Direction.z) + ")";
+		}
+	EXPECT_EQ(nOpen, 0) << "views that meet nothing of the park:" << sOpen;
 }
 
 // A witness pops as the game's ollie does: the speed along (n.x kv, n.y + 2, n.z kv), kv = 0.04 of

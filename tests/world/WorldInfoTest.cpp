@@ -1021,7 +1021,7 @@ TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 		}
 	}
 	EXPECT_EQ(nWithFile, 209);
-	EXPECT_EQ(files.size(), 209u);
+	EXPECT_EQ(files.size(), size_t(nWithFile)) << "no two missions share a demonstration file";
 	EXPECT_EQ(Str(g_pWorldInfo[0].pMissionList[6].szDemoFile), "mftl00.bin");
 	EXPECT_EQ(files.count("motsp.bin"), 1u);
 	EXPECT_TRUE(FramesNear(g_pWorldInfo[0].pMissionList[0].startFrame, FrameOfStart(g_pWorldInfo[0].pStartPositions[0])));

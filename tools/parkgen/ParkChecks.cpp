@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "ParkScaleRules.h"
 #include "world/ParkFormat.h"
 #include "world/WorldInfo.h"
 #include "world/WorldQueries.h"
@@ -196,6 +197,7 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 			(sName.size() >= 3 && sName.compare(sName.size() - 2, 2, "_c") == 0))
 			messages.push_back("texture " + sName + " would not load as a plain texture");
 	}
+	ParkScaleRules_Check(scene, geometry, messages);
 	return messages.size() == nMessagesBefore;
 }
 

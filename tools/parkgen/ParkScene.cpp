@@ -679,6 +679,7 @@ void BuildStairs(Builder& builder, const json& j)
 	const int nMaterial = builder.Material(j);
 	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
 	const float fW = run.fHalfWidth;
+	builder.scene.stairs.push_back(SceneStairs{run.v3From, V3(j["to"]), nSteps});
 	const float fRise = (fTop - fGround) / float(nSteps);
 	const float fTread = run.fLength / float(nSteps);
 	for (int i = 0; i < nSteps; ++i)
@@ -993,6 +994,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		scene.sParkFile = root.value("parkFile", "");
 		scene.sOctreeFile = root.value("octreeFile", "");
 		scene.sSignageFile = root.value("signageFile", "");
+		scene.bScaleRules = root.value("scaleRules", false);
 		for (int i = 0; i < 2; ++i)
 		{
 			scene.pfBoundsMin[i] = root["bounds"][i].get<float>();

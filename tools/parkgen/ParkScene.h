@@ -60,6 +60,14 @@ struct SceneUnwitnessed
 	std::string sWhy;
 };
 
+// A flight of stairs as the scene gives it, for the scale rules: its foot, its top nosing and steps.
+struct SceneStairs
+{
+	VL::Vec3 v3From;
+	VL::Vec3 v3To;
+	int nSteps = 1;
+};
+
 struct ParkScene
 {
 	int nTechnique = 1;
@@ -83,6 +91,10 @@ struct ParkScene
 	std::vector<SceneWitness> witnesses;
 	std::vector<SceneUnwitnessed> unwitnessed;
 	std::vector<SceneSign> signs;
+	std::vector<SceneStairs> stairs;
+	// Built to the board's scale (content/parks/README.md): the checks hold its rails, ledges and
+	// stairs to the scale rules.
+	bool bScaleRules = false;
 };
 
 // Reads a scene; false with a message on the first error.

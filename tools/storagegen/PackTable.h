@@ -26,6 +26,10 @@ struct PackRow
 	// "<base>sky_" 01, 02, 03, 05 and 06: a downloaded park without them does not load.
 	const char* szLoadScreen = nullptr;
 	const char* szSkyPrefix = nullptr;
+	// The reflection cube maps the row names: "<prefix>01.jpg" to "06", and with two maps the second
+	// map's "01b" to "06b". A park whose row names a face its pack lacks renders without reflections.
+	const char* szCubePrefix = nullptr;
+	int nCubeMaps = 0;
 };
 
 const std::vector<PackRow>& PackTable_Rows();

@@ -52,7 +52,11 @@ protected:
 	{
 		const VL::Vec3 p = scenario.Body().frame.v3Translation;
 		if (g_grindState.eGrind != 0 && Along(p) > -1.0f && Along(p) < fLength + 1.0f && std::fabs(Across(p)) < 2.0f)
+		{
 			++nGrindSteps;
+			fGrindDistance += std::fabs(Along(p) - fLastAlong);
+		}
+		fLastAlong = Along(p);
 	}
 
 	// One ride with the pop fLead before the edge; true when it grinds the edge: a grind scored and
@@ -61,33 +65,10 @@ protected:
 	{
 		PlaceAtStart(c.nStart, c.v3From, c.v3To);
 		nGrindSteps = 0;
+		fGrindDistance = 0.0f;
+		fLastAlong = Along(scenario.Body().frame.v3Translation);
 		Push();
-		// Lining up: the tail dragged the other way from the aim, more the further the board points
-		// off a point some way along the edge's line (or beside it while the board passes another).
-		const float fSide = Across(scenario.Body().frame.v3Translation) < 0.0f ? -1.0f : 1.0f;
-		const VL::Vec2 v2Press = OnBoard(k_v3Tail);
-		Frame({At(0, ScenarioAction::ePress, v2Press)});
-		for (int nAim = 0; nAim < 900 && Along(scenario.Body().frame.v3Translation) <= -fLead; ++nAim)
-		{
-			const VL::DynamicObjectSkateboard& body = scenario.Body();
-			const VL::Vec3 p = body.frame.v3Translation;
-			const float fBeside = Along(p) < -6.0f ? fSide * c.fPass : 0.0f;
-			const VL::Vec3 v3Aim = c.v3From + d * std::max(Along(p) + 8.0f, 0.0f) + n * fBeside;
-			// Above 0 when the aim lies to the board's left: the tail goes right.
-			const float fTurn = FirstParkRide_Level(body.v3Velocity).Cross(FirstParkRide_Level(v3Aim - p)).y;
-			const float fDrag = std::clamp(120.0f * fTurn, -60.0f, 60.0f);
-			Frame({At(0, ScenarioAction::eMove, VL::Vec2(v2Press.x + fDrag, OnBoard(k_v3Tail).y))});
-		}
-		// The ollie: the tail straightened, flicked down the screen and let go; then a finger on the
-		// deck's middle, held still.
-		const float fX = v2Press.x;
-		const float fY = OnBoard(k_v3Tail).y;
-		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY))});
-		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX, fY + 150.0f))});
-		Frame({At(0, ScenarioAction::eMove, VL::Vec2(fX + 2.0f, fY + 300.0f))});
-		Frame({});
-		Frame({At(0, ScenarioAction::eRelease, VL::Vec2(fX + 2.0f, fY + 300.0f))});
-		Frame({At(0, ScenarioAction::ePress, OnBoard(VL::Vec3(0.0f, 0.1f - 0.5f, 0.0f)))});
+		LineUpAndOllie(c.fPass, fLead);
 		for (int i = 0; i < 150; ++i)
 			Frame({});
 		int nGrindEvents = 0;
@@ -98,6 +79,8 @@ protected:
 
 	TrickLog log;
 	int nGrindSteps = 0;
+	float fGrindDistance = 0.0f;   // along the edge while grinding it
+	float fLastAlong = 0.0f;
 };
 
 TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
@@ -112,7 +95,8 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 		log.Install();
 		const bool bGrind = Ride(c, fLead);
 		nGrinds += bGrind ? 1 : 0;
-		std::printf("%s, pop %.0f before: %s\n", c.szName, double(fLead), bGrind ? "grind" : "no grind");
+		std::printf("%s, pop %.0f before: %s (%.2f s on the edge over %.1f of it)\n", c.szName, double(fLead),
+			bGrind ? "grind" : "no grind", 0.016 * nGrindSteps, double(fGrindDistance));
 		TrickLog::Remove();
 		scenario.Stop();
 	}

@@ -43,21 +43,26 @@ protected:
 		s_nStep = 0;
 	}
 
-	// The frame's loop as the game runs it: step 0's share when the time is known, each later
-	// step's share after a step ran, the rest at the end (recorded as step nSteps).
-	void RunFrame(int nSteps)
+	// The frame's loop as the game runs it, on nSteps steps' game time and fLeftMs more: step 0's
+	// share when the time is known, each later step's share after a step ran, each told the game
+	// time its step leaves, and the rest at the end (recorded as step nSteps).
+	void RunFrame(int nSteps, double fLeftMs = 0.0)
 	{
-		steps.PlanSteps(nSteps);
+		constexpr double k_fStepMs = 16.0;
+		double fHeldMs = nSteps * k_fStepMs + fLeftMs;
 		s_nStep = 0;
-		steps.ReleaseForStep(0, Record);
-		for (int i = 1; i < nSteps; ++i)
+		steps.ReleaseForStep((fHeldMs - k_fStepMs) / 1000.0, Record);
+		int nStep = 0;
+		for (; fHeldMs >= k_fStepMs; fHeldMs -= k_fStepMs, ++nStep)
 		{
-			s_nStep = i;
+			if (nStep == 0)
+				continue;
+			s_nStep = nStep;
 			steps.StepRan();
-			steps.ReleaseForStep(i, Record);
+			steps.ReleaseForStep((fHeldMs - k_fStepMs) / 1000.0, Record);
 		}
-		s_nStep = nSteps;
-		if (nSteps > 0)
+		s_nStep = nStep;
+		if (nStep > 0)
 			steps.StepRan();
 		steps.ReleaseAll(Record);
 	}
@@ -79,8 +84,9 @@ struct ShareCase
 	bool bTimed;                 // the frame driver gave the frame's time
 	int nFrameMs;                // the frame ends at 1000 + nFrameMs
 	int nSteps;
+	double fLeftMs;              // the game time the steps leave for the next frame
 	std::vector<double> times;   // moves of slot 0
-	std::vector<int> expected;   // the step each one reaches
+	std::vector<int> expected;   // the step each one reaches; nSteps: after the steps
 };
 
 void PrintTo(const ShareCase& c, std::ostream* pStream)
@@ -97,52 +103,66 @@ TEST_P(TouchStepShares, EachMoveReachesTheStepItsTimeFallsIn)
 	const ShareCase& c = GetParam();
 	if (c.bTimed)
 		steps.SetFrameTime(1000.0 + c.nFrameMs);
-	steps.BeginFrame(c.nFrameMs);
+	steps.BeginFrame();
 	for (double fTime : c.times)
 		ASSERT_TRUE(steps.Hold(Touch(TimedTouch::eMove, 0, fTime), Record));
 	EXPECT_TRUE(s_applied.empty()) << "nothing reaches the game before its step";
-	RunFrame(c.nSteps);
+	RunFrame(c.nSteps, c.fLeftMs);
 	EXPECT_EQ(StepsApplied(), c.expected);
 	EXPECT_EQ(steps.HeldCount(), 0u);
 }
 
-// A 12 Hz frame of 83 ms runs five steps of 16.6 ms of the touch clock each; a 30 Hz frame two of
-// 16.5 ms. Touches from before the frame go to its first step, from after its time to its last.
+// The steps end every 16 ms of the touch clock, the last one as long before the frame's time as the
+// game time it leaves: a 12 Hz frame of 83 ms that leaves 3 ms runs steps ending at 16, 32, 48, 64
+// and 80 ms into it. Touches from before the frame go to its first step; those after the last
+// step's end wait for the next frame's first step, as does what a 120 Hz frame of 9 ms brings after
+// the step it runs.
 INSTANTIATE_TEST_SUITE_P(Frames, TouchStepShares, ::testing::Values(
-	ShareCase{"TwelveFramesASecond", true, 83, 5, {1001, 1016.5, 1016.7, 1040, 1060, 1066.5, 1083, 1090},
-		{0, 0, 1, 2, 3, 4, 4, 4}},
-	ShareCase{"ThirtyFramesASecond", true, 33, 2, {1005, 1016.5, 1016.6, 1033}, {0, 0, 1, 1}},
-	ShareCase{"ALateFrameOfThreeSteps", true, 48, 3, {990, 1010, 1020, 1047, 2000}, {0, 0, 1, 2, 2}},
-	ShareCase{"OneStepTakesEverything", true, 16, 1, {1001, 1008, 1016}, {0, 0, 0}},
-	ShareCase{"NoStepTakesEverythingAtTheStart", true, 16, 0, {1001, 1016}, {0, 0}},
-	ShareCase{"AFrameWithoutTimesTakesEverythingAtTheStart", false, 83, 5, {1001, 1040, 1083}, {0, 0, 0}}),
+	ShareCase{"TwelveFramesASecond", true, 83, 5, 3.0, {1001, 1016, 1016.5, 1040, 1060, 1066.5, 1080, 1081, 1090},
+		{0, 0, 1, 2, 3, 4, 4, 5, 5}},
+	ShareCase{"ThirtyFramesASecond", true, 33, 2, 1.0, {1005, 1016, 1016.6, 1032, 1033}, {0, 0, 1, 1, 2}},
+	ShareCase{"ALateFrameOfThreeSteps", true, 48, 3, 0.0, {990, 1010, 1020, 1047, 2000}, {0, 0, 1, 2, 3}},
+	ShareCase{"OneStepTakesTheWholeFrame", true, 16, 1, 0.0, {1001, 1008, 1016}, {0, 0, 0}},
+	ShareCase{"AShortFramesStepEndsBeforeTheFrame", true, 9, 1, 1.0, {1002, 1008, 1008.5}, {0, 0, 1}},
+	ShareCase{"NoStepTakesEverythingAtTheStart", true, 8, 0, 8.0, {1001, 1008}, {0, 0}},
+	ShareCase{"AFrameWithoutTimesTakesEverythingAtTheStart", false, 83, 5, 3.0, {1001, 1040, 1083}, {0, 0, 0}}),
 	[](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.szName); });
 
-TEST_F(TouchStepsFixture, StepEndsDivideTheFrameEvenly)
+TEST_F(TouchStepsFixture, StepEndsFollowTheGameTime)
 {
+	// A step ends as long before the frame's time as the game time it leaves; a little slack beyond
+	// each end: the game's time is single precision.
 	steps.SetFrameTime(583.0);
-	steps.BeginFrame(83);
-	steps.PlanSteps(5);
-	EXPECT_DOUBLE_EQ(steps.StepEndMs(0), 500.0 + 83.0 / 5.0);
-	EXPECT_DOUBLE_EQ(steps.StepEndMs(3), 500.0 + 4.0 * 83.0 / 5.0);
-	EXPECT_TRUE(std::isinf(steps.StepEndMs(4))) << "the last step takes the rest";
-	EXPECT_TRUE(std::isinf(steps.StepEndMs(9)));
+	steps.BeginFrame();
+	EXPECT_NEAR(steps.StepEndMs(0.067), 516.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.019), 564.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.003), 580.0, 0.1);
+	EXPECT_GE(steps.StepEndMs(0.003), 580.0) << "a touch at the very end of a step is that step's";
+	EXPECT_GE(steps.StepEndMs(0.0), 583.0) << "a step that leaves nothing takes the whole frame";
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(-0.001))) << "a step the frame does not pay for takes everything";
+	// Slow motion: a game second stands for four of the touch clock.
+	steps.SetTouchMsPerGameSecond(4000.0);
+	EXPECT_NEAR(steps.StepEndMs(0.026), 479.0, 0.1);
+	EXPECT_NEAR(steps.StepEndMs(0.010), 543.0, 0.1);
+	steps.BeginFrame();
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(0.010))) << "a frame the driver gave no time takes everything";
 }
 
 TEST_F(TouchStepsFixture, TheFrameTimeServesOneFrame)
 {
 	steps.SetFrameTime(583.0);
-	steps.BeginFrame(83);
+	steps.SetTouchMsPerGameSecond(4000.0);
+	steps.BeginFrame();
 	EXPECT_LT(steps.GetFrameTime(), 0.0);
-	steps.BeginFrame(83);
-	steps.PlanSteps(5);
-	EXPECT_TRUE(std::isinf(steps.StepEndMs(0))) << "a frame the driver gave no time takes everything";
+	EXPECT_NEAR(steps.StepEndMs(0.010), 573.0, 0.1) << "a frame starts at full speed";
+	steps.BeginFrame();
+	EXPECT_TRUE(std::isinf(steps.StepEndMs(0.010))) << "the next frame has no time of its own";
 }
 
 TEST_F(TouchStepsFixture, AReleaseWaitsForAStepThatSawItsPress)
 {
 	steps.SetFrameTime(1083.0);
-	steps.BeginFrame(83);
+	steps.BeginFrame();
 	// A tap inside the first step's share, and a move of another finger after it.
 	steps.Hold(Touch(TimedTouch::ePress, 2, 1002.0), Record);
 	steps.Hold(Touch(TimedTouch::eRelease, 2, 1010.0), Record);
@@ -159,7 +179,7 @@ TEST_F(TouchStepsFixture, AReleaseWaitsForAStepThatSawItsPress)
 TEST_F(TouchStepsFixture, AReleaseNoStepSawPressedWaitsForTheNextFrame)
 {
 	steps.SetFrameTime(1016.0);
-	steps.BeginFrame(16);
+	steps.BeginFrame();
 	steps.Hold(Touch(TimedTouch::ePress, 1, 1002.0), Record);
 	steps.Hold(Touch(TimedTouch::eRelease, 1, 1004.0), Record);
 	// Slow motion: a frame without a step.
@@ -168,7 +188,7 @@ TEST_F(TouchStepsFixture, AReleaseNoStepSawPressedWaitsForTheNextFrame)
 	EXPECT_EQ(steps.HeldCount(), 1u);
 
 	steps.SetFrameTime(1032.0);
-	steps.BeginFrame(16);
+	steps.BeginFrame();
 	RunFrame(1);
 	ASSERT_EQ(s_applied.size(), 2u);
 	EXPECT_EQ(s_applied[1].eKind, TimedTouch::eRelease);
@@ -178,7 +198,7 @@ TEST_F(TouchStepsFixture, AReleaseNoStepSawPressedWaitsForTheNextFrame)
 TEST_F(TouchStepsFixture, AnOperationWithoutATimeComesAfterWhatIsHeld)
 {
 	steps.SetFrameTime(1083.0);
-	steps.BeginFrame(83);
+	steps.BeginFrame();
 	steps.Hold(Touch(TimedTouch::ePress, 0, 1001.0), Record);
 	steps.Hold(Touch(TimedTouch::eMove, 0, 1070.0), Record);
 	EXPECT_FALSE(steps.Hold(Touch(TimedTouch::eMove, 0, TouchSteps::k_fNow), Record));
@@ -191,7 +211,7 @@ TEST_F(TouchStepsFixture, AnOperationWithoutATimeComesAfterWhatIsHeld)
 TEST_F(TouchStepsFixture, HeldTimesNeverGoBack)
 {
 	steps.SetFrameTime(1083.0);
-	steps.BeginFrame(83);
+	steps.BeginFrame();
 	steps.Hold(Touch(TimedTouch::eMove, 0, 1070.0), Record);
 	steps.Hold(Touch(TimedTouch::eMove, 1, 1003.0), Record);
 	RunFrame(5);

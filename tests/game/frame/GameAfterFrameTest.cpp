@@ -49,10 +49,12 @@ protected:
 		ASSERT_TRUE(BoardOnGround_Create(pWorld, pGround, pBody));
 		g_eGameMode = eGameModePlay;
 		g_pfnAfterFrameRand = FixedRandom;
+		g_gameFrameTimes.nRefreshes = 1;
 		Tricks_ClearPath();
 	}
 	void TearDown() override
 	{
+		g_gameFrameTimes.nRefreshes = 1;
 		g_pfnAfterFrameRand = std::rand;
 		g_nNumWheelsOnGround = 0;
 		Tricks_ClearPath();
@@ -98,6 +100,24 @@ TEST_P(WheelWear, WearsOneStepOnALowDraw)
 	s_nRandom = c.nRandom;
 	g_game.UpdateAfterFrame();
 	EXPECT_EQ(g_pSkateboard->nWheelWear, c.nWearAfter);
+}
+
+// The wheels wear as fast at any frame rate: a draw per 60 Hz refresh of the frame's real time, none
+// in a 120 Hz frame that holds none, two in a 30 Hz frame.
+TEST_F(AfterFrameBoard, WheelsWearOnceForEachRefreshOfTheFrame)
+{
+	g_nNumWheelsOnGround = 4;
+	BoardOnGround_Place(*pBody, Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 10.0f));
+	g_pSkateboard->nWheelWear = 7;
+	s_nRandom = 0;
+	const int32_t pnRefreshes[] = {0, 1, 2};
+	const int pnWear[] = {7, 8, 10};
+	for (int i = 0; i < 3; ++i)
+	{
+		g_gameFrameTimes.nRefreshes = pnRefreshes[i];
+		g_game.UpdateAfterFrame();
+		EXPECT_EQ(g_pSkateboard->nWheelWear, pnWear[i]) << pnRefreshes[i] << " refreshes";
+	}
 }
 
 // Speed 3.875 squared is 15.015625, just above 15; 3.872 squared is 14.992, just below.

@@ -4,7 +4,6 @@
 #include "board/Skateboard.h"
 #include "engine/Physics.h"
 #include "game/camera/Camera.h"
-#include "game/frame/GameConfig.h"
 #include "game/hud/LoadScreen.h"
 #include "game/hud/MakeGameUiFont.h"
 #include "game/render/SceneTarget.h"
@@ -179,21 +178,6 @@ TEST_F(GameShutDown, LetsGoOfTheLeaderboardReplyAndClosesUnfinishedDownloads)
 	EXPECT_EQ(g_leaderboardUserData.capacity(), 0u);
 	EXPECT_TRUE(g_dlcConnectionDictionary.empty()) << "the record, and with it its open archive";
 	Store_Finalise();
-}
-
-// The interface's first operation does nothing: a started game is left exactly as it was.
-TEST_F(GameShutDown, TheFirstOperationOfTheInterfaceChangesNothing)
-{
-	g_game.Initialise();
-	g_game.nCameraMode = 6;
-	const float fDistance = g_config.fCameraValue1;
-	const int nTextures = Texture::s_nTextureCount;
-	Camera* pCamera = g_pCamera;
-	g_game.InitialiseConfig();
-	EXPECT_EQ(g_game.nCameraMode, 6);
-	EXPECT_EQ(g_config.fCameraValue1, fDistance);
-	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
-	EXPECT_EQ(g_pCamera, pCamera);
 }
 
 TEST_F(GameShutDown, IsSafeTwiceAndWithoutAStartUp)

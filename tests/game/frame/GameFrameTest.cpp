@@ -143,6 +143,19 @@ TEST_F(GameFrameTest, GameTimeIsCappedAndConsumedInSinglePrecisionSteps)
 	EXPECT_EQ(g_game.nTick, 1u);
 }
 
+// What moves once a drawn frame at 60 Hz moves once per 16 ms of real time: one a 60 Hz frame,
+// one every other 120 Hz frame, two a 30 Hz frame, at most eight after a long stall.
+TEST_F(GameFrameTest, AFrameCountsTheSixtyHertzRefreshesItsRealTimeHolds)
+{
+	const int pnFrameMs[] = {16, 16, 8, 8, 9, 8, 33, 200, 0, 16};
+	const int32_t pnExpected[] = {1, 1, 0, 1, 0, 1, 2, 8, 0, 1};
+	for (int i = 0; i < 10; ++i)
+	{
+		g_game.Update(pnFrameMs[i]);
+		EXPECT_EQ(g_gameFrameTimes.nRefreshes, pnExpected[i]) << "frame " << i << " of " << pnFrameMs[i] << " ms";
+	}
+}
+
 TEST_F(GameFrameTest, RealTimeIsCappedAndConsumedByThePlayFrame)
 {
 	g_game.Update(500);

@@ -4,7 +4,9 @@
 #include "board/RecentTricks.h"
 #include "board/TrickState.h"
 #include "game/control/GSensor.h"
+#include "game/camera/Camera.h"
 #include "game/control/TouchPanel.h"
+#include "game/frame/GameConfig.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/OptionsFile.h"
 #include "game/hud/LoadScreen.h"
@@ -25,8 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 namespace
 {
@@ -354,6 +358,33 @@ TEST_F(GameStartUp, TheSystemLanguageIsDetected)
 	g_game.Initialise();
 	EXPECT_EQ(g_game.nLanguage, LocalisationManager::eLanguageFrench);
 	EXPECT_EQ(ReadOptionsHeader(OptionsPath()).nLanguage, 1);
+}
+
+// The operations of the shell's interface that no platform of ours calls still answer as the game
+// expects of them, on a started game: the picture counts as flipped, and the controller pause and
+// the configuration step (the interface's first operation) leave the game exactly as it was.
+TEST_F(GameStartUp, TheOperationsNoPlatformCallsLeaveAStartedGameAsItWas)
+{
+	g_game.Initialise();
+	g_game.nCameraMode = 6;
+	const GameMode eMode = g_eGameMode;
+	g_eGameMode = eGameModePlay;
+	const int32_t eType = g_eGameType;
+	const GameConfig config = g_config;
+	const int nTextures = Texture::s_nTextureCount;
+	Camera* pCamera = g_pCamera;
+	GameBase& base = g_game;
+	EXPECT_TRUE(base.GetScreenFlipped());
+	base.OnControllerPause();
+	base.InitialiseConfig();
+	EXPECT_EQ(g_eGameMode, eGameModePlay) << "play goes on";
+	EXPECT_EQ(g_eGameType, eType);
+	EXPECT_EQ(g_game.nCameraMode, 6);
+	EXPECT_EQ(std::memcmp(&g_config, &config, sizeof(GameConfig)), 0) << "the configuration is start-up's";
+	EXPECT_EQ(Texture::s_nTextureCount, nTextures);
+	EXPECT_EQ(g_pCamera, pCamera);
+	g_eGameMode = eMode;
+	EXPECT_FALSE(std::has_virtual_destructor_v<Game>) << "the static game is never deleted through its base";
 }
 
 TEST_F(GameStartUp, ASecondStartUpLeaksNothing)

@@ -450,16 +450,4 @@ TEST_F(SleepAndWake, AnotherDevicesChangeReachesTheGameOnlyThroughTheMainQueue)
 	EXPECT_EQ(s_nCloudSyncs, 1);
 }
 
-// The shell's table holds two more operations the game keeps as its base has them.
-TEST(GameOperations, TheScreenCountsAsFlippedAndAControllerPauseChangesNothing)
-{
-	GameBase& game = g_game;
-	EXPECT_TRUE(game.GetScreenFlipped());
-	const GameMode eMode = g_eGameMode;
-	g_eGameMode = eGameModePlay;
-	game.OnControllerPause();
-	EXPECT_EQ(g_eGameMode, eGameModePlay) << "play goes on";
-	g_eGameMode = eMode;
-}
-
 }   // namespace

@@ -44,7 +44,6 @@
 #include <cctype>
 #include <iterator>
 #include <string>
-#include <type_traits>
 
 // Every member and global of the game module as the process starts, before the shell calls in.
 // The table is read once before the first test of the process runs, so the cases hold whether ctest
@@ -412,24 +411,6 @@ std::string NameOf(const ::testing::TestParamInfo<StartValue>& info)
 	while (!sName.empty() && sName.back() == '_')
 		sName.pop_back();
 	return sName;
-}
-
-// The operations no platform of ours calls still answer as the game expects of them: the picture
-// is flipped, and the controller pause and the configuration step leave the game as it is.
-TEST(GameOperations, TheUncalledOnesAnswerWithoutTouchingTheGame)
-{
-	GameBase& base = g_game;
-	const int32_t eMode = g_eGameMode;
-	const int32_t eType = g_eGameType;
-	const GameConfig config = g_config;
-	EXPECT_TRUE(base.GetScreenFlipped());
-	base.OnControllerPause();
-	base.InitialiseConfig();
-	EXPECT_EQ(g_eGameMode, eMode);
-	EXPECT_EQ(g_eGameType, eType);
-	EXPECT_EQ(g_config.fFieldOfView, config.fFieldOfView);
-	EXPECT_EQ(g_config.fGravityScale, config.fGravityScale);
-	EXPECT_FALSE(std::has_virtual_destructor_v<Game>) << "the static game is never deleted through its base";
 }
 
 INSTANTIATE_TEST_SUITE_P(GameModule, ProgramStart, ::testing::ValuesIn(k_aStartValues), NameOf);

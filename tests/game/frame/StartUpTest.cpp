@@ -42,6 +42,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include <malloc.h>
@@ -570,7 +571,6 @@ TEST_F(StartUpStep, ALaterParkStartsTheBoardAtItsFirstStartPosition)
 namespace
 {
 
-constexpr size_t k_nPageBytes = 4096;
 // Left free at the heap's top when the rest is taken (up to twice this): its pages may be mapped.
 constexpr size_t k_nLeftInTop = size_t(64) << 10;
 // The block carved after the call: past the part left in the top, and inside the counted share.
@@ -624,7 +624,7 @@ long FirstTouchesOfTheNextBlock(int32_t nState, double fCallMs, bool bCall = tru
 	auto* pBlock = static_cast<unsigned char*>(std::malloc(k_nNextBlockBytes));
 	const long nBefore = ThreadFaults();
 	volatile unsigned char* pTouch = pBlock;
-	for (size_t n = 0; n < k_nNextBlockBytes; n += k_nPageBytes)
+	for (size_t n = 0; n < k_nNextBlockBytes; n += HeapPages_PageBytes())
 		pTouch[n] = 1;
 	const long nFaults = ThreadFaults() - nBefore;
 	std::free(pBlock);
@@ -643,19 +643,14 @@ struct NextPagesCase
 
 class StartUpNextPages : public ::testing::TestWithParam<NextPagesCase> {};
 
-// A call that ends early leaves the heap's next pages mapped for the states to come; a long call,
-// the ambience and what comes after it (no large blocks follow) leave them alone.
-TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
+// The case measured, as an exit code: 0 when the call touched the next block's pages or left them
+// alone as the case says, 1 when not, 3 when the heap's next pages were mapped before the call
+// (nothing to measure).
+int NextPagesExitCode(const NextPagesCase& c)
 {
-	if (!HeapPages_KeepFreed())
-		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is touched ahead";
-	const NextPagesCase& c = GetParam();
-	const long nFresh = long((k_nNextBlockBytes - 2 * k_nLeftInTop) / k_nPageBytes);
-	// Where the heap's pages come in large pages (after some GL work in this process), the next
-	// block's pages are mapped whatever the call does: there is no first touch to see.
+	const long nFresh = long((k_nNextBlockBytes - 2 * k_nLeftInTop) / HeapPages_PageBytes());
 	if (FirstTouchesOfTheNextBlock(c.nState, c.fCallMs, false) < nFresh)
-		GTEST_SKIP() << "the heap's next pages are mapped already in this process";
-	const int nSavedWarmTime = PageWarmer::s_nMicrosecondsPerCall;
+		return 3;
 	PageWarmer::s_nMicrosecondsPerCall = 0;
 	// Another thread of the process may take or give back heap between the probe's blocks (seen
 	// on a busy machine), so a measure is taken again before the case fails: a call that touches
@@ -665,13 +660,24 @@ TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
 	{
 		nFaults = FirstTouchesOfTheNextBlock(c.nState, c.fCallMs);
 		if (c.bTouched ? nFaults == 0 : nFaults >= nFresh)
-			break;
+			return 0;
 	}
-	PageWarmer::s_nMicrosecondsPerCall = nSavedWarmTime;
-	if (c.bTouched)
-		EXPECT_EQ(nFaults, 0);
-	else
-		EXPECT_GE(nFaults, nFresh);
+	std::fprintf(stderr, "%ld first touches of the next block's %ld fresh pages\n", nFaults, nFresh);
+	return 1;
+}
+
+// A call that ends early leaves the heap's next pages mapped for the states to come; a long call,
+// the ambience and what comes after it (no large blocks follow) leave them alone. Measured in a
+// process of its own: the tests before it in this one leave the heap's top pages mapped, or in
+// large pages after GL work, where a block carved from them has no first touch to see.
+TEST_P(StartUpNextPages, AreTouchedOnlyByEarlyCallsBeforeTheLastLargeBlocks)
+{
+	if (!HeapPages_KeepFreed())
+		GTEST_SKIP() << "this heap cannot keep freed pages: nothing is touched ahead";
+	const std::string sStyle = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::_Exit(NextPagesExitCode(GetParam())), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, sStyle);
 }
 
 // The warmer's time is set to what the call has left only for the call's own touches: the park's

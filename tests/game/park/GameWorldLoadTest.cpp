@@ -70,7 +70,10 @@ TEST_F(GameWorldLoad, TheFirstParkFromProgramStartIsMadeAndTheBoardStandsAtItsFi
 	EXPECT_NE(g_pWorld->pOctreeRoot, nullptr);
 	EXPECT_EQ(memcmp(g_pWorld->pfSpecularRotation, row.pfSpecularRotation, sizeof(row.pfSpecularRotation)), 0);
 	EXPECT_EQ(g_pGapList, row.pGapList);
-	EXPECT_EQ(g_nNumGaps, 23);
+	// The count is the park's list up to its terminator.
+	ASSERT_GT(g_nNumGaps, 0);
+	EXPECT_NE(row.pGapList[g_nNumGaps - 1].szStartMarker, nullptr);
+	EXPECT_EQ(row.pGapList[g_nNumGaps].szStartMarker, nullptr);
 	EXPECT_EQ(memcmp(g_game.v4ClearColour, row.pfClearColour, sizeof(row.pfClearColour)), 0);
 	ASSERT_NE(g_pSkyBox, nullptr);
 	EXPECT_NE(g_pSkyBox->pMesh, nullptr);

@@ -416,6 +416,31 @@ TEST_F(WorldOverlayTest, TheFloatingTextPassLightsTheNearestAndDrawsEachLabelOnc
 	EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST)) << "left as it was";
 }
 
+// A label turns towards the view as fast at any frame rate: once per 60 Hz refresh of real time, so
+// two frames of 120 Hz (none and one refresh) turn it as far as one frame of 60 Hz, and a frame of
+// 30 Hz (two) as far as two.
+TEST_F(WorldOverlayTest, ALabelTurnsOncePerRefreshOfRealTime)
+{
+	LookAlongX();
+	WorldOverlay::Element* pLabel = Add(VL::Vec3(6.0f, 2.0f, 3.0f));
+	pOverlay->bShown = 1;
+	pOverlay->fFade = 1.0f;
+	pOverlay->RenderFloatingTextOverlay(1);
+	const VL::Vec3 v3AfterOne = pLabel->v3Facing;
+	pOverlay->RenderFloatingTextOverlay(1);
+	const VL::Vec3 v3AfterTwo = pLabel->v3Facing;
+	ASSERT_GT((v3AfterTwo - v3AfterOne).Length(), 1e-3f) << "the label is still turning";
+
+	pLabel->v3Facing = VL::k_v3UnitX;
+	pOverlay->RenderFloatingTextOverlay(0);
+	EXPECT_EQ(pLabel->v3Facing, VL::k_v3UnitX) << "a frame shorter than a refresh turns nothing yet";
+	pOverlay->RenderFloatingTextOverlay(1);
+	EXPECT_EQ(pLabel->v3Facing, v3AfterOne);
+	pLabel->v3Facing = VL::k_v3UnitX;
+	pOverlay->RenderFloatingTextOverlay(2);
+	EXPECT_EQ(pLabel->v3Facing, v3AfterTwo);
+}
+
 // The frame's draws: the squares on the ground, and a lit label near the top left of the view.
 TEST_F(WorldOverlayTest, TheSquaresAndALitLabelShowWhereTheyBelong)
 {

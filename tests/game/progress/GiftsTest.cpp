@@ -165,7 +165,7 @@ TEST_F(Gifts, GlobalGiftsFirstAndWhatPassesTheCapWaitsForYes)
 	EXPECT_EQ(Acknowledged(), (std::vector<std::string>{"20/1", "21/0"}));
 	EXPECT_TRUE(UiFormMain::s_bRefreshSC);
 	OnSCRedeemAnyway(true, nullptr);
-	EXPECT_EQ(Acknowledged().size(), 2u) << "a handled gift is not acknowledged twice";
+	EXPECT_EQ(Acknowledged(), (std::vector<std::string>{"20/1", "21/0"})) << "a handled gift is not acknowledged twice";
 }
 
 TEST_F(Gifts, GiftsBelowTheCapAreCreditedWithOneMessage)

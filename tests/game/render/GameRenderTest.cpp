@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "board/DynamicObjectSkateboard.h"
@@ -20,6 +22,7 @@
 #include "media/Shader.h"
 #include "media/SkyBox.h"
 #include "media/VideoCapture.h"
+#include "online/Everyplay_iOS.h"
 #include "platform/MainQueue.h"
 #include "support/HeapCounter.h"
 #include "ui/UiRenderer.h"
@@ -468,21 +471,31 @@ TEST_F(GameRender, AFadingLoadScreenIsDrawnOverEverything)
 	HideLoadScreen();
 }
 
-// While a video records, every finished frame is offered to it (the notice over it is the notices'
-// own test's).
-TEST_F(GameRender, WhileAVideoRecordsTheFinishedFramesGoToIt)
+// While a video records, every finished frame goes to the recorder the game's start-up installs
+// (Game::Initialise's Everyplay_Initialise), which writes every second one into the documents
+// folder's recordings (the notice over the frame is the notices' own test's).
+TEST_F(GameRender, WhileAVideoRecordsTheFinishedFramesGoToTheGamesRecorder)
 {
-	LocalVideoCapture capture;
-	ASSERT_TRUE(capture.Initialise(temp.sDocuments + "/recordings"));
-	VideoCapture_SetShared(&capture);
-	capture.Start();
+	ASSERT_TRUE(Everyplay_Initialise());
+	VideoCapture* pCapture = Everyplay_GetCapture();
+	ASSERT_NE(pCapture, nullptr);
+	pCapture->Start();
 	for (int i = 0; i < 4; ++i)
 		Frame();
-	capture.Stop();
-	VideoCapture_SetShared(nullptr);
+	pCapture->Stop();
 	MainQueue_RunTick();
-	EXPECT_EQ(capture.GetFramesWritten(), 2) << "every second frame of the four";
-	capture.Finalise();
+	Everyplay_Finalise();
+	int nRecordings = 0;
+	int nPictures = 0;
+	std::error_code error;
+	for (const auto& recording : std::filesystem::directory_iterator(temp.sDocuments + "/recordings", error))
+	{
+		++nRecordings;
+		for (const auto& file : std::filesystem::directory_iterator(recording.path(), error))
+			nPictures += file.path().extension() == ".png" ? 1 : 0;
+	}
+	EXPECT_EQ(nRecordings, 1);
+	EXPECT_EQ(nPictures, 2) << "every second frame of the four";
 }
 
 TEST_F(GameRender, TheHudIsDrawnOverTheScene)

@@ -154,37 +154,40 @@ TEST(NamedTrickSteps, AllocateNothing)
 	}
 }
 
-// The same pops from a board standing still: a pop with no rotation is the pop of its end, with no
-// marker for riding backwards (a board at rest rides no way at all).
-struct StandstillPopCase
+// The same pops from a board standing still or rolling at walking pace: a pop with no rotation is
+// the pop of its end, with no marker for riding backwards when the board stands (at rest it rides no
+// way at all) or rolls nose first, and with the marker when it rolls slowly tail first, towards
+// the camera.
+struct SlowPopCase
 {
 	const char* szName;
 	const char* szScript;
+	float fRoll;     // speed nose first (less than 0: tail first)
 	std::vector<int32_t> tricks;
 	std::vector<std::wstring> shown;
 };
 
-void PrintTo(const StandstillPopCase& c, std::ostream* pStream)
+void PrintTo(const SlowPopCase& c, std::ostream* pStream)
 {
 	*pStream << c.szName;
 }
 
-class StandstillPop : public ::testing::TestWithParam<StandstillPopCase>
+class SlowPop : public ::testing::TestWithParam<SlowPopCase>
 {
 protected:
 	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
 };
 
-TEST_P(StandstillPop, IsNamedByTheEndPopped)
+TEST_P(SlowPop, IsNamedByTheEndPoppedAndTheWayTheBoardRolls)
 {
-	const StandstillPopCase& c = GetParam();
+	const SlowPopCase& c = GetParam();
 	std::vector<ScenarioTouch> touches;
 	std::string sError;
 	ASSERT_TRUE(Scenario_ReadTouchScript(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + c.szScript, &touches,
 		&sError)) << sError;
 	TrickScenario run;
 	ASSERT_TRUE(run.Start(&sError)) << sError;
-	run.scenario.PlaceBoard(Scenario::Standing());
+	run.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(c.fRoll));
 	run.Run(touches, 150);
 	EXPECT_EQ(run.log.TrickIds(), c.tricks);
 	ASSERT_GE(run.log.texts.size(), c.shown.size());
@@ -192,12 +195,18 @@ TEST_P(StandstillPop, IsNamedByTheEndPopped)
 		EXPECT_EQ(run.log.texts[i], c.shown[i]);
 	ASSERT_EQ(g_landedTrickLog.nLanded, int32_t(c.tricks.size()));
 	for (int32_t i = 0; i < g_landedTrickLog.nLanded; ++i)
-		EXPECT_GT(g_landedTrickLog.aLanded[i].nPoints, 0) << "trick " << g_landedTrickLog.aLanded[i].nTrick;
+	{
+		// The marker of riding backwards names the trick after it and scores nothing of its own.
+		if (g_landedTrickLog.aLanded[i].nTrick != k_nTrickBackwardsStart)
+			EXPECT_GT(g_landedTrickLog.aLanded[i].nPoints, 0) << "trick " << g_landedTrickLog.aLanded[i].nTrick;
+	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Gestures, StandstillPop, ::testing::Values(
-	StandstillPopCase{"TailPop", "ollie.txt", {16}, {L"Ollie"}},
-	StandstillPopCase{"NosePop", "nollie.txt", {17}, {L"Nollie"}}));
+INSTANTIATE_TEST_SUITE_P(Gestures, SlowPop, ::testing::Values(
+	SlowPopCase{"TailPop", "ollie.txt", 0.0f, {k_nTrickOllie}, {L"Ollie"}},
+	SlowPopCase{"NosePop", "nollie.txt", 0.0f, {k_nTrickNollie}, {L"Nollie"}},
+	SlowPopCase{"TailPopRollingSlowly", "ollie.txt", 1.5f, {k_nTrickOllie}, {L"Ollie"}},
+	SlowPopCase{"TailPopRollingBackSlowly", "ollie.txt", -1.5f, {k_nTrickBackwardsStart, k_nTrickOllie}, {}}));
 
 // How high a full pop from a board at rest on level ground lifts it: the pop sets the upward speed
 // to 35 x the pop scale x (0.8 or, with the realistic option, 0.6 of the ground normal's up part,

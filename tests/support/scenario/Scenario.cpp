@@ -46,6 +46,7 @@
 #include "media/SoundMgr.h"
 #include "media/Texture.h"
 #include "platform/Folders.h"
+#include "shell/FrameClock.h"
 #include "shell/TouchInput.h"
 #include "shell/TouchScript.h"
 #include "support/GameWorld.h"
@@ -597,13 +598,15 @@ ScenarioStep Scenario::Now() const
 	return step;
 }
 
-void Scenario::PlayScript(const std::vector<TouchScriptEvent>& events, int nFrameMs, double fDurationMs)
+void Scenario::PlayScript(const std::vector<TouchScriptEvent>& events, double fFramePeriodMs, double fDurationMs)
 {
 	TouchInput input(&g_game);
+	FrameClock clock;
 	size_t nNext = 0;
-	for (int k = 1; double(k) * nFrameMs <= fDurationMs; ++k)
+	double fLastFrameMs = 0.0;
+	for (int k = 1; double(k) * fFramePeriodMs <= fDurationMs; ++k)
 	{
-		const double fFrameMs = double(k) * nFrameMs;
+		const double fFrameMs = double(k) * fFramePeriodMs;
 		for (; nNext < events.size() && events[nNext].fTimeMs <= fFrameMs; ++nNext)
 		{
 			const TouchScriptEvent& event = events[nNext];
@@ -626,7 +629,8 @@ void Scenario::PlayScript(const std::vector<TouchScriptEvent>& events, int nFram
 			n = 0;
 		const int32_t nTickBefore = g_game.nPlayTick;
 		g_touchSteps.SetFrameTime(fFrameMs);
-		g_game.Update(nFrameMs);
+		g_game.Update(clock.FrameMs(fFrameMs - fLastFrameMs));
+		fLastFrameMs = fFrameMs;
 		g_game.UpdateViewAndProjection();
 		++nFrame;
 

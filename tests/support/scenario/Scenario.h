@@ -181,13 +181,15 @@ public:
 	// One frame: the touches due now, then g_game.Update(16), then its record.
 	void Frame(const std::vector<ScenarioTouch>& script);
 
-	// Plays a touch script (positions in pixels of the 640 x 960 view) as the shell plays one,
-	// in frames of nFrameMs on the touch clock: frame k is drawn at k x nFrameMs; the events up to
-	// then go through the shell's touch input with their own times (slots, the hold-back of short
-	// taps), then the due releases, then g_game.Update(nFrameMs) with the frame's time, as the
-	// frame driver runs it. A frame of 16 ms runs one step, of 33 ms two, of 83 ms five (and
-	// sometimes one more). Runs the frames that fit in fDurationMs, one record each.
-	void PlayScript(const std::vector<TouchScriptEvent>& events, int nFrameMs, double fDurationMs);
+	// Plays a touch script (positions in pixels of the 640 x 960 view) as the shell plays one, in
+	// frames of fFramePeriodMs on the touch clock: frame k is drawn at k x fFramePeriodMs; the
+	// events up to then go through the shell's touch input with their own times (slots, the
+	// hold-back of short taps), then the due releases, then g_game.Update with the milliseconds the
+	// frame driver's clock makes of the frame (FrameClock) and the frame's time, as the frame
+	// driver runs it. A frame of 16 ms runs one step, of 33 ms two, of 83 ms five (and sometimes
+	// one more), of 8.33 ms (120 a second) one every second frame. Runs the frames that fit in
+	// fDurationMs, one record each.
+	void PlayScript(const std::vector<TouchScriptEvent>& events, double fFramePeriodMs, double fDurationMs);
 
 	// The pixel a target is at now (640 x 960, from the top left); for Here, the slot's finger.
 	VL::Vec2 Pixel(const ScenarioTarget& target, int nSlot = 0) const;

@@ -1,0 +1,109 @@
+#include "game/FirstParkRide.h"
+
+#include "board/TrickState.h"
+#include "game/progress/Stats.h"
+#include "game/replay/Replay.h"
+#include "support/GLTest.h"
+#include "support/TrickLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+// Every start of the first park ridden as a player rides from it: two pushes, the board lined up
+// with the take-off or the rail its line leads to (the help page's lean on the tail), an ollie at
+// one of several distances before it and a finger on the deck in the air. Each start prints how
+// many of the pops land a gap or a grind the game counts; the starts whose line makes one today
+// must go on making one at least (7 of the 18: the others face a wall, a quarter pipe or a gap a
+// pushed board cannot line up with or reach, which the park's rebuild to the board's scale is for).
+
+namespace
+{
+
+struct StartLine
+{
+	const char* szName;
+	int nStart;
+	VL::Vec3 v3From;   // a take-off's far end or a rail's near end, in the direction the board rides
+	VL::Vec3 v3To;
+	bool bGrind;       // a rail or a ledge: the pops come 2 to 10 before it; a gap: 0 to 8 before v3From
+	bool bMustReach;
+};
+
+void PrintTo(const StartLine& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class StartLines : public ::testing::TestWithParam<StartLine>, protected FirstParkRide
+{
+protected:
+	void TearDown() override { TrickLog::Remove(); }
+
+	// One ride with the pop fLead before the line's start; true when the game counted a gap or a
+	// grind.
+	bool Ride(const StartLine& c, float fLead)
+	{
+		Stats::WorldRecord& record = g_stats.aWorld[k_nFirstParkRide];
+		std::fill(record.pnGapLanded, record.pnGapLanded + record.nGapCount, 0u);
+		PlaceAtStart(c.nStart, c.v3From, c.v3To);
+		Push();
+		LineUpAndOllie(0.0f, fLead);
+		for (int i = 0; i < 150; ++i)
+			Frame({});
+		const bool bGap = std::any_of(record.pnGapLanded, record.pnGapLanded + record.nGapCount, [](uint32_t n) { return n != 0; });
+		const bool bGrind = std::any_of(log.events.begin(), log.events.end(),
+			[](uint64_t nEvent) { return ReplayEvent_Kind(nEvent) == k_nReplayEventGrind; });
+		return bGap || bGrind;
+	}
+
+	TrickLog log;
+};
+
+TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
+{
+	const StartLine& c = GetParam();
+	int nReached = 0;
+	for (int i = 0; i < 5; ++i)
+	{
+		const float fLead = (c.bGrind ? 2.0f : 0.0f) + 2.0f * float(i);
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
+		log.Clear();
+		log.Install();
+		const bool bReached = Ride(c, fLead);
+		nReached += bReached ? 1 : 0;
+		std::printf("start %d (%s), pop %.0f before: %s\n", c.nStart, c.szName, double(fLead), bReached ? "counted" : "nothing");
+		TrickLog::Remove();
+		scenario.Stop();
+	}
+	std::printf("start %d (%s): %d of 5 pops counted\n", c.nStart, c.szName, nReached);
+	if (c.bMustReach)
+	{
+		EXPECT_GE(nReached, 1);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
+	StartLine{"RollInToTheDip", 0, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
+	StartLine{"BankToTheEastRail", 1, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, false},
+	StartLine{"ToTheHighRail", 2, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, false},
+	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
+	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
+	StartLine{"RampToHump", 5, VL::Vec3(-139, 0, 6), VL::Vec3(-118, 0, 6), false, true},
+	StartLine{"HumpToRamp", 6, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, false},
+	StartLine{"LowRail", 7, VL::Vec3(-108, 2, -20), VL::Vec3(-84, 2, -20), true, true},
+	StartLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, true},
+	StartLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), true, true},
+	StartLine{"Ledge", 10, VL::Vec3(-130, 1.95, -16), VL::Vec3(-106, 1.95, -16), true, true},
+	StartLine{"UnderpassToTheLowRails", 11, VL::Vec3(-54, 2, -20), VL::Vec3(-78, 2, -20), true, false},
+	StartLine{"BowlFloorToTheStep", 12, VL::Vec3(50, -15.1, 12), VL::Vec3(50, -15.1, -4), false, false},
+	StartLine{"ToTheEastRail", 13, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, true},
+	StartLine{"JumpBowlThree", 14, VL::Vec3(87, 0, 36), VL::Vec3(105, 0, 36), false, false},
+	StartLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, true},
+	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, false},
+	StartLine{"UnderpassToTheHump", 17, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, false}),
+	[](const ::testing::TestParamInfo<StartLine>& info) { return "Start" + std::to_string(info.param.nStart) + info.param.szName; });
+
+}   // namespace

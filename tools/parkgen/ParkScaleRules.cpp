@@ -1,0 +1,160 @@
+#include "ParkScaleRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "world/SurfaceAttributes.h"
+
+using VL::Vec3;
+
+namespace
+{
+
+std::string Format(const char* szFormat, double a = 0, double b = 0, double c = 0, double d = 0, double e = 0, double f = 0,
+	double g = 0)
+{
+	char szText[256];
+	snprintf(szText, sizeof(szText), szFormat, a, b, c, d, e, f, g);
+	return szText;
+}
+
+bool Joined(const Vec3& a, const Vec3& b)
+{
+	return (a - b).Length() < 0.05f;
+}
+
+struct Piece
+{
+	Vec3 a, b;
+	int nLine = -1;
+};
+
+// The highest ground a board beside the edge's point could pop from: under points 1.5 to either
+// side, the higher of the two (the lower side of a ledge on a drop is not where it is ridden
+// from); false when neither side has ground within 60.
+bool GroundBeside(const ParkGeometry& geometry, const Vec3& v3Point, const Vec3& v3Across, float* pfGround)
+{
+	bool bFound = false;
+	for (float fSide : {-1.5f, 1.5f})
+	{
+		const Vec3 p = v3Point + v3Across * fSide - Vec3(0.0f, 0.05f, 0.0f);
+		const ParkGeometry::Hit hit = geometry.TestSegment(p, p - Vec3(0.0f, 60.0f, 0.0f));
+		if (!hit.bHit || hit.v3Normal.y <= 0.5f)
+			continue;
+		*pfGround = bFound ? std::max(*pfGround, hit.v3Position.y) : hit.v3Position.y;
+		bFound = true;
+	}
+	return bFound;
+}
+
+void CheckEdges(const ParkGeometry& geometry, std::vector<std::string>& messages)
+{
+	// Each piece once, whichever way its edges run; copings and lips of ramps are the bowls' and
+	// ramps' own matter.
+	std::vector<Piece> pieces;
+	for (const World::GrindEdge& edge : geometry.edges)
+	{
+		if ((edge.nType & k_nEdgeLedgeSlide) == 0)
+			continue;
+		const bool bSeen = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+			return (Joined(p.a, edge.v3Start) && Joined(p.b, edge.v3End)) || (Joined(p.a, edge.v3End) && Joined(p.b, edge.v3Start));
+		});
+		if (!bSeen)
+			pieces.push_back(Piece{edge.v3Start, edge.v3End});
+	}
+	// Lines: pieces joined end to end.
+	int nLines = 0;
+	for (size_t i = 0; i < pieces.size(); ++i)
+	{
+		if (pieces[i].nLine >= 0)
+			continue;
+		pieces[i].nLine = nLines;
+		for (bool bGrew = true; bGrew;)
+		{
+			bGrew = false;
+			for (Piece& p : pieces)
+			{
+				if (p.nLine >= 0)
+					continue;
+				for (const Piece& q : pieces)
+				{
+					if (q.nLine == nLines && (Joined(p.a, q.a) || Joined(p.a, q.b) || Joined(p.b, q.a) || Joined(p.b, q.b)))
+					{
+						p.nLine = nLines;
+						bGrew = true;
+						break;
+					}
+				}
+			}
+		}
+		++nLines;
+	}
+	for (int nLine = 0; nLine < nLines; ++nLine)
+	{
+		float fLength = 0.0f, fHighest = 0.0f, fLowest = 1e9f;
+		bool bGround = true;
+		const Piece* pFirst = nullptr;
+		for (const Piece& p : pieces)
+		{
+			if (p.nLine != nLine)
+				continue;
+			pFirst = pFirst ? pFirst : &p;
+			fLength += (p.b - p.a).Length();
+			const Vec3 v3Level(p.b.x - p.a.x, 0.0f, p.b.z - p.a.z);
+			const float fLevel = v3Level.Length();
+			const Vec3 v3Across = fLevel > 1e-4f ? Vec3(-v3Level.z, 0.0f, v3Level.x) * (1.0f / fLevel) : Vec3(1, 0, 0);
+			for (float u : {0.25f, 0.5f, 0.75f})
+			{
+				const Vec3 v3Point = p.a + (p.b - p.a) * u;
+				float fGround = 0.0f;
+				if (!GroundBeside(geometry, v3Point, v3Across, &fGround))
+				{
+					bGround = false;
+					continue;
+				}
+				fHighest = std::max(fHighest, v3Point.y - fGround);
+				fLowest = std::min(fLowest, v3Point.y - fGround);
+			}
+		}
+		const std::string sWhere = Format("the rail or ledge at (%.1f, %.1f, %.1f)", pFirst->a.x, pFirst->a.y, pFirst->a.z);
+		if (!bGround)
+			messages.push_back(sWhere + " has no ground beside it to ride from");
+		if (fLength < k_fScaleEdgeShortest - 0.01f)
+			messages.push_back(sWhere + Format(" is %.1f long: a pushed board's ollie lands on it and grinds a second on %.0f or more",
+				fLength, k_fScaleEdgeShortest));
+		if (bGround && (fLowest < k_fScaleEdgeLowest - 0.01f || fHighest > k_fScaleEdgeHighest + 0.01f))
+			messages.push_back(sWhere + Format(" stands %.1f to %.1f above the ground beside it: an ollie lands on %.1f to %.1f",
+				fLowest, fHighest, k_fScaleEdgeLowest, k_fScaleEdgeHighest));
+	}
+}
+
+void CheckStairs(const ParkScene& scene, std::vector<std::string>& messages)
+{
+	for (const SceneStairs& stairs : scene.stairs)
+	{
+		const float fRise = std::fabs(stairs.v3To.y - stairs.v3From.y);
+		const float fRun = std::hypot(stairs.v3To.x - stairs.v3From.x, stairs.v3To.z - stairs.v3From.z);
+		const float fStep = fRise / float(std::max(stairs.nSteps, 1));
+		const std::string sWhere = Format("the stairs at (%.1f, %.1f, %.1f)", stairs.v3From.x, stairs.v3From.y, stairs.v3From.z);
+		if (stairs.nSteps < k_nScaleStairsFewest || stairs.nSteps > k_nScaleStairsMost)
+			messages.push_back(sWhere + Format(" have %.0f steps: a set has %.0f to %.0f", stairs.nSteps, k_nScaleStairsFewest,
+				k_nScaleStairsMost));
+		if (fRise > k_fScaleStairsHighest + 0.01f || fRun > k_fScaleStairsLongest + 0.01f)
+			messages.push_back(sWhere + Format(" rise %.1f over %.1f: a pushed board clears %.1f over %.1f at most", fRise, fRun,
+				k_fScaleStairsHighest, k_fScaleStairsLongest));
+		if (fStep < k_fScaleStepLowest - 0.01f || fStep > k_fScaleStepHighest + 0.01f)
+			messages.push_back(sWhere + Format(" rise %.2f a step: a step rises %.1f to %.1f", fStep, k_fScaleStepLowest,
+				k_fScaleStepHighest));
+	}
+}
+
+}   // namespace
+
+void ParkScaleRules_Check(const ParkScene& scene, const ParkGeometry& geometry, std::vector<std::string>& messages)
+{
+	if (!scene.bScaleRules)
+		return;
+	CheckEdges(geometry, messages);
+	CheckStairs(scene, messages);
+}
