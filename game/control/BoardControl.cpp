@@ -44,6 +44,27 @@ float s_fTwoFingerSteeringSign2 = -1.0f;
 float s_fMovement = 0.0f;
 bool s_bMovementSet = false;
 
+// The rider's feet. A finger that pops the board and lifts is not the rider stepping off: a
+// skater's feet stay on a board they have popped, and the lessons ask for a flick, which a phone
+// player ends by lifting the finger. Without the feet nothing took the pop's pitch out of a board
+// no finger held, and a flicked-and-lifted ollie turned over before it came down. The feet stand
+// in for the finger from the end of the pop's window (a still finger adds nothing inside it)
+// until a finger takes the board again or the trick is over, leaving the pop's spin about the
+// board's up axis to turn on under them; a board an in-air flick has let go flies free, as it does
+// from a held finger.
+struct RiderFeet
+{
+	bool bOn = false;              // the last finger on a popped board has lifted
+	bool bFingerOnBoard = false;   // a finger acted on the board in the previous step
+	bool bStaleLetGo = false;      // the board was marked let go before this pop began
+	int32_t nWindowLeft = 0;       // steps the popping finger's window had still to run
+	int32_t nWait = 0;
+	int32_t nLanding = 0;          // steps the feet still stand the landing board on its trucks
+	bool bFlown = false;           // the board has been in free air since the feet took it
+};
+RiderFeet s_feet;
+constexpr int32_t k_nFeetLandingSteps = 30;
+
 constexpr uint32_t k_nSurfaceMask = 0xF00000;
 constexpr uint32_t k_nSurfaceGrass = 0x300000;
 constexpr uint32_t k_nSurfaceSoft = 0x600000;
@@ -392,6 +413,68 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 	}
 }
 
+bool Popping(const DurorTouch& touch)
+{
+	return ActsOnBoard(touch) && (touch.eKind == 1 || touch.eKind == 2);
+}
+
+// Before the fingers act: the feet take over when the last finger on the board has lifted.
+void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const DurorTouch& InAir)
+{
+	RiderFeet& feet = s_feet;
+	const bool bFeetWereOn = feet.bOn;
+	const bool bOnBoard = (ActsOnBoard(First) && First.eKind != 0) || (ActsOnBoard(Second) && Second.eKind != 0)
+		|| (Valid(InAir) && InAir.eKind == 8);
+	if (bOnBoard)
+	{
+		feet.nWindowLeft = 0;
+		for (const DurorTouch* pTouch : {&First, &Second})
+		{
+			if (!Popping(*pTouch))
+				continue;
+			// A let-go left over from an earlier trick is no flick of this one.
+			feet.bStaleLetGo = g_bCancelStabalizeBoard;
+			feet.nWindowLeft = std::max(feet.nWindowLeft, 9 - pTouch->nFrames);
+		}
+	}
+	if (!g_bCancelStabalizeBoard)
+		feet.bStaleLetGo = false;
+	if (!bOnBoard && feet.bFingerOnBoard)
+	{
+		feet.bOn = true;
+		feet.nWait = feet.nWindowLeft;
+	}
+	feet.bFingerOnBoard = bOnBoard;
+	const bool bLetGo = g_bCancelStabalizeBoard && !feet.bStaleLetGo;
+	// The feet come down with the board: a board they brought down level would otherwise rock onto
+	// one truck from the landing's knock and, balanced there long enough, count as a manual no
+	// finger asked for.
+	if (!bFeetWereOn)
+		feet.bFlown = false;
+	else if (g_nNumWheelsOnGround == 0 && !g_bCollisionOccured)
+		feet.bFlown = true;
+	else if (feet.bFlown && !bLetGo && feet.nWait == 0 && g_nNumWheelsOnGround != 0)
+		feet.nLanding = k_nFeetLandingSteps;
+	if (bOnBoard || g_nNumWheelsOnGround == 4)
+		feet.nLanding = 0;
+	if (feet.nLanding > 0)
+	{
+		--feet.nLanding;
+		BoardControlAir_FeetLanding();
+	}
+	if (bOnBoard || (g_eTrickStart != 1 && g_eTrickStart != 2))
+		feet.bOn = false;
+	if (!feet.bOn)
+		return;
+	if (feet.nWait > 0)
+	{
+		--feet.nWait;
+		return;
+	}
+	if (!bLetGo)
+		BoardControlAir_Feet();
+}
+
 void DecayCopingPush(bool bKeepEdges)
 {
 	DurorTouch* const apFingers[2] = {&g_durorTouchPosFirst, &g_durorTouchPosSecond};
@@ -548,6 +631,7 @@ void BoardControl_Reset()
 	s_fTwoFingerSteeringSign2 = -1.0f;
 	s_fMovement = 0.0f;
 	s_bMovementSet = false;
+	s_feet = RiderFeet();
 }
 
 bool BoardControl()
@@ -580,6 +664,7 @@ bool BoardControl()
 		KickDrag(body);
 
 	DurorTouch& InAir = g_durorTouchPosInAir;
+	UpdateRiderFeet(First, Second, InAir);
 	if (Valid(InAir))
 	{
 		if ((Valid(First) && First.eKind != 0) || (Valid(Second) && Second.eKind != 0))

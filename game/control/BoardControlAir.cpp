@@ -63,9 +63,10 @@ VL::Vec3 FingerPointNear(float X, float Y, const VL::Vec3& c, const VL::Vec3& v3
 }
 
 // The finger held still turns the board's spin towards settling it flat over the ground: the
-// damped spin, the stabilising torque, or the vert push.
+// damped spin, the stabilising torque, or the vert push. The rider's feet (bFeet) leave the spin
+// about the board's up axis alone: a board the pop spun turns on under them.
 void CalmAir(VL::DynamicObjectSkateboard& body, DurorTouch& A, const FingerMotion& m, VL::Vec3& wDamped,
-	VL::Vec3& v3Added)
+	VL::Vec3& v3Added, bool bFeet = false)
 {
 	const VL::Mat33& R = body.frame.m33Rotation;
 	const VL::Vec3& g = body.v3GroundNormal;
@@ -78,6 +79,13 @@ void CalmAir(VL::DynamicObjectSkateboard& body, DurorTouch& A, const FingerMotio
 	A.v3DeckPoint.x = std::clamp(A.v3DeckPoint.x + 3.0f * (cz * m.dy - uz * m.dx), -1.0f, 1.0f);
 
 	const auto Damp = [&] {
+		if (bFeet)
+		{
+			const VL::Vec3& w = body.v3AngularVelocity;
+			const float fKept = R[1].Dot(w);
+			wDamped = R[1] * fKept + (w - R[1] * fKept) * 0.8f;
+			return;
+		}
 		if (!(g_game.bShowSpinCamButton && g_bGrabMode))
 		{
 			wDamped = body.v3AngularVelocity * 0.8f;
@@ -389,6 +397,43 @@ bool BoardControlAir_Finger(DurorTouch& A, const FingerMotion& m)
 	}
 	Control(body, A, m);
 	return true;
+}
+
+void BoardControlAir_Feet()
+{
+	VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	if (g_nNumWheelsOnGround != 0 || g_bCollisionOccured || Grinding() || g_bCoapingGrindHackTail || g_nDroppingIn != 0
+		|| g_nPrimo != 0)
+		return;
+	// The feet rest where a finger on the middle of the deck would, and do not move.
+	DurorTouch feet;
+	const FingerMotion still;
+	VL::Vec3 wDamped = body.v3AngularVelocity;
+	VL::Vec3 v3Added;
+	CalmAir(body, feet, still, wDamped, v3Added, true);
+	body.v3AngularVelocity = wDamped + v3Added;
+}
+
+constexpr float k_fFeetLevelRate = 15.0f;   // per second, of the board's tilt
+constexpr float k_fFeetMaxRate = 3.0f;      // radians a second
+
+void BoardControlAir_FeetLanding()
+{
+	VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	if (g_nNumWheelsOnGround == 4 || Grinding())
+		return;
+	// The feet turn the board about its side axis only towards lying flat on the ground, at most
+	// as fast as a rider's weight would: the landing's knock does not tip it onto one truck.
+	const VL::Mat33& R = body.frame.m33Rotation;
+	const float fPitch = R[2].Dot(body.v3GroundNormal);
+	const float fRate = R[0].Dot(body.v3AngularVelocity);
+	const float fWanted = std::clamp(fPitch * k_fFeetLevelRate, -k_fFeetMaxRate, k_fFeetMaxRate);
+	body.v3AngularVelocity += R[0] * (fWanted - fRate);
+	// The knock the legs take up instead of the board bouncing off the ground.
+	const VL::Vec3& g = body.v3GroundNormal;
+	const float fAway = body.v3Velocity.Dot(g);
+	if (fAway > 0.0f)
+		body.v3Velocity -= g * fAway;
 }
 
 void BoardControlAir_TwoFingers(DurorTouch& A, bool bFirst, const FingerMotion& m)

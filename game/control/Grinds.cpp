@@ -365,6 +365,12 @@ Classified Classify(Game& game, const VL::DynamicObjectSkateboard& body)
 	return out;
 }
 
+// The slides on the deck itself, upright or upside down.
+bool DeckSlide(int32_t nKind)
+{
+	return nKind == 3 || nKind == 4 || nKind == 7 || nKind == 8 || nKind == 20 || nKind == 21;
+}
+
 void SetCombo(int32_t nScore)
 {
 	g_nCurrentTrickScore = nScore;
@@ -455,7 +461,10 @@ int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	}
 	if (t - grind.nStartTick > 15)
 		SetCombo(int32_t(float(grind.nBaseScore) + grind.fPoints));
-	if (grind.nSteps == k_nSettleSteps)
+	// A deck scraping no grindable edge of the park (the side of a box it tips off, the ground
+	// under a board come down upside down) slides along nothing a line can be made of: its name
+	// on the HUD would promise points that never reach the line.
+	if (grind.nSteps == k_nSettleSteps && (pEdge != nullptr || !DeckSlide(R)))
 		TrickScoring_ShowName(Grind_GetNameId(R));
 	if (t - grind.nLastSameKindTick > 16 && t - grind.nStartTick > 60)
 	{
@@ -581,9 +590,9 @@ void Game::UpdateGrind()
 	VL::DynamicObjectSkateboard& body = *pBody;
 	GrindState& grind = g_grindState;
 	const Classified found = Classify(*this, body);
-	const int32_t K = found.nKind;
 	VL::Vec3& v = body.v3Velocity;
 
+	const int32_t K = found.nKind;
 	const World::GrindEdge* pEdge = GrindEdge_FindClosest(g_pWorld, found.P, 2.0f, 4.0f);
 	float s = v.Length();
 	if (pEdge)

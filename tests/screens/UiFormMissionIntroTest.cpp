@@ -343,7 +343,8 @@ TEST_F(UiFormMissionIntroTest, SkipSettlesTheTutorialsAndResumesAtOk)
 // Each lesson's intro tells the gesture its meter counts: the steer lesson fills only while the
 // board's steering value turns it, which the two-finger wheel sets; a finger on an end carves the
 // board without filling the meter, and the lesson has no gates to ride through. The kickflip lesson
-// counts only a kickflip, and a flipped board nobody catches goes on turning into a triple.
+// counts only a kickflip, made by a flick off the deck's side, and a flipped board nobody catches
+// goes on turning into a triple.
 TEST_F(UiFormMissionIntroTest, EachLessonDescribesTheGestureItsMeterCounts)
 {
 	struct Case
@@ -360,7 +361,9 @@ TEST_F(UiFormMissionIntroTest, EachLessonDescribesTheGestureItsMeterCounts)
 		{eMissionSteer, L"left button down on the deck", nullptr},
 		{eMissionOllie, L"tail", L"nose"},
 		{eMissionShoveIt, L"sideways", L"nose"},
-		{eMissionKickflip, L"across the nose", L"sideways"},
+		// A swipe across the nose spins the board as a shove-it does; a flick off the deck's side
+		// flips it.
+		{eMissionKickflip, L"off one side of the deck", L"across the nose"},
 		{eMissionKickflip, L"catch", nullptr},
 	};
 	for (const Case& c : cases)

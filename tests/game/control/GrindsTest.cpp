@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "board/BoardContactRecords.h"
@@ -358,6 +359,58 @@ TEST_F(GrindsTest, AGrindOfThreeStepsLeavesNoTraceAndOneOfFourIsScored)
 		g_nInAirTime = 0;
 	}
 }
+
+// A deck slide is named on the HUD over the park's grindable edges only: the deck of a board
+// tipping off the side of a box, or of one come down upside down on the ground, scrapes no edge,
+// and a name shown for it would belong to a line that is always lost. The board slides either way.
+struct DeckSlideCase
+{
+	const char* szName;
+	std::function<void(GrindScene&)> set;
+	int32_t nKind;
+	bool bEdge;
+};
+
+void PrintTo(const DeckSlideCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName << (c.bEdge ? " over a rail" : " away from any edge");
+}
+
+class DeckSlide : public GrindsTest, public ::testing::WithParamInterface<DeckSlideCase> {};
+
+TEST_P(DeckSlide, IsNamedOnlyOverAGrindEdge)
+{
+	const DeckSlideCase& c = GetParam();
+	EnglishTexts_Load(temp);
+	if (c.bEdge)
+		scene.Edges({{0x1020000, Vec3(0.0f, 0.0f, -500.0f), Vec3(0.0f, 0.0f, 500.0f)}});
+	c.set(scene);
+	Step(20);
+	EXPECT_EQ(g_grindState.eGrindCandidate, c.nKind) << "the contacts are classified as the slide either way";
+	EXPECT_EQ(g_grindState.eGrind, c.nKind);
+	EXPECT_EQ(log.texts.size(), c.bEdge ? 1u : 0u) << "the slide's name on the HUD";
+}
+
+void DeckMiddleUnder(GrindScene& scene)
+{
+	scene.Place(Vec3(), Vec3(0.0f, 0.0f, 10.0f));
+	g_pnCollidedBottom[k_nBoardPartDeck] = k_nPlain;
+}
+
+void DeckMiddleOnTop(GrindScene& scene)
+{
+	UpsideDown(scene, 0, 0);
+	g_pnCollidedTop[k_nBoardPartDeck] = k_nPlain;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, DeckSlide, ::testing::Values(
+	DeckSlideCase{"board slide", DeckMiddleUnder, 3, false},
+	DeckSlideCase{"board slide", DeckMiddleUnder, 3, true},
+	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, false},
+	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, true}),
+	[](const ::testing::TestParamInfo<DeckSlideCase>& info) {
+		return std::string(info.param.nKind == 3 ? "BoardSlide" : "Darkslide") + (info.param.bEdge ? "OverARail" : "AwayFromAnyEdge");
+	});
 
 TEST_F(GrindsTest, SlowGrindsLoseSpeedAndStopCounting)
 {

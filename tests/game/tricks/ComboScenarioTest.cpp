@@ -238,3 +238,34 @@ TEST(WallRideScenario, RecordsTheStepsRiddenAlongTheWall)
 		int32_t(5 + nMovingAfterTenth) * (Trick_GetScore(93) / 255));
 	LandedTrickLog_Clear();
 }
+
+// The tip that teaches the manual and the gesture that holds one agree: a finger on the tail of a
+// rolling board, drawn down a little and held, rides the back wheels into a manual; the tip says
+// so. A finger resting still on the end only steadies the board.
+TEST(ComboScenarios, TheTipsManualGestureHoldsAManual)
+{
+	ASSERT_TRUE(GLTest_MakeContextCurrent());
+	g_localisationManager.SetFileName(LocalisationManager::eLanguageEnglish, "text/english.bin");
+	g_localisationManager.SetLanguage(LocalisationManager::eLanguageEnglish);
+	constexpr int32_t k_nTextTipManual = 228;
+	EXPECT_NE(WideText(k_nTextTipManual).find(L"press one end down a little and hold it"), std::wstring::npos);
+
+	TrickScenario run;
+	std::string sError;
+	ASSERT_TRUE(run.Start(&sError)) << sError;
+	run.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(12.0f));
+	run.scenario.Run({}, 10);
+	const VL::Vec3 v3Tail(0.0f, 0.1f, -2.6f);
+	const auto Touch = [&run](ScenarioAction eAction, const ScenarioTarget& target) {
+		run.scenario.Frame({ScenarioTouch{run.scenario.FrameCount(), 0, eAction, target}});
+	};
+	Touch(ScenarioAction::ePress, ScenarioTarget::Board(v3Tail));
+	run.scenario.Frame({});
+	Touch(ScenarioAction::eMove, ScenarioTarget::Board(v3Tail, VL::Vec2(0.0f, 15.0f)));
+	run.scenario.Run({}, 100);
+	Touch(ScenarioAction::eRelease, ScenarioTarget::Here());
+	run.scenario.Run({}, 60);
+	const std::vector<int32_t> tricks = run.log.TrickIds();
+	ASSERT_FALSE(tricks.empty());
+	EXPECT_TRUE(tricks[0] == k_nTrickManual || tricks[0] == k_nTrickNoseManual) << tricks[0];
+}
