@@ -59,8 +59,10 @@ struct RiderFeet
 	bool bStaleLetGo = false;      // the board was marked let go before this pop began
 	int32_t nWindowLeft = 0;       // steps the popping finger's window had still to run
 	int32_t nWait = 0;
+	int32_t nLanding = 0;          // steps the feet still stand the landing board on its trucks
 };
 RiderFeet s_feet;
+constexpr int32_t k_nFeetLandingSteps = 30;
 
 constexpr uint32_t k_nSurfaceMask = 0xF00000;
 constexpr uint32_t k_nSurfaceGrass = 0x300000;
@@ -419,6 +421,7 @@ bool Popping(const DurorTouch& touch)
 void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const DurorTouch& InAir)
 {
 	RiderFeet& feet = s_feet;
+	const bool bFeetWereOn = feet.bOn;
 	const bool bOnBoard = (ActsOnBoard(First) && First.eKind != 0) || (ActsOnBoard(Second) && Second.eKind != 0)
 		|| (Valid(InAir) && InAir.eKind == 8);
 	if (bOnBoard)
@@ -441,6 +444,19 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 		feet.nWait = feet.nWindowLeft;
 	}
 	feet.bFingerOnBoard = bOnBoard;
+	const bool bLetGo = g_bCancelStabalizeBoard && !feet.bStaleLetGo;
+	// The feet come down with the board: a board they brought down level would otherwise rock onto
+	// one truck from the landing's knock and, balanced there long enough, count as a manual no
+	// finger asked for.
+	if (bFeetWereOn && !bLetGo && feet.nWait == 0 && (g_nNumWheelsOnGround != 0 || g_bCollisionOccured))
+		feet.nLanding = k_nFeetLandingSteps;
+	if (bOnBoard || g_nNumWheelsOnGround == 4)
+		feet.nLanding = 0;
+	if (feet.nLanding > 0)
+	{
+		--feet.nLanding;
+		BoardControlAir_FeetLanding();
+	}
 	if (bOnBoard || (g_eTrickStart != 1 && g_eTrickStart != 2))
 		feet.bOn = false;
 	if (!feet.bOn)
@@ -450,7 +466,6 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 		--feet.nWait;
 		return;
 	}
-	const bool bLetGo = g_bCancelStabalizeBoard && !feet.bStaleLetGo;
 	if (!bLetGo)
 		BoardControlAir_Feet();
 }

@@ -60,6 +60,9 @@ void BoardControlAir_Cancelled(DurorTouch& First, const FingerMotion& motion);
 // ground as a finger resting still on the middle of the deck would, and leave its spin about its
 // up axis alone.
 void BoardControlAir_Feet();
+// The rider's feet on a board that has just come down on some of its wheels: they keep it from
+// rocking about its side axis, so it settles on both trucks.
+void BoardControlAir_FeetLanding();
 void BoardControlGrab();
 
 // The finger's touch holds the slow-motion, spin-camera or joint button: its record gives way to a

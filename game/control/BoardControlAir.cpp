@@ -414,6 +414,28 @@ void BoardControlAir_Feet()
 	body.v3AngularVelocity = wDamped + v3Added;
 }
 
+constexpr float k_fFeetLevelRate = 15.0f;   // per second, of the board's tilt
+constexpr float k_fFeetMaxRate = 3.0f;      // radians a second
+
+void BoardControlAir_FeetLanding()
+{
+	VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	if (g_nNumWheelsOnGround == 4 || Grinding())
+		return;
+	// The feet turn the board about its side axis only towards lying flat on the ground, at most
+	// as fast as a rider's weight would: the landing's knock does not tip it onto one truck.
+	const VL::Mat33& R = body.frame.m33Rotation;
+	const float fPitch = R[2].Dot(body.v3GroundNormal);
+	const float fRate = R[0].Dot(body.v3AngularVelocity);
+	const float fWanted = std::clamp(fPitch * k_fFeetLevelRate, -k_fFeetMaxRate, k_fFeetMaxRate);
+	body.v3AngularVelocity += R[0] * (fWanted - fRate);
+	// The knock the legs take up instead of the board bouncing off the ground.
+	const VL::Vec3& g = body.v3GroundNormal;
+	const float fAway = body.v3Velocity.Dot(g);
+	if (fAway > 0.0f)
+		body.v3Velocity -= g * fAway;
+}
+
 void BoardControlAir_TwoFingers(DurorTouch& A, bool bFirst, const FingerMotion& m)
 {
 	VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;

@@ -14,9 +14,9 @@
 #include "support/GLTest.h"
 
 // The pops the lessons teach, made as a phone player makes them: the finger flicks the tail and
-// lifts off the screen, any time from a few hundredths of a second to a third of a second after
-// the flick. The board must come down on its wheels with the trick scored, from standstill and
-// rolling, whenever the finger lifted.
+// lifts off the screen, any time from a few hundredths of a second after the flick to just before
+// the landing. The board must come down on its wheels with the trick scored, and nothing else,
+// from standstill and rolling, whenever the finger lifted.
 
 namespace
 {
@@ -98,20 +98,28 @@ std::vector<LiftCase> Cases()
 	{
 		for (double fLiftMs = 30.0; fLiftMs <= 300.0; fLiftMs += 30.0)
 			cases.push_back({"Ollie", 0.0f, 306.0f, k_nTrickOllie, k_nTrickOllie, fSpeed, fLiftMs});
-		for (double fLiftMs : {30.0, 120.0, 210.0, 300.0})
-		{
+		for (double fLiftMs : {30.0, 120.0, 210.0, 300.0, 700.0, 1000.0})
 			cases.push_back(
 				{"PopShoveIt", 300.0f, 6.0f, k_nTrickPopShoveIt, k_nTrickPopShoveItOtherWay, fSpeed, fLiftMs});
+		for (double fLiftMs : {30.0, 120.0, 210.0, 300.0})
 			cases.push_back({"ShoveItDownAndRight", 300.0f, 306.0f, k_nTrickPopShoveIt, k_nTrick360ShoveItOtherWay,
 				fSpeed, fLiftMs});
-		}
+	}
+	// Lifted late in the air, down to the last steps before the wheels touch: the board has little
+	// time left to come level and lands with a knock that used to rock it onto one truck long
+	// enough to count a manual, at some speeds and not others.
+	for (float fSpeed : {0.0f, 10.0f, 20.0f, 30.0f})
+	{
+		for (double fLiftMs : {450.0, 600.0, 700.0, 750.0, 800.0, 1000.0, 1150.0})
+			cases.push_back({"OllieLate", 0.0f, 306.0f, k_nTrickOllie, k_nTrickOllie, fSpeed, fLiftMs});
 	}
 	return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Timings, FlickAndLift, ::testing::ValuesIn(Cases()),
 	[](const ::testing::TestParamInfo<LiftCase>& info) {
-		return std::string(info.param.szGesture) + (info.param.fRollingSpeed > 0.0f ? "Rolling" : "Standing") +
+		const int32_t nSpeed = int32_t(info.param.fRollingSpeed);
+		return std::string(info.param.szGesture) + (nSpeed > 0 ? "Rolling" + std::to_string(nSpeed) : "Standing") +
 			"LiftedAfter" + std::to_string(int(info.param.fLiftMs)) + "ms";
 	});
 
