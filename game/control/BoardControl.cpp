@@ -60,6 +60,7 @@ struct RiderFeet
 	int32_t nWindowLeft = 0;       // steps the popping finger's window had still to run
 	int32_t nWait = 0;
 	int32_t nLanding = 0;          // steps the feet still stand the landing board on its trucks
+	bool bFlown = false;           // the board has been in free air since the feet took it
 };
 RiderFeet s_feet;
 constexpr int32_t k_nFeetLandingSteps = 30;
@@ -448,7 +449,11 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 	// The feet come down with the board: a board they brought down level would otherwise rock onto
 	// one truck from the landing's knock and, balanced there long enough, count as a manual no
 	// finger asked for.
-	if (bFeetWereOn && !bLetGo && feet.nWait == 0 && (g_nNumWheelsOnGround != 0 || g_bCollisionOccured))
+	if (!bFeetWereOn)
+		feet.bFlown = false;
+	else if (g_nNumWheelsOnGround == 0 && !g_bCollisionOccured)
+		feet.bFlown = true;
+	else if (feet.bFlown && !bLetGo && feet.nWait == 0 && g_nNumWheelsOnGround != 0)
 		feet.nLanding = k_nFeetLandingSteps;
 	if (bOnBoard || g_nNumWheelsOnGround == 4)
 		feet.nLanding = 0;

@@ -461,7 +461,10 @@ int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	}
 	if (t - grind.nStartTick > 15)
 		SetCombo(int32_t(float(grind.nBaseScore) + grind.fPoints));
-	if (grind.nSteps == k_nSettleSteps)
+	// A deck scraping no grindable edge of the park (the side of a box it tips off, the ground
+	// under a board come down upside down) slides along nothing a line can be made of: its name
+	// on the HUD would promise points that never reach the line.
+	if (grind.nSteps == k_nSettleSteps && (pEdge != nullptr || !DeckSlide(R)))
 		TrickScoring_ShowName(Grind_GetNameId(R));
 	if (t - grind.nLastSameKindTick > 16 && t - grind.nStartTick > 60)
 	{
@@ -633,10 +636,7 @@ void Game::UpdateGrind()
 			EndTest(*this);
 		return;
 	}
-	// A deck scraping no grindable edge of the park (the side of a box it tips off, the ground
-	// under a board that has come down upside down) slides along nothing: named, it would be a
-	// slide whose line is always lost.
-	const int32_t G = GrindStep(*this, pEdge == nullptr && DeckSlide(K) ? 0 : K, found.A, s, pEdge);
+	const int32_t G = GrindStep(*this, K, found.A, s, pEdge);
 	if (pEdge)
 		SteerAlongRail(*this, body, G, found.P, *pEdge);
 }

@@ -360,9 +360,9 @@ TEST_F(GrindsTest, AGrindOfThreeStepsLeavesNoTraceAndOneOfFourIsScored)
 	}
 }
 
-// A deck slides on the park's grindable edges only: the deck of a board tipping off the side of a
-// box, or of one come down upside down on the ground, scrapes no edge, and a slide named for it
-// would belong to a line that is always lost. The same contacts over a rail are the slide.
+// A deck slide is named on the HUD over the park's grindable edges only: the deck of a board
+// tipping off the side of a box, or of one come down upside down on the ground, scrapes no edge,
+// and a name shown for it would belong to a line that is always lost. The board slides either way.
 struct DeckSlideCase
 {
 	const char* szName;
@@ -378,7 +378,7 @@ void PrintTo(const DeckSlideCase& c, std::ostream* pStream)
 
 class DeckSlide : public GrindsTest, public ::testing::WithParamInterface<DeckSlideCase> {};
 
-TEST_P(DeckSlide, RunsAndIsNamedOnlyOverAGrindEdge)
+TEST_P(DeckSlide, IsNamedOnlyOverAGrindEdge)
 {
 	const DeckSlideCase& c = GetParam();
 	EnglishTexts_Load(temp);
@@ -387,7 +387,7 @@ TEST_P(DeckSlide, RunsAndIsNamedOnlyOverAGrindEdge)
 	c.set(scene);
 	Step(20);
 	EXPECT_EQ(g_grindState.eGrindCandidate, c.nKind) << "the contacts are classified as the slide either way";
-	EXPECT_EQ(g_grindState.eGrind, c.bEdge ? c.nKind : 0);
+	EXPECT_EQ(g_grindState.eGrind, c.nKind);
 	EXPECT_EQ(log.texts.size(), c.bEdge ? 1u : 0u) << "the slide's name on the HUD";
 }
 
