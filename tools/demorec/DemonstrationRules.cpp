@@ -382,10 +382,22 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 		}
 		else
 		{
+			// Only what a landed combination holds counts: a trick the board came down from on its
+			// deck, or a wall ride that ended with the board lying on the ground, shows the player
+			// nothing the game scores.
 			const uint8_t nKind =
 				need.eKind == DemonstrationNeedKind::eGrind ? k_nReplayEventGrind : k_nReplayEventTrick;
+			int nInCombo = 0;
 			for (const DemonstrationEvent& event : events)
-				n += event.nKind == nKind && Matches(need.ids, event.nId) ? 1 : 0;
+			{
+				if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+				{
+					n += event.nKind == k_nReplayComboLanded ? nInCombo : 0;
+					nInCombo = 0;
+					continue;
+				}
+				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) ? 1 : 0;
+			}
 		}
 		if (n < need.nCount)
 		{
