@@ -197,7 +197,7 @@ TEST_P(Demonstrations, IsThereDecodesStillReachesItsEndAndShowsItsMission)
 
 	// The file is the run, so the gaps the run landed are the file's.
 	std::string sReason;
-	const bool bShows = Demonstration_ShowsMission(demo.nPark, mission, run.gaps, &sReason);
+	const bool bShows = Demonstration_ShowsMission(demo.nPark, mission, run, &sReason);
 	if (NotShowingYet().count({demo.nPark, demo.sStem + ".bin"}) != 0)
 		EXPECT_FALSE(bShows) << "it shows its mission now: take it off the list of those that do not";
 	else
@@ -259,6 +259,7 @@ struct RuleCase
 	std::vector<DemonstrationEvent> events;
 	std::vector<int> gaps;
 	bool bHolds;
+	std::vector<std::vector<std::string>> eventVolumes = {};
 };
 
 void PrintTo(const RuleCase& c, std::ostream* pOut)
@@ -279,7 +280,7 @@ TEST_P(DemonstrationRuleCases, HoldOnlyForARunThatShowsTheMission)
 	for (const GapInfo* pGap = g_pWorldInfo[c.nPark].pGapList; pGap->nId >= 0; ++pGap)
 		gapNames.push_back(pGap->szName);
 	std::string sReason;
-	EXPECT_EQ(DemonstrationRule_Holds(*pRule, c.events, c.gaps, gapNames, &sReason), c.bHolds) << sReason;
+	EXPECT_EQ(DemonstrationRule_Holds(*pRule, c.events, c.eventVolumes, c.gaps, gapNames, &sReason), c.bHolds) << sReason;
 	EXPECT_EQ(sReason.empty(), c.bHolds) << "a failed rule says why";
 }
 
@@ -350,6 +351,39 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{k_nTrick, 16}, {k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 8}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
 	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
+
+// A need that names a volume counts only the events done in it: a board slide on the ledge is no
+// board slide on the rail the mission names, and an event the run placed nowhere counts for no
+// feature.
+TEST(DemonstrationRules, ANeedOnAFeatureCountsOnlyWhatWasDoneOnIt)
+{
+	DemonstrationRule rule{0, "test.bin", "Board Slide the Low Rail",
+		{{DemonstrationNeedKind::eGrind, {3, 4}, {}, 1, "G_Rail1_A"}}};
+	const std::vector<DemonstrationEvent> events = {
+		{k_nReplayEventTrick, 16}, {k_nReplayEventGrind, 3}, {k_nReplayComboLanded, 0}};
+	struct Case
+	{
+		const char* szName;
+		std::vector<std::vector<std::string>> volumes;
+		bool bHolds;
+	};
+	const Case cases[] = {
+		{"OnTheRail", {{}, {"G_Rail1_A"}, {}}, true},
+		{"OnTheRailAndTheLedge", {{}, {"G_Ledge1", "G_Rail1_A"}, {}}, true},
+		{"OnTheLedge", {{}, {"G_Ledge1"}, {}}, false},
+		{"TheOllieOnTheRailTheSlideElsewhere", {{"G_Rail1_A"}, {}, {}}, false},
+		{"PlacedNowhere", {}, false},
+	};
+	for (const Case& c : cases)
+	{
+		std::string sReason;
+		EXPECT_EQ(DemonstrationRule_Holds(rule, events, c.volumes, {}, {}, &sReason), c.bHolds) << c.szName;
+		if (!c.bHolds)
+		{
+			EXPECT_NE(sReason.find("on G_Rail1_A"), std::string::npos) << c.szName << ": " << sReason;
+		}
+	}
+}
 
 // What a counting mission counts of a run is what the running game counts when each combination
 // lands: a trick mission a combination that is its trick alone, a grind mission a combination that
@@ -582,6 +616,28 @@ class DemonstrationRespawns : public DemonstrationRuns, public ::testing::WithPa
 };
 
 }   // namespace
+
+// Each event of a run is placed in the park's volumes the board passed through since the event
+// before it: an ollie over the dip west of the roll-in passes both of Over the Dip's volumes, so a
+// rule can ask for a trick or a grind on the feature its mission names.
+TEST_F(DemonstrationRuns, PlaceEachEventInTheVolumesTheBoardPassed)
+{
+	constexpr const char* k_szOllieOverTheDip =
+		"start -215.000 0.950 10.000 270.00\nframes 302\n5 0 press hud 560 500\n25 0 move hud 560 900\n"
+		"26 0 release here\n142 0 press hud 320 634\n146 0 move hud 320 784\n147 0 move hud 322 940\n"
+		"250 0 release here\n";
+	DemonstrationDescription description;
+	DemonstrationRun run;
+	std::string sError;
+	ASSERT_TRUE(Play(k_szOllieOverTheDip, &run, &description, &sError)) << sError;
+	ASSERT_EQ(run.eventVolumes.size(), run.events.size());
+	ASSERT_FALSE(run.events.empty());
+	ASSERT_EQ(run.events[0], (DemonstrationEvent{k_nReplayEventTrick, 16}));
+	const std::vector<std::string>& volumes = run.eventVolumes[0];
+	for (const char* szVolume : {"1_A", "1_B"})
+		EXPECT_NE(std::find(volumes.begin(), volumes.end(), szVolume), volumes.end()) << szVolume;
+	EXPECT_EQ(std::find(volumes.begin(), volumes.end(), "G_Ledge1"), volumes.end()) << "nowhere near the ledge";
+}
 
 // A run that bails is put back at the park's respawn by the game and recorded again from there:
 // the run says so, with the frame, so that demorec writes no such recording and fails.
