@@ -197,7 +197,7 @@ TEST_P(Demonstrations, IsThereDecodesStillReachesItsEndAndShowsItsMission)
 
 	// The file is the run, so the gaps the run landed are the file's.
 	std::string sReason;
-	const bool bShows = Demonstration_ShowsMission(demo.nPark, mission, run.gaps, &sReason);
+	const bool bShows = Demonstration_ShowsMission(demo.nPark, mission, run, &sReason);
 	if (NotShowingYet().count({demo.nPark, demo.sStem + ".bin"}) != 0)
 		EXPECT_FALSE(bShows) << "it shows its mission now: take it off the list of those that do not";
 	else
@@ -259,6 +259,7 @@ struct RuleCase
 	std::vector<DemonstrationEvent> events;
 	std::vector<int> gaps;
 	bool bHolds;
+	std::vector<std::vector<std::string>> eventVolumes = {};
 };
 
 void PrintTo(const RuleCase& c, std::ostream* pOut)
@@ -279,12 +280,14 @@ TEST_P(DemonstrationRuleCases, HoldOnlyForARunThatShowsTheMission)
 	for (const GapInfo* pGap = g_pWorldInfo[c.nPark].pGapList; pGap->nId >= 0; ++pGap)
 		gapNames.push_back(pGap->szName);
 	std::string sReason;
-	EXPECT_EQ(DemonstrationRule_Holds(*pRule, c.events, c.gaps, gapNames, &sReason), c.bHolds) << sReason;
+	EXPECT_EQ(DemonstrationRule_Holds(*pRule, c.events, c.eventVolumes, c.gaps, gapNames, &sReason), c.bHolds) << sReason;
 	EXPECT_EQ(sReason.empty(), c.bHolds) << "a failed rule says why";
 }
 
 constexpr uint8_t k_nTrick = k_nReplayEventTrick;
 constexpr uint8_t k_nGrind = k_nReplayEventGrind;
+constexpr uint8_t k_nLanded = k_nReplayComboLanded;
+constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
 // of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A"; of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A";
@@ -294,51 +297,93 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
 		RuleCase{"BoardSlideOfAnOllie", 0, "mbs.bin", {{k_nTrick, 16}}, {}, false},
 		RuleCase{"BoardSlideOfA5050", 0, "mbs.bin", {{k_nGrind, 1}}, {}, false},
-		RuleCase{"BoardSlide", 0, "mbs.bin", {{k_nTrick, 16}, {k_nGrind, 3}}, {}, true},
-		RuleCase{"BoardSlideOfTheOtherVariant", 0, "mbs2.bin", {{k_nGrind, 4}}, {}, true},
+		RuleCase{"BoardSlide", 0, "mbs.bin", {{k_nTrick, 16}, {k_nGrind, 3}, {k_nLanded, 0}}, {}, true},
+		RuleCase{"BoardSlideOfTheOtherVariant", 0, "mbs2.bin", {{k_nGrind, 4}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"FiftyFiftyOfAKickflip", 0, "mffg.bin", {{k_nTrick, 0}}, {}, false},
-		RuleCase{"FiftyFifty", 0, "mffg.bin", {{k_nGrind, 1}}, {}, true},
+		RuleCase{"FiftyFifty", 0, "mffg.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"SmithOfAFeeble", 0, "ms.bin", {{k_nGrind, 9}}, {}, false},
-		RuleCase{"Feeble", 0, "mf.bin", {{k_nGrind, 9}}, {}, true},
+		RuleCase{"Feeble", 0, "mf.bin", {{k_nGrind, 9}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"GapWithoutAGap", 0, "mg.bin", {{k_nTrick, 16}}, {}, false},
-		RuleCase{"Gap", 0, "mg.bin", {{k_nTrick, 16}}, {0}, true},
+		RuleCase{"Gap", 0, "mg.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {0}, true},
 		RuleCase{"TripleJumpOfTwoGaps", 0, "mtj.bin", {}, {0, 0}, false},
 		RuleCase{"TripleJump", 0, "mtj.bin", {}, {0, 2, 0}, true},
 		RuleCase{"DoubleBoardSlideOfOne", 0, "mdbs.bin", {{k_nGrind, 3}}, {}, false},
 		RuleCase{"HeelflipTo5050WithoutTheFlip", 0, "mht55.bin", {{k_nGrind, 1}}, {}, false},
-		RuleCase{"HeelflipTo5050", 0, "mht55.bin", {{k_nTrick, 4}, {k_nGrind, 1}}, {}, true},
+		RuleCase{"HeelflipTo5050", 0, "mht55.bin", {{k_nTrick, 4}, {k_nGrind, 1}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"HardFlipOfAVarialFlip", 0, "mhf.bin", {{k_nTrick, 31}}, {}, false},
-		RuleCase{"HardFlipMirrored", 0, "mhf.bin", {{k_nTrick, 25}}, {}, true},
+		RuleCase{"HardFlipMirrored", 0, "mhf.bin", {{k_nTrick, 25}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"FiveVarialKickflipsOfFour", 0, "m5vkf.bin",
 			{{k_nTrick, 31}, {k_nTrick, 37}, {k_nTrick, 31}, {k_nTrick, 31}}, {}, false},
 		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},
-		RuleCase{"StairGap", 1, "msg.bin", {{k_nGrind, 1}}, {0}, true},
+		RuleCase{"StairGap", 1, "msg.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {0}, true},
 		RuleCase{"FollowWithoutAGrind", 3, "tw_uad.bin", {{k_nTrick, 0}}, {}, false},
-		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}}, {}, true},
+		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"CrookedRailOfA5050", 4, "di_cr.bin", {{k_nGrind, 1}}, {}, false},
-		RuleCase{"CrookedRail", 4, "di_cr.bin", {{k_nTrick, 16}, {k_nGrind, 14}}, {}, true},
+		RuleCase{"CrookedRail", 4, "di_cr.bin", {{k_nTrick, 16}, {k_nGrind, 14}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"BowlToBowlOverARampGap", 4, "di_btb.bin", {}, {9}, false},
 		RuleCase{"BowlToBowl", 4, "di_btb.bin", {}, {14}, true},
 		RuleCase{"ABitNoseyOfFour", 5, "tf_abn.bin",
 			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 5}}, {}, false},
 		RuleCase{"ABitNosey", 5, "tf_abn.bin",
-			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}}, {}, true},
+			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"FlipTheKinkOfAShoveIt", 11, "msps_ftk.bin", {{k_nTrick, 8}}, {}, false},
-		RuleCase{"FlipTheKink", 11, "msps_ftk.bin", {{k_nTrick, 4}}, {}, true},
+		RuleCase{"FlipTheKink", 11, "msps_ftk.bin", {{k_nTrick, 4}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"LedgeToLedgeOverTheBarrels", 18, "mta_ltl.bin", {{k_nGrind, 1}}, {3}, false},
-		RuleCase{"LedgeToLedge", 18, "mta_ltl.bin", {{k_nGrind, 1}}, {5}, true},
+		RuleCase{"LedgeToLedge", 18, "mta_ltl.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {5}, true},
 		RuleCase{"ManualFlipsWithoutTheManual", 18, "mta_mf.bin", {{k_nTrick, 0}}, {}, false},
-		RuleCase{"ManualFlips", 18, "mta_mf.bin", {{k_nTrick, 127}, {k_nTrick, 4}}, {}, true},
+		RuleCase{"ManualFlips", 18, "mta_mf.bin", {{k_nTrick, 127}, {k_nTrick, 4}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"TripleGrindOfTwo", 18, "mta_tg.bin", {{k_nGrind, 1}, {k_nGrind, 3}}, {}, false},
 		RuleCase{"ThreeSixtyIntoFountainOverTheBin", 20, "lp_3if.bin", {{k_nTrick, 10}}, {6}, false},
-		RuleCase{"ThreeSixtyIntoFountain", 20, "lp_3if.bin", {{k_nTrick, 10}}, {9}, true},
+		RuleCase{"ThreeSixtyIntoFountain", 20, "lp_3if.bin", {{k_nTrick, 10}, {k_nLanded, 0}}, {9}, true},
 		RuleCase{"FiveNoseOrTailSlidesOfBoardSlides", 20, "lp_5nots.bin",
 			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 3}, {k_nGrind, 6}, {k_nGrind, 3}}, {}, false},
 		RuleCase{"FiveNoseOrTailSlides", 20, "lp_5nots.bin",
-			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}}, {}, true},
+			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"ManualPadShoveItsOfOne", 24, "mb_mpsi.bin", {{k_nTrick, 126}, {k_nTrick, 8}}, {}, false},
+		// Only landed combinations count: a wall ride the board came down from on its deck, or a
+		// trick line whose last trick was lost, shows nothing the game scores.
+		RuleCase{"WallRideThatEndsDown", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLost, 0}}, {}, false},
+		RuleCase{"WallRideStillRunningAtTheEnd", 2, "ms_wr.bin", {{k_nTrick, 93}}, {}, false},
+		RuleCase{"WallRide", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLanded, 0}}, {}, true},
+		RuleCase{"ThreeTrickLineWithOneLost", 22, "h_ttl.bin",
+			{{k_nTrick, 16}, {k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 8}, {k_nLost, 0}}, {}, false},
+		RuleCase{"ThreeTrickLine", 22, "h_ttl.bin",
+			{{k_nTrick, 16}, {k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 8}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"PushAsksForNothing", 0, "m001.bin", {}, {}, true}),
 	[](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.szName); });
+
+// A need that names a volume counts only the events done in it: a board slide on the ledge is no
+// board slide on the rail the mission names, and an event the run placed nowhere counts for no
+// feature.
+TEST(DemonstrationRules, ANeedOnAFeatureCountsOnlyWhatWasDoneOnIt)
+{
+	DemonstrationRule rule{0, "test.bin", "Board Slide the Low Rail",
+		{{DemonstrationNeedKind::eGrind, {3, 4}, {}, 1, "G_Rail1_A"}}};
+	const std::vector<DemonstrationEvent> events = {
+		{k_nReplayEventTrick, 16}, {k_nReplayEventGrind, 3}, {k_nReplayComboLanded, 0}};
+	struct Case
+	{
+		const char* szName;
+		std::vector<std::vector<std::string>> volumes;
+		bool bHolds;
+	};
+	const Case cases[] = {
+		{"OnTheRail", {{}, {"G_Rail1_A"}, {}}, true},
+		{"OnTheRailAndTheLedge", {{}, {"G_Ledge1", "G_Rail1_A"}, {}}, true},
+		{"OnTheLedge", {{}, {"G_Ledge1"}, {}}, false},
+		{"TheOllieOnTheRailTheSlideElsewhere", {{"G_Rail1_A"}, {}, {}}, false},
+		{"PlacedNowhere", {}, false},
+	};
+	for (const Case& c : cases)
+	{
+		std::string sReason;
+		EXPECT_EQ(DemonstrationRule_Holds(rule, events, c.volumes, {}, {}, &sReason), c.bHolds) << c.szName;
+		if (!c.bHolds)
+		{
+			EXPECT_NE(sReason.find("on G_Rail1_A"), std::string::npos) << c.szName << ": " << sReason;
+		}
+	}
+}
 
 // What a counting mission counts of a run is what the running game counts when each combination
 // lands: a trick mission a combination that is its trick alone, a grind mission a combination that
@@ -571,6 +616,28 @@ class DemonstrationRespawns : public DemonstrationRuns, public ::testing::WithPa
 };
 
 }   // namespace
+
+// Each event of a run is placed in the park's volumes the board passed through since the event
+// before it: an ollie over the dip west of the roll-in passes both of Over the Dip's volumes, so a
+// rule can ask for a trick or a grind on the feature its mission names.
+TEST_F(DemonstrationRuns, PlaceEachEventInTheVolumesTheBoardPassed)
+{
+	constexpr const char* k_szOllieOverTheDip =
+		"start -215.000 0.950 10.000 270.00\nframes 302\n5 0 press hud 560 500\n25 0 move hud 560 900\n"
+		"26 0 release here\n142 0 press hud 320 634\n146 0 move hud 320 784\n147 0 move hud 322 940\n"
+		"250 0 release here\n";
+	DemonstrationDescription description;
+	DemonstrationRun run;
+	std::string sError;
+	ASSERT_TRUE(Play(k_szOllieOverTheDip, &run, &description, &sError)) << sError;
+	ASSERT_EQ(run.eventVolumes.size(), run.events.size());
+	ASSERT_FALSE(run.events.empty());
+	ASSERT_EQ(run.events[0], (DemonstrationEvent{k_nReplayEventTrick, 16}));
+	const std::vector<std::string>& volumes = run.eventVolumes[0];
+	for (const char* szVolume : {"1_A", "1_B"})
+		EXPECT_NE(std::find(volumes.begin(), volumes.end(), szVolume), volumes.end()) << szVolume;
+	EXPECT_EQ(std::find(volumes.begin(), volumes.end(), "G_Ledge1"), volumes.end()) << "nowhere near the ledge";
+}
 
 // A run that bails is put back at the park's respawn by the game and recorded again from there:
 // the run says so, with the frame, so that demorec writes no such recording and fails.

@@ -16,7 +16,9 @@
 #include "online/StoreItems.h"
 #include "online/ZipInstall.h"
 #include "platform/Folders.h"
+#include "world/World.h"
 #include "world/WorldInfo.h"
+#include "world/WorldQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +174,21 @@ void CollectEvent(uint64_t nEvent, void* pUser)
 		pEvents->push_back({nKind, ReplayEvent_Id(nEvent)});
 	else if (ReplayEvent_Code(nEvent) == k_nReplayComboLanded || ReplayEvent_Code(nEvent) == k_nReplayComboLost)
 		pEvents->push_back({ReplayEvent_Code(nEvent), 0});
+}
+
+// The names of the park's volumes that hold the point.
+std::vector<std::string> VolumesAt(const VL::Vec3& v3Point)
+{
+	std::vector<std::string> names;
+	if (g_pWorld == nullptr)
+		return names;
+	for (int i = 0; i < g_pWorld->nVolumeCount; ++i)
+	{
+		const World::Volume& volume = g_pWorld->pVolumes[i];
+		if (volume.szName && World_IsInsideVolume(volume, v3Point, 1.0f))
+			names.emplace_back(volume.szName);
+	}
+	return names;
 }
 
 // The board at the start frame, still, and the camera settled behind it, as the game shows the
@@ -386,10 +403,28 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	int nRespawns = 0;
 	int nFirstRespawnFrame = -1;
 	pRun->nFirstCrashFrame = -1;
+	int32_t nTrickBytes = g_buffer.nTrickBytes;
+	std::vector<std::vector<std::string>> eventVolumes;
+	std::vector<std::string> passed;
 	for (int nFrame = 0; nFrame < description.nFrames; ++nFrame)
 	{
 		const int32_t nBefore = g_nNumRespawns;
 		scenario.Frame(description.touches);
+		// An event comes when the game names a trick or a grind, often only as the board lands: it
+		// is placed in every volume the board passed through since the event before it, which holds
+		// the rail it slid along or the stairs it flew over.
+		for (std::string& sVolume : VolumesAt(body.frame.v3Translation))
+			if (std::find(passed.begin(), passed.end(), sVolume) == passed.end())
+				passed.push_back(std::move(sVolume));
+		if (g_buffer.nTrickBytes != nTrickBytes)
+		{
+			nTrickBytes = g_buffer.nTrickBytes;
+			const size_t nEvents = Demonstration_Events(g_buffer).size();
+			if (nEvents < eventVolumes.size())
+				eventVolumes.clear();
+			eventVolumes.resize(nEvents, passed);
+			passed = VolumesAt(body.frame.v3Translation);
+		}
 		if (g_game.bCrashed && pRun->nFirstCrashFrame < 0)
 			pRun->nFirstCrashFrame = nFrame;
 		if (g_nNumRespawns != nBefore)
@@ -425,6 +460,8 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pHeader);
 	pRun->block.assign(pBytes, pBytes + Replay_GetStoredLength(pHeader));
 	pRun->events = Demonstration_Events(g_buffer);
+	eventVolumes.resize(pRun->events.size());
+	pRun->eventVolumes = std::move(eventVolumes);
 	pRun->gaps = gaps.gaps;
 	pRun->v3End = body.frame.v3Translation;
 	pRun->nFrames = g_buffer.nFrames;
@@ -477,7 +514,7 @@ int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<De
 	return nCounted;
 }
 
-bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
+bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const DemonstrationRun& run,
 	std::string* pReason)
 {
 	const std::vector<DemonstrationEvent> events = Demonstration_Events(g_buffer);
@@ -523,7 +560,7 @@ bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std
 		*pReason = "the mission has no rule of what its demonstration shows";
 		return false;
 	}
-	return DemonstrationRule_Holds(*pRule, events, gaps, GapNames(nPark), pReason);
+	return DemonstrationRule_Holds(*pRule, events, run.eventVolumes, run.gaps, GapNames(nPark), pReason);
 }
 
 bool Demonstration_Write(const std::string& sPath, const DemonstrationRun& run)

@@ -56,6 +56,9 @@ struct DemonstrationRun
 {
 	std::vector<uint8_t> block;                // the compressed replay, start fields set
 	std::vector<DemonstrationEvent> events;    // trick, grind and combination-end events, oldest first
+	// For each event, the names of the park's volumes the board's centre was in when the game
+	// recorded it (what a rule that names the feature a trick or grind is done on asks).
+	std::vector<std::vector<std::string>> eventVolumes;
 	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame
 	int nFrames = 0;
@@ -109,9 +112,9 @@ int Demonstration_CountedCombos(const MissionInfo& mission, const std::vector<De
 // Whether a decoded demonstration (in g_buffer) shows what its mission asks for: what the mission's
 // type demands (the tutorial's trick once, the counted trick or grind in N landed combinations, a
 // trick or grind the ghost can be matched on), and the mission's own rule from DemonstrationRules.h (its grind kind,
-// its gap, its trick and count). gaps are the gaps the run landed (DemonstrationRun::gaps). False
-// with the reason.
-bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const std::vector<int>& gaps,
+// its gap, its trick and count, the feature they are done on). The run gives the gaps it landed and
+// the volumes each event was recorded in. False with the reason.
+bool Demonstration_ShowsMission(int nPark, const MissionInfo& mission, const DemonstrationRun& run,
 	std::string* pReason);
 
 // The line that says a run was put back at the park's respawn (see DemonstrationRun::nRespawns),

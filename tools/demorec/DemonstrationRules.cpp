@@ -49,22 +49,22 @@ const Ids k_anyGrind = {};
 
 DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eTrick, ids, {}, nCount};
+	return {DemonstrationNeedKind::eTrick, ids, {}, nCount, {}};
 }
 
 DemonstrationNeed AnyTrick(int nCount = 1)
 {
-	return {DemonstrationNeedKind::eTrick, {}, {}, nCount};
+	return {DemonstrationNeedKind::eTrick, {}, {}, nCount, {}};
 }
 
 DemonstrationNeed Grind(const Ids& ids, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eGrind, ids, {}, nCount};
+	return {DemonstrationNeedKind::eGrind, ids, {}, nCount, {}};
 }
 
 DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount};
+	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount, {}};
 }
 
 std::vector<DemonstrationRule> MakeRules()
@@ -350,6 +350,8 @@ std::string Describe(const DemonstrationNeed& need)
 		s += " " + std::to_string(nId);
 	for (const std::string& sName : need.gaps)
 		s += " '" + sName + "'";
+	if (!need.sVolume.empty())
+		s += " on " + need.sVolume;
 	return s + " x" + std::to_string(need.nCount);
 }
 
@@ -370,8 +372,17 @@ const DemonstrationRule* DemonstrationRules_Find(int nPark, const std::string& s
 }
 
 bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<DemonstrationEvent>& events,
-	const std::vector<int>& gaps, const std::vector<std::string>& gapNames, std::string* pReason)
+	const std::vector<std::vector<std::string>>& eventVolumes, const std::vector<int>& gaps,
+	const std::vector<std::string>& gapNames, std::string* pReason)
 {
+	const auto inVolume = [&](size_t nEvent, const std::string& sVolume) {
+		if (sVolume.empty())
+			return true;
+		if (nEvent >= eventVolumes.size())
+			return false;
+		const std::vector<std::string>& names = eventVolumes[nEvent];
+		return std::find(names.begin(), names.end(), sVolume) != names.end();
+	};
 	for (const DemonstrationNeed& need : rule.needs)
 	{
 		int n = 0;
@@ -382,10 +393,23 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 		}
 		else
 		{
+			// Only what a landed combination holds counts: a trick the board came down from on its
+			// deck, or a wall ride that ended with the board lying on the ground, shows the player
+			// nothing the game scores.
 			const uint8_t nKind =
 				need.eKind == DemonstrationNeedKind::eGrind ? k_nReplayEventGrind : k_nReplayEventTrick;
-			for (const DemonstrationEvent& event : events)
-				n += event.nKind == nKind && Matches(need.ids, event.nId) ? 1 : 0;
+			int nInCombo = 0;
+			for (size_t i = 0; i < events.size(); ++i)
+			{
+				const DemonstrationEvent& event = events[i];
+				if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+				{
+					n += event.nKind == k_nReplayComboLanded ? nInCombo : 0;
+					nInCombo = 0;
+					continue;
+				}
+				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) ? 1 : 0;
+			}
 		}
 		if (n < need.nCount)
 		{

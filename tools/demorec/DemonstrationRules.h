@@ -27,6 +27,10 @@ struct DemonstrationNeed
 	std::vector<int32_t> ids;
 	std::vector<std::string> gaps;
 	int nCount = 1;
+	// A trick or grind need met only by one done on this feature: the name of the park's volume
+	// the board's centre is in when the game records it ("G_3", a grind volume over a rail). Empty:
+	// anywhere.
+	std::string sVolume;
 };
 
 struct DemonstrationRule
@@ -45,5 +49,8 @@ const DemonstrationRule* DemonstrationRules_Find(int nPark, const std::string& s
 
 // Whether a run's events and landed gaps (by index into gapNames, the park's gap list) meet every
 // need of the rule; false with the first unmet need in *pReason.
+// eventVolumes holds, for each event, the names of the volumes it was recorded in (as
+// DemonstrationRun::eventVolumes); an event it has no entry for is in none.
 bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<DemonstrationEvent>& events,
-	const std::vector<int>& gaps, const std::vector<std::string>& gapNames, std::string* pReason);
+	const std::vector<std::vector<std::string>>& eventVolumes, const std::vector<int>& gaps,
+	const std::vector<std::string>& gapNames, std::string* pReason);

@@ -95,12 +95,18 @@ int main(int nArgs, char** ppArgs)
 		const double fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		std::printf("%s: %d frames, %zu bytes, ends at (%.2f, %.2f, %.2f), %.2f s;", sOut.c_str(), run.nFrames,
 			run.block.size(), double(run.v3End.x), double(run.v3End.y), double(run.v3End.z), fSeconds);
-		for (const DemonstrationEvent& event : run.events)
+		for (size_t e = 0; e < run.events.size(); ++e)
 		{
+			const DemonstrationEvent& event = run.events[e];
 			if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+			{
 				std::printf(" %s;", KindName(event.nKind));
-			else
-				std::printf(" %s %d", KindName(event.nKind), event.nId);
+				continue;
+			}
+			std::printf(" %s %d", KindName(event.nKind), event.nId);
+			// The park's volumes it was done in, which a rule may name as its feature.
+			for (const std::string& sVolume : run.eventVolumes[e])
+				std::printf(" @%s", sVolume.c_str());
 		}
 		for (int nGap : run.gaps)
 			std::printf(" gap %d", nGap);
@@ -121,7 +127,7 @@ int main(int nArgs, char** ppArgs)
 		std::string sReason;
 		if (pMission == nullptr)
 			std::printf("; no mission names it\n");
-		else if (Demonstration_ShowsMission(description.nPark, *pMission, run.gaps, &sReason))
+		else if (Demonstration_ShowsMission(description.nPark, *pMission, run, &sReason))
 			std::printf("; shows its mission\n");
 		else
 			std::printf("; DOES NOT SHOW ITS MISSION: %s\n", sReason.c_str());
