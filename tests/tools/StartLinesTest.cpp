@@ -1,7 +1,8 @@
 // A park's starts ridden as a player rides from them: the board put down at the start as a respawn
 // leaves it (standing, facing away from the start's camera), two pushes, and an ollie at the frame
-// the scene names (the tail flicked down the screen and let go, then a finger held still on the
-// deck's middle, as the help page teaches). The game, with its crash option on as a fresh game has
+// the scene names (the tail, where the camera behind the board shows it, flicked down the screen
+// and let go, then a finger held still on the deck, as the help page teaches and the missions'
+// demonstrations pop). The game, with its crash option on as a fresh game has
 // it, must count a gap or a grind, and never put the board back at the respawn.
 //
 // A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
@@ -97,10 +98,10 @@ std::string RideFromStart(int nPark, int nStart, int nPop)
 		"park %d\nstart %.3f %.3f %.3f %.2f\nframes %d\n"
 		"5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
 		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n"
-		"%d 0 press tail\n%d 0 move tail 0 150\n%d 0 move tail 2 300\n%d 0 release here\n"
-		"%d 0 press centre\n%d 0 release here\n",
+		"%d 0 press hud 320 634\n%d 0 move hud 320 784\n%d 0 move hud 322 940\n%d 0 release here\n"
+		"%d 0 press hud 320 600\n%d 0 release here\n",
 		nPark, double(start.v3Position.x), double(start.v3Position.y), double(start.v3Position.z), double(fHeading),
-		nPop + k_nFramesAfterPop, nPop, nPop + 1, nPop + 2, nPop + 4, nPop + 5, nPop + 120);
+		nPop + k_nFramesAfterPop, nPop, nPop + 4, nPop + 5, nPop + 10, nPop + 12, nPop + 200);
 	return szText;
 }
 
