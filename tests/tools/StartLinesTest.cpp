@@ -1,0 +1,154 @@
+// A park's starts ridden as a player rides from them: the board put down at the start as a respawn
+// leaves it (standing, facing away from the start's camera), two pushes, and an ollie at the frame
+// the scene names (the tail flicked down the screen and let go, then a finger held still on the
+// deck's middle, as the help page teaches). The game, with its crash option on as a fresh game has
+// it, must count a gap or a grind, and never put the board back at the respawn.
+//
+// A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
+// is one case, so a scene joins by listing its starts. The sanitized tree, where a ride costs many
+// times more, rides only each park's first start.
+#include "Demonstration.h"
+
+#include "game/replay/Replay.h"
+#include "platform/Folders.h"
+#include "support/GLTest.h"
+#include "support/Sanitized.h"
+#include "support/TempFolders.h"
+#include "world/WorldInfo.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Frames the ride goes on after the pop: the ollie is in the air about 80, a grind or a second
+// landing after it needs the rest.
+constexpr int k_nFramesAfterPop = 240;
+
+struct StartLineCase
+{
+	std::string sScene;
+	int nPark = -1;
+	int nStart = -1;
+	int nPopFrame = -1;
+};
+
+void PrintTo(const StartLineCase& c, std::ostream* pStream)
+{
+	*pStream << c.sScene << " start " << c.nStart << " pop at frame " << c.nPopFrame;
+}
+
+std::vector<StartLineCase> AllStartLines()
+{
+	std::vector<std::string> scenes;
+	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+		if (entry.path().extension() == ".json")
+			scenes.push_back(entry.path().filename().string());
+	std::sort(scenes.begin(), scenes.end());
+	std::vector<StartLineCase> cases;
+	for (const std::string& sScene : scenes)
+	{
+		const nlohmann::json scene =
+			nlohmann::json::parse(TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/content/parks/" + sScene), nullptr, false);
+		if (scene.is_discarded() || !scene.is_object())
+		{
+			// A scene that cannot be read is one failing case.
+			cases.push_back(StartLineCase{sScene});
+			continue;
+		}
+		const nlohmann::json& lines = scene.value("startLines", nlohmann::json::array());
+		for (const nlohmann::json& line : lines)
+		{
+			StartLineCase c{sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1)};
+			if (!k_bSanitized || c.nStart == 0)
+				cases.push_back(c);
+		}
+	}
+	return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<StartLineCase>& info)
+{
+	if (info.param.nPark < 0)
+		return "Unreadable" + std::to_string(info.index);
+	return "Park" + std::to_string(info.param.nPark) + "Start" + std::to_string(info.param.nStart) + "Pop" +
+		std::to_string(info.param.nPopFrame);
+}
+
+// The description of the ride: the start as the park load places the board, the scenarios' two
+// pushes on the ground beside it, the ollie at nPop.
+std::string RideFromStart(int nPark, int nStart, int nPop)
+{
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[nStart];
+	// The board's +z end points back at the camera; a push rolls it the other way.
+	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
+							   start.v3CameraPosition.z - start.v3Position.z) *
+		57.29578f;
+	char szText[640];
+	std::snprintf(szText, sizeof(szText),
+		"park %d\nstart %.3f %.3f %.3f %.2f\nframes %d\n"
+		"5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
+		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n"
+		"%d 0 press tail\n%d 0 move tail 0 150\n%d 0 move tail 2 300\n%d 0 release here\n"
+		"%d 0 press centre\n%d 0 release here\n",
+		nPark, double(start.v3Position.x), double(start.v3Position.y), double(start.v3Position.z), double(fHeading),
+		nPop + k_nFramesAfterPop, nPop, nPop + 1, nPop + 2, nPop + 4, nPop + 5, nPop + 120);
+	return szText;
+}
+
+class StartLines : public GLTest, public ::testing::WithParamInterface<StartLineCase>
+{
+protected:
+	void SetUp() override
+	{
+		GLTest::SetUp();
+		Replay_FinaliseBuffers();
+		ASSERT_TRUE(Replay_InitialiseBuffers());
+	}
+
+	void TearDown() override
+	{
+		Replay_FinaliseBuffers();
+		Folders_Reset();
+		GLTest::TearDown();
+	}
+
+	TempFolders temp;
+};
+
+}   // namespace
+
+TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
+{
+	const StartLineCase& c = GetParam();
+	ASSERT_GE(c.nPark, 0) << c.sScene << " cannot be read";
+	ASSERT_GE(c.nStart, 0) << "a start line names no start";
+	ASSERT_LT(c.nStart, g_pWorldInfo[c.nPark].nNumStartPositions) << "park " << c.nPark << " has no such start";
+	ASSERT_GT(c.nPopFrame, 66) << "the ollie comes after the pushes";
+
+	const std::string sPath = temp.sRoot + "/line.touch";
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, RideFromStart(c.nPark, c.nStart, c.nPopFrame)));
+	DemonstrationDescription description;
+	std::string sError;
+	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
+	description.bCrashOption = true;
+	DemonstrationRun run;
+	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
+
+	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(sPath, run);
+	const bool bGrind = std::any_of(run.events.begin(), run.events.end(),
+		[](const DemonstrationEvent& event) { return event.nKind == k_nReplayEventGrind; });
+	EXPECT_TRUE(!run.gaps.empty() || bGrind)
+		<< "park " << c.nPark << " start " << c.nStart << ": no gap and no grind; the board ended at (" << run.v3End.x
+		<< ", " << run.v3End.y << ", " << run.v3End.z << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, StartLines, ::testing::ValuesIn(AllStartLines()), CaseName);
