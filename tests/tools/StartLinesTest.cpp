@@ -7,7 +7,7 @@
 //
 // A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
 // is one case, so a scene joins by listing its starts. The sanitized tree, where a ride costs many
-// times more, rides only each park's first start.
+// times more, rides only the first line each scene lists.
 #include "Demonstration.h"
 
 #include "game/replay/Replay.h"
@@ -68,9 +68,9 @@ std::vector<StartLineCase> AllStartLines()
 		const nlohmann::json& lines = scene.value("startLines", nlohmann::json::array());
 		for (const nlohmann::json& line : lines)
 		{
-			StartLineCase c{sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1)};
-			if (!k_bSanitized || c.nStart == 0)
-				cases.push_back(c);
+			cases.push_back(StartLineCase{sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1)});
+			if (k_bSanitized)
+				break;
 		}
 	}
 	return cases;
