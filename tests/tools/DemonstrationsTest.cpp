@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Demonstration.h"
+#include "DemonstrationPlayTest.h"
 #include "DemonstrationRules.h"
 #include "ParkGeometry.h"
 #include "ParkScene.h"
@@ -114,23 +115,9 @@ std::vector<DemonstratedMission> DemonstratedMissions()
 	return missions;
 }
 
-class Demonstrations : public GLTest, public ::testing::WithParamInterface<DemonstratedMission>
+class Demonstrations : public DemonstrationPlayTest, public ::testing::WithParamInterface<DemonstratedMission>
 {
 protected:
-	void SetUp() override
-	{
-		GLTest::SetUp();
-		Replay_FinaliseBuffers();
-		ASSERT_TRUE(Replay_InitialiseBuffers());
-	}
-
-	void TearDown() override
-	{
-		Replay_FinaliseBuffers();
-		Folders_Reset();
-		GLTest::TearDown();
-	}
-
 	// The file as the build copied it into the bundle, read as the game reads a mission's
 	// demonstration (its block kept in *pBlockBytes) and decoded into the recording ring.
 	bool Decode(const std::string& sName, ReplayCompressedHeader& header, std::vector<uint8_t>* pBlockBytes)
@@ -573,23 +560,9 @@ constexpr const char* k_szPushedAlongTheGround =
 	"start -190 0.95 -20 270\nframes 300\n5 0 press hud 560 500\n25 0 move hud 560 900\n26 0 release here\n";
 constexpr const char* k_szDroppedAcrossARail = "start -92 6 -20 0\nframes 300\n";
 
-class DemonstrationRuns : public GLTest
+class DemonstrationRuns : public DemonstrationPlayTest
 {
 protected:
-	void SetUp() override
-	{
-		GLTest::SetUp();
-		Replay_FinaliseBuffers();
-		ASSERT_TRUE(Replay_InitialiseBuffers());
-	}
-
-	void TearDown() override
-	{
-		Replay_FinaliseBuffers();
-		Folders_Reset();
-		GLTest::TearDown();
-	}
-
 	// The description played as demorec plays it; false with the reason when it does not play.
 	bool Play(const char* szDescription, DemonstrationRun* pRun, DemonstrationDescription* pDescription,
 		std::string* pError)

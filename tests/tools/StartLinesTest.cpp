@@ -9,10 +9,9 @@
 // is one case, so a scene joins by listing its starts. The sanitized tree, where a ride costs many
 // times more, rides only the first line each scene lists.
 #include "Demonstration.h"
+#include "DemonstrationPlayTest.h"
 
 #include "game/replay/Replay.h"
-#include "platform/Folders.h"
-#include "support/GLTest.h"
 #include "support/Sanitized.h"
 #include "support/TempFolders.h"
 #include "world/WorldInfo.h"
@@ -105,23 +104,9 @@ std::string RideFromStart(int nPark, int nStart, int nPop)
 	return szText;
 }
 
-class StartLines : public GLTest, public ::testing::WithParamInterface<StartLineCase>
+class StartLines : public DemonstrationPlayTest, public ::testing::WithParamInterface<StartLineCase>
 {
 protected:
-	void SetUp() override
-	{
-		GLTest::SetUp();
-		Replay_FinaliseBuffers();
-		ASSERT_TRUE(Replay_InitialiseBuffers());
-	}
-
-	void TearDown() override
-	{
-		Replay_FinaliseBuffers();
-		Folders_Reset();
-		GLTest::TearDown();
-	}
-
 	TempFolders temp;
 };
 
