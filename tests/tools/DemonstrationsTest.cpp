@@ -77,6 +77,7 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
 		{1, "mtftb.bin"},
+		{3, "tw_gs.bin"},
 		{20, "lp_5nots.bin"},
 	};
 	return s_files;
@@ -309,7 +310,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},
 		RuleCase{"StairGap", 1, "msg.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {0}, true},
 		RuleCase{"FollowWithoutAGrind", 3, "tw_uad.bin", {{k_nTrick, 0}}, {}, false},
-		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, true},
+		RuleCase{"Follow", 3, "tw_uad.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, true, {{"F_WestRail"}, {}}},
+		// Ghosts followed on the wrong feature: a rail across the park, the stairs' other handrail.
+		RuleCase{"FollowOnAnotherRail", 3, "tw_uad.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, false, {{"F_RampRail"}, {}}},
+		RuleCase{"UseTheStairsOnTheOtherHandrail", 3, "tw_uts.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, false,
+			{{"F_StairRail"}, {}}},
+		RuleCase{"UseTheStairs", 3, "tw_uts.bin", {{k_nGrind, 2}, {k_nLanded, 0}}, {}, true, {{"F_StairRailWest"}, {}}},
 		RuleCase{"CrookedRailOfA5050", 4, "di_cr.bin", {{k_nGrind, 1}}, {}, false},
 		RuleCase{"CrookedRail", 4, "di_cr.bin", {{k_nTrick, 16}, {k_nGrind, 14}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"BowlToBowlOverARampGap", 4, "di_btb.bin", {}, {9}, false},

@@ -184,23 +184,24 @@ std::vector<DemonstrationRule> MakeRules()
 		{2, "ms_rb.bin", "Road Block", {Grind(k_anyGrind)}},
 		{2, "ms_sas.bin", "Slow and Steady", {Grind(k_anyGrind)}},
 
-		// Park 3, The Warehouse. "Reverse" lets the kickflip and heelflip land at any height.
-		{3, "tw_uad.bin", "Up and Down", {Grind(k_anyGrind)}},
-		{3, "tw_tab.bin", "There and Back", {Grind(k_anyGrind)}},
-		{3, "tw_ss.bin", "Swap Sides", {Grind(k_anyGrind)}},
-		{3, "tw_uao.bin", "Up and Off", {Grind(k_anyGrind)}},
-		{3, "tw_ctr.bin", "Catch the Rail", {Grind(k_anyGrind)}},
-		{3, "tw_hf.bin", "Hidden Feeble", {Grind(k_feeble)}},
-		{3, "tw_uts.bin", "Use the Stairs", {Grind(k_anyGrind)}},
-		{3, "tw_tb.bin", "Tripple Bench", {Grind(k_anyGrind)}},
-		{3, "tw_lts.bin", "Lip to Stairs", {Grind(k_anyGrind)}},
-		{3, "tw_ls.bin", "Laser Smith", {Grind(k_smith)}},
+		// Park 3, The Warehouse. "Reverse" lets the kickflip and heelflip land at any height; every
+		// other mission is done on the feature its name points at, each a volume of the scene.
+		{3, "tw_uad.bin", "Up and Down", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_WestRail"}}},
+		{3, "tw_tab.bin", "There and Back", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_PyramidRail2"}}},
+		{3, "tw_ss.bin", "Swap Sides", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_SpineRails"}}},
+		{3, "tw_uao.bin", "Up and Off", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_UpLedge"}}},
+		{3, "tw_ctr.bin", "Catch the Rail", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Rail"}}},
+		{3, "tw_hf.bin", "Hidden Feeble", {{DemonstrationNeedKind::eGrind, k_feeble, {}, 1, "F_Ledges"}}},
+		{3, "tw_uts.bin", "Use the Stairs", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_StairRailWest"}}},
+		{3, "tw_tb.bin", "Tripple Bench", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Benches"}}},
+		{3, "tw_lts.bin", "Lip to Stairs", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_StairRail"}}},
+		{3, "tw_ls.bin", "Laser Smith", {{DemonstrationNeedKind::eGrind, k_smith, {}, 1, "F_LaserRail"}}},
 		{3, "tw_ln.bin", "Late Nightmare", {Trick(k_varialDouble)}},
 		{3, "tw_r.bin", "Reverse", {Trick(k_kickflip)}},
-		{3, "tw_gs.bin", "Grind Salad", {Grind(k_salad, 3)}},
-		{3, "tw_ts.bin", "Top Shelf", {Grind(k_anyGrind)}},
-		{3, "tw_riu.bin", "Ramp it Up", {Grind(k_anyGrind)}},
-		{3, "tw_dp.bin", "Duror Parkour", {Grind(k_anyGrind)}},
+		{3, "tw_gs.bin", "Grind Salad", {{DemonstrationNeedKind::eGrind, k_salad, {}, 3, "F_PyramidRail"}}},
+		{3, "tw_ts.bin", "Top Shelf", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Shelf"}}},
+		{3, "tw_riu.bin", "Ramp it Up", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_RampRail"}}},
+		{3, "tw_dp.bin", "Duror Parkour", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_NorthLedge"}}},
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
 		// the gap its name says.
