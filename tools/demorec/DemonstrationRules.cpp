@@ -156,7 +156,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mtj.bin", "Triple Jump", {Gap({}, 3)}},
 
 		// Park 1, Inbound. A follow-the-leader ghost is matched on its grinds.
-		{1, "motsp.bin", "Over the Spine", {On(AnyTrick(), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
+		{1, "motsp.bin", "Over the Spine", {On(Trick(k_ollie), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
 		{1, "mbl.bin", "Blunt Lip", {On(Grind(k_bluntSlide), "F_Lip")}},
 		{1, "msg.bin", "Stair Gap", {Grind(k_anyGrind), Gap({"stairs"})}},
 		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
@@ -168,7 +168,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
 		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
 		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {Grind(k_anyGrind)}},
-		{1, "mudab.bin", "Up, Down and Back", {AnyTrick()}},
+		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
 		{1, "mse.bin", "Smith-ereens", {Grind(k_smith)}},
 		{1, "mdid.bin", "Decend into Darkness", {On(AnyTrick(), "F_Bowl")}},
 		{1, "msw.bin", "Slippery Wall", {On(Trick(k_wallRide), "F_Wall")}},
