@@ -69,14 +69,19 @@ const ParkGeometry& Park(int nPark)
 // Demonstrations that do not show what their mission asks for yet: one recorded before the
 // missions' rules were checked, and three runs of several slides along one rail or ledge whose
 // later slides the rider's feet in the air put off their line (each needs its line authored again
-// from its first slide on). Each is asserted to still fail its rule, so that one re-recorded to
+// from its first slide on), and three of Inbound's whose rules now name a feature no run found yet
+// (the bluntslide on the bowl's lip, the stair gap onto the corner rail, the tail slide down the
+// vert stairs' handrail). Each is asserted to still fail its rule, so that one re-recorded to
 // show its mission has to leave this list.
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
 		{0, "mntt.bin"},
+		{1, "mbl.bin"},
+		{1, "msg.bin"},
 		{1, "mtftb.bin"},
+		{1, "mtsdvs.bin"},
 		{3, "tw_gs.bin"},
 		{20, "lp_5nots.bin"},
 	};

@@ -67,6 +67,13 @@ DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
 	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount, {}};
 }
 
+// The same need, counted only for what the board did on the named feature's volume.
+DemonstrationNeed On(DemonstrationNeed need, std::string sVolume)
+{
+	need.sVolume = std::move(sVolume);
+	return need;
+}
+
 std::vector<DemonstrationRule> MakeRules()
 {
 	return {
@@ -149,22 +156,22 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mtj.bin", "Triple Jump", {Gap({}, 3)}},
 
 		// Park 1, Inbound. A follow-the-leader ghost is matched on its grinds.
-		{1, "motsp.bin", "Over the Spine", {Grind(k_anyGrind)}},
-		{1, "mbl.bin", "Blunt Lip", {Grind(k_bluntSlide)}},
+		{1, "motsp.bin", "Over the Spine", {On(Trick(k_ollie), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
+		{1, "mbl.bin", "Blunt Lip", {On(Grind(k_bluntSlide), "F_Lip")}},
 		{1, "msg.bin", "Stair Gap", {Grind(k_anyGrind), Gap({"stairs"})}},
 		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
-		{1, "mbstl.bin", "Blunt Slide the Ledge", {Grind(k_bluntSlide)}},
-		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), Grind(k_anyGrind)}},
+		{1, "mbstl.bin", "Blunt Slide the Ledge", {On(Grind(k_bluntSlide), "F_Ledge")}},
+		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), On(Grind(k_anyGrind), "F_VertStairsRail")}},
 		{1, "mctc.bin", "Coast to Coast", {Grind(k_anyGrind)}},
-		{1, "mtsdvs.bin", "Tail slide down vert stairs", {Grind(k_tailSlide)}},
+		{1, "mtsdvs.bin", "Tail slide down vert stairs", {On(Grind(k_tailSlide), "F_VertStairsRail")}},
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
 		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
-		{1, "mstsr.bin", "Salad to Stairs Rail", {Grind(k_salad)}},
+		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
 		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {Grind(k_anyGrind)}},
-		{1, "mudab.bin", "Up, Down and Back", {AnyTrick()}},
+		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
 		{1, "mse.bin", "Smith-ereens", {Grind(k_smith)}},
-		{1, "mdid.bin", "Decend into Darkness", {AnyTrick()}},
-		{1, "msw.bin", "Slippery Wall", {Trick(k_wallRide)}},
+		{1, "mdid.bin", "Decend into Darkness", {On(AnyTrick(), "F_Bowl")}},
+		{1, "msw.bin", "Slippery Wall", {On(Trick(k_wallRide), "F_Wall")}},
 
 		// Park 2, The Schoolyard.
 		{2, "ms_oth.bin", "Over the Hedge", {Grind(k_anyGrind), Gap({"bush"})}},
