@@ -67,6 +67,13 @@ DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
 	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount, {}};
 }
 
+// The same need, counted only for what the board did on the named feature's volume.
+DemonstrationNeed On(DemonstrationNeed need, std::string sVolume)
+{
+	need.sVolume = std::move(sVolume);
+	return need;
+}
+
 std::vector<DemonstrationRule> MakeRules()
 {
 	return {
