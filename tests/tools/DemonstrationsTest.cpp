@@ -75,7 +75,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{0, "mntt.bin"},
 		{1, "mtftb.bin"},
 		{20, "lp_5nots.bin"},
 	};
