@@ -112,8 +112,8 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 // on its platform, 10 faces the ledge's end from its side.
 INSTANTIATE_TEST_SUITE_P(FirstPark, RailsAndLedges, ::testing::Values(
 	EdgeLine{"LowRail", 7, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, false},
-	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-62, 2, -20), 2.5f, false},
-	EdgeLine{"HighRail", 8, VL::Vec3(-100, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, true},
+	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-54, 2, -20), 2.5f, false},
+	EdgeLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, true},
 	EdgeLine{"SecondHighRail", 8, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, false},
 	EdgeLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, true},
 	EdgeLine{"KinkedRailTop", 9, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, false},
