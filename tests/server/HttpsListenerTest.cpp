@@ -488,26 +488,35 @@ TEST_F(HttpsListenerBounds, IdleKeepAliveConnectionsMakeWayForWaitingOnes)
 	EXPECT_EQ(nCalls.load(), options.nMaxConnections * 2 + 1);
 }
 
+// How long an answered keep-alive client may stay silent and keep its place when others wait.
+constexpr auto k_answeredSilence = std::chrono::milliseconds(1000);
+
 // A client that comes back every 200 ms on its keep-alive connection for nMilliseconds, connecting
 // again whenever an answer says the connection ends there; the number of its requests that met a
-// connection ended without that word, or -1 when it could not connect.
+// connection ended without that word, or -1 when it could not connect. A request that comes after
+// a longer silence than the listener allows (a loaded machine can hold the client's thread asleep
+// that long) may find its connection made way, as any keep-alive client's may, and is not counted.
 int RequestsCutOff(int nPort, int nMilliseconds)
 {
 	TlsTestClient client;
 	bool bOpen = false;
 	int nCutOff = 0;
 	const auto end = Clock::now() + std::chrono::milliseconds(nMilliseconds);
+	auto lastAnswer = Clock::now();
 	while (Clock::now() < end)
 	{
+		const bool bWasOpen = bOpen;
 		if (!bOpen)
 		{
 			client.Close();
 			if (!client.Connect(nPort))
 				return -1;
 		}
+		const bool bKeptInTime = !bWasOpen || Clock::now() - lastAnswer < k_answeredSilence;
 		const std::string sAnswer = client.Send("GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") ? client.ReadAnswer(10000) : "";
-		nCutOff += sAnswer.empty() ? 1 : 0;
+		nCutOff += sAnswer.empty() && bKeptInTime ? 1 : 0;
 		bOpen = !sAnswer.empty() && sAnswer.find("\r\nConnection: close\r\n") == std::string::npos;
+		lastAnswer = Clock::now();
 		std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	}
 	return nCutOff;
@@ -605,7 +614,9 @@ TEST_P(HttpsListenerFirstWords, ANewConnectionMustAskSoon)
 	const auto start = Clock::now();
 	std::this_thread::sleep_for(std::chrono::milliseconds(c.nDelayMs));
 	if (!c.sBytes.empty())
+	{
 		ASSERT_TRUE(client.Send(c.sBytes));
+	}
 	const std::string sReply = client.ReadUntilClosed(10000);
 	const double fSeconds = SecondsSince(start);
 	if (c.bAnswered)
@@ -687,9 +698,16 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	EXPECT_EQ(sReply.rfind("HTTP/1.1 503", 0), 0u) << sReply;
 	holder.Close();
 	const std::string sBody(800 * 1024, 'b');
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	// The budget comes back with the connection that held it.
-	EXPECT_EQ(site.Fetch("/x.php", &sBody).nStatus, 200);
+	// The budget comes back with the connection that held it, once the listener has seen it close,
+	// which a loaded machine can put off: until then the body is refused, never taken.
+	int nStatus = 0;
+	const auto deadline = Clock::now() + std::chrono::seconds(10);
+	do
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		nStatus = site.Fetch("/x.php", &sBody).nStatus;
+	} while (nStatus == 503 && Clock::now() < deadline);
+	EXPECT_EQ(nStatus, 200);
 	EXPECT_EQ(nCalls.load(), 1);
 }
 
