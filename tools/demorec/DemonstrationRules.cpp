@@ -267,10 +267,13 @@ std::vector<DemonstrationRule> MakeRules()
 		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
 
 		// Park 15, Mondo Ramp. A follow-the-leader ghost is matched on its grinds; a mission named
-		// after a gap of the park lands it.
-		{15, "mr_otr.bin", "Over the Rail", {Grind(k_anyGrind), Gap({"Over the Rail"})}},
-		{15, "mr_gtr.bin", "Grind the Rail", {Grind(k_anyGrind)}},
-		{15, "mr_ffs.bin", "540 the Gap", {Trick(k_540), Gap()}},
+		// after a gap of the park lands it. The low rail is the one below the drop-in, the flat rail
+		// the one beyond it; the rail to grind is the first barrier rail; the 540 is spun in the big
+		// quarter's air before the board comes back in over Big Air B.
+		{15, "mr_otr.bin", "Over the Rail",
+			{On(Trick(k_ollie), "F_LowRail"), Gap({"Over the Rail"}), On(Grind(k_anyGrind), "F_FlatRail")}},
+		{15, "mr_gtr.bin", "Grind the Rail", {On(Grind(k_anyGrind), "F_BarrierRail")}},
+		{15, "mr_ffs.bin", "540 the Gap", {On(Trick(k_540), "F_BigQuarter"), Gap({"Big Air B"})}},
 
 		// Park 18, The Alley. A manual counts on either end of the board.
 		{18, "mta_3fta.bin", "360 Flip the Alley", {Trick(k_360Flip)}},

@@ -7,13 +7,13 @@
 namespace NS_WORLD_ID_MONDO_RAMP
 {
 
-// The first start's camera stands west of the board: the first push rolls the board away from the
-// camera, and this park's giant bank runs east from the tower's deck, whose back edge is six units
-// west of the board. A camera east of the board sends it off that edge, 133 units down.
+// Both starts' cameras stand west of the board: the first push rolls the board away from the
+// camera, and each tower's bank runs east from its deck, whose back edge is six units west of the
+// board. A camera east of the board sends it off that edge, 115 to 133 units down.
 static constexpr StartPosition s_pvStartPositions[] =
 {
 	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},
-	{{356.850677f, 115.16217f, 14.88162f}, {0.0f, -1.556667f, 0.0f}, {361.867432f, 120.747765f, 14.951916f}},
+	{{356.850677f, 115.16217f, 14.88162f}, {0.0f, -1.556667f, 0.0f}, {351.833922f, 120.747765f, 14.811324f}},
 };
 
 static constexpr GapInfo s_pGapList[] =
