@@ -311,13 +311,13 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 24, Quillan. "Shove-Its" are two of them.
 		{24, "mb_sl.bin", "Stair Line", {AnyTrick(), Gap({"Stairs", "Steps"})}},
-		{24, "mb_hvh.bin", "Hydrant Varial Heel", {Trick(k_varialFlip)}},
-		{24, "mb_mpsi.bin", "Manual Pad Shove-Its", {Trick(k_manual), Trick(k_shoveIt, 2)}},
-		{24, "mb_pg.bin", "Pelko Gap", {AnyTrick(), Gap()}},
-		{24, "mb_mtb.bin", "Manual to Bench", {Trick(k_manual), Grind(k_anyGrind)}},
+		{24, "mb_hvh.bin", "Hydrant Varial Heel", {On(Trick(k_varialFlip), "F_Hydrant")}},
+		{24, "mb_mpsi.bin", "Manual Pad Shove-Its", {On(Trick(k_manual), "F_ManualPad"), Trick(k_shoveIt, 2)}},
+		{24, "mb_pg.bin", "Pelko Gap", {AnyTrick(), Gap({"Long Steps"})}},
+		{24, "mb_mtb.bin", "Manual to Bench", {Trick(k_manual), On(Grind(k_anyGrind), "F_Bench")}},
 		{24, "mb_fag.bin", "Flip and Grind", {Trick(k_anyFlip), Grind(k_anyGrind)}},
-		{24, "mb_tlg.bin", "The Long Grind", {Grind(k_anyGrind)}},
-		{24, "mb_wr.bin", "Wall Ride", {Trick(k_wallRide)}},
+		{24, "mb_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_LongLedge")}},
+		{24, "mb_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_EastWall")}},
 	};
 }
 
