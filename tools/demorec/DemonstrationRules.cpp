@@ -299,7 +299,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 22, Havasu.
 		{22, "h_gg.bin", "Grind Gap", {On(Grind(k_anyGrind), "G_1_B"), Gap()}},
 		{22, "h_5bs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
-		{22, "h_hdi.bin", "Helmet Drop In", {Grind(k_anyGrind)}},
+		{22, "h_hdi.bin", "Helmet Drop In", {On(Trick(k_ollie), "F_HelmetDropIn"), On(Grind(k_anyGrind), "F_Helmet")}},
 		{22, "h_bd.bin", "Blind Drop", {Grind(k_anyGrind)}},
 		{22, "h_oh.bin", "Over Hanging", {Grind(k_anyGrind)}},
 		{22, "h_muad.bin", "Manual Up and Down", {Trick(k_manual)}},
