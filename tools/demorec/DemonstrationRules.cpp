@@ -300,14 +300,14 @@ std::vector<DemonstrationRule> MakeRules()
 		{20, "lp_bob.bin", "Bench Over Bin", {AnyTrick()}},
 
 		// Park 22, Havasu.
-		{22, "h_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
+		{22, "h_gg.bin", "Grind Gap", {On(Grind(k_anyGrind), "G_1_B"), Gap()}},
 		{22, "h_5bs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
-		{22, "h_hdi.bin", "Helmet Drop In", {Grind(k_anyGrind)}},
+		{22, "h_hdi.bin", "Helmet Drop In", {On(Trick(k_ollie), "F_HelmetDropIn"), On(Grind(k_anyGrind), "F_Helmet")}},
 		{22, "h_bd.bin", "Blind Drop", {Grind(k_anyGrind)}},
 		{22, "h_oh.bin", "Over Hanging", {Grind(k_anyGrind)}},
 		{22, "h_muad.bin", "Manual Up and Down", {Trick(k_manual)}},
 		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3)}},
-		{22, "h_fai.bin", "Fence and In", {Grind(k_anyGrind)}},
+		{22, "h_fai.bin", "Fence and In", {On(Grind(k_anyGrind), "G_1_B")}},
 
 		// Park 24, Quillan. "Shove-Its" are two of them.
 		{24, "mb_sl.bin", "Stair Line", {AnyTrick(), Gap({"Stairs", "Steps"})}},
