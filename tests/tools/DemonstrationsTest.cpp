@@ -66,13 +66,13 @@ const ParkGeometry& Park(int nPark)
 	return *pGeometry;
 }
 
-// Demonstrations that do not show what their mission asks for yet: one recorded before the
-// missions' rules were checked, and three runs of several slides along one rail or ledge whose
-// later slides the rider's feet in the air put off their line (each needs its line authored again
-// from its first slide on), and three of Inbound's whose rules now name a feature no run found yet
-// (the bluntslide on the bowl's lip, the stair gap onto the corner rail, the tail slide down the
-// vert stairs' handrail). Each is asserted to still fail its rule, so that one re-recorded to
-// show its mission has to leave this list.
+// Demonstrations that do not show what their mission asks for yet, each asserted to still fail its
+// rule so that one re-recorded to show its mission has to leave this list: one recorded before the
+// missions' rules were checked; runs of several slides or laps along one rail or ledge whose later
+// ones leave their line, put off it by the rider's feet in the air or by a rebuilt park's new pieces
+// (each needs its line authored again from its first slide on); and three of Inbound's whose rules
+// now name a feature no run found yet (the bluntslide on the bowl's lip, the stair gap onto the
+// corner rail, the tail slide down the vert stairs' handrail).
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
