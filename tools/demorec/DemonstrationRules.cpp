@@ -194,22 +194,22 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 3, The Warehouse. "Reverse" lets the kickflip and heelflip land at any height; every
 		// other mission is done on the feature its name points at, each a volume of the scene.
-		{3, "tw_uad.bin", "Up and Down", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_WestRail"}}},
-		{3, "tw_tab.bin", "There and Back", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_PyramidRail2"}}},
-		{3, "tw_ss.bin", "Swap Sides", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_SpineRails"}}},
-		{3, "tw_uao.bin", "Up and Off", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_UpLedge"}}},
-		{3, "tw_ctr.bin", "Catch the Rail", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Rail"}}},
-		{3, "tw_hf.bin", "Hidden Feeble", {{DemonstrationNeedKind::eGrind, k_feeble, {}, 1, "F_Ledges"}}},
-		{3, "tw_uts.bin", "Use the Stairs", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_StairRailWest"}}},
-		{3, "tw_tb.bin", "Tripple Bench", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Benches"}}},
-		{3, "tw_lts.bin", "Lip to Stairs", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_StairRail"}}},
-		{3, "tw_ls.bin", "Laser Smith", {{DemonstrationNeedKind::eGrind, k_smith, {}, 1, "F_LaserRail"}}},
+		{3, "tw_uad.bin", "Up and Down", {On(Grind(k_anyGrind), "F_WestRail")}},
+		{3, "tw_tab.bin", "There and Back", {On(Grind(k_anyGrind), "F_PyramidRail2")}},
+		{3, "tw_ss.bin", "Swap Sides", {On(Grind(k_anyGrind), "F_SpineRails")}},
+		{3, "tw_uao.bin", "Up and Off", {On(Grind(k_anyGrind), "F_UpLedge")}},
+		{3, "tw_ctr.bin", "Catch the Rail", {On(Grind(k_anyGrind), "F_Rail")}},
+		{3, "tw_hf.bin", "Hidden Feeble", {On(Grind(k_feeble), "F_Ledges")}},
+		{3, "tw_uts.bin", "Use the Stairs", {On(Grind(k_anyGrind), "F_StairRailWest")}},
+		{3, "tw_tb.bin", "Tripple Bench", {On(Grind(k_anyGrind), "F_Benches")}},
+		{3, "tw_lts.bin", "Lip to Stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
+		{3, "tw_ls.bin", "Laser Smith", {On(Grind(k_smith), "F_LaserRail")}},
 		{3, "tw_ln.bin", "Late Nightmare", {Trick(k_varialDouble)}},
 		{3, "tw_r.bin", "Reverse", {Trick(k_kickflip)}},
-		{3, "tw_gs.bin", "Grind Salad", {{DemonstrationNeedKind::eGrind, k_salad, {}, 3, "F_PyramidRail"}}},
-		{3, "tw_ts.bin", "Top Shelf", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_Shelf"}}},
-		{3, "tw_riu.bin", "Ramp it Up", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_RampRail"}}},
-		{3, "tw_dp.bin", "Duror Parkour", {{DemonstrationNeedKind::eGrind, k_anyGrind, {}, 1, "F_NorthLedge"}}},
+		{3, "tw_gs.bin", "Grind Salad", {On(Grind(k_salad, 3), "F_PyramidRail")}},
+		{3, "tw_ts.bin", "Top Shelf", {On(Grind(k_anyGrind), "F_Shelf")}},
+		{3, "tw_riu.bin", "Ramp it Up", {On(Grind(k_anyGrind), "F_RampRail")}},
+		{3, "tw_dp.bin", "Duror Parkour", {On(Grind(k_anyGrind), "F_NorthLedge")}},
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
 		// the gap its name says.
