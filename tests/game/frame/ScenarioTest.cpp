@@ -8,12 +8,14 @@
 #include <iterator>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/frame/Game.h"
 #include "game/hud/Hud.h"
 #include "game/sound/BoardSounds.h"
 #include "game/sound/StartUpSamples.h"
 #include "media/Sound.h"
 #include "support/GLTest.h"
 #include "support/HeapCounter.h"
+#include "ui/UiRenderer.h"
 
 // Whole runs of the game in play on the real physics, the board rolling on level ground: what the
 // fingers do to it, and the harness's own promises (repeatable traces, no allocation per step).
@@ -256,7 +258,9 @@ TEST_F(Scenarios, ANewRunHearsNoHandleOrMessageAnEarlierMixerLeft)
 	{
 		const Sound* pSound = *row.ppHandle;
 		if (std::find(std::begin(appOwn), std::end(appOwn), row.ppHandle) == std::end(appOwn))
+		{
 			EXPECT_TRUE(pSound == nullptr || !Sound_IsLoaded(pSound)) << row.szFile;
+		}
 	}
 	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
 	scenario.Run(Ollie(k_v3Tail, 300.0f), 120);
@@ -267,6 +271,42 @@ TEST_F(Scenarios, ANewRunHearsNoHandleOrMessageAnEarlierMixerLeft)
 			ASSERT_EQ(step.anFootstepVoices[i], 0) << "set " << i << ", tick " << step.nPlayTick;
 	}
 	EXPECT_EQ(scenario.Steps().back().nOllieVoices, 1);
+}
+
+// A start-up lays out the HUD with the spin-camera and slow-motion buttons at the screen's side,
+// and they take any finger that lands within twice their width. A run plays with those buttons
+// off, as a fresh process has them: a push beside the board there is a push, whatever ran before.
+TEST_F(Scenarios, AFingerNearWhereAnEarlierHudPutItsSideButtonsStillPushes)
+{
+	scenario.Stop();
+	UiRenderer& renderer = UiRenderer::GetInstance();
+	const int nOldUiWidth = renderer.nUiWidth;
+	const int nOldUiHeight = renderer.nUiHeight;
+	renderer.nUiWidth = 640;
+	renderer.nUiHeight = 960;
+	g_hud = Hud();
+	g_hud.fWidth = 640.0f;
+	g_hud.fHeight = 960.0f;
+	g_hud.fButtonScale = 1.0f;
+	ASSERT_TRUE(Hud_CreateGameButtons(g_hud, false));
+	g_game.bShowSpinCamButton = 1;
+	g_game.bShowSlowMoButton = 1;
+	g_game.SetGrabAndSpinButtonPos();
+	ASSERT_TRUE(scenario.Start());
+	scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	const Touches script = {{10, 0, k_press, ScenarioTarget::Hud(90.0f, 560.0f)},
+		{12, 0, k_move, ScenarioTarget::Hud(90.0f, 720.0f)}};
+	scenario.Run(script, 24);
+	const std::vector<ScenarioStep>& steps = scenario.Steps();
+	EXPECT_EQ(Hud_GetButtonTouchMask(eHudButtonSpinCam) | Hud_GetButtonTouchMask(eHudButtonSlowMo) |
+			Hud_GetButtonTouchMask(eHudButtonJoint),
+		0u);
+	EXPECT_GT(-steps[23].v3Velocity.z, -steps[9].v3Velocity.z + 5.0f) << "the finger pushed the board";
+	g_hud = Hud();
+	for (HudButton*& pButton : g_ppHudButtons)
+		pButton = nullptr;
+	renderer.nUiWidth = nOldUiWidth;
+	renderer.nUiHeight = nOldUiHeight;
 }
 
 }

@@ -135,7 +135,15 @@ void ResetPlay()
 	game.nDeviceKind = 0;
 	game.fSwipePower = 1.5f;
 	game.fSoundFxVolume = 1.0f;
+	// The side buttons take any finger near them: a run plays with them off, as a fresh process has
+	// them, and a HUD an earlier start-up laid out hides them and lets go of the fingers it held.
 	game.bShowSpinCamButton = 0;
+	game.bShowSlowMoButton = 0;
+	if (g_ppHudButtons[eHudButtonSpinCam] != nullptr)
+		game.SetGrabAndSpinButtonPos();
+	for (HudButton* pButton : g_ppHudButtons)
+		if (pButton != nullptr)
+			pButton->nTouchMask = 0;
 	g_bGrabMode = false;
 	g_touchPanel = TouchPanel();
 	g_touchPanel.nWidth = k_nWidth;
