@@ -279,7 +279,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{18, "mta_3fta.bin", "360 Flip the Alley", {On(Trick(k_360Flip), "F_Alley")}},
 		{18, "mta_bg.bin", "Barrier Grind", {On(Grind(k_anyGrind), "F_Barrier")}},
 		{18, "mta_lvh.bin", "Late Varial Heel", {On(Trick(k_varialFlip), "F_Alley")}},
-		{18, "mta_mf.bin", "Manual Flips", {On(Trick(k_manual), "F_Alley"), On(Trick(k_anyFlip), "F_Alley")}},
+		{18, "mta_mf.bin", "Manual Flips", {On(Trick(k_manual), "F_ManualPad"), On(Trick(k_anyFlip), "F_ManualPad")}},
 		{18, "mta_lg.bin", "Long Grind", {On(Grind(k_anyGrind), "F_LongRail")}},
 		{18, "mta_ltl.bin", "Ledge to Ledge", {On(Grind(k_anyGrind), "F_Ledges"), Gap({"Ledge to Ledge"})}},
 		{18, "mta_ml.bin", "Manual Ledge", {Trick(k_manual), On(Grind(k_anyGrind), "F_ManualLedge")}},
