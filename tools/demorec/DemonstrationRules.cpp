@@ -276,17 +276,17 @@ std::vector<DemonstrationRule> MakeRules()
 		{15, "mr_ffs.bin", "540 the Gap", {On(Trick(k_540), "F_BigQuarter"), Gap({"Big Air B"})}},
 
 		// Park 18, The Alley. A manual counts on either end of the board.
-		{18, "mta_3fta.bin", "360 Flip the Alley", {Trick(k_360Flip)}},
-		{18, "mta_bg.bin", "Barrier Grind", {Grind(k_anyGrind)}},
-		{18, "mta_lvh.bin", "Late Varial Heel", {Trick(k_varialFlip)}},
-		{18, "mta_mf.bin", "Manual Flips", {Trick(k_manual), Trick(k_anyFlip)}},
-		{18, "mta_lg.bin", "Long Grind", {Grind(k_anyGrind)}},
-		{18, "mta_ltl.bin", "Ledge to Ledge", {Grind(k_anyGrind), Gap({"Ledge to Ledge"})}},
-		{18, "mta_ml.bin", "Manual Ledge", {Trick(k_manual), Grind(k_anyGrind)}},
-		{18, "mta_cg.bin", "Corner Grind", {Grind(k_anyGrind)}},
-		{18, "mta_gtsr.bin", "Grind the Stair Rail", {Grind(k_anyGrind)}},
-		{18, "mta_dg.bin", "Double Grind", {Grind(k_anyGrind, 2)}},
-		{18, "mta_tg.bin", "Triple Grind", {Grind(k_anyGrind, 3)}},
+		{18, "mta_3fta.bin", "360 Flip the Alley", {On(Trick(k_360Flip), "F_Alley")}},
+		{18, "mta_bg.bin", "Barrier Grind", {On(Grind(k_anyGrind), "F_Barrier")}},
+		{18, "mta_lvh.bin", "Late Varial Heel", {On(Trick(k_varialFlip), "F_Alley")}},
+		{18, "mta_mf.bin", "Manual Flips", {On(Trick(k_manual), "F_ManualPad"), On(Trick(k_anyFlip), "F_ManualPad")}},
+		{18, "mta_lg.bin", "Long Grind", {On(Grind(k_anyGrind), "F_LongRail")}},
+		{18, "mta_ltl.bin", "Ledge to Ledge", {On(Grind(k_anyGrind), "F_Ledges"), Gap({"Ledge to Ledge"})}},
+		{18, "mta_ml.bin", "Manual Ledge", {Trick(k_manual), On(Grind(k_anyGrind), "F_ManualLedge")}},
+		{18, "mta_cg.bin", "Corner Grind", {On(Grind(k_anyGrind), "F_CornerLedge")}},
+		{18, "mta_gtsr.bin", "Grind the Stair Rail", {On(Grind(k_anyGrind), "F_StairRail")}},
+		{18, "mta_dg.bin", "Double Grind", {On(Grind(k_anyGrind, 2), "F_LongRail")}},
+		{18, "mta_tg.bin", "Triple Grind", {On(Grind(k_anyGrind, 3), "F_LongRail")}},
 
 		// Park 20, Love Park. "3 Flip" is the 360 flip; "360 Into Fountain" turns the board a full
 		// turn, flipped or not, into the fountain.
