@@ -178,7 +178,8 @@ std::vector<DemonstrationRule> MakeRules()
 		// of the scene: the hedge the ollie clears, the rows of benches, the court and the low hoop's
 		// rim, the lockers, the square of rails, the wooden bench and the plastic ledge in line with it,
 		// the brick wall, the rail between the flag poles, the stairs' middle rail, the picnic table and
-		// its chair, the road block and the long ledge.
+		// its chair, the road block and the long ledge. The long jump is the longest gap of the park,
+		// over the hedge, and its ghost is followed on the grind after it.
 		{2, "ms_oth.bin", "Over the Hedge", {On(Trick(k_ollie), "F_Hedge"), Gap({"bush"}), Grind(k_anyGrind)}},
 		{2, "ms_fb.bin", "Flipping Benches", {On(Trick(k_anyFlip), "F_Benches")}},
 		{2, "ms_atc.bin", "Around the Court", {On(AnyTrick(), "F_Court")}},
@@ -188,8 +189,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{2, "ms_wap.bin", "Wood and Plastic", {On(Grind(k_anyGrind), "F_Wood"), On(Grind(k_anyGrind), "F_Plastic")}},
 		{2, "ms_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_Wall")}},
 		{2, "ms_atp.bin", "Around the Poles", {On(Grind(k_anyGrind), "F_Poles")}},
-		{2, "ms_dtm.bin", "Down the Middle", {Grind(k_anyGrind)}},
-		{2, "ms_lj.bin", "Long Jump", {Grind(k_anyGrind), Gap()}},
+		{2, "ms_dtm.bin", "Down the Middle", {On(Grind(k_anyGrind), "F_MiddleRail")}},
+		{2, "ms_lj.bin", "Long Jump", {Gap({"bush"}), Grind(k_anyGrind)}},
 		{2, "ms_ttt.bin", "Turn the Tables", {On(Grind(k_anyGrind), "F_Table")}},
 		{2, "ms_bb.bin", "Blind Benches", {On(Grind(k_anyGrind), "F_Benches")}},
 		{2, "ms_tac.bin", "Table and Chair", {On(Grind(k_anyGrind), "F_Table"), On(Grind(k_anyGrind), "F_Chair")}},
