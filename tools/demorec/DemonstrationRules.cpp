@@ -174,23 +174,28 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "mdid.bin", "Decend into Darkness", {On(AnyTrick(), "F_Bowl")}},
 		{1, "msw.bin", "Slippery Wall", {On(Trick(k_wallRide), "F_Wall")}},
 
-		// Park 2, The Schoolyard.
-		{2, "ms_oth.bin", "Over the Hedge", {Grind(k_anyGrind), Gap({"bush"})}},
-		{2, "ms_fb.bin", "Flipping Benches", {Trick({0, 1, 2, 3, 4, 5, 6, 7})}},
-		{2, "ms_atc.bin", "Around the Court", {AnyTrick()}},
-		{2, "ms_atr.bin", "Above the Rim", {AnyTrick()}},
-		{2, "ms_gl.bin", "Grind Locker", {Grind(k_anyGrind)}},
-		{2, "ms_tl.bin", "The Loop", {Grind(k_anyGrind)}},
-		{2, "ms_wap.bin", "Wood and Plastic", {Grind(k_anyGrind)}},
-		{2, "ms_wr.bin", "Wall Ride", {Trick(k_wallRide)}},
-		{2, "ms_atp.bin", "Around the Poles", {Grind(k_anyGrind)}},
-		{2, "ms_dtm.bin", "Down the Middle", {Grind(k_anyGrind)}},
-		{2, "ms_lj.bin", "Long Jump", {Grind(k_anyGrind), Gap()}},
-		{2, "ms_ttt.bin", "Turn the Tables", {Grind(k_anyGrind)}},
-		{2, "ms_bb.bin", "Blind Benches", {Grind(k_anyGrind)}},
-		{2, "ms_tac.bin", "Table and Chair", {Grind(k_anyGrind)}},
-		{2, "ms_rb.bin", "Road Block", {Grind(k_anyGrind)}},
-		{2, "ms_sas.bin", "Slow and Steady", {Grind(k_anyGrind)}},
+		// Park 2, The Schoolyard. Each mission is done on the feature its name points at, each a volume
+		// of the scene: the hedge the ollie clears, the rows of benches, the court and the low hoop's
+		// rim, the lockers, the square of rails, the wooden bench and the plastic ledge in line with it,
+		// the brick wall, the rail between the flag poles, the stairs' middle rail, the picnic table and
+		// its chair, the road block and the long ledge. The long jump is the longest gap of the park,
+		// over the hedge, and its ghost is followed on the grind after it.
+		{2, "ms_oth.bin", "Over the Hedge", {On(Trick(k_ollie), "F_Hedge"), Gap({"bush"}), Grind(k_anyGrind)}},
+		{2, "ms_fb.bin", "Flipping Benches", {On(Trick(k_anyFlip), "F_Benches")}},
+		{2, "ms_atc.bin", "Around the Court", {On(AnyTrick(), "F_Court")}},
+		{2, "ms_atr.bin", "Above the Rim", {On(AnyTrick(), "F_Rim")}},
+		{2, "ms_gl.bin", "Grind Locker", {On(Grind(k_anyGrind), "F_Lockers")}},
+		{2, "ms_tl.bin", "The Loop", {On(Grind(k_anyGrind), "F_Loop")}},
+		{2, "ms_wap.bin", "Wood and Plastic", {On(Grind(k_anyGrind), "F_Wood"), On(Grind(k_anyGrind), "F_Plastic")}},
+		{2, "ms_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_Wall")}},
+		{2, "ms_atp.bin", "Around the Poles", {On(Grind(k_anyGrind), "F_Poles")}},
+		{2, "ms_dtm.bin", "Down the Middle", {On(Grind(k_anyGrind), "F_MiddleRail")}},
+		{2, "ms_lj.bin", "Long Jump", {Gap({"bush"}), Grind(k_anyGrind)}},
+		{2, "ms_ttt.bin", "Turn the Tables", {On(Grind(k_anyGrind), "F_Table")}},
+		{2, "ms_bb.bin", "Blind Benches", {On(Grind(k_anyGrind), "F_Benches")}},
+		{2, "ms_tac.bin", "Table and Chair", {On(Grind(k_anyGrind), "F_Table"), On(Grind(k_anyGrind), "F_Chair")}},
+		{2, "ms_rb.bin", "Road Block", {On(Grind(k_anyGrind), "F_RoadBlock")}},
+		{2, "ms_sas.bin", "Slow and Steady", {On(Grind(k_anyGrind), "F_LongLedge")}},
 
 		// Park 3, The Warehouse. "Reverse" lets the kickflip and heelflip land at any height; every
 		// other mission is done on the feature its name points at, each a volume of the scene.
