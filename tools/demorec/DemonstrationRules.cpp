@@ -294,15 +294,17 @@ std::vector<DemonstrationRule> MakeRules()
 		{18, "mta_tg.bin", "Triple Grind", {On(Grind(k_anyGrind, 3), "F_LongRail")}},
 
 		// Park 20, Love Park. "3 Flip" is the 360 flip; "360 Into Fountain" turns the board a full
-		// turn, flipped or not, into the fountain.
-		{20, "lp_ftb.bin", "Flip the Benches", {Trick(k_anyFlip)}},
-		{20, "lp_3ftb.bin", "3 Flip the Bin", {Trick(k_360Flip), Gap({"Bin"})}},
-		{20, "lp_bl.bin", "Bench Line", {Grind(k_anyGrind)}},
-		{20, "lp_3if.bin", "360 Into Fountain", {Trick(k_360ShoveOrFlip), Gap({"Into The Fountain"})}},
+		// turn, flipped or not, into the fountain. Each run is done on the feature its name points at,
+		// a volume of the scene: the two rows of benches, the bin by the stair block, the fountain, the
+		// garden's planters, the stairs between the hubbas.
+		{20, "lp_ftb.bin", "Flip the Benches", {On(Trick(k_anyFlip), "F_Benches")}},
+		{20, "lp_3ftb.bin", "3 Flip the Bin", {On(Trick(k_360Flip), "F_Bin"), Gap({"Bin"})}},
+		{20, "lp_bl.bin", "Bench Line", {On(Grind(k_anyGrind), "F_Benches")}},
+		{20, "lp_3if.bin", "360 Into Fountain", {On(Trick(k_360ShoveOrFlip), "F_Fountain"), Gap({"Into The Fountain"})}},
 		{20, "lp_5nots.bin", "5 Nose or Tail Slides", {Grind(k_noseOrTailSlide, 5)}},
-		{20, "lp_ggg.bin", "Garden Gap Grind", {Grind(k_anyGrind)}},
-		{20, "lp_dts.bin", "Down the Stairs", {AnyTrick(), Gap({"Down The Stairs"})}},
-		{20, "lp_bob.bin", "Bench Over Bin", {AnyTrick()}},
+		{20, "lp_ggg.bin", "Garden Gap Grind", {On(Grind(k_anyGrind), "F_Garden")}},
+		{20, "lp_dts.bin", "Down the Stairs", {On(AnyTrick(), "F_Stairs"), Gap({"Down The Stairs"})}},
+		{20, "lp_bob.bin", "Bench Over Bin", {On(AnyTrick(), "F_Bin")}},
 
 		// Park 22, Havasu.
 		{22, "h_gg.bin", "Grind Gap", {On(Grind(k_anyGrind), "G_1_B"), Gap()}},
