@@ -223,7 +223,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_cc.bin", "Cutting Corners", {AnyTrick()}},
 		{4, "di_gsar.bin", "Gap, Stair and Rail", {Grind(k_anyGrind), Gap()}},
 		{4, "di_tra.bin", "The Right Angle", {On(Grind(k_anyGrind), "F_RightAngle")}},
-		{4, "di_otb2.bin", "Over the Box", {AnyTrick()}},
+		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
 		{4, "di_btf.bin", "Back to Front", {AnyTrick()}},
 		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
 		{4, "di_r.bin", "Rollercoaster", {Grind(k_anyGrind)}},
