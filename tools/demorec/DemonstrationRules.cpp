@@ -226,7 +226,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
 		{4, "di_btf.bin", "Back to Front", {AnyTrick()}},
 		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
-		{4, "di_r.bin", "Rollercoaster", {Grind(k_anyGrind)}},
+		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
 		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
 		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
 
