@@ -213,7 +213,7 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
 		// the gap its name says; a mission named after a feature is done on that feature's volume.
-		{4, "di_rih.bin", "Raised Inward Heel", {Trick(k_hardFlip)}},
+		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
 		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
 		{4, "di_tol.bin", "The Other Ledge", {On(Grind(k_anyGrind), "F_OtherLedge")}},
