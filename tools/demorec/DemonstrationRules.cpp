@@ -217,22 +217,22 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_dp.bin", "Duror Parkour", {On(Grind(k_anyGrind), "F_NorthLedge")}},
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
-		// the gap its name says.
-		{4, "di_rih.bin", "Raised Inward Heel", {Trick(k_hardFlip)}},
+		// the gap its name says; a mission named after a feature is done on that feature's volume.
+		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
 		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
-		{4, "di_tol.bin", "The Other Ledge", {Grind(k_anyGrind)}},
-		{4, "di_otb.bin", "On the Box", {Grind(k_anyGrind)}},
-		{4, "di_bs.bin", "Big Steps", {AnyTrick()}},
+		{4, "di_tol.bin", "The Other Ledge", {On(Grind(k_anyGrind), "F_OtherLedge")}},
+		{4, "di_otb.bin", "On the Box", {On(Grind(k_anyGrind), "F_Box")}},
+		{4, "di_bs.bin", "Big Steps", {On(AnyTrick(), "F_Stairs")}},
 		{4, "di_btb.bin", "Bowl to Bowl", {Gap({"Bowl Hop"})}},
 		{4, "di_cc.bin", "Cutting Corners", {AnyTrick()}},
 		{4, "di_gsar.bin", "Gap, Stair and Rail", {Grind(k_anyGrind), Gap()}},
-		{4, "di_tra.bin", "The Right Angle", {Grind(k_anyGrind)}},
-		{4, "di_otb2.bin", "Over the Box", {AnyTrick()}},
+		{4, "di_tra.bin", "The Right Angle", {On(Grind(k_anyGrind), "F_RightAngle")}},
+		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
 		{4, "di_btf.bin", "Back to Front", {AnyTrick()}},
 		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
-		{4, "di_r.bin", "Rollercoaster", {Grind(k_anyGrind)}},
-		{4, "di_cr.bin", "Crooked Rail", {Grind(k_crooked)}},
+		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
+		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
 		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
 
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
