@@ -248,11 +248,11 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_wf.bin", "What Fence?", {Grind(k_anyGrind)}},
 		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
 
-		// Park 11, The Valley.
-		{11, "msps_ftk.bin", "Flip the Kink", {Trick(k_anyFlip)}},
+		// Park 11, The Valley. The kink is the free-standing rail north of the bowls, flat, down, flat.
+		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
 		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
 		{11, "msps_di.bin", "Dive In", {Grind(k_anyGrind)}},
-		{11, "msps_m.bin", "Manual", {AnyTrick()}},
+		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
 		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
 		{11, "msps_50l.bin", "5 0 Ledge", {Grind(k_anyGrind)}},
 		{11, "msps_oa.bin", "Over Arched", {AnyTrick()}},
