@@ -262,7 +262,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{11, "msps_taw.bin", "The Arch Window", {Grind(k_anyGrind)}},
 		{11, "msps_c.bin", "Casper", {AnyTrick()}},
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
-		{11, "msps_bs.bin", "Big Stairs", {Grind(k_anyGrind)}},
+		{11, "msps_bs.bin", "Big Stairs", {On(Grind(k_anyGrind), "F_BigStairs")}},
 		{11, "msps_gg.bin", "Grind Gap", {Gap({"Horse Shoe to Ledge"}), On(Grind(k_anyGrind), "F_HorseshoeLedge")}},
 		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
 		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
