@@ -249,10 +249,11 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
 
 		// Park 11, The Valley. The kink is the free-standing rail north of the bowls, flat, down, flat;
-		// grind 2 is the 5-0; the grind gap drops off the horseshoe's closed end onto the ledge beyond.
+		// grind 2 is the 5-0; the grind gap drops off the horseshoe's closed end onto the ledge beyond;
+		// Dive In rolls into the north-west bowl and grinds the rail on its floor.
 		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
 		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
-		{11, "msps_di.bin", "Dive In", {Grind(k_anyGrind)}},
+		{11, "msps_di.bin", "Dive In", {On(Grind(k_anyGrind), "F_Bowl")}},
 		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
 		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
 		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
