@@ -254,21 +254,23 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_wf.bin", "What Fence?", {Grind(k_anyGrind)}},
 		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
 
-		// Park 11, The Valley.
-		{11, "msps_ftk.bin", "Flip the Kink", {Trick(k_anyFlip)}},
+		// Park 11, The Valley. The kink is the free-standing rail north of the bowls, flat, down, flat;
+		// grind 2 is the 5-0; the grind gap drops off the horseshoe's closed end onto the ledge beyond;
+		// Dive In rolls into the north-west bowl and grinds the rail on its floor.
+		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
 		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
-		{11, "msps_di.bin", "Dive In", {Grind(k_anyGrind)}},
-		{11, "msps_m.bin", "Manual", {AnyTrick()}},
+		{11, "msps_di.bin", "Dive In", {On(Grind(k_anyGrind), "F_Bowl")}},
+		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
 		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
-		{11, "msps_50l.bin", "5 0 Ledge", {Grind(k_anyGrind)}},
-		{11, "msps_oa.bin", "Over Arched", {AnyTrick()}},
+		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
+		{11, "msps_oa.bin", "Over Arched", {On(Trick(k_shoveIt), "F_Arch")}},
 		{11, "msps_otr.bin", "Over the Rail", {Grind(k_anyGrind)}},
 		{11, "msps_cao.bin", "Corner and Out", {Grind(k_anyGrind)}},
 		{11, "msps_taw.bin", "The Arch Window", {Grind(k_anyGrind)}},
 		{11, "msps_c.bin", "Casper", {AnyTrick()}},
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
-		{11, "msps_bs.bin", "Big Stairs", {Grind(k_anyGrind)}},
-		{11, "msps_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
+		{11, "msps_bs.bin", "Big Stairs", {On(Grind(k_anyGrind), "F_BigStairs")}},
+		{11, "msps_gg.bin", "Grind Gap", {Gap({"Horse Shoe to Ledge"}), On(Grind(k_anyGrind), "F_HorseshoeLedge")}},
 		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
 		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
 
