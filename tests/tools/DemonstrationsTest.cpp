@@ -83,7 +83,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{1, "msg.bin"},
 		{1, "mtftb.bin"},
 		{1, "mtsdvs.bin"},
-		{3, "tw_gs.bin"},
 		{20, "lp_5nots.bin"},
 		{22, "h_5bs.bin"},
 	};
