@@ -237,7 +237,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_ns.bin", "Next Section", {On(Grind(k_boardSlide), "F_SouthRailWest")}},
 		{5, "tf_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_wb.bin", "Way Back", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
-		{5, "tf_gtg.bin", "Grind the Gap", {Grind(k_anyGrind), Gap()}},
+		{5, "tf_gtg.bin", "Grind the Gap", {On(Trick(k_ollie), "20_A"), On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_giu.bin", "Grind It Up", {On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_atl.bin", "Around the Lip", {On(Grind(k_boardSlide), "F_EastLedge")}},
 		{5, "tf_abn.bin", "A Bit Nosey", {On(Grind(k_noseGrindOrSlide, 5), "F_SouthRailEast")}},
@@ -246,7 +246,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_rr.bin", "Rafter Rider", {On(Grind(k_boardSlide), "F_HighRail")}},
 		{5, "tf_vf.bin", "Vert Flips", {On(Trick(k_anyFlip), "F_VertRamp")}},
 		{5, "tf_wf.bin", "What Fence?", {On(Grind(k_salad), "F_EastLedge")}},
-		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
+		{5, "tf_wc.bin", "Wall Climb", {On(Trick(k_wallRide), "F_EastWall")}},
 
 		// Park 11, The Valley.
 		{11, "msps_ftk.bin", "Flip the Kink", {Trick(k_anyFlip)}},
