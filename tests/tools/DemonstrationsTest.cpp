@@ -72,8 +72,7 @@ const ParkGeometry& Park(int nPark)
 // ones leave their line, put off it by the rider's feet in the air or by a rebuilt park's new pieces
 // (each needs its line authored again from its first slide on); and three of Inbound's whose rules
 // now name a feature no run found yet (the bluntslide on the bowl's lip, the stair gap onto the
-// corner rail, the tail slide down the vert stairs' handrail); and The Factory's wall climb, a wall
-// ride on its east wall with no grind before it for the ghost of a follow mission to lead.
+// corner rail, the tail slide down the vert stairs' handrail).
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
@@ -84,7 +83,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{1, "mtsdvs.bin"},
 		{3, "tw_gs.bin"},
 		{5, "tf_abn.bin"},
-		{5, "tf_wc.bin"},
 		{20, "lp_5nots.bin"},
 		{22, "h_5bs.bin"},
 	};
