@@ -231,7 +231,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
 
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
-		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip)}},
+		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip), Gap({"Up Stairs B"})}},
 		{5, "tf_ts.bin", "Tight Squeeze", {Trick(k_shoveIt)}},
 		{5, "tf_oad.bin", "Over and Down", {On(Grind(k_boardSlide), "F_SouthRailEast")}},
 		{5, "tf_ns.bin", "Next Section", {On(Grind(k_boardSlide), "F_SouthRailWest")}},
