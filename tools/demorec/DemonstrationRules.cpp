@@ -239,7 +239,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_wb.bin", "Way Back", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
 		{5, "tf_gtg.bin", "Grind the Gap", {On(Trick(k_ollie), "20_A"), On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_giu.bin", "Grind It Up", {On(Grind(k_anyGrind), "F_HighRail")}},
-		{5, "tf_atl.bin", "Around the Lip", {On(Grind(k_boardSlide), "F_EastLedge")}},
+		{5, "tf_atl.bin", "Around the Lip", {On(Grind(k_anyGrind), "F_VertLip")}},
 		{5, "tf_abn.bin", "A Bit Nosey", {On(Grind(k_noseGrindOrSlide, 5), "F_SouthRailEast")}},
 		{5, "tf_gd.bin", "Going Down", {On(Grind(k_boardSlide), "F_SouthRailEast")}},
 		{5, "tf_hwu.bin", "Half Way Up", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
