@@ -233,7 +233,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
 		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip), Gap({"Up Stairs B"})}},
 		{5, "tf_ts.bin", "Tight Squeeze", {On(AnyTrick(), "F_Squeeze")}},
-		{5, "tf_oad.bin", "Over and Down", {On(Grind(k_boardSlide), "F_SouthRailEast")}},
+		{5, "tf_oad.bin", "Over and Down", {On(Trick(k_ollie), "F_EastQuarter"), On(Grind(k_anyGrind), "F_MiddleRailEast")}},
 		{5, "tf_ns.bin", "Next Section", {On(Grind(k_boardSlide), "F_SouthRailWest")}},
 		{5, "tf_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_wb.bin", "Way Back", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
