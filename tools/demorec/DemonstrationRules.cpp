@@ -245,7 +245,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{5, "tf_hwu.bin", "Half Way Up", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
 		{5, "tf_rr.bin", "Rafter Rider", {On(Grind(k_boardSlide), "F_HighRail")}},
 		{5, "tf_vf.bin", "Vert Flips", {On(Trick(k_anyFlip), "F_VertRamp")}},
-		{5, "tf_wf.bin", "What Fence?", {On(Grind(k_salad), "F_EastLedge")}},
+		{5, "tf_wf.bin", "What Fence?", {On(Grind(k_anyGrind), "F_Fence")}},
 		{5, "tf_wc.bin", "Wall Climb", {On(Trick(k_wallRide), "F_EastWall")}},
 
 		// Park 11, The Valley.
