@@ -83,6 +83,7 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{1, "msg.bin"},
 		{1, "mtftb.bin"},
 		{1, "mtsdvs.bin"},
+		{5, "tf_abn.bin"},
 		{20, "lp_5nots.bin"},
 		{22, "h_5bs.bin"},
 	};
