@@ -218,7 +218,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_dp.bin", "Duror Parkour", {On(Grind(k_anyGrind), "F_NorthLedge")}},
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
-		// the gap its name says; a mission named after a feature is done on that feature's volume.
+		// the gap its name says; a mission named after a feature is done on that feature's volume. The
+		// park's own name is its figure-of-eight bowl line: an air out of one bowl into the other and a
+		// grind on the coping between them, so a run that never rides from bowl to bowl fails.
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
 		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
@@ -234,7 +236,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
 		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
 		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
-		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
+		{4, "di_di.bin", "Double Infinity", {On(AnyTrick(), "F_Eight"), On(Grind(k_anyGrind), "F_Eight")}},
 
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
 		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip), Gap({"Up Stairs B"})}},
