@@ -76,7 +76,6 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "m5rs.bin"},
 		{0, "mimp.bin"},
 		{0, "msmiths.bin"},
 		{1, "mbl.bin"},
