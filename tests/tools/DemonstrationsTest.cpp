@@ -77,7 +77,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{0, "msmiths.bin"},
 		{1, "mbl.bin"},
 		{1, "msg.bin"},
 		{1, "mtftb.bin"},
