@@ -218,7 +218,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_dp.bin", "Duror Parkour", {On(Grind(k_anyGrind), "F_NorthLedge")}},
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
-		// the gap its name says; a mission named after a feature is done on that feature's volume.
+		// the gap its name says; a mission named after a feature is done on that feature's volume. The
+		// park's own name is its figure-of-eight bowl line: an air out of one bowl into the other and a
+		// grind on the coping between them, so a run that never rides from bowl to bowl fails.
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
 		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
@@ -234,41 +236,43 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
 		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
 		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
-		{4, "di_di.bin", "Double Infinity", {Grind(k_anyGrind)}},
+		{4, "di_di.bin", "Double Infinity", {On(AnyTrick(), "F_Eight"), On(Grind(k_anyGrind), "F_Eight")}},
 
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
-		{5, "tf_gu.bin", "Going Up", {AnyTrick()}},
-		{5, "tf_ts.bin", "Tight Squeeze", {AnyTrick()}},
-		{5, "tf_oad.bin", "Over and Down", {Grind(k_anyGrind)}},
-		{5, "tf_ns.bin", "Next Section", {Grind(k_anyGrind)}},
-		{5, "tf_tlg.bin", "The Long Grind", {Grind(k_anyGrind)}},
-		{5, "tf_wb.bin", "Way Back", {Grind(k_anyGrind)}},
-		{5, "tf_gtg.bin", "Grind the Gap", {Grind(k_anyGrind), Gap()}},
-		{5, "tf_giu.bin", "Grind It Up", {Grind(k_anyGrind)}},
-		{5, "tf_atl.bin", "Around the Lip", {Grind(k_anyGrind)}},
-		{5, "tf_abn.bin", "A Bit Nosey", {Grind(k_noseGrindOrSlide, 5)}},
-		{5, "tf_gd.bin", "Going Down", {Grind(k_anyGrind)}},
-		{5, "tf_hwu.bin", "Half Way Up", {Grind(k_anyGrind)}},
-		{5, "tf_rr.bin", "Rafter Rider", {Grind(k_anyGrind)}},
-		{5, "tf_vf.bin", "Vert Flips", {Trick(k_anyFlip)}},
-		{5, "tf_wf.bin", "What Fence?", {Grind(k_anyGrind)}},
-		{5, "tf_wc.bin", "Wall Climb", {Trick(k_wallRide)}},
+		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip), Gap({"Up Stairs B"})}},
+		{5, "tf_ts.bin", "Tight Squeeze", {On(AnyTrick(), "F_Squeeze")}},
+		{5, "tf_oad.bin", "Over and Down", {On(Trick(k_ollie), "F_EastQuarter"), On(Grind(k_anyGrind), "F_MiddleRailEast")}},
+		{5, "tf_ns.bin", "Next Section", {On(Grind(k_boardSlide), "F_SouthRailWest")}},
+		{5, "tf_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_HighRail")}},
+		{5, "tf_wb.bin", "Way Back", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
+		{5, "tf_gtg.bin", "Grind the Gap", {On(Trick(k_ollie), "20_A"), On(Grind(k_anyGrind), "F_HighRail")}},
+		{5, "tf_giu.bin", "Grind It Up", {On(Grind(k_anyGrind), "F_HighRail")}},
+		{5, "tf_atl.bin", "Around the Lip", {On(Grind(k_anyGrind), "F_VertLip")}},
+		{5, "tf_abn.bin", "A Bit Nosey", {On(Grind(k_noseGrindOrSlide, 5), "F_SouthRailEast")}},
+		{5, "tf_gd.bin", "Going Down", {On(Grind(k_boardSlide), "F_SouthRailEast")}},
+		{5, "tf_hwu.bin", "Half Way Up", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
+		{5, "tf_rr.bin", "Rafter Rider", {On(Grind(k_boardSlide), "F_HighRail")}},
+		{5, "tf_vf.bin", "Vert Flips", {On(Trick(k_anyFlip), "F_VertRamp")}},
+		{5, "tf_wf.bin", "What Fence?", {On(Grind(k_anyGrind), "F_Fence")}},
+		{5, "tf_wc.bin", "Wall Climb", {On(Trick(k_wallRide), "F_EastWall")}},
 
-		// Park 11, The Valley.
-		{11, "msps_ftk.bin", "Flip the Kink", {Trick(k_anyFlip)}},
+		// Park 11, The Valley. The kink is the free-standing rail north of the bowls, flat, down, flat;
+		// grind 2 is the 5-0; the grind gap drops off the horseshoe's closed end onto the ledge beyond;
+		// Dive In rolls into the north-west bowl and grinds the rail on its floor.
+		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
 		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
-		{11, "msps_di.bin", "Dive In", {Grind(k_anyGrind)}},
-		{11, "msps_m.bin", "Manual", {AnyTrick()}},
+		{11, "msps_di.bin", "Dive In", {On(Grind(k_anyGrind), "F_Bowl")}},
+		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
 		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
-		{11, "msps_50l.bin", "5 0 Ledge", {Grind(k_anyGrind)}},
-		{11, "msps_oa.bin", "Over Arched", {AnyTrick()}},
+		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
+		{11, "msps_oa.bin", "Over Arched", {On(Trick(k_shoveIt), "F_Arch")}},
 		{11, "msps_otr.bin", "Over the Rail", {Grind(k_anyGrind)}},
 		{11, "msps_cao.bin", "Corner and Out", {Grind(k_anyGrind)}},
 		{11, "msps_taw.bin", "The Arch Window", {Grind(k_anyGrind)}},
 		{11, "msps_c.bin", "Casper", {AnyTrick()}},
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
-		{11, "msps_bs.bin", "Big Stairs", {Grind(k_anyGrind)}},
-		{11, "msps_gg.bin", "Grind Gap", {Grind(k_anyGrind), Gap()}},
+		{11, "msps_bs.bin", "Big Stairs", {On(Grind(k_anyGrind), "F_BigStairs")}},
+		{11, "msps_gg.bin", "Grind Gap", {Gap({"Horse Shoe to Ledge"}), On(Grind(k_anyGrind), "F_HorseshoeLedge")}},
 		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
 		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
 
