@@ -76,9 +76,7 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "m5rs.bin"},
 		{0, "mimp.bin"},
-		{0, "msmiths.bin"},
 		{1, "mbl.bin"},
 		{1, "msg.bin"},
 		{1, "mtftb.bin"},
