@@ -159,7 +159,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 1, Inbound. A follow-the-leader ghost is matched on its grinds.
 		{1, "motsp.bin", "Over the Spine", {On(Trick(k_ollie), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
 		{1, "mbl.bin", "Blunt Lip", {On(Grind(k_bluntSlide), "F_Lip")}},
-		{1, "msg.bin", "Stair Gap", {Grind(k_anyGrind), Gap({"stairs"})}},
+		{1, "msg.bin", "Stair Gap", {On(Grind(k_anyGrind), "F_CornerRail"), Gap({"stairs"})}},
 		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
 		{1, "mbstl.bin", "Blunt Slide the Ledge", {On(Grind(k_bluntSlide), "F_Ledge")}},
 		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), On(Grind(k_anyGrind), "F_VertStairsRail")}},
