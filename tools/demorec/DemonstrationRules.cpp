@@ -168,9 +168,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
 		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
 		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
-		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {Grind(k_anyGrind)}},
+		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
-		{1, "mse.bin", "Smith-ereens", {Grind(k_smith)}},
+		{1, "mse.bin", "Smith-ereens", {On(Grind(k_smith), "F_Ledge")}},
 		{1, "mdid.bin", "Decend into Darkness", {On(AnyTrick(), "F_Bowl")}},
 		{1, "msw.bin", "Slippery Wall", {On(Trick(k_wallRide), "F_Wall")}},
 
