@@ -118,6 +118,43 @@ TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
 	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(-10, 10, -10), VL::Vec3(-10, -5, -10)).v3Position.y, 3.0f, 1e-4f);
 }
 
+// A bowl built up on the ground as a body of its own (a figure-of-eight line beside a park whose
+// runs are recorded) leaves the ground under it whole, so the main mesh keeps its bytes; a bowl sunk
+// into the ground still cuts its hole.
+TEST(Parkgen, ABowlStandingOnTheGroundLeavesItWhole)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "ground", "rect": [-20, -20, 20, 20], "material": "m"})";
+	const std::string sRaised = R"(, {"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": 0, "top": 4, "radius": 4,
+		"lip": 50, "step": 1, "material": "m", "ownBody": true})";
+	const std::string sSunk = R"(, {"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -4.05, "radius": 4,
+		"step": 1, "material": "m"})";
+	std::string sError;
+	ParkScene without, raised, sunk;
+	ASSERT_TRUE(ParkScene_Load(sHead + "]}", without, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sRaised + "]}", raised, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sSunk + "]}", sunk, sError)) << sError;
+	ParkFileOffsets plainOffsets, raisedOffsets;
+	const std::vector<uint8_t> plainBytes = ParkWriter_Write(ParkScene_Build(without), &plainOffsets);
+	const ParkFileData raisedPark = ParkScene_Build(raised);
+	const std::vector<uint8_t> raisedBytes = ParkWriter_Write(raisedPark, &raisedOffsets);
+	EXPECT_FALSE(raisedPark.bodyPolygons.empty());
+	EXPECT_EQ(std::vector<uint8_t>(raisedBytes.begin() + long(raisedOffsets.nCollisionHeader),
+		raisedBytes.begin() + long(raisedOffsets.nEdgeHeader)),
+		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nEdgeHeader)))
+		<< "the collision chunk is the same bytes";
+
+	ParkGeometry geometry;
+	geometry.Initialise(raisedPark, false);
+	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(0, 10, 0), VL::Vec3(0, -5, 0)).v3Position.y, 0.0f, 1e-4f) << "the floor";
+	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(7, -0.02f, 7), VL::Vec3(7, -5, 7)).v3Position.y, -0.05f, 1e-4f)
+		<< "the ground under the wall";
+	ParkGeometry sunkGeometry;
+	sunkGeometry.Initialise(ParkScene_Build(sunk), false);
+	EXPECT_LT(sunkGeometry.TestSegment(VL::Vec3(0, -0.02f, 0), VL::Vec3(0, -5, 0)).v3Position.y, -4.0f) << "the sunk bowl's floor";
+}
+
 TEST(Parkgen, ChecksNameWhatBreaks)
 {
 	ParkScene scene;

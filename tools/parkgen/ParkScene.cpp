@@ -445,7 +445,10 @@ void BuildBowl(Builder& builder, const json& j)
 				U(j, "groundSurface", k_nSurfaceConcrete));
 		}
 	}
-	builder.holes.push_back({x0 - fRadius, z0 - fRadius, x1 + fRadius, z1 + fRadius});
+	// A bowl built up on the ground (its floor at or above it, the deck round it a shape of its own)
+	// needs no hole: cutting one would change the ground under it, and so the main mesh.
+	if (fFloor < F(j, "ground", -0.05f))
+		builder.holes.push_back({x0 - fRadius, z0 - fRadius, x1 + fRadius, z1 + fRadius});
 }
 
 // A profile (u across, y) swept along a straight line: kickers, humps, dips. "solid" above the
