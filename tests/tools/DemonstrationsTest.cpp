@@ -70,17 +70,12 @@ const ParkGeometry& Park(int nPark)
 // rule so that one re-recorded to show its mission has to leave this list: one recorded before the
 // missions' rules were checked; runs of several slides or laps along one rail or ledge whose later
 // ones leave their line, put off it by the rider's feet in the air or by a rebuilt park's new pieces
-// (each needs its line authored again from its first slide on); and three of Inbound's whose rules
-// now name a feature no run found yet (the bluntslide on the bowl's lip, the stair gap onto the
-// corner rail, the tail slide down the vert stairs' handrail).
+// (each needs its line authored again from its first slide on).
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{1, "mbl.bin"},
-		{1, "msg.bin"},
 		{1, "mtftb.bin"},
-		{1, "mtsdvs.bin"},
 		{5, "tf_abn.bin"},
 		{20, "lp_5nots.bin"},
 		{22, "h_5bs.bin"},

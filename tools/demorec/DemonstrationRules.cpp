@@ -160,7 +160,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 1, Inbound. A follow-the-leader ghost is matched on its grinds.
 		{1, "motsp.bin", "Over the Spine", {On(Trick(k_ollie), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
 		{1, "mbl.bin", "Blunt Lip", {On(Grind(k_bluntSlide), "F_Lip")}},
-		{1, "msg.bin", "Stair Gap", {Grind(k_anyGrind), Gap({"stairs"})}},
+		{1, "msg.bin", "Stair Gap", {On(Grind(k_anyGrind), "F_CornerRail"), Gap({"stairs"})}},
 		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
 		{1, "mbstl.bin", "Blunt Slide the Ledge", {On(Grind(k_bluntSlide), "F_Ledge")}},
 		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), On(Grind(k_anyGrind), "F_VertStairsRail")}},
@@ -169,9 +169,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
 		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
 		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
-		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {Grind(k_anyGrind)}},
+		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
-		{1, "mse.bin", "Smith-ereens", {Grind(k_smith)}},
+		{1, "mse.bin", "Smith-ereens", {On(Grind(k_smith), "F_Ledge")}},
 		{1, "mdid.bin", "Decend into Darkness", {On(AnyTrick(), "F_Bowl")}},
 		{1, "msw.bin", "Slippery Wall", {On(Trick(k_wallRide), "F_Wall")}},
 
