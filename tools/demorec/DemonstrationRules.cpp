@@ -259,13 +259,14 @@ std::vector<DemonstrationRule> MakeRules()
 		// Dive In rolls into the north-west bowl and grinds the rail on its floor. Across the Top lays the
 		// board across the top of the first terrace rail: a board slide. The beam is the second terrace
 		// ledge; the rail to go over is the one that ends at the low box on the terrace's north side.
+		// The waves are the low humps east of the rail by the east quarters, ridden and popped off onto it.
 		// The trick table has no casper: the flip that rolls the board over on its long axis is the
 		// nearest it counts.
 		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
 		{11, "msps_att.bin", "Across the Top", {On(Grind(k_boardSlide), "F_TopRail")}},
 		{11, "msps_di.bin", "Dive In", {On(Grind(k_anyGrind), "F_Bowl")}},
 		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
-		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
+		{11, "msps_rtw.bin", "Ride the Waves", {On(Trick(k_ollie), "F_Waves"), On(Grind(k_anyGrind), "F_WaveRail")}},
 		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
 		{11, "msps_oa.bin", "Over Arched", {On(Trick(k_shoveIt), "F_Arch")}},
 		{11, "msps_otr.bin", "Over the Rail", {On(Grind(k_anyGrind), "F_OverRail")}},
