@@ -261,6 +261,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// ledge; the rail to go over is the one that ends at the low box on the terrace's north side.
 		// The waves are the low humps east of the rail by the east quarters, ridden and popped off onto it;
 		// the arch stands over the middle of that rail, and The Arch Window grinds through its window.
+		// Corner and Out carves into the small bowl's north-east corner and grinds out over its coping.
 		// The trick table has no casper: the flip that rolls the board over on its long axis is the
 		// nearest it counts.
 		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
@@ -271,7 +272,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
 		{11, "msps_oa.bin", "Over Arched", {On(Trick(k_shoveIt), "F_Arch")}},
 		{11, "msps_otr.bin", "Over the Rail", {On(Grind(k_anyGrind), "F_OverRail")}},
-		{11, "msps_cao.bin", "Corner and Out", {Grind(k_anyGrind)}},
+		{11, "msps_cao.bin", "Corner and Out", {On(Grind(k_anyGrind), "F_BowlCorner")}},
 		{11, "msps_taw.bin", "The Arch Window", {On(Grind(k_anyGrind), "F_ArchWindow")}},
 		{11, "msps_c.bin", "Casper", {Trick(k_kickflip)}},
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
