@@ -262,6 +262,8 @@ std::vector<DemonstrationRule> MakeRules()
 		// The waves are the low humps east of the rail by the east quarters, ridden and popped off onto it;
 		// the arch stands over the middle of that rail, and The Arch Window grinds through its window.
 		// Corner and Out carves into the small bowl's north-east corner and grinds out over its coping.
+		// Missing Story's trick is popped off the top of the north-east start's tower, a whole storey
+		// above the ground.
 		// The trick table has no casper: the flip that rolls the board over on its long axis is the
 		// nearest it counts.
 		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
@@ -278,7 +280,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
 		{11, "msps_bs.bin", "Big Stairs", {On(Grind(k_anyGrind), "F_BigStairs")}},
 		{11, "msps_gg.bin", "Grind Gap", {Gap({"Horse Shoe to Ledge"}), On(Grind(k_anyGrind), "F_HorseshoeLedge")}},
-		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
+		{11, "msps_ms.bin", "Missing Story", {On(AnyTrick(), "F_TowerEdge")}},
 		{11, "msps_bb.bin", "Balance Beam", {On(Grind(k_anyGrind), "F_Beam")}},
 
 		// Park 15, Mondo Ramp. A follow-the-leader ghost is matched on its grinds; a mission named
