@@ -77,7 +77,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		{0, "mimp.bin"},
 		{1, "mtftb.bin"},
 		{5, "tf_abn.bin"},
-		{20, "lp_5nots.bin"},
 	};
 	return s_files;
 }
