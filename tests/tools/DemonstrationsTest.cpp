@@ -76,7 +76,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
 		{1, "mtftb.bin"},
-		{5, "tf_abn.bin"},
 	};
 	return s_files;
 }
