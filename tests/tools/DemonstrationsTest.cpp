@@ -75,7 +75,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{1, "mtftb.bin"},
 		{5, "tf_abn.bin"},
 		{20, "lp_5nots.bin"},
 		{22, "h_5bs.bin"},
