@@ -699,14 +699,15 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	holder.Close();
 	const std::string sBody(800 * 1024, 'b');
 	// The budget comes back with the connection that held it, once the listener has seen it close,
-	// which a loaded machine can put off: until then the body is refused, never taken.
+	// which a loaded machine can put off: until then the body is refused, never taken. A client still
+	// sending its body when the refusal closes the connection sees no status at all (0).
 	int nStatus = 0;
 	const auto deadline = Clock::now() + std::chrono::seconds(10);
 	do
 	{
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		nStatus = site.Fetch("/x.php", &sBody).nStatus;
-	} while (nStatus == 503 && Clock::now() < deadline);
+	} while ((nStatus == 503 || nStatus == 0) && Clock::now() < deadline);
 	EXPECT_EQ(nStatus, 200);
 	EXPECT_EQ(nCalls.load(), 1);
 }

@@ -258,23 +258,32 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 11, The Valley. The kink is the free-standing rail north of the bowls, flat, down, flat;
 		// grind 2 is the 5-0; the grind gap drops off the horseshoe's closed end onto the ledge beyond;
-		// Dive In rolls into the north-west bowl and grinds the rail on its floor.
+		// Dive In rolls into the north-west bowl and grinds the rail on its floor. Across the Top lays the
+		// board across the top of the first terrace rail: a board slide. The beam is the second terrace
+		// ledge; the rail to go over is the one that ends at the low box on the terrace's north side.
+		// The waves are the low humps east of the rail by the east quarters, ridden and popped off onto it;
+		// the arch stands over the middle of that rail, and The Arch Window grinds through its window.
+		// Corner and Out carves into the small bowl's north-east corner and grinds out over its coping.
+		// Missing Story's trick is popped off the top of the north-east start's tower, a whole storey
+		// above the ground.
+		// The trick table has no casper: the flip that rolls the board over on its long axis is the
+		// nearest it counts.
 		{11, "msps_ftk.bin", "Flip the Kink", {On(Trick(k_anyFlip), "F_Kink")}},
-		{11, "msps_att.bin", "Across the Top", {Grind(k_anyGrind)}},
+		{11, "msps_att.bin", "Across the Top", {On(Grind(k_boardSlide), "F_TopRail")}},
 		{11, "msps_di.bin", "Dive In", {On(Grind(k_anyGrind), "F_Bowl")}},
 		{11, "msps_m.bin", "Manual", {Trick(k_manual)}},
-		{11, "msps_rtw.bin", "Ride the Waves", {Grind(k_anyGrind)}},
+		{11, "msps_rtw.bin", "Ride the Waves", {On(Trick(k_ollie), "F_Waves"), On(Grind(k_anyGrind), "F_WaveRail")}},
 		{11, "msps_50l.bin", "5 0 Ledge", {On(Grind({2}), "F_Ledge")}},
 		{11, "msps_oa.bin", "Over Arched", {On(Trick(k_shoveIt), "F_Arch")}},
-		{11, "msps_otr.bin", "Over the Rail", {Grind(k_anyGrind)}},
-		{11, "msps_cao.bin", "Corner and Out", {Grind(k_anyGrind)}},
-		{11, "msps_taw.bin", "The Arch Window", {Grind(k_anyGrind)}},
-		{11, "msps_c.bin", "Casper", {AnyTrick()}},
+		{11, "msps_otr.bin", "Over the Rail", {On(Grind(k_anyGrind), "F_OverRail")}},
+		{11, "msps_cao.bin", "Corner and Out", {On(Grind(k_anyGrind), "F_BowlCorner")}},
+		{11, "msps_taw.bin", "The Arch Window", {On(Grind(k_anyGrind), "F_ArchWindow")}},
+		{11, "msps_c.bin", "Casper", {Trick(k_kickflip)}},
 		{11, "msps_mt.bin", "Many Tails", {Grind(k_tailSlide, 2)}},
 		{11, "msps_bs.bin", "Big Stairs", {On(Grind(k_anyGrind), "F_BigStairs")}},
 		{11, "msps_gg.bin", "Grind Gap", {Gap({"Horse Shoe to Ledge"}), On(Grind(k_anyGrind), "F_HorseshoeLedge")}},
-		{11, "msps_ms.bin", "Missing Story", {AnyTrick()}},
-		{11, "msps_bb.bin", "Balance Beam", {Grind(k_anyGrind)}},
+		{11, "msps_ms.bin", "Missing Story", {On(AnyTrick(), "F_TowerEdge")}},
+		{11, "msps_bb.bin", "Balance Beam", {On(Grind(k_anyGrind), "F_Beam")}},
 
 		// Park 15, Mondo Ramp. A follow-the-leader ghost is matched on its grinds; a mission named
 		// after a gap of the park lands it. The low rail is the one below the drop-in, the flat rail
