@@ -67,15 +67,13 @@ const ParkGeometry& Park(int nPark)
 }
 
 // Demonstrations that do not show what their mission asks for yet, each asserted to still fail its
-// rule so that one re-recorded to show its mission has to leave this list: one recorded before the
-// missions' rules were checked; runs of several slides or laps along one rail or ledge whose later
-// ones leave their line, put off it by the rider's feet in the air or by a rebuilt park's new pieces
-// (each needs its line authored again from its first slide on).
+// rule so that one re-recorded to show its mission has to leave this list: the first park's ollie
+// impossible, recorded before the missions' rules were checked, which no finger circle after the
+// pop has made the trick since.
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
 		{0, "mimp.bin"},
-		{1, "mtftb.bin"},
 	};
 	return s_files;
 }
