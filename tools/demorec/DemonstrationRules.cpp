@@ -136,7 +136,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
 		{0, "mbbj.bin", "Big Bowl Jump", {Grind(k_anyGrind), Gap()}},
 		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
-		{0, "mbr.bin", "Bowl Rail", {Grind(k_anyGrind)}},
+		{0, "mbr.bin", "Bowl Rail", {On(Grind(k_anyGrind), "F_BowlRail")}},
 		{0, "msmiths.bin", "4 Smith Grinds", {Grind(k_smith, 4)}},
 		{0, "mbn.bin", "Big Nose", {Grind(k_noseSlide)}},
 		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
