@@ -125,7 +125,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mkh.bin", "Kickflip Happy", {Trick(k_kickflip, 2)}},
 		{0, "mbs3.bin", "Blunt Slide", {Grind(k_bluntSlide)}},
 		{0, "mlkf.bin", "Late Kick Flip", {Trick(k_kickflip)}},
-		{0, "mlg.bin", "Lip Grind", {Grind(k_anyGrind)}},
+		{0, "mlg.bin", "Lip Grind", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{0, "mstf.bin", "Shove to Flip", {Trick(k_shoveIt), Trick(k_kickflip)}},
 		{0, "md55.bin", "Dark 50 50", {Grind(k_5050)}},
 		{0, "mrn.bin", "Recuring Nightmare", {Trick(k_varialDouble, 3)}},
