@@ -86,7 +86,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "m005.bin", "Kick Flip", {Trick(k_kickflip)}},
 		{0, "mftl00.bin", "Follow the Leader", {Grind(k_anyGrind)}},
 		{0, "mffg.bin", "50 50 Grind", {Grind(k_5050)}},
-		{0, "muts.bin", "Up the Stairs", {AnyTrick()}},
+		{0, "muts.bin", "Up the Stairs", {On(AnyTrick(), "F_Stairs")}},
 		{0, "mtt.bin", "Three Tricks", {AnyTrick(3)}},
 		{0, "mjtr.bin", "Jump The Rail", {AnyTrick()}},
 		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
