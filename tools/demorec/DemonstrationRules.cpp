@@ -88,7 +88,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mffg.bin", "50 50 Grind", {Grind(k_5050)}},
 		{0, "muts.bin", "Up the Stairs", {On(AnyTrick(), "F_Stairs")}},
 		{0, "mtt.bin", "Three Tricks", {AnyTrick(3)}},
-		{0, "mjtr.bin", "Jump The Rail", {AnyTrick()}},
+		{0, "mjtr.bin", "Jump The Rail", {On(AnyTrick(), "F_OverLowRail")}},
 		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
 		{0, "mhf.bin", "Hard Flip", {Trick(k_hardFlip)}},
 		{0, "mbs.bin", "Board Slide", {Grind(k_boardSlide)}},
