@@ -110,7 +110,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mstsi.bin", "Salad to Shove-it", {Grind(k_salad), Trick(k_shoveIt)}},
 		{0, "mkf.bin", "Keep Following", {Grind(k_anyGrind)}},
 		{0, "mihvk.bin", "Inward Heel & Varial Kick", {Trick(k_hardFlip), Trick(k_varialFlip)}},
-		{0, "mstr.bin", "Shove the Rail", {Trick(k_shoveIt)}},
+		{0, "mstr.bin", "Shove the Rail", {On(Trick(k_shoveIt), "F_OverLowRail")}},
 		{0, "mlrl.bin", "Left Right Left", {AnyTrick(3)}},
 		{0, "mn2.bin", "Nightmare", {Trick(k_varialDouble)}},
 		{0, "ms.bin", "Smith", {Grind(k_smith)}},
