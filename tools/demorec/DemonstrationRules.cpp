@@ -141,7 +141,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mbn.bin", "Big Nose", {Grind(k_noseSlide)}},
 		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
 		{0, "mp.bin", "Pelko", {AnyTrick()}},
-		{0, "mguts.bin", "Grind up the stairs", {Grind(k_anyGrind)}},
+		{0, "mguts.bin", "Grind up the stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
 		{0, "mbdi.bin", "Big Drop-in", {Grind(k_anyGrind)}},
 		{0, "mpldh.bin", "Pop Late Double Heel", {Trick(k_doubleFlip)}},
 		{0, "mno.bin", "Nollie Overcrooked", {Grind(k_overcrook)}},
