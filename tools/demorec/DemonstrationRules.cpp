@@ -78,7 +78,9 @@ std::vector<DemonstrationRule> MakeRules()
 {
 	return {
 		// Park 0: the tutorials and the counting missions carry their tricks in the park table;
-		// the rule repeats them so that the table alone says what each demonstration shows.
+		// the rule repeats them so that the table alone says what each demonstration shows. A mission
+		// named after a place (the stairs, the low rail, the ledge's lip, the rails by the bowl and
+		// up the stairs) is done on that feature's volume.
 		{0, "m001.bin", "Push With Your \"Feet\"", {}},
 		{0, "m002.bin", "Touch to Steer", {}},
 		{0, "m003.bin", "Ollie", {Trick(k_ollie)}},
