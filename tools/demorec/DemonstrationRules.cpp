@@ -222,7 +222,7 @@ std::vector<DemonstrationRule> MakeRules()
 		// park's own name is its figure-of-eight bowl line: an air out of one bowl into the other and a
 		// grind on the coping between them, so a run that never rides from bowl to bowl fails.
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
-		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
+		{4, "di_iaao.bin", "In, Around and Out", {On(Grind(k_anyGrind), "F_EightWestCorner")}},
 		{4, "di_st.bin", "Second Thought", {On(Grind(k_boardSlide), "F_RaisedRails")}},
 		{4, "di_tol.bin", "The Other Ledge", {On(Grind(k_anyGrind), "F_OtherLedge")}},
 		{4, "di_otb.bin", "On the Box", {On(Grind(k_anyGrind), "F_Box")}},
