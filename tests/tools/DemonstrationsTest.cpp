@@ -278,8 +278,8 @@ constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
-// of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A"; of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A";
-// of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
+// of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
+// of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 	::testing::Values(
 		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
@@ -344,6 +344,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			false, {{"F_Eight"}, {"F_EightCorner"}, {}}},
 		RuleCase{"InAroundAndOut", 4, "di_iaao.bin", {{k_nTrick, 16}, {k_nGrind, 11}, {k_nLanded, 0}}, {}, true,
 			{{"F_Eight"}, {"F_EightWestCorner"}, {}}},
+		RuleCase{"GapStairAndRailOverTheRampToLedge", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {12},
+			false, {{}, {"F_StairRail"}, {}}},
+		RuleCase{"GapStairAndRailOnTheLedge", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {17}, false,
+			{{}, {"F_OtherLedge"}, {}}},
+		RuleCase{"GapStairAndRail", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nGrind, 14}, {k_nLanded, 0}}, {17},
+			true, {{}, {"F_Stairs", "F_StairRail"}, {"F_StairRail"}, {}}},
 		RuleCase{"CuttingCornersOnTheFlat", 4, "di_cc.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false, {{"F_Flat"}, {}}},
 		RuleCase{"CuttingCornersAcrossTheEightsFloor", 4, "di_cc.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false,
 			{{"F_Eight"}, {}}},

@@ -229,7 +229,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_bs.bin", "Big Steps", {On(AnyTrick(), "F_Stairs")}},
 		{4, "di_btb.bin", "Bowl to Bowl", {Gap({"Bowl Hop"})}},
 		{4, "di_cc.bin", "Cutting Corners", {On(AnyTrick(), "F_EightCorner")}},
-		{4, "di_gsar.bin", "Gap, Stair and Rail", {Grind(k_anyGrind), Gap()}},
+		{4, "di_gsar.bin", "Gap, Stair and Rail", {On(Grind(k_anyGrind), "F_StairRail"), Gap({"To Stair Rail"})}},
 		{4, "di_tra.bin", "The Right Angle", {On(Grind(k_anyGrind), "F_RightAngle")}},
 		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
 		{4, "di_btf.bin", "Back to Front", {On(AnyTrick(), "F_FlatEast")}},
