@@ -219,8 +219,9 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
 		// the gap its name says; a mission named after a feature is done on that feature's volume. The
-		// park's own name is its figure-of-eight bowl line: an air out of one bowl into the other and a
-		// grind on the coping between them, so a run that never rides from bowl to bowl fails.
+		// park's own name is its figure-of-eight bowl line: a trick and a coping grind inside the line's
+		// two bowls, so a run on the rail pairs or the old square bowls fails (the volume takes in both
+		// bowls: it does not tell one bowl from the other).
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {On(Grind(k_anyGrind), "F_EightWestCorner")}},
 		{4, "di_st.bin", "Second Thought", {On(Grind(k_boardSlide), "F_RaisedRails")}},
