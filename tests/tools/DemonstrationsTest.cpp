@@ -278,8 +278,8 @@ constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
-// of park 4's: 9 "Ramp to Rail A", 14 "Bowl Hop A"; of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A";
-// of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
+// of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
+// of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 	::testing::Values(
 		// The grind missions' old recordings: two pushes and an ollie or a kickflip.
@@ -341,6 +341,37 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{"F_Eight"}, {}}},
 		RuleCase{"DoubleInfinity", 4, "di_di.bin", {{k_nTrick, 16}, {k_nLanded, 0}, {k_nGrind, 11}, {k_nLanded, 0}}, {}, true,
 			{{"F_Eight"}, {}, {"F_Eight"}, {}}},
+		// Slides and flat tricks of the park's old runs, done on a feature their missions do not ride.
+		RuleCase{"SecondThoughtOnTheLowerRailPair", 4, "di_st.bin", {{k_nTrick, 16}, {k_nGrind, 3}, {k_nLanded, 0}}, {}, false,
+			{{}, {"2_A"}, {}}},
+		RuleCase{"SecondThoughtGrindOfA5050", 4, "di_st.bin", {{k_nTrick, 16}, {k_nGrind, 1}, {k_nLanded, 0}}, {}, false,
+			{{}, {"F_RaisedRails"}, {}}},
+		RuleCase{"SecondThought", 4, "di_st.bin", {{k_nTrick, 16}, {k_nGrind, 3}, {k_nLanded, 0}}, {}, true,
+			{{}, {"F_RaisedRails"}, {}}},
+		RuleCase{"BackToFrontOnTheWestFlat", 4, "di_btf.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false, {{"F_Flat"}, {}}},
+		RuleCase{"BackToFront", 4, "di_btf.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, true, {{"F_FlatEast"}, {}}},
+		RuleCase{"InAroundAndOutOnTheRailPair", 4, "di_iaao.bin", {{k_nTrick, 16}, {k_nGrind, 3}, {k_nLanded, 0}}, {}, false,
+			{{}, {"2_A", "3_B"}, {}}},
+		RuleCase{"InAroundAndOutOnTheOtherBowlsCorner", 4, "di_iaao.bin", {{k_nTrick, 16}, {k_nGrind, 11}, {k_nLanded, 0}}, {},
+			false, {{"F_Eight"}, {"F_EightCorner"}, {}}},
+		RuleCase{"InAroundAndOut", 4, "di_iaao.bin", {{k_nTrick, 16}, {k_nGrind, 11}, {k_nLanded, 0}}, {}, true,
+			{{"F_Eight"}, {"F_EightWestCorner"}, {}}},
+		RuleCase{"GapStairAndRailOverTheRampToLedge", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {12},
+			false, {{}, {"F_StairRail"}, {}}},
+		RuleCase{"GapStairAndRailOnTheLedge", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {17}, false,
+			{{}, {"F_OtherLedge"}, {}}},
+		RuleCase{"GapStairAndRail", 4, "di_gsar.bin", {{k_nTrick, 16}, {k_nGrind, 2}, {k_nGrind, 14}, {k_nLanded, 0}}, {17},
+			true, {{}, {"F_Stairs", "F_StairRail"}, {"F_StairRail"}, {}}},
+		RuleCase{"CuttingCornersOnTheFlat", 4, "di_cc.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false, {{"F_Flat"}, {}}},
+		RuleCase{"CuttingCornersAcrossTheEightsFloor", 4, "di_cc.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false,
+			{{"F_Eight"}, {}}},
+		RuleCase{"CuttingCorners", 4, "di_cc.bin", {{k_nGrind, 10}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nLanded, 0}}, {}, true,
+			{{"F_Eight"}, {}, {"F_EightCorner", "F_Eight"}, {}}},
+		RuleCase{"FlatlandFunOnTheStairs", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 0}, {k_nLanded, 0}}, {},
+			false, {{"F_Stairs"}, {}, {"F_Stairs"}, {}}},
+		RuleCase{"FlatlandFunOfOneTrick", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}}, {}, false, {{"F_Flat"}, {}}},
+		RuleCase{"FlatlandFun", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 0}, {k_nLanded, 0}}, {}, true,
+			{{"F_Flat"}, {}, {}, {}}},
 		RuleCase{"ABitNoseyOfFour", 5, "tf_abn.bin",
 			{{k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 13}, {k_nGrind, 6}, {k_nGrind, 5}}, {}, false},
 		RuleCase{"ABitNosey", 5, "tf_abn.bin",

@@ -221,21 +221,22 @@ std::vector<DemonstrationRule> MakeRules()
 
 		// Park 4, Double Infinity. An inward heel is the hard flip's heel side; a gap mission lands
 		// the gap its name says; a mission named after a feature is done on that feature's volume. The
-		// park's own name is its figure-of-eight bowl line: an air out of one bowl into the other and a
-		// grind on the coping between them, so a run that never rides from bowl to bowl fails.
+		// park's own name is its figure-of-eight bowl line: a trick and a coping grind inside the line's
+		// two bowls, so a run on the rail pairs or the old square bowls fails (the volume takes in both
+		// bowls: it does not tell one bowl from the other).
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
-		{4, "di_iaao.bin", "In, Around and Out", {Grind(k_anyGrind)}},
-		{4, "di_st.bin", "Second Thought", {Grind(k_anyGrind)}},
+		{4, "di_iaao.bin", "In, Around and Out", {On(Grind(k_anyGrind), "F_EightWestCorner")}},
+		{4, "di_st.bin", "Second Thought", {On(Grind(k_boardSlide), "F_RaisedRails")}},
 		{4, "di_tol.bin", "The Other Ledge", {On(Grind(k_anyGrind), "F_OtherLedge")}},
 		{4, "di_otb.bin", "On the Box", {On(Grind(k_anyGrind), "F_Box")}},
 		{4, "di_bs.bin", "Big Steps", {On(AnyTrick(), "F_Stairs")}},
 		{4, "di_btb.bin", "Bowl to Bowl", {Gap({"Bowl Hop"})}},
-		{4, "di_cc.bin", "Cutting Corners", {AnyTrick()}},
-		{4, "di_gsar.bin", "Gap, Stair and Rail", {Grind(k_anyGrind), Gap()}},
+		{4, "di_cc.bin", "Cutting Corners", {On(AnyTrick(), "F_EightCorner")}},
+		{4, "di_gsar.bin", "Gap, Stair and Rail", {On(Grind(k_anyGrind), "F_StairRail"), Gap({"To Stair Rail"})}},
 		{4, "di_tra.bin", "The Right Angle", {On(Grind(k_anyGrind), "F_RightAngle")}},
 		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
-		{4, "di_btf.bin", "Back to Front", {AnyTrick()}},
-		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2)}},
+		{4, "di_btf.bin", "Back to Front", {On(AnyTrick(), "F_FlatEast")}},
+		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2), On(AnyTrick(), "F_Flat")}},
 		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
 		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
 		{4, "di_di.bin", "Double Infinity", {On(AnyTrick(), "F_Eight"), On(Grind(k_anyGrind), "F_Eight")}},

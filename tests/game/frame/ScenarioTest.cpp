@@ -279,11 +279,24 @@ TEST_F(Scenarios, ANewRunHearsNoHandleOrMessageAnEarlierMixerLeft)
 TEST_F(Scenarios, AFingerNearWhereAnEarlierHudPutItsSideButtonsStillPushes)
 {
 	scenario.Stop();
-	UiRenderer& renderer = UiRenderer::GetInstance();
-	const int nOldUiWidth = renderer.nUiWidth;
-	const int nOldUiHeight = renderer.nUiHeight;
-	renderer.nUiWidth = 640;
-	renderer.nUiHeight = 960;
+	// The HUD this test lays out would take the fingers of the tests after it, even when it stops at
+	// a failed assertion.
+	struct HudLeftAsItWas
+	{
+		UiRenderer& renderer = UiRenderer::GetInstance();
+		const int nOldUiWidth = renderer.nUiWidth;
+		const int nOldUiHeight = renderer.nUiHeight;
+		~HudLeftAsItWas()
+		{
+			g_hud = Hud();
+			for (HudButton*& pButton : g_ppHudButtons)
+				pButton = nullptr;
+			renderer.nUiWidth = nOldUiWidth;
+			renderer.nUiHeight = nOldUiHeight;
+		}
+	} restore;
+	restore.renderer.nUiWidth = 640;
+	restore.renderer.nUiHeight = 960;
 	g_hud = Hud();
 	g_hud.fWidth = 640.0f;
 	g_hud.fHeight = 960.0f;
@@ -302,11 +315,6 @@ TEST_F(Scenarios, AFingerNearWhereAnEarlierHudPutItsSideButtonsStillPushes)
 			Hud_GetButtonTouchMask(eHudButtonJoint),
 		0u);
 	EXPECT_GT(-steps[23].v3Velocity.z, -steps[9].v3Velocity.z + 5.0f) << "the finger pushed the board";
-	g_hud = Hud();
-	for (HudButton*& pButton : g_ppHudButtons)
-		pButton = nullptr;
-	renderer.nUiWidth = nOldUiWidth;
-	renderer.nUiHeight = nOldUiHeight;
 }
 
 }
