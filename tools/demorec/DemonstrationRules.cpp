@@ -78,7 +78,9 @@ std::vector<DemonstrationRule> MakeRules()
 {
 	return {
 		// Park 0: the tutorials and the counting missions carry their tricks in the park table;
-		// the rule repeats them so that the table alone says what each demonstration shows.
+		// the rule repeats them so that the table alone says what each demonstration shows. A mission
+		// named after a place (the stairs, the low rail, the ledge's lip, the rails by the bowl and
+		// up the stairs) is done on that feature's volume.
 		{0, "m001.bin", "Push With Your \"Feet\"", {}},
 		{0, "m002.bin", "Touch to Steer", {}},
 		{0, "m003.bin", "Ollie", {Trick(k_ollie)}},
@@ -86,9 +88,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "m005.bin", "Kick Flip", {Trick(k_kickflip)}},
 		{0, "mftl00.bin", "Follow the Leader", {Grind(k_anyGrind)}},
 		{0, "mffg.bin", "50 50 Grind", {Grind(k_5050)}},
-		{0, "muts.bin", "Up the Stairs", {AnyTrick()}},
+		{0, "muts.bin", "Up the Stairs", {On(AnyTrick(), "F_Stairs")}},
 		{0, "mtt.bin", "Three Tricks", {AnyTrick(3)}},
-		{0, "mjtr.bin", "Jump The Rail", {AnyTrick()}},
+		{0, "mjtr.bin", "Jump The Rail", {On(AnyTrick(), "F_OverLowRail")}},
 		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
 		{0, "mhf.bin", "Hard Flip", {Trick(k_hardFlip)}},
 		{0, "mbs.bin", "Board Slide", {Grind(k_boardSlide)}},
@@ -110,7 +112,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mstsi.bin", "Salad to Shove-it", {Grind(k_salad), Trick(k_shoveIt)}},
 		{0, "mkf.bin", "Keep Following", {Grind(k_anyGrind)}},
 		{0, "mihvk.bin", "Inward Heel & Varial Kick", {Trick(k_hardFlip), Trick(k_varialFlip)}},
-		{0, "mstr.bin", "Shove the Rail", {Trick(k_shoveIt)}},
+		{0, "mstr.bin", "Shove the Rail", {On(Trick(k_shoveIt), "F_OverLowRail")}},
 		{0, "mlrl.bin", "Left Right Left", {AnyTrick(3)}},
 		{0, "mn2.bin", "Nightmare", {Trick(k_varialDouble)}},
 		{0, "ms.bin", "Smith", {Grind(k_smith)}},
@@ -125,7 +127,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mkh.bin", "Kickflip Happy", {Trick(k_kickflip, 2)}},
 		{0, "mbs3.bin", "Blunt Slide", {Grind(k_bluntSlide)}},
 		{0, "mlkf.bin", "Late Kick Flip", {Trick(k_kickflip)}},
-		{0, "mlg.bin", "Lip Grind", {Grind(k_anyGrind)}},
+		{0, "mlg.bin", "Lip Grind", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{0, "mstf.bin", "Shove to Flip", {Trick(k_shoveIt), Trick(k_kickflip)}},
 		{0, "md55.bin", "Dark 50 50", {Grind(k_5050)}},
 		{0, "mrn.bin", "Recuring Nightmare", {Trick(k_varialDouble, 3)}},
@@ -136,12 +138,12 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
 		{0, "mbbj.bin", "Big Bowl Jump", {Grind(k_anyGrind), Gap()}},
 		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
-		{0, "mbr.bin", "Bowl Rail", {Grind(k_anyGrind)}},
+		{0, "mbr.bin", "Bowl Rail", {On(Grind(k_anyGrind), "F_BowlRail")}},
 		{0, "msmiths.bin", "4 Smith Grinds", {Grind(k_smith, 4)}},
 		{0, "mbn.bin", "Big Nose", {Grind(k_noseSlide)}},
 		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
 		{0, "mp.bin", "Pelko", {AnyTrick()}},
-		{0, "mguts.bin", "Grind up the stairs", {Grind(k_anyGrind)}},
+		{0, "mguts.bin", "Grind up the stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
 		{0, "mbdi.bin", "Big Drop-in", {Grind(k_anyGrind)}},
 		{0, "mpldh.bin", "Pop Late Double Heel", {Trick(k_doubleFlip)}},
 		{0, "mno.bin", "Nollie Overcrooked", {Grind(k_overcrook)}},
