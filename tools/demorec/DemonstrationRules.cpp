@@ -323,14 +323,18 @@ std::vector<DemonstrationRule> MakeRules()
 		{20, "lp_dts.bin", "Down the Stairs", {On(AnyTrick(), "F_Stairs"), Gap({"Down The Stairs"})}},
 		{20, "lp_bob.bin", "Bench Over Bin", {On(AnyTrick(), "F_Bin")}},
 
-		// Park 22, Havasu.
+		// Park 22, Havasu. The manual up and down is asked on the pyramid, ridden up one bank and down
+		// the other. The three-trick line runs south from the blind drop's deck, off the deck, over the
+		// rail pair and off the big stairs: three tricks landed in all and one on each, so that a single
+		// trick whose flight crossed two of them still leaves the line short.
 		{22, "h_gg.bin", "Grind Gap", {On(Grind(k_anyGrind), "G_1_B"), Gap()}},
 		{22, "h_5bs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
 		{22, "h_hdi.bin", "Helmet Drop In", {On(Trick(k_ollie), "F_HelmetDropIn"), On(Grind(k_anyGrind), "F_Helmet")}},
 		{22, "h_bd.bin", "Blind Drop", {On(Trick(k_ollie), "F_BlindDrop"), Grind(k_anyGrind)}},
 		{22, "h_oh.bin", "Over Hanging", {On(Grind(k_anyGrind), "F_Overhang")}},
-		{22, "h_muad.bin", "Manual Up and Down", {Trick(k_manual)}},
-		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3)}},
+		{22, "h_muad.bin", "Manual Up and Down", {On(Trick(k_manual), "F_Pyramid")}},
+		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3), On(AnyTrick(), "F_LineDeck"), On(AnyTrick(), "F_LineRails"),
+			On(AnyTrick(), "F_LineStairs")}},
 		{22, "h_fai.bin", "Fence and In", {On(Grind(k_anyGrind), "G_1_B")}},
 
 		// Park 24, Quillan. "Shove-Its" are two of them.
