@@ -362,8 +362,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"FlatlandFunOnTheStairs", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 0}, {k_nLanded, 0}}, {},
 			false, {{"F_Stairs"}, {}, {"F_Stairs"}, {}}},
 		RuleCase{"FlatlandFunOfOneTrick", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}}, {}, false, {{"F_Flat"}, {}}},
-		// Flatland Fun: two tricks, each landed on its own on the flat. Its old run's second kickflip came
-		// down into a 50-50 and a manual; a trick into a grind or a manual on the flat is no flatland trick.
+		// Flatland Fun: two tricks on the flat, each landed alone as the trick-counting missions count them.
+		// Its old run's second kickflip was one combination with a 50-50 and a manual.
 		RuleCase{"FlatlandFunSecondTrickOffTheFlat", 4, "di_ff.bin", {{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 0}, {k_nLanded, 0}},
 			{}, false, {{"F_Flat"}, {}, {}, {}}},
 		RuleCase{"FlatlandFunSecondTrickIntoAGrind", 4, "di_ff.bin",

@@ -229,8 +229,9 @@ std::vector<DemonstrationRule> MakeRules()
 		// park's own name is its figure-of-eight bowl line: a trick and a coping grind inside the line's
 		// two bowls, so a run on the rail pairs or the old square bowls fails (the volume takes in both
 		// bowls: it does not tell one bowl from the other). Back to Front turns the board half round
-		// under the rider, a shove-it; Flatland Fun's two tricks each land on their own on the flat, so
-		// a trick that carries the board onto a rail or into a manual there is no flatland trick.
+		// under the rider, a shove-it. Flatland Fun counts its two tricks on the flat as the trick-counting
+		// missions count them, each a landed combination of that trick alone: one carried on into a grind
+		// or a manual there does not count.
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {On(Grind(k_anyGrind), "F_EightWestCorner")}},
 		{4, "di_st.bin", "Second Thought", {On(Grind(k_boardSlide), "F_RaisedRails")}},
