@@ -216,7 +216,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_ctr.bin", "Catch the Rail", {On(Grind(k_anyGrind), "F_Rail")}},
 		{3, "tw_hf.bin", "Hidden Feeble", {On(Grind(k_feeble), "F_Ledges")}},
 		{3, "tw_uts.bin", "Use the Stairs", {On(Grind(k_anyGrind), "F_StairRailWest")}},
-		{3, "tw_tb.bin", "Tripple Bench", {On(Grind(k_anyGrind), "F_Benches")}},
+		// Three benches in a row, each ground in turn: one grind on the first alone is not the line.
+		{3, "tw_tb.bin", "Tripple Bench",
+			{On(Grind(k_anyGrind), "F_Bench1"), On(Grind(k_anyGrind), "F_Bench2"), On(Grind(k_anyGrind), "F_Bench3")}},
 		{3, "tw_lts.bin", "Lip to Stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
 		{3, "tw_ls.bin", "Laser Smith", {On(Grind(k_smith), "F_LaserRail")}},
 		{3, "tw_ln.bin", "Late Nightmare", {Trick(k_varialDouble)}},
