@@ -312,6 +312,14 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{"F_Spine"}, {"F_SpineRail"}, {}}},
 		RuleCase{"UpAndOverGrindingTheLedgeBeyond", 1, "muao.bin", {{k_nTrick, 16}, {k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}},
 			{}, false, {{"F_Pyramid"}, {}, {"F_Ledge"}, {}}},
+		// Coast to coast: a wall ride on the east wall goes across no park; one on the north wall after a grind in
+		// the middle of the park starts from no coast.
+		RuleCase{"CoastToCoastToTheEastWall", 1, "mctc.bin", {{k_nGrind, 10}, {k_nLanded, 0}, {k_nTrick, 93}, {k_nLanded, 0}},
+			{}, false, {{"F_DropLedge"}, {}, {"F_Wall"}, {}}},
+		RuleCase{"CoastToCoastFromTheLedgeMidPark", 1, "mctc.bin", {{k_nGrind, 10}, {k_nLanded, 0}, {k_nTrick, 93}, {k_nLanded, 0}},
+			{}, false, {{"F_Ledge"}, {}, {"F_NorthWall"}, {}}},
+		RuleCase{"CoastToCoast", 1, "mctc.bin", {{k_nGrind, 10}, {k_nLanded, 0}, {k_nTrick, 93}, {k_nLanded, 0}}, {}, true,
+			{{"F_DropLedge"}, {}, {"F_NorthWall"}, {}}},
 		// Laps of the ledge and the quarter pipe: two laps, three slides without the quarter pipe, three grinds in the bowl.
 		RuleCase{"ThreeLapsOfTwo", 1, "mtltg.bin",
 			{{k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 11}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 1}, {k_nLanded, 0},

@@ -165,7 +165,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "muao.bin", "Up and Over", {On(Trick(k_ollie), "F_Pyramid"), On(Grind(k_anyGrind), "F_Pyramid")}},
 		{1, "mbstl.bin", "Blunt Slide the Ledge", {On(Grind(k_bluntSlide), "F_Ledge")}},
 		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), On(Grind(k_anyGrind), "F_VertStairsRail")}},
-		{1, "mctc.bin", "Coast to Coast", {Grind(k_anyGrind)}},
+		// From the drop-out ledge on the park's south side to the boundary wall at its north edge.
+		{1, "mctc.bin", "Coast to Coast", {On(Grind(k_anyGrind), "F_DropLedge"), On(Trick(k_wallRide), "F_NorthWall")}},
 		{1, "mtsdvs.bin", "Tail slide down vert stairs", {On(Grind(k_tailSlide), "F_VertStairsRail")}},
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
 		// A lap of the L-ledge and the quarter pipe at its east end: a grind on each, three times round.
