@@ -170,13 +170,16 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "motsp.bin", "Over the Spine", {On(Trick(k_ollie), "F_Spine"), On(Grind(k_anyGrind), "F_SpineRail")}},
 		{1, "mbl.bin", "Blunt Lip", {On(Grind(k_bluntSlide), "F_Lip")}},
 		{1, "msg.bin", "Stair Gap", {On(Grind(k_anyGrind), "F_CornerRail"), Gap({"stairs"})}},
-		{1, "muao.bin", "Up and Over", {Grind(k_anyGrind)}},
+		// Up one bank of the pyramid, over its top and down the far side: the air and the grind on its lip both there.
+		{1, "muao.bin", "Up and Over", {On(Trick(k_ollie), "F_Pyramid"), On(Grind(k_anyGrind), "F_Pyramid")}},
 		{1, "mbstl.bin", "Blunt Slide the Ledge", {On(Grind(k_bluntSlide), "F_Ledge")}},
 		{1, "motvsr.bin", "Ollie to Vert Stairs Rail", {Trick(k_ollie), On(Grind(k_anyGrind), "F_VertStairsRail")}},
-		{1, "mctc.bin", "Coast to Coast", {Grind(k_anyGrind)}},
+		// From the drop-out ledge on the park's south side to the boundary wall at its north edge.
+		{1, "mctc.bin", "Coast to Coast", {On(Grind(k_anyGrind), "F_DropLedge"), On(Trick(k_wallRide), "F_NorthWall")}},
 		{1, "mtsdvs.bin", "Tail slide down vert stairs", {On(Grind(k_tailSlide), "F_VertStairsRail")}},
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
-		{1, "mtltg.bin", "Three laps to go", {Grind(k_anyGrind)}},
+		// A lap of the L-ledge and the quarter pipe at its east end: a grind on each, three times round.
+		{1, "mtltg.bin", "Three laps to go", {On(Grind(k_anyGrind, 3), "F_Ledge"), On(Grind(k_anyGrind, 3), "F_LapQuarter")}},
 		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
 		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
