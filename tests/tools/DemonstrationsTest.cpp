@@ -277,7 +277,7 @@ constexpr uint8_t k_nGrind = k_nReplayEventGrind;
 constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
-// Gap indices of park 0's list: 0 "Over the Dip"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
+// Gap indices of park 0's list: 0 "Over the Dip", 14 "Big Bowl Gap"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
 // of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
 // of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
@@ -314,6 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"ShoveTheRailOverTheDip", 0, "mstr.bin", {{k_nTrick, 8}, {k_nLanded, 0}}, {}, false, {{"1_A", "1_B"}, {}}},
 		RuleCase{"GrindUpTheStairs", 0, "mguts.bin", {{k_nGrind, 13}, {k_nLanded, 0}}, {}, true, {{"F_StairRail"}, {}}},
 		RuleCase{"GrindUpTheStairsOnTheBowlRail", 0, "mguts.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {}, false, {{"F_BowlRail"}, {}}},
+		RuleCase{"BigBowlJump", 0, "mbbj.bin", {{k_nTrick, 16}, {k_nGrind, 3}, {k_nLanded, 0}}, {14}, true,
+			{{"B2_In"}, {"B2_In"}, {}}},
+		RuleCase{"BigBowlJumpOverTheDip", 0, "mbbj.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {0}, false, {{"1_B"}, {}}},
+		RuleCase{"BigBowlJumpGrindingOutsideTheBowl", 0, "mbbj.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {14}, false,
+			{{"G_Rail4"}, {}}},
 		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},
 		RuleCase{"StairGapGrindingAnotherRail", 1, "msg.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {0}, false,
 			{{"F_StairsRail"}, {}}},

@@ -136,7 +136,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mdh2.bin", "Double Hard", {Trick(k_hardDouble)}},
 		{0, "msi55.bin", "Shove-it 50 50", {Trick(k_shoveIt), Grind(k_5050)}},
 		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
-		{0, "mbbj.bin", "Big Bowl Jump", {Grind(k_anyGrind), Gap()}},
+		{0, "mbbj.bin", "Big Bowl Jump", {On(Grind(k_anyGrind), "B2_In"), Gap({"Big Bowl Gap"})}},
 		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
 		{0, "mbr.bin", "Bowl Rail", {On(Grind(k_anyGrind), "F_BowlRail")}},
 		{0, "msmiths.bin", "4 Smith Grinds", {Grind(k_smith, 4)}},
