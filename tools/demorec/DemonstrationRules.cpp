@@ -94,7 +94,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
 		{0, "mhf.bin", "Hard Flip", {Trick(k_hardFlip)}},
 		{0, "mbs.bin", "Board Slide", {Grind(k_boardSlide)}},
-		{0, "mhtc.bin", "Heelflip the Corner", {Trick(k_kickflip)}},
+		{0, "mhtc.bin", "Heelflip the Corner", {On(Trick(k_kickflip), "F_Corner")}},
 		{0, "mvh.bin", "Varial Heelflip", {Trick(k_varialFlip)}},
 		{0, "mft.bin", "Follow this", {Grind(k_anyGrind)}},
 		{0, "mimp.bin", "Ollie Impossible", {Trick(k_impossible)}},
