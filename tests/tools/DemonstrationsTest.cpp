@@ -277,7 +277,7 @@ constexpr uint8_t k_nGrind = k_nReplayEventGrind;
 constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
-// Gap indices of park 0's list: 0 "Over the Dip", 14 "Big Bowl Gap"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
+// Gap indices of park 0's list: 0 "Over the Dip", 8 "Into Bowl 3", 11 "Out of Bowl", 14 "Big Bowl Gap"; of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
 // of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
 // of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
@@ -320,6 +320,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"HeelflipTheCorner", 0, "mhtc.bin", {{k_nTrick, 4}, {k_nLanded, 0}}, {8}, true, {{"F_Corner", "B3_In"}, {}}},
 		RuleCase{"HeelflipOnTheFlat", 0, "mhtc.bin", {{k_nTrick, 0}, {k_nLanded, 0}}, {}, false},
 		RuleCase{"HeelflipIntoTheBigBowl", 0, "mhtc.bin", {{k_nTrick, 4}, {k_nLanded, 0}}, {}, false, {{"B1_E", "B1_In"}, {}}},
+		RuleCase{"OllieTheDeepEnd", 0, "motde.bin", {{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nLanded, 0}}, {11}, true,
+			{{"B1_In"}, {}, {"B1_In", "F_DeepEnd", "B1_Deck"}, {}}},
+		RuleCase{"OllieOnTheFlat", 0, "motde.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false},
+		RuleCase{"OllieOutOfTheBowlAwayFromItsDeepEnd", 0, "motde.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {11}, false,
+			{{"B1_In", "B1_Deck"}, {}}},
+		RuleCase{"OllieUpTheDeepEndAndBackIn", 0, "motde.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false, {{"F_DeepEnd"}, {}}},
 		RuleCase{"BigBowlJumpGrindingOutsideTheBowl", 0, "mbbj.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {14}, false,
 			{{"G_Rail4"}, {}}},
 		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},

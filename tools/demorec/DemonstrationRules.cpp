@@ -131,7 +131,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mstf.bin", "Shove to Flip", {Trick(k_shoveIt), Trick(k_kickflip)}},
 		{0, "md55.bin", "Dark 50 50", {Grind(k_5050)}},
 		{0, "mrn.bin", "Recuring Nightmare", {Trick(k_varialDouble, 3)}},
-		{0, "motde.bin", "Ollie the Deap End", {Trick(k_ollie)}},
+		{0, "motde.bin", "Ollie the Deap End", {On(Trick(k_ollie), "F_DeepEnd"), Gap({"Out of Bowl"})}},
 		{0, "mnb.bin", "Nose Blunt", {Grind(k_noseBlunt)}},
 		{0, "mdh2.bin", "Double Hard", {Trick(k_hardDouble)}},
 		{0, "msi55.bin", "Shove-it 50 50", {Trick(k_shoveIt), Grind(k_5050)}},
