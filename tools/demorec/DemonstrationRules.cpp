@@ -144,7 +144,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
 		{0, "mp.bin", "Pelko", {AnyTrick()}},
 		{0, "mguts.bin", "Grind up the stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
-		{0, "mbdi.bin", "Big Drop-in", {Grind(k_anyGrind)}},
+		{0, "mbdi.bin", "Big Drop-in", {On(Grind(k_anyGrind), "F_BigDrop")}},
 		{0, "mpldh.bin", "Pop Late Double Heel", {Trick(k_doubleFlip)}},
 		{0, "mno.bin", "Nollie Overcrooked", {Grind(k_overcrook)}},
 		{0, "mvdh.bin", "Varial Double Heel", {Trick(k_varialDouble)}},
