@@ -123,7 +123,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "m3f.bin", "360 Flip", {Trick(k_360Flip)}},
 		{0, "mdl.bin", "Double Laser", {Trick(k_laserDouble)}},
 		{0, "mts.bin", "Tail Slide", {Grind(k_tailSlide)}},
-		{0, "mnstl.bin", "Nose Slide the Lip", {Grind(k_noseSlide)}},
+		{0, "mnstl.bin", "Nose Slide the Lip", {On(Grind(k_noseSlide), "F_Lip")}},
 		{0, "mkh.bin", "Kickflip Happy", {Trick(k_kickflip, 2)}},
 		{0, "mbs3.bin", "Blunt Slide", {Grind(k_bluntSlide)}},
 		{0, "mlkf.bin", "Late Kick Flip", {Trick(k_kickflip)}},
