@@ -80,7 +80,11 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 0: the tutorials and the counting missions carry their tricks in the park table;
 		// the rule repeats them so that the table alone says what each demonstration shows. A mission
 		// named after a place (the stairs, the low rail, the ledge's lip, the rails by the bowl and
-		// up the stairs) is done on that feature's volume.
+		// up the stairs) is done on that feature's volume. The corner to heelflip is the small bowl's
+		// north-west one; the lip to nose or tail slide is that bowl's far (south) coping, the board
+		// steep on its wall as the game asks of a slide on coping; the deep end is the big bowl's,
+		// left over its step; the big drop is the big bowl's east wall, 15 down from the deck; the big
+		// bowl jump lands in the bowl east of it.
 		{0, "m001.bin", "Push With Your \"Feet\"", {}},
 		{0, "m002.bin", "Touch to Steer", {}},
 		{0, "m003.bin", "Ollie", {Trick(k_ollie)}},
@@ -135,7 +139,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mnb.bin", "Nose Blunt", {Grind(k_noseBlunt)}},
 		{0, "mdh2.bin", "Double Hard", {Trick(k_hardDouble)}},
 		{0, "msi55.bin", "Shove-it 50 50", {Trick(k_shoveIt), Grind(k_5050)}},
-		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
+		{0, "mtstl.bin", "Tail Slide The Lip", {On(Grind(k_tailSlide), "F_Lip")}},
 		{0, "mbbj.bin", "Big Bowl Jump", {On(Grind(k_anyGrind), "B2_In"), Gap({"Big Bowl Gap"})}},
 		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
 		{0, "mbr.bin", "Bowl Rail", {On(Grind(k_anyGrind), "F_BowlRail")}},
