@@ -74,6 +74,13 @@ DemonstrationNeed On(DemonstrationNeed need, std::string sVolume)
 	return need;
 }
 
+// The same need, counted only for a trick that landed on its own.
+DemonstrationNeed Alone(DemonstrationNeed need)
+{
+	need.bAlone = true;
+	return need;
+}
+
 std::vector<DemonstrationRule> MakeRules()
 {
 	return {
@@ -213,7 +220,9 @@ std::vector<DemonstrationRule> MakeRules()
 		{3, "tw_ctr.bin", "Catch the Rail", {On(Grind(k_anyGrind), "F_Rail")}},
 		{3, "tw_hf.bin", "Hidden Feeble", {On(Grind(k_feeble), "F_Ledges")}},
 		{3, "tw_uts.bin", "Use the Stairs", {On(Grind(k_anyGrind), "F_StairRailWest")}},
-		{3, "tw_tb.bin", "Tripple Bench", {On(Grind(k_anyGrind), "F_Benches")}},
+		// Three benches in a row, each ground in turn: one grind on the first alone is not the line.
+		{3, "tw_tb.bin", "Tripple Bench",
+			{On(Grind(k_anyGrind), "F_Bench1"), On(Grind(k_anyGrind), "F_Bench2"), On(Grind(k_anyGrind), "F_Bench3")}},
 		{3, "tw_lts.bin", "Lip to Stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
 		{3, "tw_ls.bin", "Laser Smith", {On(Grind(k_smith), "F_LaserRail")}},
 		{3, "tw_ln.bin", "Late Nightmare", {Trick(k_varialDouble)}},
@@ -227,7 +236,10 @@ std::vector<DemonstrationRule> MakeRules()
 		// the gap its name says; a mission named after a feature is done on that feature's volume. The
 		// park's own name is its figure-of-eight bowl line: a trick and a coping grind inside the line's
 		// two bowls, so a run on the rail pairs or the old square bowls fails (the volume takes in both
-		// bowls: it does not tell one bowl from the other).
+		// bowls: it does not tell one bowl from the other). Back to Front turns the board half round
+		// under the rider, a shove-it. Flatland Fun counts its two tricks on the flat as the trick-counting
+		// missions count them, each a landed combination of that trick alone: one carried on into a grind
+		// or a manual there does not count.
 		{4, "di_rih.bin", "Raised Inward Heel", {On(Trick(k_hardFlip), "F_Raised")}},
 		{4, "di_iaao.bin", "In, Around and Out", {On(Grind(k_anyGrind), "F_EightWestCorner")}},
 		{4, "di_st.bin", "Second Thought", {On(Grind(k_boardSlide), "F_RaisedRails")}},
@@ -239,8 +251,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_gsar.bin", "Gap, Stair and Rail", {On(Grind(k_anyGrind), "F_StairRail"), Gap({"To Stair Rail"})}},
 		{4, "di_tra.bin", "The Right Angle", {On(Grind(k_anyGrind), "F_RightAngle")}},
 		{4, "di_otb2.bin", "Over the Box", {On(AnyTrick(), "F_OverBox")}},
-		{4, "di_btf.bin", "Back to Front", {On(AnyTrick(), "F_FlatEast")}},
-		{4, "di_ff.bin", "Flatland Fun", {AnyTrick(2), On(AnyTrick(), "F_Flat")}},
+		{4, "di_btf.bin", "Back to Front", {On(Trick(k_shoveIt), "F_FlatEast")}},
+		{4, "di_ff.bin", "Flatland Fun", {On(Alone(AnyTrick(2)), "F_Flat")}},
 		{4, "di_r.bin", "Rollercoaster", {On(Grind(k_anyGrind), "F_Rollercoaster")}},
 		{4, "di_cr.bin", "Crooked Rail", {On(Grind(k_crooked), "F_CrookedRail")}},
 		{4, "di_di.bin", "Double Infinity", {On(AnyTrick(), "F_Eight"), On(Grind(k_anyGrind), "F_Eight")}},
@@ -327,14 +339,18 @@ std::vector<DemonstrationRule> MakeRules()
 		{20, "lp_dts.bin", "Down the Stairs", {On(AnyTrick(), "F_Stairs"), Gap({"Down The Stairs"})}},
 		{20, "lp_bob.bin", "Bench Over Bin", {On(AnyTrick(), "F_Bin")}},
 
-		// Park 22, Havasu.
+		// Park 22, Havasu. The manual up and down is asked on the pyramid, ridden up one bank and down
+		// the other. The three-trick line runs south from the blind drop's deck, off the deck, over the
+		// rail pair and off the big stairs: three tricks landed in all and one on each, so that a single
+		// trick whose flight crossed two of them still leaves the line short.
 		{22, "h_gg.bin", "Grind Gap", {On(Grind(k_anyGrind), "G_1_B"), Gap()}},
 		{22, "h_5bs.bin", "5 Board Slides", {Grind(k_boardSlide, 5)}},
 		{22, "h_hdi.bin", "Helmet Drop In", {On(Trick(k_ollie), "F_HelmetDropIn"), On(Grind(k_anyGrind), "F_Helmet")}},
 		{22, "h_bd.bin", "Blind Drop", {On(Trick(k_ollie), "F_BlindDrop"), Grind(k_anyGrind)}},
 		{22, "h_oh.bin", "Over Hanging", {On(Grind(k_anyGrind), "F_Overhang")}},
-		{22, "h_muad.bin", "Manual Up and Down", {Trick(k_manual)}},
-		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3)}},
+		{22, "h_muad.bin", "Manual Up and Down", {On(Trick(k_manual), "F_Pyramid")}},
+		{22, "h_ttl.bin", "Three Trick Line", {AnyTrick(3), On(AnyTrick(), "F_LineDeck"), On(AnyTrick(), "F_LineRails"),
+			On(AnyTrick(), "F_LineStairs")}},
 		{22, "h_fai.bin", "Fence and In", {On(Grind(k_anyGrind), "G_1_B")}},
 
 		// Park 24, Quillan. "Shove-Its" are two of them.
@@ -392,6 +408,8 @@ std::string Describe(const DemonstrationNeed& need)
 		s += " '" + sName + "'";
 	if (!need.sVolume.empty())
 		s += " on " + need.sVolume;
+	if (need.bAlone)
+		s += " alone";
 	return s + " x" + std::to_string(need.nCount);
 }
 
@@ -439,15 +457,19 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 			const uint8_t nKind =
 				need.eKind == DemonstrationNeedKind::eGrind ? k_nReplayEventGrind : k_nReplayEventTrick;
 			int nInCombo = 0;
+			int nComboEvents = 0;
 			for (size_t i = 0; i < events.size(); ++i)
 			{
 				const DemonstrationEvent& event = events[i];
 				if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
 				{
-					n += event.nKind == k_nReplayComboLanded ? nInCombo : 0;
+					const bool bCounts = event.nKind == k_nReplayComboLanded && (!need.bAlone || nComboEvents == 1);
+					n += bCounts ? nInCombo : 0;
 					nInCombo = 0;
+					nComboEvents = 0;
 					continue;
 				}
+				++nComboEvents;
 				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) ? 1 : 0;
 			}
 		}
