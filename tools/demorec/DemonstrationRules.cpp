@@ -87,7 +87,11 @@ std::vector<DemonstrationRule> MakeRules()
 		// Park 0: the tutorials and the counting missions carry their tricks in the park table;
 		// the rule repeats them so that the table alone says what each demonstration shows. A mission
 		// named after a place (the stairs, the low rail, the ledge's lip, the rails by the bowl and
-		// up the stairs) is done on that feature's volume.
+		// up the stairs) is done on that feature's volume. The corner to heelflip is the small bowl's
+		// north-west one; the lip to nose or tail slide is that bowl's far (south) coping, the board
+		// steep on its wall as the game asks of a slide on coping; the deep end is the big bowl's,
+		// left over its step; the big drop is the big bowl's east wall, 15 down from the deck; the big
+		// bowl jump lands in the bowl east of it.
 		{0, "m001.bin", "Push With Your \"Feet\"", {}},
 		{0, "m002.bin", "Touch to Steer", {}},
 		{0, "m003.bin", "Ollie", {Trick(k_ollie)}},
@@ -101,7 +105,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mftla.bin", "Follow the Leader Again", {Grind(k_anyGrind)}},
 		{0, "mhf.bin", "Hard Flip", {Trick(k_hardFlip)}},
 		{0, "mbs.bin", "Board Slide", {Grind(k_boardSlide)}},
-		{0, "mhtc.bin", "Heelflip the Corner", {Trick(k_kickflip)}},
+		{0, "mhtc.bin", "Heelflip the Corner", {On(Trick(k_kickflip), "F_Corner")}},
 		{0, "mvh.bin", "Varial Heelflip", {Trick(k_varialFlip)}},
 		{0, "mft.bin", "Follow this", {Grind(k_anyGrind)}},
 		{0, "mimp.bin", "Ollie Impossible", {Trick(k_impossible)}},
@@ -130,7 +134,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "m3f.bin", "360 Flip", {Trick(k_360Flip)}},
 		{0, "mdl.bin", "Double Laser", {Trick(k_laserDouble)}},
 		{0, "mts.bin", "Tail Slide", {Grind(k_tailSlide)}},
-		{0, "mnstl.bin", "Nose Slide the Lip", {Grind(k_noseSlide)}},
+		{0, "mnstl.bin", "Nose Slide the Lip", {On(Grind(k_noseSlide), "F_Lip")}},
 		{0, "mkh.bin", "Kickflip Happy", {Trick(k_kickflip, 2)}},
 		{0, "mbs3.bin", "Blunt Slide", {Grind(k_bluntSlide)}},
 		{0, "mlkf.bin", "Late Kick Flip", {Trick(k_kickflip)}},
@@ -138,12 +142,12 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mstf.bin", "Shove to Flip", {Trick(k_shoveIt), Trick(k_kickflip)}},
 		{0, "md55.bin", "Dark 50 50", {Grind(k_5050)}},
 		{0, "mrn.bin", "Recuring Nightmare", {Trick(k_varialDouble, 3)}},
-		{0, "motde.bin", "Ollie the Deap End", {Trick(k_ollie)}},
+		{0, "motde.bin", "Ollie the Deap End", {On(Trick(k_ollie), "F_DeepEnd"), Gap({"Out of Bowl"})}},
 		{0, "mnb.bin", "Nose Blunt", {Grind(k_noseBlunt)}},
 		{0, "mdh2.bin", "Double Hard", {Trick(k_hardDouble)}},
 		{0, "msi55.bin", "Shove-it 50 50", {Trick(k_shoveIt), Grind(k_5050)}},
-		{0, "mtstl.bin", "Tail Slide The Lip", {Grind(k_tailSlide)}},
-		{0, "mbbj.bin", "Big Bowl Jump", {Grind(k_anyGrind), Gap()}},
+		{0, "mtstl.bin", "Tail Slide The Lip", {On(Grind(k_tailSlide), "F_Lip")}},
+		{0, "mbbj.bin", "Big Bowl Jump", {On(Grind(k_anyGrind), "B2_In"), Gap({"Big Bowl Gap"})}},
 		{0, "mth.bin", "Triple Heelflip", {Trick(k_tripleFlip)}},
 		{0, "mbr.bin", "Bowl Rail", {On(Grind(k_anyGrind), "F_BowlRail")}},
 		{0, "msmiths.bin", "4 Smith Grinds", {Grind(k_smith, 4)}},
@@ -151,7 +155,7 @@ std::vector<DemonstrationRule> MakeRules()
 		{0, "mpo.bin", "Pop Over", {AnyTrick(), Gap()}},
 		{0, "mp.bin", "Pelko", {AnyTrick()}},
 		{0, "mguts.bin", "Grind up the stairs", {On(Grind(k_anyGrind), "F_StairRail")}},
-		{0, "mbdi.bin", "Big Drop-in", {Grind(k_anyGrind)}},
+		{0, "mbdi.bin", "Big Drop-in", {On(Grind(k_anyGrind), "F_BigDrop")}},
 		{0, "mpldh.bin", "Pop Late Double Heel", {Trick(k_doubleFlip)}},
 		{0, "mno.bin", "Nollie Overcrooked", {Grind(k_overcrook)}},
 		{0, "mvdh.bin", "Varial Double Heel", {Trick(k_varialDouble)}},
