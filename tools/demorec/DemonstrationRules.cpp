@@ -261,19 +261,21 @@ std::vector<DemonstrationRule> MakeRules()
 		{4, "di_di.bin", "Double Infinity", {On(AnyTrick(), "F_Eight"), On(Grind(k_anyGrind), "F_Eight")}},
 
 		// Park 5, The Factory. "A Bit Nosey" counts nosegrinds and noseslides, as its park row does.
+		// "Half Way Up" and "Way Back" share the rail that climbs half way up the north-west bank: the
+		// way back comes down it from the bank's top, so its ollie is the one that left the top.
 		{5, "tf_gu.bin", "Going Up", {Trick(k_kickflip), Gap({"Up Stairs B"})}},
 		{5, "tf_ts.bin", "Tight Squeeze", {On(AnyTrick(), "F_Squeeze")}},
 		{5, "tf_oad.bin", "Over and Down", {On(Trick(k_ollie), "F_EastQuarter"), On(Grind(k_anyGrind), "F_MiddleRailEast")}},
 		{5, "tf_ns.bin", "Next Section", {On(Grind(k_boardSlide), "F_SouthRailWest")}},
 		{5, "tf_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_HighRail")}},
-		{5, "tf_wb.bin", "Way Back", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
+		{5, "tf_wb.bin", "Way Back", {On(Trick(k_ollie), "F_HalfWayTop"), On(Grind(k_boardSlide), "F_HalfWayUp")}},
 		{5, "tf_gtg.bin", "Grind the Gap", {On(Trick(k_ollie), "20_A"), On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_giu.bin", "Grind It Up", {On(Grind(k_anyGrind), "F_HighRail")}},
 		{5, "tf_atl.bin", "Around the Lip", {On(Grind(k_anyGrind), "F_VertLip")}},
 		{5, "tf_abn.bin", "A Bit Nosey", {On(Grind(k_noseGrindOrSlide, 5), "F_SouthRailEast")}},
 		{5, "tf_gd.bin", "Going Down", {On(Grind(k_boardSlide), "F_SouthRailEast")}},
-		{5, "tf_hwu.bin", "Half Way Up", {On(Grind(k_boardSlide), "F_MiddleRailEast")}},
-		{5, "tf_rr.bin", "Rafter Rider", {On(Grind(k_boardSlide), "F_HighRail")}},
+		{5, "tf_hwu.bin", "Half Way Up", {On(Grind(k_boardSlide), "F_HalfWayUp")}},
+		{5, "tf_rr.bin", "Rafter Rider", {On(Grind(k_boardSlide), "F_Rafter")}},
 		{5, "tf_vf.bin", "Vert Flips", {On(Trick(k_anyFlip), "F_VertRamp")}},
 		{5, "tf_wf.bin", "What Fence?", {On(Grind(k_anyGrind), "F_Fence")}},
 		{5, "tf_wc.bin", "Wall Climb", {On(Trick(k_wallRide), "F_EastWall")}},
