@@ -314,7 +314,13 @@ Classified Classify(Game& game, const VL::DynamicObjectSkateboard& body)
 		out.A = k_nCopingSurfaces;
 		return out;
 	}
-	if (g_bCoapingBoardSlideHack)
+	// The deck slides on an edge only when it rests on it. Pressed from above (ducked under a rail
+	// it rolled into) it is under the edge, and a board standing on its wheels whose deck only
+	// knocks against the edge's side rolls past it.
+	const bool bUnder = R[1].y > 0.0f && (g_pnCollidedTop[k_nBoardPartDeck] & k_nCopingSurfaces);
+	const bool bDeckOnEdge = (g_pnCollidedBottom[k_nBoardPartDeck] & k_nCopingSurfaces)
+		|| (!bUnder && g_nNumWheelsOnGround <= 2);
+	if (g_bCoapingBoardSlideHack && bDeckOnEdge)
 	{
 		out.nKind = 3;
 		out.A = k_nCopingSurfaces;

@@ -1,5 +1,7 @@
 #include "support/scenario/Scenario.h"
 
+#include "ParkScene.h"
+
 #include "board/BoardContactRecords.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/GrindLockOn.h"
@@ -653,5 +655,134 @@ TEST_P(FeebleFromEitherSide, HangsOverTheFarSideOfTheRail)
 INSTANTIATE_TEST_SUITE_P(Sides, FeebleFromEitherSide, ::testing::Values(
 	FeebleSideCase{"FromTheSideThatKeepsTheKinds", -1.0f},
 	FeebleSideCase{"FromTheSideThatSwapsThem", 1.0f}));
+
+}   // namespace
+
+
+namespace
+{
+
+// A rail as the park generator builds one: a six-sided prism with its flat top 1.65 above the
+// ground, on posts, along x at z = k_fSideRailZ from x -20 to 4. The prism's underside is at the
+// height of a rolling board's deck.
+constexpr float k_fSideRailZ = -8.0f;
+constexpr const char* k_szSideRail = R"({"type": "rail", "points": [[-20, 1.65, -8], [4, 1.65, -8]], "ground": 0,
+	"posts": [[-19, 1.65, -8], [3, 1.65, -8]]})";
+
+class RailBeside : public GrindScenario
+{
+protected:
+	// The generator's rail in the physics world, its grind edges the park's.
+	void GeneratedRail(const char* szRail)
+	{
+		const std::string sScene = std::string(R"({"bounds": [-110, -110, 110, 310], "light": {"sky": [1, 1, 1],
+			"sun": [1, 1, 1]}, "materials": [], "volumes": [], "primitives": [)") + szRail + "]}";
+		ParkScene scene;
+		std::string sError;
+		ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+		const ParkFileData rail = ParkScene_Build(scene);
+		int32_t nIndices = 0;
+		for (const ParkPolygonData& polygon : rail.polygons)
+			nIndices += int32_t(polygon.indices.size());
+		auto* pMesh = new VL::CollisionObjectAABBMesh();
+		pMesh->Initialise(int32_t(rail.collisionVertices.size()), int32_t(rail.polygons.size()), nIndices);
+		for (const VL::Vec3& v : rail.collisionVertices)
+			pMesh->AddVertex(v);
+		for (const ParkPolygonData& polygon : rail.polygons)
+		{
+			const std::vector<int32_t> indices(polygon.indices.begin(), polygon.indices.end());
+			pMesh->AddPolygon(int32_t(indices.size()), indices.data(), polygon.nAttribute);
+		}
+		VL::StaticObject* pRail = GameWorld_MakeStatic(pMesh);
+		VL::Physics::s_pPhysics->AddStaticObject(pRail);
+		rails.push_back(pRail);
+		for (const ParkEdgeData& edge : rail.edges)
+			edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+		GrindEdgePark_Set(*g_pWorld, edges);
+	}
+
+	// The board upright at (x, z), its nose along the heading (degrees from -z towards -x), rolling
+	// that way at fSpeed.
+	void Roll(float x, float z, float fDegrees, float fSpeed)
+	{
+		const float a = fDegrees * 3.14159265f / 180.0f;
+		const VL::Vec3 v3Heading(-std::sin(a), 0.0f, -std::cos(a));
+		const VL::Vec3 v3Up(0.0f, 1.0f, 0.0f);
+		VL::MFrame frame = Scenario::Standing();
+		frame.m33Rotation = VL::Mat33(v3Up.Cross(v3Heading), v3Up, v3Heading);
+		frame.v3Translation.x = x;
+		frame.v3Translation.z = z;
+		scenario.PlaceBoard(frame, v3Heading * fSpeed);
+	}
+
+	// Runs nFrames; the steps in which the deck touched a grind surface and the grind events logged.
+	void Run(int nFrames, int& nDeckOnRail, int& nGrindEvents)
+	{
+		nDeckOnRail = 0;
+		for (int i = 0; i < nFrames; ++i)
+		{
+			scenario.Frame({});
+			nDeckOnRail += g_pnCollidedCount[k_nBoardPartDeck] != 0 ? 1 : 0;
+		}
+		nGrindEvents = 0;
+		for (uint64_t nEvent : log.events)
+			nGrindEvents += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind ? 1 : 0;
+	}
+};
+
+struct RollCase
+{
+	const char* szName;
+	float fDegrees;
+	float fSpeed;
+	float z;
+};
+
+void PrintTo(const RollCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class RailBesideRolls : public RailBeside, public ::testing::WithParamInterface<RollCase> {};
+
+// A board rolling on its wheels into the rail's side, or along beside it, knocks its deck against
+// the prism's underside or ducks under it: no slide on the rail, so nothing is scored.
+TEST_P(RailBesideRolls, ScoresNoSlide)
+{
+	const RollCase& c = GetParam();
+	GeneratedRail(k_szSideRail);
+	Roll(0.0f, c.z, c.fDegrees, c.fSpeed);
+	int nDeckOnRail = 0;
+	int nGrindEvents = 0;
+	Run(150, nDeckOnRail, nGrindEvents);
+	ASSERT_GT(nDeckOnRail, 0) << "the deck must reach the rail";
+	EXPECT_EQ(nGrindEvents, 0);
+	EXPECT_EQ(g_grindState.eGrind, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheGround, RailBesideRolls, ::testing::Values(
+	RollCase{"into its side at 45 degrees", 45.0f, 8.0f, 0.0f},
+	RollCase{"into its side at 30 degrees", 30.0f, 14.0f, 0.0f},
+	RollCase{"into its side at 60 degrees", 60.0f, 11.0f, 0.0f},
+	RollCase{"along it, the deck under its side", 90.0f, 14.0f, k_fSideRailZ + 0.6f},
+	RollCase{"along it fast, the deck under its side", 90.0f, 19.0f, k_fSideRailZ + 0.6f}));
+
+// The same rail with the board's middle dropped across it, sliding along it: a board slide.
+TEST_F(RailBeside, ABoardDroppedAcrossItSlides)
+{
+	GeneratedRail(k_szSideRail);
+	Roll(0.0f, k_fSideRailZ, 0.0f, 0.0f);
+	VL::MFrame frame = scenario.Body().frame;
+	frame.v3Translation.y += 1.65f;
+	scenario.PlaceBoard(frame, VL::Vec3(-12.0f, 0.0f, 0.0f));
+	int nDeckOnRail = 0;
+	int nGrindEvents = 0;
+	Run(150, nDeckOnRail, nGrindEvents);
+	ASSERT_GT(nDeckOnRail, 0);
+	int nBoardSlides = 0;
+	for (uint64_t nEvent : log.events)
+		nBoardSlides += ReplayEvent_Kind(nEvent) == k_nReplayEventGrind && ReplayEvent_Id(nEvent) == 3 ? 1 : 0;
+	EXPECT_EQ(nBoardSlides, 1);
+}
 
 }   // namespace

@@ -178,6 +178,18 @@ INSTANTIATE_TEST_SUITE_P(Rules, GrindClassify, ::testing::Values(
 	ClassifyCase{"tail coping assist", [](GrindScene&, Hand&) { g_bCoapingGrindHackTail = true; g_nNumWheelsOnGround = 3; }, 2},
 	ClassifyCase{"tail coping assist on four wheels", [](GrindScene&, Hand&) { g_bCoapingGrindHackTail = true; g_nNumWheelsOnGround = 4; }, 0},
 	ClassifyCase{"board-slide assist", [](GrindScene&, Hand&) { g_bCoapingBoardSlideHack = true; }, 3},
+	// Standing on its wheels, the deck slides only where it rests on the edge; pressed from above
+	// it has ducked under the edge.
+	ClassifyCase{"board-slide assist on four wheels, deck on the edge", [](GrindScene&, Hand&) {
+		g_bCoapingBoardSlideHack = true;
+		g_nNumWheelsOnGround = 4;
+		g_pnCollidedBottom[k_nBoardPartDeck] = 0x80004000u; }, 3},
+	ClassifyCase{"board-slide assist on four wheels, deck against the edge's side", [](GrindScene&, Hand&) {
+		g_bCoapingBoardSlideHack = true;
+		g_nNumWheelsOnGround = 4; }, 0},
+	ClassifyCase{"board-slide assist, deck pressed from above", [](GrindScene&, Hand&) {
+		g_bCoapingBoardSlideHack = true;
+		g_pnCollidedTop[k_nBoardPartDeck] = 0x80004000u; }, 0},
 	ClassifyCase{"three wheels down", [](GrindScene& s, Hand& h) { Hangers(s, h); g_nNumWheelsOnGround = 3; }, 0},
 	ClassifyCase{"hand at the middle", [](GrindScene&, Hand& h) { Holding(h, 0.0f, false); }, 26},
 	ClassifyCase{"hand at the middle, other side", [](GrindScene&, Hand& h) { Holding(h, 3.0f, true); }, 25},
