@@ -7,6 +7,7 @@
 #include "media/File.h"
 #include "media/PageWarmer.h"
 #include "media/Texture.h"
+#include "world/ParkFormat.h"
 
 namespace VL
 {
@@ -267,8 +268,10 @@ public:
 	VL::Vec3 v3OctreeMax;
 	VL::CollisionObjectAABBMesh* pCollisionMesh = nullptr;
 	VL::StaticObject* pCollisionObject = nullptr;
-	VL::CollisionObjectAABBMesh* pBodyMesh = nullptr;   // the optional "BODY" chunk's, in the world
-	VL::StaticObject* pBodyObject = nullptr;            // beside the park's own mesh
+	// The optional "BODY" chunks', in the world beside the park's own mesh, in the file's order.
+	int nBodyCount = 0;
+	VL::CollisionObjectAABBMesh* ppBodyMeshes[k_nParkMaxBodies] = {};
+	VL::StaticObject* ppBodyObjects[k_nParkMaxBodies] = {};
 	uint8_t bNoTextures = 0;
 	int nParkQuirk = 0;                     // 1 "skatepark.bin", 2 "skatepark02.bin", 3 "skatepark08.bin"
 	uint8_t bFullMipAlphaTextures = 0;      // "skatepark05.bin"
@@ -311,8 +314,10 @@ private:
 	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();
-	// The optional chunk after the volumes; true when there is none, false when it is damaged.
-	bool LoadBody();
+	// The optional chunks after the volumes, each a body; true when there is none, false when one
+	// is damaged or there are more than a park takes.
+	bool LoadBodies();
+	bool LoadBody(VL::CollisionObjectAABBMesh*& pMesh, VL::StaticObject*& pObject);
 	void CloseParkFile();
 	void SwapSignage();
 	void DrawSignage(int nRewind);

@@ -207,10 +207,13 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 	}
 	EndChunk(out, nVolumes);
 	offsets.nBodyHeader = out.bytes.size();
-	if (!park.bodyPolygons.empty())
+	for (const ParkBodyData& body : park.bodies)
 	{
+		if (body.polygons.empty())
+			continue;
+		offsets.bodyHeaders.push_back(out.bytes.size());
 		const size_t nBody = BeginChunk(out, k_szParkTagBody);
-		WriteCollision(out, park.bodyVertices, park.bodyPolygons, nullptr);
+		WriteCollision(out, body.vertices, body.polygons, nullptr);
 		EndChunk(out, nBody);
 	}
 	offsets.nEnd = out.bytes.size();
