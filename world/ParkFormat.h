@@ -30,6 +30,9 @@ constexpr char k_szParkTagVolumes[] = "VOLU";
 // the main mesh and the tree built over all of its polygons as they were, so runs recorded in the
 // park replay as they did; in a body of its own, it leaves the other bodies' trees as they were too.
 constexpr char k_szParkTagBody[] = "BODY";
+// Optional right after a body's chunk, laid out as the edge chunk: that body's grind edges, in a tree
+// of their own, so that they leave the park's edge tree, and the grinds found in it, as they were.
+constexpr char k_szParkTagBodyEdges[] = "BEDG";
 constexpr int k_nParkMaxBodies = 32;
 
 // Park flags (the first word of the "VIS " chunk).

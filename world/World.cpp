@@ -191,7 +191,14 @@ World::~World()
 	};
 	releaseStatic(pCollisionObject, pCollisionMesh);
 	for (int i = 0; i < nBodyCount; ++i)
+	{
 		releaseStatic(ppBodyObjects[i], ppBodyMeshes[i]);
+		delete ppBodyEdgeTrees[i];
+		delete[] ppBodyEdges[i];
+		ppBodyEdgeTrees[i] = nullptr;
+		ppBodyEdges[i] = nullptr;
+		pnBodyEdgeCounts[i] = 0;
+	}
 	nBodyCount = 0;
 
 	auto freeMeshes = [](Mesh*& pList, int& nCount) {
@@ -1383,8 +1390,52 @@ bool World::LoadBodies()
 		const int nBody = nBodyCount++;
 		if (!LoadBody(ppBodyMeshes[nBody], ppBodyObjects[nBody]))
 			return false;
+		if (BytesLeft() >= k_nParkChunkHeaderSize && CheckChunckHeader(file, k_szParkTagBodyEdges) && !LoadBodyEdges(nBody))
+			return false;
 	}
 	return true;
+}
+
+bool World::LoadBodyEdges(int nBody)
+{
+	File& file = *pParkFile;
+	const uint32_t nCount = file.ReadU32();
+	if (file.HasFailed() || nCount > uint32_t(BytesLeft() / k_nParkEdgeRecordSize))
+		return false;
+	GrindEdge* pEdges = new GrindEdge[size_t(nCount > 0 ? nCount : 1)];
+	ppBodyEdges[nBody] = pEdges;
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		pEdges[i].nType = file.ReadU32();
+		pEdges[i].v3Start = ReadVec3(file, Scale());
+		pEdges[i].v3End = ReadVec3(file, Scale());
+	}
+	if (file.HasFailed())
+		return false;
+	pnBodyEdgeCounts[nBody] = int(nCount);
+	VL::AABBTree* pTree = new VL::AABBTree();
+	ppBodyEdgeTrees[nBody] = pTree;
+	pTree->Initialise(int(nCount));
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		const GrindEdge& edge = pEdges[i];
+		pTree->AddItem(&pEdges[i], VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
+	}
+	pTree->BuildTree();
+	return true;
+}
+
+void World::ParseGrindEdges(const VL::AABB& box, VL::AABBTree::Callback fnCallback, void* pUser) const
+{
+	if (pGrindEdgeTree)
+		pGrindEdgeTree->ParseAABBTree(box, fnCallback, pUser);
+	// The bodies' edges come after the park's: a query that keeps the first of equal answers keeps
+	// the park's, as it found them before any body had edges.
+	for (int i = 0; i < nBodyCount; ++i)
+	{
+		if (ppBodyEdgeTrees[i])
+			ppBodyEdgeTrees[i]->ParseAABBTree(box, fnCallback, pUser);
+	}
 }
 
 bool World::LoadBody(VL::CollisionObjectAABBMesh*& pMesh, VL::StaticObject*& pObject)

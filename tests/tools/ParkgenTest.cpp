@@ -170,6 +170,41 @@ TEST(Parkgen, NamedBodiesAreChunksOfTheirOwnAfterTheFirst)
 	EXPECT_EQ(namesOnly.bodyNames, (std::vector<std::string>{"b", "a"}));
 }
 
+// A named body's grind edges go with it, in a chunk after its own, and leave the park's edge chunk as it
+// was; the `true` pieces' edges stay in the park's chunk, where runs recorded against them found them.
+TEST(Parkgen, ANamedBodysEdgesLeaveTheParksEdgeChunkAsItWas)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-40, -40, 40, 40],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "ground", "rect": [-40, -40, 40, 40], "material": "m"},
+			{"type": "rail", "points": [[0, 2, -12], [0, 2, 12]], "material": "m", "posts": [[0, 2, 0]], "ownBody": true})";
+	const std::string sNamed = R"(, {"type": "rail", "points": [[8, 2, -12], [8, 2, 12]], "material": "m", "posts": [[8, 2, 0]], "ownBody": "r"})";
+	ParkScene without, with;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + "]}", without, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sNamed + "]}", with, sError)) << sError;
+	const ParkFileData plain = ParkScene_Build(without);
+	const ParkFileData named = ParkScene_Build(with);
+	ASSERT_FALSE(plain.edges.empty());
+	ASSERT_EQ(named.bodies.size(), 2u);
+	EXPECT_TRUE(named.bodies[0].edges.empty()) << "the `true` rail's edges stay in the park's chunk";
+	EXPECT_EQ(named.bodies[1].edges.size(), plain.edges.size()) << "the same rail, 8 along";
+	ParkFileOffsets plainOffsets, namedOffsets;
+	const std::vector<uint8_t> plainBytes = ParkWriter_Write(plain, &plainOffsets);
+	const std::vector<uint8_t> namedBytes = ParkWriter_Write(named, &namedOffsets);
+	EXPECT_EQ(std::vector<uint8_t>(namedBytes.begin() + long(namedOffsets.nCollisionHeader), namedBytes.begin() + long(namedOffsets.nBodyHeader)),
+		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nBodyHeader)))
+		<< "collision, edges and volumes are the same bytes";
+	ASSERT_EQ(namedOffsets.bodyEdgeHeaders.size(), 1u);
+	EXPECT_GT(namedOffsets.bodyEdgeHeaders[0], namedOffsets.bodyHeaders[1]);
+	EXPECT_EQ(std::string(namedBytes.begin() + long(namedOffsets.bodyEdgeHeaders[0]) + 4,
+		namedBytes.begin() + long(namedOffsets.bodyEdgeHeaders[0]) + 8), k_szParkTagBodyEdges);
+
+	ParkGeometry geometry;
+	geometry.Initialise(named, false);
+	EXPECT_EQ(geometry.edges.size(), 2 * plain.edges.size()) << "the checks meet both rails' edges";
+}
+
 TEST(Parkgen, AnOwnBodyThatIsNoNameIsRefused)
 {
 	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
@@ -191,6 +226,11 @@ TEST(Parkgen, AnOwnBodyThatIsNoNameIsRefused)
 	std::string sError;
 	EXPECT_FALSE(ParkScene_Load(sMany + "]}", scene, sError));
 	EXPECT_NE(sError.find("bodies"), std::string::npos) << sError;
+	// A body with edges and nothing that collides has no chunk for its edges to follow.
+	EXPECT_FALSE(ParkScene_Load(R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["t"]}], "volumes": [], "primitives": [{"type": "edge", "edgeType": "0x20000",
+		"from": [0, 2, 0], "to": [0, 2, 24], "ownBody": "e"}]})", scene, sError));
+	EXPECT_NE(sError.find("collides"), std::string::npos) << sError;
 }
 
 // A bowl built up on the ground as a body of its own (a figure-of-eight line beside a park whose

@@ -350,6 +350,56 @@ TEST_F(ParkFile, ADamagedBodyChunkStopsTheLoad)
 	}
 }
 
+// A body's edges are found with the park's, after them: where one of each lies on the same line, the
+// park's stays the closest found, as it was before the body had edges.
+TEST_F(ParkFile, ABodysEdgesAreFoundAfterTheParksOwn)
+{
+	ParkFileData data = FloorWithBodies(2);
+	data.bodies[1].edges.push_back({k_nEdgeThin, VL::Vec3(0.0f, 3.0f, 0.0f), VL::Vec3(4.0f, 3.0f, 0.0f)});
+	data.bodies[1].edges.push_back({k_nEdgeThin, data.edges[0].v3Start, data.edges[0].v3End});
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_EQ(pWorld->pnBodyEdgeCounts[0], 0);
+	ASSERT_EQ(pWorld->pnBodyEdgeCounts[1], 2);
+	auto closest = [&](const VL::Vec3& v3Point) {
+		ClosestEdgeQuery query;
+		query.fBestDistance = 1.0f;
+		query.v3Point = v3Point;
+		pWorld->ParseGrindEdges(VL::AABB(v3Point, VL::Vec3(1.0f, 1.0f, 1.0f)), FindClosestEdgeAABBTreeCallBack, &query);
+		return query.pBestEdge;
+	};
+	EXPECT_EQ(closest(VL::Vec3(2.0f, 3.1f, 0.0f)), &pWorld->ppBodyEdges[1][0]);
+	EXPECT_EQ(closest(VL::Vec3(0.0f, 0.1f, 0.0f)), &pWorld->pGrindEdges[0]) << "the park's edge, found first";
+	EXPECT_EQ(closest(VL::Vec3(0.0f, 3.1f, 8.0f)), nullptr);
+}
+
+TEST_F(ParkFile, ADamagedBodyEdgeChunkStopsTheLoad)
+{
+	ParkFileData data = FloorWithBodies(2);
+	data.bodies[1].edges.push_back({k_nEdgeThin, VL::Vec3(0.0f, 3.0f, 0.0f), VL::Vec3(4.0f, 3.0f, 0.0f)});
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	ParkFileOffsets offsets;
+	const std::vector<uint8_t> good = ParkWriter_Write(data, &offsets);
+	ASSERT_EQ(offsets.bodyEdgeHeaders.size(), 1u);
+	const size_t nCount = offsets.bodyEdgeHeaders[0] + k_nParkChunkHeaderSize;
+	std::vector<std::vector<uint8_t>> variants;
+	for (size_t nCut = nCount; nCut < good.size(); ++nCut)
+		variants.emplace_back(good.begin(), good.begin() + long(nCut));
+	for (uint32_t nValue : {0xFFFFFFFFu, 0x7FFFFFFFu, 2u})
+	{
+		std::vector<uint8_t> bytes = good;
+		memcpy(&bytes[nCount], &nValue, 4);
+		variants.push_back(bytes);
+	}
+	for (const std::vector<uint8_t>& bytes : variants)
+	{
+		LoadBytes(bytes);
+		EXPECT_EQ(pWorld->nLoadState, 8) << bytes.size() << " bytes";
+		EXPECT_EQ(pWorld->KeepLoading(), 1);
+	}
+}
+
 TEST_F(ParkFile, MoreBodiesThanAParkTakesStopTheLoad)
 {
 	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));

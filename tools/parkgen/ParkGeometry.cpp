@@ -112,6 +112,11 @@ void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
 	edges.clear();
 	for (const ParkEdgeData& edge : park.edges)
 		edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+	for (const ParkBodyData& body : park.bodies)
+	{
+		for (const ParkEdgeData& edge : body.edges)
+			edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+	}
 }
 
 ParkGeometry::Hit ParkGeometry::TestSegment(const Vec3& v3Start, const Vec3& v3End, bool bAttribute) const

@@ -1070,6 +1070,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		for (const json& p : root["primitives"])
 		{
 			const size_t nFirstFace = scene.faces.size();
+			const size_t nFirstEdge = scene.edges.size();
 			if (!BuildPrimitive(builder, p, sError))
 				return false;
 			int nBody = -1;
@@ -1077,6 +1078,20 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 				return false;
 			for (size_t f = nFirstFace; f < scene.faces.size(); ++f)
 				scene.faces[f].nBody = nBody;
+			const bool bNamed = nBody >= 0 && !scene.bodyNames[size_t(nBody)].empty();
+			scene.edgeBodies.resize(scene.edges.size(), -1);
+			for (size_t e = nFirstEdge; e < scene.edges.size(); ++e)
+				scene.edgeBodies[e] = bNamed ? nBody : -1;
+		}
+		// A body is written with its collision; its edges alone would have no chunk to follow.
+		for (size_t b = 0; b < scene.bodyNames.size(); ++b)
+		{
+			if (std::none_of(scene.faces.begin(), scene.faces.end(),
+					[&](const SceneFace& face) { return face.bCollide && face.nBody == int(b); }))
+			{
+				sError = "the body of its own \"" + scene.bodyNames[b] + "\" has no shape that collides";
+				return false;
+			}
 		}
 		for (const json& p : root["primitives"])
 		{
@@ -1475,7 +1490,11 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		nBlockOffset += build.vertices.size();
 	}
 
-	park.edges = scene.edges;
+	for (size_t e = 0; e < scene.edges.size(); ++e)
+	{
+		const int nBody = e < scene.edgeBodies.size() ? scene.edgeBodies[e] : -1;
+		(nBody >= 0 ? park.bodies[size_t(nBody)].edges : park.edges).push_back(scene.edges[e]);
+	}
 	for (const SceneVolume& volume : scene.volumes)
 	{
 		ParkVolumeData record;

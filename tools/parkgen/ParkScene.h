@@ -95,6 +95,9 @@ struct ParkScene
 	// The static bodies of their own, in the order the file carries them: "" for the pieces marked
 	// `true`, first whenever there are any, then each name as it first appears.
 	std::vector<std::string> bodyNames;
+	// Per edge: the body whose chunk carries it, -1 for the park's edge chunk (where the `true`
+	// pieces' edges stay, as they were before bodies had names).
+	std::vector<int> edgeBodies;
 	// Built to the board's scale (content/parks/README.md): the checks hold its rails, ledges and
 	// stairs to the scale rules.
 	bool bScaleRules = false;

@@ -69,6 +69,7 @@ struct ParkBodyData
 {
 	std::vector<VL::Vec3> vertices;
 	std::vector<ParkPolygonData> polygons;
+	std::vector<ParkEdgeData> edges;    // its grind edges, written as a chunk of their own after it
 };
 
 struct ParkFileData
@@ -112,6 +113,7 @@ struct ParkFileOffsets
 	size_t nVolumeCount = 0;
 	size_t nBodyHeader = 0;         // where the first body's chunk is, or would be
 	std::vector<size_t> bodyHeaders;    // every body chunk written, in order
+	std::vector<size_t> bodyEdgeHeaders;    // every body's edge chunk written, in order
 	size_t nEnd = 0;
 };
 
