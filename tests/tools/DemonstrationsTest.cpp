@@ -531,6 +531,16 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"FiveNoseOrTailSlides", 20, "lp_5nots.bin",
 			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"ManualPadShoveItsOfOne", 24, "mb_mpsi.bin", {{k_nTrick, 126}, {k_nTrick, 8}}, {}, false},
+		// The kickflip on the flat run-up to the long ledge, then an ollie onto it and a 5-0.
+		RuleCase{"FlipAndGrind", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, true,
+			{{"F_LedgeRunUp"}, {}, {"F_LedgeRunUp", "F_LongLedge"}, {"F_LongLedge"}, {}}},
+		RuleCase{"FlipAndGrindOnTheShortLedge", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, false,
+			{{"F_LedgeRunUp"}, {}, {}, {"13_A"}, {}}},
+		RuleCase{"FlipAndGrindFlippedOnTheManualPad", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, false,
+			{{"F_ManualPad"}, {}, {"F_LongLedge"}, {"F_LongLedge"}, {}}},
 		// Only landed combinations count: a wall ride the board came down from on its deck, or a
 		// trick line whose last trick was lost, shows nothing the game scores.
 		RuleCase{"WallRideThatEndsDown", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLost, 0}}, {}, false},

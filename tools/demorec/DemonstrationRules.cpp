@@ -364,7 +364,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{24, "mb_mpsi.bin", "Manual Pad Shove-Its", {On(Trick(k_manual), "F_ManualPad"), Trick(k_shoveIt, 2)}},
 		{24, "mb_pg.bin", "Pelko Gap", {AnyTrick(), Gap({"Long Steps"})}},
 		{24, "mb_mtb.bin", "Manual to Bench", {Trick(k_manual), On(Grind(k_anyGrind), "F_Bench")}},
-		{24, "mb_fag.bin", "Flip and Grind", {Trick(k_anyFlip), Grind(k_anyGrind)}},
+		{24, "mb_fag.bin", "Flip and Grind",
+			{On(Trick(k_anyFlip), "F_LedgeRunUp"), On(Grind(k_anyGrind), "F_LongLedge")}},
 		{24, "mb_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_LongLedge")}},
 		{24, "mb_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_EastWall")}},
 	};
