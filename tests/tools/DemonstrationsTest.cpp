@@ -278,7 +278,7 @@ constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip", 8 "Into Bowl 3", 11 "Out of Bowl", 14 "Big Bowl Gap";
-// of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
+// of park 1's: 0 "Up the high stairs", 4 "Jump to spine"; of park 2's: 9 "Over the bush";
 // of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
 // of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
@@ -547,6 +547,20 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"WallRideStillRunningAtTheEnd", 2, "ms_wr.bin", {{k_nTrick, 93}}, {}, false},
 		RuleCase{"WallRideOnAnotherWall", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLanded, 0}}, {}, false, {{"F_Court"}, {}}},
 		RuleCase{"WallRide", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLanded, 0}}, {}, true, {{"F_Wall"}, {}}},
+		// The hedge run: an ollie over the hedge and a grind on the long rail beyond it.
+		RuleCase{"LongJumpOverTheHedge", 2, "ms_lj.bin", {{k_nTrick, 16}, {k_nGrind, 1}, {k_nLanded, 0}}, {9}, false,
+			{{"F_Hedge", "10_A"}, {"10_B"}, {}}},
+		RuleCase{"LongJumpThatComesDownShort", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump"}, {}, {}, {"F_LongJumpRail"}, {}}},
+		RuleCase{"LongJumpLostOnTheLanding", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLost, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}, {}, {"F_LongJumpRail"}, {}}},
+		RuleCase{"LongJumpWithoutTheGrind", 2, "ms_lj.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}}},
+		RuleCase{"LongJump", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, true,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}, {"F_LongJumpLanding", "F_LongJumpRail"}, {"F_LongJumpRail"}, {}}},
 		RuleCase{"ManualUpAndDownOnTheFlat", 22, "h_muad.bin", {{k_nTrick, 127}, {k_nLanded, 0}}, {}, false},
 		RuleCase{"ManualUpAndDownOverTheRails", 22, "h_muad.bin", {{k_nTrick, 127}, {k_nLanded, 0}}, {}, false,
 			{{"F_LineRails"}, {}}},
