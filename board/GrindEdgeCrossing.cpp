@@ -59,6 +59,6 @@ bool GrindEdgeCrossing_Find(World* pWorld, const VL::Vec3& v3Start, const VL::Ve
 	query.pWorld = pWorld;
 	query.pfnCallback = ForNearByGrindEdgesCallback2;
 	query.pUser = &crossing;
-	pWorld->pGrindEdgeTree->ParseAABBTree(box, GrindEdgesParseAABBTreeCallBack, &query);
+	pWorld->ParseGrindEdges(box, GrindEdgesParseAABBTreeCallBack, &query);
 	return crossing.pEdge != nullptr;
 }

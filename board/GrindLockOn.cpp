@@ -49,8 +49,7 @@ World::GrindEdge* GrindEdge_FindClosest(const World* pWorld, const VL::Vec3& v3P
 	ClosestEdgeQuery query;
 	query.fBestDistance = fLimitSqrd;
 	query.v3Point = v3Point;
-	pWorld->pGrindEdgeTree->ParseAABBTree(VL::AABB(v3Point, VL::Vec3(fHalfSize, fHalfSize, fHalfSize)),
-		FindClosestEdgeAABBTreeCallBack, &query);
+	pWorld->ParseGrindEdges(VL::AABB(v3Point, VL::Vec3(fHalfSize, fHalfSize, fHalfSize)), FindClosestEdgeAABBTreeCallBack, &query);
 	return query.pBestEdge;
 }
 

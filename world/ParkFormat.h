@@ -5,10 +5,10 @@
 // The park file and the radiance octree file, as the loader reads them and tools/parkgen writes
 // them. Both are little-endian and carry neither scramble nor checksum.
 //
-// Park file: magic, version, then four chunks ("VIS ", "COL ", "EDGE", "VOLU"), each opened by an
-// 8-byte header: a word the reader never interprets (our writer puts the chunk's size there) and
-// the four-character tag. Strings are a signed 32-bit length, the bytes, and zero bytes up to the
-// next multiple of 4.
+// Park file: magic, version, then four chunks ("VIS ", "COL ", "EDGE", "VOLU") and any "BODY"
+// chunks, each opened by an 8-byte header: a word the reader never interprets (our writer puts the
+// chunk's size there) and the four-character tag. Strings are a signed 32-bit length, the bytes,
+// and zero bytes up to the next multiple of 4.
 
 // Versions the loader reads. Files before 1001 store every coordinate ten times larger.
 constexpr uint32_t k_nParkVersionOldest = 1000;
@@ -26,9 +26,14 @@ constexpr char k_szParkTagCollision[] = "COL ";
 constexpr char k_szParkTagEdges[] = "EDGE";
 constexpr char k_szParkTagVolumes[] = "VOLU";
 // Optional, after the volumes, laid out as the collision chunk: shapes that collide as a static body
-// of their own. A shape added to a park this way leaves the main mesh and the tree built over all
-// of its polygons as they were, so runs recorded in the park replay as they did.
+// of their own, a chunk a body, as many as k_nParkMaxBodies. A shape added to a park this way leaves
+// the main mesh and the tree built over all of its polygons as they were, so runs recorded in the
+// park replay as they did; in a body of its own, it leaves the other bodies' trees as they were too.
 constexpr char k_szParkTagBody[] = "BODY";
+// Optional right after a body's chunk, laid out as the edge chunk: that body's grind edges, in a tree
+// of their own, so that they leave the park's edge tree, and the grinds found in it, as they were.
+constexpr char k_szParkTagBodyEdges[] = "BEDG";
+constexpr int k_nParkMaxBodies = 32;
 
 // Park flags (the first word of the "VIS " chunk).
 constexpr uint32_t k_nParkFlagOldVertex = 0x04;     // before 1001: a skipped word after each position

@@ -190,7 +190,16 @@ World::~World()
 		pObject = nullptr;
 	};
 	releaseStatic(pCollisionObject, pCollisionMesh);
-	releaseStatic(pBodyObject, pBodyMesh);
+	for (int i = 0; i < nBodyCount; ++i)
+	{
+		releaseStatic(ppBodyObjects[i], ppBodyMeshes[i]);
+		delete ppBodyEdgeTrees[i];
+		delete[] ppBodyEdges[i];
+		ppBodyEdgeTrees[i] = nullptr;
+		ppBodyEdges[i] = nullptr;
+		pnBodyEdgeCounts[i] = 0;
+	}
+	nBodyCount = 0;
 
 	auto freeMeshes = [](Mesh*& pList, int& nCount) {
 		for (int i = 0; i < nCount && pList; ++i)
@@ -366,7 +375,7 @@ int World::LoadStep()
 		// The volumes close the park file; the octree's remaining nodes then take a call per batch.
 		if (pParkFile)
 		{
-			if (!LoadVolumes() || !LoadBody())
+			if (!LoadVolumes() || !LoadBodies())
 				return 1;
 			CloseParkFile();
 		}
@@ -1370,21 +1379,77 @@ bool World::LoadVolumes()
 	return bOk;
 }
 
-bool World::LoadBody()
+bool World::LoadBodies()
 {
 	File& file = *pParkFile;
-	// Files without the chunk end at the volumes, and bytes after them were never read.
-	if (BytesLeft() < k_nParkChunkHeaderSize || !CheckChunckHeader(file, k_szParkTagBody))
-		return true;
+	// Files without the chunks end at the volumes, and bytes after the last were never read.
+	while (BytesLeft() >= k_nParkChunkHeaderSize && CheckChunckHeader(file, k_szParkTagBody))
+	{
+		if (nBodyCount == k_nParkMaxBodies)
+			return false;
+		const int nBody = nBodyCount++;
+		if (!LoadBody(ppBodyMeshes[nBody], ppBodyObjects[nBody]))
+			return false;
+		if (BytesLeft() >= k_nParkChunkHeaderSize && CheckChunckHeader(file, k_szParkTagBodyEdges) && !LoadBodyEdges(nBody))
+			return false;
+	}
+	return true;
+}
+
+bool World::LoadBodyEdges(int nBody)
+{
+	File& file = *pParkFile;
+	const uint32_t nCount = file.ReadU32();
+	if (file.HasFailed() || nCount > uint32_t(BytesLeft() / k_nParkEdgeRecordSize))
+		return false;
+	GrindEdge* pEdges = new GrindEdge[size_t(nCount > 0 ? nCount : 1)];
+	ppBodyEdges[nBody] = pEdges;
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		pEdges[i].nType = file.ReadU32();
+		pEdges[i].v3Start = ReadVec3(file, Scale());
+		pEdges[i].v3End = ReadVec3(file, Scale());
+	}
+	if (file.HasFailed())
+		return false;
+	pnBodyEdgeCounts[nBody] = int(nCount);
+	VL::AABBTree* pTree = new VL::AABBTree();
+	ppBodyEdgeTrees[nBody] = pTree;
+	pTree->Initialise(int(nCount));
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		const GrindEdge& edge = pEdges[i];
+		pTree->AddItem(&pEdges[i], VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
+	}
+	pTree->BuildTree();
+	return true;
+}
+
+void World::ParseGrindEdges(const VL::AABB& box, VL::AABBTree::Callback fnCallback, void* pUser) const
+{
+	if (pGrindEdgeTree)
+		pGrindEdgeTree->ParseAABBTree(box, fnCallback, pUser);
+	// The bodies' edges come after the park's: a query that keeps the first of equal answers keeps
+	// the park's, as it found them before any body had edges.
+	for (int i = 0; i < nBodyCount; ++i)
+	{
+		if (ppBodyEdgeTrees[i])
+			ppBodyEdgeTrees[i]->ParseAABBTree(box, fnCallback, pUser);
+	}
+}
+
+bool World::LoadBody(VL::CollisionObjectAABBMesh*& pMesh, VL::StaticObject*& pObject)
+{
+	File& file = *pParkFile;
 	int32_t nVertices = 0, nPolygons = 0, nIndices = 0;
 	if (!ReadMeshCounts(nVertices, nPolygons, nIndices))
 		return false;
-	pBodyObject = new VL::StaticObject();
-	pBodyMesh = new VL::CollisionObjectAABBMesh();
-	if (!pBodyMesh->Initialise(nVertices, nPolygons, nIndices))
+	pObject = new VL::StaticObject();
+	pMesh = new VL::CollisionObjectAABBMesh();
+	if (!pMesh->Initialise(nVertices, nPolygons, nIndices))
 		return false;
 	for (int i = 0; i < nVertices; ++i)
-		pBodyMesh->AddVertex(ReadVec3(file, Scale()));
+		pMesh->AddVertex(ReadVec3(file, Scale()));
 	if (file.HasFailed())
 		return false;
 	int32_t pnIndices[256];
@@ -1402,16 +1467,16 @@ bool World::LoadBody()
 		if (!bOk || file.HasFailed() || n > k_nParkPolygonMaxVertices)
 			return false;
 		if (n > 2)
-			pBodyMesh->AddPolygon(n, pnIndices, nAttribute);
+			pMesh->AddPolygon(n, pnIndices, nAttribute);
 	}
-	pBodyMesh->BuildTree();
+	pMesh->BuildTree();
 
 	VL::DynamicObject* pBody = new VL::DynamicObject();
-	pBody->Initialise(pBodyMesh);
-	pBodyObject->SetDynamicObject(pBody);
+	pBody->Initialise(pMesh);
+	pObject->SetDynamicObject(pBody);
 	pBody->Release();
 	if (VL::Physics::s_pPhysics)
-		VL::Physics::s_pPhysics->AddStaticObject(pBodyObject);
+		VL::Physics::s_pPhysics->AddStaticObject(pObject);
 	return true;
 }
 

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "engine/AABBTree.h"
 #include "engine/common/Matrix.h"
 #include "engine/common/Vec3.h"
 #include "media/File.h"
 #include "media/PageWarmer.h"
 #include "media/Texture.h"
+#include "world/ParkFormat.h"
 
 namespace VL
 {
@@ -159,6 +161,8 @@ public:
 	// Makes up to nNodes more nodes of a tree StartOctreeFile began; true once none is left.
 	bool BuildOctreeNodes(int nNodes);
 	bool IsOctreeBuilding() const { return pOctreeBuild != nullptr; }
+	// Calls fnCallback with every grind edge whose box overlaps box: the park's, then each body's.
+	void ParseGrindEdges(const VL::AABB& box, VL::AABBTree::Callback fnCallback, void* pUser) const;
 	// Counts the nodes and mask bytes of the file's masks in pre-order; false when the masks ask for
 	// more nodes than the file has bytes for. Then the teardown of a tree, one of the file's or one
 	// put together node by node with new.
@@ -267,8 +271,14 @@ public:
 	VL::Vec3 v3OctreeMax;
 	VL::CollisionObjectAABBMesh* pCollisionMesh = nullptr;
 	VL::StaticObject* pCollisionObject = nullptr;
-	VL::CollisionObjectAABBMesh* pBodyMesh = nullptr;   // the optional "BODY" chunk's, in the world
-	VL::StaticObject* pBodyObject = nullptr;            // beside the park's own mesh
+	// The optional "BODY" chunks', in the world beside the park's own mesh, in the file's order.
+	int nBodyCount = 0;
+	VL::CollisionObjectAABBMesh* ppBodyMeshes[k_nParkMaxBodies] = {};
+	VL::StaticObject* ppBodyObjects[k_nParkMaxBodies] = {};
+	// Each body's grind edges and their tree, when its chunk is followed by its edges.
+	int pnBodyEdgeCounts[k_nParkMaxBodies] = {};
+	GrindEdge* ppBodyEdges[k_nParkMaxBodies] = {};
+	VL::AABBTree* ppBodyEdgeTrees[k_nParkMaxBodies] = {};
 	uint8_t bNoTextures = 0;
 	int nParkQuirk = 0;                     // 1 "skatepark.bin", 2 "skatepark02.bin", 3 "skatepark08.bin"
 	uint8_t bFullMipAlphaTextures = 0;      // "skatepark05.bin"
@@ -311,8 +321,11 @@ private:
 	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
 	bool LoadVolumes();
-	// The optional chunk after the volumes; true when there is none, false when it is damaged.
-	bool LoadBody();
+	// The optional chunks after the volumes, each a body; true when there is none, false when one
+	// is damaged or there are more than a park takes.
+	bool LoadBodies();
+	bool LoadBody(VL::CollisionObjectAABBMesh*& pMesh, VL::StaticObject*& pObject);
+	bool LoadBodyEdges(int nBody);
 	void CloseParkFile();
 	void SwapSignage();
 	void DrawSignage(int nRewind);

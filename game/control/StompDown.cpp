@@ -62,7 +62,7 @@ void SearchEdges(DurorTouch& touch, const VL::AABB& box)
 	query.pWorld = g_pWorld;
 	query.pfnCallback = ForNearByGrindEdgesCallback;
 	query.pUser = &touch;
-	g_pWorld->pGrindEdgeTree->ParseAABBTree(box, GrindEdgesParseAABBTreeCallBack, &query);
+	g_pWorld->ParseGrindEdges(box, GrindEdgesParseAABBTreeCallBack, &query);
 }
 
 // Pulls the horizontal velocity towards the edge's line by fGain of its across part.

@@ -278,7 +278,7 @@ constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip", 8 "Into Bowl 3", 11 "Out of Bowl", 14 "Big Bowl Gap";
-// of park 1's: 0 "Up the high stairs", 4 "Jump to spine";
+// of park 1's: 0 "Up the high stairs", 4 "Jump to spine"; of park 2's: 9 "Over the bush";
 // of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
 // of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
@@ -531,12 +531,36 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 		RuleCase{"FiveNoseOrTailSlides", 20, "lp_5nots.bin",
 			{{k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nGrind, 6}, {k_nGrind, 5}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"ManualPadShoveItsOfOne", 24, "mb_mpsi.bin", {{k_nTrick, 126}, {k_nTrick, 8}}, {}, false},
+		// The kickflip on the flat run-up to the long ledge, then an ollie onto it and a 5-0.
+		RuleCase{"FlipAndGrind", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, true,
+			{{"F_LedgeRunUp"}, {}, {"F_LedgeRunUp", "F_LongLedge"}, {"F_LongLedge"}, {}}},
+		RuleCase{"FlipAndGrindOnTheShortLedge", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, false,
+			{{"F_LedgeRunUp"}, {}, {}, {"13_A"}, {}}},
+		RuleCase{"FlipAndGrindFlippedOnTheManualPad", 24, "mb_fag.bin",
+			{{k_nTrick, 0}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 2}, {k_nLanded, 0}}, {}, false,
+			{{"F_ManualPad"}, {}, {"F_LongLedge"}, {"F_LongLedge"}, {}}},
 		// Only landed combinations count: a wall ride the board came down from on its deck, or a
 		// trick line whose last trick was lost, shows nothing the game scores.
 		RuleCase{"WallRideThatEndsDown", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLost, 0}}, {}, false},
 		RuleCase{"WallRideStillRunningAtTheEnd", 2, "ms_wr.bin", {{k_nTrick, 93}}, {}, false},
 		RuleCase{"WallRideOnAnotherWall", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLanded, 0}}, {}, false, {{"F_Court"}, {}}},
 		RuleCase{"WallRide", 2, "ms_wr.bin", {{k_nTrick, 93}, {k_nLanded, 0}}, {}, true, {{"F_Wall"}, {}}},
+		// The hedge run: an ollie over the hedge and a grind on the long rail beyond it.
+		RuleCase{"LongJumpOverTheHedge", 2, "ms_lj.bin", {{k_nTrick, 16}, {k_nGrind, 1}, {k_nLanded, 0}}, {9}, false,
+			{{"F_Hedge", "10_A"}, {"10_B"}, {}}},
+		RuleCase{"LongJumpThatComesDownShort", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump"}, {}, {}, {"F_LongJumpRail"}, {}}},
+		RuleCase{"LongJumpLostOnTheLanding", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLost, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}, {}, {"F_LongJumpRail"}, {}}},
+		RuleCase{"LongJumpWithoutTheGrind", 2, "ms_lj.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}}},
+		RuleCase{"LongJump", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, true,
+			{{"F_LongJump", "F_LongJumpLanding"}, {}, {"F_LongJumpLanding", "F_LongJumpRail"}, {"F_LongJumpRail"}, {}}},
 		RuleCase{"ManualUpAndDownOnTheFlat", 22, "h_muad.bin", {{k_nTrick, 127}, {k_nLanded, 0}}, {}, false},
 		RuleCase{"ManualUpAndDownOverTheRails", 22, "h_muad.bin", {{k_nTrick, 127}, {k_nLanded, 0}}, {}, false,
 			{{"F_LineRails"}, {}}},

@@ -99,10 +99,11 @@ TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
 	ParkFileOffsets plainOffsets, steppedOffsets;
 	const std::vector<uint8_t> plainBytes = ParkWriter_Write(plain, &plainOffsets);
 	const std::vector<uint8_t> steppedBytes = ParkWriter_Write(stepped, &steppedOffsets);
-	ASSERT_TRUE(plain.bodyPolygons.empty());
+	ASSERT_TRUE(plain.bodies.empty());
 	EXPECT_EQ(plainOffsets.nBodyHeader, plainOffsets.nEnd) << "no body, no chunk";
-	EXPECT_EQ(stepped.bodyPolygons.size(), 5u) << "the box's top and sides";
-	EXPECT_EQ(stepped.bodyVertices.size(), 8u);
+	ASSERT_EQ(stepped.bodies.size(), 1u);
+	EXPECT_EQ(stepped.bodies[0].polygons.size(), 5u) << "the box's top and sides";
+	EXPECT_EQ(stepped.bodies[0].vertices.size(), 8u);
 	EXPECT_EQ(std::vector<uint8_t>(steppedBytes.begin() + long(steppedOffsets.nCollisionHeader),
 		steppedBytes.begin() + long(steppedOffsets.nEdgeHeader)),
 		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nEdgeHeader)))
@@ -116,6 +117,120 @@ TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
 	ASSERT_TRUE(hit.bHit);
 	EXPECT_NEAR(hit.v3Position.y, 2.0f, 1e-4f) << "the checks meet the body's top";
 	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(-10, 10, -10), VL::Vec3(-10, -5, -10)).v3Position.y, 3.0f, 1e-4f);
+}
+
+// Named bodies take their pieces out of the `true` body, which keeps its chunk first and its bytes
+// (runs recorded against it replay), and each name is a chunk of its own in the order names first
+// appear; the checks meet every body.
+TEST(Parkgen, NamedBodiesAreChunksOfTheirOwnAfterTheFirst)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "ground", "rect": [-20, -20, 20, 20], "material": "m"})";
+	auto box = [](int x, int nHeight, const std::string& sOwnBody) {
+		return R"(, {"type": "box", "min": [)" + std::to_string(x) + R"(, -0.05, 0], "max": [)" + std::to_string(x + 2) + ", " +
+			std::to_string(nHeight) + R"(, 2], "material": "m", "ownBody": )" + sOwnBody + "}";
+	};
+	ParkScene trueOnly, named;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + box(0, 1, "true") + box(4, 2, "true") + "]}", trueOnly, sError)) << sError;
+	// A name before the first `true` piece, a name used twice, and `false`.
+	ASSERT_TRUE(ParkScene_Load(sHead + box(-8, 3, R"("b")") + box(0, 1, "true") + box(-12, 4, R"("a")") + box(-16, 5, R"("b")") +
+		box(4, 2, "true") + box(8, 6, "false") + "]}", named, sError)) << sError;
+	EXPECT_EQ(named.bodyNames, (std::vector<std::string>{"", "b", "a"}));
+	const ParkFileData trueData = ParkScene_Build(trueOnly);
+	const ParkFileData namedData = ParkScene_Build(named);
+	ASSERT_EQ(namedData.bodies.size(), 3u);
+	EXPECT_EQ(namedData.bodies[1].polygons.size(), 10u) << "both boxes of \"b\"";
+	EXPECT_EQ(namedData.bodies[2].polygons.size(), 5u);
+	ParkFileOffsets trueOffsets, namedOffsets;
+	const std::vector<uint8_t> trueBytes = ParkWriter_Write(trueData, &trueOffsets);
+	const std::vector<uint8_t> namedBytes = ParkWriter_Write(namedData, &namedOffsets);
+	ASSERT_EQ(trueOffsets.bodyHeaders.size(), 1u);
+	ASSERT_EQ(namedOffsets.bodyHeaders.size(), 3u);
+	EXPECT_EQ(std::vector<uint8_t>(namedBytes.begin() + long(namedOffsets.bodyHeaders[0]), namedBytes.begin() + long(namedOffsets.bodyHeaders[1])),
+		std::vector<uint8_t>(trueBytes.begin() + long(trueOffsets.bodyHeaders[0]), trueBytes.end()))
+		<< "the first body is the `true` pieces' alone, as it was";
+	for (size_t nHeader : namedOffsets.bodyHeaders)
+		EXPECT_EQ(std::string(namedBytes.begin() + long(nHeader) + 4, namedBytes.begin() + long(nHeader) + 8), k_szParkTagBody);
+	EXPECT_EQ(namedOffsets.nEnd, namedBytes.size());
+
+	ParkGeometry geometry;
+	geometry.Initialise(namedData, false);
+	for (const auto& top : {std::pair{1.0f, 1.0f}, std::pair{-7.0f, 3.0f}, std::pair{-11.0f, 4.0f}, std::pair{-15.0f, 5.0f}, std::pair{9.0f, 6.0f}})
+	{
+		const ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(top.first, 10, 1), VL::Vec3(top.first, -5, 1));
+		ASSERT_TRUE(hit.bHit) << top.first;
+		EXPECT_NEAR(hit.v3Position.y, top.second, 1e-4f) << "the checks meet the box at " << top.first;
+	}
+
+	// Names without any `true` piece start at the first chunk.
+	ParkScene namesOnly;
+	ASSERT_TRUE(ParkScene_Load(sHead + box(-8, 3, R"("b")") + box(-12, 4, R"("a")") + "]}", namesOnly, sError)) << sError;
+	EXPECT_EQ(namesOnly.bodyNames, (std::vector<std::string>{"b", "a"}));
+}
+
+// A named body's grind edges go with it, in a chunk after its own, and leave the park's edge chunk as it
+// was; the `true` pieces' edges stay in the park's chunk, where runs recorded against them found them.
+TEST(Parkgen, ANamedBodysEdgesLeaveTheParksEdgeChunkAsItWas)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-40, -40, 40, 40],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "ground", "rect": [-40, -40, 40, 40], "material": "m"},
+			{"type": "rail", "points": [[0, 2, -12], [0, 2, 12]], "material": "m", "posts": [[0, 2, 0]], "ownBody": true})";
+	const std::string sNamed = R"(, {"type": "rail", "points": [[8, 2, -12], [8, 2, 12]], "material": "m", "posts": [[8, 2, 0]], "ownBody": "r"})";
+	ParkScene without, with;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + "]}", without, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sNamed + "]}", with, sError)) << sError;
+	const ParkFileData plain = ParkScene_Build(without);
+	const ParkFileData named = ParkScene_Build(with);
+	ASSERT_FALSE(plain.edges.empty());
+	ASSERT_EQ(named.bodies.size(), 2u);
+	EXPECT_TRUE(named.bodies[0].edges.empty()) << "the `true` rail's edges stay in the park's chunk";
+	EXPECT_EQ(named.bodies[1].edges.size(), plain.edges.size()) << "the same rail, 8 along";
+	ParkFileOffsets plainOffsets, namedOffsets;
+	const std::vector<uint8_t> plainBytes = ParkWriter_Write(plain, &plainOffsets);
+	const std::vector<uint8_t> namedBytes = ParkWriter_Write(named, &namedOffsets);
+	EXPECT_EQ(std::vector<uint8_t>(namedBytes.begin() + long(namedOffsets.nCollisionHeader), namedBytes.begin() + long(namedOffsets.nBodyHeader)),
+		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nBodyHeader)))
+		<< "collision, edges and volumes are the same bytes";
+	ASSERT_EQ(namedOffsets.bodyEdgeHeaders.size(), 1u);
+	EXPECT_GT(namedOffsets.bodyEdgeHeaders[0], namedOffsets.bodyHeaders[1]);
+	EXPECT_EQ(std::string(namedBytes.begin() + long(namedOffsets.bodyEdgeHeaders[0]) + 4,
+		namedBytes.begin() + long(namedOffsets.bodyEdgeHeaders[0]) + 8), k_szParkTagBodyEdges);
+
+	ParkGeometry geometry;
+	geometry.Initialise(named, false);
+	EXPECT_EQ(geometry.edges.size(), 2 * plain.edges.size()) << "the checks meet both rails' edges";
+}
+
+TEST(Parkgen, AnOwnBodyThatIsNoNameIsRefused)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [],
+		"primitives": [{"type": "box", "min": [0, 0, 0], "max": [2, 1, 2], "material": "m", "ownBody": )";
+	for (const std::string sValue : {R"("")", "1", "[]", "null"})
+	{
+		ParkScene scene;
+		std::string sError;
+		EXPECT_FALSE(ParkScene_Load(sHead + sValue + "}]}", scene, sError)) << sValue;
+		EXPECT_NE(sError.find("ownBody"), std::string::npos) << sValue << ": " << sError;
+	}
+	std::string sMany = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["t"]}], "volumes": [], "primitives": [)";
+	for (int i = 0; i <= k_nParkMaxBodies; ++i)
+		sMany += std::string(i ? ", " : "") + R"({"type": "box", "min": [0, 0, 0], "max": [2, 1, 2], "material": "m", "ownBody": "b)" +
+			std::to_string(i) + R"("})";
+	ParkScene scene;
+	std::string sError;
+	EXPECT_FALSE(ParkScene_Load(sMany + "]}", scene, sError));
+	EXPECT_NE(sError.find("bodies"), std::string::npos) << sError;
+	// A body with edges and nothing that collides has no chunk for its edges to follow.
+	EXPECT_FALSE(ParkScene_Load(R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["t"]}], "volumes": [], "primitives": [{"type": "edge", "edgeType": "0x20000",
+		"from": [0, 2, 0], "to": [0, 2, 24], "ownBody": "e"}]})", scene, sError));
+	EXPECT_NE(sError.find("collides"), std::string::npos) << sError;
 }
 
 // A bowl built up on the ground as a body of its own (a figure-of-eight line beside a park whose
@@ -139,7 +254,8 @@ TEST(Parkgen, ABowlStandingOnTheGroundLeavesItWhole)
 	const std::vector<uint8_t> plainBytes = ParkWriter_Write(ParkScene_Build(without), &plainOffsets);
 	const ParkFileData raisedPark = ParkScene_Build(raised);
 	const std::vector<uint8_t> raisedBytes = ParkWriter_Write(raisedPark, &raisedOffsets);
-	EXPECT_FALSE(raisedPark.bodyPolygons.empty());
+	ASSERT_EQ(raisedPark.bodies.size(), 1u);
+	EXPECT_FALSE(raisedPark.bodies[0].polygons.empty());
 	EXPECT_EQ(std::vector<uint8_t>(raisedBytes.begin() + long(raisedOffsets.nCollisionHeader),
 		raisedBytes.begin() + long(raisedOffsets.nEdgeHeader)),
 		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.begin() + long(plainOffsets.nEdgeHeader)))

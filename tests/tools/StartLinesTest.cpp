@@ -3,7 +3,8 @@
 // the scene names (the tail, where the camera behind the board shows it, flicked down the screen
 // and let go, then a finger held still on the deck, as the help page teaches and the missions'
 // demonstrations pop). The game, with its crash option on as a fresh game has
-// it, must count a gap or a grind, and never put the board back at the respawn.
+// it, must count a gap, or a grind in a combination the board does not lose, and never put the
+// board back at the respawn.
 //
 // A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
 // is one case, so a scene joins by listing its starts. The sanitized tree, where a ride costs many
@@ -130,10 +131,23 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
 
 	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(sPath, run);
-	const bool bGrind = std::any_of(run.events.begin(), run.events.end(),
-		[](const DemonstrationEvent& event) { return event.nKind == k_nReplayEventGrind; });
+	// A grind counts unless the board fell off the combination it is in: a lost combination
+	// scores the player nothing (one still going when the ride ends is not lost yet).
+	bool bGrind = false;
+	bool bGrindInCombo = false;
+	for (const DemonstrationEvent& event : run.events)
+	{
+		if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+		{
+			bGrind = bGrind || (bGrindInCombo && event.nKind == k_nReplayComboLanded);
+			bGrindInCombo = false;
+		}
+		else if (event.nKind == k_nReplayEventGrind)
+			bGrindInCombo = true;
+	}
+	bGrind = bGrind || bGrindInCombo;
 	EXPECT_TRUE(!run.gaps.empty() || bGrind)
-		<< "park " << c.nPark << " start " << c.nStart << ": no gap and no grind; the board ended at (" << run.v3End.x
+		<< "park " << c.nPark << " start " << c.nStart << ": no gap and no grind that was not lost; the board ended at (" << run.v3End.x
 		<< ", " << run.v3End.y << ", " << run.v3End.z << ")";
 }
 

@@ -247,83 +247,178 @@ TEST_F(ParkFile, TheCopingPolygonBecomesAnEdgeOnlyInItsPark)
 	}
 }
 
-// A square at y = 2 over x and z from 0 to 4, wound as the fixture's floor.
-void AddBodyTop(ParkFileData& data)
+// A square body at y = fHeight over x from fX to fX + 4 and z from 0 to 4, wound as the fixture's floor.
+void AddBodyTop(ParkFileData& data, float fX = 0.0f, float fHeight = 2.0f)
 {
+	ParkBodyData body;
 	for (const auto& corner : {std::pair{0.0f, 0.0f}, std::pair{4.0f, 0.0f}, std::pair{4.0f, 4.0f}, std::pair{0.0f, 4.0f}})
-		data.bodyVertices.push_back(VL::Vec3(corner.first, 2.0f, corner.second));
-	data.bodyPolygons.push_back({k_nSurfaceMetal, {0, 1, 2, 3}});
+		body.vertices.push_back(VL::Vec3(fX + corner.first, fHeight, corner.second));
+	body.polygons.push_back({k_nSurfaceMetal, {0, 1, 2, 3}});
+	data.bodies.push_back(body);
 }
 
-TEST_F(ParkFile, TheBodyChunkCollidesBesideTheMainMesh)
+// The fixture's floor with nBodies squares beside each other, body i at x = 5i and 2 + i high.
+ParkFileData FloorWithBodies(int nBodies)
 {
 	ParkFileData data = ParkFixture_Floor({"ground"});
-	AddBodyTop(data);
-	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
-	Load(data);
-	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
-	ASSERT_NE(pWorld->pBodyMesh, nullptr);
-	EXPECT_EQ(pWorld->pCollisionMesh->GetNumPolygons(), 1) << "the main mesh holds only its own chunk's polygons";
-	EXPECT_EQ(pWorld->pBodyMesh->GetNumPolygons(), 1);
-	EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 2);
-	EXPECT_NEAR(CastDown(2.0f, 2.0f).v3Position.y, 2.0f, 1e-4f) << "the body's top, above the floor";
-	EXPECT_NEAR(CastDown(-5.0f, 2.0f).v3Position.y, 0.0f, 1e-4f);
-	delete pWorld;
-	pWorld = nullptr;
-	EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0) << "both bodies leave the world with the park";
+	for (int i = 0; i < nBodies; ++i)
+		AddBodyTop(data, 5.0f * float(i) - 5.0f, 2.0f + float(i));
+	return data;
+}
+
+TEST_F(ParkFile, EveryBodyChunkCollidesBesideTheMainMesh)
+{
+	for (int nBodies : {1, 2, 3})
+	{
+		ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+		Load(FloorWithBodies(nBodies));
+		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << nBodies;
+		ASSERT_EQ(pWorld->nBodyCount, nBodies);
+		EXPECT_EQ(pWorld->pCollisionMesh->GetNumPolygons(), 1) << "the main mesh holds only its own chunk's polygons";
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 1 + nBodies);
+		for (int i = 0; i < nBodies; ++i)
+		{
+			ASSERT_NE(pWorld->ppBodyMeshes[i], nullptr);
+			EXPECT_EQ(pWorld->ppBodyMeshes[i]->GetNumPolygons(), 1);
+			EXPECT_NEAR(CastDown(5.0f * float(i) - 3.0f, 2.0f).v3Position.y, 2.0f + float(i), 1e-4f)
+				<< "body " << i << "'s top, above the floor";
+		}
+		EXPECT_NEAR(CastDown(-8.0f, 8.0f).v3Position.y, 0.0f, 1e-4f);
+		delete pWorld;
+		pWorld = nullptr;
+		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 0) << "every body leaves the world with the park";
+	}
 }
 
 TEST_F(ParkFile, BytesAfterTheVolumesThatAreNoBodyAreLeftUnread)
 {
-	ParkFileData data = ParkFixture_Floor({"ground"});
 	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
-	std::vector<uint8_t> bytes = ParkWriter_Write(data);
-	// Shorter than a chunk header, and a chunk of another tag.
-	for (const std::string& sTail : {std::string("\x01\x02\x03", 3), std::string("\x08\0\0\0MORE", 8) + std::string(8, '\0')})
+	for (int nBodies : {0, 1})
 	{
-		std::vector<uint8_t> tailed = bytes;
-		tailed.insert(tailed.end(), sTail.begin(), sTail.end());
-		LoadBytes(tailed);
-		ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << sTail.size();
-		EXPECT_EQ(pWorld->pBodyMesh, nullptr);
-		EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 1);
+		std::vector<uint8_t> bytes = ParkWriter_Write(FloorWithBodies(nBodies));
+		// Shorter than a chunk header, and a chunk of another tag.
+		for (const std::string& sTail : {std::string("\x01\x02\x03", 3), std::string("\x08\0\0\0MORE", 8) + std::string(8, '\0')})
+		{
+			std::vector<uint8_t> tailed = bytes;
+			tailed.insert(tailed.end(), sTail.begin(), sTail.end());
+			LoadBytes(tailed);
+			ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded) << nBodies << " " << sTail.size();
+			EXPECT_EQ(pWorld->nBodyCount, nBodies);
+			EXPECT_EQ(ParkFixture_CountStaticObjects(*park.pPhysics), 1 + nBodies);
+		}
 	}
 }
 
+// Damage in any body's chunk, the first or a later one, fails the load where it is found.
 TEST_F(ParkFile, ADamagedBodyChunkStopsTheLoad)
 {
-	ParkFileData data = ParkFixture_Floor({"ground"});
-	AddBodyTop(data);
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	for (int nBodies : {1, 2})
+	{
+		const ParkFileData data = FloorWithBodies(nBodies);
+		ParkFileOffsets offsets;
+		const std::vector<uint8_t> good = ParkWriter_Write(data, &offsets);
+		ASSERT_EQ(offsets.bodyHeaders.size(), size_t(nBodies));
+		const size_t nLastHeader = offsets.bodyHeaders.back();
+		std::vector<std::vector<uint8_t>> variants;
+		// Cut anywhere after the last chunk's header.
+		for (size_t nCut = nLastHeader + k_nParkChunkHeaderSize; nCut < good.size(); ++nCut)
+			variants.emplace_back(good.begin(), good.begin() + long(nCut));
+		// Counts negative or beyond the file.
+		for (size_t nOffset = nLastHeader + k_nParkChunkHeaderSize; nOffset < nLastHeader + 20; nOffset += 4)
+		{
+			for (uint32_t nValue : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u})
+			{
+				std::vector<uint8_t> bytes = good;
+				memcpy(&bytes[nOffset], &nValue, 4);
+				variants.push_back(bytes);
+			}
+		}
+		// A vertex index beyond the vertices, and a polygon longer than the mesh takes.
+		ParkFileData beyond = data;
+		beyond.bodies.back().polygons[0].indices[2] = 4;
+		variants.push_back(ParkWriter_Write(beyond));
+		ParkFileData tooLong = data;
+		tooLong.bodies.back().polygons[0].indices.assign(32, 0);
+		variants.push_back(ParkWriter_Write(tooLong));
+		for (const std::vector<uint8_t>& bytes : variants)
+		{
+			LoadBytes(bytes);
+			EXPECT_EQ(pWorld->nLoadState, 8) << nBodies << " bodies, " << bytes.size() << " bytes";
+			EXPECT_EQ(pWorld->KeepLoading(), 1);
+		}
+	}
+}
+
+// A body's edges are found with the park's, after them: where one of each lies on the same line, the
+// park's stays the closest found, as it was before the body had edges.
+TEST_F(ParkFile, ABodysEdgesAreFoundAfterTheParksOwn)
+{
+	ParkFileData data = FloorWithBodies(2);
+	data.bodies[1].edges.push_back({k_nEdgeThin, VL::Vec3(0.0f, 3.0f, 0.0f), VL::Vec3(4.0f, 3.0f, 0.0f)});
+	data.bodies[1].edges.push_back({k_nEdgeThin, data.edges[0].v3Start, data.edges[0].v3End});
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	Load(data);
+	ASSERT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+	EXPECT_EQ(pWorld->pnBodyEdgeCounts[0], 0);
+	ASSERT_EQ(pWorld->pnBodyEdgeCounts[1], 2);
+	auto closest = [&](const VL::Vec3& v3Point) {
+		ClosestEdgeQuery query;
+		query.fBestDistance = 1.0f;
+		query.v3Point = v3Point;
+		pWorld->ParseGrindEdges(VL::AABB(v3Point, VL::Vec3(1.0f, 1.0f, 1.0f)), FindClosestEdgeAABBTreeCallBack, &query);
+		return query.pBestEdge;
+	};
+	EXPECT_EQ(closest(VL::Vec3(2.0f, 3.1f, 0.0f)), &pWorld->ppBodyEdges[1][0]);
+	EXPECT_EQ(closest(VL::Vec3(0.0f, 0.1f, 0.0f)), &pWorld->pGrindEdges[0]) << "the park's edge, found first";
+	EXPECT_EQ(closest(VL::Vec3(0.0f, 3.1f, 8.0f)), nullptr);
+}
+
+TEST_F(ParkFile, ADamagedBodyEdgeChunkStopsTheLoad)
+{
+	ParkFileData data = FloorWithBodies(2);
+	data.bodies[1].edges.push_back({k_nEdgeThin, VL::Vec3(0.0f, 3.0f, 0.0f), VL::Vec3(4.0f, 3.0f, 0.0f)});
 	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
 	ParkFileOffsets offsets;
 	const std::vector<uint8_t> good = ParkWriter_Write(data, &offsets);
-	ASSERT_LT(offsets.nBodyHeader, offsets.nEnd);
+	ASSERT_EQ(offsets.bodyEdgeHeaders.size(), 1u);
+	const size_t nCount = offsets.bodyEdgeHeaders[0] + k_nParkChunkHeaderSize;
 	std::vector<std::vector<uint8_t>> variants;
-	// Cut anywhere after the chunk's header.
-	for (size_t nCut = offsets.nBodyHeader + k_nParkChunkHeaderSize; nCut < good.size(); ++nCut)
+	for (size_t nCut = nCount; nCut < good.size(); ++nCut)
 		variants.emplace_back(good.begin(), good.begin() + long(nCut));
-	// Counts negative or beyond the file.
-	for (size_t nOffset = offsets.nBodyHeader + k_nParkChunkHeaderSize; nOffset < offsets.nBodyHeader + 20; nOffset += 4)
+	for (uint32_t nValue : {0xFFFFFFFFu, 0x7FFFFFFFu, 2u})
 	{
-		for (uint32_t nValue : {0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u})
-		{
-			std::vector<uint8_t> bytes = good;
-			memcpy(&bytes[nOffset], &nValue, 4);
-			variants.push_back(bytes);
-		}
+		std::vector<uint8_t> bytes = good;
+		memcpy(&bytes[nCount], &nValue, 4);
+		variants.push_back(bytes);
 	}
-	// A vertex index beyond the vertices, and a polygon longer than the mesh takes.
-	ParkFileData beyond = data;
-	beyond.bodyPolygons[0].indices[2] = 4;
-	variants.push_back(ParkWriter_Write(beyond));
-	ParkFileData tooLong = data;
-	tooLong.bodyPolygons[0].indices.assign(32, 0);
-	variants.push_back(ParkWriter_Write(tooLong));
 	for (const std::vector<uint8_t>& bytes : variants)
 	{
 		LoadBytes(bytes);
-		EXPECT_EQ(pWorld->nLoadState, 8) << bytes.size();
+		EXPECT_EQ(pWorld->nLoadState, 8) << bytes.size() << " bytes";
 		EXPECT_EQ(pWorld->KeepLoading(), 1);
+	}
+}
+
+TEST_F(ParkFile, MoreBodiesThanAParkTakesStopTheLoad)
+{
+	ASSERT_TRUE(park.WriteTechnique1Textures(k_nPark, {"ground"}));
+	for (int nBodies : {k_nParkMaxBodies, k_nParkMaxBodies + 1})
+	{
+		ParkFileData data = ParkFixture_Floor({"ground"});
+		for (int i = 0; i < nBodies; ++i)
+			AddBodyTop(data, -10.0f + 0.5f * float(i), 1.0f);
+		Load(data);
+		if (nBodies <= k_nParkMaxBodies)
+		{
+			EXPECT_EQ(pWorld->nLoadState, World::k_nLoadStateLoaded);
+			EXPECT_EQ(pWorld->nBodyCount, nBodies);
+		}
+		else
+		{
+			EXPECT_EQ(pWorld->nLoadState, 8);
+			EXPECT_EQ(pWorld->KeepLoading(), 1);
+		}
 	}
 }
 

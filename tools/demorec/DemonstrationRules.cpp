@@ -195,8 +195,10 @@ std::vector<DemonstrationRule> MakeRules()
 		// of the scene: the hedge the ollie clears, the rows of benches, the court and the low hoop's
 		// rim, the lockers, the square of rails, the wooden bench and the plastic ledge in line with it,
 		// the brick wall, the rail between the flag poles, the stairs' middle rail, the picnic table and
-		// its chair, the road block and the long ledge. The long jump is the longest gap of the park,
-		// over the hedge, and its ghost is followed on the grind after it.
+		// its chair, the road block and the long ledge. The long jump leaves the kicker and comes down
+		// on the landing ramp across the flat: a trick is named as it lands, so one whose volumes hold
+		// both the kicker and the landing cleared the flat (a board that comes down short meets the
+		// landing ramp's upright back); its ghost is followed on the rail in line beyond.
 		{2, "ms_oth.bin", "Over the Hedge", {On(Trick(k_ollie), "F_Hedge"), Gap({"bush"}), Grind(k_anyGrind)}},
 		{2, "ms_fb.bin", "Flipping Benches", {On(Trick(k_anyFlip), "F_Benches")}},
 		{2, "ms_atc.bin", "Around the Court", {On(AnyTrick(), "F_Court")}},
@@ -207,7 +209,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{2, "ms_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_Wall")}},
 		{2, "ms_atp.bin", "Around the Poles", {On(Grind(k_anyGrind), "F_Poles")}},
 		{2, "ms_dtm.bin", "Down the Middle", {On(Grind(k_anyGrind), "F_MiddleRail")}},
-		{2, "ms_lj.bin", "Long Jump", {Gap({"bush"}), Grind(k_anyGrind)}},
+		{2, "ms_lj.bin", "Long Jump", {On(AnyTrick(), "F_LongJump"), On(AnyTrick(), "F_LongJumpLanding"),
+			On(Grind(k_anyGrind), "F_LongJumpRail")}},
 		{2, "ms_ttt.bin", "Turn the Tables", {On(Grind(k_anyGrind), "F_Table")}},
 		{2, "ms_bb.bin", "Blind Benches", {On(Grind(k_anyGrind), "F_Benches")}},
 		{2, "ms_tac.bin", "Table and Chair", {On(Grind(k_anyGrind), "F_Table"), On(Grind(k_anyGrind), "F_Chair")}},
@@ -364,7 +367,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{24, "mb_mpsi.bin", "Manual Pad Shove-Its", {On(Trick(k_manual), "F_ManualPad"), Trick(k_shoveIt, 2)}},
 		{24, "mb_pg.bin", "Pelko Gap", {AnyTrick(), Gap({"Long Steps"})}},
 		{24, "mb_mtb.bin", "Manual to Bench", {Trick(k_manual), On(Grind(k_anyGrind), "F_Bench")}},
-		{24, "mb_fag.bin", "Flip and Grind", {Trick(k_anyFlip), Grind(k_anyGrind)}},
+		{24, "mb_fag.bin", "Flip and Grind",
+			{On(Trick(k_anyFlip), "F_LedgeRunUp"), On(Grind(k_anyGrind), "F_LongLedge")}},
 		{24, "mb_tlg.bin", "The Long Grind", {On(Grind(k_anyGrind), "F_LongLedge")}},
 		{24, "mb_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_EastWall")}},
 	};

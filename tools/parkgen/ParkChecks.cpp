@@ -128,7 +128,8 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 			messages.push_back(Format("polygon %.0f has no area", VL::CollisionObjectAABBMesh::GetPolygonIndex(pPolygon)));
 	}
 	std::vector<ParkPolygonData> allPolygons = park.polygons;
-	allPolygons.insert(allPolygons.end(), park.bodyPolygons.begin(), park.bodyPolygons.end());
+	for (const ParkBodyData& body : park.bodies)
+		allPolygons.insert(allPolygons.end(), body.polygons.begin(), body.polygons.end());
 	for (const ParkPolygonData& polygon : allPolygons)
 	{
 		if (polygon.nAttribute & 0xF0000000u)

@@ -57,19 +57,28 @@ void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
 	if (pMesh)
 		pMesh->Release();
 	pMesh = new VL::CollisionObjectAABBMesh();
-	// The park's static body of its own is met by the board as the main mesh is, so the checks and
-	// the light take both as one mesh, the body's vertices after the main ones.
+	// The park's static bodies of their own are met by the board as the main mesh is, so the checks
+	// and the light take them all as one mesh, each body's vertices after those before it.
 	int32_t nIndices = 0;
+	int32_t nVertices = int32_t(park.collisionVertices.size());
+	int32_t nPolygons = int32_t(park.polygons.size());
 	for (const ParkPolygonData& polygon : park.polygons)
 		nIndices += int32_t(polygon.indices.size());
-	for (const ParkPolygonData& polygon : park.bodyPolygons)
-		nIndices += int32_t(polygon.indices.size());
-	pMesh->Initialise(int32_t(park.collisionVertices.size() + park.bodyVertices.size()),
-		int32_t(park.polygons.size() + park.bodyPolygons.size()), nIndices);
+	for (const ParkBodyData& body : park.bodies)
+	{
+		for (const ParkPolygonData& polygon : body.polygons)
+			nIndices += int32_t(polygon.indices.size());
+		nVertices += int32_t(body.vertices.size());
+		nPolygons += int32_t(body.polygons.size());
+	}
+	pMesh->Initialise(nVertices, nPolygons, nIndices);
 	for (const Vec3& v3 : park.collisionVertices)
 		pMesh->AddVertex(v3);
-	for (const Vec3& v3 : park.bodyVertices)
-		pMesh->AddVertex(v3);
+	for (const ParkBodyData& body : park.bodies)
+	{
+		for (const Vec3& v3 : body.vertices)
+			pMesh->AddVertex(v3);
+	}
 	auto addPolygons = [&](const std::vector<ParkPolygonData>& polygons, int32_t nFirstVertex) {
 		for (const ParkPolygonData& polygon : polygons)
 		{
@@ -83,7 +92,12 @@ void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
 		}
 	};
 	addPolygons(park.polygons, 0);
-	addPolygons(park.bodyPolygons, int32_t(park.collisionVertices.size()));
+	int32_t nFirstVertex = int32_t(park.collisionVertices.size());
+	for (const ParkBodyData& body : park.bodies)
+	{
+		addPolygons(body.polygons, nFirstVertex);
+		nFirstVertex += int32_t(body.vertices.size());
+	}
 	pMesh->BuildTree();
 
 	volumes.clear();
@@ -98,6 +112,11 @@ void ParkGeometry::Initialise(const ParkFileData& park, bool bLightOnly)
 	edges.clear();
 	for (const ParkEdgeData& edge : park.edges)
 		edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+	for (const ParkBodyData& body : park.bodies)
+	{
+		for (const ParkEdgeData& edge : body.edges)
+			edges.push_back({edge.nType, edge.v3Start, edge.v3End});
+	}
 }
 
 ParkGeometry::Hit ParkGeometry::TestSegment(const Vec3& v3Start, const Vec3& v3End, bool bAttribute) const

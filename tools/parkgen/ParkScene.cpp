@@ -897,6 +897,40 @@ void BuildSurroundings(Builder& builder, const json& j)
 		}
 }
 
+// Which body of its own a piece collides as: true, a name, or none (false or no key), the names
+// numbered as they first appear.
+bool OwnBody(const json& j, std::vector<std::string>& bodyNames, int& nBody, std::string& sError)
+{
+	nBody = -1;
+	if (!j.contains("ownBody") || (j["ownBody"].is_boolean() && !j["ownBody"].get<bool>()))
+		return true;
+	std::string sName;
+	if (j["ownBody"].is_string())
+	{
+		sName = j["ownBody"].get<std::string>();
+		if (sName.empty())
+		{
+			sError = "a piece's ownBody name must not be empty";
+			return false;
+		}
+	}
+	else if (!j["ownBody"].is_boolean())
+	{
+		sError = "a piece's ownBody must be true or a body's name";
+		return false;
+	}
+	const auto it = std::find(bodyNames.begin(), bodyNames.end(), sName);
+	if (it == bodyNames.end() && int(bodyNames.size()) >= k_nParkMaxBodies)
+	{
+		sError = "a park has at most " + std::to_string(k_nParkMaxBodies) + " bodies of their own";
+		return false;
+	}
+	nBody = int(it - bodyNames.begin());
+	if (it == bodyNames.end())
+		bodyNames.push_back(sName);
+	return true;
+}
+
 bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 {
 	const std::string sType = j.value("type", "");
@@ -1023,16 +1057,40 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		}
 
 		Builder builder(scene);
+		// The pieces marked `true` keep the first chunk, as they had it before bodies had names.
+		for (const json& p : root["primitives"])
+		{
+			if (p.contains("ownBody") && p["ownBody"].is_boolean() && p["ownBody"].get<bool>())
+			{
+				scene.bodyNames.push_back("");
+				break;
+			}
+		}
 		// Holes first: the ground is laid around them.
 		for (const json& p : root["primitives"])
 		{
 			const size_t nFirstFace = scene.faces.size();
+			const size_t nFirstEdge = scene.edges.size();
 			if (!BuildPrimitive(builder, p, sError))
 				return false;
-			if (p.value("ownBody", false))
+			int nBody = -1;
+			if (!OwnBody(p, scene.bodyNames, nBody, sError))
+				return false;
+			for (size_t f = nFirstFace; f < scene.faces.size(); ++f)
+				scene.faces[f].nBody = nBody;
+			const bool bNamed = nBody >= 0 && !scene.bodyNames[size_t(nBody)].empty();
+			scene.edgeBodies.resize(scene.edges.size(), -1);
+			for (size_t e = nFirstEdge; e < scene.edges.size(); ++e)
+				scene.edgeBodies[e] = bNamed ? nBody : -1;
+		}
+		// A body is written with its collision; its edges alone would have no chunk to follow.
+		for (size_t b = 0; b < scene.bodyNames.size(); ++b)
+		{
+			if (std::none_of(scene.faces.begin(), scene.faces.end(),
+					[&](const SceneFace& face) { return face.bCollide && face.nBody == int(b); }))
 			{
-				for (size_t f = nFirstFace; f < scene.faces.size(); ++f)
-					scene.faces[f].bOwnBody = true;
+				sError = "the body of its own \"" + scene.bodyNames[b] + "\" has no shape that collides";
+				return false;
 			}
 		}
 		for (const json& p : root["primitives"])
@@ -1236,13 +1294,15 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 	// Collision: shared vertices, polygons clockwise seen from the front; the main mesh and the
 	// static body of its own each keep their own vertices.
 	std::map<std::tuple<float, float, float>, uint16_t> vertexIndex;
-	std::map<std::tuple<float, float, float>, uint16_t> bodyVertexIndex;
+	std::vector<std::map<std::tuple<float, float, float>, uint16_t>> bodyVertexIndex(scene.bodyNames.size());
+	park.bodies.resize(scene.bodyNames.size());
 	for (const SceneFace& face : scene.faces)
 	{
 		if (!face.bCollide)
 			continue;
-		auto& indexOf = face.bOwnBody ? bodyVertexIndex : vertexIndex;
-		std::vector<Vec3>& vertices = face.bOwnBody ? park.bodyVertices : park.collisionVertices;
+		const bool bOwnBody = face.nBody >= 0;
+		auto& indexOf = bOwnBody ? bodyVertexIndex[size_t(face.nBody)] : vertexIndex;
+		std::vector<Vec3>& vertices = bOwnBody ? park.bodies[size_t(face.nBody)].vertices : park.collisionVertices;
 		ParkPolygonData polygon;
 		polygon.nAttribute = face.nAttribute;
 		for (auto it = face.points.rbegin(); it != face.points.rend(); ++it)
@@ -1256,7 +1316,7 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 			}
 			polygon.indices.push_back(found->second);
 		}
-		(face.bOwnBody ? park.bodyPolygons : park.polygons).push_back(polygon);
+		(bOwnBody ? park.bodies[size_t(face.nBody)].polygons : park.polygons).push_back(polygon);
 	}
 
 	// Every material's drawn pieces first, so that the seams between them close across materials.
@@ -1430,7 +1490,11 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		nBlockOffset += build.vertices.size();
 	}
 
-	park.edges = scene.edges;
+	for (size_t e = 0; e < scene.edges.size(); ++e)
+	{
+		const int nBody = e < scene.edgeBodies.size() ? scene.edgeBodies[e] : -1;
+		(nBody >= 0 ? park.bodies[size_t(nBody)].edges : park.edges).push_back(scene.edges[e]);
+	}
 	for (const SceneVolume& volume : scene.volumes)
 	{
 		ParkVolumeData record;

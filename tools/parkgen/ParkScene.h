@@ -27,7 +27,7 @@ struct SceneFace
 	int nMaterial = -1;                   // -1: not drawn
 	uint32_t nAttribute = 0;
 	bool bCollide = true;
-	bool bOwnBody = false;                // collides as the park's static body of its own
+	int nBody = -1;                       // collides as this body of the scene's own (-1: the main mesh)
 	float fFadeBottom = 1.0f;             // alpha faces: fade value at the lowest and highest points
 	float fFadeTop = 1.0f;
 };
@@ -92,6 +92,12 @@ struct ParkScene
 	std::vector<SceneUnwitnessed> unwitnessed;
 	std::vector<SceneSign> signs;
 	std::vector<SceneStairs> stairs;
+	// The static bodies of their own, in the order the file carries them: "" for the pieces marked
+	// `true`, first whenever there are any, then each name as it first appears.
+	std::vector<std::string> bodyNames;
+	// Per edge: the body whose chunk carries it, -1 for the park's edge chunk (where the `true`
+	// pieces' edges stay, as they were before bodies had names).
+	std::vector<int> edgeBodies;
 	// Built to the board's scale (content/parks/README.md): the checks hold its rails, ledges and
 	// stairs to the scale rules.
 	bool bScaleRules = false;

@@ -100,6 +100,18 @@ void WriteCollision(ByteWriter& out, const std::vector<VL::Vec3>& vertices, cons
 	}
 }
 
+// The count and the records, as the edge chunk and a body's edge chunk share them.
+void WriteEdges(ByteWriter& out, const std::vector<ParkEdgeData>& edges)
+{
+	out.U32(uint32_t(edges.size()));
+	for (const ParkEdgeData& edge : edges)
+	{
+		out.U32(edge.nType);
+		out.Vec3(edge.v3Start);
+		out.Vec3(edge.v3End);
+	}
+}
+
 } // namespace
 
 std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets* pOffsets)
@@ -185,13 +197,7 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 	offsets.nEdgeHeader = out.bytes.size();
 	const size_t nEdges = BeginChunk(out, k_szParkTagEdges);
 	offsets.nEdgeCount = out.bytes.size();
-	out.U32(uint32_t(park.edges.size()));
-	for (const ParkEdgeData& edge : park.edges)
-	{
-		out.U32(edge.nType);
-		out.Vec3(edge.v3Start);
-		out.Vec3(edge.v3End);
-	}
+	WriteEdges(out, park.edges);
 	EndChunk(out, nEdges);
 
 	offsets.nVolumeHeader = out.bytes.size();
@@ -207,11 +213,20 @@ std::vector<uint8_t> ParkWriter_Write(const ParkFileData& park, ParkFileOffsets*
 	}
 	EndChunk(out, nVolumes);
 	offsets.nBodyHeader = out.bytes.size();
-	if (!park.bodyPolygons.empty())
+	for (const ParkBodyData& body : park.bodies)
 	{
+		if (body.polygons.empty())
+			continue;
+		offsets.bodyHeaders.push_back(out.bytes.size());
 		const size_t nBody = BeginChunk(out, k_szParkTagBody);
-		WriteCollision(out, park.bodyVertices, park.bodyPolygons, nullptr);
+		WriteCollision(out, body.vertices, body.polygons, nullptr);
 		EndChunk(out, nBody);
+		if (body.edges.empty())
+			continue;
+		offsets.bodyEdgeHeaders.push_back(out.bytes.size());
+		const size_t nEdges = BeginChunk(out, k_szParkTagBodyEdges);
+		WriteEdges(out, body.edges);
+		EndChunk(out, nEdges);
 	}
 	offsets.nEnd = out.bytes.size();
 	if (pOffsets)

@@ -64,6 +64,14 @@ struct ParkVolumeData
 	VL::Vec3 pv3Axes[3];                // half axes
 };
 
+// Shapes that collide as a static body of their own, laid out as the main collision mesh.
+struct ParkBodyData
+{
+	std::vector<VL::Vec3> vertices;
+	std::vector<ParkPolygonData> polygons;
+	std::vector<ParkEdgeData> edges;    // its grind edges, written as a chunk of their own after it
+};
+
 struct ParkFileData
 {
 	uint32_t nMagic = k_nParkMagic;
@@ -79,9 +87,9 @@ struct ParkFileData
 	std::vector<ParkPolygonData> polygons;
 	std::vector<ParkEdgeData> edges;
 	std::vector<ParkVolumeData> volumes;
-	// The static body of its own after the volumes, written only when it has polygons.
-	std::vector<VL::Vec3> bodyVertices;
-	std::vector<ParkPolygonData> bodyPolygons;
+	// The static bodies of their own after the volumes, a chunk each in this order; a body without
+	// polygons is not written.
+	std::vector<ParkBodyData> bodies;
 };
 
 // Where the writer put the fields tests like to damage.
@@ -103,7 +111,9 @@ struct ParkFileOffsets
 	size_t nEdgeCount = 0;
 	size_t nVolumeHeader = 0;
 	size_t nVolumeCount = 0;
-	size_t nBodyHeader = 0;         // where the body's chunk is, or would be
+	size_t nBodyHeader = 0;         // where the first body's chunk is, or would be
+	std::vector<size_t> bodyHeaders;    // every body chunk written, in order
+	std::vector<size_t> bodyEdgeHeaders;    // every body's edge chunk written, in order
 	size_t nEnd = 0;
 };
 

@@ -71,6 +71,8 @@ protected:
 		g_bFlickOccured = false;
 		// A test that turned the glitches cheat on would leave it on for every later physics test.
 		g_bCheatGlitches = false;
+		// A goofy stance left behind names every later test's kickflip a heelflip.
+		g_bIsGoofy = false;
 		g_nNumWheelsOnGround = 0;
 		g_nWhichWheelsOnGround = 0;
 		g_bTrickWasSlowMo = false;
