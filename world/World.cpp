@@ -1301,13 +1301,7 @@ bool World::LoadGrindEdges()
 		return false;
 	const int nAll = int(nCount) + (bCopingEdgeFound ? 1 : 0);
 	pGrindEdges = new GrindEdge[size_t(nAll > 0 ? nAll : 1)];
-	for (uint32_t i = 0; i < nCount; ++i)
-	{
-		pGrindEdges[i].nType = file.ReadU32();
-		pGrindEdges[i].v3Start = ReadVec3(file, Scale());
-		pGrindEdges[i].v3End = ReadVec3(file, Scale());
-	}
-	if (file.HasFailed())
+	if (!ReadGrindEdges(pGrindEdges, nCount))
 		return false;
 	if (bCopingEdgeFound)
 	{
@@ -1316,17 +1310,33 @@ bool World::LoadGrindEdges()
 		pGrindEdges[nCount].v3End = v3CopingEdgeEnd;
 	}
 	nGrindEdgeCount = nAll;
-
-	pGrindEdgeTree = new VL::AABBTree();
-	pGrindEdgeTree->Initialise(nAll);
-	for (int i = 0; i < nAll; ++i)
-	{
-		const GrindEdge& edge = pGrindEdges[i];
-		pGrindEdgeTree->AddItem(&pGrindEdges[i],
-			VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
-	}
-	pGrindEdgeTree->BuildTree();
+	pGrindEdgeTree = BuildGrindEdgeTree(pGrindEdges, nAll);
 	return true;
+}
+
+bool World::ReadGrindEdges(GrindEdge* pEdges, uint32_t nCount)
+{
+	File& file = *pParkFile;
+	for (uint32_t i = 0; i < nCount; ++i)
+	{
+		pEdges[i].nType = file.ReadU32();
+		pEdges[i].v3Start = ReadVec3(file, Scale());
+		pEdges[i].v3End = ReadVec3(file, Scale());
+	}
+	return !file.HasFailed();
+}
+
+VL::AABBTree* World::BuildGrindEdgeTree(GrindEdge* pEdges, int nCount)
+{
+	VL::AABBTree* pTree = new VL::AABBTree();
+	pTree->Initialise(nCount);
+	for (int i = 0; i < nCount; ++i)
+	{
+		const GrindEdge& edge = pEdges[i];
+		pTree->AddItem(&pEdges[i], VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
+	}
+	pTree->BuildTree();
+	return pTree;
 }
 
 bool World::LoadVolumes()
@@ -1404,24 +1414,10 @@ bool World::LoadBodyEdges(int nBody)
 		return false;
 	GrindEdge* pEdges = new GrindEdge[size_t(nCount > 0 ? nCount : 1)];
 	ppBodyEdges[nBody] = pEdges;
-	for (uint32_t i = 0; i < nCount; ++i)
-	{
-		pEdges[i].nType = file.ReadU32();
-		pEdges[i].v3Start = ReadVec3(file, Scale());
-		pEdges[i].v3End = ReadVec3(file, Scale());
-	}
-	if (file.HasFailed())
+	if (!ReadGrindEdges(pEdges, nCount))
 		return false;
 	pnBodyEdgeCounts[nBody] = int(nCount);
-	VL::AABBTree* pTree = new VL::AABBTree();
-	ppBodyEdgeTrees[nBody] = pTree;
-	pTree->Initialise(int(nCount));
-	for (uint32_t i = 0; i < nCount; ++i)
-	{
-		const GrindEdge& edge = pEdges[i];
-		pTree->AddItem(&pEdges[i], VL::AABB((edge.v3Start + edge.v3End) * 0.5f, VL::Abs(edge.v3End - edge.v3Start) * 0.5f));
-	}
-	pTree->BuildTree();
+	ppBodyEdgeTrees[nBody] = BuildGrindEdgeTree(pEdges, int(nCount));
 	return true;
 }
 

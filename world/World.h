@@ -320,6 +320,9 @@ private:
 	bool ReadMeshCounts(int32_t& nVertices, int32_t& nPolygons, int32_t& nIndices);
 	bool LoadCollisionPolygons(int nEnd);
 	bool LoadGrindEdges();
+	// nCount edge records from the park file into pEdges; false when the file ran out.
+	bool ReadGrindEdges(GrindEdge* pEdges, uint32_t nCount);
+	static VL::AABBTree* BuildGrindEdgeTree(GrindEdge* pEdges, int nCount);
 	bool LoadVolumes();
 	// The optional chunks after the volumes, each a body; true when there is none, false when one
 	// is damaged or there are more than a park takes.
