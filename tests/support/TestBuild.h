@@ -7,9 +7,10 @@
 
 // The build tree: the bundle the tests read (res/), the programs, the generated fixtures.
 const char* TestBuild_BinaryDir();
-// The tree's language pack builder and texture encoder ("" when the tree has none).
+// The tree's language pack builder, texture encoder and park generator ("" when the tree has none).
 const char* TestBuild_Langpack();
 const char* TestBuild_Pvrtcenc();
+const char* TestBuild_Parkgen();
 // The NAME=value that points the software GL driver at the tests' shader folder (or turns its
 // cache off).
 const char* TestBuild_ShaderCacheEnvironment();

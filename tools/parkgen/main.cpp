@@ -2,11 +2,14 @@
 // mesh file of its signs when the scene names one (technique 1 only).
 //   parkgen <scene.json> <output folder> [--check] [--witnesses]
 //   parkgen --minimal-signage <output file>
+//   parkgen --plan <scene.json> <out.png> [--size N]
 // --check fails (exit 1) unless the park fits its row of the park table and its signage mesh file
 // reads back with the game's reader; --witnesses prints a witness jump for every gap it can find
 // one for, for whoever edits the scene. --minimal-signage writes a signage mesh file of one sign,
-// for the parks whose own signs are not ours to place.
+// for the parks whose own signs are not ours to place. --plan draws the park from above into a PNG
+// (N pixels along its longer side), for whoever lays out a scene.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "ParkChecks.h"
 #include "ParkGeometry.h"
 #include "ParkLighting.h"
+#include "ParkPlan.h"
 #include "ParkScene.h"
 #include "ParkWriter.h"
 #include "SignageWriter.h"
@@ -53,12 +57,42 @@ int WriteMinimalSignage(const std::string& sPath)
 	return 0;
 }
 
+int WritePlan(int argc, char** argv)
+{
+	int nSize = k_nParkPlanDefaultSize;
+	if (argc == 6 && strcmp(argv[4], "--size") == 0)
+	{
+		char* pEnd = nullptr;
+		const long nAsked = strtol(argv[5], &pEnd, 10);
+		if (pEnd == argv[5] || *pEnd != '\0' || nAsked < k_nParkPlanSmallest || nAsked > k_nParkPlanLargest)
+		{
+			fprintf(stderr, "parkgen: --size takes %d to %d pixels\n", k_nParkPlanSmallest, k_nParkPlanLargest);
+			return 2;
+		}
+		nSize = int(nAsked);
+	}
+	else if (argc != 4)
+	{
+		fprintf(stderr, "usage: parkgen --plan <scene.json> <out.png> [--size N]\n");
+		return 2;
+	}
+	std::string sError;
+	if (!ParkPlan_Write(argv[2], argv[3], nSize, sError))
+	{
+		fprintf(stderr, "parkgen: %s\n", sError.c_str());
+		return 1;
+	}
+	return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
 	if (argc == 3 && strcmp(argv[1], "--minimal-signage") == 0)
 		return WriteMinimalSignage(argv[2]);
+	if (argc >= 2 && strcmp(argv[1], "--plan") == 0)
+		return WritePlan(argc, argv);
 	if (argc < 3)
 	{
 		fprintf(stderr, "usage: parkgen <scene.json> <output folder> [--check] [--witnesses]\n");
