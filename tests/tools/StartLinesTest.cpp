@@ -105,6 +105,29 @@ std::string RideFromStart(int nPark, int nStart, int nPop)
 	return szText;
 }
 
+// A grind counts unless the board fell off the combination it is in: a lost combination scores
+// the player nothing. One still going when the ride ends is not lost yet, unless the board lies on
+// its back: the game only takes a board for crashed when it lands hard, so one that tipped over
+// slowly keeps its combination open until the player gives up and respawns.
+bool ReachesTheLine(const DemonstrationRun& run)
+{
+	if (!run.gaps.empty())
+		return true;
+	bool bGrindInCombo = false;
+	for (const DemonstrationEvent& event : run.events)
+	{
+		if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
+		{
+			if (bGrindInCombo && event.nKind == k_nReplayComboLanded)
+				return true;
+			bGrindInCombo = false;
+		}
+		else if (event.nKind == k_nReplayEventGrind)
+			bGrindInCombo = true;
+	}
+	return bGrindInCombo && run.v3EndUp.y > 0.0f;
+}
+
 class StartLines : public DemonstrationPlayTest, public ::testing::WithParamInterface<StartLineCase>
 {
 protected:
@@ -131,24 +154,50 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 	ASSERT_TRUE(Demonstration_Play(description, &run, &sError)) << sError;
 
 	EXPECT_EQ(run.nRespawns, 0) << Demonstration_RespawnNote(sPath, run);
-	// A grind counts unless the board fell off the combination it is in: a lost combination
-	// scores the player nothing (one still going when the ride ends is not lost yet).
-	bool bGrind = false;
-	bool bGrindInCombo = false;
-	for (const DemonstrationEvent& event : run.events)
-	{
-		if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
-		{
-			bGrind = bGrind || (bGrindInCombo && event.nKind == k_nReplayComboLanded);
-			bGrindInCombo = false;
-		}
-		else if (event.nKind == k_nReplayEventGrind)
-			bGrindInCombo = true;
-	}
-	bGrind = bGrind || bGrindInCombo;
-	EXPECT_TRUE(!run.gaps.empty() || bGrind)
+	EXPECT_TRUE(ReachesTheLine(run))
 		<< "park " << c.nPark << " start " << c.nStart << ": no gap and no grind that was not lost; the board ended at (" << run.v3End.x
-		<< ", " << run.v3End.y << ", " << run.v3End.z << ")";
+		<< ", " << run.v3End.y << ", " << run.v3End.z << ") with its deck's up axis at " << run.v3EndUp.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartLines, ::testing::ValuesIn(AllStartLines()), CaseName);
+
+namespace
+{
+
+struct LineEndCase
+{
+	const char* szName;
+	std::vector<DemonstrationEvent> events;
+	std::vector<int> gaps;
+	float fEndUpY;
+	bool bReached;
+};
+
+constexpr DemonstrationEvent k_ollie{0x00, 1};
+constexpr DemonstrationEvent k_grind{k_nReplayEventGrind, 1};
+constexpr DemonstrationEvent k_landed{k_nReplayComboLanded, 0};
+constexpr DemonstrationEvent k_lost{k_nReplayComboLost, 0};
+
+}   // namespace
+
+TEST(StartLineEnd, CountsWhatScoresThePlayer)
+{
+	const LineEndCase cases[] = {
+		{"a gap", {k_ollie, k_landed}, {3}, 1.0f, true},
+		{"a grind landed", {k_ollie, k_grind, k_landed}, {}, 1.0f, true},
+		{"a grind lost", {k_ollie, k_grind, k_lost}, {}, 1.0f, false},
+		{"a lost grind, then a trick landed", {k_grind, k_lost, k_ollie, k_landed}, {}, 1.0f, false},
+		{"a grind still going, board on its wheels", {k_ollie, k_grind}, {}, 0.9f, true},
+		{"a grind still going, board on its back", {k_ollie, k_grind}, {}, -0.95f, false},
+		{"a landed grind, board then on its back", {k_grind, k_landed, k_ollie}, {}, -1.0f, true},
+		{"only a trick", {k_ollie, k_landed}, {}, 1.0f, false},
+	};
+	for (const LineEndCase& c : cases)
+	{
+		DemonstrationRun run;
+		run.events = c.events;
+		run.gaps = c.gaps;
+		run.v3EndUp = VL::Vec3(0.0f, c.fEndUpY, 0.0f);
+		EXPECT_EQ(ReachesTheLine(run), c.bReached) << c.szName;
+	}
+}

@@ -464,6 +464,7 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	pRun->eventVolumes = std::move(eventVolumes);
 	pRun->gaps = gaps.gaps;
 	pRun->v3End = body.frame.v3Translation;
+	pRun->v3EndUp = body.frame.m33Rotation[1];
 	pRun->nFrames = g_buffer.nFrames;
 	return true;
 }

@@ -61,6 +61,7 @@ struct DemonstrationRun
 	std::vector<std::vector<std::string>> eventVolumes;
 	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame
+	VL::Vec3 v3EndUp;                          // the deck's up axis at the last frame
 	int nFrames = 0;
 	// The times the game put the board back at a respawn point during the run (after a bail, or
 	// the reset button), and the frame of the first, -1 for none: each restarts the recording, so
