@@ -51,12 +51,14 @@ bool s_bMovementSet = false;
 // in for the finger from the end of the pop's window (a still finger adds nothing inside it)
 // until a finger takes the board again or the trick is over, leaving the pop's spin about the
 // board's up axis to turn on under them; a board an in-air flick has let go flies free, as it does
-// from a held finger.
+// from a held finger, and so does one the finger has drawn round end over end from standing on its
+// tail: the rider let it wrap round the back foot, and levelling it would undo the turn.
 struct RiderFeet
 {
 	bool bOn = false;              // the last finger on a popped board has lifted
 	bool bFingerOnBoard = false;   // a finger acted on the board in the previous step
 	bool bStaleLetGo = false;      // the board was marked let go before this pop began
+	bool bDrawnRound = false;      // a late catch turned the board end over end since its pop
 	int32_t nWindowLeft = 0;       // steps the popping finger's window had still to run
 	int32_t nWait = 0;
 	int32_t nLanding = 0;          // steps the feet still stand the landing board on its trucks
@@ -434,6 +436,7 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 				continue;
 			// A let-go left over from an earlier trick is no flick of this one.
 			feet.bStaleLetGo = g_bCancelStabalizeBoard;
+			feet.bDrawnRound = false;
 			feet.nWindowLeft = std::max(feet.nWindowLeft, 9 - pTouch->nFrames);
 		}
 	}
@@ -445,7 +448,9 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 		feet.nWait = feet.nWindowLeft;
 	}
 	feet.bFingerOnBoard = bOnBoard;
-	const bool bLetGo = g_bCancelStabalizeBoard && !feet.bStaleLetGo;
+	if (g_eTrickStart != 1 && g_eTrickStart != 2)
+		feet.bDrawnRound = false;
+	const bool bLetGo = (g_bCancelStabalizeBoard && !feet.bStaleLetGo) || feet.bDrawnRound;
 	// The feet come down with the board: a board they brought down level would otherwise rock onto
 	// one truck from the landing's knock and, balanced there long enough, count as a manual no
 	// finger asked for.
@@ -483,6 +488,11 @@ void DecayCopingPush(bool bKeepEdges)
 			apFingers[i]->fCopingPush *= 0.8f;
 }
 
+}
+
+void BoardControl_FeetLetGo()
+{
+	s_feet.bDrawnRound = true;
 }
 
 bool BoardControl_RestsOnHudButton(const DurorTouch& touch)

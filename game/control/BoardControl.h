@@ -63,6 +63,9 @@ void BoardControlAir_Feet();
 // The rider's feet on a board that has just come down on some of its wheels: they keep it from
 // rocking about its side axis, so it settles on both trucks.
 void BoardControlAir_FeetLanding();
+// The finger has drawn the popped board round end over end: the feet leave it to fly free until
+// the trick is over or the next pop.
+void BoardControl_FeetLetGo();
 void BoardControlGrab();
 
 // The finger's touch holds the slow-motion, spin-camera or joint button: its record gives way to a

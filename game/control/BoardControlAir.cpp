@@ -470,6 +470,7 @@ void BoardControlAir_Cancelled(DurorTouch& First, const FingerMotion& m)
 		{
 			const float sr = g_bTrickStartBoardReversed ? -1.0f : 1.0f;
 			w -= R[0] * ((3.0f - 3.0f * wp.Length()) * du * sr);
+			BoardControl_FeetLetGo();
 			return;
 		}
 	}

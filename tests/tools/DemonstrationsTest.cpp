@@ -67,14 +67,10 @@ const ParkGeometry& Park(int nPark)
 }
 
 // Demonstrations that do not show what their mission asks for yet, each asserted to still fail its
-// rule so that one re-recorded to show its mission has to leave this list: the first park's ollie
-// impossible, recorded before the missions' rules were checked, which no finger circle after the
-// pop has made the trick since.
+// rule so that one re-recorded to show its mission has to leave this list. None at present.
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
-	static const std::set<std::pair<int, std::string>> s_files = {
-		{0, "mimp.bin"},
-	};
+	static const std::set<std::pair<int, std::string>> s_files = {};
 	return s_files;
 }
 
@@ -352,6 +348,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{"F_Lip"}, {}}},
 		RuleCase{"BigBowlJumpGrindingOutsideTheBowl", 0, "mbbj.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {14}, false,
 			{{"G_Rail4"}, {}}},
+		// The board round end over end once under the rider; its old run was two pushes and an ollie.
+		RuleCase{"OllieImpossibleOfAnOllie", 0, "mimp.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false},
+		RuleCase{"OllieImpossibleLost", 0, "mimp.bin", {{k_nTrick, 18}, {k_nLost, 0}}, {}, false},
+		RuleCase{"OllieImpossible", 0, "mimp.bin", {{k_nTrick, 18}, {k_nLanded, 0}}, {}, true},
 		RuleCase{"StairGapOverTheSpine", 1, "msg.bin", {{k_nGrind, 1}}, {4}, false},
 		RuleCase{"StairGapGrindingAnotherRail", 1, "msg.bin", {{k_nGrind, 1}, {k_nLanded, 0}}, {0}, false,
 			{{"F_StairsRail"}, {}}},

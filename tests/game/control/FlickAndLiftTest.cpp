@@ -169,4 +169,44 @@ TEST(FlickAndLiftLetGo, AnOllieAfterAnUncaughtFlipLandsToo)
 	EXPECT_GT(g_nScore, 0);
 }
 
+// An impossible as a phone player makes it: the tail flicked down, the finger kept on while the
+// board stands up on its tail, then drawn quickly up the screen and lifted. The finger's pull
+// brings the nose round over the tail; once it lifts, the board has to go on round, end over end,
+// to land on its wheels as the impossible. Holding it level then would have undone the turn and
+// scored an ollie. The pull may start any time within a few hundredths of a second.
+class DrawnRoundAndLifted : public ::testing::TestWithParam<double>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+TEST_P(DrawnRoundAndLifted, GoesOnRoundAndLandsTheImpossible)
+{
+	TrickScenario harness;
+	std::string sError;
+	ASSERT_TRUE(harness.Start(&sError)) << sError;
+	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	const float x = 320.0f;
+	float y = 840.0f;
+	std::vector<TouchScriptEvent> events = {Event(160.0, TouchScriptEvent::eDown, 1, x, 634.0f),
+		Event(224.0, TouchScriptEvent::eMove, 1, x, 720.0f), Event(240.0, TouchScriptEvent::eMove, 1, x, y)};
+	const double fPullMs = GetParam();
+	for (int i = 0; i < 6; ++i)
+	{
+		y -= 110.0f;
+		events.push_back(Event(fPullMs + 16.0 * i, TouchScriptEvent::eMove, 1, x, y));
+	}
+	events.push_back(Event(fPullMs + 96.0, TouchScriptEvent::eUp, 1, x, y));
+	harness.scenario.PlayScript(events, 16, 2600.0);
+
+	const ScenarioStep& last = harness.scenario.Steps().back();
+	EXPECT_EQ(last.nWheels, 4) << "the board stands on its four wheels";
+	EXPECT_GT(last.frame.m33Rotation[1].y, 0.9f) << "grip side up";
+	EXPECT_EQ(harness.log.TrickIds(), std::vector<int32_t>{k_nTrickImpossible});
+	EXPECT_GT(g_nScore, 0) << "the landing scored";
+}
+
+INSTANTIATE_TEST_SUITE_P(PullStarts, DrawnRoundAndLifted, ::testing::Values(464.0, 496.0, 528.0),
+	[](const ::testing::TestParamInfo<double>& info) { return "After" + std::to_string(int(info.param)) + "ms"; });
+
 }   // namespace
