@@ -35,6 +35,15 @@ struct DemonstrationNeed
 	// counting mission counts a trick: a trick that carried the board into a grind or a manual
 	// shows a line, not the trick.
 	bool bAlone = false;
+	// A trick or grind need counted once for each landed combination that holds it, however many
+	// times it holds it: a lap of a line is a combination on each of its features, not three
+	// grinds chained along one of them.
+	bool bPerCombo = false;
+	// Counted, once a combination, only for a combination that comes after one that held the
+	// rule's need before this one, since the last combination this one counted: the features of a
+	// line ridden in turn, lap after lap (a combination holding both counts for both). The need
+	// before must be a trick or grind need too.
+	bool bInTurn = false;
 };
 
 struct DemonstrationRule
