@@ -62,7 +62,7 @@ static const char* const s_pszGapNames[k_nNumWorlds] =
 {
 	"Over the Dip; Up and Over the Dip; Ramp to Hump; Hump to Ramp; Vert to Vert; Over the Roll-in; Back Over the Roll-in; Vert to Bowl; Into Bowl 3; Into Bowl 2; Into Bowl; Out of Bowl; Across bowl; Jump Bowl; Big Bowl Gap; Over Bowl to Rail; Low Rail Gap; Low Rail Gap Reversed; Tall Rail Gap; Tall Rail Gap Reversed; Down Rail Gap; Up Rail Gap; Ledge to Rail",
 	"Up the high stairs; Up the low stairs; Jump to drop in; Jump to drop out; Jump to spine; Down stairs rail to corner rail; Corner rail to down stairs rail; Transfer over the stairs; Transfer back over the stairs; Two Quaters 1; Two Quaters 2; Two Quaters 3; Two Quaters 4; Rail to Rail 1; Rail to Rail 2; Over the corner; Back over the corner; Curve to curve; Curve from curve; Vert top over stairs; Rail to rail 3; Rail to rail 4; Rail to rail 5; Bowl exit 1; Bowl exit 2; Bowl exit 3; Bowl exit 4; Bowl enter 1; Bowl enter 2; Bowl enter 3; Bowl enter 4",
-	"Drop to stairs rail 1; Upper level to blind rail; Rail to boundary ledge; Chair to chair 1; Chair to chair 2; Chair to chair 3; Chair to chair 4; Up from chair; Down to chair; Over the bush; Chair to concrete; Concrete to chair; Drop to table; Chair in the grass 1; Chair in the grass 2; Over ledge to long rail; Rail to middle chair; Drop to stairs rail 2; Over grass to stairs rail; Table to table 1; Table to table 2; Wood to concrete; Double stairs drop; Corner table; Small double stairs drop; Down to walkway corner; Across the stairs; Long Jump",
+	"Drop to stairs rail 1; Upper level to blind rail; Rail to boundary ledge; Chair to chair 1; Chair to chair 2; Chair to chair 3; Chair to chair 4; Up from chair; Down to chair; Over the bush; Chair to concrete; Concrete to chair; Drop to table; Chair in the grass 1; Chair in the grass 2; Over ledge to long rail; Rail to middle chair; Drop to stairs rail 2; Over grass to stairs rail; Table to table 1; Table to table 2; Wood to concrete; Double stairs drop; Corner table; Small double stairs drop; Down to walkway corner; Across the stairs",
 	"Transition gap 1a; Transition gap 1b; Transition gap 2a; Transition gap 2b; Transition gap 4a; Transition gap 4b; Transition over the rail A; Transition over the rail B; Transition gap 5a; Transition gap 5b; Downhill gap; Long jump; Up hill; Big drop to transition; Spine over the box 1; Over the box to spine 1; Spine over the box 2; Over the box to spine 2; Spine over the box 3; Over the box to spine 3; Spine rail to rail; Spine gap A; Spine gap B; Spine gap C; Spine gap D; Spine gap E; Spine gap F; Spine gap G; Spine gap H; Transition to Rail A; Transition to Rail B; Transition gap 6a; Transition gap 6b; Transition gap 7a; Transition gap 7b; Transition gap 8a; Transition gap 8b; Transition gap 9a; Transition gap 9b; Corner gap 1a; Corner gap 1b; Mini ramp over box; Box transfer 1a; Box transfer 1b; Box far rail 1; Box far rail 2; Box transfer 2; Stair Rail gap 1; Stair Rail gap 2; Stair Rail gap 3",
 	"Triangle to Rail; Rail to Rail 1a; Rail to Rail 1b; Rail to Rail 2a; Rail to Rail 2b; Rail to Rail 3a; Rail to Rail 3b; Rail to Rail 4a; Rail to Rail 4b; Ramp to Rail A; Ramp to Rail B; Ramp to Rail C; Ramp to Ledge; Ledge to Ledge; Bowl Hop A; Bowl Hop B; Bowl Hop C; To Stair Rail; Carve Gap; Hip transfer A; Hip transfer B; Bowl To Rail A; Bowl To Rail B; Bowl To Rail C; Bowl To Rail D; Bowl To Triangle A; Bowl To Triangle B; Top To Triangle; Triangle To  Top; Bowl to Outer Ledge; Top to Top A; Top to Top B; Top to Bowl",
 	"Vert Top A; Vert Top B; Vert Rollin A; Vert Rollin B; Vert To Bowl; Bowl to Vert; Insanity; Epic; Big Drop A; Big Drop B; Ramp Gap A; Ramp Gap B; Transition to Rail A; Rail to Transition A; Transition to Rail B; Rail to Transition B; Level Down; Level Up; Up to High Rail; Down form High Rail A; Down form High Rail B; Drop to bowl; Bowl to transition; Long Jump; Short Cut; Detour; Chair to Chair A; Chair to Chair B; Vert Top to Chair; Vert Top to Bowl; Stairs A; Stairs B; Big Drop C; Long Jump Ledge; Up Stairs A; Up Stairs B; Massive",
@@ -218,7 +218,7 @@ const ParkRowCase k_pParkRows[k_nNumWorlds] =
 		{"skatepark01spec_0", "562134", "b.jpg"},
 		{-0.590999f, 0.47084f, 0.655004f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, "LEVEL_02_"},
 	ParkRowCase{2, "Skatepark: Schoolyard", "Open schoolyard", "skatepark03.bin", "skatepark03_octree.bin", "loadscreen03.jpg", "loadscreenipadretina03.jpg", 5,
-		0x05, 15, 28, 0, 19, 0, 212.0f, 1.0f, "skatepark03_signage.bin",
+		0x05, 15, 27, 0, 19, 0, 212.0f, 1.0f, "skatepark03_signage.bin",
 		{"skatepark03sky_0", "25143", ".jpg"},
 		{"skatepark03spec_0", "134265", ".jpg"},
 		{"skatepark03spec_0", "134265", "b.jpg"},
@@ -447,7 +447,7 @@ TEST(WorldTable, TotalsOverAllRows)
 		nMissions += row.nNumMissions;
 	}
 	EXPECT_EQ(nStarts, 223);
-	EXPECT_EQ(nGaps, 597);
+	EXPECT_EQ(nGaps, 596);
 	EXPECT_EQ(nNodes, 57);
 	EXPECT_EQ(nMissions, 296);
 }

@@ -55,7 +55,6 @@ static constexpr GapInfo s_pGapList[] =
 	{(2 << 12) + 28, "28_A", "28_B", "Small double stairs drop", 2.0f},
 	{(2 << 12) + 29, "29_A", "29_B", "Down to walkway corner", 2.0f},
 	{(2 << 12) + 30, "30_A", "30_B", "Across the stairs", 2.0f},
-	{(2 << 12) + 31, "31_A", "31_B", "Long Jump", 2.0f},
 	{-1, nullptr, nullptr, nullptr, 0.0f},
 };
 
