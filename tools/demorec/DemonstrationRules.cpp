@@ -74,6 +74,14 @@ DemonstrationNeed On(DemonstrationNeed need, std::string sVolume)
 	return need;
 }
 
+// The same need, counted only for one trick or grind that passed through both named volumes.
+DemonstrationNeed Across(DemonstrationNeed need, std::string sFrom, std::string sTo)
+{
+	need.sVolume = std::move(sFrom);
+	need.sAlsoVolume = std::move(sTo);
+	return need;
+}
+
 // The same need, counted only for a trick that landed on its own.
 DemonstrationNeed Alone(DemonstrationNeed need)
 {
@@ -215,11 +223,11 @@ std::vector<DemonstrationRule> MakeRules()
 		// of the scene: the hedge the ollie clears, the rows of benches, the court and the low hoop's
 		// rim, the lockers, the square of rails, the wooden bench and the plastic ledge in line with it,
 		// the brick wall, the rail between the flag poles, the stairs' middle rail, the picnic table and
-		// its chair, the road block and the long ledge. The long jump is a trick off the kicker that
-		// lands the park's Long Jump gap, one flight from the kicker to the landing ramp across the flat:
-		// a board that comes down short meets the landing ramp's upright back, and a second hop from
-		// the flat onto the ramp takes off outside the gap's start; its ghost is followed on the rail
-		// in line beyond.
+		// its chair, the road block and the long ledge. The long jump leaves the kicker and comes down
+		// on the landing ramp across the flat: a trick is named as it lands, so one whose flight took in
+		// both the kicker and the landing cleared the flat (a board that comes down short meets the
+		// landing ramp's upright back, and two hops name the two ramps on tricks of their own); its
+		// ghost is followed on the rail in line beyond.
 		{2, "ms_oth.bin", "Over the Hedge", {On(Trick(k_ollie), "F_Hedge"), Gap({"bush"}), Grind(k_anyGrind)}},
 		{2, "ms_fb.bin", "Flipping Benches", {On(Trick(k_anyFlip), "F_Benches")}},
 		{2, "ms_atc.bin", "Around the Court", {On(AnyTrick(), "F_Court")}},
@@ -230,7 +238,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{2, "ms_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_Wall")}},
 		{2, "ms_atp.bin", "Around the Poles", {On(Grind(k_anyGrind), "F_Poles")}},
 		{2, "ms_dtm.bin", "Down the Middle", {On(Grind(k_anyGrind), "F_MiddleRail")}},
-		{2, "ms_lj.bin", "Long Jump", {On(AnyTrick(), "F_LongJump"), Gap({"Long Jump"}), On(Grind(k_anyGrind), "F_LongJumpRail")}},
+		{2, "ms_lj.bin", "Long Jump",
+			{Across(AnyTrick(), "F_LongJump", "F_LongJumpLanding"), On(Grind(k_anyGrind), "F_LongJumpRail")}},
 		{2, "ms_ttt.bin", "Turn the Tables", {On(Grind(k_anyGrind), "F_Table")}},
 		{2, "ms_bb.bin", "Blind Benches", {On(Grind(k_anyGrind), "F_Benches")}},
 		{2, "ms_tac.bin", "Table and Chair", {On(Grind(k_anyGrind), "F_Table"), On(Grind(k_anyGrind), "F_Chair")}},
@@ -437,6 +446,8 @@ std::string Describe(const DemonstrationNeed& need)
 		s += " '" + sName + "'";
 	if (!need.sVolume.empty())
 		s += " on " + need.sVolume;
+	if (!need.sAlsoVolume.empty())
+		s += " and " + need.sAlsoVolume;
 	if (need.bAlone)
 		s += " alone";
 	if (need.bPerCombo)
@@ -508,7 +519,10 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 					continue;
 				}
 				++nComboEvents;
-				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) ? 1 : 0;
+				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) &&
+						inVolume(i, need.sAlsoVolume)
+					? 1
+					: 0;
 			}
 			bool bPreviousMet = false;
 			for (size_t c = 0; c < held.size(); ++c)

@@ -31,6 +31,10 @@ struct DemonstrationNeed
 	// the board's centre is in when the game records it ("G_3", a grind volume over a rail). Empty:
 	// anywhere.
 	std::string sVolume;
+	// A second volume the same event must have passed through as well (empty: none): a trick
+	// named as it lands whose flight took in both the ramp it left and the one it came down on is
+	// one jump across, where two hops name each volume on a trick of its own.
+	std::string sAlsoVolume;
 	// A trick need met only by a combination that landed with that trick alone in it, as a
 	// counting mission counts a trick: a trick that carried the board into a grind or a manual
 	// shows a line, not the trick.
