@@ -274,7 +274,7 @@ constexpr uint8_t k_nLanded = k_nReplayComboLanded;
 constexpr uint8_t k_nLost = k_nReplayComboLost;
 
 // Gap indices of park 0's list: 0 "Over the Dip", 8 "Into Bowl 3", 11 "Out of Bowl", 14 "Big Bowl Gap";
-// of park 1's: 0 "Up the high stairs", 4 "Jump to spine"; of park 2's: 9 "Over the bush";
+// of park 1's: 0 "Up the high stairs", 4 "Jump to spine"; of park 2's: 9 "Over the bush", 27 "Long Jump";
 // of park 4's: 9 "Ramp to Rail A", 12 "Ramp to Ledge", 14 "Bowl Hop A", 17 "To Stair Rail";
 // of park 18's: 3 "Over the Barrels A", 5 "Ledge to Ledge A"; of park 20's: 6 "Tile Over Bin", 9 "Into The Fountain".
 INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
@@ -386,6 +386,36 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 				{k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}},
 			{}, true,
 			{{"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}}},
+		// Laps counted by combination, the ledge before the quarter each time round: grinds chained along the
+		// ledge in one combination are one visit, the whole line in one combination one lap, the ledge three
+		// times and then the quarter three times one lap; a combination that takes in both is a lap.
+		RuleCase{"ThreeLapsWithTheLedgeGrindsInOneCombination", 1, "mtltg.bin",
+			{{k_nGrind, 9}, {k_nGrind, 5}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 11}, {k_nLanded, 0}, {k_nGrind, 1},
+				{k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}},
+			{}, false, {{"F_Ledge"}, {"F_Ledge"}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_LapQuarter"}, {}, {"F_LapQuarter"}, {}}},
+		RuleCase{"ThreeLapsAllInOneCombination", 1, "mtltg.bin",
+			{{k_nGrind, 5}, {k_nGrind, 11}, {k_nGrind, 5}, {k_nGrind, 1}, {k_nGrind, 5}, {k_nGrind, 10}, {k_nLanded, 0}}, {},
+			false, {{"F_Ledge"}, {"F_LapQuarter"}, {"F_Ledge"}, {"F_LapQuarter"}, {"F_Ledge"}, {"F_LapQuarter"}, {}}},
+		RuleCase{"ThreeLapsTheLedgeThriceThenTheQuarterThrice", 1, "mtltg.bin",
+			{{k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 11}, {k_nLanded, 0},
+				{k_nGrind, 1}, {k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}},
+			{}, false, {{"F_Ledge"}, {}, {"F_Ledge"}, {}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_LapQuarter"}, {}, {"F_LapQuarter"}, {}}},
+		RuleCase{"ThreeLapsTheLastQuarterLost", 1, "mtltg.bin",
+			{{k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 11}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 1}, {k_nLanded, 0},
+				{k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 10}, {k_nLost, 0}},
+			{}, false, {{"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}}},
+		// The recorded run's shape: two slides on the ledge in its first combination, a manual on into the quarter.
+		RuleCase{"ThreeLapsTheFirstWithTwoLedgeGrinds", 1, "mtltg.bin",
+			{{k_nTrick, 16}, {k_nGrind, 9}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nTrick, 126}, {k_nGrind, 11}, {k_nLanded, 0},
+				{k_nTrick, 16}, {k_nGrind, 5}, {k_nLanded, 0}, {k_nGrind, 1}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 5},
+				{k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}},
+			{}, true,
+			{{"F_Ledge"}, {"F_Ledge"}, {"F_Ledge"}, {}, {"F_Ledge", "F_LapQuarter"}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {"F_Ledge"}, {},
+				{"F_LapQuarter"}, {}, {"F_Ledge"}, {"F_Ledge"}, {}, {"F_LapQuarter"}, {}}},
+		RuleCase{"ThreeLapsEachInOneCombination", 1, "mtltg.bin",
+			{{k_nGrind, 5}, {k_nGrind, 11}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nGrind, 1}, {k_nLanded, 0}, {k_nGrind, 5}, {k_nGrind, 10},
+				{k_nLanded, 0}},
+			{}, true, {{"F_Ledge"}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {"F_LapQuarter"}, {}, {"F_Ledge"}, {"F_LapQuarter"}, {}}},
 		RuleCase{"UpAndOver", 1, "muao.bin", {{k_nTrick, 16}, {k_nLanded, 0}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, true,
 			{{"F_Pyramid"}, {}, {"F_Pyramid"}, {}}},
 		RuleCase{"FollowWithoutAGrind", 3, "tw_uad.bin", {{k_nTrick, 0}}, {}, false},
@@ -558,6 +588,10 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 			{{"F_LongJump", "F_LongJumpLanding"}, {}, {}, {"F_LongJumpRail"}, {}}},
 		RuleCase{"LongJumpWithoutTheGrind", 2, "ms_lj.bin", {{k_nTrick, 16}, {k_nLanded, 0}}, {}, false,
 			{{"F_LongJump", "F_LongJumpLanding"}, {}}},
+		// Two hops: one off the kicker that comes down on the flat, one from the flat onto the landing ramp.
+		RuleCase{"LongJumpInTwoHops", 2, "ms_lj.bin",
+			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {},
+			false, {{"F_LongJump"}, {}, {"F_LongJumpLanding"}, {}, {"F_LongJumpRail"}, {"F_LongJumpRail"}, {}}},
 		RuleCase{"LongJump", 2, "ms_lj.bin",
 			{{k_nTrick, 16}, {k_nLanded, 0}, {k_nTrick, 16}, {k_nGrind, 10}, {k_nLanded, 0}}, {}, true,
 			{{"F_LongJump", "F_LongJumpLanding"}, {}, {"F_LongJumpLanding", "F_LongJumpRail"}, {"F_LongJumpRail"}, {}}},

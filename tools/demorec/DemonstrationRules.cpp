@@ -74,10 +74,34 @@ DemonstrationNeed On(DemonstrationNeed need, std::string sVolume)
 	return need;
 }
 
+// The same need, counted only for one trick or grind that passed through both named volumes.
+DemonstrationNeed Across(DemonstrationNeed need, std::string sFrom, std::string sTo)
+{
+	need.sVolume = std::move(sFrom);
+	need.sAlsoVolume = std::move(sTo);
+	return need;
+}
+
 // The same need, counted only for a trick that landed on its own.
 DemonstrationNeed Alone(DemonstrationNeed need)
 {
 	need.bAlone = true;
+	return need;
+}
+
+// The same need, counted once for each landed combination that holds it.
+DemonstrationNeed PerCombo(DemonstrationNeed need)
+{
+	need.bPerCombo = true;
+	return need;
+}
+
+// The same need, counted once a combination and only after the rule's need before it was met
+// again: the next feature of a lap.
+DemonstrationNeed InTurn(DemonstrationNeed need)
+{
+	need.bPerCombo = true;
+	need.bInTurn = true;
 	return need;
 }
 
@@ -182,8 +206,12 @@ std::vector<DemonstrationRule> MakeRules()
 		{1, "mctc.bin", "Coast to Coast", {On(Grind(k_anyGrind), "F_DropLedge"), On(Trick(k_wallRide), "F_NorthWall")}},
 		{1, "mtsdvs.bin", "Tail slide down vert stairs", {On(Grind(k_tailSlide), "F_VertStairsRail")}},
 		{1, "mtftb.bin", "Tails from the Begining", {Grind(k_tailSlide, 5)}},
-		// A lap of the L-ledge and the quarter pipe at its east end: a grind on each, three times round.
-		{1, "mtltg.bin", "Three laps to go", {On(Grind(k_anyGrind, 3), "F_Ledge"), On(Grind(k_anyGrind, 3), "F_LapQuarter")}},
+		// A lap of the L-ledge and the quarter pipe at its east end: a landed combination with a grind on
+		// the ledge, then one with a grind on the quarter's coping, three times round; grinds chained along
+		// the ledge in one combination are one visit to it, and the ledge ridden three times before the
+		// quarter is one lap.
+		{1, "mtltg.bin", "Three laps to go",
+			{On(PerCombo(Grind(k_anyGrind, 3)), "F_Ledge"), On(InTurn(Grind(k_anyGrind, 3)), "F_LapQuarter")}},
 		{1, "mstsr.bin", "Salad to Stairs Rail", {On(Grind(k_salad), "F_StairsRail")}},
 		{1, "mrtltr.bin", "Ramp to Ledge to Ramp", {On(Grind(k_anyGrind), "F_Ledge")}},
 		{1, "mudab.bin", "Up, Down and Back", {On(AnyTrick(), "F_UpDown")}},
@@ -196,9 +224,10 @@ std::vector<DemonstrationRule> MakeRules()
 		// rim, the lockers, the square of rails, the wooden bench and the plastic ledge in line with it,
 		// the brick wall, the rail between the flag poles, the stairs' middle rail, the picnic table and
 		// its chair, the road block and the long ledge. The long jump leaves the kicker and comes down
-		// on the landing ramp across the flat: a trick is named as it lands, so one whose volumes hold
+		// on the landing ramp across the flat: a trick is named as it lands, so one whose flight took in
 		// both the kicker and the landing cleared the flat (a board that comes down short meets the
-		// landing ramp's upright back); its ghost is followed on the rail in line beyond.
+		// landing ramp's upright back, and two hops name the two ramps on tricks of their own); its
+		// ghost is followed on the rail in line beyond.
 		{2, "ms_oth.bin", "Over the Hedge", {On(Trick(k_ollie), "F_Hedge"), Gap({"bush"}), Grind(k_anyGrind)}},
 		{2, "ms_fb.bin", "Flipping Benches", {On(Trick(k_anyFlip), "F_Benches")}},
 		{2, "ms_atc.bin", "Around the Court", {On(AnyTrick(), "F_Court")}},
@@ -209,8 +238,8 @@ std::vector<DemonstrationRule> MakeRules()
 		{2, "ms_wr.bin", "Wall Ride", {On(Trick(k_wallRide), "F_Wall")}},
 		{2, "ms_atp.bin", "Around the Poles", {On(Grind(k_anyGrind), "F_Poles")}},
 		{2, "ms_dtm.bin", "Down the Middle", {On(Grind(k_anyGrind), "F_MiddleRail")}},
-		{2, "ms_lj.bin", "Long Jump", {On(AnyTrick(), "F_LongJump"), On(AnyTrick(), "F_LongJumpLanding"),
-			On(Grind(k_anyGrind), "F_LongJumpRail")}},
+		{2, "ms_lj.bin", "Long Jump",
+			{Across(AnyTrick(), "F_LongJump", "F_LongJumpLanding"), On(Grind(k_anyGrind), "F_LongJumpRail")}},
 		{2, "ms_ttt.bin", "Turn the Tables", {On(Grind(k_anyGrind), "F_Table")}},
 		{2, "ms_bb.bin", "Blind Benches", {On(Grind(k_anyGrind), "F_Benches")}},
 		{2, "ms_tac.bin", "Table and Chair", {On(Grind(k_anyGrind), "F_Table"), On(Grind(k_anyGrind), "F_Chair")}},
@@ -417,8 +446,14 @@ std::string Describe(const DemonstrationNeed& need)
 		s += " '" + sName + "'";
 	if (!need.sVolume.empty())
 		s += " on " + need.sVolume;
+	if (!need.sAlsoVolume.empty())
+		s += " and " + need.sAlsoVolume;
 	if (need.bAlone)
 		s += " alone";
+	if (need.bPerCombo)
+		s += " once a combination";
+	if (need.bInTurn)
+		s += ", in turn with the need before";
 	return s + " x" + std::to_string(need.nCount);
 }
 
@@ -450,6 +485,9 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 		const std::vector<std::string>& names = eventVolumes[nEvent];
 		return std::find(names.begin(), names.end(), sVolume) != names.end();
 	};
+	// For the trick or grind need before, how many of its events each combination held (0 for one
+	// that was lost or is still running): what a need asked in turn pairs its combinations with.
+	std::vector<int> previousHeld;
 	for (const DemonstrationNeed& need : rule.needs)
 	{
 		int n = 0;
@@ -457,6 +495,7 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 		{
 			for (int nGap : gaps)
 				n += nGap >= 0 && nGap < int(gapNames.size()) && GapMatches(need.gaps, gapNames[size_t(nGap)]) ? 1 : 0;
+			previousHeld.clear();
 		}
 		else
 		{
@@ -465,6 +504,7 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 			// nothing the game scores.
 			const uint8_t nKind =
 				need.eKind == DemonstrationNeedKind::eGrind ? k_nReplayEventGrind : k_nReplayEventTrick;
+			std::vector<int> held;
 			int nInCombo = 0;
 			int nComboEvents = 0;
 			for (size_t i = 0; i < events.size(); ++i)
@@ -473,14 +513,27 @@ bool DemonstrationRule_Holds(const DemonstrationRule& rule, const std::vector<De
 				if (event.nKind == k_nReplayComboLanded || event.nKind == k_nReplayComboLost)
 				{
 					const bool bCounts = event.nKind == k_nReplayComboLanded && (!need.bAlone || nComboEvents == 1);
-					n += bCounts ? nInCombo : 0;
+					held.push_back(bCounts ? nInCombo : 0);
 					nInCombo = 0;
 					nComboEvents = 0;
 					continue;
 				}
 				++nComboEvents;
-				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) ? 1 : 0;
+				nInCombo += event.nKind == nKind && Matches(need.ids, event.nId) && inVolume(i, need.sVolume) &&
+						inVolume(i, need.sAlsoVolume)
+					? 1
+					: 0;
 			}
+			bool bPreviousMet = false;
+			for (size_t c = 0; c < held.size(); ++c)
+			{
+				bPreviousMet = bPreviousMet || (c < previousHeld.size() && previousHeld[c] > 0);
+				if (held[c] == 0 || (need.bInTurn && !bPreviousMet))
+					continue;
+				n += need.bPerCombo ? 1 : held[c];
+				bPreviousMet = false;
+			}
+			previousHeld = std::move(held);
 		}
 		if (n < need.nCount)
 		{

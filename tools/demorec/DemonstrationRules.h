@@ -31,10 +31,23 @@ struct DemonstrationNeed
 	// the board's centre is in when the game records it ("G_3", a grind volume over a rail). Empty:
 	// anywhere.
 	std::string sVolume;
+	// A second volume the same event must have passed through as well (empty: none): a trick
+	// named as it lands whose flight took in both the ramp it left and the one it came down on is
+	// one jump across, where two hops name each volume on a trick of its own.
+	std::string sAlsoVolume;
 	// A trick need met only by a combination that landed with that trick alone in it, as a
 	// counting mission counts a trick: a trick that carried the board into a grind or a manual
 	// shows a line, not the trick.
 	bool bAlone = false;
+	// A trick or grind need counted once for each landed combination that holds it, however many
+	// times it holds it: a lap of a line is a combination on each of its features, not three
+	// grinds chained along one of them.
+	bool bPerCombo = false;
+	// Counted, once a combination, only for a combination that comes after one that held the
+	// rule's need before this one, since the last combination this one counted: the features of a
+	// line ridden in turn, lap after lap (a combination holding both counts for both). The need
+	// before must be a trick or grind need too.
+	bool bInTurn = false;
 };
 
 struct DemonstrationRule
