@@ -623,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 TEST(DemonstrationRules, ANeedOnAFeatureCountsOnlyWhatWasDoneOnIt)
 {
 	DemonstrationRule rule{0, "test.bin", "Board Slide the Low Rail",
-		{{DemonstrationNeedKind::eGrind, {3, 4}, {}, 1, "G_Rail1_A"}}};
+		{{.eKind = DemonstrationNeedKind::eGrind, .ids = {3, 4}, .nCount = 1, .sVolume = "G_Rail1_A"}}};
 	const std::vector<DemonstrationEvent> events = {
 		{k_nReplayEventTrick, 16}, {k_nReplayEventGrind, 3}, {k_nReplayComboLanded, 0}};
 	struct Case

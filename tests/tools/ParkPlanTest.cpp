@@ -10,7 +10,6 @@
 
 #include "ParkPlan.h"
 #include "ParkScene.h"
-#include "game/camera/StartPlacement.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
 #include "world/WorldInfo.h"
@@ -57,6 +56,7 @@ protected:
 	{
 		start.v3Position = VL::Vec3(0.0f, 1.0f, 25.0f);
 		start.angles = VL::EulerAngles(0.0f, k_fPi / 2.0f, 0.0f);
+		start.v3CameraPosition = VL::Vec3(5.0f, 6.5f, 25.0f);
 		image = Draw(-0.05f);
 	}
 
@@ -119,15 +119,18 @@ TEST_F(ParkPlan, MarksVolumesByWhatTheyAre)
 	EXPECT_EQ(At(7.0f, 6.0f, -15.0f), 0xFF9614u) << "a feature: orange";
 }
 
-TEST_F(ParkPlan, MarksEachStartWithAnArrowAlongItsFacing)
+TEST_F(ParkPlan, MarksEachStartWithAnArrowTheWayItsBoardRolls)
 {
 	EXPECT_EQ(At(0.0f, 1.0f, 25.0f), 0xFFFFFFu) << "the start's dot";
-	// Along the board's forward axis as the game puts it down at the start.
-	const VL::Vec3 v3Forward = StartPlacement_StartFrame(start).m33Rotation[2];
-	const VL::Vec3 v3Ahead = start.v3Position + v3Forward * 8.0f;
-	const VL::Vec3 v3Behind = start.v3Position - v3Forward * 8.0f;
-	EXPECT_EQ(At(v3Ahead.x, 0.0f, v3Ahead.z), 0xFFFFFFu) << "the arrow runs ahead";
-	EXPECT_NE(At(v3Behind.x, 0.0f, v3Behind.z), 0xFFFFFFu) << "and not behind";
+	// Away from the start's camera, whichever way the start's angles turn the board: a respawn
+	// turns a board that faces its camera round.
+	for (const float fAngle : {k_fPi / 2.0f, -k_fPi / 2.0f})
+	{
+		start.angles = VL::EulerAngles(0.0f, fAngle, 0.0f);
+		const ParkPlanImage plan = Draw(-0.05f);
+		EXPECT_EQ(At(plan, -8.0f, 0.0f, 25.0f), 0xFFFFFFu) << "the arrow runs ahead, angle " << fAngle;
+		EXPECT_NE(At(plan, 8.0f, 0.0f, 25.0f), 0xFFFFFFu) << "and not towards the camera, angle " << fAngle;
+	}
 }
 
 // The command as a level designer runs it: a bad scene, size or output is refused with a message

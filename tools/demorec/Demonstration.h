@@ -56,8 +56,9 @@ struct DemonstrationRun
 {
 	std::vector<uint8_t> block;                // the compressed replay, start fields set
 	std::vector<DemonstrationEvent> events;    // trick, grind and combination-end events, oldest first
-	// For each event, the names of the park's volumes the board's centre was in when the game
-	// recorded it (what a rule that names the feature a trick or grind is done on asks).
+	// For each event, the names of the park's volumes the board's centre passed through since the
+	// event before it, up to the frame the game recorded it (what a rule that names the feature a
+	// trick or grind is done on asks: the rail slid along, the stairs flown over).
 	std::vector<std::vector<std::string>> eventVolumes;
 	std::vector<int> gaps;                     // the park's gaps landed, by gap-list index, in order
 	VL::Vec3 v3End;                            // the board's centre at the last frame

@@ -49,22 +49,22 @@ const Ids k_anyGrind = {};
 
 DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eTrick, ids, {}, nCount, {}};
+	return {.eKind = DemonstrationNeedKind::eTrick, .ids = ids, .nCount = nCount};
 }
 
 DemonstrationNeed AnyTrick(int nCount = 1)
 {
-	return {DemonstrationNeedKind::eTrick, {}, {}, nCount, {}};
+	return {.eKind = DemonstrationNeedKind::eTrick, .nCount = nCount};
 }
 
 DemonstrationNeed Grind(const Ids& ids, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eGrind, ids, {}, nCount, {}};
+	return {.eKind = DemonstrationNeedKind::eGrind, .ids = ids, .nCount = nCount};
 }
 
 DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
 {
-	return {DemonstrationNeedKind::eGap, {}, std::move(names), nCount, {}};
+	return {.eKind = DemonstrationNeedKind::eGap, .gaps = std::move(names), .nCount = nCount};
 }
 
 // The same need, counted only for what the board did on the named feature's volume.

@@ -475,8 +475,12 @@ void DrawStarts(ParkPlanImage& image, const StartPosition* pStarts, int nStarts,
 		const StartPosition& start = pStarts[s];
 		const float fX = (start.v3Position.x - image.fOriginX) * image.fPixelsPerUnit;
 		const float fY = (start.v3Position.z - image.fOriginZ) * image.fPixelsPerUnit;
-		// The board's forward axis as the game puts it down at the start.
-		const Vec3 v3Forward = VL::EulerAngles(start.angles.x, start.angles.y, start.angles.z).GetRotation()[2];
+		// The way a board rolls off the start: away from the start's camera, which a respawn turns
+		// the board to face whatever its angles say; the angles' forward axis only for a start
+		// whose camera stands over it.
+		Vec3 v3Forward = start.v3Position - start.v3CameraPosition;
+		if (std::hypot(v3Forward.x, v3Forward.z) < 1e-3f)
+			v3Forward = VL::EulerAngles(start.angles.x, start.angles.y, start.angles.z).GetRotation()[2];
 		const float fFlat = std::hypot(v3Forward.x, v3Forward.z);
 		if (fFlat > 1e-4f)
 		{
