@@ -622,8 +622,11 @@ INSTANTIATE_TEST_SUITE_P(Table, DemonstrationRuleCases,
 // feature.
 TEST(DemonstrationRules, ANeedOnAFeatureCountsOnlyWhatWasDoneOnIt)
 {
-	DemonstrationRule rule{0, "test.bin", "Board Slide the Low Rail",
-		{{.eKind = DemonstrationNeedKind::eGrind, .ids = {3, 4}, .nCount = 1, .sVolume = "G_Rail1_A"}}};
+	DemonstrationNeed need;
+	need.eKind = DemonstrationNeedKind::eGrind;
+	need.ids = {3, 4};
+	need.sVolume = "G_Rail1_A";
+	DemonstrationRule rule{0, "test.bin", "Board Slide the Low Rail", {need}};
 	const std::vector<DemonstrationEvent> events = {
 		{k_nReplayEventTrick, 16}, {k_nReplayEventGrind, 3}, {k_nReplayComboLanded, 0}};
 	struct Case

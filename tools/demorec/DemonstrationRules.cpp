@@ -47,24 +47,35 @@ const Ids k_noseGrindOrSlide = {13, 6};
 const Ids k_noseOrTailSlide = {6, 5};
 const Ids k_anyGrind = {};
 
+DemonstrationNeed Need(DemonstrationNeedKind eKind, const Ids& ids, int nCount)
+{
+	DemonstrationNeed need;
+	need.eKind = eKind;
+	need.ids = ids;
+	need.nCount = nCount;
+	return need;
+}
+
 DemonstrationNeed Trick(const Ids& ids, int nCount = 1)
 {
-	return {.eKind = DemonstrationNeedKind::eTrick, .ids = ids, .nCount = nCount};
+	return Need(DemonstrationNeedKind::eTrick, ids, nCount);
 }
 
 DemonstrationNeed AnyTrick(int nCount = 1)
 {
-	return {.eKind = DemonstrationNeedKind::eTrick, .nCount = nCount};
+	return Need(DemonstrationNeedKind::eTrick, {}, nCount);
 }
 
 DemonstrationNeed Grind(const Ids& ids, int nCount = 1)
 {
-	return {.eKind = DemonstrationNeedKind::eGrind, .ids = ids, .nCount = nCount};
+	return Need(DemonstrationNeedKind::eGrind, ids, nCount);
 }
 
 DemonstrationNeed Gap(std::vector<std::string> names = {}, int nCount = 1)
 {
-	return {.eKind = DemonstrationNeedKind::eGap, .gaps = std::move(names), .nCount = nCount};
+	DemonstrationNeed need = Need(DemonstrationNeedKind::eGap, {}, nCount);
+	need.gaps = std::move(names);
+	return need;
 }
 
 // The same need, counted only for what the board did on the named feature's volume.
