@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "engine/common/Matrix.h"
 #include "world/SurfaceAttributes.h"
@@ -602,26 +600,9 @@ bool ParkPlan_Save(const ParkPlanImage& image, const std::string& sPath, std::st
 
 bool ParkPlan_Write(const std::string& sScenePath, const std::string& sOutputPath, int nLongestSide, std::string& sError)
 {
-	std::ifstream stream(sScenePath, std::ios::binary);
-	if (!stream)
-	{
-		sError = "cannot read " + sScenePath;
-		return false;
-	}
-	std::stringstream text;
-	text << stream.rdbuf();
 	ParkScene scene;
-	std::string sLoadError;
-	if (!ParkScene_Load(text.str(), scene, sLoadError))
-	{
-		sError = sScenePath + ": " + sLoadError;
+	if (!ParkScene_LoadFile(sScenePath, scene, sError))
 		return false;
-	}
-	if (scene.nParkIndex < 0 || scene.nParkIndex >= k_nNumWorlds)
-	{
-		sError = sScenePath + ": park index out of range";
-		return false;
-	}
 	const WorldInfo& row = g_pWorldInfo[scene.nParkIndex];
 	ParkPlanMarks marks;
 	marks.pStarts = row.pStartPositions;

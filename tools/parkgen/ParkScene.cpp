@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "world/ParkFormat.h"
 #include "world/SurfaceAttributes.h"
+#include "world/WorldInfo.h"
 
 using json = nlohmann::json;
 using VL::Vec3;
@@ -1505,4 +1508,28 @@ ParkFileData ParkScene_Build(const ParkScene& scene)
 		park.volumes.push_back(record);
 	}
 	return park;
+}
+
+bool ParkScene_LoadFile(const std::string& sPath, ParkScene& scene, std::string& sError)
+{
+	std::ifstream stream(sPath, std::ios::binary);
+	if (!stream)
+	{
+		sError = "cannot read " + sPath;
+		return false;
+	}
+	std::stringstream text;
+	text << stream.rdbuf();
+	std::string sLoadError;
+	if (!ParkScene_Load(text.str(), scene, sLoadError))
+	{
+		sError = sPath + ": " + sLoadError;
+		return false;
+	}
+	if (scene.nParkIndex < 0 || scene.nParkIndex >= k_nNumWorlds)
+	{
+		sError = sPath + ": park index out of range";
+		return false;
+	}
+	return true;
 }

@@ -106,6 +106,10 @@ struct ParkScene
 // Reads a scene; false with a message on the first error.
 bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError);
 
+// Reads the scene file at sPath and checks that its park index names a park; false with a message
+// naming the file and what failed.
+bool ParkScene_LoadFile(const std::string& sPath, ParkScene& scene, std::string& sError);
+
 // The park file's data: collision polygons (clockwise seen from the front), one render mesh per
 // material and vertex range, edges and volumes.
 ParkFileData ParkScene_Build(const ParkScene& scene);

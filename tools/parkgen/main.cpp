@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "ParkChecks.h"
 #include "ParkGeometry.h"
@@ -104,19 +102,11 @@ int main(int argc, char** argv)
 		bCheck = bCheck || strcmp(argv[i], "--check") == 0;
 		bWitnesses = bWitnesses || strcmp(argv[i], "--witnesses") == 0;
 	}
-	std::ifstream stream(argv[1], std::ios::binary);
-	std::stringstream text;
-	text << stream.rdbuf();
 	ParkScene scene;
 	std::string sError;
-	if (!stream || !ParkScene_Load(text.str(), scene, sError))
+	if (!ParkScene_LoadFile(argv[1], scene, sError))
 	{
-		fprintf(stderr, "parkgen: %s: %s\n", argv[1], sError.empty() ? "cannot be read" : sError.c_str());
-		return 1;
-	}
-	if (scene.nParkIndex < 0 || scene.nParkIndex >= k_nNumWorlds)
-	{
-		fprintf(stderr, "parkgen: park index out of range\n");
+		fprintf(stderr, "parkgen: %s\n", sError.c_str());
 		return 1;
 	}
 
