@@ -210,16 +210,17 @@ void CheckTransitions(const ParkScene& scene, std::vector<std::string>& messages
 			});
 			if (bAlone)
 				continue;
-			if (joint.fDegrees > k_fScaleFacetMost + 0.05f)
-				fCoarsest = std::max(fCoarsest, joint.fDegrees);
 			fTightest = std::min(fTightest, joint.fRadius);
+			const float fFacetMost = joint.fRadius < k_fScaleCurveFine * 0.99f ? k_fScaleFineFacetMost : k_fScaleFacetMost;
+			if (joint.fDegrees > fFacetMost + 0.05f)
+				fCoarsest = std::max(fCoarsest, joint.fDegrees);
 		}
 		if (fSharpest > 0.0f)
 			messages.push_back(section.sWhat + Format(" turns %.0f degrees at one joint: over %.0f the board's nose meets the surface before "
 				"its wheels; round it with a curve of radius %.0f or more", fSharpest, k_fScaleSharpJointMost, k_fScaleCurveTightest));
 		if (fCoarsest > 0.0f)
-			messages.push_back(section.sWhat + Format(" curves in facets of %.1f degrees: a curve's facets turn %.0f at most", fCoarsest,
-				k_fScaleFacetMost));
+			messages.push_back(section.sWhat + Format(" curves in facets of %.1f degrees: a curve's facets turn %.0f at most under a radius of "
+				"%.0f, %.0f over it", fCoarsest, k_fScaleFineFacetMost, k_fScaleCurveFine, k_fScaleFacetMost));
 		if (fTightest < k_fScaleCurveTightest * 0.99f)
 			messages.push_back(section.sWhat + Format(" curves with a radius of %.1f: a board rolls up a curve of %.0f or more", fTightest,
 				k_fScaleCurveTightest));
