@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -77,6 +78,14 @@ public:
 		uint32_t nAttribute, bool bCollide = true)
 	{
 		Face({a, b, c, d}, v3Outward, nMaterial, nAttribute, bCollide);
+	}
+
+	// Keeps the cross-section of a surface ridden from above (see ParkScene_AddRiddenCrossSection).
+	void RiddenCrossSection(const char* szWhat, const Vec3& v3Where, std::vector<std::pair<float, float>> points)
+	{
+		char szText[160];
+		snprintf(szText, sizeof(szText), "the %s at (%.1f, %.1f, %.1f)", szWhat, v3Where.x, v3Where.y, v3Where.z);
+		ParkScene_AddRiddenCrossSection(scene, szText, std::move(points));
 	}
 
 	// An axis-aligned box, or one turned by fYaw degrees about its vertical centre line.
@@ -357,6 +366,10 @@ void BuildQuarter(Builder& builder, const json& j)
 		profile.push_back({fRadius - point.first, fGround + point.second});
 	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
 	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3& v3Normal) { return CurveAttribute(v3Normal, nBits); });
+	std::vector<std::pair<float, float>> ridden;
+	for (const auto& point : profile)
+		ridden.push_back({-point.first, point.second});
+	builder.RiddenCrossSection("quarter", (a + b) * 0.5f, ridden);
 	const float fTop = fGround + fHeight;
 	builder.Quad(at(a, 0, fTop), at(b, 0, fTop), at(b, -fDeck, fTop), at(a, -fDeck, fTop), Vec3(0, 1, 0), nMaterial, nBits);
 	builder.Quad(at(a, -fDeck, fTop), at(b, -fDeck, fTop), at(b, -fDeck, fGround), at(a, -fDeck, fGround), -v3Facing, nMaterial, nBits);
@@ -395,6 +408,7 @@ void BuildBowl(Builder& builder, const json& j)
 	const float fCoping = j.contains("lip") ? fRadius + k_fCopingDepth : fRadius;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
+	builder.RiddenCrossSection("bowl", Vec3(0.5f * (x0 + x1), fFloor, 0.5f * (z0 + z1)), profile);
 
 	// Corners counter-clockwise seen from above: each side runs from its corner to the next one.
 	const Vec3 corners[4] = {Vec3(x0, 0, z0), Vec3(x1, 0, z0), Vec3(x1, 0, z1), Vec3(x0, 0, z1)};
@@ -475,6 +489,11 @@ void BuildProfile(Builder& builder, const json& j)
 	}
 	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Across * u + Vec3(0, y, 0); };
 	const uint32_t nCurveBits = U(j, "curveSurface", nBits);
+	// Its cross-section for the transition rules, with the normals it is built with: a solid one is
+	// ridden over from the ground at its lowest ends.
+	SceneCrossSection section;
+	section.sWhat = "the profile from (" + std::to_string(int(std::lround(a.x))) + ", " + std::to_string(int(std::lround(a.y))) +
+		", " + std::to_string(int(std::lround(a.z))) + ")";
 	for (size_t i = 0; i + 1 < profile.size(); ++i)
 	{
 		const float du = profile[i + 1].first - profile[i].first;
@@ -489,11 +508,34 @@ void BuildProfile(Builder& builder, const json& j)
 			ny = -ny;
 		}
 		const Vec3 v3Normal = (v3Across * nu + Vec3(0, ny, 0)).GetNormalised();
+		const float fLength = std::hypot(nu, ny);
+		section.normals.push_back(fLength > 0.0f ? std::make_pair(nu / fLength, ny / fLength) : std::make_pair(0.0f, 1.0f));
 		const bool bFlat = std::fabs(dy) < 1e-4f;
 		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
 			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
 			nMaterial, bFlat ? nBits : nCurveBits);
 	}
+	section.points = profile;
+	if (!bHollow && profile.size() >= 2)
+	{
+		float fLowest = profile.front().second;
+		for (const auto& p : profile)
+			fLowest = std::min(fLowest, p.second);
+		auto ground = [&](const std::pair<float, float>& end, const std::pair<float, float>& next) {
+			return std::make_pair(end.first + (end.first < next.first ? -k_fGroundPiece : k_fGroundPiece), end.second);
+		};
+		if (profile.back().second < fLowest + 0.05f && profile.back().first != profile[profile.size() - 2].first)
+		{
+			section.points.push_back(ground(profile.back(), profile[profile.size() - 2]));
+			section.normals.push_back({0.0f, 1.0f});
+		}
+		if (profile.front().second < fLowest + 0.05f && profile.front().first != profile[1].first)
+		{
+			section.points.insert(section.points.begin(), ground(profile.front(), profile[1]));
+			section.normals.insert(section.normals.begin(), {0.0f, 1.0f});
+		}
+	}
+	builder.scene.crossSections.push_back(std::move(section));
 	const size_t nPivot = size_t(j.value("capPivot", int(profile.size()) - 1));
 	const Vec3 v3Axis = (b - a).GetNormalised();
 	for (const Vec3& end : {a, b})
@@ -527,6 +569,10 @@ void BuildBank(Builder& builder, const json& j)
 	const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
 	const Vec3 v3Up = v3Normal.y < 0.0f ? -v3Normal : v3Normal;
 	builder.Quad(t0, t1, b1, b0, v3Up, nMaterial, nBits | k_nSurfaceBank);
+	// Ridden up from its bottom edge: the slope from its foot to its top.
+	const Vec3 v3Bottom = (b0 + b1) * 0.5f, v3Top = (t0 + t1) * 0.5f;
+	const float fRun = std::hypot(v3Top.x - v3Bottom.x, v3Top.z - v3Bottom.z);
+	builder.RiddenCrossSection("bank", v3Bottom, {{0.0f, v3Bottom.y}, {fRun, v3Top.y}});
 	const float fGround = F(j, "ground", -0.05f);
 	const Vec3 v3Side = (t1 - t0).GetNormalised();
 	builder.Face({t0, b0, Vec3(t0.x, fGround, t0.z)}, -v3Side, nMaterial, nBits);
@@ -583,6 +629,10 @@ void BuildKicker(Builder& builder, const json& j)
 		profile.back() = {0.0f, a.y};
 	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
 	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3&) { return nBits | k_nSurfaceBank; });
+	std::vector<std::pair<float, float>> ridden;
+	for (const auto& point : profile)
+		ridden.push_back({-point.first, point.second});
+	builder.RiddenCrossSection("kicker", (a + b) * 0.5f, ridden);
 	builder.Quad(at(a, 0, a.y), at(b, 0, a.y), at(b, 0, fGround), at(a, 0, fGround), -v3Facing, nMaterial, nBits);
 	// Closed sides: a fan from the foot of the back, which sees the whole surface from below.
 	for (const Vec3& end : {a, b})
@@ -770,6 +820,7 @@ void BuildPyramid(Builder& builder, const json& j)
 	auto at = [&](float x, float z, float y) { return Vec3(c.x, y, c.z) + v3X * x + v3Z * z; };
 	const float fY = c.y + fHeight;
 	builder.Quad(at(-fTop, -fTop, fY), at(fTop, -fTop, fY), at(fTop, fTop, fY), at(-fTop, fTop, fY), Vec3(0, 1, 0), nMaterial, nBits);
+	builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBase - fTop, fY}});
 	const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
 	for (int k = 0; k < 4; ++k)
 	{
@@ -1015,6 +1066,23 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 
 } // namespace
 
+void ParkScene_AddRiddenCrossSection(ParkScene& scene, const std::string& sWhat, std::vector<std::pair<float, float>> points)
+{
+	if (points.empty())
+		return;
+	points.insert(points.begin(), {points.front().first - k_fGroundPiece, points.front().second});
+	SceneCrossSection section;
+	section.sWhat = sWhat;
+	for (size_t i = 0; i + 1 < points.size(); ++i)
+	{
+		const float du = points[i + 1].first - points[i].first, dy = points[i + 1].second - points[i].second;
+		const float fLength = std::hypot(du, dy);
+		section.normals.push_back(fLength > 0.0f ? std::make_pair(-dy / fLength, du / fLength) : std::make_pair(0.0f, 1.0f));
+	}
+	section.points = std::move(points);
+	scene.crossSections.push_back(std::move(section));
+}
+
 bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError)
 {
 	const json root = json::parse(sText, nullptr, false);
@@ -1035,6 +1103,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		scene.sOctreeFile = root.value("octreeFile", "");
 		scene.sSignageFile = root.value("signageFile", "");
 		scene.bScaleRules = root.value("scaleRules", false);
+		scene.bTransitionRules = root.value("transitionRules", false);
 		for (int i = 0; i < 2; ++i)
 		{
 			scene.pfBoundsMin[i] = root["bounds"][i].get<float>();
