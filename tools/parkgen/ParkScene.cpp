@@ -190,20 +190,18 @@ uint32_t CurveAttribute(const Vec3& v3Normal, uint32_t nMaterialBits)
 }
 
 // Points of a transition of radius r from a floor (u = 0) up to vertical (u = r), then vert up to
-// the top: (u, y) with u measured from where the curve leaves the floor.
+// the top: (u, y) with u measured from where the curve leaves the floor. A transition lower than its
+// radius ends on the curve exactly at its top, in even facets, where its coping goes: a curve cut at
+// its last whole facet left the deck's edge standing above it, a step the board met.
 std::vector<std::pair<float, float>> TransitionProfile(float fRadius, float fHeight, float fStep)
 {
 	std::vector<std::pair<float, float>> points;
-	const int nSteps = std::max(2, int(std::ceil(fRadius * k_fPi * 0.5f / fStep)));
-	const float fCurveTop = std::min(fRadius, fHeight);
+	const float fTopAngle = fHeight < fRadius ? std::acos(1.0f - fHeight / fRadius) : 0.5f * k_fPi;
+	const int nSteps = std::max(2, int(std::ceil(fRadius * fTopAngle / fStep)));
 	for (int i = 0; i <= nSteps; ++i)
 	{
-		const float fAngle = 0.5f * k_fPi * float(i) / float(nSteps);
-		const float u = fRadius * std::sin(fAngle);
-		const float y = fRadius - fRadius * std::cos(fAngle);
-		if (y > fCurveTop + 1e-4f)
-			break;
-		points.push_back({u, y});
+		const float fAngle = fTopAngle * float(i) / float(nSteps);
+		points.push_back({fRadius * std::sin(fAngle), fRadius - fRadius * std::cos(fAngle)});
 	}
 	if (fHeight > fRadius + 1e-4f)
 		points.push_back({fRadius, fHeight});
@@ -361,9 +359,12 @@ void BuildQuarter(Builder& builder, const json& j)
 	const uint32_t nBits = U(j, "surface", k_nSurfaceWood);
 
 	// Profile from the riding ground (u = radius in front of the wall) up the ramp.
+	// The curve ends at the coping: a quarter lower than its radius reaches less far out.
+	const auto transition = TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep));
+	const float fReach = transition.back().first;
 	std::vector<std::pair<float, float>> profile;
-	for (const auto& point : TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep)))
-		profile.push_back({fRadius - point.first, fGround + point.second});
+	for (const auto& point : transition)
+		profile.push_back({fReach - point.first, fGround + point.second});
 	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
 	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3& v3Normal) { return CurveAttribute(v3Normal, nBits); });
 	std::vector<std::pair<float, float>> ridden;
@@ -385,7 +386,11 @@ void BuildQuarter(Builder& builder, const json& j)
 		for (size_t i = 0; i + 1 < outline.size(); ++i)
 			builder.Face({v3Pivot, outline[i], outline[i + 1]}, v3Side, nMaterial, nBits);
 	}
-	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping);
+	// Over a vert wall the coping reaches over the ramp, as a real one does; a quarter lower than its
+	// radius tops out short of vert, and a coping reaching over that would stand in the way of a
+	// board rolling up to its top: it lies on the deck behind it, as over a bowl's lip.
+	const Vec3 v3Behind = fHeight < fRadius ? v3Facing * -k_fCopingDepth : Vec3();
+	builder.Coping(Vec3(a.x, fTop, a.z) + v3Behind, Vec3(b.x, fTop, b.z) + v3Behind, v3Facing, nCoping);
 }
 
 // A bowl: a floor rectangle with transitions of one radius up to the ground on every side, turned
@@ -404,8 +409,11 @@ void BuildBowl(Builder& builder, const json& j)
 	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
 	const auto profile = BowlWallProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep), j);
 	// Over a vert wall the coping reaches into the bowl, as a real one does; over a lip it sits on the
-	// deck behind it, which a board rising along the lip would otherwise meet from below.
-	const float fCoping = j.contains("lip") ? fRadius + k_fCopingDepth : fRadius;
+	// deck behind it, which a board rising along the lip would otherwise meet from below. A bowl
+	// shallower than its radius has walls that reach less far out than it and top out short of vert:
+	// its coping lies on the deck behind them too.
+	const float fReach = profile.back().first;
+	const float fCoping = j.contains("lip") || fReach < fRadius ? fReach + k_fCopingDepth : fReach;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
 	builder.RiddenCrossSection("bowl", Vec3(0.5f * (x0 + x1), fFloor, 0.5f * (z0 + z1)), profile);
@@ -457,15 +465,15 @@ void BuildBowl(Builder& builder, const json& j)
 			const Vec3 v3Lip(0, fTop, 0);
 			builder.Coping(b + dirs[k] * fCoping + v3Lip, b + dirs[k + 1] * fCoping + v3Lip, -v3Mid, nCoping);
 			// Ground between the coping's arc and the corner of the hole.
-			const Vec3 v3Corner = b + (out + next) * fRadius + v3Lip;
-			builder.Face({v3Corner, b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip}, Vec3(0, 1, 0), nGround,
+			const Vec3 v3Corner = b + (out + next) * fReach + v3Lip;
+			builder.Face({v3Corner, b + dirs[k] * fReach + v3Lip, b + dirs[k + 1] * fReach + v3Lip}, Vec3(0, 1, 0), nGround,
 				U(j, "groundSurface", k_nSurfaceConcrete));
 		}
 	}
 	// A bowl built up on the ground (its floor at or above it, the deck round it a shape of its own)
 	// needs no hole: cutting one would change the ground under it, and so the main mesh.
 	if (fFloor < F(j, "ground", -0.05f))
-		builder.holes.push_back({x0 - fRadius, z0 - fRadius, x1 + fRadius, z1 + fRadius});
+		builder.holes.push_back({x0 - fReach, z0 - fReach, x1 + fReach, z1 + fReach});
 }
 
 // A profile (u across, y) swept along a straight line: kickers, humps, dips. "solid" above the
