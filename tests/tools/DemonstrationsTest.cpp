@@ -71,8 +71,8 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		// Inbound's lap quarter rises on a curve of radius 8 now: a board leaves it on another line, so
-		// these long runs lose their later laps until they are re-timed.
+		// Inbound's lap quarter rises on a gentler curve now: a board comes back down off it on another
+		// line, so these long runs miss the ledge on their later laps until they are re-timed.
 		{1, "mtftb.bin"},
 		{1, "mtltg.bin"},
 	};
