@@ -67,10 +67,15 @@ const ParkGeometry& Park(int nPark)
 }
 
 // Demonstrations that do not show what their mission asks for yet, each asserted to still fail its
-// rule so that one re-recorded to show its mission has to leave this list. None at present.
+// rule so that one re-recorded to show its mission has to leave this list.
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
-	static const std::set<std::pair<int, std::string>> s_files = {};
+	static const std::set<std::pair<int, std::string>> s_files = {
+		// Inbound's lap quarter rises on a gentler curve now: a board comes back down off it on another
+		// line, so these long runs miss the ledge on their later laps until they are re-timed.
+		{1, "mtftb.bin"},
+		{1, "mtltg.bin"},
+	};
 	return s_files;
 }
 
