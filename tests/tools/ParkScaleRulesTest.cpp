@@ -27,10 +27,10 @@ void PrintTo(const Feature& c, std::ostream* pStream)
 	*pStream << c.szName;
 }
 
-std::vector<std::string> Refusals(const char* szPrimitive, bool bScaleRules)
+std::vector<std::string> Refusals(const char* szPrimitive, bool bMarked, const char* szMark = "scaleRules")
 {
 	const std::string sScene = std::string(R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
-		"bounds": [-60, -60, 60, 60], "scaleRules": )") + (bScaleRules ? "true" : "false") + R"(,
+		"bounds": [-60, -60, 60, 60], ")") + szMark + "\": " + (bMarked ? "true" : "false") + R"(,
 		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
 		"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
 		"primitives": [{"type": "ground", "rect": [-60, -60, 60, 60], "y": -0.05, "material": "m"}, )" + szPrimitive +
@@ -77,6 +77,62 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, ScaleRules, ::testing::Values(
 		"12 steps"},
 	Feature{"LongHighSet", R"({"type": "stairs", "from": [0, -0.05, 0], "to": [0, 7.95, 20], "width": 10, "steps": 8})",
 		"rise 8.0 over 20.0"}),
+	[](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.szName); });
+
+// Transitions, one at a time: curves a board rolls up keeping its speed and lone joints it rolls
+// across pass; tight curves, coarse facets and sharp feet are refused with the rule they break.
+class TransitionRules : public ::testing::TestWithParam<Feature>
+{
+};
+
+TEST_P(TransitionRules, HoldEachCurveAndFootToWhatTheBoardRollsUp)
+{
+	const Feature& c = GetParam();
+	const std::vector<std::string> messages = Refusals(c.szPrimitive, true, "transitionRules");
+	if (!c.szRefusal)
+	{
+		EXPECT_TRUE(messages.empty()) << messages.front();
+		return;
+	}
+	ASSERT_EQ(messages.size(), 1u) << "one line for the feature, naming what it breaks";
+	EXPECT_NE(messages[0].find(c.szRefusal), std::string::npos) << messages[0];
+	EXPECT_TRUE(Refusals(c.szPrimitive, false, "transitionRules").empty()) << "a scene not marked is not held to them";
+	EXPECT_TRUE(Refusals(c.szPrimitive, true, "scaleRules").empty()) << "the scale rules leave transitions alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, TransitionRules, ::testing::Values(
+	Feature{"QuarterOfRadius8InFineFacets",
+		R"({"type": "quarter", "coping": [[-10, 7.95, 0], [10, 7.95, 0]], "facing": [0, 0, 1], "radius": 8, "step": 0.5})", nullptr},
+	Feature{"QuarterOfRadius5",
+		R"({"type": "quarter", "coping": [[-10, 7.95, 0], [10, 7.95, 0]], "facing": [0, 0, 1], "radius": 5, "step": 0.3})",
+		"radius of 5.0"},
+	Feature{"QuarterOfRadius8InCoarseFacets",
+		R"({"type": "quarter", "coping": [[-10, 11.95, 0], [10, 11.95, 0]], "facing": [0, 0, 1], "radius": 8, "step": 1.6})",
+		"facets of 11.3"},
+	Feature{"QuarterOfRadius12InCoarseFacets",
+		R"({"type": "quarter", "coping": [[-10, 11.95, 0], [10, 11.95, 0]], "facing": [0, 0, 1], "radius": 12, "step": 2})", nullptr},
+	Feature{"QuarterOfRadius10InFacetsOf18Degrees",
+		R"({"type": "quarter", "coping": [[-10, 11.95, 0], [10, 11.95, 0]], "facing": [0, 0, 1], "radius": 10, "step": 3.2})",
+		"facets of 18.0"},
+	Feature{"QuarterOfRadius12InFacetsSharperThanABanksFoot",
+		R"({"type": "quarter", "coping": [[-10, 11.95, 0], [10, 11.95, 0]], "facing": [0, 0, 1], "radius": 12, "step": 9.5})",
+		"turns 45 degrees"},
+	Feature{"BankOf18Degrees", R"({"type": "bank", "top": [[-10, 3.2, 10], [10, 3.2, 10]], "bottom": [[-10, -0.05, 0], [10, -0.05, 0]]})",
+		nullptr},
+	Feature{"BankOf31Degrees", R"({"type": "bank", "top": [[-10, 5.95, 10], [10, 5.95, 10]], "bottom": [[-10, -0.05, 0], [10, -0.05, 0]]})",
+		"turns 31 degrees"},
+	Feature{"SteepKickerOnACurveOfRadius12",
+		R"({"type": "kicker", "lip": [[-10, 5.95, 0], [10, 5.95, 0]], "facing": [0, 0, 1], "run": 13.6, "angle": 30, "step": 0.5})",
+		nullptr},
+	Feature{"LipBowlWithATightCurveBelowItsLip",
+		R"({"type": "bowl", "floor": [-10, -10, 10, 10], "floorY": -5.05, "radius": 5, "lip": 50, "step": 0.1, "cornerSteps": 1})",
+		"radius of 1.7"},
+	Feature{"HumpOfGentleSidesRolledOverItsCrest",
+		R"({"type": "profile", "from": [0, 0, -10], "to": [0, 0, 10], "across": [1, 0, 0],
+			"points": [[0, -0.05], [12, 3.2], [20, 3.2], [32, -0.05]]})", nullptr},
+	Feature{"HumpOfSteepSides",
+		R"({"type": "profile", "from": [0, 0, -10], "to": [0, 0, 10], "across": [1, 0, 0],
+			"points": [[0, -0.05], [4, 3], [8, 3], [12, -0.05]]})", "turns 37 degrees"}),
 	[](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.szName); });
 
 }   // namespace

@@ -143,7 +143,9 @@ TEST(ParkSeams, TheDrawnFloorMeetsCornerToCorner)
 		ASSERT_GT(floor.size(), 8u);
 		EXPECT_EQ(CountTJunctions(floor), 0);
 		if (c.dArea > 0.0)
+		{
 			EXPECT_NEAR(Area(floor), c.dArea, c.dArea * 1e-5);
+		}
 	}
 }
 

@@ -803,6 +803,69 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, BowlWall,
 namespace
 {
 
+// A quarter or bowl lower than its radius: its curve ends where its top is, in even facets, rather
+// than at its last whole facet below it with the deck's edge standing over it, and its coping lies
+// on the deck behind that top rather than reaching out over a curve that is not vert there.
+struct ShallowCurveCase
+{
+	const char* szName;
+	const char* szShape;   // one primitive on level ground, its curve rising towards -x to its top
+	float fFoot;           // x where the curve starts (on the ground or the floor)
+	float fTop;            // x past its top: the deck or ground there
+	float fTopY;
+};
+
+class ShallowCurve : public ::testing::TestWithParam<ShallowCurveCase>
+{
+};
+
+}   // namespace
+
+TEST_P(ShallowCurve, RisesWithoutAStepToItsTop)
+{
+	const ShallowCurveCase& c = GetParam();
+	const std::string sScene = std::string(R"({"bounds": [-30, -30, 30, 30], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+		{"type": "ground", "rect": [-30, -30, 30, 30], "y": -0.05, "material": "m"}, )") + c.szShape + "]}";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	ParkGeometry geometry;
+	geometry.Initialise(ParkScene_Build(scene), false);
+	float fLast = -1e9f;
+	for (float x = c.fFoot; x >= c.fTop; x -= 0.05f)
+	{
+		const ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(x, 50.0f, 0.0f), VL::Vec3(x, -50.0f, 0.0f));
+		ASSERT_TRUE(hit.bHit) << "a hole at " << x;
+		if (fLast > -1e8f)
+		{
+			// Only from the coping's top (0.05 proud) down to the deck behind it.
+			EXPECT_GE(hit.v3Position.y, fLast - 0.06f) << "the surface drops at " << x;
+			EXPECT_LT(hit.v3Position.y - fLast, 0.3f) << "a step up at " << x << " from " << fLast << " to " << hit.v3Position.y;
+		}
+		fLast = hit.v3Position.y;
+	}
+	EXPECT_NEAR(fLast, c.fTopY, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, ShallowCurve,
+	::testing::Values(
+		// Half its radius high: its last whole facet ended 0.56 below the deck, 1.7 short of the coping.
+		ShallowCurveCase{"QuarterHalfItsRadiusHigh",
+			R"({"type": "quarter", "coping": [[0, 4.95, -4], [0, 4.95, 4]], "facing": [1, 0, 0], "radius": 10, "step": 2,
+				"material": "m"})", 9.5f, -2.0f, 4.95f},
+		ShallowCurveCase{"QuarterNearlyItsRadiusHigh",
+			R"({"type": "quarter", "coping": [[0, 5.0, -4], [0, 5.0, 4]], "facing": [1, 0, 0], "radius": 6, "step": 1.4,
+				"material": "m"})", 6.5f, -2.0f, 5.0f},
+		// 3 deep with a radius of 10: its wall reaches 7.1 out from the floor, where the ground goes on.
+		ShallowCurveCase{"BowlThreeDeepOfRadius10",
+			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -3.05, "radius": 10, "step": 1.5, "cornerSteps": 2,
+				"material": "m"})", -4.0f, -14.0f, -0.05f}),
+	[](const ::testing::TestParamInfo<ShallowCurveCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
 // A jump at a rail: level ground 2 below the rail's top, the rail along z, the start volume on the
 // ground behind it and the end volume round the rail (from its top up, as a course's rail gaps have
 // it: a board on the ground beside the rail is not in it).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,8 @@ void ParkCurves_BuildCurvedBank(ParkScene& scene, const nlohmann::json& j, int n
 		scene.edges.push_back({k_nEdgeLip, v3LipA, v3LipB});
 		scene.edges.push_back({k_nEdgeLip, v3LipB, v3LipA});
 	}
+	ParkScene_AddRiddenCrossSection(scene, "the curved bank round (" + std::to_string(int(std::lround(c.x))) + ", " +
+		std::to_string(int(std::lround(c.z))) + ")", {{0.0f, c.y}, {fRun, c.y + fHeight}});
 	// The ends: the slope's cross-section closed down to the ground.
 	for (const float a : {fFrom, fTo})
 	{

@@ -149,10 +149,90 @@ void CheckStairs(const ParkScene& scene, std::vector<std::string>& messages)
 	}
 }
 
+// A joint where a cross-section turns towards its riding side (the foot of a wall, a bank's foot),
+// which a rolling board's axles and nose meet; joints it rolls over (a crest, a lip) and the walls
+// of a box, steeper than a board rides onto from the ground, are not transitions.
+struct Joint
+{
+	float fAt = 0.0f;         // along the cross-section
+	float fDegrees = 0.0f;    // how far it turns
+	float fRadius = 0.0f;     // of the curve it is a facet joint of: the shorter piece over the turn
+};
+
+std::vector<Joint> ConcaveJoints(const SceneCrossSection& section)
+{
+	constexpr float k_fSteepestNormalY = 0.17f;   // 80 degrees
+	std::vector<Joint> joints;
+	float fAt = 0.0f;
+	for (size_t i = 1; i + 1 < section.points.size() && i < section.normals.size(); ++i)
+	{
+		const auto& p0 = section.points[i - 1];
+		const auto& p1 = section.points[i];
+		const auto& p2 = section.points[i + 1];
+		const float l1 = std::hypot(p1.first - p0.first, p1.second - p0.second);
+		const float l2 = std::hypot(p2.first - p1.first, p2.second - p1.second);
+		fAt += l1;
+		if (l1 < 1e-4f || l2 < 1e-4f)
+			continue;
+		const auto& n1 = section.normals[i - 1];
+		const auto& n2 = section.normals[i];
+		if (n1.second < k_fSteepestNormalY || n2.second < k_fSteepestNormalY)
+			continue;
+		const float d1u = (p1.first - p0.first) / l1, d1y = (p1.second - p0.second) / l1;
+		const float d2u = (p2.first - p1.first) / l2, d2y = (p2.second - p1.second) / l2;
+		if (n1.first * d2u + n1.second * d2y <= 1e-5f)
+			continue;
+		const float fTurn = std::acos(std::clamp(d1u * d2u + d1y * d2y, -1.0f, 1.0f));
+		if (fTurn < 1e-3f)
+			continue;
+		joints.push_back(Joint{fAt, fTurn * 180.0f / 3.14159265f, std::min(l1, l2) / fTurn});
+	}
+	return joints;
+}
+
+void CheckTransitions(const ParkScene& scene, std::vector<std::string>& messages)
+{
+	for (const SceneCrossSection& section : scene.crossSections)
+	{
+		const std::vector<Joint> joints = ConcaveJoints(section);
+		float fSharpest = 0.0f, fCoarsest = 0.0f, fTightest = 1e9f;
+		for (const Joint& joint : joints)
+		{
+			if (joint.fDegrees > k_fScaleSharpJointMost + 0.05f)
+			{
+				fSharpest = std::max(fSharpest, joint.fDegrees);
+				continue;
+			}
+			// A lone joint (a bank's foot) is met by one axle at a time; joints closer together than the
+			// axles are facets of one curve, which the board rolls round as a whole.
+			const bool bAlone = std::none_of(joints.begin(), joints.end(), [&](const Joint& other) {
+				return &other != &joint && std::fabs(other.fAt - joint.fAt) < k_fScaleAxleSpacing;
+			});
+			if (bAlone)
+				continue;
+			fTightest = std::min(fTightest, joint.fRadius);
+			const float fFacetMost = joint.fRadius < k_fScaleCurveFine * 0.99f ? k_fScaleFineFacetMost : k_fScaleFacetMost;
+			if (joint.fDegrees > fFacetMost + 0.05f)
+				fCoarsest = std::max(fCoarsest, joint.fDegrees);
+		}
+		if (fSharpest > 0.0f)
+			messages.push_back(section.sWhat + Format(" turns %.0f degrees at one joint: over %.0f the board's nose meets the surface before "
+				"its wheels; round it with a curve of radius %.0f or more", fSharpest, k_fScaleSharpJointMost, k_fScaleCurveTightest));
+		if (fCoarsest > 0.0f)
+			messages.push_back(section.sWhat + Format(" curves in facets of %.1f degrees: a curve's facets turn %.0f at most under a radius of "
+				"%.0f, %.0f over it", fCoarsest, k_fScaleFineFacetMost, k_fScaleCurveFine, k_fScaleFacetMost));
+		if (fTightest < k_fScaleCurveTightest * 0.99f)
+			messages.push_back(section.sWhat + Format(" curves with a radius of %.1f: a board rolls up a curve of %.0f or more", fTightest,
+				k_fScaleCurveTightest));
+	}
+}
+
 }   // namespace
 
 void ParkScaleRules_Check(const ParkScene& scene, const ParkGeometry& geometry, std::vector<std::string>& messages)
 {
+	if (scene.bTransitionRules)
+		CheckTransitions(scene, messages);
 	if (!scene.bScaleRules)
 		return;
 	CheckEdges(geometry, messages);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -77,6 +78,14 @@ public:
 		uint32_t nAttribute, bool bCollide = true)
 	{
 		Face({a, b, c, d}, v3Outward, nMaterial, nAttribute, bCollide);
+	}
+
+	// Keeps the cross-section of a surface ridden from above (see ParkScene_AddRiddenCrossSection).
+	void RiddenCrossSection(const char* szWhat, const Vec3& v3Where, std::vector<std::pair<float, float>> points)
+	{
+		char szText[160];
+		snprintf(szText, sizeof(szText), "the %s at (%.1f, %.1f, %.1f)", szWhat, v3Where.x, v3Where.y, v3Where.z);
+		ParkScene_AddRiddenCrossSection(scene, szText, std::move(points));
 	}
 
 	// An axis-aligned box, or one turned by fYaw degrees about its vertical centre line.
@@ -181,20 +190,18 @@ uint32_t CurveAttribute(const Vec3& v3Normal, uint32_t nMaterialBits)
 }
 
 // Points of a transition of radius r from a floor (u = 0) up to vertical (u = r), then vert up to
-// the top: (u, y) with u measured from where the curve leaves the floor.
+// the top: (u, y) with u measured from where the curve leaves the floor. A transition lower than its
+// radius ends on the curve exactly at its top, in even facets, where its coping goes: a curve cut at
+// its last whole facet left the deck's edge standing above it, a step the board met.
 std::vector<std::pair<float, float>> TransitionProfile(float fRadius, float fHeight, float fStep)
 {
 	std::vector<std::pair<float, float>> points;
-	const int nSteps = std::max(2, int(std::ceil(fRadius * k_fPi * 0.5f / fStep)));
-	const float fCurveTop = std::min(fRadius, fHeight);
+	const float fTopAngle = fHeight < fRadius ? std::acos(1.0f - fHeight / fRadius) : 0.5f * k_fPi;
+	const int nSteps = std::max(2, int(std::ceil(fRadius * fTopAngle / fStep)));
 	for (int i = 0; i <= nSteps; ++i)
 	{
-		const float fAngle = 0.5f * k_fPi * float(i) / float(nSteps);
-		const float u = fRadius * std::sin(fAngle);
-		const float y = fRadius - fRadius * std::cos(fAngle);
-		if (y > fCurveTop + 1e-4f)
-			break;
-		points.push_back({u, y});
+		const float fAngle = fTopAngle * float(i) / float(nSteps);
+		points.push_back({fRadius * std::sin(fAngle), fRadius - fRadius * std::cos(fAngle)});
 	}
 	if (fHeight > fRadius + 1e-4f)
 		points.push_back({fRadius, fHeight});
@@ -352,11 +359,18 @@ void BuildQuarter(Builder& builder, const json& j)
 	const uint32_t nBits = U(j, "surface", k_nSurfaceWood);
 
 	// Profile from the riding ground (u = radius in front of the wall) up the ramp.
+	// The curve ends at the coping: a quarter lower than its radius reaches less far out.
+	const auto transition = TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep));
+	const float fReach = transition.back().first;
 	std::vector<std::pair<float, float>> profile;
-	for (const auto& point : TransitionProfile(fRadius, fHeight, F(j, "step", k_fTransitionStep)))
-		profile.push_back({fRadius - point.first, fGround + point.second});
+	for (const auto& point : transition)
+		profile.push_back({fReach - point.first, fGround + point.second});
 	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
 	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3& v3Normal) { return CurveAttribute(v3Normal, nBits); });
+	std::vector<std::pair<float, float>> ridden;
+	for (const auto& point : profile)
+		ridden.push_back({-point.first, point.second});
+	builder.RiddenCrossSection("quarter", (a + b) * 0.5f, ridden);
 	const float fTop = fGround + fHeight;
 	builder.Quad(at(a, 0, fTop), at(b, 0, fTop), at(b, -fDeck, fTop), at(a, -fDeck, fTop), Vec3(0, 1, 0), nMaterial, nBits);
 	builder.Quad(at(a, -fDeck, fTop), at(b, -fDeck, fTop), at(b, -fDeck, fGround), at(a, -fDeck, fGround), -v3Facing, nMaterial, nBits);
@@ -372,7 +386,11 @@ void BuildQuarter(Builder& builder, const json& j)
 		for (size_t i = 0; i + 1 < outline.size(); ++i)
 			builder.Face({v3Pivot, outline[i], outline[i + 1]}, v3Side, nMaterial, nBits);
 	}
-	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping);
+	// Over a vert wall the coping reaches over the ramp, as a real one does; a quarter lower than its
+	// radius tops out short of vert, and a coping reaching over that would stand in the way of a
+	// board rolling up to its top: it lies on the deck behind it, as over a bowl's lip.
+	const Vec3 v3Behind = fHeight < fRadius ? v3Facing * -k_fCopingDepth : Vec3();
+	builder.Coping(Vec3(a.x, fTop, a.z) + v3Behind, Vec3(b.x, fTop, b.z) + v3Behind, v3Facing, nCoping);
 }
 
 // A bowl: a floor rectangle with transitions of one radius up to the ground on every side, turned
@@ -391,10 +409,14 @@ void BuildBowl(Builder& builder, const json& j)
 	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
 	const auto profile = BowlWallProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep), j);
 	// Over a vert wall the coping reaches into the bowl, as a real one does; over a lip it sits on the
-	// deck behind it, which a board rising along the lip would otherwise meet from below.
-	const float fCoping = j.contains("lip") ? fRadius + k_fCopingDepth : fRadius;
+	// deck behind it, which a board rising along the lip would otherwise meet from below. A bowl
+	// shallower than its radius has walls that reach less far out than it and top out short of vert:
+	// its coping lies on the deck behind them too.
+	const float fReach = profile.back().first;
+	const float fCoping = j.contains("lip") || fReach < fRadius ? fReach + k_fCopingDepth : fReach;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
+	builder.RiddenCrossSection("bowl", Vec3(0.5f * (x0 + x1), fFloor, 0.5f * (z0 + z1)), profile);
 
 	// Corners counter-clockwise seen from above: each side runs from its corner to the next one.
 	const Vec3 corners[4] = {Vec3(x0, 0, z0), Vec3(x1, 0, z0), Vec3(x1, 0, z1), Vec3(x0, 0, z1)};
@@ -443,15 +465,15 @@ void BuildBowl(Builder& builder, const json& j)
 			const Vec3 v3Lip(0, fTop, 0);
 			builder.Coping(b + dirs[k] * fCoping + v3Lip, b + dirs[k + 1] * fCoping + v3Lip, -v3Mid, nCoping);
 			// Ground between the coping's arc and the corner of the hole.
-			const Vec3 v3Corner = b + (out + next) * fRadius + v3Lip;
-			builder.Face({v3Corner, b + dirs[k] * fRadius + v3Lip, b + dirs[k + 1] * fRadius + v3Lip}, Vec3(0, 1, 0), nGround,
+			const Vec3 v3Corner = b + (out + next) * fReach + v3Lip;
+			builder.Face({v3Corner, b + dirs[k] * fReach + v3Lip, b + dirs[k + 1] * fReach + v3Lip}, Vec3(0, 1, 0), nGround,
 				U(j, "groundSurface", k_nSurfaceConcrete));
 		}
 	}
 	// A bowl built up on the ground (its floor at or above it, the deck round it a shape of its own)
 	// needs no hole: cutting one would change the ground under it, and so the main mesh.
 	if (fFloor < F(j, "ground", -0.05f))
-		builder.holes.push_back({x0 - fRadius, z0 - fRadius, x1 + fRadius, z1 + fRadius});
+		builder.holes.push_back({x0 - fReach, z0 - fReach, x1 + fReach, z1 + fReach});
 }
 
 // A profile (u across, y) swept along a straight line: kickers, humps, dips. "solid" above the
@@ -475,6 +497,11 @@ void BuildProfile(Builder& builder, const json& j)
 	}
 	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Across * u + Vec3(0, y, 0); };
 	const uint32_t nCurveBits = U(j, "curveSurface", nBits);
+	// Its cross-section for the transition rules, with the normals it is built with: a solid one is
+	// ridden over from the ground at its lowest ends.
+	SceneCrossSection section;
+	section.sWhat = "the profile from (" + std::to_string(int(std::lround(a.x))) + ", " + std::to_string(int(std::lround(a.y))) +
+		", " + std::to_string(int(std::lround(a.z))) + ")";
 	for (size_t i = 0; i + 1 < profile.size(); ++i)
 	{
 		const float du = profile[i + 1].first - profile[i].first;
@@ -489,11 +516,34 @@ void BuildProfile(Builder& builder, const json& j)
 			ny = -ny;
 		}
 		const Vec3 v3Normal = (v3Across * nu + Vec3(0, ny, 0)).GetNormalised();
+		const float fLength = std::hypot(nu, ny);
+		section.normals.push_back(fLength > 0.0f ? std::make_pair(nu / fLength, ny / fLength) : std::make_pair(0.0f, 1.0f));
 		const bool bFlat = std::fabs(dy) < 1e-4f;
 		builder.Quad(at(a, profile[i].first, profile[i].second), at(b, profile[i].first, profile[i].second),
 			at(b, profile[i + 1].first, profile[i + 1].second), at(a, profile[i + 1].first, profile[i + 1].second), v3Normal,
 			nMaterial, bFlat ? nBits : nCurveBits);
 	}
+	section.points = profile;
+	if (!bHollow && profile.size() >= 2)
+	{
+		float fLowest = profile.front().second;
+		for (const auto& p : profile)
+			fLowest = std::min(fLowest, p.second);
+		auto ground = [&](const std::pair<float, float>& end, const std::pair<float, float>& next) {
+			return std::make_pair(end.first + (end.first < next.first ? -k_fGroundPiece : k_fGroundPiece), end.second);
+		};
+		if (profile.back().second < fLowest + 0.05f && profile.back().first != profile[profile.size() - 2].first)
+		{
+			section.points.push_back(ground(profile.back(), profile[profile.size() - 2]));
+			section.normals.push_back({0.0f, 1.0f});
+		}
+		if (profile.front().second < fLowest + 0.05f && profile.front().first != profile[1].first)
+		{
+			section.points.insert(section.points.begin(), ground(profile.front(), profile[1]));
+			section.normals.insert(section.normals.begin(), {0.0f, 1.0f});
+		}
+	}
+	builder.scene.crossSections.push_back(std::move(section));
 	const size_t nPivot = size_t(j.value("capPivot", int(profile.size()) - 1));
 	const Vec3 v3Axis = (b - a).GetNormalised();
 	for (const Vec3& end : {a, b})
@@ -527,6 +577,10 @@ void BuildBank(Builder& builder, const json& j)
 	const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
 	const Vec3 v3Up = v3Normal.y < 0.0f ? -v3Normal : v3Normal;
 	builder.Quad(t0, t1, b1, b0, v3Up, nMaterial, nBits | k_nSurfaceBank);
+	// Ridden up from its bottom edge: the slope from its foot to its top.
+	const Vec3 v3Bottom = (b0 + b1) * 0.5f, v3Top = (t0 + t1) * 0.5f;
+	const float fRun = std::hypot(v3Top.x - v3Bottom.x, v3Top.z - v3Bottom.z);
+	builder.RiddenCrossSection("bank", v3Bottom, {{0.0f, v3Bottom.y}, {fRun, v3Top.y}});
 	const float fGround = F(j, "ground", -0.05f);
 	const Vec3 v3Side = (t1 - t0).GetNormalised();
 	builder.Face({t0, b0, Vec3(t0.x, fGround, t0.z)}, -v3Side, nMaterial, nBits);
@@ -583,6 +637,10 @@ void BuildKicker(Builder& builder, const json& j)
 		profile.back() = {0.0f, a.y};
 	auto at = [&](const Vec3& base, float u, float y) { return SweepPoint(base, v3Facing, u, y); };
 	SweepProfile(builder, profile, a, b, v3Facing, nMaterial, [nBits](const Vec3&) { return nBits | k_nSurfaceBank; });
+	std::vector<std::pair<float, float>> ridden;
+	for (const auto& point : profile)
+		ridden.push_back({-point.first, point.second});
+	builder.RiddenCrossSection("kicker", (a + b) * 0.5f, ridden);
 	builder.Quad(at(a, 0, a.y), at(b, 0, a.y), at(b, 0, fGround), at(a, 0, fGround), -v3Facing, nMaterial, nBits);
 	// Closed sides: a fan from the foot of the back, which sees the whole surface from below.
 	for (const Vec3& end : {a, b})
@@ -770,6 +828,7 @@ void BuildPyramid(Builder& builder, const json& j)
 	auto at = [&](float x, float z, float y) { return Vec3(c.x, y, c.z) + v3X * x + v3Z * z; };
 	const float fY = c.y + fHeight;
 	builder.Quad(at(-fTop, -fTop, fY), at(fTop, -fTop, fY), at(fTop, fTop, fY), at(-fTop, fTop, fY), Vec3(0, 1, 0), nMaterial, nBits);
+	builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBase - fTop, fY}});
 	const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
 	for (int k = 0; k < 4; ++k)
 	{
@@ -1015,6 +1074,23 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 
 } // namespace
 
+void ParkScene_AddRiddenCrossSection(ParkScene& scene, const std::string& sWhat, std::vector<std::pair<float, float>> points)
+{
+	if (points.empty())
+		return;
+	points.insert(points.begin(), {points.front().first - k_fGroundPiece, points.front().second});
+	SceneCrossSection section;
+	section.sWhat = sWhat;
+	for (size_t i = 0; i + 1 < points.size(); ++i)
+	{
+		const float du = points[i + 1].first - points[i].first, dy = points[i + 1].second - points[i].second;
+		const float fLength = std::hypot(du, dy);
+		section.normals.push_back(fLength > 0.0f ? std::make_pair(-dy / fLength, du / fLength) : std::make_pair(0.0f, 1.0f));
+	}
+	section.points = std::move(points);
+	scene.crossSections.push_back(std::move(section));
+}
+
 bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError)
 {
 	const json root = json::parse(sText, nullptr, false);
@@ -1035,6 +1111,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		scene.sOctreeFile = root.value("octreeFile", "");
 		scene.sSignageFile = root.value("signageFile", "");
 		scene.bScaleRules = root.value("scaleRules", false);
+		scene.bTransitionRules = root.value("transitionRules", false);
 		for (int i = 0; i < 2; ++i)
 		{
 			scene.pfBoundsMin[i] = root["bounds"][i].get<float>();

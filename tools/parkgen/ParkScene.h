@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ParkWriter.h"
@@ -68,6 +69,16 @@ struct SceneStairs
 	int nSteps = 1;
 };
 
+// The cross-section of a surface a board rides across (a quarter, a bowl's wall, a bank, a kicker, a
+// profile), for the transition rules: its points (u across, y up) in order, the ground or floor it
+// rises from included as a long flat piece, and for each piece the normal of its riding side.
+struct SceneCrossSection
+{
+	std::string sWhat;                    // "the quarter at (x, y, z)"
+	std::vector<std::pair<float, float>> points;
+	std::vector<std::pair<float, float>> normals;   // one a piece: points.size() - 1
+};
+
 struct ParkScene
 {
 	int nTechnique = 1;
@@ -92,6 +103,7 @@ struct ParkScene
 	std::vector<SceneUnwitnessed> unwitnessed;
 	std::vector<SceneSign> signs;
 	std::vector<SceneStairs> stairs;
+	std::vector<SceneCrossSection> crossSections;
 	// The static bodies of their own, in the order the file carries them: "" for the pieces marked
 	// `true`, first whenever there are any, then each name as it first appears.
 	std::vector<std::string> bodyNames;
@@ -101,7 +113,20 @@ struct ParkScene
 	// Built to the board's scale (content/parks/README.md): the checks hold its rails, ledges and
 	// stairs to the scale rules.
 	bool bScaleRules = false;
+	// Its curves and banks built so that a board rides across them keeping its speed: the checks
+	// hold every cross-section to the transition rules.
+	bool bTransitionRules = false;
 };
+
+// How far the ground in front of a ridden cross-section reaches: far enough that it never reads as
+// part of a curve.
+constexpr float k_fGroundPiece = 100.0f;
+
+// Keeps the cross-section of a surface ridden from above, its points in the order a board rolls up
+// it (u growing, or the wall rising), for the transition rules: the ground or floor it rises from
+// goes in front of it as a flat piece k_fGroundPiece long, and each piece's normal is the one on
+// its left (up for a piece rolling towards growing u). sWhat names it in the checks' messages.
+void ParkScene_AddRiddenCrossSection(ParkScene& scene, const std::string& sWhat, std::vector<std::pair<float, float>> points);
 
 // Reads a scene; false with a message on the first error.
 bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sError);
