@@ -1,3 +1,19 @@
+# Mesa's software driver, which the GL tests load and unload, keeps a few allocations of its own that
+# LeakSanitizer can no longer tell from the program's once the driver is gone (as "<unknown
+# module>"): a sanitized tree's test programs start with it loaded to the end, after the sanitizer's
+# runtime, which must come first. Its zembra runs in the shell tests do the same (ZembraRun.h).
+set(ZEMBRA_TEST_PRELOAD "")
+if(ZEMBRA_SANITIZE)
+	find_file(ZEMBRA_MESA_SOFTWARE_DRIVER swrast_dri.so
+		PATHS /usr/lib/x86_64-linux-gnu/dri /usr/lib/aarch64-linux-gnu/dri /usr/lib64/dri /usr/lib/dri
+		NO_DEFAULT_PATH)
+	execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan_runtime
+		OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+	if(ZEMBRA_MESA_SOFTWARE_DRIVER AND IS_ABSOLUTE "${asan_runtime}" AND EXISTS "${asan_runtime}")
+		set(ZEMBRA_TEST_PRELOAD "${asan_runtime}:${ZEMBRA_MESA_SOFTWARE_DRIVER}")
+	endif()
+endif()
+
 # zembra_library(<name> [LINKS <targets>...] [EXCLUDE <files>...])
 # A subsystem library made of every .cpp in the calling folder (and its sub-folders) but the
 # excluded ones (paths relative to the folder, such as a program's main). Headers are included from
@@ -66,6 +82,9 @@ function(zembra_tests folder)
 	# program on each core those threads only wait on one another, which cost a headless run a
 	# quarter more processor time. The programs the shell tests start are given the same setting.
 	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0;${ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT}")
+	if(ZEMBRA_TEST_PRELOAD)
+		list(APPEND environment "LD_PRELOAD=${ZEMBRA_TEST_PRELOAD}")
+	endif()
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
 		# A sanitized test program takes about a second to start, which thousands of one-test runs
 		# turn into most of a test run's time; a few shards of each program keep the cores busy

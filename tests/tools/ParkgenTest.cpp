@@ -15,6 +15,7 @@
 #include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
+#include "world/SurfaceAttributes.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -804,8 +805,7 @@ namespace
 {
 
 // A quarter or bowl lower than its radius: its curve ends where its top is, in even facets, rather
-// than at its last whole facet below it with the deck's edge standing over it, and its coping lies
-// on the deck behind that top rather than reaching out over a curve that is not vert there.
+// than at its last whole facet below it with the deck's edge standing over it.
 struct ShallowCurveCase
 {
 	const char* szName;
@@ -835,12 +835,14 @@ TEST_P(ShallowCurve, RisesWithoutAStepToItsTop)
 	float fLast = -1e9f;
 	for (float x = c.fFoot; x >= c.fTop; x -= 0.05f)
 	{
-		const ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(x, 50.0f, 0.0f), VL::Vec3(x, -50.0f, 0.0f));
+		ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(x, 50.0f, 0.0f), VL::Vec3(x, -50.0f, 0.0f), true);
+		// The coping reaches over the top of the curve: the surface is what lies under it.
+		if (hit.bHit && (hit.nAttribute & k_nSurfaceCoping) != 0)
+			hit = geometry.TestSegment(hit.v3Position - VL::Vec3(0.0f, 0.01f, 0.0f), VL::Vec3(x, -50.0f, 0.0f), true);
 		ASSERT_TRUE(hit.bHit) << "a hole at " << x;
 		if (fLast > -1e8f)
 		{
-			// Only from the coping's top (0.05 proud) down to the deck behind it.
-			EXPECT_GE(hit.v3Position.y, fLast - 0.06f) << "the surface drops at " << x;
+			EXPECT_GE(hit.v3Position.y, fLast - 1e-3f) << "the surface drops at " << x;
 			EXPECT_LT(hit.v3Position.y - fLast, 0.3f) << "a step up at " << x << " from " << fLast << " to " << hit.v3Position.y;
 		}
 		fLast = hit.v3Position.y;

@@ -386,11 +386,7 @@ void BuildQuarter(Builder& builder, const json& j)
 		for (size_t i = 0; i + 1 < outline.size(); ++i)
 			builder.Face({v3Pivot, outline[i], outline[i + 1]}, v3Side, nMaterial, nBits);
 	}
-	// Over a vert wall the coping reaches over the ramp, as a real one does; a quarter lower than its
-	// radius tops out short of vert, and a coping reaching over that would stand in the way of a
-	// board rolling up to its top: it lies on the deck behind it, as over a bowl's lip.
-	const Vec3 v3Behind = fHeight < fRadius ? v3Facing * -k_fCopingDepth : Vec3();
-	builder.Coping(Vec3(a.x, fTop, a.z) + v3Behind, Vec3(b.x, fTop, b.z) + v3Behind, v3Facing, nCoping);
+	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping);
 }
 
 // A bowl: a floor rectangle with transitions of one radius up to the ground on every side, turned
@@ -408,12 +404,12 @@ void BuildBowl(Builder& builder, const json& j)
 	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
 	const int nCornerSteps = int(F(j, "cornerSteps", 4.0f));
 	const auto profile = BowlWallProfile(fRadius, fTop - fFloor, F(j, "step", k_fTransitionStep), j);
-	// Over a vert wall the coping reaches into the bowl, as a real one does; over a lip it sits on the
-	// deck behind it, which a board rising along the lip would otherwise meet from below. A bowl
-	// shallower than its radius has walls that reach less far out than it and top out short of vert:
-	// its coping lies on the deck behind them too.
+	// Over a vert wall, or one shallower than its radius that tops out short of vert, the coping
+	// reaches into the bowl, as a real one does (a board stalls on it and drops in from it); over a
+	// lip it sits on the deck behind it, which a board rising along the lip would otherwise meet from
+	// below. A bowl shallower than its radius has walls that reach less far out than it.
 	const float fReach = profile.back().first;
-	const float fCoping = j.contains("lip") || fReach < fRadius ? fReach + k_fCopingDepth : fReach;
+	const float fCoping = j.contains("lip") ? fReach + k_fCopingDepth : fReach;
 
 	builder.Quad(Vec3(x0, fFloor, z0), Vec3(x1, fFloor, z0), Vec3(x1, fFloor, z1), Vec3(x0, fFloor, z1), Vec3(0, 1, 0), nMaterial, nBits);
 	builder.RiddenCrossSection("bowl", Vec3(0.5f * (x0 + x1), fFloor, 0.5f * (z0 + z1)), profile);
