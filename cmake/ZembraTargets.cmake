@@ -1,7 +1,9 @@
 # Mesa's software driver, which the GL tests load and unload, keeps a few allocations of its own that
 # LeakSanitizer can no longer tell from the program's once the driver is gone (as "<unknown
 # module>"): a sanitized tree's test programs start with it loaded to the end, after the sanitizer's
-# runtime, which must come first. Its zembra runs in the shell tests do the same (ZembraRun.h).
+# runtime, which must come first. Its zembra runs in the shell tests do the same (ZembraRun.h). A
+# program that draws nothing says WITHOUT_GL: the processes it starts (the server, whose memory its
+# tests bound) inherit the preload, and the driver alone is tens of megabytes.
 set(ZEMBRA_TEST_PRELOAD "")
 if(ZEMBRA_SANITIZE)
 	find_file(ZEMBRA_MESA_SOFTWARE_DRIVER swrast_dri.so
@@ -46,15 +48,15 @@ function(zembra_test_code_flags target)
 	endif()
 endfunction()
 
-# zembra_tests(<folder> [SHARD_COST <seconds>] LINKS <targets>...)
+# zembra_tests(<folder> [WITHOUT_GL] [SHARD_COST <seconds>] LINKS <targets>...)
 # One test program per code folder, made of every .cpp in tests/<folder>, each test registered
 # with ctest. Tests run from the build folder with a headless GL and a silent audio driver.
 # SHARD_COST: about how long one of the program's shards runs, for a tree that has not run its tests
 # yet (ctest keeps the times of the last run and uses those instead): the longest shards start
 # first, rather than last in the order the programs are defined, where two of them would be the
-# only ones left running at the end.
+# only ones left running at the end. WITHOUT_GL: the program draws nothing (see ZEMBRA_TEST_PRELOAD).
 function(zembra_tests folder)
-	cmake_parse_arguments(ARG "" "SHARD_COST" "LINKS" ${ARGN})
+	cmake_parse_arguments(ARG "WITHOUT_GL" "SHARD_COST" "LINKS" ${ARGN})
 	file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
 	if(NOT sources)
 		return()
@@ -82,7 +84,7 @@ function(zembra_tests folder)
 	# program on each core those threads only wait on one another, which cost a headless run a
 	# quarter more processor time. The programs the shell tests start are given the same setting.
 	set(environment "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;EGL_PLATFORM=surfaceless;LP_NUM_THREADS=0;${ZEMBRA_TEST_SHADER_CACHE_ENVIRONMENT}")
-	if(ZEMBRA_TEST_PRELOAD)
+	if(ZEMBRA_TEST_PRELOAD AND NOT ARG_WITHOUT_GL)
 		list(APPEND environment "LD_PRELOAD=${ZEMBRA_TEST_PRELOAD}")
 	endif()
 	if(ZEMBRA_TEST_SHARDS GREATER 0)
