@@ -75,10 +75,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		// line, so these long runs miss the ledge on their later laps until they are re-timed.
 		{1, "mtftb.bin"},
 		{1, "mtltg.bin"},
-		// The Factory's quarters curve at radius 8 and 10 now and top out short of vert: the board
-		// comes back from the first quarter on another line, and only the first of the five nose grinds
-		// lands until the later ones are re-timed.
-		{5, "tf_abn.bin"},
 	};
 	return s_files;
 }
