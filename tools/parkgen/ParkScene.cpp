@@ -259,6 +259,25 @@ bool CheckSweepInputs(const json& j, const std::string& sType, std::string& sErr
 			return false;
 		}
 	}
+	// A quarter's curve rises from its ground to its coping over its radius: a radius of 0 or less, or
+	// a coping at or below the ground, leaves it no curve to build.
+	if (sType == "quarter")
+	{
+		const bool bCoping = j.contains("coping") && j["coping"].is_array() && j["coping"].size() == 2 &&
+			j["coping"][0].is_array() && j["coping"][0].size() == 3 && j["coping"][0][1].is_number();
+		const float fGround = j.contains("ground") && j["ground"].is_number() ? j["ground"].get<float>() : -0.05f;
+		if (j.contains("radius") && (!j["radius"].is_number() || !(j["radius"].get<float>() > 0.0f) ||
+			!std::isfinite(j["radius"].get<float>())))
+		{
+			sError = "a quarter's radius must be a number above 0";
+			return false;
+		}
+		if (!bCoping || !(j["coping"][0][1].get<float>() - fGround > 0.0f))
+		{
+			sError = "a quarter's coping must stand above its ground";
+			return false;
+		}
+	}
 	return true;
 }
 
@@ -322,6 +341,11 @@ bool CheckBowlInputs(const json& j, std::string& sError)
 	if (j.contains("top") && !number("top"))
 	{
 		sError = "a bowl's top must be a number";
+		return false;
+	}
+	if (!(F(j, "top", -0.05f) - j["floorY"].get<float>() > 0.0f))
+	{
+		sError = "a bowl's floor must lie below its top";
 		return false;
 	}
 	if (j.contains("lip"))
