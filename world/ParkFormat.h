@@ -35,6 +35,12 @@ constexpr char k_szParkTagBody[] = "BODY";
 constexpr char k_szParkTagBodyEdges[] = "BEDG";
 constexpr int k_nParkMaxBodies = 32;
 
+// The loader takes one polygon of one park's main collision mesh as the line of a coping edge and
+// leaves it out of collision: the park's files were first made that way, and the park table still
+// names this file. A park so named must stay short of that polygon, or it loses a real face.
+constexpr char k_szParkCopingPolygonFile[] = "skatepark03.bin";
+constexpr int k_nParkCopingPolygon = 2137;
+
 // Park flags (the first word of the "VIS " chunk).
 constexpr uint32_t k_nParkFlagOldVertex = 0x04;     // before 1001: a skipped word after each position
 constexpr uint32_t k_nParkFlagTechnique2 = 0x10;    // second shading technique

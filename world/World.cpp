@@ -149,7 +149,7 @@ World::World(int nIndex) : nParkIndex(nIndex)
 	else if (strcmp(szName, "skatepark08.bin") == 0)
 		nParkQuirk = 3;
 	bFullMipAlphaTextures = strcmp(szName, "skatepark05.bin") == 0;
-	nCopingPolygon = strcmp(szName, "skatepark03.bin") == 0 ? 2137 : -1;
+	nCopingPolygon = strcmp(szName, k_szParkCopingPolygonFile) == 0 ? k_nParkCopingPolygon : -1;
 }
 
 World::~World()

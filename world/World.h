@@ -282,7 +282,7 @@ public:
 	uint8_t bNoTextures = 0;
 	int nParkQuirk = 0;                     // 1 "skatepark.bin", 2 "skatepark02.bin", 3 "skatepark08.bin"
 	uint8_t bFullMipAlphaTextures = 0;      // "skatepark05.bin"
-	int nCopingPolygon = -1;                // "skatepark03.bin": 2137
+	int nCopingPolygon = -1;                // k_nParkCopingPolygon in k_szParkCopingPolygonFile
 	VL::Vec3 v3CopingEdgeStart;
 	VL::Vec3 v3CopingEdgeEnd;
 	int nErrorCode = 0;

@@ -15,6 +15,7 @@
 #include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
+#include "world/ParkFormat.h"
 #include "world/SurfaceAttributes.h"
 #include "world/WorldInfo.h"
 
@@ -303,6 +304,38 @@ TEST(Parkgen, ChecksNameWhatBreaks)
 	ParkScene badName = scene;
 	badName.materials[0].textures[0] = "ground_signage";
 	EXPECT_TRUE(Mentions(Check(badName), "would not load as a plain texture"));
+}
+
+// The game leaves one polygon of The Schoolyard's main mesh out of collision, taking it for a coping
+// edge; the park must stay short of it, or a face of its own goes missing under the board.
+TEST(Parkgen, TheSchoolyardStaysShortOfThePolygonTheGameTakesForACoping)
+{
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(TempFolders::ReadFile(std::string(ZEMBRA_SOURCE_DIR) + "/content/parks/schoolyard.json"),
+		scene, sError))
+		<< sError;
+	ASSERT_EQ(scene.sParkFile, k_szParkCopingPolygonFile);
+	const size_t nPolygons = ParkScene_Build(scene).polygons.size();
+	ASSERT_LE(nPolygons, size_t(k_nParkCopingPolygon));
+	EXPECT_FALSE(Mentions(Check(scene), "for a coping edge"));
+
+	// Grown past it by copies of a face sunk under the park, each a polygon of the main mesh.
+	ParkScene grown = scene;
+	const auto ground = std::find_if(scene.faces.begin(), scene.faces.end(), [](const SceneFace& f) {
+		return f.points.size() == 4 && f.nBody < 0 && f.bCollide &&
+			std::all_of(f.points.begin(), f.points.end(), [](const VL::Vec3& p) { return p.y < 0.0f; });
+	});
+	ASSERT_NE(ground, scene.faces.end());
+	for (size_t i = nPolygons; i <= size_t(k_nParkCopingPolygon); ++i)
+	{
+		SceneFace copy = *ground;
+		for (VL::Vec3& p : copy.points)
+			p.y -= 20.0f + float(i - nPolygons);
+		grown.faces.push_back(copy);
+	}
+	ASSERT_GT(ParkScene_Build(grown).polygons.size(), size_t(k_nParkCopingPolygon));
+	EXPECT_TRUE(Mentions(Check(grown), "takes polygon 2137 of skatepark03.bin for a coping edge"));
 }
 
 TEST(Parkgen, ScenesWithMistakesAreRefused)

@@ -127,6 +127,10 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 		if (VL::CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon) & VL::CollisionObjectAABBMesh::k_nDegenerateFlag)
 			messages.push_back(Format("polygon %.0f has no area", VL::CollisionObjectAABBMesh::GetPolygonIndex(pPolygon)));
 	}
+	if (scene.sParkFile == k_szParkCopingPolygonFile && park.polygons.size() > size_t(k_nParkCopingPolygon))
+		messages.push_back("the main collision mesh has " + std::to_string(park.polygons.size()) +
+			" polygons: the game takes polygon " + std::to_string(k_nParkCopingPolygon) + " of " +
+			k_szParkCopingPolygonFile + " for a coping edge, out of collision (put pieces into bodies of their own)");
 	std::vector<ParkPolygonData> allPolygons = park.polygons;
 	for (const ParkBodyData& body : park.bodies)
 		allPolygons.insert(allPolygons.end(), body.polygons.begin(), body.polygons.end());
