@@ -71,9 +71,6 @@ const ParkGeometry& Park(int nPark)
 const std::set<std::pair<int, std::string>>& NotShowingYet()
 {
 	static const std::set<std::pair<int, std::string>> s_files = {
-		// Inbound's lap quarter rises on a gentler curve now: a board comes back down off it on another
-		// line, so this long run misses the ledge on its later tail slides until it is re-timed.
-		{1, "mtftb.bin"},
 	};
 	return s_files;
 }
