@@ -80,6 +80,9 @@ public:
 	void Finalise();
 
 	int GetPort() const { return nPort; }
+	// The body bytes the requests under way have announced and the budget holds for them; tests wait
+	// on it to know a request's head has been judged, which a loaded machine can put off for seconds.
+	size_t GetBodyBytesInFlight() const { return nBodyBytesInFlight.load(); }
 
 	// One open socket, from its accept to its close; the watchdog reads it under connectionsMutex.
 	struct Connection;
