@@ -74,11 +74,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		// Inbound's lap quarter rises on a gentler curve now: a board comes back down off it on another
 		// line, so this long run misses the ledge on its later tail slides until it is re-timed.
 		{1, "mtftb.bin"},
-		// The Underpass's transitions were rebuilt to the curve rule, which re-timed every run there:
-		// this long one's lap round the funbox no longer comes back along the ledge after its first
-		// smith grind, so it lands two of the four (the ledge's, and one rolling into the big bowl)
-		// until the lap is re-timed.
-		{0, "msmiths.bin"},
 	};
 	return s_files;
 }
