@@ -74,10 +74,6 @@ const std::set<std::pair<int, std::string>>& NotShowingYet()
 		// Inbound's lap quarter rises on a gentler curve now: a board comes back down off it on another
 		// line, so this long run misses the ledge on its later tail slides until it is re-timed.
 		{1, "mtftb.bin"},
-		// The Warehouse's transitions were rebuilt to curves a board rolls up: Grind Salad's second
-		// lap now stalls at the second rail's post instead of carving round, so its third salad is
-		// not reached until the lap is re-timed.
-		{3, "tw_gs.bin"},
 	};
 	return s_files;
 }
