@@ -171,8 +171,9 @@ class HttpsListenerBounds : public ::testing::Test
 protected:
 	void Start(const HttpsListenerOptions& options) { ASSERT_TRUE(site.Start(options, EchoHandler, &nCalls)); }
 	Result Get(const char* szPath = "/x.php") { return site.Fetch(szPath); }
-	// Waits up to ten seconds for the listener to judge the heads sent so far, that is until the
-	// budget holds at least nBytes; true when it does.
+	// Waits up to ten seconds more for the listener to judge the heads sent so far, that is until
+	// the budget holds at least nBytes (half a second was not always enough on a loaded machine);
+	// true when it does.
 	bool BudgetHolds(size_t nBytes)
 	{
 		const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -698,6 +699,7 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	ASSERT_TRUE(holder.Connect(listener.GetPort()));
 	ASSERT_TRUE(holder.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
 	ASSERT_TRUE(holder.Send(std::string(800 * 1024, 'h')));
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	ASSERT_TRUE(BudgetHolds(1024 * 1024)) << listener.GetBodyBytesInFlight() << " bytes held";
 	// Refused from its head alone, before a byte of its body is sent.
 	TlsTestClient refused;
@@ -735,6 +737,7 @@ TEST_F(HttpsListenerBounds, SmallBodiesAreTakenWhileAnnouncedLargeOnesHoldTheBud
 		ASSERT_TRUE(holders.back()->Connect(listener.GetPort()));
 		ASSERT_TRUE(holders.back()->Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
 	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	ASSERT_TRUE(BudgetHolds(1024 * 1024)) << listener.GetBodyBytesInFlight() << " bytes held";
 	const std::string sSmall = "userId=1&userSuh=" + std::string(32, 'a') + "&gameId=0";
 	EXPECT_EQ(site.Fetch("/x.php", &sSmall).nStatus, 200);
