@@ -66,11 +66,12 @@ std::string CaseName(const ::testing::TestParamInfo<DownloadedParkCase>& info)
 	return "Park" + std::to_string(info.param.nPark);
 }
 
-// Frames of the run: start-up and the park's load end by about frame 80 (the run counts frames, not
-// time; a park load now spreads its heavy steps over more frames, and parks 22 and 24 were still
-// loading at frame 78); the pushes start at frame 96 and the board rolls on to the end. With an intro, Skip is
+// Frames of the run: start-up and the park's load end by about frame 80 to 100 (the run counts
+// frames, not time; a park load spreads its heavy steps over frames, and Quillan, grown by a roll-in,
+// was still not taking pushes at frame 120); the pushes start at frame 132 and the board rolls on to
+// the end. With an intro, Skip is
 // held from frame 66, the flight ends within a second and the pushes start at frame 174.
-constexpr int k_nRunFrames = 168;
+constexpr int k_nRunFrames = 204;
 constexpr int k_nRunFramesWithIntro = 246;
 constexpr int k_nRunTimeoutSeconds = 900;
 
