@@ -588,6 +588,58 @@ TEST(Parkgen, AnUnwitnessedGapNeedsItsReason)
 namespace
 {
 
+// A profile alone, swept along z across x from x = 0, and where a board rolls on it.
+struct ProfileFaceCase
+{
+	const char* szName;
+	const char* szPoints;
+	std::vector<float> rolledAt;   // x
+};
+
+class ProfileFaces : public ::testing::TestWithParam<ProfileFaceCase>
+{
+};
+
+}   // namespace
+
+// Every face a board rolls on faces up and out of the profile, whatever its outline. Judged from the
+// middle of its points, the concave curve of a small quarter, a roll-in's foot below its crest and
+// the hollows between waves faced down into the solid, and the board met their backs and stopped.
+TEST_P(ProfileFaces, FaceUpWhereTheBoardRolls)
+{
+	const std::string sScene = std::string(R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+		{"type": "profile", "from": [0, 0, -4], "to": [0, 0, 4], "across": [1, 0, 0], "material": "m", "points": )") +
+		GetParam().szPoints + "}]}";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	ParkGeometry geometry;
+	geometry.Initialise(ParkScene_Build(scene), false);
+	for (float x : GetParam().rolledAt)
+	{
+		const ParkGeometry::Hit hit = geometry.TestSegment(VL::Vec3(x, 20.0f, 1.0f), VL::Vec3(x, -5.0f, 1.0f));
+		ASSERT_TRUE(hit.bHit) << x;
+		EXPECT_GT(hit.v3Normal.y, 0.1f) << "the face under x " << x << " faces down";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, ProfileFaces,
+	::testing::Values(
+		ProfileFaceCase{"SmallQuarter", "[[0, -0.05], [1.5, 0.1], [3.0, 0.55], [4.2, 1.2], [5.0, 1.95], [5.0, -0.05]]",
+			{0.75f, 2.2f, 3.6f, 4.6f}},
+		ProfileFaceCase{"RollIn", "[[0, -0.05], [0, 6], [2, 6], [4, 5.5], [9.5, 1.2], [12, 0.28], [14.9, -0.05]]",
+			{1.0f, 3.0f, 6.0f, 10.5f, 13.5f}},
+		ProfileFaceCase{"Waves",
+			"[[0, -0.05], [2, 0.125], [4, 0.275], [6, 0.35], [8, 0.275], [10, 0.125], [12, 0.05], [14, 0.125], [16, 0.275], "
+			"[18, 0.35], [20, 0.275], [22, 0.125], [24, -0.05]]",
+			{1.0f, 5.0f, 9.0f, 11.0f, 13.0f, 17.0f, 23.0f}},
+		ProfileFaceCase{"Hump", "[[0, -0.05], [3, 1], [6, 1], [9, -0.05]]", {1.5f, 4.5f, 7.5f}}),
+	[](const ::testing::TestParamInfo<ProfileFaceCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
 // A kicker alone on a ground plane: its lip along z at x = 0, 2.8 above the ground, facing +x.
 struct KickerCase
 {
@@ -722,6 +774,15 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, BadSweep,
 		BadSweepCase{"QuarterStepTiny",
 			R"({"type": "quarter", "coping": [[0, 6, -4], [0, 6, 4]], "facing": [1, 0, 0], "step": 0.001, "material": "m"})",
 			"quarter's step must be"},
+		BadSweepCase{"ProfileCrossingItself",
+			R"({"type": "profile", "from": [0, 0, -4], "to": [0, 0, 4], "across": [1, 0, 0], "points": [[0, 0], [4, 2], [4, 0], [0, 2]], "material": "m"})",
+			"profile's points, joined in order and back to the first, cross themselves"},
+		BadSweepCase{"ProfileOfOnePoint",
+			R"({"type": "profile", "from": [0, 0, -4], "to": [0, 0, 4], "across": [1, 0, 0], "points": [[0, 0]], "material": "m"})",
+			"profile needs two or more points"},
+		BadSweepCase{"ProfilePointOfText",
+			R"({"type": "profile", "from": [0, 0, -4], "to": [0, 0, 4], "across": [1, 0, 0], "points": [[0, 0], [4, "2"]], "material": "m"})",
+			"profile needs two or more points"},
 		BadSweepCase{"BowlStepZero",
 			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 4, "step": 0, "material": "m"})",
 			"bowl's step must be"},

@@ -310,6 +310,56 @@ std::vector<std::pair<float, float>> BowlWallProfile(float fRadius, float fDepth
 	return points;
 }
 
+// A profile's points: two or more pairs of numbers that, joined in order and back to the first,
+// bound one piece of solid (or hollow) without crossing. Each face's outside follows from the way
+// the outline runs round, and an outline that crosses itself runs both ways at once: some of its
+// faces would turn inside out, and the board would meet their backs and stop dead.
+// False with the reason otherwise.
+bool CheckProfileInputs(const json& j, std::string& sError)
+{
+	std::vector<std::pair<float, float>> points;
+	if (j.contains("points") && j["points"].is_array())
+	{
+		for (const json& point : j["points"])
+		{
+			if (!point.is_array() || point.size() != 2 || !point[0].is_number() || !point[1].is_number())
+				break;
+			points.push_back({point[0].get<float>(), point[1].get<float>()});
+		}
+	}
+	if (points.size() < 2 || points.size() != j["points"].size())
+	{
+		sError = "a profile needs two or more points of two numbers";
+		return false;
+	}
+	// Which side of the line a to b the point p is on: +1, -1, or 0 within rounding.
+	auto side = [](const std::pair<float, float>& a, const std::pair<float, float>& b, const std::pair<float, float>& p) {
+		const float fCross = (b.first - a.first) * (p.second - a.second) - (b.second - a.second) * (p.first - a.first);
+		const float fScale = std::hypot(b.first - a.first, b.second - a.second) * 1e-5f;
+		return fCross > fScale ? 1 : (fCross < -fScale ? -1 : 0);
+	};
+	const size_t n = points.size();
+	for (size_t i = 0; i < n; ++i)
+	{
+		for (size_t k = i + 2; k < n; ++k)
+		{
+			if (i == 0 && k == n - 1)
+				continue;   // the closing line meets the first one at the first point
+			const auto& a = points[i];
+			const auto& b = points[(i + 1) % n];
+			const auto& c = points[k];
+			const auto& d = points[(k + 1) % n];
+			if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+			{
+				sError = "a profile's points, joined in order and back to the first, cross themselves between points " +
+					std::to_string(i) + " and " + std::to_string(k) + ": close it below the ground instead";
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
 // A bowl's inputs: a floor of four numbers with a radius round it, a step long enough to end its
 // curves, corners of at least one piece, and a lip angle (if any) its radius and depth can reach.
 // False with the reason otherwise.
@@ -509,12 +559,16 @@ void BuildProfile(Builder& builder, const json& j)
 	std::vector<std::pair<float, float>> profile;
 	for (const json& point : j["points"])
 		profile.push_back({point[0].get<float>(), point[1].get<float>()});
-	float fCentreU = 0.0f, fCentreY = 0.0f;
-	for (const auto& p : profile)
+	// Which way round the closed outline runs: each face's outside follows from it, whatever the shape
+	// (judged from the points' middle instead, the concave foot of a roll-in below its crest faced in).
+	double fTwiceArea = 0.0;
+	for (size_t i = 0; i < profile.size(); ++i)
 	{
-		fCentreU += p.first / float(profile.size());
-		fCentreY += p.second / float(profile.size());
+		const auto& p = profile[i];
+		const auto& q = profile[(i + 1) % profile.size()];
+		fTwiceArea += double(p.first) * double(q.second) - double(q.first) * double(p.second);
 	}
+	const bool bCounterClockwise = fTwiceArea > 0.0;
 	auto at = [&](const Vec3& base, float u, float y) { return Vec3(base.x, 0, base.z) + v3Across * u + Vec3(0, y, 0); };
 	const uint32_t nCurveBits = U(j, "curveSurface", nBits);
 	// Its cross-section for the transition rules, with the normals it is built with: a solid one is
@@ -526,11 +580,9 @@ void BuildProfile(Builder& builder, const json& j)
 	{
 		const float du = profile[i + 1].first - profile[i].first;
 		const float dy = profile[i + 1].second - profile[i].second;
+		// Outwards of a counter-clockwise outline (u across, y up); a hollow's faces point into it.
 		float nu = dy, ny = -du;
-		const float fMidU = 0.5f * (profile[i].first + profile[i + 1].first);
-		const float fMidY = 0.5f * (profile[i].second + profile[i + 1].second);
-		const bool bTowardsCentre = nu * (fCentreU - fMidU) + ny * (fCentreY - fMidY) > 0.0f;
-		if (bTowardsCentre != bHollow)
+		if (bCounterClockwise == bHollow)
 		{
 			nu = -nu;
 			ny = -ny;
@@ -1025,6 +1077,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 	else if ((sType == "quarter" || sType == "kicker") && !CheckSweepInputs(j, sType, sError))
 		return false;
 	else if (sType == "bowl" && !CheckBowlInputs(j, sError))
+		return false;
+	else if (sType == "profile" && !CheckProfileInputs(j, sError))
 		return false;
 	else if (sType == "quarter")
 		BuildQuarter(builder, j);
