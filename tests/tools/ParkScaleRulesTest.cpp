@@ -132,7 +132,17 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, TransitionRules, ::testing::Values(
 			"points": [[0, -0.05], [12, 3.2], [20, 3.2], [32, -0.05]]})", nullptr},
 	Feature{"HumpOfSteepSides",
 		R"({"type": "profile", "from": [0, 0, -10], "to": [0, 0, 10], "across": [1, 0, 0],
-			"points": [[0, -0.05], [4, 3], [8, 3], [12, -0.05]]})", "turns 37 degrees"}),
+			"points": [[0, -0.05], [4, 3], [8, 3], [12, -0.05]]})", "turns 37 degrees"},
+	Feature{"PyramidOfSteepSides", R"({"type": "pyramid", "centre": [0, -0.05, 0], "height": 6, "top": 8, "run": 8})",
+		"turns 37 degrees"},
+	// 19.9 degrees at its foot, 19.1 more at its break 4.04 up the bank: two lone joints.
+	Feature{"PyramidBentTwiceUnder20Degrees",
+		R"({"type": "pyramid", "centre": [0, -0.05, 0], "height": 4.8, "top": 10, "run": 8.0288, "breakHeight": 1.3756, "breakRun": 3.8})",
+		nullptr},
+	// A gentle foot of 9 degrees, then 45 to its top: the break turns 36.
+	Feature{"PyramidBentSharplyAtItsBreak",
+		R"({"type": "pyramid", "centre": [0, -0.05, 0], "height": 4.8, "top": 10, "run": 8.0288, "breakHeight": 0.6, "breakRun": 3.8})",
+		"turns 36 degrees"}),
 	[](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.szName); });
 
 }   // namespace

@@ -741,7 +741,8 @@ class BadSweep : public ::testing::TestWithParam<BadSweepCase>
 }   // namespace
 
 // A quarter or a kicker whose facing has no direction across the ground, or whose curve would be cut
-// into pieces of no length (which never ends), is refused with what is wrong rather than built.
+// into pieces of no length (which never ends), or a pyramid bent outside its own bank, is refused
+// with what is wrong rather than built.
 TEST_P(BadSweep, IsRefusedWithItsReason)
 {
 	const std::string sHead = R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
@@ -813,8 +814,110 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, BadSweep,
 		// 3 deep and 8 out: a curve to 80 degrees alone already rises higher than the bowl is deep.
 		BadSweepCase{"BowlLipOutOfReach",
 			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -3.05, "radius": 8, "lip": 80, "material": "m"})",
-			"bowl's lip of 80 degrees cannot be reached"}),
+			"bowl's lip of 80 degrees cannot be reached"},
+		BadSweepCase{"PyramidBreakWithoutItsRun",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "height": 4, "run": 8, "breakHeight": 1, "material": "m"})",
+			"bent pyramid needs both a breakHeight and a breakRun"},
+		BadSweepCase{"PyramidBreakOfText",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "height": 4, "run": 8, "breakHeight": "1", "breakRun": 3, "material": "m"})",
+			"must be numbers"},
+		BadSweepCase{"PyramidBreakAtItsTop",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "height": 4, "run": 8, "breakHeight": 4, "breakRun": 3, "material": "m"})",
+			"breakHeight must be above 0 and below its height, 4"},
+		BadSweepCase{"PyramidBreakAtItsFoot",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "height": 4, "run": 8, "breakHeight": 0, "breakRun": 3, "material": "m"})",
+			"breakHeight must be above 0"},
+		BadSweepCase{"PyramidBreakPastItsFoot",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "height": 4, "run": 8, "breakHeight": 1, "breakRun": 9, "material": "m"})",
+			"breakRun must be above 0 and below its run, 8"},
+		// The break's run against the pyramid's own default run of 8.
+		BadSweepCase{"PyramidBreakPastItsDefaultRun",
+			R"({"type": "pyramid", "centre": [0, 0, 0], "breakHeight": 1, "breakRun": 8, "material": "m"})",
+			"below its run, 8"}),
 	[](const ::testing::TestParamInfo<BadSweepCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A pyramid alone on a ground plane at -1, centred on the origin, and the slopes a board rolls up
+// on each of its four sides: from its foot to the break, then from the break to its top (one slope
+// all the way without a bend).
+struct PyramidCase
+{
+	const char* szName;
+	const char* szShape;       // the pyramid's own fields after its centre
+	float fYaw;
+	float fTop;                // half its top
+	float fRun;
+	float fBreakRun;           // 0 without a bend
+	float fBreakHeight;
+	float fLowerDegrees;
+	float fUpperDegrees;
+	float fHeight;
+};
+
+class Pyramid : public ::testing::TestWithParam<PyramidCase>
+{
+};
+
+}   // namespace
+
+// Every side rises from the ground at its foot, meets the break at its height, and faces up and out
+// at the slope its band gives; the top is level at the pyramid's height.
+TEST_P(Pyramid, RisesOnEverySideAtItsSlopes)
+{
+	const PyramidCase& c = GetParam();
+	const std::string sScene = std::string(R"({"bounds": [-30, -30, 30, 30], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+		{"type": "ground", "rect": [-30, -30, 30, 30], "y": -1.0, "material": "m"},
+		{"type": "pyramid", "centre": [0, -1.0, 0], "material": "m", )") + c.szShape + "}]}";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	ParkGeometry geometry;
+	geometry.Initialise(ParkScene_Build(scene), false);
+	auto down = [&](const VL::Vec3& v3At) {
+		return geometry.TestSegment(VL::Vec3(v3At.x, 20.0f, v3At.z), VL::Vec3(v3At.x, -5.0f, v3At.z));
+	};
+	const float fRad = c.fYaw * 3.14159265f / 180.0f;
+	const VL::Vec3 v3X(std::cos(fRad), 0.0f, -std::sin(fRad)), v3Z(std::sin(fRad), 0.0f, std::cos(fRad));
+	const float fBreak = c.fBreakRun > 0.0f ? c.fBreakRun : 0.5f * c.fRun;
+	const float fBase = c.fTop + c.fRun;
+	for (const VL::Vec3& v3Out : {v3X, -v3X, v3Z, -v3Z})
+	{
+		const std::pair<float, float> bands[2] = {{fBase - 0.5f * fBreak, c.fLowerDegrees},
+			{c.fTop + 0.5f * (c.fRun - fBreak), c.fUpperDegrees}};
+		for (const auto& [fAt, fDegrees] : bands)
+		{
+			const ParkGeometry::Hit hit = down(v3Out * fAt);
+			ASSERT_TRUE(hit.bHit) << fAt;
+			EXPECT_NEAR(std::acos(hit.v3Normal.y) * 180.0f / 3.14159265f, fDegrees, 0.1f) << "out " << fAt;
+			EXPECT_GT(hit.v3Normal.Dot(v3Out), 0.0f) << "the face at " << fAt << " faces away from the pyramid";
+		}
+		EXPECT_NEAR(down(v3Out * (fBase + 0.2f)).v3Position.y, -1.0f, 1e-3f) << "the ground past its foot";
+		if (c.fBreakRun > 0.0f)
+		{
+			EXPECT_NEAR(down(v3Out * (fBase - c.fBreakRun)).v3Position.y, -1.0f + c.fBreakHeight, 1e-3f) << "the break";
+		}
+		const ParkGeometry::Hit top = down(v3Out * (0.5f * c.fTop));
+		EXPECT_NEAR(top.v3Position.y, -1.0f + c.fHeight, 1e-3f);
+		EXPECT_NEAR(top.v3Normal.y, 1.0f, 1e-4f);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, Pyramid,
+	::testing::Values(
+		PyramidCase{"OneSlope", R"("height": 4, "top": 8, "run": 8)", 0.0f, 4.0f, 8.0f, 0.0f, 0.0f, 26.57f, 26.57f, 4.0f},
+		// 19.9 degrees for 3.8, then 39: a board rolls onto a steep face over two joints under 20.
+		PyramidCase{"SteeperToItsTop", R"("height": 4.8, "top": 10, "run": 8.0288, "breakHeight": 1.3756, "breakRun": 3.8)", 0.0f,
+			5.0f, 8.0288f, 3.8f, 1.3756f, 19.9f, 39.0f, 4.8f},
+		PyramidCase{"SteeperToItsTopTurned",
+			R"("height": 4.8, "top": 10, "run": 8.0288, "breakHeight": 1.3756, "breakRun": 3.8, "yaw": 30)", 30.0f, 5.0f, 8.0288f,
+			3.8f, 1.3756f, 19.9f, 39.0f, 4.8f},
+		// A steep foot rounded off towards a gentle top: a crest the board rolls over.
+		PyramidCase{"GentlerToItsTop", R"("height": 4, "top": 6, "run": 8, "breakHeight": 3, "breakRun": 3)", 0.0f, 3.0f, 8.0f, 3.0f,
+			3.0f, 45.0f, 11.31f, 4.0f}),
+	[](const ::testing::TestParamInfo<PyramidCase>& info) { return std::string(info.param.szName); });
 
 namespace
 {

@@ -360,6 +360,57 @@ bool CheckProfileInputs(const json& j, std::string& sError)
 	return true;
 }
 
+std::string NumberText(float f)
+{
+	char szText[32];
+	snprintf(szText, sizeof(szText), "%g", f);
+	return szText;
+}
+
+// A pyramid's bend: a break height and run given together, as numbers, the break inside the bank
+// (above the foot and below the top, out from the top and in from the foot), so that both slopes
+// rise. False with the reason otherwise.
+bool CheckPyramidInputs(const json& j, std::string& sError)
+{
+	const bool bHeight = j.contains("breakHeight"), bRun = j.contains("breakRun");
+	if (!bHeight && !bRun)
+		return true;
+	if (bHeight != bRun)
+	{
+		sError = "a bent pyramid needs both a breakHeight and a breakRun";
+		return false;
+	}
+	auto number = [&](const char* szKey, float fDefault, float& fValue) {
+		if (!j.contains(szKey))
+		{
+			fValue = fDefault;
+			return true;
+		}
+		if (!j[szKey].is_number())
+			return false;
+		fValue = j[szKey].get<float>();
+		return std::isfinite(fValue);
+	};
+	float fHeight = 0.0f, fRun = 0.0f, fBreakHeight = 0.0f, fBreakRun = 0.0f;
+	if (!number("height", 4.0f, fHeight) || !number("run", 8.0f, fRun) || !number("breakHeight", 0.0f, fBreakHeight) ||
+		!number("breakRun", 0.0f, fBreakRun))
+	{
+		sError = "a bent pyramid's height, run, breakHeight and breakRun must be numbers";
+		return false;
+	}
+	if (!(fBreakHeight > 0.0f && fBreakHeight < fHeight))
+	{
+		sError = "a pyramid's breakHeight must be above 0 and below its height, " + NumberText(fHeight);
+		return false;
+	}
+	if (!(fBreakRun > 0.0f && fBreakRun < fRun))
+	{
+		sError = "a pyramid's breakRun must be above 0 and below its run, " + NumberText(fRun);
+		return false;
+	}
+	return true;
+}
+
 // A bowl's inputs: a floor of four numbers with a radius round it, a step long enough to end its
 // curves, corners of at least one piece, and a lip angle (if any) its radius and depth can reach.
 // False with the reason otherwise.
@@ -885,7 +936,9 @@ void BuildLedge(Builder& builder, const json& j)
 }
 
 // A pyramid (a funbox with banked sides): a flat top of "top" x "top" at "height", banks of "run"
-// down to the ground on all four sides, centred on "centre", turned by "yaw" degrees.
+// down to the ground on all four sides, centred on "centre", turned by "yaw" degrees. A bent one
+// ("breakHeight" and "breakRun", from its foot) rises at one slope to the break and at another from
+// there to its top, so a board rolls up a gentle foot onto a steep face, one joint at a time.
 void BuildPyramid(Builder& builder, const json& j)
 {
 	const Vec3 c = V3(j["centre"]);
@@ -899,19 +952,54 @@ void BuildPyramid(Builder& builder, const json& j)
 	const uint32_t nBits = U(j, "surface", k_nSurfaceConcrete);
 	auto at = [&](float x, float z, float y) { return Vec3(c.x, y, c.z) + v3X * x + v3Z * z; };
 	const float fY = c.y + fHeight;
-	builder.Quad(at(-fTop, -fTop, fY), at(fTop, -fTop, fY), at(fTop, fTop, fY), at(-fTop, fTop, fY), Vec3(0, 1, 0), nMaterial, nBits);
-	builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBase - fTop, fY}});
 	const float sx[4] = {-1, 1, 1, -1}, sz[4] = {-1, -1, 1, 1};
+	auto topQuad = [&] {
+		builder.Quad(at(-fTop, -fTop, fY), at(fTop, -fTop, fY), at(fTop, fTop, fY), at(-fTop, fTop, fY), Vec3(0, 1, 0), nMaterial, nBits);
+	};
+	auto lips = [&](int k) {
+		const int n = (k + 1) % 4;
+		const Vec3 t0 = at(sx[k] * fTop, sz[k] * fTop, fY), t1 = at(sx[n] * fTop, sz[n] * fTop, fY);
+		builder.Edge(k_nEdgeLip, t0, t1);
+		builder.Edge(k_nEdgeLip, t1, t0);
+	};
+	if (!j.contains("breakHeight"))
+	{
+		topQuad();
+		builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBase - fTop, fY}});
+		for (int k = 0; k < 4; ++k)
+		{
+			const int n = (k + 1) % 4;
+			const Vec3 t0 = at(sx[k] * fTop, sz[k] * fTop, fY), t1 = at(sx[n] * fTop, sz[n] * fTop, fY);
+			const Vec3 b0 = at(sx[k] * fBase, sz[k] * fBase, c.y), b1 = at(sx[n] * fBase, sz[n] * fBase, c.y);
+			const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
+			builder.Quad(t0, t1, b1, b0, v3Normal.y < 0.0f ? -v3Normal : v3Normal, nMaterial, nBits | k_nSurfaceBank);
+			lips(k);
+		}
+		return;
+	}
+	// The rings the banks run between, from the foot up: how far out from the centre, and how high.
+	const float fBreakRun = F(j, "breakRun", 0.0f);
+	const float fBreakY = c.y + F(j, "breakHeight", 0.0f);
+	const std::pair<float, float> rings[3] = {{fBase, c.y}, {fBase - fBreakRun, fBreakY}, {fTop, fY}};
+	builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBreakRun, fBreakY}, {fBase - fTop, fY}});
+	// Side by side from the foot up, and the top last: the order hand-laid pyramids of quads were
+	// written in, so one rebuilt as a bent pyramid keeps its polygons where they were in its park's
+	// collision tree, its points moved by float rounding alone.
 	for (int k = 0; k < 4; ++k)
 	{
 		const int n = (k + 1) % 4;
-		const Vec3 t0 = at(sx[k] * fTop, sz[k] * fTop, fY), t1 = at(sx[n] * fTop, sz[n] * fTop, fY);
-		const Vec3 b0 = at(sx[k] * fBase, sz[k] * fBase, c.y), b1 = at(sx[n] * fBase, sz[n] * fBase, c.y);
-		const Vec3 v3Normal = (t1 - t0).Cross(b0 - t0).GetNormalised();
-		builder.Quad(t0, t1, b1, b0, v3Normal.y < 0.0f ? -v3Normal : v3Normal, nMaterial, nBits | k_nSurfaceBank);
-		builder.Edge(k_nEdgeLip, t0, t1);
-		builder.Edge(k_nEdgeLip, t1, t0);
+		for (int r = 0; r < 2; ++r)
+		{
+			const auto [fLow, fLowY] = rings[r];
+			const auto [fHigh, fHighY] = rings[r + 1];
+			const Vec3 l0 = at(sx[k] * fLow, sz[k] * fLow, fLowY), l1 = at(sx[n] * fLow, sz[n] * fLow, fLowY);
+			const Vec3 h0 = at(sx[k] * fHigh, sz[k] * fHigh, fHighY), h1 = at(sx[n] * fHigh, sz[n] * fHigh, fHighY);
+			const Vec3 v3Normal = (l1 - l0).Cross(h0 - l0).GetNormalised();
+			builder.Quad(l0, l1, h1, h0, v3Normal.y < 0.0f ? -v3Normal : v3Normal, nMaterial, nBits | k_nSurfaceBank);
+		}
+		lips(k);
 	}
+	topQuad();
 }
 
 // Street furniture on a run: a bench (a seat on two legs, a ledge to grind), a table (a top on
@@ -1079,6 +1167,8 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 	else if (sType == "bowl" && !CheckBowlInputs(j, sError))
 		return false;
 	else if (sType == "profile" && !CheckProfileInputs(j, sError))
+		return false;
+	else if (sType == "pyramid" && !CheckPyramidInputs(j, sError))
 		return false;
 	else if (sType == "quarter")
 		BuildQuarter(builder, j);
