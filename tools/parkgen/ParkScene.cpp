@@ -982,9 +982,9 @@ void BuildPyramid(Builder& builder, const json& j)
 	const float fBreakY = c.y + F(j, "breakHeight", 0.0f);
 	const std::pair<float, float> rings[3] = {{fBase, c.y}, {fBase - fBreakRun, fBreakY}, {fTop, fY}};
 	builder.RiddenCrossSection("pyramid", c, {{0.0f, c.y}, {fBreakRun, fBreakY}, {fBase - fTop, fY}});
-	// Side by side from the foot up, and the top last: the order hand-laid pyramids of quads were
-	// written in, so one rebuilt as a bent pyramid keeps its polygons where they were in its park's
-	// collision tree, its points moved by float rounding alone.
+	// Side by side from the foot up, and the top last: the order of a pyramid laid as quads, so that
+	// one replaced by a bent pyramid leaves its park's collision tree in the same shape, its points
+	// moved by float rounding alone.
 	for (int k = 0; k < 4; ++k)
 	{
 		const int n = (k + 1) % 4;
