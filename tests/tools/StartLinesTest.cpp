@@ -7,7 +7,8 @@
 // board back at the respawn.
 //
 // A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
-// is one case, so a scene joins by listing its starts. The sanitized tree, where a ride costs many
+// is one case, so a scene joins by listing its starts. A start that stands right behind its feature
+// names one push ("pushes": 1): a second would carry the board into the feature before it can pop. The sanitized tree, where a ride costs many
 // times more, rides only the first line each scene lists.
 #include "Demonstration.h"
 #include "DemonstrationPlayTest.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,12 @@ struct StartLineCase
 	int nPark = -1;
 	int nStart = -1;
 	int nPopFrame = -1;
+	int nPushes = 2;
 };
 
 void PrintTo(const StartLineCase& c, std::ostream* pStream)
 {
-	*pStream << c.sScene << " start " << c.nStart << " pop at frame " << c.nPopFrame;
+	*pStream << c.sScene << " start " << c.nStart << ", " << c.nPushes << " pushes, pop at frame " << c.nPopFrame;
 }
 
 std::vector<StartLineCase> AllStartLines()
@@ -68,7 +71,8 @@ std::vector<StartLineCase> AllStartLines()
 		const nlohmann::json& lines = scene.value("startLines", nlohmann::json::array());
 		for (const nlohmann::json& line : lines)
 		{
-			cases.push_back(StartLineCase{sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1)});
+			cases.push_back(StartLineCase{
+				sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1), line.value("pushes", 2)});
 			if (k_bSanitized)
 				break;
 		}
@@ -81,12 +85,21 @@ std::string CaseName(const ::testing::TestParamInfo<StartLineCase>& info)
 	if (info.param.nPark < 0)
 		return "Unreadable" + std::to_string(info.index);
 	return "Park" + std::to_string(info.param.nPark) + "Start" + std::to_string(info.param.nStart) + "Pop" +
-		std::to_string(info.param.nPopFrame);
+		std::to_string(info.param.nPopFrame) + (info.param.nPushes == 2 ? "" : "Pushes" + std::to_string(info.param.nPushes));
 }
 
-// The description of the ride: the start as the park load places the board, the scenarios' two
-// pushes on the ground beside it, the ollie at nPop.
-std::string RideFromStart(int nPark, int nStart, int nPop)
+// The scenarios' pushes: a swipe down the screen beside the board, pressed at the first frame and
+// let go at the second.
+struct Push
+{
+	int nPress;
+	int nRelease;
+};
+constexpr Push k_aPushes[] = {{5, 26}, {45, 66}};
+
+// The description of the ride: the start as the park load places the board, the scenarios' first
+// nPushes pushes on the ground beside it, the ollie at nPop.
+std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop)
 {
 	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[nStart];
 	// The board's +z end points back at the camera; a push rolls it the other way.
@@ -94,15 +107,20 @@ std::string RideFromStart(int nPark, int nStart, int nPop)
 							   start.v3CameraPosition.z - start.v3Position.z) *
 		57.29578f;
 	char szText[640];
+	std::snprintf(szText, sizeof(szText), "park %d\nstart %.3f %.3f %.3f %.2f\nframes %d\n", nPark, double(start.v3Position.x),
+		double(start.v3Position.y), double(start.v3Position.z), double(fHeading), nPop + k_nFramesAfterPop);
+	std::string sRide = szText;
+	for (int i = 0; i < nPushes; ++i)
+	{
+		std::snprintf(szText, sizeof(szText), "%d 0 press hud 560 500\n%d 0 move hud 560 800\n%d 0 release here\n",
+			k_aPushes[i].nPress, k_aPushes[i].nRelease - 1, k_aPushes[i].nRelease);
+		sRide += szText;
+	}
 	std::snprintf(szText, sizeof(szText),
-		"park %d\nstart %.3f %.3f %.3f %.2f\nframes %d\n"
-		"5 0 press hud 560 500\n25 0 move hud 560 800\n26 0 release here\n"
-		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n"
 		"%d 0 press hud 320 634\n%d 0 move hud 320 784\n%d 0 move hud 322 940\n%d 0 release here\n"
 		"%d 0 press hud 320 600\n%d 0 release here\n",
-		nPark, double(start.v3Position.x), double(start.v3Position.y), double(start.v3Position.z), double(fHeading),
-		nPop + k_nFramesAfterPop, nPop, nPop + 4, nPop + 5, nPop + 10, nPop + 12, nPop + 200);
-	return szText;
+		nPop, nPop + 4, nPop + 5, nPop + 10, nPop + 12, nPop + 200);
+	return sRide + szText;
 }
 
 // A grind counts unless the board fell off the combination it is in: a lost combination scores
@@ -142,10 +160,12 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 	ASSERT_GE(c.nPark, 0) << c.sScene << " cannot be read";
 	ASSERT_GE(c.nStart, 0) << "a start line names no start";
 	ASSERT_LT(c.nStart, g_pWorldInfo[c.nPark].nNumStartPositions) << "park " << c.nPark << " has no such start";
-	ASSERT_GT(c.nPopFrame, 66) << "the ollie comes after the pushes";
+	ASSERT_GE(c.nPushes, 1) << "a line starts with a push";
+	ASSERT_LE(c.nPushes, int(std::size(k_aPushes))) << "the scenarios push at most twice";
+	ASSERT_GT(c.nPopFrame, k_aPushes[c.nPushes - 1].nRelease) << "the ollie comes after the pushes";
 
 	const std::string sPath = temp.sRoot + "/line.touch";
-	ASSERT_TRUE(TempFolders::WriteFile(sPath, RideFromStart(c.nPark, c.nStart, c.nPopFrame)));
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, RideFromStart(c.nPark, c.nStart, c.nPushes, c.nPopFrame)));
 	DemonstrationDescription description;
 	std::string sError;
 	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
