@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ParkChecks.h"
@@ -799,6 +800,36 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, BadSweep,
 		BadSweepCase{"QuarterCopingUnderItsGround",
 			R"({"type": "quarter", "coping": [[0, -2, -4], [0, -2, 4]], "facing": [1, 0, 0], "material": "m"})",
 			"quarter's coping must stand above"},
+		BadSweepCase{"QuarterCoveredCopingNotAList",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": 4, "material": "m"})",
+			"quarter's coveredCoping must be a list of [from, to]"},
+		BadSweepCase{"QuarterCoveredCopingOfOneNumber",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[4]], "material": "m"})",
+			"quarter's coveredCoping must be a list of [from, to]"},
+		BadSweepCase{"QuarterCoveredCopingOfText",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[4, "8"]], "material": "m"})",
+			"quarter's coveredCoping must be a list of [from, to]"},
+		BadSweepCase{"QuarterCoveredCopingBackwards",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[8, 4]], "material": "m"})",
+			"stretch [8, 4] must run forwards within its coping, 0 to 16"},
+		BadSweepCase{"QuarterCoveredCopingOfNoLength",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[4, 4]], "material": "m"})",
+			"stretch [4, 4] must run forwards"},
+		BadSweepCase{"QuarterCoveredCopingBeforeItsStart",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[-1, 4]], "material": "m"})",
+			"stretch [-1, 4] must run forwards within its coping"},
+		BadSweepCase{"QuarterCoveredCopingPastItsEnd",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[12, 17]], "material": "m"})",
+			"stretch [12, 17] must run forwards within its coping, 0 to 16"},
+		BadSweepCase{"QuarterCoveredCopingOverlapping",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[2, 8], [6, 10]], "material": "m"})",
+			"stretch [6, 10] overlaps or comes before"},
+		BadSweepCase{"QuarterCoveredCopingOutOfOrder",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "coveredCoping": [[10, 12], [2, 4]], "material": "m"})",
+			"stretch [2, 4] overlaps or comes before"},
+		BadSweepCase{"QuarterCoveredCopingOfTextPoints",
+			R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, "8"]], "facing": [1, 0, 0], "coveredCoping": [[2, 4]], "material": "m"})",
+			"quarter's coping must be two points of three numbers"},
 		BadSweepCase{"BowlFloorAboveItsTop",
 			R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": 2, "radius": 4, "material": "m"})", "bowl's floor must lie below"},
 		BadSweepCase{"BowlRadiusZero", R"({"type": "bowl", "floor": [-5, -5, 5, 5], "floorY": -6, "radius": 0, "material": "m"})",
@@ -860,6 +891,19 @@ class Pyramid : public ::testing::TestWithParam<PyramidCase>
 {
 };
 
+// A quarter 16 long whose coping runs from z = -8 to z = 8 at x = 0, rising to 6 and facing +x,
+// with some stretches of its coping covered by another shape.
+struct CoveredCopingCase
+{
+	const char* szName;
+	const char* szCovered;                           // the coveredCoping field, empty for none
+	std::vector<std::tuple<bool, float, float>> edges;  // takes a grind, from and to in z, in order
+};
+
+class CoveredCoping : public ::testing::TestWithParam<CoveredCopingCase>
+{
+};
+
 }   // namespace
 
 // Every side rises from the ground at its foot, meets the break at its height, and faces up and out
@@ -918,6 +962,46 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, Pyramid,
 		PyramidCase{"GentlerToItsTop", R"("height": 4, "top": 6, "run": 8, "breakHeight": 3, "breakRun": 3)", 0.0f, 3.0f, 8.0f, 3.0f,
 			3.0f, 45.0f, 11.31f, 4.0f}),
 	[](const ::testing::TestParamInfo<PyramidCase>& info) { return std::string(info.param.szName); });
+
+// A covered stretch keeps its place in the coping's line as an edge that takes no grind, the rest stays
+// grindable, and together they run the whole coping, so the edge tree covers the same line.
+TEST_P(CoveredCoping, LeavesOnlyTheOpenStretchesGrindable)
+{
+	const CoveredCopingCase& c = GetParam();
+	std::string sQuarter = R"({"type": "quarter", "coping": [[0, 6, -8], [0, 6, 8]], "facing": [1, 0, 0], "material": "m")";
+	if (*c.szCovered != 0)
+		sQuarter += std::string(R"(, "coveredCoping": )") + c.szCovered;
+	const std::string sScene = R"({"bounds": [-20, -20, 20, 20], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [)" + sQuarter + "}]}";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	const ParkFileData park = ParkScene_Build(scene);
+	std::vector<std::tuple<bool, float, float>> edges;
+	for (const ParkEdgeData& edge : park.edges)
+	{
+		EXPECT_TRUE(edge.nType == 0 || edge.nType == k_nEdgeCoping) << edge.nType;
+		EXPECT_NEAR(edge.v3Start.x, edge.v3End.x, 1e-4f) << "along the coping";
+		edges.push_back({edge.nType == k_nEdgeCoping, std::min(edge.v3Start.z, edge.v3End.z), std::max(edge.v3Start.z, edge.v3End.z)});
+	}
+	std::sort(edges.begin(), edges.end(), [](const auto& l, const auto& r) { return std::get<1>(l) < std::get<1>(r); });
+	ASSERT_EQ(edges.size(), c.edges.size());
+	for (size_t i = 0; i < edges.size(); ++i)
+	{
+		EXPECT_EQ(std::get<0>(edges[i]), std::get<0>(c.edges[i])) << "edge " << i;
+		EXPECT_NEAR(std::get<1>(edges[i]), std::get<1>(c.edges[i]), 1e-3f) << "edge " << i;
+		EXPECT_NEAR(std::get<2>(edges[i]), std::get<2>(c.edges[i]), 1e-3f) << "edge " << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, CoveredCoping,
+	::testing::Values(CoveredCopingCase{"Open", "", {{true, -8, 8}}},
+		CoveredCopingCase{"Whole", "[[0, 16]]", {{false, -8, 8}}},
+		CoveredCopingCase{"Middle", "[[6, 10]]", {{true, -8, -2}, {false, -2, 2}, {true, 2, 8}}},
+		CoveredCopingCase{"BothEnds", "[[0, 4], [12, 16]]", {{false, -8, -4}, {true, -4, 4}, {false, 4, 8}}},
+		CoveredCopingCase{"TwoTouching", "[[2, 5], [5, 9]]", {{true, -8, -6}, {false, -6, -3}, {false, -3, 1}, {true, 1, 8}}},
+		CoveredCopingCase{"NoneListed", "[]", {{true, -8, 8}}}),
+	[](const ::testing::TestParamInfo<CoveredCopingCase>& info) { return std::string(info.param.szName); });
 
 namespace
 {

@@ -142,8 +142,13 @@ public:
 	void Edge(uint32_t nType, const Vec3& a, const Vec3& b) { scene.edges.push_back({nType, a, b}); }
 
 	// A coping along a lip: a box reaching k_fCopingDepth over the ramp (v3Facing), drawn as a tube,
-	// and its grind edge running so that the ramp lies on the approach side.
-	void Coping(const Vec3& a, const Vec3& b, const Vec3& v3Facing, int nMaterial)
+	// and its grind edge running so that the ramp lies on the approach side. Stretches another shape
+	// lies over (covered: distances from a towards b, in order) keep their edge as one that takes no
+	// grind: a board put down on a deck laid over the coping locked onto it and ignored the player's
+	// pushes, and an edge kept in its place leaves the park's edge tree, and so the timing of recorded
+	// runs, as it was.
+	void Coping(const Vec3& a, const Vec3& b, const Vec3& v3Facing, int nMaterial,
+		const std::vector<std::pair<float, float>>& covered = {})
 	{
 		const Vec3 v3Top(0, k_fCopingRadius * 0.2f, 0);
 		const Vec3 v3Low(0, -k_fCopingDepth + k_fCopingRadius * 0.2f, 0);
@@ -155,10 +160,26 @@ public:
 		Tube(a + v3Centre, b + v3Centre, k_fCopingRadius, 8, nMaterial, false, 0, false);
 		const Vec3 v3Run(-v3Facing.z, 0.0f, v3Facing.x);
 		const Vec3 v3EdgeOffset = v3Facing * (k_fCopingDepth * 0.5f) + v3Top;
-		if ((b - a).Dot(v3Run) >= 0.0f)
-			Edge(k_nEdgeCoping, a + v3EdgeOffset, b + v3EdgeOffset);
-		else
-			Edge(k_nEdgeCoping, b + v3EdgeOffset, a + v3EdgeOffset);
+		const bool bForward = (b - a).Dot(v3Run) >= 0.0f;
+		const float fLength = (b - a).Length();
+		auto piece = [&](uint32_t nType, float fFrom, float fTo) {
+			const Vec3 v3From = fFrom <= 0.0f ? a : fFrom >= fLength ? b : a + (b - a) * (fFrom / fLength);
+			const Vec3 v3To = fTo >= fLength - 1e-3f ? b : a + (b - a) * (fTo / fLength);
+			if (bForward)
+				Edge(nType, v3From + v3EdgeOffset, v3To + v3EdgeOffset);
+			else
+				Edge(nType, v3To + v3EdgeOffset, v3From + v3EdgeOffset);
+		};
+		float fAt = 0.0f;
+		for (const auto& [fFrom, fTo] : covered)
+		{
+			if (fFrom - fAt > 1e-3f)
+				piece(k_nEdgeCoping, fAt, fFrom);
+			piece(0, fFrom, fTo);
+			fAt = fTo;
+		}
+		if (fLength - fAt > 1e-3f)
+			piece(k_nEdgeCoping, fAt, fLength);
 	}
 
 	ParkScene& scene;
@@ -233,6 +254,59 @@ void SweepProfile(Builder& builder, const std::vector<std::pair<float, float>>& 
 	}
 }
 
+// A quarter's covered stretches of coping: [from, to] pairs of distances from its first coping point
+// towards its second, each within the coping's length, longer than nothing, in order along it and
+// apart, so every piece of the grind edge is one kind. False with the reason otherwise.
+bool CheckCoveredCoping(const json& j, std::string& sError)
+{
+	const json& coping = j["coping"];
+	auto isPoint = [](const json& p) {
+		return p.is_array() && p.size() == 3 && p[0].is_number() && p[1].is_number() && p[2].is_number();
+	};
+	if (!isPoint(coping[0]) || !isPoint(coping[1]))
+	{
+		sError = "a quarter's coping must be two points of three numbers";
+		return false;
+	}
+	const Vec3 a = V3(coping[0]), b = V3(coping[1]);
+	const float fLength = Vec3(b.x - a.x, 0.0f, b.z - a.z).Length();
+	const json& spans = j["coveredCoping"];
+	if (!spans.is_array())
+	{
+		sError = "a quarter's coveredCoping must be a list of [from, to] stretches along its coping";
+		return false;
+	}
+	float fEnd = 0.0f;
+	for (size_t i = 0; i < spans.size(); ++i)
+	{
+		const json& span = spans[i];
+		if (!span.is_array() || span.size() != 2 || !span[0].is_number() || !span[1].is_number())
+		{
+			sError = "a quarter's coveredCoping must be a list of [from, to] stretches along its coping";
+			return false;
+		}
+		const float fFrom = span[0].get<float>(), fTo = span[1].get<float>();
+		char szSpan[96];
+		std::snprintf(szSpan, sizeof(szSpan), "[%g, %g]", double(fFrom), double(fTo));
+		if (!std::isfinite(fFrom) || !std::isfinite(fTo) || fFrom < 0.0f || fTo > fLength + 1e-3f || !(fTo > fFrom))
+		{
+			char szLength[32];
+			std::snprintf(szLength, sizeof(szLength), "%g", double(fLength));
+			sError = std::string("a quarter's coveredCoping stretch ") + szSpan + " must run forwards within its coping, 0 to " +
+				szLength;
+			return false;
+		}
+		if (i > 0 && fFrom < fEnd)
+		{
+			sError = std::string("a quarter's coveredCoping stretch ") + szSpan +
+				" overlaps or comes before the one ahead of it: list them in order along the coping, apart";
+			return false;
+		}
+		fEnd = fTo;
+	}
+	return true;
+}
+
 // A swept shape's inputs, before anything is built from them: a facing with a level part (the
 // sweep's direction across the ground) and pieces of a positive length (a step of 0 or less would
 // never end the curve). False with the reason otherwise.
@@ -277,6 +351,8 @@ bool CheckSweepInputs(const json& j, const std::string& sType, std::string& sErr
 			sError = "a quarter's coping must stand above its ground";
 			return false;
 		}
+		if (j.contains("coveredCoping") && !CheckCoveredCoping(j, sError))
+			return false;
 	}
 	return true;
 }
@@ -511,7 +587,10 @@ void BuildQuarter(Builder& builder, const json& j)
 		for (size_t i = 0; i + 1 < outline.size(); ++i)
 			builder.Face({v3Pivot, outline[i], outline[i + 1]}, v3Side, nMaterial, nBits);
 	}
-	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping);
+	std::vector<std::pair<float, float>> covered;
+	for (const json& span : j.value("coveredCoping", json::array()))
+		covered.push_back({span[0].get<float>(), span[1].get<float>()});
+	builder.Coping(Vec3(a.x, fTop, a.z), Vec3(b.x, fTop, b.z), v3Facing, nCoping, covered);
 }
 
 // A bowl: a floor rectangle with transitions of one radius up to the ground on every side, turned
