@@ -97,18 +97,18 @@ struct Push
 };
 constexpr Push k_aPushes[] = {{5, 26}, {45, 66}};
 
-// The description of the ride: the start as the park load places the board, the scenarios' first
-// nPushes pushes on the ground beside it, the ollie at nPop.
-std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop)
+// The description of a ride of nFrames: the start as the park load places the board, the
+// scenarios' first nPushes pushes on the ground beside it.
+std::string PushesFromStart(int nPark, int nStart, int nPushes, int nFrames)
 {
 	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[nStart];
 	// The board's +z end points back at the camera; a push rolls it the other way.
 	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
 							   start.v3CameraPosition.z - start.v3Position.z) *
 		57.29578f;
-	char szText[640];
+	char szText[160];
 	std::snprintf(szText, sizeof(szText), "park %d\nstart %.3f %.3f %.3f %.2f\nframes %d\n", nPark, double(start.v3Position.x),
-		double(start.v3Position.y), double(start.v3Position.z), double(fHeading), nPop + k_nFramesAfterPop);
+		double(start.v3Position.y), double(start.v3Position.z), double(fHeading), nFrames);
 	std::string sRide = szText;
 	for (int i = 0; i < nPushes; ++i)
 	{
@@ -116,11 +116,18 @@ std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop)
 			k_aPushes[i].nPress, k_aPushes[i].nRelease - 1, k_aPushes[i].nRelease);
 		sRide += szText;
 	}
+	return sRide;
+}
+
+// The line's ride: the pushes, then the ollie at nPop.
+std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop)
+{
+	char szText[200];
 	std::snprintf(szText, sizeof(szText),
 		"%d 0 press hud 320 634\n%d 0 move hud 320 784\n%d 0 move hud 322 940\n%d 0 release here\n"
 		"%d 0 press hud 320 600\n%d 0 release here\n",
 		nPop, nPop + 4, nPop + 5, nPop + 10, nPop + 12, nPop + 200);
-	return sRide + szText;
+	return PushesFromStart(nPark, nStart, nPushes, nPop + k_nFramesAfterPop) + szText;
 }
 
 // A grind counts unless the board fell off the combination it is in: a lost combination scores
@@ -180,6 +187,73 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartLines, ::testing::ValuesIn(AllStartLines()), CaseName);
+
+namespace
+{
+
+// Frames a put-down board is watched for: the first push is let go at 26, and a board that took it
+// has rolled well clear of its start by then.
+constexpr int k_nPutDownFrames = 45;
+// How far a board that took the first push has rolled from its start by then, at the least.
+constexpr float k_fPushedDistance = 1.0f;
+
+struct PutDownCase
+{
+	int nPark;
+	int nStart;
+};
+
+void PrintTo(const PutDownCase& c, std::ostream* pStream)
+{
+	*pStream << "park " << c.nPark << " start " << c.nStart;
+}
+
+std::vector<PutDownCase> AllStarts()
+{
+	std::vector<PutDownCase> cases;
+	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
+		for (int nStart = 0; nStart < g_pWorldInfo[nPark].nNumStartPositions; ++nStart)
+		{
+			cases.push_back(PutDownCase{nPark, nStart});
+			if (k_bSanitized)
+				break;
+		}
+	return cases;
+}
+
+class StartPutDown : public DemonstrationPlayTest, public ::testing::WithParamInterface<PutDownCase>
+{
+protected:
+	TempFolders temp;
+};
+
+}   // namespace
+
+// A board put down at a start stands a little above the deck and drops onto it; one that comes down
+// on a grindable edge locks into a grind, and the game takes no push while a grind holds, so the
+// player's first push would do nothing for half a second. Every start must take it.
+TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
+{
+	const PutDownCase& c = GetParam();
+	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[c.nStart];
+	const std::string sPath = temp.sRoot + "/putdown.touch";
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, PushesFromStart(c.nPark, c.nStart, 1, k_nPutDownFrames)));
+	DemonstrationDescription description;
+	std::string sError;
+	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
+	DemonstrationRun run;
+	// A board that never moves records nothing.
+	ASSERT_TRUE(Demonstration_Play(description, &run, &sError))
+		<< "park " << c.nPark << " start " << c.nStart << ": the board did not roll after the first push (" << sError << ")";
+	const float fRolled = std::hypot(run.v3End.x - start.v3Position.x, run.v3End.z - start.v3Position.z);
+	EXPECT_GT(fRolled, k_fPushedDistance) << "park " << c.nPark << " start " << c.nStart << ": the board rolled " << fRolled
+										  << " after the first push";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, StartPutDown, ::testing::ValuesIn(AllStarts()),
+	[](const ::testing::TestParamInfo<PutDownCase>& info) {
+		return "Park" + std::to_string(info.param.nPark) + "Start" + std::to_string(info.param.nStart);
+	});
 
 namespace
 {
