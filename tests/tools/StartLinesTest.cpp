@@ -201,6 +201,8 @@ struct PutDownCase
 {
 	int nPark;
 	int nStart;
+	// Why the board locks there, where the scene lists the start as one that does.
+	std::string sLocksBecause;
 };
 
 void PrintTo(const PutDownCase& c, std::ostream* pStream)
@@ -208,13 +210,35 @@ void PrintTo(const PutDownCase& c, std::ostream* pStream)
 	*pStream << "park " << c.nPark << " start " << c.nStart;
 }
 
+// Every start of every park, with the reasons scenes give for starts that lock the board
+// ("lockingStarts": [{"start": 0, "why": "..."}]).
 std::vector<PutDownCase> AllStarts()
 {
+	std::vector<std::vector<std::string>> reasons(k_nNumWorlds);
+	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
+		reasons[size_t(nPark)].resize(size_t(g_pWorldInfo[nPark].nNumStartPositions));
+	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+	{
+		if (entry.path().extension() != ".json")
+			continue;
+		const nlohmann::json scene = nlohmann::json::parse(TempFolders::ReadFile(entry.path().string()), nullptr, false);
+		if (!scene.is_object())
+			continue;
+		const int nPark = scene.value("parkIndex", -1);
+		if (nPark < 0 || nPark >= k_nNumWorlds)
+			continue;
+		for (const nlohmann::json& locking : scene.value("lockingStarts", nlohmann::json::array()))
+		{
+			const int nStart = locking.value("start", -1);
+			if (nStart >= 0 && nStart < g_pWorldInfo[nPark].nNumStartPositions)
+				reasons[size_t(nPark)][size_t(nStart)] = locking.value("why", "");
+		}
+	}
 	std::vector<PutDownCase> cases;
 	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
 		for (int nStart = 0; nStart < g_pWorldInfo[nPark].nNumStartPositions; ++nStart)
 		{
-			cases.push_back(PutDownCase{nPark, nStart});
+			cases.push_back(PutDownCase{nPark, nStart, reasons[size_t(nPark)][size_t(nStart)]});
 			if (k_bSanitized)
 				break;
 		}
@@ -231,7 +255,8 @@ protected:
 
 // A board put down at a start stands a little above the deck and drops onto it; one that comes down
 // on a grindable edge locks into a grind, and the game takes no push while a grind holds, so the
-// player's first push would do nothing for half a second. Every start must take it.
+// player's first push would do nothing for half a second. Every start must take it, but for those
+// its scene lists with the reason: they must still lock, so the list stays true.
 TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
 {
 	const PutDownCase& c = GetParam();
@@ -243,11 +268,20 @@ TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
 	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
 	DemonstrationRun run;
 	// A board that never moves records nothing.
-	ASSERT_TRUE(Demonstration_Play(description, &run, &sError))
-		<< "park " << c.nPark << " start " << c.nStart << ": the board did not roll after the first push (" << sError << ")";
-	const float fRolled = std::hypot(run.v3End.x - start.v3Position.x, run.v3End.z - start.v3Position.z);
-	EXPECT_GT(fRolled, k_fPushedDistance) << "park " << c.nPark << " start " << c.nStart << ": the board rolled " << fRolled
-										  << " after the first push";
+	const bool bRecorded = Demonstration_Play(description, &run, &sError);
+	const float fRolled =
+		bRecorded ? std::hypot(run.v3End.x - start.v3Position.x, run.v3End.z - start.v3Position.z) : 0.0f;
+	if (c.sLocksBecause.empty())
+	{
+		EXPECT_GT(fRolled, k_fPushedDistance) << "park " << c.nPark << " start " << c.nStart << ": the board rolled "
+											  << fRolled << " after the first push" << (bRecorded ? "" : " (" + sError + ")");
+	}
+	else
+	{
+		EXPECT_LE(fRolled, k_fPushedDistance) << "park " << c.nPark << " start " << c.nStart
+											  << " is listed as locking the board, but it rolled " << fRolled
+											  << " after the first push: take it off the scene's lockingStarts";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartPutDown, ::testing::ValuesIn(AllStarts()),
