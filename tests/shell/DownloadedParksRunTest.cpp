@@ -67,10 +67,10 @@ std::string CaseName(const ::testing::TestParamInfo<DownloadedParkCase>& info)
 }
 
 // Frames of the run: start-up and the park's load end by about frame 80 to 100 (the run counts
-// frames, not time; a park load spreads its heavy steps over frames, and Quillan, grown by a roll-in,
-// was still not taking pushes at frame 120); the pushes start at frame 132 and the board rolls on to
-// the end. With an intro, Skip is
-// held from frame 66, the flight ends within a second and the pushes start at frame 174.
+// frames, not time; a park load spreads its heavy steps over frames: Quillan's ends at 96), and the
+// board put down then drops onto the deck for a few frames, where a press is not a push yet; the
+// pushes start at frame 132 and the board rolls on to the end. With an intro, Skip is held from
+// frame 66, the flight ends within a second and the pushes start at frame 174.
 constexpr int k_nRunFrames = 204;
 constexpr int k_nRunFramesWithIntro = 246;
 constexpr int k_nRunTimeoutSeconds = 900;

@@ -8,8 +8,8 @@
 //
 // A scene lists the lines it promises in "startLines": [{"start": 0, "pop": 150}, ...]; each entry
 // is one case, so a scene joins by listing its starts. A start that stands right behind its feature
-// names one push ("pushes": 1): a second would carry the board into the feature before it can pop. The sanitized tree, where a ride costs many
-// times more, rides only the first line each scene lists.
+// names one push ("pushes": 1): a second would carry the board into the feature before it can pop.
+// The sanitized tree, where a ride costs many times more, rides only the first line each scene lists.
 #include "Demonstration.h"
 #include "DemonstrationPlayTest.h"
 
@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -50,29 +51,57 @@ void PrintTo(const StartLineCase& c, std::ostream* pStream)
 	*pStream << c.sScene << " start " << c.nStart << ", " << c.nPushes << " pushes, pop at frame " << c.nPopFrame;
 }
 
+struct Scene
+{
+	std::string sName;
+	nlohmann::json scene;   // discarded when the file is no JSON object
+};
+
+// The scenes of content/parks, in name order, read once for every list of cases made from them.
+const std::vector<Scene>& Scenes()
+{
+	static const std::vector<Scene> s_scenes = [] {
+		std::vector<Scene> scenes;
+		for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+		{
+			if (entry.path().extension() != ".json")
+				continue;
+			nlohmann::json scene = nlohmann::json::parse(TempFolders::ReadFile(entry.path().string()), nullptr, false);
+			if (!scene.is_object())
+				scene = nlohmann::json(nlohmann::json::value_t::discarded);
+			scenes.push_back(Scene{entry.path().filename().string(), std::move(scene)});
+		}
+		std::sort(scenes.begin(), scenes.end(), [](const Scene& a, const Scene& b) { return a.sName < b.sName; });
+		return scenes;
+	}();
+	return s_scenes;
+}
+
+// A whole number of an entry, nDefault when the entry has none, -1 when it is something else (the
+// checks of the case then refuse it rather than the reading throwing).
+int WholeNumber(const nlohmann::json& entry, const char* szKey, int nDefault)
+{
+	if (!entry.is_object() || !entry.contains(szKey))
+		return nDefault;
+	return entry[szKey].is_number_integer() ? entry[szKey].get<int>() : -1;
+}
+
 std::vector<StartLineCase> AllStartLines()
 {
-	std::vector<std::string> scenes;
-	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
-		if (entry.path().extension() == ".json")
-			scenes.push_back(entry.path().filename().string());
-	std::sort(scenes.begin(), scenes.end());
 	std::vector<StartLineCase> cases;
-	for (const std::string& sScene : scenes)
+	for (const Scene& scene : Scenes())
 	{
-		const nlohmann::json scene =
-			nlohmann::json::parse(TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/content/parks/" + sScene), nullptr, false);
-		if (scene.is_discarded() || !scene.is_object())
+		if (scene.scene.is_discarded())
 		{
 			// A scene that cannot be read is one failing case.
-			cases.push_back(StartLineCase{sScene});
+			cases.push_back(StartLineCase{scene.sName});
 			continue;
 		}
-		const nlohmann::json& lines = scene.value("startLines", nlohmann::json::array());
+		const nlohmann::json& lines = scene.scene.value("startLines", nlohmann::json::array());
 		for (const nlohmann::json& line : lines)
 		{
-			cases.push_back(StartLineCase{
-				sScene, scene.value("parkIndex", -1), line.value("start", -1), line.value("pop", -1), line.value("pushes", 2)});
+			cases.push_back(StartLineCase{scene.sName, WholeNumber(scene.scene, "parkIndex", -1), WholeNumber(line, "start", -1),
+				WholeNumber(line, "pop", -1), WholeNumber(line, "pushes", 2)});
 			if (k_bSanitized)
 				break;
 		}
@@ -203,6 +232,8 @@ struct PutDownCase
 	int nStart;
 	// Why the board locks there, where the scene lists the start as one that does.
 	std::string sLocksBecause;
+	// What is wrong with a scene's lockingStarts entry that is a case of its own, failing.
+	std::string sBadEntry;
 };
 
 void PrintTo(const PutDownCase& c, std::ostream* pStream)
@@ -211,34 +242,36 @@ void PrintTo(const PutDownCase& c, std::ostream* pStream)
 }
 
 // Every start of every park, with the reasons scenes give for starts that lock the board
-// ("lockingStarts": [{"start": 0, "why": "..."}]).
+// ("lockingStarts": [{"start": 0, "why": "..."}]); an entry that names no start of its park or gives
+// no reason is a failing case, never passed over.
 std::vector<PutDownCase> AllStarts()
 {
 	std::vector<std::vector<std::string>> reasons(k_nNumWorlds);
 	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
 		reasons[size_t(nPark)].resize(size_t(g_pWorldInfo[nPark].nNumStartPositions));
-	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+	std::vector<PutDownCase> cases;
+	for (const Scene& scene : Scenes())
 	{
-		if (entry.path().extension() != ".json")
-			continue;
-		const nlohmann::json scene = nlohmann::json::parse(TempFolders::ReadFile(entry.path().string()), nullptr, false);
-		if (!scene.is_object())
-			continue;
-		const int nPark = scene.value("parkIndex", -1);
+		const int nPark = scene.scene.is_discarded() ? -1 : WholeNumber(scene.scene, "parkIndex", -1);
 		if (nPark < 0 || nPark >= k_nNumWorlds)
 			continue;
-		for (const nlohmann::json& locking : scene.value("lockingStarts", nlohmann::json::array()))
+		for (const nlohmann::json& locking : scene.scene.value("lockingStarts", nlohmann::json::array()))
 		{
-			const int nStart = locking.value("start", -1);
-			if (nStart >= 0 && nStart < g_pWorldInfo[nPark].nNumStartPositions)
-				reasons[size_t(nPark)][size_t(nStart)] = locking.value("why", "");
+			const int nStart = WholeNumber(locking, "start", -1);
+			const bool bReason = locking.is_object() && locking.contains("why") && locking["why"].is_string() &&
+				!locking["why"].get<std::string>().empty();
+			if (nStart < 0 || nStart >= g_pWorldInfo[nPark].nNumStartPositions || !bReason)
+				cases.push_back(PutDownCase{nPark, nStart, "",
+					scene.sName + ": a lockingStarts entry must name a start of park " + std::to_string(nPark) +
+						" and say why it locks: " + locking.dump()});
+			else
+				reasons[size_t(nPark)][size_t(nStart)] = locking["why"].get<std::string>();
 		}
 	}
-	std::vector<PutDownCase> cases;
 	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
 		for (int nStart = 0; nStart < g_pWorldInfo[nPark].nNumStartPositions; ++nStart)
 		{
-			cases.push_back(PutDownCase{nPark, nStart, reasons[size_t(nPark)][size_t(nStart)]});
+			cases.push_back(PutDownCase{nPark, nStart, reasons[size_t(nPark)][size_t(nStart)], ""});
 			if (k_bSanitized)
 				break;
 		}
@@ -260,6 +293,7 @@ protected:
 TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
 {
 	const PutDownCase& c = GetParam();
+	ASSERT_TRUE(c.sBadEntry.empty()) << c.sBadEntry;
 	const StartPosition& start = g_pWorldInfo[c.nPark].pStartPositions[c.nStart];
 	const std::string sPath = temp.sRoot + "/putdown.touch";
 	ASSERT_TRUE(TempFolders::WriteFile(sPath, PushesFromStart(c.nPark, c.nStart, 1, k_nPutDownFrames)));
@@ -267,14 +301,15 @@ TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
 	std::string sError;
 	ASSERT_TRUE(Demonstration_ReadDescription(sPath, &description, &sError)) << sError;
 	DemonstrationRun run;
-	// A board that never moves records nothing.
+	// A board that never moves records nothing; any other failure (a park that does not load) is one.
 	const bool bRecorded = Demonstration_Play(description, &run, &sError);
+	ASSERT_TRUE(bRecorded || sError == k_szDemonstrationNothingRecorded) << sError;
 	const float fRolled =
 		bRecorded ? std::hypot(run.v3End.x - start.v3Position.x, run.v3End.z - start.v3Position.z) : 0.0f;
 	if (c.sLocksBecause.empty())
 	{
 		EXPECT_GT(fRolled, k_fPushedDistance) << "park " << c.nPark << " start " << c.nStart << ": the board rolled "
-											  << fRolled << " after the first push" << (bRecorded ? "" : " (" + sError + ")");
+											  << fRolled << " after the first push";
 	}
 	else
 	{
@@ -286,6 +321,8 @@ TEST_P(StartPutDown, TheFirstPushRollsTheBoard)
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartPutDown, ::testing::ValuesIn(AllStarts()),
 	[](const ::testing::TestParamInfo<PutDownCase>& info) {
+		if (!info.param.sBadEntry.empty())
+			return "Park" + std::to_string(info.param.nPark) + "BadLockingStart" + std::to_string(info.index);
 		return "Park" + std::to_string(info.param.nPark) + "Start" + std::to_string(info.param.nStart);
 	});
 

@@ -445,7 +445,7 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 	ReplayCompressedHeader* pHeader = Replay::Compress(0, 0);
 	if (pHeader == nullptr)
 	{
-		*pError = "nothing was recorded";
+		*pError = k_szDemonstrationNothingRecorded;
 		return false;
 	}
 	VL::EulerAngles angles;

@@ -80,6 +80,9 @@ constexpr int k_nDemonstrationPark = 0;
 constexpr int k_nDemonstrationMostFrames = 7200;
 // The seed of the game's random numbers for every run.
 constexpr unsigned k_nDemonstrationSeed = 1;
+// Demonstration_Play's reason when the run recorded nothing: the board never moved (it stood still,
+// or was put back at a respawn and stood still there).
+constexpr const char* k_szDemonstrationNothingRecorded = "nothing was recorded";
 
 // False, with the line and the reason in *pError, for a file that cannot be read or parsed.
 bool Demonstration_ReadDescription(const std::string& sPath, DemonstrationDescription* pDescription,

@@ -254,6 +254,14 @@ void SweepProfile(Builder& builder, const std::vector<std::pair<float, float>>& 
 	}
 }
 
+// A number as a reason names it: as short as it reads.
+std::string NumberText(float f)
+{
+	char szText[32];
+	std::snprintf(szText, sizeof(szText), "%g", double(f));
+	return szText;
+}
+
 // A quarter's covered stretches of coping: [from, to] pairs of distances from its first coping point
 // towards its second, each within the coping's length, longer than nothing, in order along it and
 // apart, so every piece of the grind edge is one kind. False with the reason otherwise.
@@ -286,19 +294,16 @@ bool CheckCoveredCoping(const json& j, std::string& sError)
 			return false;
 		}
 		const float fFrom = span[0].get<float>(), fTo = span[1].get<float>();
-		char szSpan[96];
-		std::snprintf(szSpan, sizeof(szSpan), "[%g, %g]", double(fFrom), double(fTo));
+		const std::string sSpan = "[" + NumberText(fFrom) + ", " + NumberText(fTo) + "]";
 		if (!std::isfinite(fFrom) || !std::isfinite(fTo) || fFrom < 0.0f || fTo > fLength + 1e-3f || !(fTo > fFrom))
 		{
-			char szLength[32];
-			std::snprintf(szLength, sizeof(szLength), "%g", double(fLength));
-			sError = std::string("a quarter's coveredCoping stretch ") + szSpan + " must run forwards within its coping, 0 to " +
-				szLength;
+			sError = "a quarter's coveredCoping stretch " + sSpan + " must run forwards within its coping, 0 to " +
+				NumberText(fLength);
 			return false;
 		}
 		if (i > 0 && fFrom < fEnd)
 		{
-			sError = std::string("a quarter's coveredCoping stretch ") + szSpan +
+			sError = "a quarter's coveredCoping stretch " + sSpan +
 				" overlaps or comes before the one ahead of it: list them in order along the coping, apart";
 			return false;
 		}
@@ -434,13 +439,6 @@ bool CheckProfileInputs(const json& j, std::string& sError)
 		}
 	}
 	return true;
-}
-
-std::string NumberText(float f)
-{
-	char szText[32];
-	snprintf(szText, sizeof(szText), "%g", f);
-	return szText;
 }
 
 // A pyramid's bend: a break height and run given together, as numbers, the break inside the bank
