@@ -285,6 +285,14 @@ TEST(Parkgen, ChecksNameWhatBreaks)
 		[](const SceneWitness& w) { return w.nGapId == 19; }), noWitness.witnesses.end());
 	EXPECT_TRUE(Mentions(Check(noWitness), "gap 19 ")) << "a gap without a witness";
 
+	// A witness that does not say where a player's board gets its speed shows no gap a player can make.
+	ParkScene noSpeedFrom = scene;
+	for (SceneWitness& w : noSpeedFrom.witnesses)
+		if (w.nGapId == 19)
+			w.sSpeedFrom.clear();
+	EXPECT_TRUE(Mentions(Check(noSpeedFrom), "gap 19 ")) << "a witness without its speed's source";
+	EXPECT_TRUE(Mentions(Check(noSpeedFrom), "speedFrom"));
+
 	ParkScene tooFast = scene;
 	for (SceneWitness& w : tooFast.witnesses)
 		w.fSpeed = std::max(w.fSpeed, 36.0f);

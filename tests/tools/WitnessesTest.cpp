@@ -475,13 +475,15 @@ TEST(WitnessSearch, DISABLED_SearchTheGamesWitnesses)
 			for (size_t i = nOffset; i < candidates.size() && !pFound && nRidden < k_nSearchRides * 2; i += nStride, ++nRidden)
 				if (rider.Restart() && rider.RideWitness(candidates[i], g, false).bCounted)
 					pFound = &candidates[i];
-		char szLine[768];
+		char szLine[1536];
 		if (pFound)
 		{
+			// The scene's own witness keeps where a player gets its speed; a new one leaves that to the author.
 			std::snprintf(szLine, sizeof(szLine),
-				"{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.2f, \"climb\": %g, \"speed\": %g},\n",
+				"{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.2f, \"climb\": %g, \"speed\": %g, "
+				"\"speedFrom\": \"%s\"},\n",
 				pFound->nGapId, pFound->v3From.x, pFound->v3From.y, pFound->v3From.z, pFound->fHeading, pFound->fClimb,
-				pFound->fSpeed);
+				pFound->fSpeed, pFound->sSpeedFrom.find_first_of("\"\\") == std::string::npos ? pFound->sSpeedFrom.c_str() : "");
 			sLines += szLine;
 		}
 		else

@@ -106,8 +106,12 @@ bool ParkChecks_Run(const ParkScene& scene, const ParkFileData& park, const Park
 		std::string sReason = "no witness";
 		for (const SceneWitness& witness : scene.witnesses)
 		{
-			if (witness.nGapId == (gap.nId & 0xFFF) &&
-				ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, &sReason, gap.fMaxTakeOffSlope))
+			if (witness.nGapId != (gap.nId & 0xFFF))
+				continue;
+			// The jump has to start from a speed a player's board has somewhere, said in the scene.
+			if (witness.sSpeedFrom.empty())
+				sReason = "the witness does not say where a player's board gets its speed (speedFrom)";
+			else if (ParkGeometry_CheckWitness(geometry, gap.szStartMarker, gap.szEndMarker, witness, &sReason, gap.fMaxTakeOffSlope))
 				bShown = true;
 		}
 		// A gap the scene says no jump of the game's board makes, with its reason.

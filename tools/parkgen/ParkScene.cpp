@@ -1450,6 +1450,8 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 				witness.fClimb = F(w, "climb", 0.0f);
 				witness.fSpeed = F(w, "speed", 0.0f);
 				witness.fPop = F(w, "pop", 0.0f);
+				if (w.contains("speedFrom") && w["speedFrom"].is_string())
+					witness.sSpeedFrom = w["speedFrom"].get<std::string>();
 				scene.witnesses.push_back(witness);
 			}
 		}

@@ -51,6 +51,9 @@ struct SceneWitness
 	float fClimb = 0.0f;
 	float fSpeed = 0.0f;
 	float fPop = 0.0f;          // read and kept, not used: a witness pops as the game's ollie does
+	// Where a player's board gets the witness's speed (pushes, a roll-in, a drop-in, from which
+	// start): a jump only a faster board than any start gives makes no gap a player can land.
+	std::string sSpeedFrom;
 };
 
 // A gap no jump of the game's board makes with its volumes as they are, and why: the checks accept

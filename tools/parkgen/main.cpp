@@ -123,7 +123,8 @@ int main(int argc, char** argv)
 		{
 			SceneWitness witness;
 			if (ParkChecks_FindWitness(geometry, g, pGaps[g], witness))
-				printf("{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.1f, \"climb\": %.0f, \"speed\": %.0f},\n",
+				printf("{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.1f, \"climb\": %.0f, \"speed\": %.0f, "
+					   "\"speedFrom\": \"\"},\n",
 					witness.nGapId, witness.v3From.x, witness.v3From.y, witness.v3From.z, witness.fHeading, witness.fClimb,
 					witness.fSpeed);
 			else
