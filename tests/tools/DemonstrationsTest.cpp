@@ -1157,7 +1157,7 @@ TEST_F(DemonstrationRuns, MondoRampsTimedMissionsStartDownTheirTowersBanks)
 {
 	constexpr int k_nPark = 15;
 	// Down the bank and past its foot, before the quarter sends the board up over its coping.
-	constexpr int k_nFrames = 250;
+	constexpr int k_nFrames = 215;
 	const WorldInfo& park = g_pWorldInfo[k_nPark];
 	int nTimed = 0;
 	for (int i = 0; i < park.nNumMissions; ++i)
