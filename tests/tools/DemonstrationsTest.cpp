@@ -1105,7 +1105,7 @@ INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 // flight, comes down on its back and the player's first run ends in a bail. The bank's foot has to
 // curve into the flat: a kink there stops the board's fall within a step or two, and the crash
 // check takes that for a bail. Two pushes, then about fifteen seconds: down the bank, up the
-// quarter, back in, and rolling to and fro between the quarter and the bank.
+// quarter, back in on its wheels and rolling on across the park.
 TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 {
 	constexpr int k_nPark = 15;
