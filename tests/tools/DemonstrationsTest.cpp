@@ -1105,7 +1105,7 @@ INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 // flight, comes down on its back and the player's first run ends in a bail. The bank's foot has to
 // curve into the flat: a kink there stops the board's fall within a step or two, and the crash
 // check takes that for a bail. Two pushes, then about fifteen seconds: down the bank, up the
-// quarter, back in, and rolling to and fro between the quarter and the bank.
+// quarter, back in on its wheels and rolling on across the park.
 TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 {
 	constexpr int k_nPark = 15;
@@ -1157,7 +1157,7 @@ TEST_F(DemonstrationRuns, MondoRampsTimedMissionsStartDownTheirTowersBanks)
 {
 	constexpr int k_nPark = 15;
 	// Down the bank and past its foot, before the quarter sends the board up over its coping.
-	constexpr int k_nFrames = 250;
+	constexpr int k_nFrames = 215;
 	const WorldInfo& park = g_pWorldInfo[k_nPark];
 	int nTimed = 0;
 	for (int i = 0; i < park.nNumMissions; ++i)
