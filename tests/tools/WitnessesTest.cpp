@@ -39,6 +39,7 @@
 #include "world/WorldQueries.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -475,16 +476,18 @@ TEST(WitnessSearch, DISABLED_SearchTheGamesWitnesses)
 			for (size_t i = nOffset; i < candidates.size() && !pFound && nRidden < k_nSearchRides * 2; i += nStride, ++nRidden)
 				if (rider.Restart() && rider.RideWitness(candidates[i], g, false).bCounted)
 					pFound = &candidates[i];
-		char szLine[1536];
+		char szLine[768];
+		std::string sLine;
 		if (pFound)
 		{
-			// The scene's own witness keeps where a player gets its speed; a new one leaves that to the author.
 			std::snprintf(szLine, sizeof(szLine),
-				"{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.2f, \"climb\": %g, \"speed\": %g, "
-				"\"speedFrom\": \"%s\"},\n",
+				"{\"gap\": %d, \"from\": [%.3f, %.3f, %.3f], \"heading\": %.2f, \"climb\": %g, \"speed\": %g, ",
 				pFound->nGapId, pFound->v3From.x, pFound->v3From.y, pFound->v3From.z, pFound->fHeading, pFound->fClimb,
-				pFound->fSpeed, pFound->sSpeedFrom.find_first_of("\"\\") == std::string::npos ? pFound->sSpeedFrom.c_str() : "");
-			sLines += szLine;
+				pFound->fSpeed);
+			// The scene's own witness keeps where a player gets its speed, written as the scene's text
+			// writes it; a new one leaves that to the author.
+			sLine = szLine + ("\"speedFrom\": " + nlohmann::json(pFound->sSpeedFrom).dump()) + "},\n";
+			sLines += sLine;
 		}
 		else
 		{
@@ -500,9 +503,10 @@ TEST(WitnessSearch, DISABLED_SearchTheGamesWitnesses)
 			std::snprintf(szLine, sizeof(szLine), "gap %d (%s to %s, \"%s\", slope %.1f): %zu candidates, %zu ridden; %s\n",
 				gap.nId & 0xFFF, gap.szStartMarker, gap.szEndMarker, gap.szName, gap.fMaxTakeOffSlope, candidates.size(),
 				nRidden, sWhy.c_str());
-			sMissing += szLine;
+			sLine = szLine;
+			sMissing += sLine;
 		}
-		std::fprintf(stderr, "%s", szLine);
+		std::fprintf(stderr, "%s", sLine.c_str());
 	}
 	std::printf("WITNESSES\n%sMISSING\n%s", sLines.c_str(), sMissing.c_str());
 	scenario.Stop();
