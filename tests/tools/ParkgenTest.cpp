@@ -7,6 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ParkChecks.h"
 #include "ParkGeometry.h"
 #include "ParkLighting.h"
@@ -645,6 +647,104 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, ProfileFaces,
 			{1.0f, 5.0f, 9.0f, 11.0f, 13.0f, 17.0f, 23.0f}},
 		ProfileFaceCase{"Hump", "[[0, -0.05], [3, 1], [6, 1], [9, -0.05]]", {1.5f, 4.5f, 7.5f}}),
 	[](const ::testing::TestParamInfo<ProfileFaceCase>& info) { return std::string(info.param.szName); });
+
+namespace
+{
+
+// A profile swept along z from -4 to 4 across x, and a point on its slope near its foot that a board
+// rides over past its end.
+struct ProfileEndCase
+{
+	const char* szName;
+	const char* szFields;   // its points, and its pivot if it names one
+	size_t nFacesAtAnEnd;   // 0: whatever the cut gives
+	float fFootU;           // across, where the slope is low
+};
+
+class ProfileEnds : public ::testing::TestWithParam<ProfileEndCase>
+{
+};
+
+float TwiceArea(const std::vector<std::pair<float, float>>& points)
+{
+	float f = 0.0f;
+	for (size_t i = 0; i < points.size(); ++i)
+	{
+		const auto& p = points[i];
+		const auto& q = points[(i + 1) % points.size()];
+		f += p.first * q.second - q.first * p.second;
+	}
+	return f;
+}
+
+}   // namespace
+
+// A profile's end is closed by faces that together cover its outline once and nothing outside it: a
+// fan from a peak over a curved-in foot reached up to the line from the peak to the foot's end, and a
+// board riding past the end low on the slope met a fin there and stopped.
+TEST_P(ProfileEnds, CoverTheOutlineAndNothingMore)
+{
+	const ProfileEndCase& c = GetParam();
+	const std::string sScene = std::string(R"({"bounds": [-40, -40, 40, 40], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["ground"]}], "volumes": [], "primitives": [
+		{"type": "profile", "from": [0, 0, -4], "to": [0, 0, 4], "across": [1, 0, 0], "material": "m", )") +
+		c.szFields + "}]}";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	const auto outline = nlohmann::json::parse(std::string("{") + c.szFields + "}")["points"].get<std::vector<std::pair<float, float>>>();
+	const float fArea = std::fabs(TwiceArea(outline)) * 0.5f;
+	for (float z : {-4.0f, 4.0f})
+	{
+		float fCovered = 0.0f;
+		size_t nFaces = 0;
+		for (const SceneFace& face : scene.faces)
+		{
+			if (!std::all_of(face.points.begin(), face.points.end(), [z](const VL::Vec3& p) { return p.z == z; }))
+				continue;
+			++nFaces;
+			ASSERT_LE(face.points.size(), size_t(k_nParkPolygonMaxVertices));
+			std::vector<std::pair<float, float>> flat;
+			for (const VL::Vec3& p : face.points)
+				flat.push_back({p.x, p.y});
+			// Convex, each corner turning the same way as the whole face.
+			const float fTurn = TwiceArea(flat);
+			for (size_t k = 0; k < flat.size(); ++k)
+			{
+				const auto& p = flat[k];
+				const auto& q = flat[(k + 1) % flat.size()];
+				const auto& r = flat[(k + 2) % flat.size()];
+				EXPECT_GE(((q.first - p.first) * (r.second - p.second) - (r.first - p.first) * (q.second - p.second)) * fTurn, -1e-4f)
+					<< "a face at z " << z << " bends in";
+			}
+			fCovered += std::fabs(fTurn) * 0.5f;
+		}
+		EXPECT_NEAR(fCovered, fArea, fArea * 1e-4f) << "the faces at z " << z << " cover more or less than the outline";
+		if (c.nFacesAtAnEnd != 0)
+			EXPECT_EQ(nFaces, c.nFacesAtAnEnd) << "an outline seen whole from its pivot keeps its fan";
+	}
+	// Riding past the end, a little above the slope near its foot, the board meets nothing.
+	ParkGeometry geometry;
+	geometry.Initialise(ParkScene_Build(scene), false);
+	const ParkGeometry::Hit slope = geometry.TestSegment(VL::Vec3(c.fFootU, 20.0f, 0.0f), VL::Vec3(c.fFootU, -5.0f, 0.0f));
+	ASSERT_TRUE(slope.bHit);
+	const float y = slope.v3Position.y + 0.1f;
+	EXPECT_FALSE(geometry.TestSegment(VL::Vec3(c.fFootU, y, -8.0f), VL::Vec3(c.fFootU, y, -3.0f)).bHit) << "a fin at its first end";
+	EXPECT_FALSE(geometry.TestSegment(VL::Vec3(c.fFootU, y, 8.0f), VL::Vec3(c.fFootU, y, 3.0f)).bHit) << "a fin at its last end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, ProfileEnds,
+	::testing::Values(
+		ProfileEndCase{"BellSpine",
+			R"("points": [[8.4015, -1.0], [10.7077, -0.7304], [12.8895, 0.0637], [14.8294, 1.3396], [18.0, 4.0], [21.1706, 1.3396],
+				[23.1105, 0.0637], [25.2923, -0.7304], [27.5985, -1.0]])",
+			0, 26.0f},
+		ProfileEndCase{"HumpWithCurvedFeetFannedFromItsPeak",
+			R"("capPivot": 4, "points": [[0, -0.05], [2, 0.05], [3.5, 0.4], [4.5, 1.2], [6, 2.6], [7.5, 1.2], [8.5, 0.4], [10, 0.05],
+				[12, -0.05]])",
+			0, 3.0f},
+		ProfileEndCase{"StraightHump", R"("points": [[0, -0.05], [3, 1], [6, 1], [9, -0.05]])", 2, 1.0f}),
+	[](const ::testing::TestParamInfo<ProfileEndCase>& info) { return std::string(info.param.szName); });
 
 namespace
 {

@@ -674,6 +674,126 @@ void BuildBowl(Builder& builder, const json& j)
 		builder.holes.push_back({x0 - fReach, z0 - fReach, x1 + fReach, z1 + fReach});
 }
 
+// The faces that close a profile's end, each a list of the outline's points (the outline closes from
+// its last point back to its first). The fan from the pivot is kept wherever the outline is seen whole
+// from it; where it is not (a bell spine's curved-in feet, a hump's concave feet fanned from its peak)
+// that fan reaches outside the outline and stands as a fin above the slope at the end, which stops a
+// board riding past. Such an outline is cut into ears instead, lowest first so the feet go before the
+// body, and the ears are joined back into convex faces as far as they stay convex: few polygons, for
+// the boxes the game's polygon cache holds.
+std::vector<std::vector<size_t>> ProfileCap(const std::vector<std::pair<float, float>>& outline, size_t nPivot, bool bCounterClockwise)
+{
+	const size_t n = outline.size();
+	std::vector<std::vector<size_t>> faces;
+	if (n < 3)
+		return faces;
+	const float fSign = bCounterClockwise ? 1.0f : -1.0f;
+	// Twice the area of a, b, c, positive when they turn the outline's way.
+	auto turn = [&](size_t a, size_t b, size_t c) {
+		const auto& p = outline[a];
+		const auto& q = outline[b];
+		const auto& r = outline[c];
+		return fSign * ((q.first - p.first) * (r.second - p.second) - (r.first - p.first) * (q.second - p.second));
+	};
+	constexpr float k_fFlat = 1e-4f;
+	bool bFanInside = nPivot < n;
+	for (size_t i = 0; bFanInside && i + 1 < n; ++i)
+	{
+		if (i != nPivot && i + 1 != nPivot && turn(nPivot, i, i + 1) < -k_fFlat)
+			bFanInside = false;
+	}
+	if (bFanInside)
+	{
+		for (size_t i = 0; i + 1 < n; ++i)
+		{
+			if (i != nPivot && i + 1 != nPivot)
+				faces.push_back({nPivot, i, i + 1});
+		}
+		return faces;
+	}
+
+	std::vector<size_t> left(n);
+	for (size_t i = 0; i < n; ++i)
+		left[i] = i;
+	auto inside = [&](size_t a, size_t b, size_t c, size_t p) {
+		return turn(a, b, p) >= -k_fFlat && turn(b, c, p) >= -k_fFlat && turn(c, a, p) >= -k_fFlat;
+	};
+	while (left.size() > 3)
+	{
+		const size_t m = left.size();
+		size_t nEar = m;
+		for (size_t k = 0; k < m; ++k)
+		{
+			const size_t a = left[(k + m - 1) % m], b = left[k], c = left[(k + 1) % m];
+			if (turn(a, b, c) <= k_fFlat)
+				continue;
+			bool bClear = true;
+			for (size_t other : left)
+			{
+				if (other == a || other == b || other == c || outline[other] == outline[a] || outline[other] == outline[c])
+					continue;
+				if (inside(a, b, c, other))
+				{
+					bClear = false;
+					break;
+				}
+			}
+			if (bClear && (nEar == m || outline[b].second < outline[left[nEar]].second))
+				nEar = k;
+		}
+		if (nEar == m)
+			break;   // what is left has no area: points on one line
+		faces.push_back({left[(nEar + m - 1) % m], left[nEar], left[(nEar + 1) % m]});
+		left.erase(left.begin() + std::ptrdiff_t(nEar));
+	}
+	if (left.size() == 3 && turn(left[0], left[1], left[2]) > k_fFlat)
+		faces.push_back(left);
+
+	// Join neighbours across the edge they share while the face stays convex and within the format.
+	auto convex = [&](const std::vector<size_t>& face) {
+		for (size_t k = 0; k < face.size(); ++k)
+		{
+			if (turn(face[(k + face.size() - 1) % face.size()], face[k], face[(k + 1) % face.size()]) < -k_fFlat)
+				return false;
+		}
+		return true;
+	};
+	for (bool bJoined = true; bJoined;)
+	{
+		bJoined = false;
+		for (size_t f = 0; f < faces.size() && !bJoined; ++f)
+		{
+			for (size_t g = f + 1; g < faces.size() && !bJoined; ++g)
+			{
+				const std::vector<size_t>& a = faces[f];
+				const std::vector<size_t>& b = faces[g];
+				if (a.size() + b.size() - 2 > size_t(k_nParkPolygonMaxVertices))
+					continue;
+				for (size_t i = 0; i < a.size() && !bJoined; ++i)
+				{
+					const size_t p = a[i], q = a[(i + 1) % a.size()];
+					// Both run the outline's way round, so b holds the shared edge as q then p.
+					const auto at = std::find(b.begin(), b.end(), q);
+					if (at == b.end() || b[size_t(at - b.begin() + 1) % b.size()] != p)
+						continue;
+					std::vector<size_t> joined(a.begin(), a.begin() + std::ptrdiff_t(i) + 1);
+					const size_t nStart = size_t(at - b.begin()) + 2;
+					for (size_t k = 0; k + 2 < b.size(); ++k)
+						joined.push_back(b[(nStart + k) % b.size()]);
+					joined.insert(joined.end(), a.begin() + std::ptrdiff_t(i) + 1, a.end());
+					if (convex(joined))
+					{
+						faces[f] = std::move(joined);
+						faces.erase(faces.begin() + std::ptrdiff_t(g));
+						bJoined = true;
+					}
+				}
+			}
+		}
+	}
+	return faces;
+}
+
 // A profile (u across, y) swept along a straight line: kickers, humps, dips. "solid" above the
 // ground (faces point away from the closed profile) or below it (a hollow: faces point into it).
 void BuildProfile(Builder& builder, const json& j)
@@ -745,18 +865,19 @@ void BuildProfile(Builder& builder, const json& j)
 	}
 	builder.scene.crossSections.push_back(std::move(section));
 	const size_t nPivot = size_t(j.value("capPivot", int(profile.size()) - 1));
+	const std::vector<std::vector<size_t>> cap = ProfileCap(profile, nPivot, bCounterClockwise);
 	const Vec3 v3Axis = (b - a).GetNormalised();
 	for (const Vec3& end : {a, b})
 	{
 		Vec3 v3Out = end == a ? -v3Axis : v3Axis;
 		if (bHollow)
 			v3Out = -v3Out;
-		for (size_t i = 0; i + 1 < profile.size(); ++i)
+		for (const std::vector<size_t>& face : cap)
 		{
-			if (i == nPivot || i + 1 == nPivot)
-				continue;
-			builder.Face({at(end, profile[nPivot].first, profile[nPivot].second), at(end, profile[i].first, profile[i].second),
-				at(end, profile[i + 1].first, profile[i + 1].second)}, v3Out, nMaterial, nBits);
+			std::vector<Vec3> points;
+			for (size_t i : face)
+				points.push_back(at(end, profile[i].first, profile[i].second));
+			builder.Face(std::move(points), v3Out, nMaterial, nBits);
 		}
 	}
 	if (bHollow)
