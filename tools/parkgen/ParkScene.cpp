@@ -758,38 +758,45 @@ std::vector<std::vector<size_t>> ProfileCap(const std::vector<std::pair<float, f
 		}
 		return true;
 	};
-	for (bool bJoined = true; bJoined;)
-	{
-		bJoined = false;
-		for (size_t f = 0; f < faces.size() && !bJoined; ++f)
+	// a and b joined across the first edge of a that b shares, or nothing when they share none or the
+	// join would bend in. Both run the outline's way round, so b holds a shared edge p, q as q then p.
+	auto joined = [&](const std::vector<size_t>& a, const std::vector<size_t>& b) -> std::vector<size_t> {
+		if (a.size() + b.size() - 2 > size_t(k_nParkPolygonMaxVertices))
+			return {};
+		for (size_t i = 0; i < a.size(); ++i)
 		{
-			for (size_t g = f + 1; g < faces.size() && !bJoined; ++g)
+			const size_t p = a[i], q = a[(i + 1) % a.size()];
+			const auto at = std::find(b.begin(), b.end(), q);
+			if (at == b.end() || b[size_t(at - b.begin() + 1) % b.size()] != p)
+				continue;
+			std::vector<size_t> face(a.begin(), a.begin() + std::ptrdiff_t(i) + 1);
+			const size_t nStart = size_t(at - b.begin()) + 2;
+			for (size_t k = 0; k + 2 < b.size(); ++k)
+				face.push_back(b[(nStart + k) % b.size()]);
+			face.insert(face.end(), a.begin() + std::ptrdiff_t(i) + 1, a.end());
+			if (convex(face))
+				return face;
+		}
+		return {};
+	};
+	// The first pair in order that joins, joined; false when none does.
+	auto joinFirst = [&]() {
+		for (size_t f = 0; f < faces.size(); ++f)
+		{
+			for (size_t g = f + 1; g < faces.size(); ++g)
 			{
-				const std::vector<size_t>& a = faces[f];
-				const std::vector<size_t>& b = faces[g];
-				if (a.size() + b.size() - 2 > size_t(k_nParkPolygonMaxVertices))
+				std::vector<size_t> face = joined(faces[f], faces[g]);
+				if (face.empty())
 					continue;
-				for (size_t i = 0; i < a.size() && !bJoined; ++i)
-				{
-					const size_t p = a[i], q = a[(i + 1) % a.size()];
-					// Both run the outline's way round, so b holds the shared edge as q then p.
-					const auto at = std::find(b.begin(), b.end(), q);
-					if (at == b.end() || b[size_t(at - b.begin() + 1) % b.size()] != p)
-						continue;
-					std::vector<size_t> joined(a.begin(), a.begin() + std::ptrdiff_t(i) + 1);
-					const size_t nStart = size_t(at - b.begin()) + 2;
-					for (size_t k = 0; k + 2 < b.size(); ++k)
-						joined.push_back(b[(nStart + k) % b.size()]);
-					joined.insert(joined.end(), a.begin() + std::ptrdiff_t(i) + 1, a.end());
-					if (convex(joined))
-					{
-						faces[f] = std::move(joined);
-						faces.erase(faces.begin() + std::ptrdiff_t(g));
-						bJoined = true;
-					}
-				}
+				faces[f] = std::move(face);
+				faces.erase(faces.begin() + std::ptrdiff_t(g));
+				return true;
 			}
 		}
+		return false;
+	};
+	while (joinFirst())
+	{
 	}
 	return faces;
 }
