@@ -420,6 +420,13 @@ bool CheckProfileInputs(const json& j, std::string& sError)
 		return fCross > fScale ? 1 : (fCross < -fScale ? -1 : 0);
 	};
 	const size_t n = points.size();
+	// The point its ends are fanned from, where the outline allows: one of its points.
+	if (j.contains("capPivot") &&
+		(!j["capPivot"].is_number_integer() || j["capPivot"].get<long long>() < 0 || j["capPivot"].get<long long>() >= (long long)n))
+	{
+		sError = "a profile's capPivot must be the index of one of its points, 0 to " + std::to_string(n - 1);
+		return false;
+	}
 	for (size_t i = 0; i < n; ++i)
 	{
 		for (size_t k = i + 2; k < n; ++k)
