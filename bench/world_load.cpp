@@ -167,14 +167,16 @@ bool PrepareLargePark(const Folders& folders)
 		material.textures = {uint32_t(i)};
 		park.materials.push_back(material);
 	}
-	// 40 meshes of 2,500 quads each, drawn as strips joined by degenerate triangles.
+	// 40 meshes of 2,500 quads each, drawn as strips joined by degenerate triangles, laid 8 by 5 so
+	// that the park is no wider than a park may be (a park reaching past that has no octree the game
+	// takes, and does not load).
 	for (int m = 0; m < 40; ++m)
 	{
 		ParkMeshData mesh;
 		mesh.nVertexOffset = int32_t(park.vertexBlock.size());
 		for (int q = 0; q < 2500; ++q)
 		{
-			const float x = float(q % 50) * 2.0f, z = float(q / 50) * 2.0f + float(m) * 100.0f;
+			const float x = float(q % 50) * 2.0f + float(m % 8) * 100.0f, z = float(q / 50) * 2.0f + float(m / 8) * 100.0f;
 			const float pfCorners[4][2] = {{x, z}, {x + 2, z}, {x, z + 2}, {x + 2, z + 2}};
 			for (const auto& c : pfCorners)
 			{
@@ -223,7 +225,7 @@ bool PrepareLargePark(const Folders& folders)
 	const std::vector<uint8_t> bytes = ParkWriter_Write(park);
 	WriteAll(sDocuments + g_pWorldInfo[3].szParkFile, std::string(bytes.begin(), bytes.end()));
 	OctreeData octree;
-	octree.v3Max = VL::Vec3(1000.0f, 50.0f, 4000.0f);
+	octree.v3Max = VL::Vec3(1000.0f, 50.0f, 1000.0f);
 	octree.nodes.resize(1);
 	const std::vector<uint8_t> octreeBytes = OctreeWriter_Write(octree);
 	WriteAll(sDocuments + g_pWorldInfo[3].szOctreeFile, std::string(octreeBytes.begin(), octreeBytes.end()));

@@ -100,3 +100,7 @@ constexpr uint32_t k_nOctreeMaxDepth = 16;          // deeper files are refused
 constexpr float k_fOctreeLargestExtent = 1024.0f;
 constexpr int64_t k_nOctreeNodesPerSquareUnit = 4;
 constexpr int64_t k_nOctreeNodesOfEveryTree = 1 + 8 + 64 + 512 + 4096;
+// However large its box, no park's light needs more nodes than this: the largest park's tree has
+// 176,577, and this leaves it three times that, while a hostile file can no longer make millions
+// of nodes (72 bytes each) out of a few megabytes and seconds of a load.
+constexpr int64_t k_nOctreeMostNodesOfAnyPark = int64_t(1) << 19;

@@ -1655,7 +1655,7 @@ int64_t World::OctreeMostNodes(const VL::Vec3& v3Min, const VL::Vec3& v3Max)
 			return 0;
 	}
 	const int64_t nPlan = int64_t(std::ceil(afExtent[0])) * int64_t(std::ceil(afExtent[2]));
-	return k_nOctreeNodesOfEveryTree + k_nOctreeNodesPerSquareUnit * nPlan;
+	return std::min(k_nOctreeNodesOfEveryTree + k_nOctreeNodesPerSquareUnit * nPlan, k_nOctreeMostNodesOfAnyPark);
 }
 
 bool World::BuildOctreeNodes(int nNodes)
@@ -1725,8 +1725,16 @@ void World::DeleteOctree(OctreeNode* pNode)
 
 World::OctreeNode* World::ReadOctreeLayoutRecursive(File& file, uint32_t nDepth)
 {
-	if (nDepth > k_nOctreeMaxDepth)
+	// The bound the park change's reader keeps: a mutated file otherwise grows eight nodes a byte.
+	int64_t nNodesLeft = k_nOctreeMostNodesOfAnyPark;
+	return ReadOctreeLayoutBounded(file, nDepth, nNodesLeft);
+}
+
+World::OctreeNode* World::ReadOctreeLayoutBounded(File& file, uint32_t nDepth, int64_t& nNodesLeft)
+{
+	if (nDepth > k_nOctreeMaxDepth || nNodesLeft <= 0)
 		return nullptr;
+	--nNodesLeft;
 	OctreeNode* pNode = new OctreeNode();
 	if (nDepth == 0)
 		return pNode;
@@ -1734,7 +1742,7 @@ World::OctreeNode* World::ReadOctreeLayoutRecursive(File& file, uint32_t nDepth)
 	for (int k = 0; k < 8 && !file.HasFailed(); ++k)
 	{
 		if (nMask & (1 << k))
-			pNode->pChildren[k] = ReadOctreeLayoutRecursive(file, nDepth - 1);
+			pNode->pChildren[k] = ReadOctreeLayoutBounded(file, nDepth - 1, nNodesLeft);
 	}
 	return pNode;
 }

@@ -175,8 +175,11 @@ public:
 	// the nodes of a tree nDepth deep from the child masks (every light 0), the second fills the
 	// lights in, both in the file's pre-order. The tree is freed with DeleteOctree. Null for a depth
 	// deeper than any octree file has; masks cut off by the file's end read as no children, lights
-	// as 0, so a cut file still gives a whole, smaller tree.
+	// as 0, so a cut file still gives a whole, smaller tree; past k_nOctreeMostNodesOfAnyPark nodes
+	// no more are made.
 	static OctreeNode* ReadOctreeLayoutRecursive(File& file, uint32_t nDepth);
+	// The same, making at most nNodesLeft more nodes (counted down); past them a child is left out.
+	static OctreeNode* ReadOctreeLayoutBounded(File& file, uint32_t nDepth, int64_t& nNodesLeft);
 	static void ReadOctreeDataRecursive(File& file, OctreeNode* pNode);
 
 	// Light at a park point from the radiance octree, red in the low byte; 0xFFCCCCCC without one.

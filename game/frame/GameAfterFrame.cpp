@@ -69,7 +69,7 @@ void KeepPlaySessions()
 	if (eState != eVlServerPostState_Done)
 		return;
 
-	int32_t* pValues = nullptr;
+	uint32_t* pValues = nullptr;
 	int nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
 	if (nFirst != -1)

@@ -13,15 +13,14 @@ void Game::SendSessionTimes()
 	if (VlServer_nUserId == -1)
 		return;
 	g_bFinishedSendingSessionData = false;
-	int32_t* pValues = nullptr;
+	uint32_t* pValues = nullptr;
 	int nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
-	// Values handed over are sessions, whatever the first start: -1 is a time, not the answer.
 	if (pValues == nullptr)
 		return;
 	// Today's sessions wait until the day is over, so that each day goes up whole.
 	const time_t nFirstStart = time_t(nFirst);
-	if (SessionFile_SameLocalDay(nFirstStart, time_t(SavedScoreFile_Now())))
+	if (SessionFile_SameLocalDay(nFirstStart, time_t(uint32_t(SavedScoreFile_Now()))))
 	{
 		delete[] pValues;
 		return;

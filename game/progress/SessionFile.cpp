@@ -16,7 +16,7 @@ constexpr int k_nTrailerBytes = 2;
 
 }
 
-int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
+int64_t GetExistingSessionData(uint32_t** ppValues, int* pnBytes)
 {
 	*ppValues = nullptr;
 	*pnBytes = 0;
@@ -33,11 +33,11 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 	file.bScramble = true;
 	file.bCheckSum = true;
 	const int nCount = nBytes / 4;
-	int32_t* pValues = new int32_t[size_t(nCount)];
+	uint32_t* pValues = new uint32_t[size_t(nCount)];
 	bool bOrdered = true;
 	for (int i = 0; i < nCount; ++i)
 	{
-		pValues[i] = file.ReadS32();
+		pValues[i] = file.ReadU32();
 		if (i > 0 && pValues[i] < pValues[i - 1])
 			bOrdered = false;
 	}
@@ -55,14 +55,21 @@ int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes)
 
 int* GetExistingSessionData(int& nBytes, long& nOldestStart)
 {
-	int32_t* pValues = nullptr;
+	uint32_t* pValues = nullptr;
 	nBytes = 0;
 	const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
 	nOldestStart = pValues != nullptr ? long(nFirst) : -1;
-	return pValues;
+	if (pValues == nullptr)
+		return nullptr;
+	// The same 32-bit values for callers that keep them in ints; the oldest start comes unsigned.
+	int* pInts = new int[size_t(nBytes / 4)];
+	for (int i = 0; i < nBytes / 4; ++i)
+		pInts[i] = int(pValues[i]);
+	delete[] pValues;
+	return pInts;
 }
 
-bool SessionFile_Write(const int32_t* pValues, int nCount)
+bool SessionFile_Write(const uint32_t* pValues, int nCount)
 {
 	if (pValues == nullptr || nCount < 2)
 		return false;
@@ -72,29 +79,27 @@ bool SessionFile_Write(const int32_t* pValues, int nCount)
 	file.bScramble = true;
 	file.bCheckSum = true;
 	for (int i = 0; i < nCount; ++i)
-		file.WriteS32(pValues[i]);
+		file.WriteU32(pValues[i]);
 	file.WriteCheckSum();
 	return file.Close();
 }
 
 bool SessionFile_AppendSession(uint32_t nStart, uint32_t nEnd)
 {
-	int32_t* pValues = nullptr;
+	uint32_t* pValues = nullptr;
 	int nBytes = 0;
 	GetExistingSessionData(&pValues, &nBytes);
-	std::vector<int32_t> values;
+	std::vector<uint32_t> values;
 	if (pValues)
 		values.assign(pValues, pValues + nBytes / 4);
 	delete[] pValues;
-	// Times are kept as unsigned seconds and compared as signed ones, as the file's readers do.
-	// A session that does not follow the ones kept (the clock was set back) would make the reader
-	// refuse the whole file: that session alone is not recorded.
-	const int32_t nStartValue = int32_t(nStart);
-	const int32_t nEndValue = int32_t(nEnd);
-	if (nEndValue < nStartValue || (!values.empty() && nStartValue < values.back()))
+	// Times are unsigned seconds, compared unsigned as the reader does, so sessions keep working
+	// past 2038. A session that does not follow the ones kept (the clock was set back) would make
+	// the reader refuse the whole file: that session alone is not recorded.
+	if (nEnd < nStart || (!values.empty() && nStart < values.back()))
 		return false;
-	values.push_back(nStartValue);
-	values.push_back(nEndValue);
+	values.push_back(nStart);
+	values.push_back(nEnd);
 	return SessionFile_Write(values.data(), int(values.size()));
 }
 

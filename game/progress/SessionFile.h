@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <ctime>
 
-// The play sessions waiting for upload, "st.bin" in the documents folder: pairs of 32-bit signed
+// The play sessions waiting for upload, "st.bin" in the documents folder: pairs of 32-bit unsigned
 // Unix seconds (start, end), scrambled from the first byte, with the two-byte checksum trailer and
 // no header. A file holds at least one session, and its values never go down.
 
@@ -16,18 +16,17 @@ extern bool g_bFinishedSendingSessionData;
 // Reads "st.bin": *ppValues gets its values (new[], the caller frees them; null when none) and
 // *pnBytes their byte count (8 a session). Returns the first session's start, or -1 with nothing
 // given back when the file is missing, has a size other than 8 n + 2 with n >= 1, values that go
-// down, or a bad checksum. A first start of -1 is a value like any other: only *ppValues tells
-// the two apart.
-int64_t GetExistingSessionData(int32_t** ppValues, int* pnBytes);
+// down (compared unsigned), or a bad checksum. A start is 0 to 2^32 - 1, so -1 is never one.
+int64_t GetExistingSessionData(uint32_t** ppValues, int* pnBytes);
 
 // The same read for callers that keep the answer in the other order: returns the values (new[],
 // the caller frees them) or null; nBytes gets their byte count (0 when none) and nOldestStart the
-// first session's start (-1 when none).
+// first session's start (-1 when none). The values are the same 32 bits; read them unsigned.
 int* GetExistingSessionData(int& nBytes, long& nOldestStart);
 
 // Writes nCount values (two a session) as a new "st.bin"; false, with the old file kept, when it
 // cannot be written.
-bool SessionFile_Write(const int32_t* pValues, int nCount);
+bool SessionFile_Write(const uint32_t* pValues, int nCount);
 
 // Adds the session {nStart, nEnd} after the valid sessions of "st.bin" (a damaged file counts as
 // none) and writes the file anew; false, with the old file kept, when it cannot be written or

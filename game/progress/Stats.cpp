@@ -23,6 +23,11 @@ void (*Stats::s_pfnDamagedProgressNotice)() = [] {
 	constexpr int k_nTextProgressDamaged = 1744;
 	Game_ShowErrorText(k_nTextProgressDamaged);
 };
+void (*Stats::s_pfnNewerProgressNotice)() = [] {
+	// "Your saved progress comes from a newer version ..."
+	constexpr int k_nTextProgressFromNewerGame = 1745;
+	Game_ShowErrorText(k_nTextProgressFromNewerGame);
+};
 void (*Stats::s_pfnUpdateCloudStarCredits)(Stats& stats) = [](Stats& stats) { stats.UpdateCloudStarCredits(); };
 void (*Stats::s_pfnSyncronizeWithCloud)(Stats& stats, int nReason) = [](Stats& stats, int nReason) {
 	stats.SyncronizeWithCloud(nReason);
@@ -138,6 +143,7 @@ void Stats::Initialise()
 	bFetchCloudStarCredits = 0;
 	bFetchCloudSlowMotionTime = 0;
 	nBusy = 0;
+	bNewerFileKept = 0;
 	std::snprintf(szFileName, sizeof(szFileName), "%s", "stats.bin");
 	SetToDefaults();
 }
@@ -298,11 +304,18 @@ bool Stats::Load()
 		|| Load(szRevision0, false, false, false, &nRevisionLoaded);
 	const bool bLoaded1 = Load(szRevision1, false, false, false, &nRevisionLoaded)
 		|| Load(szRevision1, false, false, false, &nRevisionLoaded);
+	// A newer game's file is no damage: it stays under its own name, where that game reads it
+	// again, and the saves stay off both revision files so that neither takes its place.
+	const bool bNewer0 = !bLoaded0 && IsFromNewerGame(szRevision0);
+	const bool bNewer1 = !bLoaded1 && IsFromNewerGame(szRevision1);
+	bNewerFileKept = (bNewer0 || bNewer1) ? 1 : 0;
+	if (bNewerFileKept && s_pfnNewerProgressNotice)
+		s_pfnNewerProgressNotice();
 	// A revision file there that is no stats file would be written over by the next saves, and
 	// with it whatever the player could still get back from it: it goes aside under a name of its
 	// own. One only older than the other is no damage.
-	const bool bDamaged0 = !bLoaded0 && SetAsideIfDamaged(szRevision0);
-	const bool bDamaged1 = !bLoaded1 && SetAsideIfDamaged(szRevision1);
+	const bool bDamaged0 = !bLoaded0 && !bNewer0 && SetAsideIfDamaged(szRevision0);
+	const bool bDamaged1 = !bLoaded1 && !bNewer1 && SetAsideIfDamaged(szRevision1);
 	if (bLoaded0 || bLoaded1)
 		return true;
 
@@ -322,6 +335,19 @@ bool Stats::Load()
 	if (!bLegacy && (bDamaged0 || bDamaged1) && s_pfnDamagedProgressNotice)
 		s_pfnDamagedProgressNotice();
 	return false;
+}
+
+bool Stats::IsFromNewerGame(const char* szName)
+{
+	File file;
+	if (!file.Load(szName, File::eModeRead, File::eLocationDocuments))
+		return false;
+	const int nSize = file.GetSize();
+	file.bScramble = true;
+	file.bCheckSum = true;
+	const bool bNewer = StatsFile_IsFromNewerVersion(file, nSize);
+	file.Close();
+	return bNewer;
 }
 
 bool Stats::SetAsideIfDamaged(const char* szName)
@@ -362,6 +388,8 @@ bool Stats::Save(const char* szName)
 
 bool Stats::SaveToNextRevision()
 {
+	if (bNewerFileKept)
+		return false;
 	// The revision never wraps: a wrapped one would be older than the file it replaces, and every
 	// start would read the other file instead. At the top it stays, its file ("_rev1", the top
 	// being odd) taking every later save, and still read last.

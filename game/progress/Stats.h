@@ -84,7 +84,9 @@ public:
 	// Loads the newer of the two revision files, else migrates a legacy file to a revision file
 	// (then false: the next call finds the revision file). A revision file that is there but no
 	// stats file is renamed "<file>_damaged<n>" rather than left for the saves to write over; when
-	// nothing could be loaded because of it, s_pfnDamagedProgressNotice tells the player.
+	// nothing could be loaded because of it, s_pfnDamagedProgressNotice tells the player. A
+	// revision file of a newer game stays as it is, the saves leave it alone (bNewerFileKept) and
+	// s_pfnNewerProgressNotice tells the player.
 	bool Load();
 	// Writes the record to a file of the documents folder and reads it back; true when a copy that
 	// compares equal was written within k_nSaveAttempts attempts.
@@ -125,6 +127,9 @@ public:
 	static void (*s_pfnStarCreditsNotice)(int nAmount);
 	// Tells the player that their saved progress was damaged and set aside (Load); null tells no one.
 	static void (*s_pfnDamagedProgressNotice)();
+	// Tells the player that their saved progress comes from a newer game and is kept as it is,
+	// unsaved over (Load); null tells no one.
+	static void (*s_pfnNewerProgressNotice)();
 	// Writes this device's part of the balance to the cloud after spending (UpdateCloudStarCredits;
 	// tests put their own in); null does nothing.
 	static void (*s_pfnUpdateCloudStarCredits)(Stats& stats);
@@ -139,6 +144,8 @@ public:
 	// True, the file renamed aside, when the documents folder holds the file and it is no stats
 	// file this reader takes.
 	bool SetAsideIfDamaged(const char* szName);
+	// True when the documents folder holds the file and it is a whole stats file of a later version.
+	static bool IsFromNewerGame(const char* szName);
 
 	// The board slot in use; a current slot above 9 counts as slot 0.
 	BoardSlot& GetCurrentBoardSlot();
@@ -168,6 +175,9 @@ public:
 	int32_t nGameCenterFlags = 0;            // bit 0: the player uses the game service
 	int32_t nBusy = 0;                       // 0 idle, 1 reading a file, 2 writing one
 	uint8_t bLoaded = 0;                     // a replace or merge load has succeeded
+	// Load found a revision file of a newer game: it stays where that game looks for it, and no
+	// save goes to a revision file (either could be the one it reads next) until the next Load.
+	uint8_t bNewerFileKept = 0;
 };
 
 extern Stats g_stats;

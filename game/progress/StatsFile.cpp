@@ -367,6 +367,27 @@ bool StatsFile_Read(File& file, Stats& stats, StatsFileContent& content)
 	return file.ReadCheckSum() && !file.HasFailed();
 }
 
+bool StatsFile_IsFromNewerVersion(File& file, int nSize)
+{
+	constexpr int k_nHeaderBytes = 8;
+	constexpr int k_nTrailerBytes = 2;
+	if (nSize < k_nHeaderBytes + k_nTrailerBytes)
+		return false;
+	char aMagic[4];
+	file.Read(aMagic, 4);
+	if (std::memcmp(aMagic, k_szMagic, 4) != 0 || file.ReadU32() <= static_cast<uint32_t>(Stats::k_nFileVersion))
+		return false;
+	// The fields after the version are a later game's: read through unparsed for the sum.
+	uint8_t aBuffer[1024];
+	for (int nLeft = nSize - k_nHeaderBytes - k_nTrailerBytes; nLeft > 0;)
+	{
+		const int nCount = std::min<int>(nLeft, sizeof(aBuffer));
+		file.Read(aBuffer, nCount);
+		nLeft -= nCount;
+	}
+	return file.ReadCheckSum() && !file.HasFailed();
+}
+
 bool StatsFile_Matches(const Stats& stats, const StatsFileContent& content)
 {
 	if (content.nRevision != stats.nRevision)

@@ -59,3 +59,8 @@ bool StatsFile_Read(File& file, Stats& stats, StatsFileContent& content);
 
 // True when every value the file gave equals the record's as the writer would write it.
 bool StatsFile_Matches(const Stats& stats, const StatsFileContent& content);
+
+// Whether the file (opened with scrambling and checksum, nSize bytes) is a stats file of a later
+// version than this reader's: its magic, a version above ours, and a trailer whose sum vouches for
+// every byte, so that a damaged file never passes for one.
+bool StatsFile_IsFromNewerVersion(File& file, int nSize);

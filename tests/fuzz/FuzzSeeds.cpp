@@ -745,9 +745,9 @@ void SettingsAndSessions()
 	SessionFile_AppendSession(1700000000u, 1700000600u);
 	SessionFile_AppendSession(1700090000u, 1700090300u);
 	Put("session_file", "two_days", Document(k_szSessionFile));
-	const int32_t anStartOfMinusOne[] = {-1, 20};
-	SessionFile_Write(anStartOfMinusOne, 2);
-	Put("session_file", "start_of_minus_one", Document(k_szSessionFile));
+	const uint32_t anPast2038[] = {2147483600u, 2147483700u};
+	SessionFile_Write(anPast2038, 2);
+	Put("session_file", "past_2038", Document(k_szSessionFile));
 }
 
 // Saved scores and demonstrations of a recorded ride, and a demonstration whose start no park has.

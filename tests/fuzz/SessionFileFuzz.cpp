@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 {
 	FuzzFiles_ReadAsCameAndSummed(pData, nSize, true, [nSize](const uint8_t* pBytes) {
 		FuzzFiles_Write(k_szSessionFile, pBytes, nSize);
-		int32_t* pValues = nullptr;
+		uint32_t* pValues = nullptr;
 		int nBytes = 0;
 		const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
-		if (pValues == nullptr ? nFirst != -1 : nFirst != pValues[0])
+		if (pValues == nullptr ? nFirst != -1 : nFirst != int64_t(pValues[0]))
 			std::abort();
 		for (int i = 1; i < nBytes / 4; ++i)
 		{

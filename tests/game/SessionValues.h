@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
-inline std::vector<int32_t> SessionValues_Read()
+inline std::vector<uint32_t> SessionValues_Read()
 {
-	int32_t* pValues = nullptr;
+	uint32_t* pValues = nullptr;
 	int nBytes = 0;
 	GetExistingSessionData(&pValues, &nBytes);
-	std::vector<int32_t> values;
+	std::vector<uint32_t> values;
 	if (pValues)
 		values.assign(pValues, pValues + nBytes / 4);
 	delete[] pValues;

@@ -800,6 +800,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParkFileOctreeBounds,
 		OctreeBoundCase{"ABoxOfNoNumber", std::numeric_limits<float>::quiet_NaN(), 0, 0, false}),
 	[](const ::testing::TestParamInfo<OctreeBoundCase>& info) { return std::string(info.param.szName); });
 
+// However wide its box, a tree may have no more nodes than any park needs with room to spare: a box
+// as wide as the largest park allows is bounded by that, not by the millions its plan would give.
+TEST(ParkOctreeBound, NoBoxAllowsMoreThanAnyParkNeeds)
+{
+	EXPECT_EQ(World::OctreeMostNodes(VL::Vec3(0, 0, 0), VL::Vec3(16, 16, 16)), 4681 + 4 * 16 * 16);
+	EXPECT_EQ(World::OctreeMostNodes(VL::Vec3(0, 0, 0), VL::Vec3(1024, 64, 1024)), k_nOctreeMostNodesOfAnyPark);
+}
+
+// The node-by-node reader keeps the same bound: full masks seven levels deep would make 2.4 million
+// nodes out of 300 KB.
+TEST_F(ParkFile, ANodeByNodeTreeStopsAtTheBound)
+{
+	std::vector<uint8_t> bytes(k_nOctreeHeaderSize, 0);
+	bytes.insert(bytes.end(), 299593, 0xFF);
+	ASSERT_TRUE(park.WriteOctree(k_nPark, bytes));
+	File file;
+	ASSERT_TRUE(file.Load(g_pWorldInfo[k_nPark].szOctreeFile, File::eModeRead, File::eLocationSupport));
+	ASSERT_EQ(file.Seek(k_nOctreeHeaderSize, SEEK_SET), 0);
+	World::OctreeNode* pRoot = World::ReadOctreeLayoutRecursive(file, 7);
+	file.Close();
+	int64_t nNodes = 0;
+	std::vector<const World::OctreeNode*> stack;
+	if (pRoot)
+		stack.push_back(pRoot);
+	while (!stack.empty())
+	{
+		const World::OctreeNode* pNode = stack.back();
+		stack.pop_back();
+		++nNodes;
+		for (const World::OctreeNode* pChild : pNode->pChildren)
+			if (pChild)
+				stack.push_back(pChild);
+	}
+	EXPECT_EQ(nNodes, k_nOctreeMostNodesOfAnyPark);
+	World::DeleteOctree(pRoot);
+}
+
 // Damage to the park file: every load must stop below the loaded state without harm.
 TEST_F(ParkFile, DamagedFilesFailCleanly)
 {

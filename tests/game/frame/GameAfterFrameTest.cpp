@@ -181,7 +181,7 @@ protected:
 		return nCount;
 	}
 
-	bool WriteSessions(const std::vector<int32_t>& values) const
+	bool WriteSessions(const std::vector<uint32_t>& values) const
 	{
 		SaveFileBytes bytes;
 		for (int32_t n : values)
@@ -189,7 +189,7 @@ protected:
 		return folders.WriteDocument("st.bin", bytes.Scrambled(true));
 	}
 
-	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
+	static std::vector<uint32_t> Sessions() { return SessionValues_Read(); }
 
 	bool Exists() const { return std::filesystem::exists(folders.sDocuments + "/st.bin"); }
 
@@ -210,7 +210,7 @@ TEST_F(PlaySessions, AFinishedUploadDropsTheFirstLocalDay)
 	ASSERT_TRUE(WriteSessions({m - 3600, m - 1800, m - 1200, m - 60, m + 60, m + 600, m + 900, m + 1000,
 		m + k_nDay + 5, m + k_nDay + 50}));
 	g_game.UpdateAfterFrame();
-	const std::vector<int32_t> expected = {m + 60, m + 600, m + 900, m + 1000, m + k_nDay + 5, m + k_nDay + 50};
+	const std::vector<uint32_t> expected = {m + 60, m + 600, m + 900, m + 1000, m + k_nDay + 5, m + k_nDay + 50};
 	EXPECT_EQ(Sessions(), expected);
 	EXPECT_EQ(Uploads(), 1) << "the next day goes up";
 	EXPECT_TRUE(g_bFinishedSendingSessionData) << "its upload is awaited";
@@ -259,7 +259,7 @@ TEST_P(PlaySessionsKept, LeavesTheFileAsItIs)
 	VlServer_nUserId = c.nUserId;
 	g_bFinishedSendingSessionData = c.bUploading;
 	g_postStateDataArray[eVlServerPost_PostSessionTimes].eState = c.eState;
-	const std::vector<int32_t> values = {k_nMidnight + 60, k_nMidnight + 70, k_nMidnight + k_nDay, k_nMidnight + k_nDay};
+	const std::vector<uint32_t> values = {k_nMidnight + 60, k_nMidnight + 70, k_nMidnight + k_nDay, k_nMidnight + k_nDay};
 	ASSERT_TRUE(WriteSessions(values));
 	g_game.UpdateAfterFrame();
 	EXPECT_EQ(Sessions(), values);

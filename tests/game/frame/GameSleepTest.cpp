@@ -177,12 +177,12 @@ protected:
 	}
 
 	// "st.bin" written as the game writes it.
-	static void WriteSessions(const std::vector<int32_t>& values)
+	static void WriteSessions(const std::vector<uint32_t>& values)
 	{
 		ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
 	}
 
-	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
+	static std::vector<uint32_t> Sessions() { return SessionValues_Read(); }
 
 	void MakeCloud()
 	{
@@ -247,13 +247,13 @@ TEST_F(SleepAndWake, WithAnAccountTheSessionIsAddedToTheValidOnes)
 	s_nNow = 1600;
 	WriteSessions({100, 160, 170, 200});
 	g_game.OnPutToSleep();
-	EXPECT_EQ(Sessions(), (std::vector<int32_t>{100, 160, 170, 200, 1000, 1600}));
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{100, 160, 170, 200, 1000, 1600}));
 	EXPECT_EQ(Read("st.bin").size(), 3u * 8u + 2u);
 
 	// Values that go down make the whole file count as empty.
 	WriteSessions({100, 160, 150, 200});
 	g_game.OnPutToSleep();
-	EXPECT_EQ(Sessions(), (std::vector<int32_t>{1000, 1600}));
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{1000, 1600}));
 }
 
 TEST_F(SleepAndWake, AnUnwritableDocumentsFolderLosesNothingAndSaysNothing)

@@ -517,7 +517,7 @@ TEST_F(StartUpStep, TheLastStateReportsTheSessionsOfAnEarlierDay)
 	g_eCurrentWorld = 0;
 	const int64_t nUserBefore = VlServer_nUserId;
 	VlServer_nUserId = 5;
-	const std::vector<int32_t> sessions = {1709218800, 1709218900};   // 1 March 2024
+	const std::vector<uint32_t> sessions = {1709218800, 1709218900};   // 1 March 2024
 	ASSERT_TRUE(SessionFile_Write(sessions.data(), int(sessions.size())));
 	g_bFinishedSendingSessionData = false;
 

@@ -16,11 +16,11 @@ namespace
 {
 
 // The bytes of "st.bin" with these values, scrambled, with the trailer.
-std::string SessionBytes(const std::vector<int32_t>& values)
+std::string SessionBytes(const std::vector<uint32_t>& values)
 {
 	SaveFileBytes bytes;
-	for (int32_t n : values)
-		bytes.S32(n);
+	for (uint32_t n : values)
+		bytes.U32(n);
 	return bytes.Scrambled(true);
 }
 
@@ -28,14 +28,14 @@ class SessionFile : public ::testing::Test
 {
 protected:
 	// The values read back; empty when the reader rejected the file.
-	static std::vector<int32_t> ReadBack(int64_t* pnFirst = nullptr)
+	static std::vector<uint32_t> ReadBack(int64_t* pnFirst = nullptr)
 	{
-		int32_t* pValues = nullptr;
+		uint32_t* pValues = nullptr;
 		int nBytes = -7;
 		const int64_t nFirst = GetExistingSessionData(&pValues, &nBytes);
 		if (pnFirst)
 			*pnFirst = nFirst;
-		std::vector<int32_t> values;
+		std::vector<uint32_t> values;
 		if (pValues)
 			values.assign(pValues, pValues + nBytes / 4);
 		else
@@ -46,7 +46,7 @@ protected:
 		int nOtherBytes = -7;
 		long nOldest = -7;
 		int* pOther = GetExistingSessionData(nOtherBytes, nOldest);
-		std::vector<int32_t> other;
+		std::vector<uint32_t> other;
 		if (pOther)
 			other.assign(pOther, pOther + nOtherBytes / 4);
 		delete[] pOther;
@@ -65,12 +65,13 @@ protected:
 
 TEST_F(SessionFile, WrittenSessionsReadBackWithTheFirstStart)
 {
-	const std::vector<int32_t> values = {-5, 10, 10, 400, 401, 2000000000};
+	// Past 19 January 2038 (2^31 s) a start is still later than the ones before it.
+	const std::vector<uint32_t> values = {5, 10, 10, 400, 401, 2147483647u, 2147483648u, 4294967295u};
 	ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
 	EXPECT_EQ(TempFolders::ReadFile(folders.sDocuments + "/st.bin"), SessionBytes(values));
 	int64_t nFirst = 0;
 	EXPECT_EQ(ReadBack(&nFirst), values);
-	EXPECT_EQ(nFirst, -5);
+	EXPECT_EQ(nFirst, 5);
 	SessionFile_Delete();
 	EXPECT_FALSE(Exists());
 }
@@ -118,9 +119,19 @@ INSTANTIATE_TEST_SUITE_P(Files, SessionFileDamage, ::testing::Values(
 	DamagedCase{"half a session", SessionBytes({1})},
 	DamagedCase{"an end before its start", SessionBytes({100, 99})},
 	DamagedCase{"a later session starting before an earlier end", SessionBytes({1, 50, 49, 60})},
-	DamagedCase{"signed: a negative value after a positive one", SessionBytes({5, -1})},
+	DamagedCase{"a value past 2^31 before a smaller one", SessionBytes({2147483648u, 2147483649u, 5, 6})},
 	DamagedCase{"a bad checksum", BadChecksum()},
 	DamagedCase{"empty", std::string()}));
+
+// A file of sessions after 2038 reads whole, and its first start is never taken for "none".
+TEST_F(SessionFile, SessionsPast2038ReadBackWithTheirStart)
+{
+	const std::vector<uint32_t> values = {4294967295u, 4294967295u};
+	ASSERT_TRUE(folders.WriteDocument("st.bin", SessionBytes(values)));
+	int64_t nFirst = 0;
+	EXPECT_EQ(ReadBack(&nFirst), values);
+	EXPECT_EQ(nFirst, 4294967295LL);
+}
 
 TEST_F(SessionFile, AMissingFileReadsAsNoSessions)
 {

@@ -56,12 +56,12 @@ protected:
 		Folders_Reset();
 	}
 
-	static void WriteSessions(const std::vector<int32_t>& values)
+	static void WriteSessions(const std::vector<uint32_t>& values)
 	{
 		ASSERT_TRUE(SessionFile_Write(values.data(), int(values.size())));
 	}
 
-	static std::vector<int32_t> Sessions() { return SessionValues_Read(); }
+	static std::vector<uint32_t> Sessions() { return SessionValues_Read(); }
 
 	// The bodies of the session reports started so far, oldest first.
 	std::vector<std::string> Reports() const
@@ -115,7 +115,7 @@ TEST_F(SessionTimes, EarlierDaysGoUpOneDayAPostAndTodayWaits)
 	EXPECT_EQ(Summary(reports[1]), "sessionCount=1&sessionTime=60&date=20240302");
 	EXPECT_EQ(Summary(reports[2]), "sessionCount=1&sessionTime=300&date=20240303");
 	EXPECT_EQ(reports[0].substr(0, reports[0].find("&sessionCount")), "userId=5&gameId=0&platform=0");
-	EXPECT_EQ(Sessions(), (std::vector<int32_t>{nToday + 600, nToday + 660})) << "today's sessions stay";
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{nToday + 600, nToday + 660})) << "today's sessions stay";
 	EXPECT_FALSE(g_bFinishedSendingSessionData);
 
 	g_game.SendSessionTimes();
@@ -142,7 +142,7 @@ TEST_F(SessionTimes, ADayEndsAtLocalMidnight)
 
 TEST_F(SessionTimes, AFailedPostKeepsTheSessionsForTheNextTime)
 {
-	const std::vector<int32_t> values = {k_nMidnight + 10, k_nMidnight + 110};
+	const std::vector<uint32_t> values = {k_nMidnight + 10, k_nMidnight + 110};
 	WriteSessions(values);
 	g_game.SendSessionTimes();
 	Finish(false);
@@ -158,7 +158,7 @@ struct NothingSentCase
 {
 	const char* szName;
 	int64_t nUserId;
-	std::vector<int32_t> sessions;   // empty: no file
+	std::vector<uint32_t> sessions;   // empty: no file
 	bool bAwaitedAfter;               // an earlier report stays awaited only without an account
 };
 
@@ -192,14 +192,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, SessionTimesNotSent, ::testing::Values(
 	NothingSentCase{"no file", 5, {}, false},
 	NothingSentCase{"only today", 5, {k_nMidnight + 3 * k_nDay + 10, k_nMidnight + 3 * k_nDay + 20}, false}));
 
-// A first start of -1 reads like the reader's "no sessions": the sessions are still an earlier
-// day's, go up as one, and none of them is lost on the way (the leak checker sees to that).
-TEST_F(SessionTimes, AFirstStartOfMinusOneIsAnEarlierDayLikeAnyOther)
+// Sessions on 19 January 2038 (local), across 2^31 seconds, with the clock two days later: the
+// day goes up whole and leaves the file, and a session after it is kept after the earlier ones.
+TEST_F(SessionTimes, SessionsPast2038AreKeptAndReported)
 {
-	WriteSessions({-1, 20});
+	constexpr uint32_t k_n2038 = 2147483648u;
+	ASSERT_TRUE(SessionFile_AppendSession(k_n2038 - 3000, k_n2038 - 2900));
+	ASSERT_TRUE(SessionFile_AppendSession(k_n2038 - 100, k_n2038 + 100));
+	ASSERT_TRUE(SessionFile_AppendSession(k_n2038 + 200, k_n2038 + 500));
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{k_n2038 - 3000, k_n2038 - 2900, k_n2038 - 100, k_n2038 + 100,
+		k_n2038 + 200, k_n2038 + 500}));
+	s_nNow = int32_t(k_n2038 + 2 * k_nDay);   // the clock's 32 bits, read as the game's clock gives them
 	g_game.SendSessionTimes();
-	EXPECT_EQ(Reports().size(), 1u);
-	EXPECT_TRUE(g_bFinishedSendingSessionData);
+	ASSERT_EQ(Reports().size(), 1u);
+	EXPECT_EQ(Summary(Reports()[0]), "sessionCount=3&sessionTime=200&date=20380119");
+	Finish(true);
+	EXPECT_TRUE(Sessions().empty()) << "the day that went up leaves the file";
+	EXPECT_EQ(Reports().size(), 1u) << "nothing of today is reported";
 }
 
 TEST_F(SessionTimes, AnOutOfOrderFileSendsNothingAndTheNextSessionStandsAlone)
@@ -208,7 +217,7 @@ TEST_F(SessionTimes, AnOutOfOrderFileSendsNothingAndTheNextSessionStandsAlone)
 	g_game.SendSessionTimes();
 	EXPECT_TRUE(Reports().empty());
 	ASSERT_TRUE(SessionFile_AppendSession(uint32_t(k_nMidnight + k_nDay), uint32_t(k_nMidnight + k_nDay + 50)));
-	EXPECT_EQ(Sessions(), (std::vector<int32_t>{k_nMidnight + k_nDay, k_nMidnight + k_nDay + 50}));
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{k_nMidnight + k_nDay, k_nMidnight + k_nDay + 50}));
 }
 
 struct OutOfOrderSession
@@ -229,7 +238,7 @@ class SessionTimesClockSetBack : public SessionTimes, public ::testing::WithPara
 
 TEST_P(SessionTimesClockSetBack, TheSessionIsLeftOutAndTheKeptOnesStayReadable)
 {
-	const std::vector<int32_t> kept = {k_nMidnight + 100, k_nMidnight + 200};
+	const std::vector<uint32_t> kept = {k_nMidnight + 100, k_nMidnight + 200};
 	WriteSessions(kept);
 	EXPECT_FALSE(SessionFile_AppendSession(uint32_t(GetParam().nStart), uint32_t(GetParam().nEnd)));
 	EXPECT_EQ(Sessions(), kept);
@@ -243,6 +252,6 @@ TEST_F(SessionTimes, ASessionStartingAsTheLastEndedIsKept)
 {
 	WriteSessions({k_nMidnight + 100, k_nMidnight + 200});
 	ASSERT_TRUE(SessionFile_AppendSession(uint32_t(k_nMidnight + 200), uint32_t(k_nMidnight + 200)));
-	EXPECT_EQ(Sessions(), (std::vector<int32_t>{k_nMidnight + 100, k_nMidnight + 200, k_nMidnight + 200,
+	EXPECT_EQ(Sessions(), (std::vector<uint32_t>{k_nMidnight + 100, k_nMidnight + 200, k_nMidnight + 200,
 		k_nMidnight + 200}));
 }

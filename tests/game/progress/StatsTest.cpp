@@ -100,6 +100,8 @@ protected:
 		pfnSavedNotice = Stats::s_pfnStarCreditsNotice;
 		pfnSavedCloudUpdate = Stats::s_pfnUpdateCloudStarCredits;
 		pfnSavedDamageNotice = Stats::s_pfnDamagedProgressNotice;
+		pfnSavedNewerNotice = Stats::s_pfnNewerProgressNotice;
+		Stats::s_pfnNewerProgressNotice = [] { ++s_pLog->nNewerNotices; };
 		Stats::s_pfnStarCreditsNotice = [](int nAmount) { s_pLog->notices.push_back(nAmount); };
 		Stats::s_pfnUpdateCloudStarCredits = [](Stats&) { ++s_pLog->nCloudUpdates; };
 		Stats::s_pfnDamagedProgressNotice = [] { ++s_pLog->nDamageNotices; };
@@ -112,12 +114,27 @@ protected:
 		Stats::s_pfnStarCreditsNotice = pfnSavedNotice;
 		Stats::s_pfnUpdateCloudStarCredits = pfnSavedCloudUpdate;
 		Stats::s_pfnDamagedProgressNotice = pfnSavedDamageNotice;
+		Stats::s_pfnNewerProgressNotice = pfnSavedNewerNotice;
+		g_stats.bNewerFileKept = 0;
 		s_pLog = nullptr;
 	}
 
 	void (*pfnSavedNotice)(int nAmount) = nullptr;
 	void (*pfnSavedCloudUpdate)(Stats& stats) = nullptr;
 	void (*pfnSavedDamageNotice)() = nullptr;
+	void (*pfnSavedNewerNotice)() = nullptr;
+
+	// A whole file of a later version, with a field this game does not know after ours.
+	std::string NewerFileOf(int nSeed, int nRevision)
+	{
+		Stats stats;
+		stats.Initialise();
+		StatsFileFields_FillRecord(stats, nSeed);
+		stats.nRevision = nRevision;
+		StatsFileFields fields = StatsFileFields::FromRecord(stats);
+		fields.nVersion = Stats::k_nFileVersion + 1;
+		return fields.Fields().U32(0xC0FFEE).U8(7).Scrambled(true);
+	}
 
 	// A version-23 file of the record filled with nSeed, at a revision.
 	std::string FileOf(int nSeed, int nRevision)
@@ -134,6 +151,7 @@ protected:
 		std::vector<int> notices;
 		int nCloudUpdates = 0;
 		int nDamageNotices = 0;
+		int nNewerNotices = 0;
 	};
 	static inline HookLog* s_pLog = nullptr;
 
@@ -278,6 +296,12 @@ protected:
 		const std::string sKind = szKind;
 		if (sKind.rfind("valid", 0) == 0)
 			return FileOf(5, std::stoi(sKind.substr(5)));
+		if (sKind == "newerbad")
+		{
+			std::string sBad = NewerFileOf(4, 9);
+			sBad[sBad.size() / 2] = static_cast<char>(sBad[sBad.size() / 2] ^ 0x10);
+			return sBad;
+		}
 		if (sKind == "bad")
 		{
 			std::string sBad = FileOf(4, 9);
@@ -326,9 +350,53 @@ INSTANTIATE_TEST_SUITE_P(Files, StatsDamagedRevisions,
 	::testing::Values(DamagedRevisionCase{"BothDamaged", "bad", "text", false, true},
 		DamagedRevisionCase{"OneDamagedNoOther", nullptr, "bad", false, true},
 		DamagedRevisionCase{"OneEmptyNoOther", "empty", nullptr, false, true},
+		DamagedRevisionCase{"NewerButDamaged", nullptr, "newerbad", false, true},
 		DamagedRevisionCase{"DamagedBesideAGoodOne", "valid4", "bad", true, false},
 		DamagedRevisionCase{"OlderIsNoDamage", "valid8", "valid7", true, false}),
 	[](const ::testing::TestParamInfo<DamagedRevisionCase>& info) { return std::string(info.param.szName); });
+
+// A revision file that a newer game wrote is no damage: it stays under its own name, byte for
+// byte, however often this game saves, so the newer game finds it again; the player is told at
+// each start, and a sound file of this game beside it is played.
+struct NewerRevisionCase
+{
+	const char* szName;
+	bool bOlderBeside;   // a file of this game in "_rev0", the newer one in "_rev1"
+	int nNewerRevision;
+};
+
+class StatsNewerRevision : public StatsTest, public ::testing::WithParamInterface<NewerRevisionCase>
+{
+};
+
+TEST_P(StatsNewerRevision, StaysWhereItIsAndNoSaveTakesItsPlace)
+{
+	const NewerRevisionCase& c = GetParam();
+	const std::string sNewer = NewerFileOf(6, c.nNewerRevision);
+	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev1", sNewer));
+	if (c.bOlderBeside)
+		ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", FileOf(5, 4)));
+
+	EXPECT_EQ(g_stats.Load(), c.bOlderBeside);
+	EXPECT_EQ(log.nNewerNotices, 1);
+	EXPECT_EQ(log.nDamageNotices, 0);
+	for (int nSave = 0; nSave < 3; ++nSave)
+		EXPECT_FALSE(g_stats.SaveToNextRevision()) << "save " << nSave;
+	EXPECT_FALSE(Exists("stats.bin_rev1_damaged1"));
+	EXPECT_EQ(Read("stats.bin_rev1"), sNewer);
+	EXPECT_EQ(Exists("stats.bin_rev0"), c.bOlderBeside);
+
+	Stats next;
+	next.Initialise();
+	EXPECT_EQ(next.Load(), c.bOlderBeside);
+	EXPECT_EQ(log.nNewerNotices, 2) << "told again at the next start";
+	EXPECT_EQ(Read("stats.bin_rev1"), sNewer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StatsNewerRevision,
+	::testing::Values(NewerRevisionCase{"Alone", false, 60}, NewerRevisionCase{"BesideAnOlderOne", true, 60},
+		NewerRevisionCase{"OfALowerRevisionThanTheOlderOne", true, 1}),
+	[](const ::testing::TestParamInfo<NewerRevisionCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(StatsTest, DamageFoundAgainKeepsEveryCopy)
 {
@@ -685,3 +753,17 @@ TEST_F(StatsTest, SetToDefaultsClearsTheMirrorOnlyWhileAsked)
 }
 
 }   // namespace
+
+TEST_F(StatsTest, ANewerGamesFileIsToldByTheGamesMessage)
+{
+	const GameMode eModeBefore = g_eGameMode;
+	const int nWaitingBefore = g_nErrorTextToShow;
+	g_eGameMode = eGameModeStartUp;
+	g_nErrorTextToShow = 0;
+	Stats::s_pfnNewerProgressNotice = pfnSavedNewerNotice;
+	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", NewerFileOf(3, 7)));
+	EXPECT_FALSE(g_stats.Load());
+	EXPECT_EQ(g_nErrorTextToShow, 1745) << "a newer version's progress, not a damaged file";
+	g_nErrorTextToShow = nWaitingBefore;
+	g_eGameMode = eModeBefore;
+}
