@@ -430,10 +430,27 @@ TEST_F(ZembraProgram, NoAudioDeviceIsOneLine)
 }
 
 // A data folder that cannot be made (a file stands where its parent should be): the run plays on
-// and says which folder, why, and that progress will not be saved.
-TEST_F(ZembraProgram, AnUnwritableDataFolderIsNamedAndProgressSaidNotToBeSaved)
+// and says which folder, why, and that progress will not be saved; on the embedded server, that
+// server's own folder is named the same way and the game plays offline.
+struct UnwritableCase
 {
-	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const char* szName;
+	bool bEmbedded;   // the default server, inside the game, whose data folder cannot be made either
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class ZembraUnwritable : public ZembraProgram, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+TEST_P(ZembraUnwritable, NamesTheDataFolderAndSaysProgressIsNotSaved)
+{
+	if (!GetParam().bEmbedded)
+		ASSERT_TRUE(SaveOnlineConfig(temp));
 	ASSERT_TRUE(TempFolders::WriteFile(Path("blocked"), "a file, not a folder"));
 	std::vector<std::string> environment = Environment();
 	for (std::string& sVariable : environment)
@@ -445,7 +462,13 @@ TEST_F(ZembraProgram, AnUnwritableDataFolderIsNamedAndProgressSaidNotToBeSaved)
 	const std::string sLine = "zembra: cannot write the data folder " + Path("blocked") +
 		"/data/zembra (Not a directory); progress will not be saved\n";
 	EXPECT_NE(result.sErrors.find(sLine), std::string::npos) << result.sErrors;
+	const std::string sServerLine = "zembra: the embedded server cannot prepare its data folder " + Path("blocked") +
+		"/data/zembra-server (Not a directory); playing offline";
+	EXPECT_EQ(result.sErrors.find(sServerLine) != std::string::npos, GetParam().bEmbedded) << result.sErrors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ZembraUnwritable,
+	::testing::Values(UnwritableCase{"Offline", false}, UnwritableCase{"EmbeddedServer", true}));
 
 // A second game on the same data folder while the first plays: it says the game is already
 // running, names the first one's process, and leaves at once without touching the folder's files;
