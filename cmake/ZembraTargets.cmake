@@ -113,7 +113,7 @@ endfunction()
 # another tree's builds of these instead of building its own: a sanitized tree's builders would be
 # built again with sanitizers and run several times slower over the same pictures and parks, for
 # the same bytes. langpack stays in every tree: its tests run the tree's own build of it.
-set(ZEMBRA_HOST_TOOL_NAMES imggen pvrtcenc parkgen storagegen boardgen boarddigest wavgen)
+set(ZEMBRA_HOST_TOOL_NAMES imggen pvrtcenc parkgen storagegen boardgen boarddigest wavgen icongen)
 
 # zembra_host_tool(<name> <imported_var>): when ZEMBRA_HOST_TOOLS names a build tree and <name> is
 # one of its content builders, makes <name> the imported program of that tree (at tools/<name>, or

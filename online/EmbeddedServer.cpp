@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -80,10 +82,15 @@ bool EmbeddedServer_Install(const std::string& sDataFolderIn)
 {
 	EmbeddedServer_Uninstall();
 	const std::string sDataFolder = sDataFolderIn.empty() ? DefaultDataFolder() : sDataFolderIn;
+	errno = 0;
 	if (sDataFolder.empty() || !ServerConfig_MakePrivateFolder(sDataFolder) || !MakeKeysPrivate(sDataFolder) ||
 		!ServerConfig_LoadOrMakeKeys(sDataFolder, &s_keys))
 	{
-		std::fprintf(stderr, "zembra: the embedded server cannot prepare its data folder\n");
+		const int nError = errno != 0 ? errno : ENOTDIR;
+		std::fprintf(stderr,
+			"zembra: the embedded server cannot prepare its data folder %s (%s); playing offline, and nothing "
+			"online will be kept\n",
+			sDataFolder.empty() ? "(no home folder)" : sDataFolder.c_str(), std::strerror(nError));
 		return false;
 	}
 	ServerCoreSetup setup;

@@ -7,7 +7,9 @@
 #include "platform/Folders.h"
 #include "platform/GameService.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -69,6 +71,25 @@ void ReadServer(std::string_view sValue, OnlineConfig* pConfig)
 		}
 		pConfig->eServer = OnlineServerMode::Off;
 	}
+}
+// The whole of a file, or false with the system's reason.
+bool ReadWholeFile(const std::string& sPath, std::string* psText, std::string* psReason)
+{
+	FILE* pFile = std::fopen(sPath.c_str(), "rb");
+	if (!pFile)
+	{
+		*psReason = std::strerror(errno);
+		return false;
+	}
+	char buffer[4096];
+	size_t nRead = 0;
+	while ((nRead = std::fread(buffer, 1, sizeof(buffer), pFile)) > 0)
+		psText->append(buffer, nRead);
+	const bool bFailed = std::ferror(pFile) != 0;
+	if (bFailed)
+		*psReason = std::strerror(errno);
+	std::fclose(pFile);
+	return !bFailed;
 }
 }   // namespace
 
@@ -168,16 +189,20 @@ bool OnlineConfig_Read(const char* szPath, OnlineConfig* pConfig)
 	const std::string sUse = pConfig->sUse;
 	if (!sUse.empty())
 	{
-		std::ifstream used(sUse, std::ios::binary);
-		if (!used)
+		std::string sUsedText;
+		std::string sReason;
+		if (!ReadWholeFile(sUse, &sUsedText, &sReason))
 		{
-			std::fprintf(stderr, "online.conf: the file named by \"use\" cannot be read\n");
+			// The server this file names is the one the player chose: playing on the embedded one
+			// instead would make an account there and leave the chosen server's progress behind.
+			std::fprintf(stderr, "online.conf: cannot read %s, named by \"use\" (%s); playing offline until it can be read\n",
+				sUse.c_str(), sReason.c_str());
+			pConfig->eServer = OnlineServerMode::Off;
+			pConfig->sServerBase.clear();
 		}
 		else
 		{
-			std::ostringstream usedText;
-			usedText << used.rdbuf();
-			OnlineConfig_Parse(usedText.str(), pConfig);
+			OnlineConfig_Parse(sUsedText, pConfig);
 		}
 	}
 	pConfig->sUse = sUse;

@@ -5,6 +5,34 @@
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+
+namespace
+{
+
+// ALSA's own error printer, which a machine without a sound card fills with nine lines of its
+// configuration's lookups before SDL reports the one failure that matters.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...)
+{
+}
+
+// Quietens ALSA's printer in the library SDL is about to load (the same loaded copy: SDL opens it
+// by the same name, and it stays loaded for the process). Nothing to do where there is no ALSA.
+void QuietenAlsa()
+{
+	static bool s_bDone = false;
+	if (s_bDone)
+		return;
+	s_bDone = true;
+	void* pLibrary = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+	if (pLibrary == nullptr)
+		return;
+	using SetHandlerFn = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+	if (auto pfnSetHandler = reinterpret_cast<SetHandlerFn>(dlsym(pLibrary, "snd_lib_error_set_handler")))
+		pfnSetHandler(SilentAlsaError);
+}
+
+}
 
 AudioOutput::~AudioOutput()
 {
@@ -16,9 +44,10 @@ bool AudioOutput::Open(AudioOutputRenderFn pfnRenderIn, void* pUserIn)
 	Close();
 	if (pfnRenderIn == nullptr)
 		return false;
+	QuietenAlsa();
 	if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
 	{
-		std::printf("AudioOutput: no audio: %s\n", SDL_GetError());
+		std::fprintf(stderr, "zembra: no sound: %s; playing without it\n", SDL_GetError());
 		return false;
 	}
 
@@ -38,7 +67,7 @@ bool AudioOutput::Open(AudioOutputRenderFn pfnRenderIn, void* pUserIn)
 	nDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
 	if (nDevice == 0)
 	{
-		std::printf("AudioOutput: no audio device: %s\n", SDL_GetError());
+		std::fprintf(stderr, "zembra: no audio device (%s); playing without sound\n", SDL_GetError());
 		SDL_QuitSubSystem(SDL_INIT_AUDIO);
 		pfnRender = nullptr;
 		pUser = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -169,6 +170,21 @@ const char* Folders_GetBundle()
 	std::lock_guard<std::mutex> lock(s_mutex);
 	ChooseLocked();
 	return s_folders.sBundle.c_str();
+}
+
+std::string Folders_DocumentsProblem()
+{
+	std::lock_guard<std::mutex> lock(s_mutex);
+	ChooseLocked();
+	const std::string sFolder = s_folders.sDocuments;
+	if (sFolder.empty())
+		return "no data folder (neither XDG_DATA_HOME nor HOME is set)";
+	errno = 0;
+	if (!Folders_CreateAll(sFolder.c_str(), k_nPrivateFolderMode))
+		return sFolder + " (" + strerror(errno != 0 ? errno : ENOTDIR) + ")";
+	if (access(sFolder.c_str(), W_OK) != 0)
+		return sFolder + " (" + strerror(errno) + ")";
+	return std::string();
 }
 
 const char* Folders_GetBundleIdentifier()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The phone's standard places, stood in for by ordinary folders:
 //   documents  $XDG_DATA_HOME/zembra  (default ~/.local/share/zembra): save files and downloads
 //   caches     $XDG_CACHE_HOME/zembra (default ~/.cache/zembra)
@@ -26,6 +28,10 @@ const char* Folders_GetDocuments();
 const char* Folders_GetCaches();
 const char* Folders_GetConfig();
 const char* Folders_GetBundle();
+
+// Why the documents folder cannot take the game's files ("" when it can): the folder and the
+// system's reason, for the one line that tells the player nothing will be saved.
+std::string Folders_DocumentsProblem();
 
 // The application's identifier, used as a folder name inside the caches folder.
 const char* Folders_GetBundleIdentifier();

@@ -1,6 +1,7 @@
 #include "platform/Headless.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 void Headless_UseHeadlessDrivers()
 {
@@ -8,4 +9,15 @@ void Headless_UseHeadlessDrivers()
 	setenv("SDL_VIDEODRIVER", "offscreen", 1);
 	setenv("EGL_PLATFORM", "surfaceless", 1);
 	setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+bool Headless_HasDisplay()
+{
+	for (const char* szVariable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+	{
+		const char* szValue = getenv(szVariable);
+		if (szValue && *szValue)
+			return true;
+	}
+	return false;
 }

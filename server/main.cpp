@@ -347,6 +347,11 @@ int main(int argc, char** argv)
 	// Before anything in the process opens SQLite, which fixes its settings for good.
 	if (!ServerStore::ConfigureSqlite())
 		std::fprintf(stderr, "zembra-server: SQLite started before its settings were made; running without them\n");
+	if (argc == 2 && std::string(argv[1]) == "--version")
+	{
+		std::printf("zembra-server %s\n", ZEMBRA_VERSION);
+		return 0;
+	}
 	Options options;
 	if (!ParseOptions(argc, argv, &options))
 	{

@@ -284,6 +284,11 @@ int Shell_Run(GameBase* pGame, const ShellRunOptions& options)
 			if (!bFixedFrames)
 				Clock_SleepMs(k_nUnfocusedSleepMs);
 		}
+		if (options.pfnHasStopped && options.pfnHasStopped())
+		{
+			nResult = 1;
+			break;
+		}
 		if (bLastFrame)
 			break;
 	}

@@ -63,6 +63,9 @@ struct ShellRunOptions
 	// the number of frames run after the first one: the moment to look at the game's state.
 	void (*pfnOnRunEnd)(int nFramesRun, void* pUser) = nullptr;
 	void* pRunEndUser = nullptr;
+	// Asked after every frame: true once the game cannot go on (its start-up stopped for want of
+	// its content), which ends the run with 1 rather than leaving an empty window up.
+	bool (*pfnHasStopped)() = nullptr;
 };
 
 // The event's own arrival on the touch clock: the frame's wall time less how long before the
@@ -71,7 +74,7 @@ struct ShellRunOptions
 double Shell_EventTimeMs(const AppEvent& event, double fFrameWallMs, uint32_t nFrameTicks);
 
 // Runs the application around the game until it terminates. 0 on success; 1 when the view cannot
-// be created or the last frame cannot be saved.
+// be created, the last frame cannot be saved or the game stopped (pfnHasStopped).
 int Shell_Run(GameBase* pGame, const ShellRunOptions& options);
 
 // Writes 8-bit RGBA rows from the top as a PNG file; false, with one diagnostic line, on failure.

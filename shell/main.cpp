@@ -1,10 +1,13 @@
 // The game's executable: the application shell around the one game object, with a few flags for
 // runs that are checked or recorded from outside.
 #include "game/frame/Game.h"
+#include "game/frame/GameFrame.h"
 #include "game/frame/StartUp.h"
 #include "online/EmbeddedServer.h"
 #include "media/PageWarmer.h"
+#include "platform/Folders.h"
 #include "platform/Headless.h"
+#include "platform/InstanceLock.h"
 #include "platform/OpenUrl.h"
 #include "platform/QuitSignal.h"
 #include "shell/RunReport.h"
@@ -31,13 +34,13 @@ constexpr long k_nMaxViewSide = 8192;
 // The fastest display a run of fixed frames simulates.
 constexpr long k_nMaxFramesPerSecond = 240;
 
-// On standard output when asked for with --help, on standard error after a bad command line.
-void PrintUsage(FILE* pOut = stderr)
+// On standard output when asked for with --help.
+void PrintUsage(FILE* pOut)
 {
 	fprintf(pOut,
 		"usage: zembra [--headless] [--size WxH] [--frames N [--fps N] [--screenshot FILE.png] [--report FILE]]\n"
 		"              [--touch-script FILE] [--park N]\n"
-		"       zembra --help\n"
+		"       zembra --help | -h | --version\n"
 		"  --headless          draw off screen and play no sound (no display needed)\n"
 		"  --size WxH          view size in points (default 540x960)\n"
 		"  --frames N          run N frames of 60 Hz after the first, then quit\n"
@@ -47,7 +50,8 @@ void PrintUsage(FILE* pOut = stderr)
 		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n"
 		"  --park N            start in park N (0 to 24) instead of the park played last; a park whose\n"
 		"                      files are not installed falls back to park 0 as it does in play\n"
-		"  --help              print this and quit\n");
+		"  --help, -h          print this and quit\n"
+		"  --version           print the version and quit\n");
 }
 
 // A whole decimal number from 1 to nMax, and nothing else.
@@ -110,6 +114,27 @@ void WriteReportAtRunEnd(int nFramesRun, void* pUser)
 	pRequest->bWritten = RunReport_Write(pRequest->szPath, nFramesRun);
 }
 
+// A bad command line: one line that names the flag and what it takes, and where the whole list is.
+int RefuseArguments(const char* szFault)
+{
+	fprintf(stderr, "zembra: %s; zembra --help lists every flag\n", szFault);
+	return k_nUsageExitCode;
+}
+
+// What each flag that takes a value takes, for the line that refuses a bad one.
+const char* ValueRange(const char* szFlag)
+{
+	if (strcmp(szFlag, "--frames") == 0)
+		return "a whole number of frames from 1 up";
+	if (strcmp(szFlag, "--fps") == 0)
+		return "a whole number of frames a second from 1 to 240";
+	if (strcmp(szFlag, "--park") == 0)
+		return "a park number from 0 to 24";
+	if (strcmp(szFlag, "--size") == 0)
+		return "a view size WxH in points, each side from 1 to 8192";
+	return nullptr;
+}
+
 }
 
 int main(int nArgs, char** ppszArgs)
@@ -126,16 +151,25 @@ int main(int nArgs, char** ppszArgs)
 	{
 		const char* szFlag = ppszArgs[i];
 		const char* szValue = i + 1 < nArgs ? ppszArgs[i + 1] : nullptr;
-		if (strcmp(szFlag, "--help") == 0)
+		if (strcmp(szFlag, "--help") == 0 || strcmp(szFlag, "-h") == 0)
 		{
 			PrintUsage(stdout);
 			return 0;
 		}
+		if (strcmp(szFlag, "--version") == 0)
+		{
+			printf("zembra %s\n", ZEMBRA_VERSION);
+			return 0;
+		}
 		const bool bTakesValue = strcmp(szFlag, "--headless") != 0;
+		const bool bKnown = !bTakesValue || ValueRange(szFlag) || strcmp(szFlag, "--screenshot") == 0 ||
+			strcmp(szFlag, "--report") == 0 || strcmp(szFlag, "--touch-script") == 0;
+		if (!bKnown)
+			return RefuseArguments(("unknown flag \"" + std::string(szFlag) + "\"").c_str());
 		if (bTakesValue && !szValue)
 		{
-			PrintUsage();
-			return k_nUsageExitCode;
+			const char* szRange = ValueRange(szFlag);
+			return RefuseArguments((std::string(szFlag) + " needs " + (szRange ? szRange : "a file name")).c_str());
 		}
 		long nFrames = 0;
 		long nPark = 0;
@@ -164,16 +198,23 @@ int main(int nArgs, char** ppszArgs)
 		}
 		else
 		{
-			PrintUsage();
-			return k_nUsageExitCode;
+			return RefuseArguments(
+				(std::string(szFlag) + " takes " + ValueRange(szFlag) + ", not \"" + szValue + "\"").c_str());
 		}
 		i += bTakesValue ? 1 : 0;
 	}
 	// A picture or a report of "the end", and a simulated frame rate, need a run that ends by itself.
-	if ((!options.sSavePng.empty() || report.szPath || bFps) && options.nFrames == 0)
+	if (options.nFrames == 0)
 	{
-		PrintUsage();
-		return k_nUsageExitCode;
+		const char* szNeedsFrames = nullptr;
+		if (!options.sSavePng.empty())
+			szNeedsFrames = "--screenshot";
+		else if (report.szPath)
+			szNeedsFrames = "--report";
+		else if (bFps)
+			szNeedsFrames = "--fps";
+		if (szNeedsFrames)
+			return RefuseArguments((std::string(szNeedsFrames) + " needs --frames N, a run that ends by itself").c_str());
 	}
 	if (szTouchScript && !ReadTouchScript(szTouchScript, &options.touchScript))
 		return k_nUsageExitCode;
@@ -187,13 +228,39 @@ int main(int nArgs, char** ppszArgs)
 		World::s_nLargeParkMicrosecondsPerCall = 0;
 	}
 
+	if (!bHeadless && !Headless_HasDisplay())
+	{
+		fprintf(stderr, "zembra: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set); "
+						"--headless runs without one\n");
+		return 1;
+	}
 	if (bHeadless)
 	{
 		Headless_UseHeadlessDrivers();
 		// Nobody is there to look at a browser: web pages are only noted.
 		OpenUrl_SetRecording(true);
 	}
+	const std::string sDataProblem = Folders_DocumentsProblem();
+	if (!sDataProblem.empty())
+		fprintf(stderr, "zembra: cannot write the data folder %s; progress will not be saved\n", sDataProblem.c_str());
+	else
+	{
+		long nOtherPid = 0;
+		std::string sReason;
+		const InstanceLockResult eLock = InstanceLock_Acquire(Folders_GetDocuments(), &nOtherPid, &sReason);
+		if (eLock == InstanceLockResult::HeldByAnother)
+		{
+			const std::string sWho = nOtherPid > 0 ? " (process " + std::to_string(nOtherPid) + ")" : std::string();
+			fprintf(stderr, "zembra: the game is already running on %s%s; one copy at a time plays on a data folder\n",
+				Folders_GetDocuments(), sWho.c_str());
+			return 1;
+		}
+		if (eLock == InstanceLockResult::Unavailable)
+			fprintf(stderr, "zembra: cannot lock %s/zembra.lock (%s); a second copy started now would not be stopped\n",
+				Folders_GetDocuments(), sReason.c_str());
+	}
 	QuitSignal_Install();
+	options.pfnHasStopped = [] { return g_startUpStates.bFirstParkFailed; };
 	if (report.szPath)
 	{
 		options.pfnOnRunEnd = WriteReportAtRunEnd;

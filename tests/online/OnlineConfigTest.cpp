@@ -80,6 +80,47 @@ TEST(OnlineConfig, ALocalServersClientFileIsReadThroughUse)
 	EXPECT_EQ(config.sUse, sClient);
 }
 
+// A client file that cannot be read (missing, or a folder where the file should be) leaves the
+// game offline, never on the embedded server, which would make the player an account there; the
+// line names the file and the reason.
+struct UnreadableUseCase
+{
+	const char* szLabel;
+	bool bMakeFolder;   // a folder stands where the file is named; otherwise nothing does
+	const char* szReason;
+};
+
+void PrintTo(const UnreadableUseCase& c, std::ostream* pStream)
+{
+	*pStream << c.szLabel;
+}
+
+class UnreadableUse : public ::testing::TestWithParam<UnreadableUseCase>
+{
+};
+
+TEST_P(UnreadableUse, KeepsTheGameOfflineAndNamesTheFile)
+{
+	TempFolders temp;
+	const std::string sClient = temp.sDocuments + "/server/client.conf";
+	if (GetParam().bMakeFolder)
+		ASSERT_TRUE(TempFolders::WriteFile(sClient + "/inside", "x"));
+	const std::string sPath = temp.sDocuments + "/online.conf";
+	ASSERT_TRUE(TempFolders::WriteFile(sPath, "use = " + sClient + "\n"));
+	OnlineConfig config;
+	::testing::internal::CaptureStderr();
+	ASSERT_TRUE(OnlineConfig_Read(sPath.c_str(), &config));
+	const std::string sErrors = ::testing::internal::GetCapturedStderr();
+	EXPECT_EQ(config.eServer, OnlineServerMode::Off);
+	EXPECT_NE(sErrors.find(sClient), std::string::npos) << sErrors;
+	EXPECT_NE(sErrors.find(GetParam().szReason), std::string::npos) << sErrors;
+	EXPECT_NE(sErrors.find("offline"), std::string::npos) << sErrors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableUse, ::testing::Values(
+	UnreadableUseCase{"Missing", false, "No such file or directory"},
+	UnreadableUseCase{"AFolder", true, "Is a directory"}));
+
 TEST(OnlineConfig, EmbeddedInstallsTheGamesOwnServer)
 {
 	TempFolders temp;

@@ -311,6 +311,49 @@ std::vector<std::string> PathProblems(const std::vector<DocText>& documents, con
 	return problems;
 }
 
+// No paragraph or list item of the README runs over this many lines: a longer one is skipped,
+// not read.
+constexpr int k_nMostLinesOfAParagraph = 12;
+
+// The README's paragraphs and list items (a list item with its indented lines, a table row on its
+// own) that run over k_nMostLinesOfAParagraph lines. Indented blocks of code are no paragraphs.
+std::vector<std::string> LengthProblems(const std::string& sReadme)
+{
+	std::vector<std::string> problems;
+	int nStart = 0;
+	int nLength = 0;
+	bool bAfterBlank = true;
+	bool bInCode = false;
+	const auto end = [&]() {
+		if (nLength > k_nMostLinesOfAParagraph)
+			problems.push_back("README.md line " + std::to_string(nStart + 1) + ": a paragraph or list item of " +
+			                   std::to_string(nLength) + " lines");
+		nLength = 0;
+	};
+	const std::vector<std::string> lines = Lines(sReadme);
+	for (int i = 0; i < int(lines.size()); ++i)
+	{
+		const std::string& sLine = lines[i];
+		const bool bBlank = sLine.find_first_not_of(' ') == std::string::npos;
+		bInCode = !bBlank && StartsWith(sLine, "    ") && (bInCode || bAfterBlank);
+		bAfterBlank = bBlank;
+		if (bBlank || bInCode)
+		{
+			end();
+			continue;
+		}
+		// A new item, row or heading starts a unit of its own.
+		if (StartsWith(sLine, "- ") || StartsWith(sLine, "|") || StartsWith(sLine, "#") ||
+		    (std::isdigit(static_cast<unsigned char>(sLine[0])) && sLine.find(". ") != std::string::npos))
+			end();
+		if (nLength == 0)
+			nStart = i;
+		++nLength;
+	}
+	end();
+	return problems;
+}
+
 std::string Joined(const std::vector<std::string>& problems)
 {
 	std::string sAll;
@@ -359,6 +402,12 @@ TEST(Readme, ListsTheFlagsZembraHelpListsAndGivesZembraNoOther)
 	std::vector<std::string> problems = FlagListProblems(documents[0].sText, help.sOutput);
 	const std::vector<std::string> commands = CommandProblems(documents, help.sOutput);
 	problems.insert(problems.end(), commands.begin(), commands.end());
+	EXPECT_TRUE(problems.empty()) << Joined(problems);
+}
+
+TEST(Readme, RunsNoParagraphOrListItemOverTwelveLines)
+{
+	const std::vector<std::string> problems = LengthProblems(SourceDocuments()[0].sText);
 	EXPECT_TRUE(problems.empty()) << Joined(problems);
 }
 
@@ -428,7 +477,7 @@ protected:
 		std::vector<std::string> problems;
 		for (const std::vector<std::string>& more :
 		     {ScriptProblems(documents, temp.sRoot + "/scripts"), FlagListProblems(sDocument, sHelp),
-		      CommandProblems(documents, sHelp), PathProblems(documents, temp.sRoot)})
+		      CommandProblems(documents, sHelp), PathProblems(documents, temp.sRoot), LengthProblems(sDocument)})
 			problems.insert(problems.end(), more.begin(), more.end());
 		return problems;
 	}
@@ -471,7 +520,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReadmeFaultCase{"WrappedPath", "See `tools/kept.txt\ntools/lost.txt`.\n", "names tools/lost.txt"},
         ReadmeFaultCase{"MissingLink", "See [more](docs/more.md).\n", "links to docs/more.md"},
         ReadmeFaultCase{"MissingHeading", "See [flags](#flags).\n", "a heading README.md does not have"},
-        ReadmeFaultCase{"MissingPicture", "<img src=\"docs/shot.png\">\n", "links to docs/shot.png"}));
+        ReadmeFaultCase{"MissingPicture", "<img src=\"docs/shot.png\">\n", "links to docs/shot.png"},
+        ReadmeFaultCase{"LongParagraph", "\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\nk\nl\nm\n",
+                        "line 10: a paragraph or list item of 13 lines"},
+        ReadmeFaultCase{"LongListItem", "\n- a\n  b\n  c\n  d\n  e\n  f\n  g\n  h\n  i\n  j\n  k\n  l\n  m\n- n\n",
+                        "line 10: a paragraph or list item of 13 lines"}));
 
 // A flag the program takes and the README's list lacks, and a list that is gone.
 TEST_F(ReadmeFixture, FindsAFlagTheListLacksAndAMissingList)

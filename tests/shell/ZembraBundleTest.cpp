@@ -173,6 +173,25 @@ TEST_F(ZembraBundle, AMissingResourceIsNamedOnceOnStandardError)
 	EXPECT_EQ(result.sErrors.find(sLine, nAt + 1), std::string::npos) << "named more than once: " << result.sErrors;
 }
 
+// A bundle without its content (an empty res/): the game names each resource it looks for and
+// lacks, says its start-up stopped, and exits with 1 at once rather than running on without a
+// park, or with 0 at the end of its frames.
+TEST_F(ZembraBundle, ABundleWithoutItsContentNamesWhatIsMissingAndExitsWithOne)
+{
+	const std::string sProgram = MakeBundle({});
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const RunResult result = RunProgram(sProgram, {"--headless", "--size", "64x96", "--frames", "100000"},
+		ZembraRunEnvironment(temp), Path("errors.txt"), Path("output.txt"));
+	EXPECT_FALSE(result.bTimedOut) << result.sErrors;
+	EXPECT_EQ(result.nExitCode, 1) << result.sErrors;
+	size_t nNamed = 0;
+	for (size_t nAt = result.sErrors.find("zembra: missing resource "); nAt != std::string::npos;
+		 nAt = result.sErrors.find("zembra: missing resource ", nAt + 1))
+		++nNamed;
+	EXPECT_GE(nNamed, 2u) << result.sErrors;
+	EXPECT_NE(result.sOutput.find("Start-up stopped"), std::string::npos) << result.sOutput;
+}
+
 // SIGTERM in the middle of a long run ends it the ordinary way: the run-end report is written and
 // the program exits by itself.
 TEST_F(ZembraBundle, SigtermEndsARunTheOrdinaryWay)

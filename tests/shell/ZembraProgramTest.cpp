@@ -16,10 +16,18 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -278,6 +286,7 @@ struct UsageCase
 	const char* szName;
 	std::vector<std::string> args;
 	const char* szMessage;   // a part of what the program says
+	bool bTouchScript = false;   // a fault of the touch script's file, which names the file and line
 };
 
 void PrintTo(const UsageCase& c, std::ostream* pOut)
@@ -301,26 +310,220 @@ TEST_P(ZembraUsage, RefusesWithExitCodeTwo)
 	const RunResult result = Run(args);
 	EXPECT_EQ(result.nExitCode, 2);
 	EXPECT_NE(result.sErrors.find(GetParam().szMessage), std::string::npos) << result.sErrors;
+	// One line that names the fault and where the whole list of flags is, not the list itself.
+	if (!GetParam().bTouchScript)
+	{
+		EXPECT_EQ(std::count(result.sErrors.begin(), result.sErrors.end(), '\n'), 1) << result.sErrors;
+		EXPECT_NE(result.sErrors.find("zembra --help"), std::string::npos) << result.sErrors;
+		EXPECT_EQ(result.sErrors.find("usage:"), std::string::npos) << result.sErrors;
+	}
 	EXPECT_FALSE(Folders_Exists((temp.sRoot + "/data/zembra/options.bin").c_str())) << "the game never started";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
-	::testing::Values(UsageCase{"UnknownFlag", {"--fly"}, "usage: zembra"},
-		UsageCase{"MissingValue", {"--frames"}, "usage: zembra"},
-		UsageCase{"FramesNotANumber", {"--frames", "12x"}, "usage: zembra"},
-		UsageCase{"NoFrames", {"--frames", "0"}, "usage: zembra"},
-		UsageCase{"BadSize", {"--size", "64by96"}, "usage: zembra"},
-		UsageCase{"ParkBeyondTheTable", {"--park", "25"}, "usage: zembra"},
-		UsageCase{"ParkBelowTheTable", {"--park", "-1"}, "usage: zembra"},
-		UsageCase{"ParkNotANumber", {"--park", "00"}, "usage: zembra"},
-		UsageCase{"ZeroSize", {"--size", "0x96"}, "usage: zembra"},
-		UsageCase{"ScreenshotWithoutFrames", {"--screenshot", "x.png"}, "usage: zembra"},
-		UsageCase{"FrameRateWithoutFrames", {"--fps", "12"}, "usage: zembra"},
-		UsageCase{"NoFrameRate", {"--frames", "10", "--fps", "0"}, "usage: zembra"},
-		UsageCase{"FrameRateBeyondAnyDisplay", {"--frames", "10", "--fps", "241"}, "usage: zembra"},
-		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "usage: zembra"},
-		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2"},
-		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read"}));
+	::testing::Values(UsageCase{"UnknownFlag", {"--fly"}, "unknown flag \"--fly\""},
+		UsageCase{"UnknownShortFlag", {"-v"}, "unknown flag \"-v\""},
+		UsageCase{"MissingValue", {"--frames"}, "--frames needs a whole number of frames from 1 up"},
+		UsageCase{"MissingFileName", {"--headless", "--report"}, "--report needs a file name"},
+		UsageCase{"FramesNotANumber", {"--frames", "12x"}, "--frames takes a whole number of frames from 1 up, not \"12x\""},
+		UsageCase{"NoFrames", {"--frames", "0"}, "--frames takes a whole number of frames from 1 up, not \"0\""},
+		UsageCase{"BadSize", {"--size", "64by96"}, "--size takes a view size WxH in points, each side from 1 to 8192, not \"64by96\""},
+		UsageCase{"ParkBeyondTheTable", {"--park", "25"}, "--park takes a park number from 0 to 24, not \"25\""},
+		UsageCase{"ParkBelowTheTable", {"--park", "-1"}, "--park takes a park number from 0 to 24, not \"-1\""},
+		UsageCase{"ParkNotANumber", {"--park", "00"}, "--park takes a park number from 0 to 24, not \"00\""},
+		UsageCase{"ZeroSize", {"--size", "0x96"}, "--size takes a view size WxH in points, each side from 1 to 8192, not \"0x96\""},
+		UsageCase{"ScreenshotWithoutFrames", {"--screenshot", "x.png"}, "--screenshot needs --frames N"},
+		UsageCase{"FrameRateWithoutFrames", {"--fps", "12"}, "--fps needs --frames N"},
+		UsageCase{"NoFrameRate", {"--frames", "10", "--fps", "0"}, "--fps takes a whole number of frames a second from 1 to 240, not \"0\""},
+		UsageCase{"FrameRateBeyondAnyDisplay", {"--frames", "10", "--fps", "241"},
+			"--fps takes a whole number of frames a second from 1 to 240, not \"241\""},
+		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "--report needs --frames N"},
+		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2", true},
+		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read", true}));
+
+namespace
+{
+
+// The flags that answer and quit: the usage on standard output for both spellings of help, and
+// the version CMake's project() sets for both programs.
+struct AnswerCase
+{
+	const char* szName;
+	const char* szProgram;
+	const char* szFlag;
+	const char* szOutputStart;   // "VERSION" stands for "<program> <the project's version>\n"
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class ZembraAnswers : public ZembraProgram, public ::testing::WithParamInterface<AnswerCase>
+{
+};
+
+// The version in the top CMakeLists.txt's project() line, the one place it is set.
+std::string ProjectVersion()
+{
+	const std::string sLists = TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/CMakeLists.txt");
+	const std::string sMark = "project(Zembra VERSION ";
+	const size_t nAt = sLists.find(sMark);
+	if (nAt == std::string::npos)
+		return "(no version in CMakeLists.txt)";
+	const size_t nStart = nAt + sMark.size();
+	return sLists.substr(nStart, sLists.find(' ', nStart) - nStart);
+}
+
+}
+
+TEST_P(ZembraAnswers, PrintAndExitZero)
+{
+	const AnswerCase& c = GetParam();
+	const RunResult result = RunProgram(std::string(TestBuild_BinaryDir()) + "/" + c.szProgram, {c.szFlag},
+		Environment(), Path("errors.txt"), Path("output.txt"));
+	EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
+	EXPECT_EQ(result.sErrors, "");
+	const std::string sExpected =
+		std::string(c.szOutputStart) == "VERSION" ? std::string(c.szProgram) + " " + ProjectVersion() + "\n" : c.szOutputStart;
+	EXPECT_EQ(result.sOutput.substr(0, sExpected.size()), sExpected) << result.sOutput;
+	EXPECT_NE(ProjectVersion().find('.'), std::string::npos) << ProjectVersion();
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, ZembraAnswers,
+	::testing::Values(AnswerCase{"Help", "zembra", "--help", "usage: zembra"},
+		AnswerCase{"ShortHelp", "zembra", "-h", "usage: zembra"},
+		AnswerCase{"Version", "zembra", "--version", "VERSION"},
+		AnswerCase{"ServerVersion", "zembra-server", "--version", "VERSION"}));
+
+// A window with nowhere to open: one line that names the missing display and --headless, exit 1,
+// rather than a game drawn off screen where nobody sees it. The test's environment names no
+// display and no video driver.
+TEST_F(ZembraProgram, WithoutADisplayOrHeadlessItSaysSoAndExitsOne)
+{
+	const RunResult result = Run({"--frames", "10"});
+	EXPECT_EQ(result.nExitCode, 1);
+	EXPECT_EQ(std::count(result.sErrors.begin(), result.sErrors.end(), '\n'), 1) << result.sErrors;
+	for (const char* szPart : {"no display", "DISPLAY", "--headless"})
+		EXPECT_NE(result.sErrors.find(szPart), std::string::npos) << szPart << " in " << result.sErrors;
+	EXPECT_FALSE(Folders_Exists((temp.sRoot + "/data/zembra/options.bin").c_str())) << "the game never started";
+}
+
+// A machine without a sound card: one line says so and the game plays on without sound, rather
+// than ALSA's own lines about its configuration. The window is drawn off screen (SDL's driver named
+// outright, as a player's environment may), the sound goes to ALSA, which is told of a card that
+// no machine has.
+TEST_F(ZembraProgram, NoAudioDeviceIsOneLine)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	std::vector<std::string> environment = Environment();
+	for (const char* szVariable : {"SDL_VIDEODRIVER=offscreen", "EGL_PLATFORM=surfaceless", "SDL_AUDIODRIVER=alsa",
+			 "ALSA_CARD=ZembraNoSuchCard"})
+		environment.push_back(szVariable);
+	const RunResult result =
+		RunZembra({"--frames", "30", "--size", "64x96"}, environment, Path("errors.txt"));
+	EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
+	EXPECT_EQ(result.sErrors.find("ALSA lib"), std::string::npos) << result.sErrors;
+	EXPECT_EQ(std::count(result.sErrors.begin(), result.sErrors.end(), '\n'), 1) << result.sErrors;
+	EXPECT_NE(result.sErrors.find("zembra: no audio device ("), std::string::npos) << result.sErrors;
+	EXPECT_NE(result.sErrors.find("playing without sound"), std::string::npos) << result.sErrors;
+}
+
+// A data folder that cannot be made (a file stands where its parent should be): the run plays on
+// and says which folder, why, and that progress will not be saved; on the embedded server, that
+// server's own folder is named the same way and the game plays offline.
+struct UnwritableCase
+{
+	const char* szName;
+	bool bEmbedded;   // the default server, inside the game, whose data folder cannot be made either
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class ZembraUnwritable : public ZembraProgram, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+TEST_P(ZembraUnwritable, NamesTheDataFolderAndSaysProgressIsNotSaved)
+{
+	if (!GetParam().bEmbedded)
+		ASSERT_TRUE(SaveOnlineConfig(temp));
+	ASSERT_TRUE(TempFolders::WriteFile(Path("blocked"), "a file, not a folder"));
+	std::vector<std::string> environment = Environment();
+	for (std::string& sVariable : environment)
+		if (sVariable.rfind("XDG_DATA_HOME=", 0) == 0)
+			sVariable = "XDG_DATA_HOME=" + Path("blocked") + "/data";
+	const RunResult result =
+		RunZembra({"--headless", "--frames", "30", "--size", "64x96"}, environment, Path("errors.txt"));
+	EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sLine = "zembra: cannot write the data folder " + Path("blocked") +
+		"/data/zembra (Not a directory); progress will not be saved\n";
+	EXPECT_NE(result.sErrors.find(sLine), std::string::npos) << result.sErrors;
+	const std::string sServerLine = "zembra: the embedded server cannot prepare its data folder " + Path("blocked") +
+		"/data/zembra-server (Not a directory); playing offline";
+	EXPECT_EQ(result.sErrors.find(sServerLine) != std::string::npos, GetParam().bEmbedded) << result.sErrors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ZembraUnwritable,
+	::testing::Values(UnwritableCase{"Offline", false}, UnwritableCase{"EmbeddedServer", true}));
+
+// A second game on the same data folder while the first plays: it says the game is already
+// running, names the first one's process, and leaves at once without touching the folder's files;
+// the first plays on and ends the ordinary way.
+TEST_F(ZembraProgram, ASecondGameOnTheSameDataFolderSaysSoAndLeaves)
+{
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	const std::string sProgram = std::string(TestBuild_BinaryDir()) + "/zembra";
+	const std::vector<std::string> args{sProgram, "--headless", "--frames", "100000", "--size", "64x96"};
+	std::vector<char*> argv;
+	for (const std::string& sArg : args)
+		argv.push_back(const_cast<char*>(sArg.c_str()));
+	argv.push_back(nullptr);
+	const std::vector<std::string> environment = Environment();
+	std::vector<char*> envp;
+	for (const std::string& sVariable : environment)
+		envp.push_back(const_cast<char*>(sVariable.c_str()));
+	envp.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	const std::string sFirstErrors = Path("first.txt");
+	posix_spawn_file_actions_addopen(&actions, 2, sFirstErrors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	pid_t nFirst = 0;
+	ASSERT_EQ(posix_spawn(&nFirst, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+	posix_spawn_file_actions_destroy(&actions);
+
+	// The first holds the lock once its lock file names it; until then it may still be starting.
+	const std::string sLockFile = temp.sRoot + "/data/zembra/zembra.lock";
+	const std::string sFirstPid = std::to_string(nFirst) + "\n";
+	int nStatus = 0;
+	bool bFirstEnded = false;
+	for (int nWait = 0; nWait < 6000 && TempFolders::ReadFile(sLockFile) != sFirstPid; ++nWait)
+	{
+		if (waitpid(nFirst, &nStatus, WNOHANG) == nFirst)
+		{
+			bFirstEnded = true;
+			break;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+	ASSERT_FALSE(bFirstEnded) << TempFolders::ReadFile(sFirstErrors);
+	ASSERT_EQ(TempFolders::ReadFile(sLockFile), sFirstPid);
+	ASSERT_TRUE(TempFolders::WriteFile(temp.sRoot + "/data/zembra/download.part", "the first one's"));
+
+	const RunResult second = Run({"--headless", "--frames", "10", "--size", "64x96"});
+	EXPECT_EQ(second.nExitCode, 1) << second.sErrors;
+	const std::string sLine = "zembra: the game is already running on " + temp.sRoot + "/data/zembra (process " +
+		std::to_string(nFirst) + ")";
+	EXPECT_NE(second.sErrors.find(sLine), std::string::npos) << second.sErrors;
+	EXPECT_EQ(TempFolders::ReadFile(temp.sRoot + "/data/zembra/download.part"), "the first one's");
+
+	kill(nFirst, SIGTERM);
+	ASSERT_EQ(waitpid(nFirst, &nStatus, 0), nFirst);
+	EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << TempFolders::ReadFile(sFirstErrors);
+}
 
 namespace
 {

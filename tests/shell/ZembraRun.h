@@ -32,18 +32,19 @@ struct RunResult
 	int nSignal = 0;          // the signal that ended it, when one did
 	bool bTimedOut = false;   // still running at the time limit, and killed
 	std::string sErrors;
+	std::string sOutput;      // standard output, when RunProgram was given a file for it
 };
 
 // Far more than any sanitized run of these tests takes, so that a run that freezes fails instead of
 // holding up the whole test program.
 constexpr int k_nZembraRunTimeoutSeconds = 600;
 
-// Runs the program with exactly the environment given, its standard error kept; a run still going
-// after nTimeoutSeconds is killed.
-inline RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-	const std::string& sErrorsPath, int nTimeoutSeconds = k_nZembraRunTimeoutSeconds)
+// Runs sProgram with exactly the environment given, its standard error kept (and its standard
+// output, when sOutputPath names a file for it); a run still going after nTimeoutSeconds is killed.
+inline RunResult RunProgram(const std::string& sProgram, const std::vector<std::string>& args,
+	const std::vector<std::string>& environment, const std::string& sErrorsPath, const std::string& sOutputPath,
+	int nTimeoutSeconds = k_nZembraRunTimeoutSeconds)
 {
-	const std::string sProgram = std::string(TestBuild_BinaryDir()) + "/zembra";
 	std::vector<char*> argv{const_cast<char*>(sProgram.c_str())};
 	for (const std::string& sArg : args)
 		argv.push_back(const_cast<char*>(sArg.c_str()));
@@ -56,6 +57,8 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 2, sErrorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	if (!sOutputPath.empty())
+		posix_spawn_file_actions_addopen(&actions, 1, sOutputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	RunResult result;
 	pid_t nPid = 0;
 	if (posix_spawn(&nPid, sProgram.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0)
@@ -78,7 +81,17 @@ inline RunResult RunZembra(const std::vector<std::string>& args, const std::vect
 	}
 	posix_spawn_file_actions_destroy(&actions);
 	result.sErrors = TempFolders::ReadFile(sErrorsPath);
+	if (!sOutputPath.empty())
+		result.sOutput = TempFolders::ReadFile(sOutputPath);
 	return result;
+}
+
+// The game program of the tree, run as RunProgram runs it.
+inline RunResult RunZembra(const std::vector<std::string>& args, const std::vector<std::string>& environment,
+	const std::string& sErrorsPath, int nTimeoutSeconds = k_nZembraRunTimeoutSeconds, const std::string& sOutputPath = "")
+{
+	return RunProgram(std::string(TestBuild_BinaryDir()) + "/zembra", args, environment, sErrorsPath, sOutputPath,
+		nTimeoutSeconds);
 }
 
 // Private folders under temp's root, but the tree's shader folder that the test programs share (the

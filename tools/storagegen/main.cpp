@@ -89,10 +89,40 @@ int WriteLists(const char* szOut)
 	return WriteFile(szOut, s) ? 0 : 1;
 }
 
+// True when the archive is there and newer than each of its files (read from sFiles, else sRes) and
+// than this program: it holds what it would be made of again. The build asks for the packs on
+// every run, and writing them all again was most of an up-to-date build's time.
+bool ArchiveIsCurrent(const std::string& sArchive, const std::vector<std::string>& files, const std::string& sRes,
+	const std::string& sFiles)
+{
+	namespace fs = std::filesystem;
+	std::error_code error;
+	const fs::file_time_type archiveTime = fs::last_write_time(sArchive, error);
+	if (error)
+		return false;
+	const fs::file_time_type programTime = fs::last_write_time("/proc/self/exe", error);
+	if (error || programTime > archiveTime)
+		return false;
+	for (const std::string& sFile : files)
+	{
+		fs::file_time_type fileTime = fs::file_time_type::min();
+		if (!sFiles.empty())
+			fileTime = fs::last_write_time(sFiles + "/" + sFile, error);
+		if (sFiles.empty() || error)
+			fileTime = fs::last_write_time(sRes + "/" + sFile, error);
+		if (error || fileTime > archiveTime)
+			return false;
+	}
+	return true;
+}
+
 int WritePacks(const std::string& sRes, const std::string& sFiles)
 {
 	for (const PackRow& row : PackTable_Rows())
 	{
+		const std::string sArchive = sRes + "/storage/zembra-dlc/" + row.szPack + ".zip";
+		if (ArchiveIsCurrent(sArchive, PackTable_Files(row), sRes, sFiles))
+			continue;
 		std::vector<ZipEntry> entries;
 		bool bComplete = true;
 		for (const std::string& sFile : PackTable_Files(row))
@@ -110,7 +140,6 @@ int WritePacks(const std::string& sRes, const std::string& sFiles)
 		}
 		if (!bComplete)
 			continue;
-		const std::string sArchive = sRes + "/storage/zembra-dlc/" + row.szPack + ".zip";
 		if (!WriteFile(sArchive, Zip_Build(entries)))
 		{
 			std::fprintf(stderr, "storagegen: cannot write %s\n", sArchive.c_str());
