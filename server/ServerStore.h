@@ -13,11 +13,13 @@
 // logging lets them read the last commit while a write is under way.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+class StoreDatabase;
+class StoreStatement;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // One user's best in a leaderboard table, with its rank (1 = best).
 struct StoreRankedScore
@@ -196,11 +198,16 @@ public:
 	ServerStore(const ServerStore&) = delete;
 	ServerStore& operator=(const ServerStore&) = delete;
 
-	// Opens (or makes) the file; ":memory:" keeps everything in memory. False when the file cannot
-	// be opened, is not a store, or comes from a newer server.
+	// True for the address of a PostgreSQL database ("postgresql://..." or "postgres://...") rather
+	// than the path of a SQLite file.
+	static bool IsDatabaseAddress(const std::string& sPath);
+
+	// Opens (or makes) the file, or the PostgreSQL database at a database address (its schema made
+	// or brought up to date); ":memory:" keeps everything in memory. False when the store cannot be
+	// opened, is not a store, or comes from a newer server.
 	bool Initialise(const std::string& sPath);
-	// A connection that only reads a file store another ServerStore opened (and brought up to
-	// date); its writes all fail. False for ":memory:", whose rows no other connection sees.
+	// A connection that only reads a store another ServerStore opened (and brought up to date); its
+	// writes all fail. False for ":memory:", whose rows no other connection sees.
 	bool InitialiseReader(const std::string& sPath);
 	void Finalise();
 
@@ -320,11 +327,11 @@ public:
 	static int LockWaitsOnThisThread();
 
 private:
-	enum Statement : int;
-	sqlite3_stmt* Prepared(Statement eStatement);
+	StoreStatement* Prepared(int nStatement);
 	// Runs a statement without parameters or rows; true when it succeeded.
-	bool Step(Statement eStatement);
+	bool Step(int nStatement);
 	bool Open();
+	bool OpenDatabase();
 	bool Migrate();
 	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
 	bool BeginWrite();
@@ -347,17 +354,17 @@ private:
 	bool LeftTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted);
 	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets and
 	// the ties; bHad, nHadScore and nHadPosted tell the user's best there so far.
-	bool KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
+	bool KeepBest(int nUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
 		int64_t nScoreId, bool bHad, int64_t nHadScore, int64_t nHadPosted);
 	// The bytes the store takes on disk now, whatever a group measured.
 	int64_t MeasureBytes();
 	// The place of a best of all time among its table's (1: the first).
 	bool PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace);
 
-	sqlite3* pDb = nullptr;
+	std::unique_ptr<StoreDatabase> pDb;
+	sqlite3* pSqlite = nullptr;   // the SQLite connection of a file or memory store, for what only it has
 	std::string sPath;
 	bool bReader = false;
-	std::vector<sqlite3_stmt*> statements;
 	int nWriteDepth = 0;
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 	int nStepErrorsAtBegin = 0;   // the thread's count of failed steps when the write began

@@ -1,0 +1,92 @@
+#include "server/ServerStore.h"
+
+#include "server/StoreQuery.h"
+#include "server/StoreSchema.h"
+
+#include <algorithm>
+
+int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil)
+{
+	StoreQuery query(Prepared(eCountPosts));
+	query.Int(1, nUserId).Int(2, nSince).Int(3, nUntil);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int ServerStore::CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil)
+{
+	StoreQuery query(Prepared(eCountChallenges));
+	query.Int(1, nUserId).Int(2, nSince).Int(3, nUntil);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+int64_t ServerStore::SizeBytes()
+{
+	// Asked before every new row: inside a group of replies, the size when the group began serves
+	// them all (it grows by no more than the group's own replies, each a bounded body).
+	if (bGroupOpen && nGroupSizeBytes >= 0)
+		return nGroupSizeBytes;
+	const int64_t nBytes = MeasureBytes();
+	if (bGroupOpen)
+		nGroupSizeBytes = nBytes;
+	return nBytes;
+}
+
+int64_t ServerStore::MeasureBytes()
+{
+	return pDb ? pDb->SizeBytes() : 0;
+}
+
+bool ServerStore::Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut)
+{
+	*pOut = StoreReclaimed();
+	// The candidates are read first: the statement cannot go on while the accounts it walks change.
+	std::vector<std::pair<int64_t, int64_t>> candidates;
+	{
+		StoreQuery query(Prepared(eReclaimCandidates));
+		query.Int(1, nUnseenSince).Int(2, nMaxAccounts);
+		while (query.Row())
+			candidates.emplace_back(query.ColumnInt(0), query.ColumnInt(1));
+		if (!query.Done())
+			return false;
+	}
+	// The size a group measured when it began is no longer the store's.
+	nGroupSizeBytes = -1;
+	for (const auto& [nUserId, nSeen] : candidates)
+	{
+		if (MeasureBytes() <= nTargetBytes)
+			break;
+		// An account with a place that players see on a board keeps its replays: they are watched.
+		bool bPlaced = false;
+		{
+			StoreQuery places(Prepared(eUserPlaces));
+			places.Int(1, nUserId);
+			while (!bPlaced && places.Row())
+			{
+				StoreBoardKey key;
+				key.sLeaderboard = places.ColumnBytes(0);
+				key.nLevelId = StoreClampI32(places.ColumnInt(1));
+				key.nMode = StoreClampI32(places.ColumnInt(2));
+				int64_t nPlace = 0;
+				if (!PlaceOfBest(key, places.ColumnInt(3), places.ColumnInt(4), places.ColumnInt(5), &nPlace))
+					return false;
+				bPlaced = nPlace <= nPlaces;
+			}
+		}
+		if (bPlaced)
+			continue;
+		StoreAccount account;
+		if (!GetAccount(nUserId, &account))
+			return false;
+		Write write(*this);
+		StoreQuery scores(Prepared(eEmptyUserScores));
+		scores.Int(1, nUserId);
+		StoreQuery challenges(Prepared(eEmptyUserChallenges));
+		challenges.Int(1, nUserId);
+		if (!write.IsOpen() || !scores.Run() || !challenges.Run() || !write.Commit())
+			return false;
+		++pOut->nAccounts;
+		pOut->nBytes += account.nHeldBytes;
+		pOut->nLatestSeen = std::max(pOut->nLatestSeen, nSeen);
+	}
+	return true;
+}
