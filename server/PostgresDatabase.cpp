@@ -38,7 +38,12 @@ int HexValue(char c)
 class PostgresDatabase::Prepared : public StoreStatement
 {
 public:
-	Prepared(PostgresDatabase& dbIn, int nNumberIn) : db(dbIn), nNumber(nNumberIn) {}
+	Prepared(PostgresDatabase& dbIn, int nNumberIn) : db(dbIn), nNumber(nNumberIn)
+	{
+		const std::string sText = db.StatementTexts()[nNumber];
+		const std::string sTell = " RETURNING id";
+		bTellsId = sText.size() > sTell.size() && sText.compare(sText.size() - sTell.size(), sTell.size(), sTell) == 0;
+	}
 	~Prepared() override { Clear(); }
 
 	void BindInt(int nIndex, int64_t n) override { Bind(nIndex, k_nInt8, std::to_string(n), false); }
@@ -55,6 +60,9 @@ public:
 		if (!Run())
 			return StoreStep::Error;
 		nRow = 0;
+		// An added row's id is told as the engine's own, not as a row of the statement.
+		if (bTellsId)
+			return StoreStep::Done;
 		return PQntuples(pResult) > 0 ? StoreStep::Row : StoreStep::Done;
 	}
 	int64_t ColumnInt(int n) const override
@@ -163,14 +171,14 @@ private:
 			return false;
 		}
 		db.nChanges = std::strtoll(PQcmdTuples(pResult), nullptr, 10);
-		if (eStatus == PGRES_TUPLES_OK && PQntuples(pResult) == 1 && PQnfields(pResult) == 1 &&
-			std::strcmp(PQfname(pResult, 0), "id") == 0)
+		if (bTellsId && PQntuples(pResult) == 1)
 			db.nLastId = std::strtoll(PQgetvalue(pResult, 0, 0), nullptr, 10);
 		return true;
 	}
 
 	PostgresDatabase& db;
 	const int nNumber;
+	bool bTellsId = false;
 	std::vector<Param> params;
 	PGresult* pResult = nullptr;
 	int nRow = 0;
