@@ -1320,10 +1320,15 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	pLedger = std::make_unique<AccountLedger>();
 	limits = setup.limits;
 	sStoreFolder.clear();
-	if (setup.sStorePath != ":memory:")
+	if (ServerStore::IsDatabaseAddress(setup.sStorePath))
+		sStoreFolder = setup.sDataFolder;
+	else if (setup.sStorePath != ":memory:")
 	{
 		const size_t nSlash = setup.sStorePath.rfind('/');
 		sStoreFolder = nSlash == std::string::npos ? "." : setup.sStorePath.substr(0, std::max<size_t>(nSlash, 1));
+	}
+	if (!sStoreFolder.empty())
+	{
 		std::string sBadKey;
 		if (!ServerLimits_Load(sStoreFolder, &limits, &sBadKey))
 		{
