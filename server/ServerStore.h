@@ -219,8 +219,9 @@ public:
 	// Notes that the account logged in at nTime (a later note wins).
 	bool NoteSeen(int64_t nUserId, int64_t nTime);
 	// Empties the replays of accounts last seen before nUnseenSince that hold no place among the first
-	// nPlaces of any table of all time, longest unseen first, until the store has shrunk to nTargetBytes
-	// or nMaxAccounts were looked at.
+	// nPlaces of any table of all time that others post on too, longest unseen first, until the
+	// store has shrunk to nTargetBytes or every such account was emptied; the accounts are read
+	// nMaxAccounts at a time.
 	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
 	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
 	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
@@ -358,6 +359,9 @@ private:
 		int64_t nScoreId, bool bHad, int64_t nHadScore, int64_t nHadPosted);
 	// The bytes the store takes on disk now, whatever a group measured.
 	int64_t MeasureBytes();
+	// True in *pPlaced when one of the account's bests of all time is among the first nPlaces of a
+	// table that others post on too.
+	bool HoldsAPlace(int64_t nUserId, int nPlaces, bool* pPlaced);
 	// The place of a best of all time among its table's (1: the first).
 	bool PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace);
 

@@ -36,57 +36,79 @@ int64_t ServerStore::MeasureBytes()
 	return pDb ? pDb->SizeBytes() : 0;
 }
 
+// Walks every candidate, nMaxAccounts at a time, until the store is under nTargetBytes.
 bool ServerStore::Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut)
 {
 	*pOut = StoreReclaimed();
-	// The candidates are read first: the statement cannot go on while the accounts it walks change.
-	std::vector<std::pair<int64_t, int64_t>> candidates;
-	{
-		StoreQuery query(Prepared(eReclaimCandidates));
-		query.Int(1, nUnseenSince).Int(2, nMaxAccounts);
-		while (query.Row())
-			candidates.emplace_back(query.ColumnInt(0), query.ColumnInt(1));
-		if (!query.Done())
-			return false;
-	}
 	// The size a group measured when it began is no longer the store's.
 	nGroupSizeBytes = -1;
-	for (const auto& [nUserId, nSeen] : candidates)
+	int64_t nAfterSeen = INT64_MIN, nAfterId = INT64_MIN;
+	while (MeasureBytes() > nTargetBytes)
 	{
-		if (MeasureBytes() <= nTargetBytes)
-			break;
-		// An account with a place that players see on a board keeps its replays: they are watched.
-		bool bPlaced = false;
+		// The candidates are read first: the statement cannot go on while the accounts it walks change.
+		std::vector<std::pair<int64_t, int64_t>> candidates;
 		{
-			StoreQuery places(Prepared(eUserPlaces));
-			places.Int(1, nUserId);
-			while (!bPlaced && places.Row())
-			{
-				StoreBoardKey key;
-				key.sLeaderboard = places.ColumnBytes(0);
-				key.nLevelId = StoreClampI32(places.ColumnInt(1));
-				key.nMode = StoreClampI32(places.ColumnInt(2));
-				int64_t nPlace = 0;
-				if (!PlaceOfBest(key, places.ColumnInt(3), places.ColumnInt(4), places.ColumnInt(5), &nPlace))
-					return false;
-				bPlaced = nPlace <= nPlaces;
-			}
+			StoreQuery query(Prepared(eReclaimCandidates));
+			query.Int(1, nUnseenSince).Int(2, std::max(nMaxAccounts, 1)).Int(3, nAfterSeen).Int(4, nAfterId);
+			while (query.Row())
+				candidates.emplace_back(query.ColumnInt(0), query.ColumnInt(1));
+			if (!query.Done())
+				return false;
 		}
-		if (bPlaced)
-			continue;
-		StoreAccount account;
-		if (!GetAccount(nUserId, &account))
-			return false;
-		Write write(*this);
-		StoreQuery scores(Prepared(eEmptyUserScores));
-		scores.Int(1, nUserId);
-		StoreQuery challenges(Prepared(eEmptyUserChallenges));
-		challenges.Int(1, nUserId);
-		if (!write.IsOpen() || !scores.Run() || !challenges.Run() || !write.Commit())
-			return false;
-		++pOut->nAccounts;
-		pOut->nBytes += account.nHeldBytes;
-		pOut->nLatestSeen = std::max(pOut->nLatestSeen, nSeen);
+		if (candidates.empty())
+			return true;
+		nAfterId = candidates.back().first;
+		nAfterSeen = candidates.back().second;
+		for (const auto& [nUserId, nSeen] : candidates)
+		{
+			if (MeasureBytes() <= nTargetBytes)
+				return true;
+			bool bPlaced = false;
+			if (!HoldsAPlace(nUserId, nPlaces, &bPlaced))
+				return false;
+			if (bPlaced)
+				continue;
+			StoreAccount account;
+			if (!GetAccount(nUserId, &account))
+				return false;
+			Write write(*this);
+			StoreQuery scores(Prepared(eEmptyUserScores));
+			scores.Int(1, nUserId);
+			StoreQuery challenges(Prepared(eEmptyUserChallenges));
+			challenges.Int(1, nUserId);
+			if (!write.IsOpen() || !scores.Run() || !challenges.Run() || !write.Commit())
+				return false;
+			++pOut->nAccounts;
+			pOut->nBytes += account.nHeldBytes;
+			pOut->nLatestSeen = std::max(pOut->nLatestSeen, nSeen);
+		}
 	}
 	return true;
+}
+
+// An account with a place that players see on a board keeps its replays: they are watched. A
+// table that nobody else posts on is no board anyone watches, and anyone can make one up.
+bool ServerStore::HoldsAPlace(int64_t nUserId, int nPlaces, bool* pPlaced)
+{
+	*pPlaced = false;
+	StoreQuery places(Prepared(eUserPlaces));
+	places.Int(1, nUserId);
+	while (!*pPlaced && places.Row())
+	{
+		StoreBoardKey key;
+		key.sLeaderboard = places.ColumnBytes(0);
+		key.nLevelId = StoreClampI32(places.ColumnInt(1));
+		key.nMode = StoreClampI32(places.ColumnInt(2));
+		int64_t nPlace = 0;
+		if (!PlaceOfBest(key, places.ColumnInt(3), places.ColumnInt(4), places.ColumnInt(5), &nPlace))
+			return false;
+		if (nPlace > nPlaces)
+			continue;
+		StoreQuery total(Prepared(eBucketTotal));
+		StoreKey_BindBuckets(total, key);
+		if (!total.Row())
+			return false;
+		*pPlaced = total.ColumnInt(0) >= 2;
+	}
+	return places.Done() || *pPlaced;
 }

@@ -177,8 +177,10 @@ const char* const k_aszStatements[] = {
 	"UPDATE users SET seen = ?2 WHERE id = ?1 AND seen < ?2",
 	"SELECT created, seen, held FROM users WHERE id = ?1",
 	// eReclaimCandidates: the accounts holding replays, longest unseen first, from an index of
-	// those alone (the ones already emptied are never read again).
-	"SELECT id, seen FROM users INDEXED BY users_holding WHERE held > 0 AND seen < ?1 ORDER BY seen, id LIMIT ?2",
+	// those alone (the ones already emptied are never read again); ?2 of them after the account
+	// last seen at ?3 with the id ?4, so that a walk goes on where its last look ended.
+	"SELECT id, seen FROM users INDEXED BY users_holding WHERE held > 0 AND seen < ?1 AND (seen, id) > (?3, ?4) "
+		"ORDER BY seen, id LIMIT ?2",
 	// eUserPlaces: an account's bests of all time, with what ranks them.
 	"SELECT leaderboard, level_id, mode, score, posted, score_id FROM bests INDEXED BY bests_user WHERE user_id = ?1",
 	"UPDATE scores SET replay = x'' WHERE user_id = ?1 AND length(replay) > 0",

@@ -400,6 +400,14 @@ TEST(ServerCoreReclaim, AFullStoreTakesBackTheReplaysOfLongUnseenAccountsFirst)
 					firstChallenges.push_back(nChallenge);
 			}
 		}
+		// The placed account's table has another poster behind it: a table of one is no board.
+		{
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 1;
+			ASSERT_GT(store.AddScore(AddAccountAt(store, "Behind", k_nNow - 900 * 86400, "x"), key, 800, k_nNow - 86400, "r"),
+				0);
+		}
 		for (int i = 0; i < 10; ++i)
 		{
 			StoreBoardKey key;

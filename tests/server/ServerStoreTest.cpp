@@ -667,3 +667,55 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 	EXPECT_FALSE(store.Initialise(sPath));
 }
 }
+
+namespace
+{
+// A full store takes back the replays of long-unseen accounts that no board shows, in the order
+// they were last seen, however many accounts with places come first; and leading a table nobody
+// else posts on is no place on a board.
+TEST_P(ServerStoreEngineTest, TheReclaimLooksPastEveryPlacedAccountAndOverLoneTables)
+{
+	const std::string sReplay(4096, 'r');
+	auto table = [](const std::string& sName) {
+		StoreBoardKey key;
+		key.sLeaderboard = sName;
+		key.nLevelId = 3074;
+		return key;
+	};
+	// 2,010 accounts, each in the first ten of one of 201 tables of ten posters, unseen since 100.
+	const int k_nTables = 201;
+	{
+		ServerStore::Group group(store);
+		for (int nTable = 0; nTable < k_nTables; ++nTable)
+		{
+			for (int nPoster = 0; nPoster < 10; ++nPoster)
+			{
+				const int64_t nUser = store.AddUser("P", 100);
+				ASSERT_GT(store.AddScore(nUser, table("T" + std::to_string(nTable)), 1000 - nPoster, 100, sReplay), 0);
+			}
+		}
+		ASSERT_TRUE(group.Commit());
+	}
+	// Seen last of all: one eleventh on a table, and one alone on a table of its own.
+	const int64_t nEleventh = store.AddUser("Eleventh", 100);
+	ASSERT_GT(store.AddScore(nEleventh, table("T0"), 1, 100, sReplay), 0);
+	const int64_t nAlone = store.AddUser("Alone", 100);
+	ASSERT_GT(store.AddScore(nAlone, table("MADE_UP"), 5, 100, sReplay), 0);
+
+	StoreReclaimed reclaimed;
+	ASSERT_TRUE(store.Reclaim(1000, 10, 0, 2000, &reclaimed));
+	EXPECT_EQ(reclaimed.nAccounts, 2);
+	EXPECT_EQ(reclaimed.nBytes, 2 * static_cast<int64_t>(sReplay.size()));
+	struct Held
+	{
+		int64_t nUser;
+		int64_t nBytes;
+	};
+	for (const Held& held : {Held{1, 4096}, Held{2010, 4096}, Held{nEleventh, 0}, Held{nAlone, 0}})
+	{
+		StoreAccount account;
+		ASSERT_TRUE(store.GetAccount(held.nUser, &account));
+		EXPECT_EQ(account.nHeldBytes, held.nBytes) << "account " << held.nUser;
+	}
+}
+}
