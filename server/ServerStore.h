@@ -256,6 +256,12 @@ public:
 	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
 	// The user's latest post on the table, whatever the period; false when none.
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
+	// How much the replay bytes the user holds would change if it posted nScore with a replay of
+	// nReplayBytes on the key's table at nPosted: the new replay counts only if it would be some best
+	// of the user's, and the replays of the bests it would replace are taken off. False when the
+	// store cannot tell.
+	bool HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
+		int64_t nReplayBytes, int64_t* pChange);
 	// How many scores the user posted from nSince to nUntil, and challenges sent then.
 	int CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
 	int CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);

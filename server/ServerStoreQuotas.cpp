@@ -4,6 +4,7 @@
 #include "server/StoreSchema.h"
 
 #include <algorithm>
+#include <map>
 
 int ServerStore::CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil)
 {
@@ -111,4 +112,50 @@ bool ServerStore::HoldsAPlace(int64_t nUserId, int nPlaces, bool* pPlaced)
 		*pPlaced = total.ColumnInt(0) >= 2;
 	}
 	return places.Done() || *pPlaced;
+}
+
+// A post replaces the user's best of a period when it beats it (a tie keeps the earlier post) or
+// the best is of a period gone by; a replay is freed once every best that held it is replaced.
+bool ServerStore::HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
+	int64_t nReplayBytes, int64_t* pChange)
+{
+	bool abHeld[eStorePeriod_Count] = {};   // the user has a best of the running period
+	std::map<int64_t, bool> replaced;         // by score id: every best holding it is replaced
+	bool bBest = false;
+	{
+		StoreQuery rows(Prepared(eUserBests));
+		StoreKey_BindBoard(rows, key);
+		rows.Int(6, nUserId);
+		while (rows.Row())
+		{
+			const int64_t nPeriod = rows.ColumnInt(0);
+			if (nPeriod < eStorePeriod_AllTime || nPeriod >= eStorePeriod_Count)
+				continue;
+			const int64_t nStart = nPeriod == eStorePeriod_AllTime ? 0 : PeriodStart(static_cast<StorePeriod>(nPeriod), nPosted);
+			const bool bRunning = rows.ColumnInt(1) >= nStart;
+			const bool bBeaten = nScore > rows.ColumnInt(2);
+			if (bRunning)
+				abHeld[nPeriod] = true;
+			bBest = bBest || (bRunning && bBeaten);
+			auto [it, bNew] = replaced.emplace(rows.ColumnInt(3), true);
+			it->second = it->second && (!bRunning || bBeaten);
+		}
+		if (!rows.Done())
+			return false;
+	}
+	for (int nPeriod = eStorePeriod_AllTime; nPeriod < eStorePeriod_Count; ++nPeriod)
+		bBest = bBest || !abHeld[nPeriod];
+	int64_t nFreed = 0;
+	for (const auto& [nScoreId, bReplaced] : replaced)
+	{
+		if (!bBest || !bReplaced)
+			continue;
+		StoreQuery length(Prepared(eReplayLength));
+		length.Int(1, nScoreId);
+		if (!length.Row())
+			return false;
+		nFreed += length.ColumnInt(0);
+	}
+	*pChange = (bBest ? nReplayBytes : 0) - nFreed;
+	return true;
 }

@@ -185,6 +185,7 @@ const char* const k_aszStatements[] = {
 	"SELECT leaderboard, level_id, mode, score, posted, score_id FROM bests INDEXED BY bests_user WHERE user_id = ?1",
 	"UPDATE scores SET replay = x'' WHERE user_id = ?1 AND length(replay) > 0",
 	"UPDATE challenges SET replay = x'' WHERE sender_id = ?1 AND length(replay) > 0",
+	"SELECT length(replay) FROM scores WHERE id = ?1",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
