@@ -159,6 +159,7 @@ std::vector<std::string> MakeStatements()
 	Replace(&texts[eReportResult], "MAX(won, $3)", "GREATEST(won, $3)");
 	Replace(&texts[eBucketAdd], "n = n + excluded.n", "n = rank_buckets.n + excluded.n");
 	Replace(&texts[eTieAdd], "n = n + excluded.n", "n = rank_ties.n + excluded.n");
+	Replace(&texts[eTieAdd], "(2, 8)) WHERE true", "(2, 8)) AS spans WHERE true");
 	texts[eAckGift] = "INSERT INTO gift_acks(gift_id, user_id) SELECT id, $2 FROM gifts WHERE id = $1 AND "
 		"(user_id IS NULL OR user_id = $2) ON CONFLICT DO NOTHING";
 	texts[eStoreBytes] = "SELECT pg_database_size(current_database())";

@@ -719,3 +719,46 @@ TEST_P(ServerStoreEngineTest, TheReclaimLooksPastEveryPlacedAccountAndOverLoneTa
 	}
 }
 }
+
+namespace
+{
+// Five players share a score, posted at times that fall in different stretches of the tie counts
+// (the same second, the same 256 seconds, far apart), each best counted once as it joins, with one
+// leaving it for a better score: ranks go to the earlier post, then the earlier row, on every board.
+TEST_P(ServerStoreEngineTest, ManyPlayersSharingAScoreRankByTheirPostsTimes)
+{
+	struct TiedPost
+	{
+		int nUser;
+		int32_t nScore;
+		int64_t nPosted;
+	};
+	setenv("TZ", "UTC", 1);
+	tzset();
+	const int64_t k_nDay = 1700006400;   // a day's start in UTC
+	const TiedPost k_aPosts[] = {
+		{1, 500, k_nDay + 70000}, {2, 500, k_nDay + 100}, {3, 500, k_nDay + 100}, {4, 500, k_nDay + 300},
+		{5, 500, k_nDay + 40000}, {6, 900, k_nDay + 50}, {4, 700, k_nDay + 80000},
+	};
+	for (int i = 1; i <= 6; ++i)
+		ASSERT_EQ(store.AddUser("P" + std::to_string(i), 0), i);
+	for (const TiedPost& post : k_aPosts)
+		ASSERT_GT(store.AddScore(post.nUser, Board(), post.nScore, post.nPosted, "r"), 0);
+	struct ExpectedRank
+	{
+		int nUser;
+		int nRank;
+	};
+	const ExpectedRank k_aRanks[] = {{6, 1}, {4, 2}, {2, 3}, {3, 4}, {5, 5}, {1, 6}};
+	for (StorePeriod ePeriod : {eStorePeriod_AllTime, eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day})
+	{
+		const StoreBoardKey key = ServerStore::PeriodKey(Board(), ePeriod, k_nDay + 80000);
+		for (const ExpectedRank& expected : k_aRanks)
+		{
+			StoreRankedScore ranked;
+			ASSERT_TRUE(store.GetRank(key, expected.nUser, &ranked)) << ePeriod;
+			EXPECT_EQ(ranked.nRank, expected.nRank) << "period " << ePeriod << ", user " << expected.nUser;
+		}
+	}
+}
+}
