@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,22 +43,6 @@ using namespace ServerTest;
 		if (write(nAckFd, &nScore, sizeof nScore) != static_cast<ssize_t>(sizeof nScore))
 			_exit(6);
 	}
-}
-
-// The scores a PostgreSQL store holds that are missing of those answered as kept.
-int PostgresScoresMissing(const std::string& sAddress, const std::vector<int32_t>& acknowledged)
-{
-	PGconn* pConn = PQconnectdb(sAddress.c_str());
-	std::set<int64_t> kept;
-	PGresult* pResult = PQexec(pConn, "SELECT score FROM scores");
-	for (int i = 0; PQresultStatus(pResult) == PGRES_TUPLES_OK && i < PQntuples(pResult); ++i)
-		kept.insert(std::strtoll(PQgetvalue(pResult, i, 0), nullptr, 10));
-	PQclear(pResult);
-	PQfinish(pConn);
-	int nMissing = 0;
-	for (int32_t nScore : acknowledged)
-		nMissing += kept.count(nScore) ? 0 : 1;
-	return nMissing;
 }
 
 class ServerCrash : public ::testing::TestWithParam<StoreEngine>
@@ -118,7 +100,7 @@ TEST_P(ServerCrash, EveryAnsweredPostSurvivesAKill)
 
 	if (GetParam() == StoreEngine::Postgres)
 	{
-		EXPECT_EQ(PostgresScoresMissing(sStore, acknowledged), 0) << "of " << acknowledged.size() << " answered posts";
+		EXPECT_EQ(StoreEngine_PostgresScoresMissing(sStore, acknowledged), 0) << "of " << acknowledged.size() << " answered posts";
 		return;
 	}
 	sqlite3* pDb = nullptr;

@@ -6,6 +6,9 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <cstdint>
+#include <set>
+#include <vector>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -80,6 +83,22 @@ private:
 	std::string sCluster;
 	std::string sName;
 };
+
+// How many of the scores a PostgreSQL store does not hold (all of them when it cannot be read).
+inline int StoreEngine_PostgresScoresMissing(const std::string& sAddress, const std::vector<int32_t>& scores)
+{
+	PGconn* pConn = PQconnectdb(sAddress.c_str());
+	std::set<int64_t> kept;
+	PGresult* pResult = PQexec(pConn, "SELECT score FROM scores");
+	for (int i = 0; PQresultStatus(pResult) == PGRES_TUPLES_OK && i < PQntuples(pResult); ++i)
+		kept.insert(std::strtoll(PQgetvalue(pResult, i, 0), nullptr, 10));
+	PQclear(pResult);
+	PQfinish(pConn);
+	int nMissing = 0;
+	for (int32_t nScore : scores)
+		nMissing += kept.count(nScore) ? 0 : 1;
+	return nMissing;
+}
 
 #define SKIP_WITHOUT_POSTGRES(eEngine)                                                                              \
 	if ((eEngine) == StoreEngine::Postgres && StoreEngine_PostgresCluster().empty())                               \
