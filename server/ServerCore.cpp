@@ -1040,10 +1040,17 @@ void RevokeGift(Context& ctx)
 		return;
 	// Only the latest listing's nonce counts: an acknowledgement replayed from an older listing,
 	// or one for a gift this user was never shown, changes nothing.
+	// An acknowledgement the store did not keep is answered as failed, so that the game asks again.
 	std::string sNonce;
+	bool bLost = false;
 	if (ctx.store.GetGiftNonce(nUserId, &sNonce) && sNonce.size() == psResponse->size() &&
 		CRYPTO_memcmp(sNonce.data(), psResponse->data(), sNonce.size()) == 0)
-		ctx.store.AcknowledgeGift(nGiftId, nUserId);
+		ctx.store.AcknowledgeGift(nGiftId, nUserId, &bLost);
+	if (bLost)
+	{
+		Error(ctx, 500);
+		return;
+	}
 	Ok(ctx);
 }
 

@@ -292,6 +292,9 @@ public:
 	bool SetGiftNonce(int64_t nUserId, const std::string& sNonce);
 	bool GetGiftNonce(int64_t nUserId, std::string* pNonce);
 	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId);
+	// The same, saying in *pLost when there was an acknowledgement to keep and the store did not
+	// keep it (a full disk, a failed commit), rather than nothing to acknowledge.
+	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId, bool* pLost);
 	bool SetAsset(const StoreAsset& asset);
 	bool GetAsset(const std::string& sName, StoreAsset* pOut);
 	int64_t AddVideo(const StoreVideo& video);

@@ -174,15 +174,25 @@ bool ServerStore::GetGiftNonce(int64_t nUserId, std::string* pNonce)
 
 bool ServerStore::AcknowledgeGift(int64_t nGiftId, int64_t nUserId)
 {
+	bool bLost = false;
+	return AcknowledgeGift(nGiftId, nUserId, &bLost);
+}
+
+bool ServerStore::AcknowledgeGift(int64_t nGiftId, int64_t nUserId, bool* pLost)
+{
 	Write write(*this);
-	bool bOk = false;
+	bool bRan = false, bOk = false;
 	if (write.IsOpen())
 	{
 		StoreQuery query(Prepared(eAckGift));
 		query.Int(1, nGiftId).Int(2, nUserId);
-		bOk = query.Run() && pDb->Changes() == 1;
+		bRan = query.Run();
+		bOk = bRan && pDb->Changes() == 1;
 	}
-	return bOk && write.Commit();
+	const bool bKept = bOk && write.Commit();
+	// Nothing to acknowledge (not this user's gift, or acknowledged already) loses nothing.
+	*pLost = !bKept && !(bRan && !bOk);
+	return bKept;
 }
 
 bool ServerStore::SetAsset(const StoreAsset& asset)
