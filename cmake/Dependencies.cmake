@@ -22,11 +22,13 @@ find_package(nlohmann_json REQUIRED)                        # nlohmann_json::nlo
 pkg_check_modules(MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)   # PkgConfig::MICROHTTPD
 # Its sessions, which the listener reaches through it (libmicrohttpd's headers bring it along).
 pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)              # PkgConfig::GNUTLS
+# The server's shared store, for daemons that outgrow one machine: PostgreSQL's own client library.
+pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)                # PkgConfig::LIBPQ
 # The credit name of every library above that the game or zembra-server ships with (threads, GL,
 # EGL, pkg-config and the test and benchmark libraries are not credited). content/credits.txt
 # names each with its licence; the credits test reads this list.
 set(ZEMBRA_CREDITED_LIBRARIES "SDL 2" "FreeType" "libjpeg-turbo" "LodePNG" "zlib" "libcurl" "SQLite" "OpenSSL"
-	"GNU libmicrohttpd" "GnuTLS" "nlohmann-json")
+	"GNU libmicrohttpd" "GnuTLS" "nlohmann-json" "libpq")
 if(ZEMBRA_TESTS)
 	find_package(GTest REQUIRED)
 	include(GoogleTest)

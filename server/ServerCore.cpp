@@ -366,13 +366,26 @@ bool IsNewcomer(Context& ctx, int64_t nUserId, StoreAccount* pAccount)
 	return ctx.store.GetAccount(nUserId, pAccount) && ctx.nNow - pAccount->nCreated < k_nFirstDaySeconds;
 }
 
-// False after answering when an account in its first day would hold more replays than its share
-// with nBytes more, or the store has no room for the account's rows.
-bool HasShare(Context& ctx, int64_t nUserId, size_t nBytes)
+// The replays an account may hold: its first day's share for each day it has been here, its first
+// included, up to the most any account holds. Accounts a day old cannot fill the store in an hour,
+// and a player who keeps playing keeps gaining room.
+int64_t ShareOf(const ServerLimits& limits, const StoreAccount& account, int64_t nNow)
+{
+	const int64_t nDays = std::max<int64_t>(nNow - account.nCreated, 0) / k_nFirstDaySeconds + 1;
+	if (nDays >= limits.nAccountMaxBytes / std::max<int64_t>(limits.nNewAccountBytes, 1))
+		return limits.nAccountMaxBytes;
+	return std::min(limits.nNewAccountBytes * nDays, limits.nAccountMaxBytes);
+}
+
+// False after answering when the account would hold more replays than its share once the ones it
+// holds changed by nChange bytes, or the store has no room for the account's rows. A write that
+// holds no more than before always may.
+bool HasShare(Context& ctx, int64_t nUserId, int64_t nChange)
 {
 	StoreAccount account;
-	const bool bNewcomer = IsNewcomer(ctx, nUserId, &account);
-	if (bNewcomer && account.nHeldBytes + static_cast<int64_t>(nBytes) > ctx.limits.nNewAccountBytes)
+	const bool bKnown = ctx.store.GetAccount(nUserId, &account);
+	const bool bNewcomer = bKnown && ctx.nNow - account.nCreated < k_nFirstDaySeconds;
+	if (bKnown && nChange > 0 && account.nHeldBytes + nChange > ShareOf(ctx.limits, account, ctx.nNow))
 	{
 		TooMany(ctx);
 		return false;
@@ -380,17 +393,24 @@ bool HasShare(Context& ctx, int64_t nUserId, size_t nBytes)
 	return HasRoom(ctx, bNewcomer);
 }
 
-// False after answering when the account has posted its share of scores for the last minute.
+// False after answering when the account has posted its share of scores for the last minute, or
+// the post's replay would take it past its share of replays (the bests it replaces freed first).
 // Rows dated after now were kept while the clock ran ahead: once it is set back they are no
 // minute's share, or the account could post nothing until the clock caught up with them.
-bool MayPostScore(Context& ctx, int64_t nUserId, size_t nReplayBytes)
+bool MayPostScore(Context& ctx, int64_t nUserId, const StoreBoardKey& key, int32_t nScore, size_t nReplayBytes)
 {
 	if (ctx.store.CountPostsSince(nUserId, ctx.nNow - 59, ctx.nNow) >= ctx.limits.nPostsPerMinute)
 	{
 		TooMany(ctx);
 		return false;
 	}
-	return HasShare(ctx, nUserId, nReplayBytes);
+	int64_t nChange = 0;
+	if (!ctx.store.HeldChangeOfPost(nUserId, key, nScore, ctx.nNow, static_cast<int64_t>(nReplayBytes), &nChange))
+	{
+		Error(ctx, 500);
+		return false;
+	}
+	return HasShare(ctx, nUserId, nChange);
 }
 
 // The same for challenges in the last hour.
@@ -401,7 +421,7 @@ bool MaySendChallenge(Context& ctx, int64_t nUserId, size_t nReplayBytes)
 		TooMany(ctx);
 		return false;
 	}
-	return HasShare(ctx, nUserId, nReplayBytes);
+	return HasShare(ctx, nUserId, static_cast<int64_t>(nReplayBytes));
 }
 
 // Every client of the daemon is on this machine, and any local process may send from any address
@@ -657,9 +677,10 @@ void PostHighScore(Context& ctx)
 		Malformed(ctx);
 		return;
 	}
-	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) || !MayPostScore(ctx, nUserId, nReplayLength))
-		return;
 	const StoreBoardKey key = BoardKey(std::string(sLeaderboard), nLevelId, nMode);
+	if (!AcceptReplayPost(ctx, nUserId, sCredential, pReplay, nReplayLength) ||
+		!MayPostScore(ctx, nUserId, key, nScore, nReplayLength))
+		return;
 	const std::string sReplay(reinterpret_cast<const char*>(pReplay), nReplayLength);
 	StoreRankedScore ranked;
 	if (!ctx.store.AddScore(nUserId, key, nScore, ctx.nNow, sReplay) || !ctx.store.GetRank(key, nUserId, &ranked))
@@ -1019,10 +1040,17 @@ void RevokeGift(Context& ctx)
 		return;
 	// Only the latest listing's nonce counts: an acknowledgement replayed from an older listing,
 	// or one for a gift this user was never shown, changes nothing.
+	// An acknowledgement the store did not keep is answered as failed, so that the game asks again.
 	std::string sNonce;
+	bool bLost = false;
 	if (ctx.store.GetGiftNonce(nUserId, &sNonce) && sNonce.size() == psResponse->size() &&
 		CRYPTO_memcmp(sNonce.data(), psResponse->data(), sNonce.size()) == 0)
-		ctx.store.AcknowledgeGift(nGiftId, nUserId);
+		ctx.store.AcknowledgeGift(nGiftId, nUserId, &bLost);
+	if (bLost)
+	{
+		Error(ctx, 500);
+		return;
+	}
 	Ok(ctx);
 }
 
@@ -1320,10 +1348,15 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	pLedger = std::make_unique<AccountLedger>();
 	limits = setup.limits;
 	sStoreFolder.clear();
-	if (setup.sStorePath != ":memory:")
+	if (ServerStore::IsDatabaseAddress(setup.sStorePath))
+		sStoreFolder = setup.sDataFolder;
+	else if (setup.sStorePath != ":memory:")
 	{
 		const size_t nSlash = setup.sStorePath.rfind('/');
 		sStoreFolder = nSlash == std::string::npos ? "." : setup.sStorePath.substr(0, std::max<size_t>(nSlash, 1));
+	}
+	if (!sStoreFolder.empty())
+	{
 		std::string sBadKey;
 		if (!ServerLimits_Load(sStoreFolder, &limits, &sBadKey))
 		{

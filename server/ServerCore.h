@@ -27,7 +27,10 @@
 
 struct ServerCoreSetup
 {
+	// A SQLite file, ":memory:", or the address of a PostgreSQL database several daemons share.
 	std::string sStorePath = ":memory:";
+	// Where limits.conf is read from when the store is no file (a PostgreSQL database).
+	std::string sDataFolder;
 	ServerKeys keys;
 	std::vector<std::string> storageRoots;   // searched in order
 	// Overridden by the store folder's limits.conf when the store is a file.

@@ -46,6 +46,8 @@ bool ServerLimits_Load(const std::string& sDataFolder, ServerLimits* pLimits, st
 			pLimits->nAccountsPerMinute = static_cast<int>(n);
 		else if (sKey == "new_account_kib" && (bOk = ParseCount(sValue, 1LL << 30, &n)))
 			pLimits->nNewAccountBytes = n << 10;
+		else if (sKey == "account_max_mib" && (bOk = ParseCount(sValue, 1LL << 24, &n)))
+			pLimits->nAccountMaxBytes = n << 20;
 		else if (sKey == "reclaim_after_days" && (bOk = ParseCount(sValue, 100000, &n)))
 			pLimits->nReclaimAfterDays = static_cast<int>(n);
 		if (!bOk)

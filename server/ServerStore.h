@@ -13,11 +13,13 @@
 // logging lets them read the last commit while a write is under way.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+class StoreDatabase;
+class StoreStatement;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // One user's best in a leaderboard table, with its rank (1 = best).
 struct StoreRankedScore
@@ -196,11 +198,16 @@ public:
 	ServerStore(const ServerStore&) = delete;
 	ServerStore& operator=(const ServerStore&) = delete;
 
-	// Opens (or makes) the file; ":memory:" keeps everything in memory. False when the file cannot
-	// be opened, is not a store, or comes from a newer server.
+	// True for the address of a PostgreSQL database ("postgresql://..." or "postgres://...") rather
+	// than the path of a SQLite file.
+	static bool IsDatabaseAddress(const std::string& sPath);
+
+	// Opens (or makes) the file, or the PostgreSQL database at a database address (its schema made
+	// or brought up to date); ":memory:" keeps everything in memory. False when the store cannot be
+	// opened, is not a store, or comes from a newer server.
 	bool Initialise(const std::string& sPath);
-	// A connection that only reads a file store another ServerStore opened (and brought up to
-	// date); its writes all fail. False for ":memory:", whose rows no other connection sees.
+	// A connection that only reads a store another ServerStore opened (and brought up to date); its
+	// writes all fail. False for ":memory:", whose rows no other connection sees.
 	bool InitialiseReader(const std::string& sPath);
 	void Finalise();
 
@@ -212,8 +219,9 @@ public:
 	// Notes that the account logged in at nTime (a later note wins).
 	bool NoteSeen(int64_t nUserId, int64_t nTime);
 	// Empties the replays of accounts last seen before nUnseenSince that hold no place among the first
-	// nPlaces of any table of all time, longest unseen first, until the store has shrunk to nTargetBytes
-	// or nMaxAccounts were looked at.
+	// nPlaces of any table of all time that others post on too, longest unseen first, until the
+	// store has shrunk to nTargetBytes or every such account was emptied; the accounts are read
+	// nMaxAccounts at a time.
 	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
 	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
 	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
@@ -248,6 +256,12 @@ public:
 	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
 	// The user's latest post on the table, whatever the period; false when none.
 	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
+	// How much the replay bytes the user holds would change if it posted nScore with a replay of
+	// nReplayBytes on the key's table at nPosted: the new replay counts only if it would be some best
+	// of the user's, and the replays of the bests it would replace are taken off. False when the
+	// store cannot tell.
+	bool HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
+		int64_t nReplayBytes, int64_t* pChange);
 	// How many scores the user posted from nSince to nUntil, and challenges sent then.
 	int CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
 	int CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
@@ -278,6 +292,9 @@ public:
 	bool SetGiftNonce(int64_t nUserId, const std::string& sNonce);
 	bool GetGiftNonce(int64_t nUserId, std::string* pNonce);
 	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId);
+	// The same, saying in *pLost when there was an acknowledgement to keep and the store did not
+	// keep it (a full disk, a failed commit), rather than nothing to acknowledge.
+	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId, bool* pLost);
 	bool SetAsset(const StoreAsset& asset);
 	bool GetAsset(const std::string& sName, StoreAsset* pOut);
 	int64_t AddVideo(const StoreVideo& video);
@@ -320,11 +337,11 @@ public:
 	static int LockWaitsOnThisThread();
 
 private:
-	enum Statement : int;
-	sqlite3_stmt* Prepared(Statement eStatement);
+	StoreStatement* Prepared(int nStatement);
 	// Runs a statement without parameters or rows; true when it succeeded.
-	bool Step(Statement eStatement);
+	bool Step(int nStatement);
 	bool Open();
+	bool OpenDatabase();
 	bool Migrate();
 	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
 	bool BeginWrite();
@@ -347,17 +364,20 @@ private:
 	bool LeftTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted);
 	// Puts the user's new score in the key's bests (all time or a period), keeping the buckets and
 	// the ties; bHad, nHadScore and nHadPosted tell the user's best there so far.
-	bool KeepBest(Statement eUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
+	bool KeepBest(int nUpsert, const StoreBoardKey& key, int64_t nUserId, int32_t nScore, int64_t nPosted,
 		int64_t nScoreId, bool bHad, int64_t nHadScore, int64_t nHadPosted);
 	// The bytes the store takes on disk now, whatever a group measured.
 	int64_t MeasureBytes();
+	// True in *pPlaced when one of the account's bests of all time is among the first nPlaces of a
+	// table that others post on too.
+	bool HoldsAPlace(int64_t nUserId, int nPlaces, bool* pPlaced);
 	// The place of a best of all time among its table's (1: the first).
 	bool PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace);
 
-	sqlite3* pDb = nullptr;
+	std::unique_ptr<StoreDatabase> pDb;
+	sqlite3* pSqlite = nullptr;   // the SQLite connection of a file or memory store, for what only it has
 	std::string sPath;
 	bool bReader = false;
-	std::vector<sqlite3_stmt*> statements;
 	int nWriteDepth = 0;
 	bool bWriteFailed = false;   // a step of the open write failed: it can only roll back
 	int nStepErrorsAtBegin = 0;   // the thread's count of failed steps when the write began

@@ -210,10 +210,38 @@ std::string FindBundle()
 	return std::string();
 }
 
-ServerCoreSetup CoreSetup(const Options& options, const ServerKeys& keys)
+// The store: the data folder's own SQLite file, unless store.conf names a PostgreSQL database
+// ("store = postgresql://..."). Its address may hold a password, so a file others may read is
+// refused. False, saying why, when the file is there but cannot serve.
+bool StoreAddress(const Options& options, std::string* pAddress)
+{
+	*pAddress = options.sData + "/zembra.sqlite";
+	const std::string sPath = options.sData + "/store.conf";
+	struct stat info;
+	if (stat(sPath.c_str(), &info) != 0)
+		return true;
+	ServerConfigLines lines;
+	if ((info.st_mode & 077) != 0 || !ServerConfig_ReadLines(sPath, &lines))
+	{
+		std::fprintf(stderr, "zembra-server: %s must be readable by this user alone (chmod 600)\n", sPath.c_str());
+		return false;
+	}
+	const std::string* psStore = ServerConfig_Find(lines, "store");
+	if (psStore && !ServerStore::IsDatabaseAddress(*psStore))
+	{
+		std::fprintf(stderr, "zembra-server: %s: store must be a postgresql:// address\n", sPath.c_str());
+		return false;
+	}
+	if (psStore)
+		*pAddress = *psStore;
+	return true;
+}
+
+ServerCoreSetup CoreSetup(const Options& options, const ServerKeys& keys, const std::string& sStore)
 {
 	ServerCoreSetup setup;
-	setup.sStorePath = options.sData + "/zembra.sqlite";
+	setup.sStorePath = sStore;
+	setup.sDataFolder = options.sData;
 	setup.keys = keys;
 	setup.storageRoots.push_back(options.sData + "/storage");
 	const std::string sBundle = options.sBundle.empty() ? FindBundle() : options.sBundle;
@@ -259,8 +287,8 @@ int Seed(const Options& options)
 {
 	ServerKeys keys;
 	ServerCore core;
-	std::string sLines, sError;
-	if (!LoadKeys(options, &keys) || !core.Initialise(CoreSetup(options, keys)))
+	std::string sLines, sError, sStore;
+	if (!LoadKeys(options, &keys) || !StoreAddress(options, &sStore) || !core.Initialise(CoreSetup(options, keys, sStore)))
 		return 1;
 	if (!ReadWhole(options.sSeed, &sLines))
 	{
@@ -316,7 +344,8 @@ int Serve(const Options& options)
 	}
 	ServerHeap_KeepFreedMemory();
 	ServerCore core;
-	if (!core.Initialise(CoreSetup(options, keys)))
+	std::string sStore;
+	if (!StoreAddress(options, &sStore) || !core.Initialise(CoreSetup(options, keys, sStore)))
 		return 1;
 	HttpsListenerOptions listenerOptions = options.listener;
 	listenerOptions.nPort = options.nPort;

@@ -201,6 +201,7 @@ TEST_P(ServerLimitsFile, SetsWhatItNamesAndRefusesBadValues)
 		EXPECT_EQ(limits.nStoreMaxBytes, 2LL << 20);
 		EXPECT_EQ(limits.nAccountsPerMinute, 7);
 		EXPECT_EQ(limits.nNewAccountBytes, 64LL << 10);
+		EXPECT_EQ(limits.nAccountMaxBytes, 8LL << 20);
 		EXPECT_EQ(limits.nReclaimAfterDays, 30);
 	}
 	ServerCore core;
@@ -209,7 +210,8 @@ TEST_P(ServerLimitsFile, SetsWhatItNamesAndRefusesBadValues)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServerLimitsFile, ::testing::Values(
 	LimitsFileCase{"Good", "posts_per_minute = 5\nstore_max_mib = 2\naccounts_per_minute = 7\nnew_account_kib = 64\n"
-		"reclaim_after_days = 30\n", true},
+		"account_max_mib = 8\nreclaim_after_days = 30\n", true},
+	LimitsFileCase{"NoAccountShare", "account_max_mib = 0\n", false},
 	LimitsFileCase{"NoAccounts", "accounts_per_minute = 0\n", false},
 	LimitsFileCase{"NegativeShare", "new_account_kib = -64\n", false},
 	LimitsFileCase{"Zero", "posts_per_minute = 0\n", false},
@@ -400,6 +402,14 @@ TEST(ServerCoreReclaim, AFullStoreTakesBackTheReplaysOfLongUnseenAccountsFirst)
 					firstChallenges.push_back(nChallenge);
 			}
 		}
+		// The placed account's table has another poster behind it: a table of one is no board.
+		{
+			StoreBoardKey key;
+			key.sLeaderboard = "LEADERBOARD_5";
+			key.nLevelId = 1;
+			ASSERT_GT(store.AddScore(AddAccountAt(store, "Behind", k_nNow - 900 * 86400, "x"), key, 800, k_nNow - 86400, "r"),
+				0);
+		}
 		for (int i = 0; i < 10; ++i)
 		{
 			StoreBoardKey key;
@@ -432,5 +442,94 @@ TEST(ServerCoreReclaim, AFullStoreTakesBackTheReplaysOfLongUnseenAccountsFirst)
 	EXPECT_NE(sLog.find("zembra-server: the store was full: emptied the replays of accounts unseen since 2023-01-18"),
 		std::string::npos) << sLog;
 	EXPECT_NE(sLog.find("(1 of them, 1 MiB)"), std::string::npos) << sLog;
+}
+}
+
+namespace
+{
+// An account at its share of replays may still post what holds nothing more: a better score on a
+// table it holds a replay on frees the old replay before the new one is counted, and a score that
+// is no best of it keeps no replay at all. Only a replay that adds to what it holds is refused.
+TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
+{
+	ServerResponse made = MakeAccount("127.0.0.1");
+	ASSERT_EQ(made.nStatus, 200);
+	const std::string sId = made.sBody.substr(made.sBody.find(':') + 1, made.sBody.find(',') - made.sBody.find(':') - 1);
+	const std::string sCredential = made.sBody.substr(made.sBody.find("\"userSuh\":\"") + 11, 32);
+	const std::string sReplay = ReplayBlobBytes(4000);   // about 100 KB
+	const int64_t nShare = ServerLimits().nNewAccountBytes;
+	const int nHeld = static_cast<int>(nShare / static_cast<int64_t>(sReplay.size()));
+	for (int i = 0; i < nHeld; ++i)
+		ASSERT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3000 + i, 0, 10, sReplay)).nStatus,
+			200) << i;
+	struct ShareCase
+	{
+		int32_t nLevel;
+		int32_t nScore;
+		int nStatus;
+		const char* szWhat;
+	};
+	const ShareCase k_aCases[] = {
+		{3000, 20, 200, "a better score frees the best it replaces"},
+		{3001, 30, 200, "and again on another table"},
+		{3000, 20, 200, "a tie keeps the earlier post's replay and nothing of its own"},
+		{3002, 5, 200, "a worse score keeps no replay"},
+		{3999, 10, 429, "a replay on a new table would add to the share"},
+		{3000, 40, 200, "a better score still may"},
+	};
+	// The posts of a minute are limited too: each case is a minute on.
+	int64_t nNow = k_nNow;
+	for (const ShareCase& c : k_aCases)
+	{
+		core.SetTimeForTests(nNow += 60);
+		EXPECT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", c.nLevel, 0, c.nScore, sReplay))
+			.nStatus, c.nStatus) << c.szWhat;
+		StoreAccount account;
+		ASSERT_TRUE(core.StoreForTests().GetAccount(std::stoll(sId), &account));
+		EXPECT_LE(account.nHeldBytes, nShare) << c.szWhat;
+	}
+	int32_t nBest = 0;
+	int64_t nPosted = 0;
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = 3000;
+	ASSERT_TRUE(core.StoreForTests().GetBestScore(std::stoll(sId), key, &nBest, &nPosted));
+	EXPECT_EQ(nBest, 40);
+}
+
+// Accounts a day old, each posting a replay on a table of its own every minute for an hour, hold
+// no more than their share for their age: the store stays below the seven eighths at which
+// newcomers are refused. (Sizes a sixteenth of the daemon's, the posts as many.)
+TEST(ServerCoreShares, DayOldAccountsCannotPushTheStorePastSevenEighthsInAnHour)
+{
+	ServerCoreSetup setup = TestCoreSetup();
+	setup.limits.nStoreMaxBytes = 64LL << 20;
+	setup.limits.nNewAccountBytes = 64LL << 10;
+	ServerCore core;
+	ASSERT_TRUE(core.Initialise(setup));
+	const int k_nAccounts = 400;
+	std::vector<int64_t> accounts;
+	{
+		ServerStore::Group group(core.StoreForTests());
+		for (int i = 0; i < k_nAccounts; ++i)
+			accounts.push_back(AddAccountAt(core.StoreForTests(), "Day old", k_nNow - 86400 - 60, Credential(i + 1)));
+		ASSERT_TRUE(group.Commit());
+	}
+	const std::string sReplay = ReplayBlobBytes(189392 / 16 / 25);   // a sixteenth of the largest replay
+	const int64_t nTight = (64LL << 20) / 8 * 7;
+	int nKept = 0;
+	for (int nMinute = 0; nMinute < 60; ++nMinute)
+	{
+		core.SetTimeForTests(k_nNow + nMinute * 60);
+		for (int i = 0; i < k_nAccounts; ++i)
+		{
+			const int nStatus = PostTo(core, "postHighScore", HighScoreBody(std::to_string(accounts[i]), Credential(i + 1),
+				"LEADERBOARD_5", 3000 + nMinute, 0, 10, sReplay)).nStatus;
+			ASSERT_TRUE(nStatus == 200 || nStatus == 429) << nStatus;
+			nKept += nStatus == 200 ? 1 : 0;
+		}
+		ASSERT_LT(core.StoreForTests().SizeBytes(), nTight) << "minute " << nMinute;
+	}
+	EXPECT_GT(nKept, k_nAccounts) << "each account kept more than one replay";
 }
 }

@@ -1,8 +1,10 @@
 // A server process killed outright (SIGKILL) in the middle of a stream of posts: every post it
-// answered as kept is in the store when the next server opens it, and the file checks whole.
+// answered as kept is in the store when the next server opens it, and the file checks whole; on
+// SQLite and on PostgreSQL alike.
 #include "server/ScoresKept.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
+#include "server/StoreEngines.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -43,10 +45,19 @@ using namespace ServerTest;
 	}
 }
 
-TEST(ServerCrash, EveryAnsweredPostSurvivesAKill)
+class ServerCrash : public ::testing::TestWithParam<StoreEngine>
 {
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerCrash, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres), StoreEngineName);
+
+TEST_P(ServerCrash, EveryAnsweredPostSurvivesAKill)
+{
+	SKIP_WITHOUT_POSTGRES(GetParam());
 	ServerTempDir temp;
-	const std::string sStore = temp.Path() + "/zembra.sqlite";
+	TestStoreSite site;
+	std::string sStore;
+	ASSERT_TRUE(site.Make(GetParam(), temp.Path() + "/zembra.sqlite", &sStore));
 	std::vector<int32_t> acknowledged;
 	// Rounds that kill after different numbers of posts, each on the store the last one left.
 	const int anKillAfter[] = {1, 37, 150};
@@ -87,6 +98,11 @@ TEST(ServerCrash, EveryAnsweredPostSurvivesAKill)
 		ASSERT_GE(nThisRound, anKillAfter[nRound]);
 	}
 
+	if (GetParam() == StoreEngine::Postgres)
+	{
+		EXPECT_EQ(StoreEngine_PostgresScoresMissing(sStore, acknowledged), 0) << "of " << acknowledged.size() << " answered posts";
+		return;
+	}
 	sqlite3* pDb = nullptr;
 	ASSERT_EQ(sqlite3_open_v2(sStore.c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
 	sqlite3_stmt* pCheck = nullptr;

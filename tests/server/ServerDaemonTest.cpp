@@ -5,6 +5,7 @@
 #include "server/ServerConfig.h"
 #include "server/ServerRequestBodies.h"
 #include "server/ServerTempDir.h"
+#include "server/StoreEngines.h"
 #include "server/TlsTestClient.h"
 
 #include "support/CaseName.h"
@@ -478,6 +479,110 @@ TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
 	EXPECT_GT(kept.size(), 0u);
 	EXPECT_EQ(nMissing, 0) << "of " << kept.size() << " answered posts";
 }
+
+// A daemon told to stop while clients post: it ends soon, and every post it answered as kept is in
+// its store, the SQLite file or the PostgreSQL database store.conf names.
+class ServerDaemonStores : public ServerDaemonRunning, public ::testing::WithParamInterface<StoreEngine> {};
+
+TEST_P(ServerDaemonStores, EveryAnsweredPostSurvivesASigtermUnderLoad)
+{
+	SKIP_WITHOUT_POSTGRES(GetParam());
+	TestStoreSite site;
+	std::string sStore;
+	ASSERT_TRUE(site.Make(GetParam(), sData + "/zembra.sqlite", &sStore));
+	if (GetParam() == StoreEngine::Postgres)
+	{
+		ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/store.conf", "store = " + sStore + "\n"));
+	}
+	std::ofstream(sData + "/limits.conf") << "posts_per_minute = 100000\n";
+	RunningDaemon daemon(sData);
+	ASSERT_GT(daemon.nPort, 0);
+	const auto [nStatus, sAccount] = Ask(daemon.nPort, "/addUser.php", "gameId=0");
+	ASSERT_EQ(nStatus, 200) << sAccount;
+	const nlohmann::json account = nlohmann::json::parse(sAccount);
+	const std::string sUser = std::to_string(account["userId"].get<int64_t>());
+	const std::string sCredential = account["userSuh"].get<std::string>();
+	const std::string sReplay = ReplayBlobBytes(40);
+	// Four clients post at once, each its own scores, until the daemon stops answering.
+	const int k_nClients = 4;
+	std::vector<std::vector<int32_t>> kept(k_nClients);
+	std::atomic<int> nKept{0};
+	std::vector<std::thread> clients;
+	for (int nClient = 0; nClient < k_nClients; ++nClient)
+	{
+		clients.emplace_back([&, nClient] {
+			for (int32_t nScore = 1 + nClient * 1000000;; ++nScore)
+			{
+				const int nPost = Ask(daemon.nPort, "/postHighScore.php",
+					ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", 3074, 0, nScore, sReplay)).first;
+				if (nPost == 0)
+					return;
+				if (nPost == 200)
+				{
+					kept[static_cast<size_t>(nClient)].push_back(nScore);
+					++nKept;
+				}
+			}
+		});
+	}
+	while (nKept < 40)
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	int nExitCode = -1;
+	const double fSeconds = daemon.Terminate(&nExitCode);
+	for (std::thread& client : clients)
+		client.join();
+	EXPECT_GE(fSeconds, 0.0) << "the daemon did not end within 30 s";
+	EXPECT_EQ(nExitCode, 0);
+	std::vector<int32_t> all;
+	for (const std::vector<int32_t>& some : kept)
+		all.insert(all.end(), some.begin(), some.end());
+	int nMissing = 0;
+	if (GetParam() == StoreEngine::Postgres)
+		nMissing = StoreEngine_PostgresScoresMissing(sStore, all);
+	else
+	{
+		sqlite3* pDb = nullptr;
+		ASSERT_EQ(sqlite3_open_v2(sStore.c_str(), &pDb, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+		nMissing = ScoresKept_Missing(pDb, all);
+		sqlite3_close_v2(pDb);
+	}
+	EXPECT_EQ(nMissing, 0) << "of " << all.size() << " answered posts";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerDaemonStores, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres),
+	StoreEngineName);
+
+// The store's address may hold a password: a store.conf others may read, or one naming no
+// database, stops the daemon before it serves, saying why.
+struct StoreConfCase
+{
+	const char* szName;
+	const char* szText;
+	unsigned int nMode;
+	const char* szSaid;
+};
+
+class ServerDaemonStoreConf : public ServerDaemonRunning, public ::testing::WithParamInterface<StoreConfCase> {};
+
+TEST_P(ServerDaemonStoreConf, RefusesAnExposedOrForeignStore)
+{
+	const std::string sConf = sData + "/store.conf";
+	std::ofstream(sConf) << GetParam().szText;
+	ASSERT_EQ(chmod(sConf.c_str(), GetParam().nMode), 0);
+	const std::string sErrors = temp.Path() + "/errors.txt";
+	RunningDaemon daemon(sData, RLIM_INFINITY, sErrors);
+	EXPECT_EQ(daemon.nPort, 0) << "it served";
+	std::ifstream errors(sErrors);
+	const std::string sSaid((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+	EXPECT_NE(sSaid.find(GetParam().szSaid), std::string::npos) << sSaid;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ServerDaemonStoreConf, ::testing::Values(
+	StoreConfCase{"ReadableByOthers", "store = postgresql:///zembra?host=/nowhere\n", 0644, "readable by this user alone"},
+	StoreConfCase{"NotADatabase", "store = /var/lib/other.sqlite\n", 0600, "must be a postgresql:// address"},
+	StoreConfCase{"Unreachable", "store = postgresql:///zembra?host=/nowhere&connect_timeout=2\n", 0600,
+		"cannot reach the PostgreSQL store"}),
+	[](const ::testing::TestParamInfo<StoreConfCase>& info) { return std::string(info.param.szName); });
 
 struct DatesCase
 {

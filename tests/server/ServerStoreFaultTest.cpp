@@ -330,3 +330,65 @@ TEST(ServerStoreFaultLog, ARunOfFailedWritesIsLoggedOnceAndItsEndOnce)
 	EXPECT_EQ(count("\n"), 2) << sLog;
 }
 }
+
+namespace
+{
+// A gift's acknowledgement the disk would not keep is answered as failed, so the game tries again
+// rather than taking it as done; the gift stays listed, and once the disk has room it is taken.
+TEST(ServerStoreFullDisk, AGiftAcknowledgedOnAFullDiskIsAnsweredAsFailed)
+{
+	::testing::internal::CaptureStderr();
+	ServerTempDir temp;
+	FaultyDiskVfs vfs;
+	ASSERT_TRUE(vfs.IsInstalled());
+	ServerCore core;
+	ASSERT_TRUE(InitialiseTestCore(core, {}, temp.Path() + "/zembra.sqlite"));
+	const int64_t nUser = AddUserWithCredential(core.StoreForTests(), "Anna", k_sCredentialA);
+	ASSERT_GT(nUser, 0);
+	const int64_t nGift = core.StoreForTests().AddGift(nUser, 1, 100, 0);
+	ASSERT_GT(nGift, 0);
+	const std::string sUser = "gameId=0&platformId=0&userId=" + std::to_string(nUser) + "&userSuh=" + k_sCredentialA;
+	// Listed twice: the login the first listing noted is written with the second, so that the
+	// acknowledgement is a write of its own, with nothing else in its commit to fail it.
+	ASSERT_EQ(PostTo(core, "getAllGifts", sUser).nStatus, 200);
+	const ServerResponse listed = PostTo(core, "getAllGifts", sUser);
+	ASSERT_EQ(listed.nStatus, 200);
+	ASSERT_GE(listed.sBody.size(), 12u + 17u);
+	// The listing's version and count, then its nonce as a text with its length before it.
+	const std::string sNonce = listed.sBody.substr(12, 16);
+	const std::string sRevoke = sUser + "&response=" + sNonce + "&giftId=" + std::to_string(nGift) + "&global=0";
+	struct RevokeCase
+	{
+		bool bDiskFull;
+		int nStatus;
+		size_t nListedAfter;
+	};
+	for (const RevokeCase& c : {RevokeCase{true, 500, 1}, RevokeCase{false, 200, 0}})
+	{
+		if (c.bDiskFull)
+			FaultyDiskVfs::Arm(0, 0);
+		EXPECT_EQ(PostTo(core, "revokeGift", sRevoke).nStatus, c.nStatus) << "disk full: " << c.bDiskFull;
+		FaultyDiskVfs::Disarm();
+		EXPECT_EQ(core.StoreForTests().ListGifts(nUser, 5).size(), c.nListedAfter) << "disk full: " << c.bDiskFull;
+	}
+	::testing::internal::GetCapturedStderr();
+}
+
+// A store that cannot be made or opened for want of room says so: an operator told that a sound
+// store is damaged might remove it.
+TEST(ServerStoreFullDisk, AStoreOpenedOnAFullDiskIsSaidToBeOnAFullDisk)
+{
+	ServerTempDir temp;
+	FaultyDiskVfs vfs;
+	ASSERT_TRUE(vfs.IsInstalled());
+	FaultyDiskVfs::Arm(0, 0);
+	::testing::internal::CaptureStderr();
+	ServerStore store;
+	EXPECT_FALSE(store.Initialise(temp.Path() + "/zembra.sqlite"));
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	FaultyDiskVfs::Disarm();
+	EXPECT_NE(sLog.find("is full"), std::string::npos) << sLog;
+	EXPECT_EQ(sLog.find("damaged"), std::string::npos) << sLog;
+	EXPECT_TRUE(store.Initialise(temp.Path() + "/zembra.sqlite")) << "the disk has room again";
+}
+}

@@ -3,6 +3,7 @@
 #include "server/FaultyDiskVfs.h"
 #include "server/ServerStoreVersions.h"
 #include "server/ServerTempDir.h"
+#include "server/StoreEngines.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -49,7 +50,37 @@ protected:
 	ServerStore store;
 };
 
-TEST_F(ServerStoreTest, UsersGetIdsInOrderAndKeepTheirBytes)
+// The same operations on each engine: SQLite, and PostgreSQL where there is a cluster to test on.
+class ServerStoreEngineTest : public ::testing::TestWithParam<StoreEngine>
+{
+protected:
+	void SetUp() override
+	{
+		SKIP_WITHOUT_POSTGRES(GetParam());
+		std::string sAddress;
+		ASSERT_TRUE(site.Make(GetParam(), ":memory:", &sAddress));
+		ASSERT_TRUE(store.Initialise(sAddress));
+	}
+
+	StoreBoardKey Board(int64_t nFrom = 0, int64_t nTo = INT64_MAX)
+	{
+		StoreBoardKey key;
+		key.sLeaderboard = "LEADERBOARD_5";
+		key.nLevelId = 3074;
+		key.nMode = 0;
+		key.nFrom = nFrom;
+		key.nTo = nTo;
+		return key;
+	}
+
+	TestStoreSite site;
+	ServerStore store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreEngineTest, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres),
+	StoreEngineName);
+
+TEST_P(ServerStoreEngineTest, UsersGetIdsInOrderAndKeepTheirBytes)
 {
 	EXPECT_EQ(store.AddUser("Player", 10), 1);
 	// Quotes, semicolons and Latin-1 bytes are data, never SQL.
@@ -65,7 +96,7 @@ TEST_F(ServerStoreTest, UsersGetIdsInOrderAndKeepTheirBytes)
 	EXPECT_FALSE(store.SetUserName(3, "Nobody"));
 }
 
-TEST_F(ServerStoreTest, KeepsTheNewestTwentyCredentialsPerUser)
+TEST_P(ServerStoreEngineTest, KeepsTheNewestTwentyCredentialsPerUser)
 {
 	const int64_t nUser = store.AddUser("Player", 0);
 	const int64_t nOther = store.AddUser("Player", 0);
@@ -78,7 +109,7 @@ TEST_F(ServerStoreTest, KeepsTheNewestTwentyCredentialsPerUser)
 	EXPECT_FALSE(store.CheckCredential(nUser, Digest(99).a));
 }
 
-TEST_F(ServerStoreTest, SocialUsersNumberFromTheirOwnRangeAndLinkOneToOne)
+TEST_P(ServerStoreEngineTest, SocialUsersNumberFromTheirOwnRangeAndLinkOneToOne)
 {
 	const int64_t nA = store.AddSocialUser("anna", "Anna");
 	const int64_t nB = store.AddSocialUser("bob", "Bob");
@@ -106,7 +137,7 @@ TEST_F(ServerStoreTest, SocialUsersNumberFromTheirOwnRangeAndLinkOneToOne)
 	EXPECT_EQ(others[0].sName, "Bob");
 }
 
-TEST_F(ServerStoreTest, AnIdentityIsFoundAndTakenWhateverTheCaseOfItsLetters)
+TEST_P(ServerStoreEngineTest, AnIdentityIsFoundAndTakenWhateverTheCaseOfItsLetters)
 {
 	const int64_t nAlice = store.AddSocialUser("Alice.B", "Alice");
 	ASSERT_NE(nAlice, 0);
@@ -132,7 +163,7 @@ TEST_F(ServerStoreTest, AnIdentityIsFoundByAnIndexWhateverItsCase)
 		EXPECT_EQ(sLine.rfind("SEARCH social_users USING ", 0), 0u) << sLine;
 }
 
-TEST_F(ServerStoreTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
+TEST_P(ServerStoreEngineTest, LeaderboardRanksEachUsersBestWithTiesToTheEarlierPost)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
 	store.AddScore(nA, Board(), 500, 100, "r1");
@@ -374,7 +405,7 @@ TEST_F(ServerStoreTest, APostsStatementsNeedNoTemporaryTable)
 
 // A group commits its replies together; a reply whose write failed takes back its own rows only,
 // and a group that does not commit keeps nothing of any reply.
-TEST_F(ServerStoreTest, AGroupKeepsItsCommittedRepliesAndDropsTheFailedOne)
+TEST_P(ServerStoreEngineTest, AGroupKeepsItsCommittedRepliesAndDropsTheFailedOne)
 {
 	{
 		ServerStore::Group group(store);
@@ -403,7 +434,7 @@ TEST_F(ServerStoreTest, AGroupKeepsItsCommittedRepliesAndDropsTheFailedOne)
 	EXPECT_EQ(store.AddUser("E", 0), 3);
 }
 
-TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
+TEST_P(ServerStoreEngineTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0), nC = store.AddUser("C", 0);
 	const int64_t nChallenge = store.AddChallenge(nA, "Ten Second Challenge", "Try to beat this!", 3, 1000, "blob");
@@ -441,7 +472,7 @@ TEST_F(ServerStoreTest, ChallengeResultsCountReportsAndTurnPositiveOnAWin)
 	EXPECT_FALSE(store.GetChallengeReplay(nChallenge, nC, &sReplay));
 }
 
-TEST_F(ServerStoreTest, MailIsNewestFirstAndLimited)
+TEST_P(ServerStoreEngineTest, MailIsNewestFirstAndLimited)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0);
 	for (int i = 0; i < 4; ++i)
@@ -452,7 +483,7 @@ TEST_F(ServerStoreTest, MailIsNewestFirstAndLimited)
 	EXPECT_EQ(mail[2].nPark, 1);
 }
 
-TEST_F(ServerStoreTest, GiftsStayListedUntilAcknowledgedByThatUser)
+TEST_P(ServerStoreEngineTest, GiftsStayListedUntilAcknowledgedByThatUser)
 {
 	const int64_t nA = store.AddUser("A", 0), nB = store.AddUser("B", 0);
 	const int64_t nGlobal = store.AddGift(0, 0, 100, 0);
@@ -476,7 +507,7 @@ TEST_F(ServerStoreTest, GiftsStayListedUntilAcknowledgedByThatUser)
 	EXPECT_EQ(sNonce, "fedcba9876543210");
 }
 
-TEST_F(ServerStoreTest, NewsIsNewestFirstBelowTheSkipId)
+TEST_P(ServerStoreEngineTest, NewsIsNewestFirstBelowTheSkipId)
 {
 	for (int i = 1; i <= 7; ++i)
 		store.AddNews("title " + std::to_string(i), "date", "text");
@@ -491,7 +522,7 @@ TEST_F(ServerStoreTest, NewsIsNewestFirstBelowTheSkipId)
 	}
 }
 
-TEST_F(ServerStoreTest, AssetsAndVideosRoundTrip)
+TEST_P(ServerStoreEngineTest, AssetsAndVideosRoundTrip)
 {
 	StoreAsset asset;
 	EXPECT_FALSE(store.GetAsset("signage_texture", &asset));
@@ -634,5 +665,100 @@ TEST(ServerStoreFile, KeepsItsRowsAndRefusesNewerFiles)
 	sqlite3_close(pDb);
 	ServerStore store;
 	EXPECT_FALSE(store.Initialise(sPath));
+}
+}
+
+namespace
+{
+// A full store takes back the replays of long-unseen accounts that no board shows, in the order
+// they were last seen, however many accounts with places come first; and leading a table nobody
+// else posts on is no place on a board.
+TEST_P(ServerStoreEngineTest, TheReclaimLooksPastEveryPlacedAccountAndOverLoneTables)
+{
+	const std::string sReplay(4096, 'r');
+	auto table = [](const std::string& sName) {
+		StoreBoardKey key;
+		key.sLeaderboard = sName;
+		key.nLevelId = 3074;
+		return key;
+	};
+	// 2,010 accounts, each in the first ten of one of 201 tables of ten posters, unseen since 100.
+	const int k_nTables = 201;
+	{
+		ServerStore::Group group(store);
+		for (int nTable = 0; nTable < k_nTables; ++nTable)
+		{
+			for (int nPoster = 0; nPoster < 10; ++nPoster)
+			{
+				const int64_t nUser = store.AddUser("P", 100);
+				ASSERT_GT(store.AddScore(nUser, table("T" + std::to_string(nTable)), 1000 - nPoster, 100, sReplay), 0);
+			}
+		}
+		ASSERT_TRUE(group.Commit());
+	}
+	// Seen last of all: one eleventh on a table, and one alone on a table of its own.
+	const int64_t nEleventh = store.AddUser("Eleventh", 100);
+	ASSERT_GT(store.AddScore(nEleventh, table("T0"), 1, 100, sReplay), 0);
+	const int64_t nAlone = store.AddUser("Alone", 100);
+	ASSERT_GT(store.AddScore(nAlone, table("MADE_UP"), 5, 100, sReplay), 0);
+
+	StoreReclaimed reclaimed;
+	ASSERT_TRUE(store.Reclaim(1000, 10, 0, 2000, &reclaimed));
+	EXPECT_EQ(reclaimed.nAccounts, 2);
+	EXPECT_EQ(reclaimed.nBytes, 2 * static_cast<int64_t>(sReplay.size()));
+	struct Held
+	{
+		int64_t nUser;
+		int64_t nBytes;
+	};
+	for (const Held& held : {Held{1, 4096}, Held{2010, 4096}, Held{nEleventh, 0}, Held{nAlone, 0}})
+	{
+		StoreAccount account;
+		ASSERT_TRUE(store.GetAccount(held.nUser, &account));
+		EXPECT_EQ(account.nHeldBytes, held.nBytes) << "account " << held.nUser;
+	}
+}
+}
+
+namespace
+{
+// Five players share a score, posted at times that fall in different stretches of the tie counts
+// (the same second, the same 256 seconds, far apart), each best counted once as it joins, with one
+// leaving it for a better score: ranks go to the earlier post, then the earlier row, on every board.
+TEST_P(ServerStoreEngineTest, ManyPlayersSharingAScoreRankByTheirPostsTimes)
+{
+	struct TiedPost
+	{
+		int nUser;
+		int32_t nScore;
+		int64_t nPosted;
+	};
+	setenv("TZ", "UTC", 1);
+	tzset();
+	const int64_t k_nDay = 1700006400;   // a day's start in UTC
+	const TiedPost k_aPosts[] = {
+		{1, 500, k_nDay + 70000}, {2, 500, k_nDay + 100}, {3, 500, k_nDay + 100}, {4, 500, k_nDay + 300},
+		{5, 500, k_nDay + 40000}, {6, 900, k_nDay + 50}, {4, 700, k_nDay + 80000},
+	};
+	for (int i = 1; i <= 6; ++i)
+		ASSERT_EQ(store.AddUser("P" + std::to_string(i), 0), i);
+	for (const TiedPost& post : k_aPosts)
+		ASSERT_GT(store.AddScore(post.nUser, Board(), post.nScore, post.nPosted, "r"), 0);
+	struct ExpectedRank
+	{
+		int nUser;
+		int nRank;
+	};
+	const ExpectedRank k_aRanks[] = {{6, 1}, {4, 2}, {2, 3}, {3, 4}, {5, 5}, {1, 6}};
+	for (StorePeriod ePeriod : {eStorePeriod_AllTime, eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day})
+	{
+		const StoreBoardKey key = ServerStore::PeriodKey(Board(), ePeriod, k_nDay + 80000);
+		for (const ExpectedRank& expected : k_aRanks)
+		{
+			StoreRankedScore ranked;
+			ASSERT_TRUE(store.GetRank(key, expected.nUser, &ranked)) << ePeriod;
+			EXPECT_EQ(ranked.nRank, expected.nRank) << "period " << ePeriod << ", user " << expected.nUser;
+		}
+	}
 }
 }

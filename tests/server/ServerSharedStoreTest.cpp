@@ -1,0 +1,80 @@
+// Several daemons over one PostgreSQL database serve the same players: what one keeps, another
+// reads, and an account's share of posts is counted in the database, whichever daemon it posts to.
+#include "server/ServerRequestBodies.h"
+#include "server/StoreEngines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ServerTest;
+
+struct SharedPost
+{
+	int nThrough;     // which daemon the post goes to
+	int32_t nScore;
+	int nStatus;      // what it is answered
+	int32_t nBest;    // the best every daemon then reads
+};
+
+class ServerSharedStore : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		SKIP_WITHOUT_POSTGRES(StoreEngine::Postgres);
+		std::string sAddress;
+		ASSERT_TRUE(site.Make(StoreEngine::Postgres, "", &sAddress));
+		for (ServerCore& core : cores)
+			ASSERT_TRUE(InitialiseTestCore(core, {}, sAddress));
+		nUser = AddUserWithCredential(cores[0].StoreForTests(), "Anna", k_sCredentialA);
+		ASSERT_GT(nUser, 0);
+	}
+
+	ServerResponse PostScore(int nThrough, int32_t nScore)
+	{
+		return PostTo(cores[nThrough], "postHighScore", HighScoreBody(std::to_string(nUser), k_sCredentialA,
+			"LEADERBOARD_5", 3074, 0, nScore, ReplayBlobBytes(1)), "local");
+	}
+
+	TestStoreSite site;
+	ServerCore cores[2];
+	int64_t nUser = 0;
+};
+
+TEST_F(ServerSharedStore, TwoDaemonsServeOnePlayerAlikeAndCountItsPostsTogether)
+{
+	// Twelve posts a minute in all, half through each daemon: the thirteenth is refused by either.
+	std::vector<SharedPost> posts;
+	for (int i = 0; i < 12; ++i)
+		posts.push_back({i % 2, 100 + i, 200, 100 + i});
+	posts.push_back({0, 9999, 429, 111});
+	posts.push_back({1, 9999, 429, 111});
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = 3074;
+	for (size_t i = 0; i < posts.size(); ++i)
+	{
+		const SharedPost& post = posts[i];
+		EXPECT_EQ(PostScore(post.nThrough, post.nScore).nStatus, post.nStatus) << "post " << i;
+		for (ServerCore& core : cores)
+		{
+			StoreRankedScore ranked;
+			ASSERT_TRUE(core.StoreForTests().GetRank(key, nUser, &ranked)) << "post " << i;
+			EXPECT_EQ(ranked.nScore, post.nBest) << "post " << i;
+			EXPECT_EQ(ranked.nRank, 1);
+		}
+	}
+	// A leaderboard asked of the other daemon lists what the first one kept.
+	StoreLeaderboard board;
+	ASSERT_TRUE(cores[1].StoreForTests().GetLeaderboard(key, nUser, 10, {}, 0, &board));
+	ASSERT_EQ(board.top.size(), 1u);
+	EXPECT_EQ(board.top[0].nScore, 111);
+	std::string sReplay;
+	ASSERT_TRUE(cores[1].StoreForTests().GetScoreReplay(board.top[0].nScoreId, &sReplay));
+	EXPECT_EQ(sReplay, ReplayBlobBytes(1));
+}
+}
