@@ -1,7 +1,8 @@
 // Our physics step measured side by side with Bullet on the same scenes, in one process, the two
-// engines alternating step by step (times are this thread's CPU time): 16 boards pushed and turned
-// across a park of about 25,000 triangles (and across floors of other tessellations), segment casts
-// against the same park, and a pile of spheres and boxes in a bin.
+// engines alternating step by step (times are this thread's CPU time, less the cost of reading it):
+// 16 boards pushed and turned across a park of about 25,000 triangles (and across floors of other
+// tessellations, and one board and 64), segment casts against the same park, and a pile of spheres
+// and boxes in a bin. Every ratio's target is ours at most half of Bullet's (one board: 0.45).
 // Bullet is only ever linked here.
 
 #include <benchmark/benchmark.h>
@@ -162,7 +163,9 @@ Park MakePark(float fFloorCell = 1.0f)
 	return park;
 }
 
-// Where each board starts and how it turns: far enough apart that their circles never meet.
+// Where each board starts and how it turns: 16 boards far enough apart that their circles never
+// meet; one board is the first of them; more are spread over an even grid, close enough that
+// neighbours meet now and then.
 struct BoardStart
 {
 	Vec3 v3Position;
@@ -170,13 +173,21 @@ struct BoardStart
 	float fTurn;
 };
 
-std::vector<BoardStart> BoardStarts()
+std::vector<BoardStart> BoardStarts(int nBoards = k_nBoards)
 {
 	std::vector<BoardStart> starts;
-	for (int i = 0; i < k_nBoards; ++i)
+	int nSide = 1;
+	while (nSide * nSide < nBoards)
+		++nSide;
+	for (int i = 0; i < nBoards; ++i)
 	{
 		float x = -36.0f + 24.0f * float(i % 4);
 		float z = -30.0f + 20.0f * float(i / 4);
+		if (nBoards > k_nBoards)
+		{
+			x = -40.0f + 80.0f * (float(i % nSide) + 0.5f) / float(nSide);
+			z = -40.0f + 80.0f * (float(i / nSide) + 0.5f) / float(nSide);
+		}
 		starts.push_back({Vec3(x, 0.05f, z), 0.4f * float(i), (i % 2) ? 0.5f : -0.5f});
 	}
 	return starts;
@@ -435,11 +446,38 @@ double Microseconds(Clock::time_point a, Clock::time_point b)
 	return std::chrono::duration<double, std::micro>(b - a).count();
 }
 
-// The boards' run on a park: the median step of each engine and their ratio (target: ours at most
-// half of Bullet's).
-void RunBoards(benchmark::State& state, Park const& park, int nSteps)
+// What reading this thread's CPU time costs, as the median of two reads in a row: a system call
+// here, over a microsecond on a loaded virtual machine, and every timed step holds one (the end of
+// one read and the start of the next). Either engine's median step is given less this: at one board
+// it was a sixth of our step and an eighth of Bullet's, and pulled the ratio towards 1. The ratios
+// with it left in are given too (raw_ratio).
+double ClockCost()
 {
-	std::vector<BoardStart> starts = BoardStarts();
+	static double const s_fCost = []
+	{
+		std::vector<double> reads;
+		for (int i = 0; i < 20001; ++i)
+		{
+			auto t0 = Clock::now();
+			auto t1 = Clock::now();
+			reads.push_back(Microseconds(t0, t1));
+		}
+		return Median(reads);
+	}();
+	return s_fCost;
+}
+
+// A median step less the clock's own cost (never below 0).
+double StepCost(double fMedian)
+{
+	return std::max(0.0, fMedian - ClockCost());
+}
+
+// The boards' run on a park: the median step of each engine and their ratio (target: ours at most
+// half of Bullet's, or fTarget).
+void RunBoards(benchmark::State& state, Park const& park, int nSteps, int nBoards = k_nBoards, double fTarget = 0.5)
+{
+	std::vector<BoardStart> starts = BoardStarts(nBoards);
 	for (auto _ : state)
 	{
 		OurWorld ours(park, starts);
@@ -471,19 +509,23 @@ void RunBoards(benchmark::State& state, Park const& park, int nSteps)
 			bulletTimes.push_back(Microseconds(t0, t1));
 			nBulletContacts += bullet.Contacts();
 		}
-		double fOurs = Median(ourTimes);
-		double fBullet = Median(bulletTimes);
+		double fOursRaw = Median(ourTimes);
+		double fBulletRaw = Median(bulletTimes);
+		double fOurs = StepCost(fOursRaw);
+		double fBullet = StepCost(fBulletRaw);
 		double fRatio = fBullet > 0.0 ? fOurs / fBullet : 0.0;
 		state.counters["ours_us"] = fOurs;
 		state.counters["bullet_us"] = fBullet;
 		state.counters["ratio"] = fRatio;
+		state.counters["raw_ratio"] = fBulletRaw > 0.0 ? fOursRaw / fBulletRaw : 0.0;
+		state.counters["clock_us"] = ClockCost();
 		state.counters["ours_contacts"] = double(nOurContacts) / nSteps;
 		state.counters["bullet_contacts"] = double(nBulletContacts) / nSteps;
 		state.counters["ours_allocs"] = double(nOurMallocs) / nSteps;
 		state.counters["bullet_allocs"] = double(nBulletMallocs) / nSteps;
 		float fOurLowest = 1e9f;
 		float fBulletLowest = 1e9f;
-		for (int i = 0; i < k_nBoards; ++i)
+		for (int i = 0; i < nBoards; ++i)
 		{
 			fOurLowest = std::min(fOurLowest, ours.Height(i));
 			fBulletLowest = std::min(fBulletLowest, bullet.Height(i));
@@ -491,8 +533,8 @@ void RunBoards(benchmark::State& state, Park const& park, int nSteps)
 		state.counters["ours_lowest_y"] = fOurLowest;
 		state.counters["bullet_lowest_y"] = fBulletLowest;
 		BenchTarget target;
-		target.AtMost("ours/bullet per step", fRatio, 0.5);
-		target.Report(state, std::to_string(park.indices.size() / 3) + " triangles");
+		target.AtMost("ours/bullet per step", fRatio, fTarget);
+		target.Report(state, std::to_string(nBoards) + " boards, " + std::to_string(park.indices.size() / 3) + " triangles");
 	}
 }
 
@@ -501,6 +543,15 @@ void BM_BoardsOnAPark(benchmark::State& state)
 	RunBoards(state, MakePark(), int(state.range(0)));
 }
 BENCHMARK(BM_BoardsOnAPark)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same park with one board (whose step is mostly the costs every step pays, whatever its
+// contacts; target 0.45) and with 64 boards, 2000 steps each.
+void BM_BoardCount(benchmark::State& state)
+{
+	int nBoards = int(state.range(0));
+	RunBoards(state, MakePark(), 2000, nBoards, nBoards == 1 ? 0.45 : 0.5);
+}
+BENCHMARK(BM_BoardCount)->Arg(1)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same run with the floor's quads from 2 units down to a quarter (the argument in quarter
 // units): whether our step grows faster than Bullet's as the triangles get denser under the
@@ -606,8 +657,9 @@ void BM_SegmentCasts(benchmark::State& state)
 		state.counters["ours_hits"] = nOurHits;
 		state.counters["bullet_hits"] = nBulletHits;
 		BenchTarget target;
-		target.AtMost("ours/bullet", fOurs / fBullet, 1.0);
-		target.AtMost("slanted ours/bullet", fSlantedRatio, 1.0);
+		target.AtMost("ours/bullet", fOurs / fBullet, 0.5);
+		target.AtMost("slanted ours/bullet", fSlantedRatio, 0.5);
+		target.AtMost("straight down ours/bullet", fDownRatio, 0.5);
 		target.Report(state);
 	}
 }
@@ -848,29 +900,33 @@ void BM_Pile(benchmark::State& state)
 			nAwakeSteps = k_nPileSteps;
 		std::vector<double> ourAwake(ourTimes.begin(), ourTimes.begin() + nAwakeSteps);
 		std::vector<double> bulletAwake(bulletTimes.begin(), bulletTimes.begin() + nAwakeSteps);
-		double fOurAwake = Median(ourAwake);
-		double fBulletAwake = Median(bulletAwake);
+		double fOurAwakeRaw = Median(ourAwake);
+		double fBulletAwakeRaw = Median(bulletAwake);
+		double fOurAwake = StepCost(fOurAwakeRaw);
+		double fBulletAwake = StepCost(fBulletAwakeRaw);
 		double fOurSum = 0.0;
 		double fBulletSum = 0.0;
 		for (double f : ourTimes)
 			fOurSum += f;
 		for (double f : bulletTimes)
 			fBulletSum += f;
-		double fOurs = Median(ourTimes);
-		double fBullet = Median(bulletTimes);
+		double fOurs = StepCost(Median(ourTimes));
+		double fBullet = StepCost(Median(bulletTimes));
 		state.counters["ours_us"] = fOurs;
 		state.counters["bullet_us"] = fBullet;
 		state.counters["ratio"] = fBullet > 0.0 ? fOurs / fBullet : 0.0;
 		state.counters["awake_ours_us"] = fOurAwake;
 		state.counters["awake_bullet_us"] = fBulletAwake;
 		state.counters["awake_ratio"] = fBulletAwake > 0.0 ? fOurAwake / fBulletAwake : 0.0;
+		state.counters["awake_raw_ratio"] = fBulletAwakeRaw > 0.0 ? fOurAwakeRaw / fBulletAwakeRaw : 0.0;
+		state.counters["clock_us"] = ClockCost();
 		state.counters["awake_window_steps"] = nAwakeSteps;
 		state.counters["ours_sum_ms"] = fOurSum / 1000.0;
 		state.counters["bullet_sum_ms"] = fBulletSum / 1000.0;
 		state.counters["sum_ratio"] = fBulletSum > 0.0 ? fOurSum / fBulletSum : 0.0;
 		BenchTarget target;
 		target.AtMost(("all-awake ours/bullet (steps 0-" + std::to_string(nAwakeSteps - 1) + ")").c_str(),
-			fBulletAwake > 0.0 ? fOurAwake / fBulletAwake : 0.0, 1.0);
+			fBulletAwake > 0.0 ? fOurAwake / fBulletAwake : 0.0, 0.5);
 		target.Report(state);
 		// -1: fewer than 95% asleep by the last step.
 		state.counters["ours_steps_to_95pc_asleep"] = nOurAsleepStep;

@@ -572,6 +572,19 @@ void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) 
 	s_pParseAABBTreeData = pSaved;
 }
 
+void AABBTree::ReportOverlapping(AABB const& box, int32_t const* pnItems, int32_t nCount, Callback fnCallback,
+	void* pUser) const
+{
+	Item* pItems = const_cast<Item*>(items.GetData());
+	AABB const* pNodes = nodes.GetData();
+	for (int32_t i = 0; i < nCount; ++i)
+	{
+		// The test the walks make on an item's own box.
+		if (BoxesOverlap(box, pNodes[pnItems[i]]))
+			fnCallback(&pItems[pnItems[i]], pUser);
+	}
+}
+
 void AABBTree::ParseAABBTreeRecursive(int32_t nFirst, int32_t nLast, int32_t nChildBlock) const
 {
 	WalkBox(*s_pParseAABBTreeData, nFirst, nLast, nChildBlock);

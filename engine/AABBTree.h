@@ -67,6 +67,14 @@ public:
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
 	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
+	// Whether ParseAABBTree walks the grid boxes, and so finds exactly the items whose own boxes
+	// overlap its box (by the test of ReportOverlapping).
+	bool FindsExactly() const { return nRoot >= 1 && HasQuantisedWalk(); }
+	// Calls fnCallback for each of the given items (leaf positions) whose own box overlaps box, in
+	// the order given: for items ParseAABBTree found for a box holding this one, with a margin far
+	// above the rounding of the test, the very calls of ParseAABBTree(box) where FindsExactly.
+	void ReportOverlapping(AABB const& box, int32_t const* pnItems, int32_t nCount, Callback fnCallback,
+		void* pUser) const;
 
 	// The walks below a node over leaf positions [nFirst, nLast) whose child block starts at
 	// nChildBlock, on the query record s_pParseAABBTreeData points at: its box, or its segment over

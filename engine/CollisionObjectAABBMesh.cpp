@@ -190,6 +190,51 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData());
 }
 
+// How much wider than a query the box of kept items is on every side, and so how far the same
+// caller's later queries may move in it before a walk: a board moves about a twentieth of it a step.
+constexpr float k_fNearMargin = 0.5f;
+
+// Whether a query lies inside the box of kept items by half its margin on every side: an item its
+// own box touches then lies far inside the kept box, beyond any rounding of either test. Not a
+// number anywhere fails.
+bool HoldsWithMargin(AABB const& kept, AABB const& query)
+{
+	for (int a = 0; a < 3; ++a)
+	{
+		if (!(std::fabs(query.v3Centre[a] - kept.v3Centre[a]) + query.v3HalfExtent[a]
+				<= kept.v3HalfExtent[a] - 0.5f * k_fNearMargin))
+			return false;
+	}
+	return true;
+}
+
+struct NearWalk
+{
+	CollisionObjectAABBMesh::Data::NearItems* pNear;
+	AABBTree::Item const* pFirstItem;
+};
+
+// Keeps one item (its leaf position) of the wider walk; one too many leaves none kept (count -1).
+void CollectNearItem(AABBTree::Item* pItem, void* pUser)
+{
+	NearWalk const& walk = *static_cast<NearWalk const*>(pUser);
+	CollisionObjectAABBMesh::Data::NearItems& near = *walk.pNear;
+	if (near.nCount < 0)
+		return;
+	if (near.nCount == CollisionObjectAABBMesh::Data::NearItems::k_nCapacity)
+	{
+		near.nCount = -1;
+		return;
+	}
+	near.pnItems[near.nCount++] = int32_t(pItem - walk.pFirstItem);
+}
+
+void ForgetNearItems(CollisionObjectAABBMesh::Data& data)
+{
+	data.nearItems.pKey = nullptr;
+	data.nearItems.nCount = -1;
+}
+
 int32_t CachedItemCount(CollisionObjectAABBMesh::Data const& data)
 {
 	return data.tree.nRoot == -1 ? 0 : data.tree.items.GetCount();
@@ -210,6 +255,7 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 	int32_t nItems = CachedItemCount(data);
 	if (nFirst == 0)
 	{
+		ForgetNearItems(data);
 		data.tree.PrepareQuantisedWalk();
 		int32_t nTotal = 0;
 		for (int32_t i = 0; i < nItems; ++i)
@@ -413,6 +459,7 @@ bool CollisionObjectAABBMesh::BuildTreeInSteps(int32_t nWork)
 void CollisionObjectAABBMesh::AddTreeItems(Data& data)
 {
 	// Sized by what was really added, whatever Initialise was told.
+	ForgetNearItems(data);
 	data.tree.Initialise(data.nNumPolygons);
 	int32_t nWords = data.polygonWords.GetCount();
 	for (int32_t nOffset = 0; nOffset < nWords;)
@@ -470,12 +517,40 @@ bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 con
 	return record.bHit;
 }
 
-void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData& cache, AABB const& box, void*) const
+void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData& cache, AABB const& box, void* pKey) const
 {
 	if (pData == nullptr)
 		return;
 	CacheRecord record{&cache, pData, 0, {}};
-	pData->tree.ParseAABBTree(box, CachedLocalPolygonsAABBTreeCallback, &record);
+	AABBTree const& tree = pData->tree;
+	Data::NearItems& near = pData->nearItems;
+	if (pKey != nullptr && tree.FindsExactly())
+	{
+		if (near.nCount >= 0 && near.pKey == pKey && HoldsWithMargin(near.box, box))
+		{
+			tree.ReportOverlapping(box, near.pnItems, near.nCount, CachedLocalPolygonsAABBTreeCallback, &record);
+			FlushPendingPolygons(record);
+			return;
+		}
+		if (near.pKey == pKey)
+		{
+			// The same caller as last time, gone past its box: a wider box for the next queries.
+			AABB wide(box.v3Centre, box.v3HalfExtent + Vec3(k_fNearMargin, k_fNearMargin, k_fNearMargin));
+			near.nCount = 0;
+			NearWalk walk{&near, tree.items.GetData()};
+			tree.ParseAABBTree(wide, CollectNearItem, &walk);
+			if (near.nCount >= 0 && HoldsWithMargin(wide, box))
+			{
+				near.box = wide;
+				tree.ReportOverlapping(box, near.pnItems, near.nCount, CachedLocalPolygonsAABBTreeCallback, &record);
+				FlushPendingPolygons(record);
+				return;
+			}
+		}
+		near.pKey = pKey;
+		near.nCount = -1;
+	}
+	tree.ParseAABBTree(box, CachedLocalPolygonsAABBTreeCallback, &record);
 	FlushPendingPolygons(record);
 }
 

@@ -56,6 +56,19 @@ public:
 		// its vertex count is known without reading the header.
 		Array<int32_t> cachedPolygonStarts;
 		Array<CollisionObjectCachedPolyData::Vertex> cachedPolygons;
+		// The items a box around the last caller's query holds, a margin wider on every side: while
+		// the same caller's queries stay well inside it (a body moving a little a step), the items
+		// they meet are found among these, without a walk from the root. nCount is -1 when there are
+		// none; a caller without a key never uses them.
+		struct NearItems
+		{
+			static constexpr int32_t k_nCapacity = 128;
+			void const* pKey = nullptr;
+			AABB box;
+			int32_t nCount = -1;
+			int32_t pnItems[k_nCapacity];
+		};
+		mutable NearItems nearItems;
 	};
 
 	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}
@@ -100,6 +113,8 @@ public:
 	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
 		Collision& result) const override;
 	char const* GetFileHeaderString() const override { return "VLColObjAABBMesh"; }
+	// pUser, where given, keys the items kept from one query for the next of the same caller (see
+	// Data::NearItems); the polygons handed over are the same either way.
 	void CachedLocalPolygons(CollisionObjectCachedPolyData& cache, AABB const& box, void* pUser) const override;
 
 private:

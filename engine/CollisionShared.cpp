@@ -223,7 +223,8 @@ void TestMovementForCollision(Globals& globals, CollisionObjectCombo& combo, MFr
 		AABB box1 = TransformBox(combo.GetAABB(), frame1);
 		box = AABB::FromMinMax(Min(box.GetMin(), box1.GetMin()), Max(box.GetMax(), box1.GetMax()));
 	}
-	complex.CachedLocalPolygons(cache, box, nullptr);
+	// The compound keys the mesh's items kept for its next query: it is the same body's, step after step.
+	complex.CachedLocalPolygons(cache, box, &combo);
 	if (cache.GetUsedBytes() == 0)
 		return;
 

@@ -267,6 +267,14 @@ public:
 	int nNumOneBodyRowsMatrices = 0;   // loop matrices made by SetUpOneBodyRowsMatrix
 
 private:
+	// The logarithms of the last group's heaviest and lightest masses and their geometric mean: the
+	// next group has the same masses more often than not (one board, step after step).
+	float fLastMax = 0.0f;
+	float fLastMin = 0.0f;
+	float fLastLogMax = 0.0f;
+	float fLastLogMin = 0.0f;
+	float fLastMean = 0.0f;
+
 	bool SetUpBodies(CollisionGroup& group, Physics& world);
 	bool SetUpObjects(CollisionGroup& group);
 	bool SetUpMatrix(Physics& world);

@@ -371,9 +371,17 @@ bool PhysicsSolver::SetUpBodies(CollisionGroup& group, Physics& world)
 	nNumObjects = nBodies;
 	pConstraintMgr->nNumBodies = nBodies;
 
-	float fLogMax = std::log(fMax);
-	float fLogMin = std::log(fMin);
-	float g = std::exp(0.5f * (fLogMax + fLogMin));
+	if (!(fMax == fLastMax && fMin == fLastMin))
+	{
+		fLastMax = fMax;
+		fLastMin = fMin;
+		fLastLogMax = std::log(fMax);
+		fLastLogMin = std::log(fMin);
+		fLastMean = std::exp(0.5f * (fLastLogMax + fLastLogMin));
+	}
+	float fLogMax = fLastLogMax;
+	float fLogMin = fLastLogMin;
+	float g = fLastMean;
 	world.fSolverMassScale = k_fSqrt2 / g;
 	float fLogRatio = fLogMax - fLogMin;
 	float k = fLogRatio * 0.5f < 0.5f * k_fLogMaxMassRatio ? 1.0f : k_fLogMaxMassRatio / fLogRatio;

@@ -663,4 +663,84 @@ TEST_F(MeshTest, PolygonThatDoesNotFitIsSkippedForALaterSmallerOne)
 	EXPECT_EQ(cache.GetNumDroppedPolygons(), 1);
 }
 
+// A caller's key lets the mesh keep the items around its query for its next one. Whatever the
+// queries of a run (small moves, a jump, boxes ending exactly on the grid's lines, so only touching
+// their polygons, a box that grows past what was kept, two callers in turn), every keyed query must
+// hand the cache the very polygons, in the very order, of the same query without a key.
+struct KeyedRunCase
+{
+	char const* szName;
+	std::vector<AABB> queries;
+	bool bTwoCallers;
+};
+
+void PrintTo(KeyedRunCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class HeightFieldKeyed : public EngineTestFixtureT<::testing::TestWithParam<KeyedRunCase>>
+{
+};
+
+std::vector<AABB> Drift(Vec3 v3Start, Vec3 v3Step, Vec3 v3Half, int nSteps)
+{
+	std::vector<AABB> boxes;
+	for (int i = 0; i < nSteps; ++i)
+		boxes.push_back(AABB(v3Start + v3Step * (float)i, v3Half));
+	return boxes;
+}
+
+TEST_P(HeightFieldKeyed, KeyedQueriesFindWhatUnkeyedOnesFind)
+{
+	KeyedRunCase const& c = GetParam();
+	CollisionObjectAABBMesh* pMesh = new CollisionObjectAABBMesh();
+	BuildHeightField(*pMesh);
+	CollisionObjectCachedPolyData* pKeyed = new CollisionObjectCachedPolyData();
+	CollisionObjectCachedPolyData* pPlain = new CollisionObjectCachedPolyData();
+	ASSERT_TRUE(pKeyed->Initialise(65536));
+	ASSERT_TRUE(pPlain->Initialise(65536));
+	int anKeys[2] = {};
+	for (size_t i = 0; i < c.queries.size(); ++i)
+	{
+		void* pKey = &anKeys[c.bTwoCallers ? i % 2 : 0];
+		pKeyed->Clear();
+		pPlain->Clear();
+		pMesh->CachedLocalPolygons(*pKeyed, c.queries[i], pKey);
+		pMesh->CachedLocalPolygons(*pPlain, c.queries[i], nullptr);
+		ASSERT_EQ(pKeyed->GetNumPolygons(), pPlain->GetNumPolygons()) << "query " << i;
+		for (int32_t k = 0; k < pPlain->GetNumPolygons(); ++k)
+			ASSERT_EQ(static_cast<void const*>(pKeyed->GetPolygon(k)), static_cast<void const*>(pPlain->GetPolygon(k)))
+				<< "query " << i << ", polygon " << k;
+	}
+	pKeyed->Release();
+	pPlain->Release();
+	pMesh->Release();
+}
+
+std::vector<AABB> Grown(Vec3 v3Centre, Vec3 v3Half, Vec3 v3Growth, int nSteps)
+{
+	std::vector<AABB> boxes;
+	for (int i = 0; i < nSteps; ++i)
+		boxes.push_back(AABB(v3Centre, v3Half + v3Growth * (float)i));
+	return boxes;
+}
+
+std::vector<AABB> Joined(std::vector<AABB> a, std::vector<AABB> const& b)
+{
+	a.insert(a.end(), b.begin(), b.end());
+	return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeightFieldKeyed,
+	::testing::Values(
+		KeyedRunCase{"SmallMoves", Drift(Vec3(20.3f, 0.1f, 20.6f), Vec3(0.05f, 0, 0.03f), Vec3(0.5f, 0.2f, 0.3f), 60), false},
+		KeyedRunCase{"TouchingGridLines", Drift(Vec3(30.5f, 0.2f, 30.5f), Vec3(0.125f, 0, 0.0f), Vec3(0.5f, 0.2f, 0.5f), 40), false},
+		KeyedRunCase{"Jump", Joined(Drift(Vec3(10.2f, 0.1f, 10.2f), Vec3(0.02f, 0, 0), Vec3(0.4f, 0.2f, 0.4f), 10),
+			Drift(Vec3(70.7f, 0.1f, 40.1f), Vec3(0, 0, -0.02f), Vec3(0.4f, 0.2f, 0.4f), 10)), false},
+		KeyedRunCase{"Growing", Grown(Vec3(50.5f, 0.1f, 50.5f), Vec3(0.3f, 0.2f, 0.3f), Vec3(0.1f, 0, 0.07f), 20), false},
+		KeyedRunCase{"TwoCallers", Drift(Vec3(60.1f, 0.1f, 20.9f), Vec3(0.04f, 0, 0.04f), Vec3(0.6f, 0.2f, 0.2f), 40), true},
+		KeyedRunCase{"AboveTheField", Drift(Vec3(5.5f, 0.5f, 5.5f), Vec3(0, 0.1f, 0), Vec3(0.5f, 0.3f, 0.5f), 20), false}),
+	[](::testing::TestParamInfo<KeyedRunCase> const& info) { return std::string(info.param.szName); });
+
 } // namespace
