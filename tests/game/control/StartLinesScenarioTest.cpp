@@ -87,7 +87,9 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 
 INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"RollInToTheDip", 0, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
-	StartLine{"BankToTheEastRail", 1, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, false},
+	// A ledge the board rolls onto up a low bank: popped on its top, it comes down on it, so the line
+	// starts some way along the ledge (its rides at a player's pushes and pops are the tools' sweep's).
+	StartLine{"RollInToTheLongLedge", 1, VL::Vec3(78.0f, 1.2f, 104.32f), VL::Vec3(32.0f, 1.2f, 102.57f), true, false},
 	StartLine{"ToTheHighRail", 2, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, false},
 	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
 	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"JumpBowlThree", 14, VL::Vec3(87, 0, 36), VL::Vec3(105, 0, 36), false, false},
 	StartLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, true},
 	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, false},
-	StartLine{"UnderpassToTheHump", 17, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, false}),
+	StartLine{"UnderpassLedge", 17, VL::Vec3(-35, 1.2f, 30), VL::Vec3(-68, 1.2f, 30), true, false}),
 	[](const ::testing::TestParamInfo<StartLine>& info) { return "Start" + std::to_string(info.param.nStart) + info.param.szName; });
 
 }   // namespace
