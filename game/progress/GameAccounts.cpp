@@ -4,6 +4,7 @@
 #include "game/board/WheelColours.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
+#include "game/frame/OptionsFile.h"
 #include "game/frame/StartUp.h"
 #include "game/missions/GameIntro.h"
 #include "game/progress/GameCenterStats.h"
@@ -165,16 +166,19 @@ void Game::OnServerAccountChange()
 
 	if (g_eVlServerLoginStatus == eVlServerLogin_LoggedIn)
 	{
-		if (!Stats::SaveFileExistsCheckAllRevisionsAndBackups(szAccountName) &&
+		// The login is kept before anything is written under the account's file name: a start that
+		// finds no login reads the progress without an account, so progress moved first would sit
+		// where no start looks if the game stopped in between or the options could not be written.
+		game.nServerLoginState = LoginChoiceFor(g_eVlServerLoginType);
+		UserAccount_WriteCurrentLogin();
+		const bool bLoginKept = OptionsFile_Write();
+		if (bLoginKept && !Stats::SaveFileExistsCheckAllRevisionsAndBackups(szAccountName) &&
 			std::strcmp(g_stats.szFileName, k_szNoAccountStats) == 0 && std::strcmp(szAccountName, k_szNoAccountStats) != 0)
 		{
 			MoveProgressWithoutAccount(szAccountName);
 			// Runs still waiting for the server's answer are part of that progress.
 			GameSavedScores_GiveDelayedScores(game, -1, VlServer_nUserId);
 		}
-		game.nServerLoginState = LoginChoiceFor(g_eVlServerLoginType);
-		UserAccount_WriteCurrentLogin();
-		game.SaveOptions();
 		UserAccount_AddCurrentUser();
 	}
 	else

@@ -174,6 +174,22 @@ TEST_F(GameAccounts, AMoveThatCannotBeWrittenKeepsTheProgressFiles)
 		EXPECT_TRUE(Exists(szOld)) << szOld;
 }
 
+// The login goes to the options before the progress goes under the account's name: with options
+// that cannot be written, the next start would find no login and read only the files without an
+// account, so they stay and nothing is written under a name no start would read.
+TEST_F(GameAccounts, ProgressStaysWithoutAnAccountUntilTheLoginIsKept)
+{
+	MakeProgressWithoutAccount();
+	ASSERT_TRUE(std::filesystem::create_directory(temp.sDocuments + "/" + k_szOptionsFileName + ".tmp"));
+	LogIn(nUser);
+	Game::OnServerAccountChange();
+	for (const char* szOld : {"stats.bin_rev0", "stats.bin_rev1", "stats.bin", "stats.bin_bck"})
+		EXPECT_TRUE(Exists(szOld)) << szOld;
+	const std::string sName = "stats_" + std::to_string(nUser) + ".bin";
+	EXPECT_FALSE(Exists(sName + "_rev0") || Exists(sName + "_rev1"));
+	EXPECT_EQ(KeychainItem("VLSU"), std::to_string(nUser)) << "the keychain has the login all the same";
+}
+
 TEST_F(GameAccounts, AnAccountWithProgressLoadsItsOwnAndLeavesTheOtherAlone)
 {
 	const std::string sName = "stats_" + std::to_string(nUser) + ".bin";
