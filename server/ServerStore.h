@@ -223,6 +223,11 @@ public:
 	// store has shrunk to nTargetBytes or every such account was emptied; the accounts are read
 	// nMaxAccounts at a time.
 	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
+	// The accounts and identities made from a client address: how many from nSince (not counted)
+	// to nUntil, and one more made at nNow, forgetting those made before nForgetBefore. On SQLite
+	// they are the writing connection's own, in memory; on PostgreSQL every daemon's.
+	int CountAccountsMadeFrom(const std::string& sAddress, int64_t nSince, int64_t nUntil);
+	bool NoteAccountMadeFrom(const std::string& sAddress, int64_t nNow, int64_t nForgetBefore);
 	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
 	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
 	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
