@@ -190,6 +190,8 @@ const char* const k_aszStatements[] = {
 	"SELECT COUNT(*) FROM account_origins WHERE address = ?1 AND made > ?2 AND made <= ?3",
 	"INSERT INTO account_origins(address, made) VALUES(?1, ?2)",
 	"DELETE FROM account_origins WHERE made <= ?1",
+	// eDropReplay: a new score's replay that no board shows among its first places.
+	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
