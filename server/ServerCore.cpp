@@ -22,7 +22,6 @@
 struct ServerCore::AccountLedger
 {
 	std::mutex mutex;
-	std::map<std::string, std::vector<int64_t>> made;   // by address: when its accounts were made lately
 	std::vector<std::pair<int64_t, int64_t>> logins;    // account and time, not yet written
 	std::unordered_set<int64_t> loggedInThisHour;       // noted already in the hour nLoginHour
 	int64_t nLoginHour = -1;
@@ -432,27 +431,15 @@ std::string AddressOf(const std::string& sPeer)
 }
 
 // True when the request's address has made fewer accounts and identities than its share in the
-// last minute.
-bool MayMakeAccount(const ServerRequest& request, const ServerLimits& limits, ServerCore::AccountLedger& ledger,
-	int64_t nNow)
+// last minute. Counted in the store, so that daemons sharing a database count them together.
+bool MayMakeAccount(ServerStore& store, const ServerRequest& request, const ServerLimits& limits, int64_t nNow)
 {
-	std::lock_guard<std::mutex> lock(ledger.mutex);
-	// Forgets the minutes gone by, for every address: the map holds no address that made nothing lately.
-	for (auto it = ledger.made.begin(); it != ledger.made.end();)
-	{
-		std::vector<int64_t>& times = it->second;
-		times.erase(std::remove_if(times.begin(), times.end(), [nNow](int64_t n) { return n <= nNow - 60 || n > nNow; }),
-			times.end());
-		it = times.empty() ? ledger.made.erase(it) : std::next(it);
-	}
-	const auto it = ledger.made.find(AddressOf(request.sPeer));
-	return it == ledger.made.end() || static_cast<int>(it->second.size()) < limits.nAccountsPerMinute;
+	return store.CountAccountsMadeFrom(AddressOf(request.sPeer), nNow - 60, nNow) < limits.nAccountsPerMinute;
 }
 
-void NoteAccountMade(const ServerRequest& request, ServerCore::AccountLedger& ledger, int64_t nNow)
+void NoteAccountMade(ServerStore& store, const ServerRequest& request, int64_t nNow)
 {
-	std::lock_guard<std::mutex> lock(ledger.mutex);
-	ledger.made[AddressOf(request.sPeer)].push_back(nNow);
+	store.NoteAccountMadeFrom(AddressOf(request.sPeer), nNow, nNow - 3600);
 }
 
 // ---- time --------------------------------------------------------------------------------------
@@ -525,7 +512,7 @@ void AddUser(Context& ctx)
 	// A social identity's own account logs in again; anything else makes an account, which each
 	// address may do a few times a minute.
 	const bool bNew = !psToken || socialUser.nLinkedUserId <= 0;
-	if (bNew && !MayMakeAccount(ctx.request, ctx.limits, ctx.ledger, ctx.nNow))
+	if (bNew && !MayMakeAccount(ctx.store, ctx.request, ctx.limits, ctx.nNow))
 	{
 		TooMany(ctx);
 		return;
@@ -552,7 +539,7 @@ void AddUser(Context& ctx)
 		return;
 	}
 	if (bNew)
-		NoteAccountMade(ctx.request, ctx.ledger, ctx.nNow);
+		NoteAccountMade(ctx.store, ctx.request, ctx.nNow);
 	else
 		NoteLogin(ctx, nUserId);
 }
@@ -1720,12 +1707,12 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		// store has room for newcomers.
 		const int64_t nNow = Now();
 		int nNewRefused = 0;
-		if (sRoute == "login" && !MayMakeAccount(request, limits, *pLedger, nNow))
+		if (sRoute == "login" && !MayMakeAccount(routeStore, request, limits, nNow))
 			nNewRefused = 429;
 		else if (sRoute == "login" && !StoreHasRoom(routeStore, limits, sStoreFolder, bStoreFull, *pLedger, nNow, true))
 			nNewRefused = 503;
 		if (routeSocial.Handle(sRoute, fields, nNow, pResponse, nNewRefused))
-			NoteAccountMade(request, *pLedger, nNow);
+			NoteAccountMade(routeStore, request, nNow);
 		return;
 	}
 	if (nScript < 0)

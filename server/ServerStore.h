@@ -135,6 +135,9 @@ public:
 	static constexpr int k_nMaxCredentialsPerUser = 20;
 	static constexpr int64_t k_nFirstSocialId = 100000001;
 	static constexpr int64_t k_nMaxUserId = 2147483647;
+	// A table keeps the replays of its first places (of all time and of each running period) and of
+	// each player's own best of all time; a period's lesser best keeps its score but not its replay.
+	static constexpr int k_nKeptPlaces = 10;
 
 	// Sets SQLite's process-wide settings the store is tuned for: no allocation count, statement
 	// journals in memory. They can be made only before SQLite starts (the process's first open of
@@ -223,6 +226,11 @@ public:
 	// store has shrunk to nTargetBytes or every such account was emptied; the accounts are read
 	// nMaxAccounts at a time.
 	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
+	// The accounts and identities made from a client address: how many from nSince (not counted)
+	// to nUntil, and one more made at nNow, forgetting those made before nForgetBefore. On SQLite
+	// they are the writing connection's own, in memory; on PostgreSQL every daemon's.
+	int CountAccountsMadeFrom(const std::string& sAddress, int64_t nSince, int64_t nUntil);
+	bool NoteAccountMadeFrom(const std::string& sAddress, int64_t nNow, int64_t nForgetBefore);
 	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
 	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
 	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
@@ -371,6 +379,12 @@ private:
 	// True in *pPlaced when one of the account's bests of all time is among the first nPlaces of a
 	// table that others post on too.
 	bool HoldsAPlace(int64_t nUserId, int nPlaces, bool* pPlaced);
+	// True when a score of the user's (its id nScoreId, or INT64_MAX for one not posted yet) would
+	// keep its replay: its best of all time on the table, or among the first places of a running
+	// period's board it is the user's best of. bAllTimeBest and periodBests say which it is or
+	// would be.
+	bool KeepsReplay(const StoreBoardKey& key, int32_t nScore, int64_t nPosted, int64_t nScoreId, bool bAllTimeBest,
+		const std::vector<StorePeriod>& periodBests, bool* pKeeps);
 	// The place of a best of all time among its table's (1: the first).
 	bool PlaceOfBest(const StoreBoardKey& key, int64_t nScore, int64_t nPosted, int64_t nScoreId, int64_t* pPlace);
 

@@ -247,3 +247,25 @@ std::vector<StoreSocialUser> ServerStore::ListOtherSocialUsers(int64_t nSocialId
 	}
 	return users;
 }
+
+int ServerStore::CountAccountsMadeFrom(const std::string& sAddress, int64_t nSince, int64_t nUntil)
+{
+	StoreQuery query(Prepared(eCountMadeFrom));
+	query.Blob(1, sAddress).Int(2, nSince).Int(3, nUntil);
+	return query.Row() ? static_cast<int>(query.ColumnInt(0)) : INT32_MAX;
+}
+
+bool ServerStore::NoteAccountMadeFrom(const std::string& sAddress, int64_t nNow, int64_t nForgetBefore)
+{
+	Write write(*this);
+	bool bOk = false;
+	if (write.IsOpen())
+	{
+		StoreQuery forget(Prepared(eForgetMade));
+		forget.Int(1, nForgetBefore);
+		StoreQuery note(Prepared(eNoteMadeFrom));
+		note.Blob(1, sAddress).Int(2, nNow);
+		bOk = forget.Run() && note.Run();
+	}
+	return bOk && write.Commit();
+}

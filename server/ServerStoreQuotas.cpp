@@ -120,6 +120,7 @@ bool ServerStore::HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, in
 	int64_t nReplayBytes, int64_t* pChange)
 {
 	bool abHeld[eStorePeriod_Count] = {};   // the user has a best of the running period
+	bool abBeats[eStorePeriod_Count] = {};  // and the post beats it
 	std::map<int64_t, bool> replaced;         // by score id: every best holding it is replaced
 	bool bBest = false;
 	{
@@ -135,7 +136,10 @@ bool ServerStore::HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, in
 			const bool bRunning = rows.ColumnInt(1) >= nStart;
 			const bool bBeaten = nScore > rows.ColumnInt(2);
 			if (bRunning)
+			{
 				abHeld[nPeriod] = true;
+				abBeats[nPeriod] = bBeaten;
+			}
 			bBest = bBest || (bRunning && bBeaten);
 			auto [it, bNew] = replaced.emplace(rows.ColumnInt(3), true);
 			it->second = it->second && (!bRunning || bBeaten);
@@ -143,8 +147,19 @@ bool ServerStore::HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, in
 		if (!rows.Done())
 			return false;
 	}
+	// Where the post would be the user's best: of all time, and of which running periods.
+	bool bAllTimeBest = !abHeld[eStorePeriod_AllTime] || abBeats[eStorePeriod_AllTime];
+	std::vector<StorePeriod> periodBests;
+	for (int nPeriod = eStorePeriod_Month; nPeriod < eStorePeriod_Count; ++nPeriod)
+	{
+		if (!abHeld[nPeriod] || abBeats[nPeriod])
+			periodBests.push_back(static_cast<StorePeriod>(nPeriod));
+	}
 	for (int nPeriod = eStorePeriod_AllTime; nPeriod < eStorePeriod_Count; ++nPeriod)
 		bBest = bBest || !abHeld[nPeriod];
+	bool bKeeps = false;
+	if (bBest && !KeepsReplay(key, nScore, nPosted, INT64_MAX, bAllTimeBest, periodBests, &bKeeps))
+		return false;
 	int64_t nFreed = 0;
 	for (const auto& [nScoreId, bReplaced] : replaced)
 	{
@@ -156,6 +171,6 @@ bool ServerStore::HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, in
 			return false;
 		nFreed += length.ColumnInt(0);
 	}
-	*pChange = (bBest ? nReplayBytes : 0) - nFreed;
+	*pChange = (bKeeps ? nReplayBytes : 0) - nFreed;
 	return true;
 }

@@ -34,6 +34,8 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (!rows.Done())
 			nScoreId = 0;
 	}
+	bool bAllTimeBest = false;
+	std::vector<StorePeriod> periodBests;
 	for (int nPeriod = eStorePeriod_AllTime; nScoreId && nPeriod < eStorePeriod_Count; ++nPeriod)
 	{
 		const StoreBoardKey table = PeriodKey(key, static_cast<StorePeriod>(nPeriod), nPosted);
@@ -59,6 +61,14 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (nScoreId && !KeepBest(nPeriod == eStorePeriod_AllTime ? eUpsertBest : eUpsertPeriod, table, nUserId, nScore,
 				nPosted, nScoreId, pHad != nullptr, pHad ? pHad->nScore : 0, pHad ? pHad->nPosted : 0))
 			nScoreId = 0;
+		// The new score is this best now (a tie keeps the earlier post).
+		if (!pHad || nScore > pHad->nScore)
+		{
+			if (nPeriod == eStorePeriod_AllTime)
+				bAllTimeBest = true;
+			else
+				periodBests.push_back(static_cast<StorePeriod>(nPeriod));
+		}
 		if (nScoreId && !expiring.empty())
 		{
 			StoreQuery expire(Prepared(eExpirePeriod));
@@ -91,7 +101,31 @@ int64_t ServerStore::AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t
 		if (!empty.Run())
 			nScoreId = 0;
 	}
+	bool bKeeps = true;
+	if (nScoreId && !KeepsReplay(key, nScore, nPosted, nScoreId, bAllTimeBest, periodBests, &bKeeps))
+		nScoreId = 0;
+	if (nScoreId && !bKeeps)
+	{
+		StoreQuery drop(Prepared(eDropReplay));
+		drop.Int(1, nScoreId);
+		if (!drop.Run())
+			nScoreId = 0;
+	}
 	return nScoreId && write.Commit() ? nScoreId : 0;
+}
+
+bool ServerStore::KeepsReplay(const StoreBoardKey& key, int32_t nScore, int64_t nPosted, int64_t nScoreId,
+	bool bAllTimeBest, const std::vector<StorePeriod>& periodBests, bool* pKeeps)
+{
+	*pKeeps = bAllTimeBest;
+	for (size_t i = 0; !*pKeeps && i < periodBests.size(); ++i)
+	{
+		int64_t nPlace = 0;
+		if (!PlaceOfBest(PeriodKey(key, periodBests[i], nPosted), nScore, nPosted, nScoreId, &nPlace))
+			return false;
+		*pKeeps = nPlace <= k_nKeptPlaces;
+	}
+	return true;
 }
 
 bool ServerStore::CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange)

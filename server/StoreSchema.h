@@ -19,7 +19,7 @@ enum StoreStatementId : int
 	eBegin, eCommit, eSavepoint, eRelease, eRollbackTo,
 	eTieCountAll, eTieCountPeriod, eTieRebuildAll, eTieRebuildPeriod, eTieAdd, eTieDropZero, eTieDropScore,
 	eNoteSeen, eGetAccount, eReclaimCandidates, eUserPlaces, eEmptyUserScores, eEmptyUserChallenges,
-	eReplayLength,
+	eReplayLength, eCountMadeFrom, eNoteMadeFrom, eForgetMade, eDropReplay,
 	eStatementCount
 };
 

@@ -103,7 +103,10 @@ const char* const k_szVersion5 =
 	"CREATE TABLE rank_ties(leaderboard bytea NOT NULL, level_id bigint NOT NULL, mode bigint NOT NULL,"
 	" period bigint NOT NULL, start bigint NOT NULL, score bigint NOT NULL, span bigint NOT NULL,"
 	" slot bigint NOT NULL, n bigint NOT NULL,"
-	" PRIMARY KEY(leaderboard, level_id, mode, period, start, score, span, slot));";
+	" PRIMARY KEY(leaderboard, level_id, mode, period, start, score, span, slot));"
+	// Daemons that share the database count each address's new accounts together.
+	"CREATE TABLE account_origins(address bytea NOT NULL, made bigint NOT NULL);"
+	"CREATE INDEX account_origins_address ON account_origins(address, made);";
 
 const char* const k_aszSteps[] = {k_szVersion1, k_szVersion2, k_szVersion3, k_szVersion4, k_szVersion5};
 

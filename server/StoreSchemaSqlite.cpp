@@ -186,6 +186,12 @@ const char* const k_aszStatements[] = {
 	"UPDATE scores SET replay = x'' WHERE user_id = ?1 AND length(replay) > 0",
 	"UPDATE challenges SET replay = x'' WHERE sender_id = ?1 AND length(replay) > 0",
 	"SELECT length(replay) FROM scores WHERE id = ?1",
+	// The accounts each address made lately, in the connection's own table (see the setup below).
+	"SELECT COUNT(*) FROM account_origins WHERE address = ?1 AND made > ?2 AND made <= ?3",
+	"INSERT INTO account_origins(address, made) VALUES(?1, ?2)",
+	"DELETE FROM account_origins WHERE made <= ?1",
+	// eDropReplay: a new score's replay that no board shows among its first places.
+	"UPDATE scores SET replay = x'' WHERE id = ?1 AND length(replay) > 0",
 };
 
 // Version 1 of the file. Later versions add steps after it; a step runs once, in a transaction.
@@ -333,7 +339,12 @@ const char* const k_aszMigrations[] = {k_szSchemaVersion1, k_szSchemaVersion2, k
 // replays is to make room.
 const char* const k_szConnectionSetup =
 	"PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; PRAGMA journal_size_limit=33554432;"
-	"PRAGMA secure_delete=FAST;";
+	"PRAGMA secure_delete=FAST;"
+	// One daemon has the file, so the accounts each address made lately are kept by its writing
+	// connection alone, in memory and never in the file: a table of the connection's own.
+	"PRAGMA temp_store=MEMORY;"
+	"CREATE TEMP TABLE IF NOT EXISTS account_origins(address BLOB NOT NULL, made INTEGER NOT NULL);"
+	"CREATE INDEX IF NOT EXISTS temp.account_origins_address ON account_origins(address, made);";
 }
 
 const char* const* StoreSchema_SqliteStatements()

@@ -78,3 +78,21 @@ TEST_F(ServerSharedStore, TwoDaemonsServeOnePlayerAlikeAndCountItsPostsTogether)
 	EXPECT_EQ(sReplay, ReplayBlobBytes(1));
 }
 }
+
+namespace
+{
+// An address makes its few accounts a minute in all, whichever daemon it asks.
+TEST_F(ServerSharedStore, AnAddressMakesItsFewAccountsAMinuteAcrossTheDaemons)
+{
+	const int nLimit = ServerLimits().nAccountsPerMinute;
+	for (int i = 0; i < nLimit + 2; ++i)
+	{
+		const int nStatus = PostTo(cores[i % 2], "addUser", "gameId=0", "203.0.113.7").nStatus;
+		EXPECT_EQ(nStatus, i < nLimit ? 200 : 429) << "account " << i << " through daemon " << i % 2;
+	}
+	EXPECT_EQ(PostTo(cores[1], "addUser", "gameId=0", "203.0.113.8").nStatus, 200) << "another address has its own";
+	for (ServerCore& core : cores)
+		core.SetTimeForTests(k_nNow + 60);
+	EXPECT_EQ(PostTo(cores[0], "addUser", "gameId=0", "203.0.113.7").nStatus, 200) << "a minute later";
+}
+}

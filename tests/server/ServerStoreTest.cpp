@@ -762,3 +762,51 @@ TEST_P(ServerStoreEngineTest, ManyPlayersSharingAScoreRankByTheirPostsTimes)
 	}
 }
 }
+
+namespace
+{
+// A table keeps the replays of its first places and each player's own best of all time, no more:
+// a period's best that is neither (a player's lesser score of the day, behind ten others) keeps its
+// score on the board but not its replay.
+TEST_P(ServerStoreEngineTest, ATableKeepsTheReplaysOfItsFirstPlacesAndEachPlayersOwnBest)
+{
+	setenv("TZ", "UTC", 1);
+	tzset();
+	const int64_t k_nDay = 1700006400;   // a day's start in UTC
+	struct KeptCase
+	{
+		int nAhead;        // players ahead of the day's post on the day's board
+		bool bOwnBest;     // the day's post is its player's best of all time
+		bool bKept;
+	};
+	const KeptCase k_aCases[] = {
+		{0, false, true}, {9, false, true}, {10, false, false}, {12, false, false}, {12, true, true},
+	};
+	int nUser = 0;
+	int nCase = 0;
+	for (const KeptCase& c : k_aCases)
+	{
+		StoreBoardKey key = Board();
+		key.nLevelId = 100 + nCase++;
+		for (int i = 0; i < c.nAhead; ++i)
+			ASSERT_GT(store.AddScore(store.AddUser("Ahead", 0), key, 1000 + i, k_nDay + 10, "ahead"), 0);
+		const int64_t nPlayer = store.AddUser("Player", 0);
+		++nUser;
+		// A best of all time from a month before, better than the day's post unless it is the best.
+		ASSERT_GT(store.AddScore(nPlayer, key, c.bOwnBest ? 10 : 5000, k_nDay - 40 * 86400, "old best"), 0);
+		const int64_t nScoreId = store.AddScore(nPlayer, key, 500, k_nDay + 100, "day best");
+		ASSERT_GT(nScoreId, 0);
+		std::string sReplay;
+		ASSERT_TRUE(store.GetScoreReplay(nScoreId, &sReplay));
+		EXPECT_EQ(sReplay, c.bKept ? "day best" : "") << c.nAhead << " ahead, own best " << c.bOwnBest;
+		// The score is on the day's board either way.
+		StoreRankedScore ranked;
+		ASSERT_TRUE(store.GetRank(ServerStore::PeriodKey(key, eStorePeriod_Day, k_nDay + 100), nPlayer, &ranked));
+		EXPECT_EQ(ranked.nRank, c.nAhead + 1);
+		int64_t nChange = 0;
+		ASSERT_TRUE(store.HeldChangeOfPost(nPlayer, key, 600, k_nDay + 200, 1000, &nChange));
+		EXPECT_EQ(nChange, (c.bKept ? -8 : 0) + (c.bKept || c.nAhead < 10 ? 1000 : 0))
+			<< "a better day's post: " << c.nAhead << " ahead, own best " << c.bOwnBest;
+	}
+}
+}
