@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace VL
@@ -231,8 +232,11 @@ void CollectNearItem(AABBTree::Item* pItem, void* pUser)
 
 void ForgetNearItems(CollisionObjectAABBMesh::Data& data)
 {
-	data.nearItems.pKey = nullptr;
-	data.nearItems.nCount = -1;
+	for (CollisionObjectAABBMesh::Data::NearItems& near : data.nearItems)
+	{
+		near.pKey = nullptr;
+		near.nCount = -1;
+	}
 }
 
 int32_t CachedItemCount(CollisionObjectAABBMesh::Data const& data)
@@ -523,7 +527,9 @@ void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData&
 		return;
 	CacheRecord record{&cache, pData, 0, {}};
 	AABBTree const& tree = pData->tree;
-	Data::NearItems& near = pData->nearItems;
+	// The address mixed, so that keys allocated at a regular stride spread over the slots.
+	std::uint64_t nMixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(pKey)) * 0x9E3779B97F4A7C15ull;
+	Data::NearItems& near = pData->nearItems[(nMixed >> 40) % Data::k_nNearSlots];
 	if (pKey != nullptr && tree.FindsExactly())
 	{
 		if (near.nCount >= 0 && near.pKey == pKey && HoldsWithMargin(near.box, box))

@@ -56,19 +56,21 @@ public:
 		// its vertex count is known without reading the header.
 		Array<int32_t> cachedPolygonStarts;
 		Array<CollisionObjectCachedPolyData::Vertex> cachedPolygons;
-		// The items a box around the last caller's query holds, a margin wider on every side: while
+		// The items a box around a caller's last query holds, a margin wider on every side: while
 		// the same caller's queries stay well inside it (a body moving a little a step), the items
 		// they meet are found among these, without a walk from the root. nCount is -1 when there are
-		// none; a caller without a key never uses them.
+		// none; a caller without a key never uses them. A slot per key, picked by the key's address
+		// (callers that share one take it in turn), for scenes of many bodies.
 		struct NearItems
 		{
-			static constexpr int32_t k_nCapacity = 128;
+			static constexpr int32_t k_nCapacity = 64;
 			void const* pKey = nullptr;
 			AABB box;
 			int32_t nCount = -1;
 			int32_t pnItems[k_nCapacity];
 		};
-		mutable NearItems nearItems;
+		static constexpr int32_t k_nNearSlots = 64;
+		mutable NearItems nearItems[k_nNearSlots];
 	};
 
 	CollisionObjectAABBMesh() : CollisionObjectComplex(eTypeAABBMesh) {}

@@ -107,6 +107,21 @@ void DecodeBlocks(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, in
 // the run's first texel and their step per texel.
 struct RunScalar
 {
+	// The run's first texel's colours and their step per texel, from the two block columns' blends
+	// (colour A then B, {red, green, blue, alpha} each) and u, the first texel's place between them.
+	static void Run(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
+		int nColourShift, int nAlphaShift, const int16_t* pLeft, const int16_t* pRight, int u, unsigned char*& pTexel)
+	{
+		int c[8];
+		int d[8];
+		for (int k = 0; k < 8; ++k)
+		{
+			d[k] = pRight[k] - pLeft[k];
+			c[k] = nBlockWidth * pLeft[k] + u * d[k];
+		}
+		Texels(x, nEnd, nBlockWidth, nHalf, bx, bx1, bOwnPlace, pWeights, nColourShift, nAlphaShift, c, d, pTexel);
+	}
+
 	static void Texels(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
 		int nColourShift, int nAlphaShift, int c[8], const int d[8], unsigned char*& pTexel)
 	{
@@ -144,19 +159,25 @@ struct RunScalar
 // lanes hold them and give the very bytes of the scalar run.
 struct RunSse2
 {
+	// As RunScalar::Run, the colours and steps made in the register from the blends themselves (each
+	// value of them fits a 16-bit lane, as above): the eight values made one at a time and moved
+	// into the register a lane at a time cost a four-texel run as much as its texels.
+	static void Run(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
+		int nColourShift, int nAlphaShift, const int16_t* pLeft, const int16_t* pRight, int u, unsigned char*& pTexel)
+	{
+		const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLeft));
+		const __m128i dv = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pRight)), left);
+		__m128i cv = _mm_add_epi16(_mm_mullo_epi16(left, _mm_set1_epi16(static_cast<short>(nBlockWidth))),
+			_mm_mullo_epi16(dv, _mm_set1_epi16(static_cast<short>(u))));
+		Texels(x, nEnd, nBlockWidth, nHalf, bx, bx1, bOwnPlace, pWeights, nColourShift, nAlphaShift, cv, dv, pTexel);
+	}
+
 	static void Texels(int x, int nEnd, int nBlockWidth, int nHalf, int bx, int bx1, bool bOwnPlace, const uint8_t* pWeights,
-		int nColourShift, int nAlphaShift, int c[8], const int d[8], unsigned char*& pTexel)
+		int nColourShift, int nAlphaShift, __m128i cv, const __m128i dv, unsigned char*& pTexel)
 	{
 		const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-		__m128i cv = _mm_set_epi16(static_cast<short>(c[7]), static_cast<short>(c[6]), static_cast<short>(c[5]),
-			static_cast<short>(c[4]), static_cast<short>(c[3]), static_cast<short>(c[2]), static_cast<short>(c[1]),
-			static_cast<short>(c[0]));
-		const __m128i dv = _mm_set_epi16(static_cast<short>(d[7]), static_cast<short>(d[6]), static_cast<short>(d[5]),
-			static_cast<short>(d[4]), static_cast<short>(d[3]), static_cast<short>(d[2]), static_cast<short>(d[1]),
-			static_cast<short>(d[0]));
 		const __m128i colourShift = _mm_cvtsi32_si128(nColourShift);
 		const __m128i alphaShift = _mm_cvtsi32_si128(nAlphaShift);
-		const int nFirst = x;
 		for (; x < nEnd; ++x, pTexel += 4)
 		{
 			const int nInBlockColumn = x & (nBlockWidth - 1);
@@ -164,7 +185,6 @@ struct RunSse2
 			__m128i e = _mm_or_si128(_mm_andnot_si128(alpha, _mm_srl_epi16(cv, colourShift)),
 				_mm_and_si128(alpha, _mm_srl_epi16(cv, alphaShift)));
 			e = _mm_add_epi16(e, _mm_or_si128(_mm_andnot_si128(alpha, _mm_srli_epi16(e, 5)), _mm_and_si128(alpha, _mm_srli_epi16(e, 4))));
-			// Colour B in the low half beside colour A.
 			const __m128i b = _mm_unpackhi_epi64(e, e);
 			const __m128i w = _mm_set1_epi16(static_cast<short>(nWeight & k_nWeightMask));
 			__m128i r = _mm_add_epi16(_mm_slli_epi16(e, 3), _mm_mullo_epi16(w, _mm_sub_epi16(b, e)));
@@ -175,8 +195,6 @@ struct RunSse2
 			std::memcpy(pTexel, &nTexel, 4);
 			cv = _mm_add_epi16(cv, dv);
 		}
-		for (int k = 0; k < 8; ++k)
-			c[k] += (nEnd - nFirst) * d[k];
 	}
 };
 #endif
@@ -284,16 +302,8 @@ void DecodeRowsOf(const int16_t* pColours, const uint8_t* pMap, int16_t* pBlend,
 			const int bx1 = (bx + 1) & (nAcross - 1);
 			const int u = (x + nHalf) & (nBlockWidth - 1);
 			const int nEnd = x + nBlockWidth - u < nWidth ? x + nBlockWidth - u : nWidth;
-			const int16_t* pLeft = pBlend + bx * 8;
-			const int16_t* pRight = pBlend + bx1 * 8;
-			int c[8];
-			int d[8];
-			for (int k = 0; k < 8; ++k)
-			{
-				d[k] = pRight[k] - pLeft[k];
-				c[k] = nBlockWidth * pLeft[k] + u * d[k];
-			}
-			Run::Texels(x, nEnd, nBlockWidth, nHalf, bx, bx1, bOwnPlace, pWeights, nColourShift, nAlphaShift, c, d, pTexel);
+			Run::Run(x, nEnd, nBlockWidth, nHalf, bx, bx1, bOwnPlace, pWeights, nColourShift, nAlphaShift, pBlend + bx * 8,
+				pBlend + bx1 * 8, u, pTexel);
 			x = nEnd;
 		}
 	}
