@@ -1,5 +1,6 @@
 #include "shell/GLView.h"
 
+#include "game/control/FlickSpeed.h"
 #include "game/control/GSensor.h"
 #include "game/frame/GameBase.h"
 #include "media/FrameBufferObject.h"
@@ -116,6 +117,8 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 
 	touchInput.SetGame(pGame);
 	touchInput.SetScale(ScreenScale);
+	// The pops read a flick by the distance it would carry a finger across a phone's screen.
+	FlickSpeed_SetViewWidth(float(options.nWidth));
 	frameDriver.Initialise(pGame, &touchInput);
 	// Frames and the looping sounds wait for the first activation.
 	g_bHasFocus.store(false, std::memory_order_relaxed);

@@ -10,6 +10,7 @@
 #include "game/camera/GameStepCamera.h"
 #include "game/control/BoardControlShared.h"
 #include "game/control/BoardHooks.h"
+#include "game/control/FlickSpeed.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
@@ -363,6 +364,25 @@ void DeckFinger(VL::DynamicObjectSkateboard& body, DurorTouch& A, const DurorTou
 	}
 }
 
+// A finger on an end's motion this step on the view, in its half-widths: towards that end along the
+// board, and across it.
+void EndMotion(const VL::DynamicObjectSkateboard& body, const DurorTouch& A, const FingerMotion& m, float* pfAlong,
+	float* pfAcross)
+{
+	*pfAlong = 0.0f;
+	*pfAcross = 0.0f;
+	const float Z = BoardControl_EndZone();
+	const VL::Vec2 Pa = BoardControl_ScreenPointAlong(body, Z, m.fHdivW);
+	const VL::Vec2 Pb = BoardControl_ScreenPointAlong(body, -Z, m.fHdivW);
+	const VL::Vec2 d = Pb - Pa;
+	const float fAxis = std::sqrt(d.x * d.x + d.y * d.y);
+	if (!(fAxis > 0.0f))
+		return;
+	const float fTowardsMinusZ = (d.x * m.dx0 + d.y * m.dy0) / fAxis;
+	*pfAlong = A.eKind == 5 || A.eKind == 1 ? fTowardsMinusZ : -fTowardsMinusZ;
+	*pfAcross = (d.x * m.dy0 - d.y * m.dx0) / fAxis;
+}
+
 void FingerLoop(VL::DynamicObjectSkateboard& body)
 {
 	DurorTouch* const apFingers[2] = {&g_durorTouchPosFirst, &g_durorTouchPosSecond};
@@ -393,8 +413,15 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 			break;
 		case 5:
 		case 6:
-			if (m.m2 > 0.04f || (A.fLastForce >= 0.0f && A.fForce - A.fLastForce > 0.05f))
+		{
+			float fAlong = 0.0f;
+			float fAcross = 0.0f;
+			EndMotion(body, A, m, &fAlong, &fAcross);
+			const bool bRelaxed = FlickSpeed_EndStep(A.nTouch, fAlong, fAcross, true);
+			if (m.m2 > 0.04f || (A.fLastForce >= 0.0f && A.fForce - A.fLastForce > 0.05f) || bRelaxed)
 			{
+				if (bRelaxed)
+					FlickSpeed_RelaxedPopStarted(A.nTouch);
 				A.eKind = A.eKind == 5 ? 1 : 2;
 				A.nFrames = 0;
 				BoardControlEnds_Pop(A, m);
@@ -404,10 +431,17 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 				BoardControlEnds_Hold(A, B, m);
 			}
 			break;
+		}
 		case 1:
 		case 2:
+		{
+			float fAlong = 0.0f;
+			float fAcross = 0.0f;
+			EndMotion(body, A, m, &fAlong, &fAcross);
+			FlickSpeed_EndStep(A.nTouch, fAlong, fAcross, false);
 			BoardControlEnds_Pop(A, m);
 			break;
+		}
 		default:
 			break;
 		}
@@ -577,6 +611,12 @@ FingerMotion BoardControl_Measure(DurorTouch& A)
 	return m;
 }
 
+float BoardControl_PopMotionSquared(const FingerMotion& m)
+{
+	const float f = FlickSpeed_PopFactor(m.dx, m.dy);
+	return f == 1.0f ? m.m2 : m.m2 * f * f;
+}
+
 void BoardControl_ClearLineResult(VL::Collision& result, float fLength)
 {
 	result = VL::Collision();
@@ -642,6 +682,7 @@ void BoardControl_Reset()
 	s_fMovement = 0.0f;
 	s_bMovementSet = false;
 	s_feet = RiderFeet();
+	FlickSpeed_Reset();
 }
 
 bool BoardControl()

@@ -74,6 +74,9 @@ bool BoardControl_RestsOnHudButton(const DurorTouch& touch);
 
 // The finger's motion of this step from its touch-table entry.
 FingerMotion BoardControl_Measure(DurorTouch& A);
+// The step's m2 as a relaxed flick's pop reads it: the distance it would have carried a finger
+// across a phone's screen, never quicker than the quick flick (FlickSpeed).
+float BoardControl_PopMotionSquared(const FingerMotion& m);
 // The finger's axial position on the board: where along the axis between the points at +fHalf and
 // -fHalf along the board (projected to the screen, y scaled by h/w) the finger lies, in board units;
 // 0 when the axis is too short on the screen. fDistance gets the finger's distance off the axis.

@@ -10,6 +10,7 @@
 #include "game/control/BoardControl.h"
 #include "game/control/BoardControlShared.h"
 #include "game/control/BoardHooks.h"
+#include "game/control/FlickSpeed.h"
 #include "game/control/GSensor.h"
 #include "game/control/TouchPanel.h"
 #include "game/frame/Game.h"
@@ -208,7 +209,9 @@ void BoardControlEnds_Pop(DurorTouch& A, const FingerMotion& m)
 	{
 		const float n = float(11 - A.nFrames);
 		const float b = std::min(0.15f * n, 1.0f);
-		const float fScale = s * std::sqrt(m.m2) / fLength;
+		// A relaxed flick reads its motion as a phone would; a quick one as it is.
+		const float fMotion = std::sqrt(FlickSpeed_Relaxed(A.nTouch) ? BoardControl_PopMotionSquared(m) : m.m2);
+		const float fScale = s * fMotion / fLength;
 		c *= fScale;
 		g *= fScale;
 		const float g3 = f > 0.0f ? g - 3.0f * f : g;

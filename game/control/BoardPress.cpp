@@ -12,6 +12,7 @@
 #include "game/camera/Camera.h"
 #include "game/control/BoardControl.h"
 #include "game/control/BoardHooks.h"
+#include "game/control/FlickSpeed.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
@@ -238,6 +239,7 @@ void BoardPress_OnPressed(Game& game, int x, int y, int nTouch, float fForce)
 	touch.fCopingPush = 0.0f;
 	touch.fForce = fForce;
 	touch.nTouch = nTouch;
+	FlickSpeed_Pressed(nTouch);
 
 	SetStartUpVelocity(*pBody);
 

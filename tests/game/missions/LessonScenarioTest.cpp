@@ -93,6 +93,18 @@ public:
 		Frame({At(nSlot, ScenarioAction::eRelease, p + d)});
 	}
 
+	// The same flick drawn over nMoveFrames frames: at 16 ms a frame, five frames is the relaxed
+	// thumb's 80 ms.
+	void FlickOver(int nSlot, const VL::Vec2& p, const VL::Vec2& d, int nMoveFrames, int nLiftFrames)
+	{
+		Frame({At(nSlot, ScenarioAction::ePress, p)});
+		for (int i = 1; i <= nMoveFrames; ++i)
+			Frame({At(nSlot, ScenarioAction::eMove, p + d * (float(i) / float(nMoveFrames)))});
+		for (int i = 1; i < nLiftFrames; ++i)
+			Frame();
+		Frame({At(nSlot, ScenarioAction::eRelease, p + d)});
+	}
+
 	// The end of the board nearer the player.
 	VL::Vec3 Tail() const { return OnScreen(k_v3TailEnd).y >= OnScreen(k_v3NoseEnd).y ? k_v3TailEnd : k_v3NoseEnd; }
 
@@ -194,6 +206,22 @@ void FlickTheTailSideways(Lesson& lesson)
 	lesson.WaitUntilSettled();
 }
 
+// The same two flicks at a relaxed thumb's pace, a third of the way down the view in 80 ms.
+void FlickTheTailDownIn80ms(Lesson& lesson)
+{
+	const VL::Vec3 tail = lesson.Tail();
+	lesson.FlickOver(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, 5, 2);
+	lesson.WaitUntilSettled();
+}
+
+void FlickTheTailSidewaysIn80ms(Lesson& lesson)
+{
+	const VL::Vec3 tail = lesson.Tail();
+	const VL::Vec2 along = lesson.Towards(k_v3Middle, tail);
+	lesson.FlickOver(0, lesson.OnScreen(tail), VL::Vec2(-along.y, along.x) * 300.0f, 5, 2);
+	lesson.WaitUntilSettled();
+}
+
 // The push: a finger on the ground beside the board, dragged back towards the tail, and again.
 void PushBesideTheBoard(Lesson& lesson)
 {
@@ -259,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 		CarveWithTwoFingers, 10},
 	LessonCase{"Ollie", 2, L"Flick down on the tail", FlickTheTailDown, 10},
 	LessonCase{"PopShoveIt", 3, L"Flick the tail sideways", FlickTheTailSideways, 10},
+	LessonCase{"OllieFlickedIn80ms", 2, L"Flick down on the tail", FlickTheTailDownIn80ms, 10},
+	LessonCase{"PopShoveItFlickedIn80ms", 3, L"Flick the tail sideways", FlickTheTailSidewaysIn80ms, 10},
 	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10}),
 	[](const ::testing::TestParamInfo<LessonCase>& info) { return std::string(info.param.szName); });
 
