@@ -1415,6 +1415,7 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		for (const json& point : j["points"])
 			points.push_back(V3(point));
 		builder.Face(points, V3(j["facing"]), builder.Material(j), U(j, "surface", 0), j.value("collide", true));
+		builder.scene.faces.back().bFreeQuad = true;
 		if (j.contains("fade"))
 		{
 			builder.scene.faces.back().fFadeBottom = j["fade"][0].get<float>();
