@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ParkGeometry.h"
 #include "ParkScaleRules.h"
 #include "ParkScene.h"
+#include "support/TempFolders.h"
 
 // The scale rules on one feature at a time, on level ground: what a pushed board's ollie lands on
 // and grinds, and what stair sets it clears, pass; what it overshoots, cannot reach or cannot
@@ -142,7 +147,63 @@ INSTANTIATE_TEST_SUITE_P(Parkgen, TransitionRules, ::testing::Values(
 	// A gentle foot of 9 degrees, then 45 to its top: the break turns 36.
 	Feature{"PyramidBentSharplyAtItsBreak",
 		R"({"type": "pyramid", "centre": [0, -0.05, 0], "height": 4.8, "top": 10, "run": 8.0288, "breakHeight": 0.6, "breakRun": 3.8})",
-		"turns 36 degrees"}),
+		"turns 36 degrees"},
+	// A scene's own quads meet the ground and each other at lone joints: a quad bank's foot is held
+	// to a bank's, a wall is no transition, a flat quad on the ground no joint at all.
+	Feature{"QuadBankOf18Degrees",
+		R"({"type": "quad", "points": [[-10, -0.05, 0], [10, -0.05, 0], [10, 3.2, 10], [-10, 3.2, 10]], "facing": [0, 1, -0.3]})",
+		nullptr},
+	Feature{"QuadBankOf31Degrees",
+		R"({"type": "quad", "points": [[-10, -0.05, 0], [10, -0.05, 0], [10, 5.95, 10], [-10, 5.95, 10]], "facing": [0, 1, -0.6]})",
+		"turns 31 degrees"},
+	Feature{"QuadWall",
+		R"({"type": "quad", "points": [[-10, -0.05, 0], [10, -0.05, 0], [10, 9.95, 0], [-10, 9.95, 0]], "facing": [0, 0, -1]})",
+		nullptr},
+	Feature{"QuadFlatOnTheGround",
+		R"({"type": "quad", "points": [[-10, -0.05, 0], [10, -0.05, 0], [10, -0.05, 10], [-10, -0.05, 10]], "facing": [0, 1, 0]})",
+		nullptr},
+	Feature{"QuadBankOf31DegreesThatCollidesWithNothing",
+		R"({"type": "quad", "points": [[-10, -0.05, 0], [10, -0.05, 0], [10, 5.95, 10], [-10, 5.95, 10]], "facing": [0, 1, -0.6],
+			"collide": false})", nullptr}),
 	[](const ::testing::TestParamInfo<Feature>& info) { return std::string(info.param.szName); });
 
 }   // namespace
+
+namespace
+{
+
+std::vector<std::string> ShippedScenes()
+{
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
+		if (entry.path().extension() == ".json")
+			names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+class ShippedScene : public ::testing::TestWithParam<std::string>
+{
+};
+
+}   // namespace
+
+// A scene is held to the rules only when it carries their marks: every park the build ships must,
+// so that none of its features is left unchecked.
+TEST_P(ShippedScene, IsHeldToTheScaleAndTransitionRules)
+{
+	const nlohmann::json scene =
+		nlohmann::json::parse(TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/content/parks/" + GetParam()), nullptr, false);
+	ASSERT_TRUE(scene.is_object()) << GetParam() << " cannot be read";
+	for (const char* szMark : {"scaleRules", "transitionRules"})
+		EXPECT_TRUE(scene.contains(szMark) && scene[szMark].is_boolean() && scene[szMark].get<bool>())
+			<< GetParam() << " is not marked \"" << szMark << "\": true";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parkgen, ShippedScene, ::testing::ValuesIn(ShippedScenes()),
+	[](const ::testing::TestParamInfo<std::string>& info) {
+		std::string sName = info.param.substr(0, info.param.find('.'));
+		std::replace_if(sName.begin(), sName.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+		return sName;
+	});
+

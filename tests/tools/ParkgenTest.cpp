@@ -1395,3 +1395,36 @@ TEST(Parkgen, AWallRideComesDownOnTheWall)
 	const std::vector<float> level = wall.SpeedsShown(VL::Vec3(4.5f, -1.0f, 4.0f), 0.0f, sReason);
 	EXPECT_TRUE(level.empty()) << "from level ground at " << level.front();
 }
+
+// A rail is drawn half as thick again as the prism the board grinds, its top on the same line: at
+// the board's 0.6 it was 1 to 3 pixels wide from a start. The prism it grinds stays as it was.
+TEST(Parkgen, ARailIsDrawnThickerThanItGrindsWithItsTopOnTheSameLine)
+{
+	const std::string sScene = R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin", "bounds": [-60, -60, 60, 60],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "materials": [{"name": "m", "textures": ["skatepark01_01"]}],
+		"primitives": [{"type": "rail", "points": [[-15, 2, 0], [15, 2, 0]], "material": "m"}], "volumes": []})";
+	ParkScene scene;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sScene, scene, sError)) << sError;
+	float fDrawnWidth = 0.0f, fDrawnTop = -1e9f, fGroundWidth = 0.0f, fGroundTop = -1e9f;
+	for (const SceneFace& face : scene.faces)
+	{
+		for (const VL::Vec3& p : face.points)
+		{
+			if (face.bCollide)
+			{
+				fGroundWidth = std::max(fGroundWidth, std::fabs(p.z));
+				fGroundTop = std::max(fGroundTop, p.y);
+			}
+			else if (face.nMaterial >= 0)
+			{
+				fDrawnWidth = std::max(fDrawnWidth, std::fabs(p.z));
+				fDrawnTop = std::max(fDrawnTop, p.y);
+			}
+		}
+	}
+	EXPECT_NEAR(fGroundTop, 2.0f, 0.01f) << "the board grinds the rail's top line";
+	EXPECT_NEAR(fGroundWidth, 0.3f / std::cos(3.14159265f / 6.0f), 0.01f) << "the prism the board grinds";
+	EXPECT_NEAR(fDrawnTop, 2.0f, 0.01f) << "the drawn rail's top is the line the board grinds";
+	EXPECT_NEAR(fDrawnWidth, 0.45f, 0.01f) << "the drawn rail, half as thick again as 0.3";
+}

@@ -26,8 +26,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace
 {
@@ -323,6 +327,56 @@ std::string Demonstration_Folder(int nPark)
 	}
 }
 
+namespace
+{
+
+// The packs this program has unpacked, each in a folder of its own under one folder that goes when
+// the program ends.
+class UnpackedPacks
+{
+public:
+	~UnpackedPacks()
+	{
+		if (!sRoot.empty())
+		{
+			std::error_code error;
+			std::filesystem::remove_all(sRoot, error);
+		}
+	}
+
+	// The folder holding the pack's files, unpacked by the job's rules; empty when it does not install.
+	std::string Get(const std::string& sPack, const ZipInstallJob& job)
+	{
+		const auto found = folders.find(sPack);
+		if (found != folders.end())
+			return found->second;
+		if (sRoot.empty())
+		{
+			std::error_code error;
+			sRoot = (std::filesystem::temp_directory_path(error) / ("zembra-packs-" + std::to_string(getpid()))).string();
+		}
+		ZipInstallJob unpack = job;
+		unpack.sFolder = sRoot + "/" + sPack;
+		std::error_code error;
+		std::filesystem::create_directories(unpack.sFolder, error);
+		if (error || !ZipInstall_Run(unpack))
+			return "";
+		return folders[sPack] = unpack.sFolder;
+	}
+
+private:
+	std::string sRoot;
+	std::map<std::string, std::string> folders;
+};
+
+std::string UnpackedPack(const std::string& sPack, const ZipInstallJob& job)
+{
+	static UnpackedPacks s_packs;
+	return s_packs.Get(sPack, job);
+}
+
+}   // namespace
+
 bool Demonstration_InstallPark(int nPark, std::string* pError)
 {
 	if (nPark < 0 || nPark >= k_nNumWorlds)
@@ -354,15 +408,35 @@ bool Demonstration_InstallPark(int nPark, std::string* pError)
 	job.sFolder = sSupport.substr(0, nSlash);
 	for (const char* const* p = pPack->ppszFiles; p != nullptr && *p != nullptr; ++p)
 		job.files.push_back(*p);
-	if (!ZipInstall_Run(job))
+	// A check plays hundreds of runs, each in a game started afresh in folders of its own, and
+	// unpacking the archive again for each was most of a run's cost. The pack is unpacked once per
+	// program, as the download unpacks it, and each later install links those files into place.
+	std::string sUnpacked = UnpackedPack(pPack->szPackName, job);
+	if (sUnpacked.empty())
 	{
 		*pError = sArchive + ": park " + std::to_string(nPark) + "'s pack does not install (is it built?)";
 		return false;
 	}
+	for (const std::string& sFile : job.files)
+	{
+		const std::filesystem::path to = std::filesystem::path(job.sFolder) / sFile;
+		std::error_code error;
+		if (std::filesystem::exists(to, error))
+			continue;
+		std::filesystem::create_hard_link(std::filesystem::path(sUnpacked) / sFile, to, error);
+		if (error)
+			std::filesystem::copy_file(std::filesystem::path(sUnpacked) / sFile, to, error);
+		if (error)
+		{
+			*pError = to.string() + ": " + error.message();
+			return false;
+		}
+	}
 	return true;
 }
 
-bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError)
+bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError,
+	const DemonstrationStop& stopWhen)
 {
 	Scenario scenario;
 	std::string sInstallError;
@@ -419,7 +493,10 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 		if (g_buffer.nTrickBytes != nTrickBytes)
 		{
 			nTrickBytes = g_buffer.nTrickBytes;
-			const size_t nEvents = Demonstration_Events(g_buffer).size();
+			std::vector<DemonstrationEvent> events = Demonstration_Events(g_buffer);
+			const size_t nEvents = events.size();
+			if (stopWhen)
+				pRun->events = std::move(events);
 			if (nEvents < eventVolumes.size())
 				eventVolumes.clear();
 			eventVolumes.resize(nEvents, passed);
@@ -432,6 +509,17 @@ bool Demonstration_Play(const DemonstrationDescription& description, Demonstrati
 			++nRespawns;
 			if (nFirstRespawnFrame < 0)
 				nFirstRespawnFrame = nFrame;
+		}
+		if (stopWhen)
+		{
+			pRun->gaps = gaps.gaps;
+			pRun->nRespawns = nRespawns;
+			pRun->nFirstRespawnFrame = nFirstRespawnFrame;
+			pRun->v3End = body.frame.v3Translation;
+			pRun->v3EndUp = body.frame.m33Rotation[1];
+			pRun->nFrames = nFrame + 1;
+			if (stopWhen(*pRun))
+				break;
 		}
 	}
 	pRun->nRespawns = nRespawns;

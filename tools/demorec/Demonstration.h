@@ -21,6 +21,7 @@
 //                                 in a slot still pressed takes the place of the finger there)
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,14 @@ struct DemonstrationDescription
 	// rides a start sets it.
 	bool bCrashOption = false;
 };
+
+struct DemonstrationRun;
+
+// Asked after each frame of a play with the run so far (its events, gaps, crash and respawns, the
+// board's place; nFrames the frames played): true ends the run there. A check that only asks
+// whether something happens stops once it knows, rather than playing the frames that cannot change
+// its answer. Empty plays every frame.
+using DemonstrationStop = std::function<bool(const DemonstrationRun& soFar)>;
 
 // A trick or grind event of a run: kind (trick 0x00, grind 0x80) and id; or the end of a
 // combination: landed (0x40, scored) or lost (0xC0), id 0.
@@ -102,7 +111,8 @@ bool Demonstration_InstallPark(int nPark, std::string* pError);
 // recording. Needs a current GL context. False, with the reason, when the game does not start or
 // nothing was recorded (the run's respawns are set then too: a board put back at the respawn that
 // stands still there records nothing).
-bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError);
+bool Demonstration_Play(const DemonstrationDescription& description, DemonstrationRun* pRun, std::string* pError,
+	const DemonstrationStop& stopWhen = {});
 
 // The trick, grind and combination-end events of a ring, oldest first.
 std::vector<DemonstrationEvent> Demonstration_Events(const Replay& replay);

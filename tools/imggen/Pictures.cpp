@@ -395,6 +395,91 @@ Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed)
 	return picture;
 }
 
+Picture Picture_PaintedSteel(int nWidth, int nHeight, uint32_t nSeed)
+{
+	// Dark or deep colours that stand off pale paving and grey concrete: a rail a few pixels wide
+	// on the screen reads by its colour, not by its brushing.
+	static const float s_afPaints[][3] = {
+		{34.0f, 36.0f, 40.0f},     // black
+		{150.0f, 34.0f, 28.0f},    // red
+		{30.0f, 58.0f, 140.0f},    // blue
+		{224.0f, 168.0f, 20.0f},   // yellow
+		{32.0f, 96.0f, 52.0f},     // green
+	};
+	const float* pfPaint = s_afPaints[nSeed % (sizeof(s_afPaints) / sizeof(s_afPaints[0]))];
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 4;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		// Gloss brushed along x, and the paint scraped to bare steel in a few thin streaks where
+		// boards have ground it.
+		const float fBrush = noise.Fractal(u * 0.25f, v * 32.0f, 0.0f, 3, nPeriod * 8);
+		const float fScrape = noise.Fractal(u * 0.5f, v * 8.0f, 7.0f, 3, nPeriod * 2);
+		const float fShade = 0.85f + 0.3f * fBrush;
+		const float fBare = std::clamp((fScrape - 0.72f) * 8.0f, 0.0f, 0.6f);
+		const float fSteel = 120.0f + 40.0f * fBrush;
+		Put(picture, x, y, Mix(pfPaint[0] * fShade, fSteel, fBare), Mix(pfPaint[1] * fShade, fSteel, fBare),
+			Mix(pfPaint[2] * fShade, fSteel * 1.04f, fBare));
+	});
+	return picture;
+}
+
+Picture Picture_Roof(int nWidth, int nHeight, uint32_t nSeed)
+{
+	// An arena's roof seen from the floor: dark and even, a faint line of its trusses twice a
+	// repeat each way, and nothing of the floor's grain, so it reads as a ceiling, not a second floor.
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 2;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		const float fU = u / float(nPeriod) * 2.0f, fV = v / float(nPeriod) * 2.0f;
+		const float fBeamU = std::fabs(fU - std::round(fU)), fBeamV = std::fabs(fV - std::round(fV));
+		const bool bBeam = fBeamU < 0.02f || fBeamV < 0.02f;
+		const float fHaze = noise.Fractal(u, v, 3.0f, 2, nPeriod);
+		const float f = (bBeam ? 30.0f : 44.0f) + 6.0f * fHaze;
+		Put(picture, x, y, f, f * 1.03f, f * 1.12f);
+	});
+	return picture;
+}
+
+Picture Picture_Crowd(int nWidth, int nHeight, uint32_t nSeed)
+{
+	// The stands round an arena's course, dimmed as the lights leave them: rows of heads and
+	// shoulders in muted colours on dark seating, quiet beside the lit course.
+	Picture picture = MakePicture(nWidth, nHeight, 3);
+	const Noise noise(nSeed);
+	const int nPeriod = 8;
+	constexpr int k_nRows = 8;
+	constexpr int k_nSeats = 16;
+	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
+		const float fRow = v / float(nPeriod) * float(k_nRows);
+		const int nRow = int(std::floor(fRow));
+		const float fSeat = u / float(nPeriod) * float(k_nSeats) + ((nRow & 1) ? 0.5f : 0.0f);
+		const int nSeat = int(std::floor(fSeat));
+		const float fInRow = fRow - float(nRow), fInSeat = fSeat - float(nSeat);
+		// Each seat is taken or not, and its person's shirt a muted colour of their own.
+		const float fWho = noise.Lattice(nSeat & (k_nSeats - 1), nRow & (k_nRows - 1), 17);
+		const float fHead = std::hypot((fInSeat - 0.5f) * 1.6f, (fInRow - 0.3f) * 2.2f);
+		const float fBody = std::fabs(fInSeat - 0.5f) < 0.36f && fInRow > 0.45f && fInRow < 0.95f ? 1.0f : 0.0f;
+		float r = 26.0f, g = 27.0f, b = 32.0f;
+		if (fWho > 0.25f)
+		{
+			if (fHead < 0.28f)
+			{
+				r = 92.0f; g = 72.0f; b = 60.0f;
+			}
+			else if (fBody > 0.0f)
+			{
+				r = 40.0f + 50.0f * fWho;
+				g = 38.0f + 40.0f * noise.Lattice(nSeat & (k_nSeats - 1), nRow & (k_nRows - 1), 29);
+				b = 44.0f + 46.0f * (1.0f - fWho);
+			}
+		}
+		Put(picture, x, y, r, g, b);
+	});
+	return picture;
+}
+
 Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed)
 {
 	Picture picture = Picture_Concrete(nWidth, nHeight, nSeed);

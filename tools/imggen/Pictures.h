@@ -40,6 +40,11 @@ Picture Picture_BoardShadow(int nWidth, int nHeight);
 Picture Picture_Asphalt(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Steel(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_PaintedConcrete(int nWidth, int nHeight, uint32_t nSeed);
+// Rails painted a dark or deep colour (the seed picks it), scraped to bare steel in thin streaks.
+Picture Picture_PaintedSteel(int nWidth, int nHeight, uint32_t nSeed);
+// An indoor course's dark, even roof with faint trusses, and the dimmed crowd in the stands round it.
+Picture Picture_Roof(int nWidth, int nHeight, uint32_t nSeed);
+Picture Picture_Crowd(int nWidth, int nHeight, uint32_t nSeed);
 // Brick courses with mortar, and paving slabs over concrete: the downloadable parks' walls and ground.
 Picture Picture_Brick(int nWidth, int nHeight, uint32_t nSeed);
 Picture Picture_Paving(int nWidth, int nHeight, uint32_t nSeed);

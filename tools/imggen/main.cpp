@@ -4,7 +4,8 @@
 //   imggen --recipe <recipe.txt> <output folder>
 //   imggen hud <hud_atlas.txt> <hud.png> <PackedImageCoords.inc>
 //
-// Kinds: pattern, concrete, wood, deck, asphalt, steel, painted, markings, fence, sky (face 0-4), cube
+// Kinds: pattern, concrete, wood, deck, asphalt, steel, painted, railpaint, roof, crowd, markings, fence,
+// sky (face 0-4), cube
 // (face 0-5), loadscreen, spot, boardshadow, banner (signage), banneralpha, fontatlas, flat (the seed is the colour, hexadecimal RRGGBB, or
 // RRGGBBAA for a PNG with that alpha). A recipe holds one
 // picture a line with the same fields, the file name first; '#' starts a comment. The same
@@ -82,6 +83,12 @@ bool Make(int nArgs, const char* const* pszArgs)
 		picture = Picture_Steel(w, h, nSeed32);
 	else if (kind == "painted")
 		picture = Picture_PaintedConcrete(w, h, nSeed32);
+	else if (kind == "railpaint")
+		picture = Picture_PaintedSteel(w, h, nSeed32);
+	else if (kind == "roof")
+		picture = Picture_Roof(w, h, nSeed32);
+	else if (kind == "crowd")
+		picture = Picture_Crowd(w, h, nSeed32);
 	else if (kind == "brick")
 		picture = Picture_Brick(w, h, nSeed32);
 	else if (kind == "grass")

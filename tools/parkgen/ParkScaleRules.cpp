@@ -227,12 +227,102 @@ void CheckTransitions(const ParkScene& scene, std::vector<std::string>& messages
 	}
 }
 
+// A face's outward normal (its points run counter-clockwise seen from outside), and its centre.
+Vec3 FaceNormal(const SceneFace& face)
+{
+	Vec3 v3Sum;
+	for (size_t k = 2; k < face.points.size(); ++k)
+		v3Sum += (face.points[k - 1] - face.points[0]).Cross(face.points[k] - face.points[0]);
+	v3Sum.Normalise();
+	return v3Sum;
+}
+
+Vec3 FaceCentre(const SceneFace& face)
+{
+	Vec3 v3Sum;
+	for (const Vec3& p : face.points)
+		v3Sum += p;
+	return v3Sum * (1.0f / float(std::max<size_t>(face.points.size(), 1)));
+}
+
+// Whether a point lies on a convex face: in its plane and within its outline, its border included.
+bool OnFace(const SceneFace& face, const Vec3& v3Normal, const Vec3& v3Point)
+{
+	constexpr float k_fNear = 0.02f;
+	if (std::fabs((v3Point - face.points[0]).Dot(v3Normal)) > k_fNear)
+		return false;
+	for (size_t k = 0; k < face.points.size(); ++k)
+	{
+		const Vec3& a = face.points[k];
+		const Vec3& b = face.points[(k + 1) % face.points.size()];
+		Vec3 v3Inward = v3Normal.Cross(b - a);
+		if (v3Inward.Normalise() < 1e-5f)
+			continue;
+		if ((v3Point - a).Dot(v3Inward) < -k_fNear)
+			return false;
+	}
+	return true;
+}
+
+// A scene's free quads are faces of their own, with no cross-section: each joint where one meets
+// another face the board rolls on (the ground, a deck, a quad beside it) is a lone joint, held to the
+// same turn as a bank's foot. A joint is where an edge of one face lies on the other, and it is a
+// transition where the second rises out of the first's riding side.
+void CheckQuads(const ParkScene& scene, std::vector<std::string>& messages)
+{
+	constexpr float k_fSteepestNormalY = 0.17f;   // 80 degrees: walls are not transitions
+	std::vector<Vec3> normals;
+	normals.reserve(scene.faces.size());
+	for (const SceneFace& face : scene.faces)
+		normals.push_back(FaceNormal(face));
+	auto rolledOn = [&](size_t i) {
+		return scene.faces[i].bCollide && scene.faces[i].points.size() >= 3 && normals[i].y >= k_fSteepestNormalY;
+	};
+	// Whether an edge of face a lies on face b, and b's centre stands out of a's riding side or a's
+	// out of b's: the turn between them, 0 for none.
+	auto concaveTurn = [&](size_t a, size_t b) {
+		const SceneFace& edged = scene.faces[a];
+		for (size_t k = 0; k < edged.points.size(); ++k)
+		{
+			const Vec3& p = edged.points[k];
+			const Vec3& q = edged.points[(k + 1) % edged.points.size()];
+			if ((q - p).Length() < 0.5f || !OnFace(scene.faces[b], normals[b], (p + q) * 0.5f))
+				continue;
+			const bool bConcave = (FaceCentre(scene.faces[a]) - p).Dot(normals[b]) > 0.02f ||
+				(FaceCentre(scene.faces[b]) - p).Dot(normals[a]) > 0.02f;
+			if (!bConcave)
+				continue;
+			return std::acos(std::clamp(normals[a].Dot(normals[b]), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+		}
+		return 0.0f;
+	};
+	for (size_t i = 0; i < scene.faces.size(); ++i)
+	{
+		if (!scene.faces[i].bFreeQuad || !rolledOn(i))
+			continue;
+		float fSharpest = 0.0f;
+		for (size_t j = 0; j < scene.faces.size(); ++j)
+			if (j != i && rolledOn(j))
+				fSharpest = std::max({fSharpest, concaveTurn(i, j), concaveTurn(j, i)});
+		if (fSharpest > k_fScaleSharpJointMost + 0.05f)
+		{
+			const Vec3 c = FaceCentre(scene.faces[i]);
+			messages.push_back(Format("the quad at (%.1f, %.1f, %.1f)", c.x, c.y, c.z) +
+				Format(" turns %.0f degrees at one joint: over %.0f the board's nose meets the surface before its wheels; round it "
+					"with a curve of radius %.0f or more", fSharpest, k_fScaleSharpJointMost, k_fScaleCurveTightest));
+		}
+	}
+}
+
 }   // namespace
 
 void ParkScaleRules_Check(const ParkScene& scene, const ParkGeometry& geometry, std::vector<std::string>& messages)
 {
 	if (scene.bTransitionRules)
+	{
 		CheckTransitions(scene, messages);
+		CheckQuads(scene, messages);
+	}
 	if (!scene.bScaleRules)
 		return;
 	CheckEdges(geometry, messages);

@@ -990,6 +990,9 @@ void BuildKicker(Builder& builder, const json& j)
 
 // A rail along a polyline of its top line: a six-sided prism with a flat top to grind on, drawn
 // as an eight-sided tube, posts down to the ground, and a grind edge each way along every piece.
+// How much thicker a rail is drawn than it collides.
+constexpr float k_fDrawnRailScale = 1.5f;
+
 void BuildRailPoints(Builder& builder, const json& j, int nMaterial)
 {
 	std::vector<Vec3> points;
@@ -998,12 +1001,16 @@ void BuildRailPoints(Builder& builder, const json& j, int nMaterial)
 	const float fRadius = F(j, "radius", 0.3f);
 	const float fGround = F(j, "ground", -0.05f);
 	const Vec3 v3Down(0, -fRadius, 0);
+	// The drawn tube is half as thick again as the one the board grinds, its top on the same line: a
+	// rail of the board's 0.6 was 1 to 3 pixels wide from a start, too thin to pick out.
+	const float fDrawnRadius = fRadius * k_fDrawnRailScale;
+	const Vec3 v3DrawnDown(0, -fDrawnRadius, 0);
 	for (size_t i = 0; i + 1 < points.size(); ++i)
 	{
 		const Vec3 a = points[i] + v3Down, b = points[i + 1] + v3Down;
 		// The prism's flat top lies on the rail's top line.
 		builder.Tube(a, b, fRadius / std::cos(k_fPi / 6.0f), 6, -1, true, k_nSurfaceRail, true);
-		builder.Tube(a, b, fRadius, 8, nMaterial, false, 0, false);
+		builder.Tube(points[i] + v3DrawnDown, points[i + 1] + v3DrawnDown, fDrawnRadius, 8, nMaterial, false, 0, false);
 		builder.Edge(k_nEdgeRail, points[i], points[i + 1]);
 		builder.Edge(k_nEdgeRail, points[i + 1], points[i]);
 	}
@@ -1415,6 +1422,7 @@ bool BuildPrimitive(Builder& builder, const json& j, std::string& sError)
 		for (const json& point : j["points"])
 			points.push_back(V3(point));
 		builder.Face(points, V3(j["facing"]), builder.Material(j), U(j, "surface", 0), j.value("collide", true));
+		builder.scene.faces.back().bFreeQuad = true;
 		if (j.contains("fade"))
 		{
 			builder.scene.faces.back().fFadeBottom = j["fade"][0].get<float>();

@@ -31,6 +31,7 @@ struct SceneFace
 	int nBody = -1;                       // collides as this body of the scene's own (-1: the main mesh)
 	float fFadeBottom = 1.0f;             // alpha faces: fade value at the lowest and highest points
 	float fFadeTop = 1.0f;
+	bool bFreeQuad = false;               // a scene's own `quad`, held to the transition rule face by face
 };
 
 struct SceneVolume

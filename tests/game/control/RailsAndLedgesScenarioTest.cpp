@@ -19,8 +19,11 @@
 // help page's gestures: two pushes, the tail dragged sideways to line the board up (the tail swings
 // the way it is dragged), an ollie flicked down the tail and let go at one of several distances
 // before the edge, and a finger touched on the deck in the air and held still to press the board
-// down. Each edge prints how many of the pops grind it; the lines that meet an edge from their
-// start (end-on, or alongside close by) must grind at one pop at least.
+// down. Each edge prints how many of the pops grind it, and every edge is held to what it grinds
+// today: at least the pops measured (the lines that meet an edge from their start, end-on or
+// alongside close by, grind at one pop or more). An edge no pop grinds yet is asserted to grind
+// none, so that the day one does its figure is raised and held, rather than the row passing
+// whatever it does.
 
 namespace
 {
@@ -32,7 +35,7 @@ struct EdgeLine
 	VL::Vec3 v3From;       // the edge, in the direction the board rides it
 	VL::Vec3 v3To;
 	float fPass;           // rides this far to the start's side of the edge's line until near it
-	bool bMustGrind;
+	int nGrindsAtLeast;    // of the pops, as measured
 };
 
 void PrintTo(const EdgeLine& c, std::ostream* pStream)
@@ -101,9 +104,10 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 		scenario.Stop();
 	}
 	std::printf("%s: %d of %d pops grind\n", c.szName, nGrinds, int(std::size(k_afLeads)));
-	if (c.bMustGrind)
+	EXPECT_GE(nGrinds, c.nGrindsAtLeast) << c.szName;
+	if (c.nGrindsAtLeast == 0)
 	{
-		EXPECT_GE(nGrinds, 1);
+		EXPECT_EQ(nGrinds, 0) << c.szName << " grinds now: raise its figure so that it stays held";
 	}
 }
 
@@ -111,14 +115,14 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 // pair lies behind the first), 15 the rail by the east wall end-on, 9 stands beside the kinked rail
 // on its platform, 10 faces the ledge's end from its side.
 INSTANTIATE_TEST_SUITE_P(FirstPark, RailsAndLedges, ::testing::Values(
-	EdgeLine{"LowRail", 7, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, false},
-	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-54, 2, -20), 2.5f, false},
-	EdgeLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, true},
-	EdgeLine{"SecondHighRail", 8, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, false},
-	EdgeLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, true},
-	EdgeLine{"KinkedRailTop", 9, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, false},
-	EdgeLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), 0.0f, false},
-	EdgeLine{"LedgeNearSide", 10, VL::Vec3(-126, 1.95, -16), VL::Vec3(-106, 1.95, -16), 0.0f, true},
-	EdgeLine{"LedgeFarSide", 10, VL::Vec3(-126, 1.95, -20), VL::Vec3(-106, 1.95, -20), 0.0f, false}));
+	EdgeLine{"LowRail", 7, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, 2},
+	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-54, 2, -20), 2.5f, 1},
+	EdgeLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, 3},
+	EdgeLine{"SecondHighRail", 8, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, 0},
+	EdgeLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, 3},
+	EdgeLine{"KinkedRailTop", 9, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, 0},
+	EdgeLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), 0.0f, 0},
+	EdgeLine{"LedgeNearSide", 10, VL::Vec3(-126, 1.95, -16), VL::Vec3(-106, 1.95, -16), 0.0f, 2},
+	EdgeLine{"LedgeFarSide", 10, VL::Vec3(-126, 1.95, -20), VL::Vec3(-106, 1.95, -20), 0.0f, 0}));
 
 }   // namespace

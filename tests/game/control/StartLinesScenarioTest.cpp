@@ -14,9 +14,11 @@
 // Every start of the first park ridden as a player rides from it: two pushes, the board lined up
 // with the take-off or the rail its line leads to (the help page's lean on the tail), an ollie at
 // one of several distances before it and a finger on the deck in the air. Each start prints how
-// many of the pops land a gap or a grind the game counts; the starts whose line makes one today
-// must go on making one at least (7 of the 18: the others face a wall, a quarter pipe or a gap a
-// pushed board cannot line up with or reach, which the park's rebuild to the board's scale is for).
+// many of the pops land a gap or a grind the game counts, and every start is held to what it makes
+// today: at least the pops measured (7 of the 18 make one or more). The others face a wall, a
+// quarter pipe or a gap a pushed board cannot line up with or reach until the park's rebuild: each
+// is asserted to reach none, so that the day one does its figure is raised and held.
+// Scenes/StartLines in tools_tests rides every start of every park as a player does, unaided.
 
 namespace
 {
@@ -28,7 +30,7 @@ struct StartLine
 	VL::Vec3 v3From;   // a take-off's far end or a rail's near end, in the direction the board rides
 	VL::Vec3 v3To;
 	bool bGrind;       // a rail or a ledge: the pops come 2 to 10 before it; a gap: 0 to 8 before v3From
-	bool bMustReach;
+	int nReachedAtLeast;   // of the pops, as measured
 };
 
 void PrintTo(const StartLine& c, std::ostream* pStream)
@@ -79,33 +81,34 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 		scenario.Stop();
 	}
 	std::printf("start %d (%s): %d of 5 pops counted\n", c.nStart, c.szName, nReached);
-	if (c.bMustReach)
+	EXPECT_GE(nReached, c.nReachedAtLeast) << "start " << c.nStart;
+	if (c.nReachedAtLeast == 0)
 	{
-		EXPECT_GE(nReached, 1);
+		EXPECT_EQ(nReached, 0) << "start " << c.nStart << " reaches its line now: raise its figure so that it stays held";
 	}
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
-	StartLine{"RollInToTheDip", 0, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
+	StartLine{"RollInToTheDip", 0, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
 	// A ledge the board rolls onto up a low bank: popped on its top, it comes down on it, so the line
 	// starts some way along the ledge (its rides at a player's pushes and pops are the tools' sweep's).
-	StartLine{"RollInToTheLongLedge", 1, VL::Vec3(78.0f, 1.2f, 104.32f), VL::Vec3(32.0f, 1.2f, 102.57f), true, false},
-	StartLine{"ToTheHighRail", 2, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, false},
-	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
-	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, false},
-	StartLine{"RampToHump", 5, VL::Vec3(-139, 0, 6), VL::Vec3(-118, 0, 6), false, true},
-	StartLine{"HumpToRamp", 6, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, false},
-	StartLine{"LowRail", 7, VL::Vec3(-108, 2, -20), VL::Vec3(-84, 2, -20), true, true},
-	StartLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, true},
-	StartLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), true, true},
-	StartLine{"Ledge", 10, VL::Vec3(-130, 1.95, -16), VL::Vec3(-106, 1.95, -16), true, true},
-	StartLine{"UnderpassToTheLowRails", 11, VL::Vec3(-54, 2, -20), VL::Vec3(-78, 2, -20), true, false},
-	StartLine{"BowlFloorToTheStep", 12, VL::Vec3(50, -15.1, 12), VL::Vec3(50, -15.1, -4), false, false},
-	StartLine{"ToTheEastRail", 13, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, true},
-	StartLine{"JumpBowlThree", 14, VL::Vec3(87, 0, 36), VL::Vec3(105, 0, 36), false, false},
-	StartLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, true},
-	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, false},
-	StartLine{"UnderpassLedge", 17, VL::Vec3(-35, 1.2f, 30), VL::Vec3(-68, 1.2f, 30), true, false}),
+	StartLine{"RollInToTheLongLedge", 1, VL::Vec3(78.0f, 1.2f, 104.32f), VL::Vec3(32.0f, 1.2f, 102.57f), true, 1},
+	StartLine{"ToTheHighRail", 2, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, 0},
+	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
+	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
+	StartLine{"RampToHump", 5, VL::Vec3(-139, 0, 6), VL::Vec3(-118, 0, 6), false, 1},
+	StartLine{"HumpToRamp", 6, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, 0},
+	StartLine{"LowRail", 7, VL::Vec3(-108, 2, -20), VL::Vec3(-84, 2, -20), true, 1},
+	StartLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, 4},
+	StartLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), true, 4},
+	StartLine{"Ledge", 10, VL::Vec3(-130, 1.95, -16), VL::Vec3(-106, 1.95, -16), true, 1},
+	StartLine{"UnderpassToTheLowRails", 11, VL::Vec3(-54, 2, -20), VL::Vec3(-78, 2, -20), true, 0},
+	StartLine{"BowlFloorToTheStep", 12, VL::Vec3(50, -15.1, 12), VL::Vec3(50, -15.1, -4), false, 0},
+	StartLine{"ToTheEastRail", 13, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, 4},
+	StartLine{"JumpBowlThree", 14, VL::Vec3(87, 0, 36), VL::Vec3(105, 0, 36), false, 0},
+	StartLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, 3},
+	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, 0},
+	StartLine{"UnderpassLedge", 17, VL::Vec3(-35, 1.2f, 30), VL::Vec3(-68, 1.2f, 30), true, 0}),
 	[](const ::testing::TestParamInfo<StartLine>& info) { return "Start" + std::to_string(info.param.nStart) + info.param.szName; });
 
 }   // namespace
