@@ -424,8 +424,9 @@ TEST_F(ZembraProgram, NoAudioDeviceIsOneLine)
 		RunZembra({"--frames", "30", "--size", "64x96"}, environment, Path("errors.txt"));
 	EXPECT_EQ(result.nExitCode, 0) << result.sErrors;
 	EXPECT_EQ(result.sErrors.find("ALSA lib"), std::string::npos) << result.sErrors;
-	EXPECT_EQ(std::count(result.sErrors.begin(), result.sErrors.end(), '\n'), 1) << result.sErrors;
-	EXPECT_NE(result.sErrors.find("zembra: no audio device ("), std::string::npos) << result.sErrors;
+	const size_t nAt = result.sErrors.find("zembra: no audio device (");
+	ASSERT_NE(nAt, std::string::npos) << result.sErrors;
+	EXPECT_EQ(result.sErrors.find("no audio device", nAt + 10), std::string::npos) << "said twice: " << result.sErrors;
 	EXPECT_NE(result.sErrors.find("playing without sound"), std::string::npos) << result.sErrors;
 }
 

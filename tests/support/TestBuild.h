@@ -7,10 +7,12 @@
 
 // The build tree: the bundle the tests read (res/), the programs, the generated fixtures.
 const char* TestBuild_BinaryDir();
-// The tree's language pack builder, texture encoder and park generator ("" when the tree has none).
+// The tree's language pack builder, texture encoder, park generator and storage builder ("" when
+// the tree has none).
 const char* TestBuild_Langpack();
 const char* TestBuild_Pvrtcenc();
 const char* TestBuild_Parkgen();
+const char* TestBuild_Storagegen();
 // The NAME=value that points the software GL driver at the tests' shader folder (or turns its
 // cache off).
 const char* TestBuild_ShaderCacheEnvironment();
