@@ -191,6 +191,9 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 		CollisionObjectAABBMesh::GetPolygonVertexIndices(pPolygon), data.vertices.GetData());
 }
 
+// After a wider box held too many items, the queries of its key that walk plainly before it tries again.
+constexpr int32_t k_nPlainWalksAfterOverflow = 16;
+
 // How much wider than a query the box of kept items is on every side, and so how far the same
 // caller's later queries may move in it before a walk: a board moves about a twentieth of it a step.
 constexpr float k_fNearMargin = 0.5f;
@@ -236,6 +239,7 @@ void ForgetNearItems(CollisionObjectAABBMesh::Data& data)
 	{
 		near.pKey = nullptr;
 		near.nCount = -1;
+		near.nPlainWalks = 0;
 	}
 }
 
@@ -538,7 +542,9 @@ void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData&
 			FlushPendingPolygons(record);
 			return;
 		}
-		if (near.pKey == pKey)
+		if (near.pKey == pKey && near.nPlainWalks > 0)
+			--near.nPlainWalks;
+		else if (near.pKey == pKey)
 		{
 			// The same caller as last time, gone past its box: a wider box for the next queries.
 			AABB wide(box.v3Centre, box.v3HalfExtent + Vec3(k_fNearMargin, k_fNearMargin, k_fNearMargin));
@@ -552,7 +558,10 @@ void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData&
 				FlushPendingPolygons(record);
 				return;
 			}
+			near.nPlainWalks = k_nPlainWalksAfterOverflow;
 		}
+		else
+			near.nPlainWalks = 0;
 		near.pKey = pKey;
 		near.nCount = -1;
 	}

@@ -67,6 +67,9 @@ public:
 			void const* pKey = nullptr;
 			AABB box;
 			int32_t nCount = -1;
+			// Queries of the key left to walk plainly: the wider box held more items than there is
+			// room for (a body on dense ground), and trying again at every query cost two walks.
+			int32_t nPlainWalks = 0;
 			int32_t pnItems[k_nCapacity];
 		};
 		static constexpr int32_t k_nNearSlots = 64;

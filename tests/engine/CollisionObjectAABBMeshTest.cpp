@@ -665,7 +665,8 @@ TEST_F(MeshTest, PolygonThatDoesNotFitIsSkippedForALaterSmallerOne)
 
 // A caller's key lets the mesh keep the items around its query for its next one. Whatever the
 // queries of a run (small moves, a jump, boxes ending exactly on the grid's lines, so only touching
-// their polygons, a box that grows past what was kept, two callers in turn), every keyed query must
+// their polygons, a box that grows past what was kept, a box around more polygons than can be kept,
+// two callers in turn), every keyed query must
 // hand the cache the very polygons, in the very order, of the same query without a key.
 struct KeyedRunCase
 {
@@ -739,6 +740,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightFieldKeyed,
 		KeyedRunCase{"Jump", Joined(Drift(Vec3(10.2f, 0.1f, 10.2f), Vec3(0.02f, 0, 0), Vec3(0.4f, 0.2f, 0.4f), 10),
 			Drift(Vec3(70.7f, 0.1f, 40.1f), Vec3(0, 0, -0.02f), Vec3(0.4f, 0.2f, 0.4f), 10)), false},
 		KeyedRunCase{"Growing", Grown(Vec3(50.5f, 0.1f, 50.5f), Vec3(0.3f, 0.2f, 0.3f), Vec3(0.1f, 0, 0.07f), 20), false},
+		KeyedRunCase{"MoreThanCanBeKept", Drift(Vec3(40.5f, 0.1f, 40.5f), Vec3(0.05f, 0, 0.02f), Vec3(3.0f, 0.2f, 3.0f), 40), false},
 		KeyedRunCase{"TwoCallers", Drift(Vec3(60.1f, 0.1f, 20.9f), Vec3(0.04f, 0, 0.04f), Vec3(0.6f, 0.2f, 0.2f), 40), true},
 		KeyedRunCase{"AboveTheField", Drift(Vec3(5.5f, 0.5f, 5.5f), Vec3(0, 0.1f, 0), Vec3(0.5f, 0.3f, 0.5f), 20), false}),
 	[](::testing::TestParamInfo<KeyedRunCase> const& info) { return std::string(info.param.szName); });
