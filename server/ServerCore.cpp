@@ -1362,7 +1362,8 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 	}
 	// The log is copied back into the file beside the writes, not by the commit that grows it past
 	// its size while the writes behind it wait; with no connection for that, SQLite does it as usual.
-	if (sStorePath != ":memory:" && checkpointStore.Initialise(sStorePath) &&
+	// A PostgreSQL store has no such log.
+	if (sStorePath != ":memory:" && !ServerStore::IsDatabaseAddress(sStorePath) && checkpointStore.Initialise(sStorePath) &&
 		store.HandOverCheckpoints(LogGrown, this))
 	{
 		bCheckpointStop = false;

@@ -1,16 +1,22 @@
 #pragma once
-// The server's one SQLite file. Every statement is prepared once when the store opens and runs
-// with bound parameters only: no SQL text is ever built from what a client sends. Names and other
-// texts are stored as blobs, since the game's bytes are Latin-1 (with 0x80 as the euro sign) and
-// not UTF-8. Not thread-safe: one owner calls it at a time.
+// The server's store: one connection to its SQLite file (the default, one daemon's own) or to a
+// PostgreSQL database that several daemons share, chosen by the address it is opened with. The
+// operations the scripts need are written once here, over either engine (StoreDatabase), split by
+// what they keep: accounts and identities (ServerStoreAccounts.cpp), boards and their replays
+// (ServerStoreScores.cpp), shares and the reclaim (ServerStoreQuotas.cpp), and challenges, gifts,
+// news and reports (ServerStoreContent.cpp). Every statement runs with bound parameters only: no
+// SQL text is ever built from what a client sends. Names and other texts are stored as bytes,
+// since the game's bytes are Latin-1 (with 0x80 as the euro sign) and not UTF-8. Not thread-safe:
+// one owner calls it at a time.
 //
 // Every write runs inside a ServerStore::Write: the steps of one reply either all reach the disk
 // or none do, and a write that returns true has been committed. A failed commit (a full disk, an
-// I/O error) is rolled back whole and the connection is left with no transaction open, so no later
-// write can slip into a transaction that never commits.
+// I/O error, a lost connection) is rolled back whole and the connection is left with no
+// transaction open, so no later write can slip into a transaction that never commits.
 //
-// Other connections may read the same file at the same time (InitialiseReader): write-ahead
-// logging lets them read the last commit while a write is under way.
+// Other connections may read the same store at the same time (InitialiseReader): SQLite's
+// write-ahead log, and PostgreSQL's own snapshots, let them read the last commit while a write is
+// under way.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

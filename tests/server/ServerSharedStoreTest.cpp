@@ -96,3 +96,36 @@ TEST_F(ServerSharedStore, AnAddressMakesItsFewAccountsAMinuteAcrossTheDaemons)
 	EXPECT_EQ(PostTo(cores[0], "addUser", "gameId=0", "203.0.113.7").nStatus, 200) << "a minute later";
 }
 }
+
+namespace
+{
+// A database that drops the store's connection (restarted, or an operator ended it) fails the
+// write under way, which is answered as failed; the next write connects again and is kept, and
+// nothing of the failed one is there.
+TEST(ServerStoreConnection, AWriteAfterTheDatabaseDroppedTheConnectionConnectsAgain)
+{
+	SKIP_WITHOUT_POSTGRES(StoreEngine::Postgres);
+	TestStoreSite site;
+	std::string sAddress;
+	ASSERT_TRUE(site.Make(StoreEngine::Postgres, "", &sAddress));
+	ServerStore store;
+	ASSERT_TRUE(store.Initialise(sAddress));
+	ASSERT_EQ(store.AddUser("Before", 0), 1);
+	::testing::internal::CaptureStderr();
+	ASSERT_TRUE(site.CutConnections());
+	struct AfterCut
+	{
+		const char* szName;
+		int64_t nId;
+	};
+	for (const AfterCut& write : {AfterCut{"Lost", 0}, AfterCut{"After", 2}})
+		EXPECT_EQ(store.AddUser(write.szName, 0), write.nId) << write.szName;
+	EXPECT_TRUE(store.IsIdle());
+	std::string sName;
+	ASSERT_TRUE(store.GetUserName(2, &sName));
+	EXPECT_EQ(sName, "After");
+	EXPECT_FALSE(store.GetUserName(3, &sName));
+	const std::string sLog = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(sLog.find("failed"), std::string::npos) << sLog;
+}
+}

@@ -810,3 +810,89 @@ TEST_P(ServerStoreEngineTest, ATableKeepsTheReplaysOfItsFirstPlacesAndEachPlayer
 	}
 }
 }
+
+namespace
+{
+// The operations no other test of both stores reaches, each once on either engine: what a write
+// keeps, a read gives back.
+TEST_P(ServerStoreEngineTest, EveryOtherOperationKeepsAndReadsBackAlike)
+{
+	const int64_t nA = store.AddUser("A", 100), nB = store.AddUser("B", 100);
+	ASSERT_GT(nB, nA);
+	EXPECT_TRUE(store.SetUserName(nA, "Renamed"));
+	std::string sName;
+	ASSERT_TRUE(store.GetUserName(nA, &sName));
+	EXPECT_EQ(sName, "Renamed");
+	EXPECT_TRUE(store.NoteSeen(nA, 500));
+	EXPECT_TRUE(store.NoteSeen(nA, 400)) << "an earlier note changes nothing and is no failure";
+	StoreAccount account;
+	ASSERT_TRUE(store.GetAccount(nA, &account));
+	EXPECT_EQ(account.nCreated, 100);
+	EXPECT_EQ(account.nSeen, 500);
+
+	// Posts, their counts and the last of them.
+	const std::string sReplay(300, 'r');
+	ASSERT_GT(store.AddScore(nA, Board(), 10, 1000, sReplay), 0);
+	ASSERT_GT(store.AddScore(nA, Board(), 30, 1100, sReplay), 0);
+	ASSERT_GT(store.AddScore(nA, Board(), 20, 1200, sReplay), 0);
+	EXPECT_EQ(store.CountPostsSince(nA, 1000, 1100), 2);
+	EXPECT_EQ(store.CountPostsSince(nB, 0), 0);
+	int32_t nBest = 0;
+	int64_t nPosted = 0;
+	ASSERT_TRUE(store.GetBestScore(nA, Board(), &nBest, &nPosted));
+	EXPECT_EQ(nBest, 30);
+	EXPECT_EQ(nPosted, 1100);
+	ASSERT_TRUE(store.GetLastPost(nA, Board(), &nPosted));
+	EXPECT_EQ(nPosted, 1200);
+	EXPECT_FALSE(store.GetLastPost(nB, Board(), &nPosted));
+	ASSERT_TRUE(store.GetAccount(nA, &account));
+	EXPECT_EQ(account.nHeldBytes, static_cast<int64_t>(sReplay.size())) << "only the best's replay is held";
+
+	// A challenge's replay, for its sender and recipient only.
+	const int64_t nChallenge = store.AddChallenge(nA, "T", "M", 3, 1300, "challenge replay");
+	ASSERT_GT(nChallenge, 0);
+	ASSERT_GT(store.AddChallengeRecipient(nChallenge, nB), 0);
+	EXPECT_EQ(store.CountChallengesSince(nA, 1300), 1);
+	std::string sGot;
+	ASSERT_TRUE(store.GetChallengeReplay(nChallenge, nB, &sGot));
+	EXPECT_EQ(sGot, "challenge replay");
+	const int64_t nC = store.AddUser("C", 100);
+	EXPECT_FALSE(store.GetChallengeReplay(nChallenge, nC, &sGot));
+
+	// Identities: tokens, secrets and the friend list.
+	const int64_t nSocialA = store.AddSocialUser("anna", "Anna"), nSocialB = store.AddSocialUser("bob", "Bob");
+	ASSERT_GT(nSocialB, nSocialA);
+	const uint8_t aToken[32] = {1, 2, 3};
+	uint8_t aSecret[32] = {9, 9};
+	ASSERT_TRUE(store.AddSocialToken(nSocialA, aToken, 10));
+	StoreSocialUser found;
+	ASSERT_TRUE(store.FindSocialUserByToken(aToken, &found));
+	EXPECT_EQ(found.nId, nSocialA);
+	EXPECT_EQ(store.CheckSocialSecret(nSocialA, aSecret), 0) << "none yet";
+	ASSERT_TRUE(store.SetSocialSecret(nSocialA, aSecret));
+	EXPECT_EQ(store.CheckSocialSecret(nSocialA, aSecret), 1);
+	aSecret[0] = 8;
+	EXPECT_EQ(store.CheckSocialSecret(nSocialA, aSecret), -1);
+	ASSERT_TRUE(store.LinkSocialUser(nSocialB, nB));
+	ASSERT_TRUE(store.FindSocialUserOfUser(nB, &found));
+	EXPECT_EQ(found.nId, nSocialB);
+	const std::vector<StoreSocialUser> others = store.ListOtherSocialUsers(nSocialA, 10);
+	ASSERT_EQ(others.size(), 1u);
+	EXPECT_EQ(others[0].sName, "Bob");
+	EXPECT_EQ(others[0].nLinkedUserId, nB);
+
+	// What the game reports, and the accounts an address made.
+	EXPECT_TRUE(store.AddSession(nA, 3, 600, "2023-11-14", 1400));
+	EXPECT_TRUE(store.AddDailyActivity(nA, 1, 1400));
+	EXPECT_TRUE(store.AddVideoView(nA, "video-1", 1400));
+	EXPECT_TRUE(store.NoteAccountMadeFrom("203.0.113.7", 1500, 0));
+	EXPECT_TRUE(store.NoteAccountMadeFrom("203.0.113.7", 1510, 0));
+	EXPECT_TRUE(store.NoteAccountMadeFrom("203.0.113.8", 1510, 0));
+	EXPECT_EQ(store.CountAccountsMadeFrom("203.0.113.7", 1499, 1510), 2);
+	EXPECT_EQ(store.CountAccountsMadeFrom("203.0.113.7", 1500, 1510), 1);
+	EXPECT_TRUE(store.NoteAccountMadeFrom("203.0.113.9", 1600, 1505)) << "forgets what was made before 1505";
+	EXPECT_EQ(store.CountAccountsMadeFrom("203.0.113.7", 0, 2000), 1);
+	EXPECT_GT(store.SizeBytes(), 0);
+	EXPECT_TRUE(store.IsIdle());
+}
+}

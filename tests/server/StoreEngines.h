@@ -58,9 +58,17 @@ public:
 		return true;
 	}
 
+	// Ends every connection to the store's database from outside, as a restart of the database
+	// would (PostgreSQL only).
+	bool CutConnections()
+	{
+		return !sName.empty() && Command("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + sName +
+			"' AND pid <> pg_backend_pid()", true);
+	}
+
 private:
 	// The database name is ours (digits and letters), never outside input.
-	bool Command(const std::string& sSql)
+	bool Command(const std::string& sSql, bool bRows = false)
 	{
 		PGconn* pConn = PQconnectdb(sCluster.c_str());
 		bool bOk = PQstatus(pConn) == CONNECTION_OK;
@@ -68,7 +76,7 @@ private:
 		if (bOk)
 		{
 			PGresult* pResult = PQexec(pConn, sSql.c_str());
-			bOk = PQresultStatus(pResult) == PGRES_COMMAND_OK;
+			bOk = PQresultStatus(pResult) == (bRows ? PGRES_TUPLES_OK : PGRES_COMMAND_OK);
 			PQclear(pResult);
 		}
 		PQfinish(pConn);
