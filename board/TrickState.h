@@ -27,6 +27,7 @@ struct GrindState
 	float fLean = 0.0f;            // truck lean of the truck lock
 	VL::Vec3 v3SteerSide;          // horizontal side of the last steering push (y always 0)
 	int32_t nSteerTick = 0;        // play tick of the last steering push
+	bool bOnNothing = false;       // come down overturned on no grindable edge: pays nothing, joins no line
 };
 
 extern GrindState g_grindState;

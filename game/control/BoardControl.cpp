@@ -529,6 +529,19 @@ void BoardControl_FeetLetGo()
 	s_feet.bDrawnRound = true;
 }
 
+bool BoardControl_FeetOn()
+{
+	return s_feet.bOn;
+}
+
+void BoardControl_ResetFeet()
+{
+	s_feet = RiderFeet();
+	g_bCancelStabalizeBoard = false;
+	g_bTouchesCancelled = false;
+	g_bFlickOccured = false;
+}
+
 bool BoardControl_RestsOnHudButton(const DurorTouch& touch)
 {
 	if (touch.nTouch < 0 || touch.nTouch > 31)

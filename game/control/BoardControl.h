@@ -66,6 +66,11 @@ void BoardControlAir_FeetLanding();
 // The finger has drawn the popped board round end over end: the feet leave it to fly free until
 // the trick is over or the next pop.
 void BoardControl_FeetLetGo();
+// Whether the rider's feet stand in for a lifted finger on the popped board now.
+bool BoardControl_FeetOn();
+// A run starts afresh (a respawn, a run's reset or restart, a park's load, replay viewing): the
+// feet step off and no let-go, flick or cancelled gesture of the last trick is left over.
+void BoardControl_ResetFeet();
 void BoardControlGrab();
 
 // The finger's touch holds the slow-motion, spin-camera or joint button: its record gives way to a

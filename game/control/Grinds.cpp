@@ -377,6 +377,15 @@ bool DeckSlide(int32_t nKind)
 	return nKind == 3 || nKind == 4 || nKind == 7 || nKind == 8 || nKind == 20 || nKind == 21;
 }
 
+// The board on its edge, sliding on its side.
+constexpr int32_t k_nSideSlide = 22;
+
+// A board come down on its side or upside down: the slides of a flip that was not caught.
+bool OverTurnedSlide(int32_t nKind)
+{
+	return nKind == 7 || nKind == 8 || nKind == 20 || nKind == 21 || nKind == k_nSideSlide;
+}
+
 void SetCombo(int32_t nScore)
 {
 	g_nCurrentTrickScore = nScore;
@@ -393,7 +402,7 @@ void EndTest(Game& game)
 // the running grind names it (swapped when the board came from the rail's other side), 0 for a step
 // without a grind.
 int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
-	const World::GrindEdge* pEdge)
+	const World::GrindEdge* pEdge, bool bEdgeInReach)
 {
 	GrindState& grind = g_grindState;
 	const int32_t t = game.nPlayTick;
@@ -427,6 +436,9 @@ int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 		}
 		grind.nSteps = 0;
 		grind.nAttributes = A;
+		// Come down onto it from the air; a slide that tips over off a rail it was sliding keeps
+		// its line.
+		grind.bOnNothing = t - grind.nLastGrindTick > k_nSettleSteps;
 		R = K;
 		N = K;
 	}
@@ -453,9 +465,15 @@ int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	grind.eGrind = R;
 	grind.nLastGrindTick = t;
 	grind.nSteps += 1;
+	// A board come down from the air upside down or on its edge with no grindable edge in its
+	// reach (a flip nobody caught, lying on a box's top or the ground) slides along nothing a line
+	// is made of: it moves as it always did, but the slide pays nothing and joins no line. Meeting
+	// an edge, or turning into a slide of another kind, makes it a slide.
+	if (bEdgeInReach || !OverTurnedSlide(R))
+		grind.bOnNothing = false;
 
 	const int32_t nUnit = Grind_GetUnit(R);
-	if (s > 2.0f)
+	if (s > 2.0f && !grind.bOnNothing)
 	{
 		const float l = s * 0.016666668f;
 		grind.fDistance += l;
@@ -470,17 +488,23 @@ int32_t GrindStep(Game& game, int32_t K, uint32_t A, float s,
 	// A deck scraping no grindable edge of the park (the side of a box it tips off, the ground
 	// under a board come down upside down) slides along nothing a line can be made of: its name
 	// on the HUD would promise points that never reach the line.
-	if (grind.nSteps == k_nSettleSteps && (pEdge != nullptr || !DeckSlide(R)))
+	if (grind.nSteps == k_nSettleSteps && !grind.bOnNothing && (pEdge != nullptr || !DeckSlide(R)))
 		TrickScoring_ShowName(Grind_GetNameId(R));
 	if (t - grind.nLastSameKindTick > 16 && t - grind.nStartTick > 60)
 	{
 		SetCombo(int32_t(float(grind.nBaseScore) + grind.fPoints));
-		if (nUnit != 0)
-			Replay::AddGrind(R, uint16_t(int32_t(grind.fPoints * 256.0f / float(nUnit)) & 0xFFFF));
-		TrickScoring_Buffer(uint32_t(R) * 2 + 1);
-		LandedTrickLog_AddPendingGrind(R, Grind_GetNameId(R), int32_t(grind.fPoints));
+		if (!grind.bOnNothing)
+		{
+			if (nUnit != 0)
+				Replay::AddGrind(R, uint16_t(int32_t(grind.fPoints * 256.0f / float(nUnit)) & 0xFFFF));
+			TrickScoring_Buffer(uint32_t(R) * 2 + 1);
+			LandedTrickLog_AddPendingGrind(R, Grind_GetNameId(R), int32_t(grind.fPoints));
+		}
 		grind.eGrind = N;
-		TrickScoring_ShowName(Grind_GetNameId(N));
+		if (bEdgeInReach || !OverTurnedSlide(N))
+			grind.bOnNothing = false;
+		if (!grind.bOnNothing)
+			TrickScoring_ShowName(Grind_GetNameId(N));
 		grind.nStartTick = t;
 		grind.fDistance = 0.0f;
 		grind.fPoints = 0.0f;
@@ -642,7 +666,11 @@ void Game::UpdateGrind()
 			EndTest(*this);
 		return;
 	}
-	const int32_t G = GrindStep(*this, K, found.A, s, pEdge);
+	// A board on its side or upside down rests on an edge with its deck's edge or an end, a half
+	// width or more from its middle: for those slides the edge is looked for within the board's
+	// own reach.
+	const bool bEdgeInReach = pEdge != nullptr || GrindEdge_FindClosest(g_pWorld, found.P, 4.0f, 16.0f) != nullptr;
+	const int32_t G = GrindStep(*this, K, found.A, s, pEdge, bEdgeInReach);
 	if (pEdge)
 		SteerAlongRail(*this, body, G, found.P, *pEdge);
 }

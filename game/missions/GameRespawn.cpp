@@ -7,6 +7,7 @@
 #include "game/camera/Camera.h"
 #include "game/camera/GameStepCamera.h"
 #include "game/camera/StartPlacement.h"
+#include "game/control/BoardControl.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
 #include "game/missions/PlayerPositionBackup.h"
@@ -170,6 +171,8 @@ void Game::RestorePlayerPosition()
 
 void Game::BackupRunClock()
 {
+	// Replay viewing starts here: the board it shows and the run it returns to are held by no feet.
+	BoardControl_ResetFeet();
 	runClockBackup.nPlayTick = nPlayTick;
 	runClockBackup.fLevelTime = g_fLevelTime;
 	runClockBackup.bValid = 1;

@@ -9,6 +9,7 @@
 #include "board/TrickState.h"
 #include "game/camera/Camera.h"
 #include "game/camera/GameStepCamera.h"
+#include "game/control/BoardControl.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
@@ -32,6 +33,8 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	// The board starts the run on the ground, with no trick, grind, manual, wall ride or gap running:
 	// every trick record back to its start value.
 	TrickState_Reset();
+	// Nor may the rider's feet or a let-go flip of the old run hold the new run's board.
+	BoardControl_ResetFeet();
 	// The coping assists of the old run's last step would otherwise classify the new run's first
 	// contact as a slide on a coping.
 	g_bCoapingGrindHackTail = false;

@@ -149,8 +149,8 @@ void Game::CheckForGrindFinished(int nMinimumSteps)
 	GrindState& grind = g_grindState;
 	const int32_t nKind = grind.eGrind;
 	const int32_t nUnit = Grind_GetUnit(nKind);
-	// Kind 0 has no unit: there is no grind to score.
-	if (grind.nSteps >= nMinimumSteps && nUnit != 0)
+	// Kind 0 has no unit: there is no grind to score; a slide on no grindable edge scores nothing.
+	if (grind.nSteps >= nMinimumSteps && nUnit != 0 && !grind.bOnNothing)
 	{
 		g_nCurrentTrickScore = static_cast<int32_t>(static_cast<float>(grind.nBaseScore) + grind.fPoints);
 		g_trickFlow.nComboScore = g_nCurrentTrickScore;
@@ -162,4 +162,5 @@ void Game::CheckForGrindFinished(int nMinimumSteps)
 		LandedTrickLog_AddPendingGrind(nKind, Grind_GetNameId(nKind), static_cast<int32_t>(grind.fPoints));
 	}
 	grind.eGrind = 0;
+	grind.bOnNothing = false;
 }

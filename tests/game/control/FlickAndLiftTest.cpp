@@ -210,3 +210,59 @@ INSTANTIATE_TEST_SUITE_P(PullStarts, DrawnRoundAndLifted, ::testing::Values(464.
 	[](const ::testing::TestParamInfo<double>& info) { return "After" + std::to_string(int(info.param)) + "ms"; });
 
 }   // namespace
+
+namespace
+{
+
+// A flip let go and never caught leaves the board marked as let go, and the touches of its
+// gesture cancelled. Whatever the game does next that starts a run afresh starts it with the
+// rider's feet and fingers cleared: the mark is no part of the board the player gets back.
+struct FreshStartCase
+{
+	const char* szName;
+	void (*start)();
+};
+
+void PrintTo(const FreshStartCase& c, std::ostream* pStream)
+{
+	*pStream << c.szName;
+}
+
+class FreshStart : public ::testing::TestWithParam<FreshStartCase>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+};
+
+TEST_P(FreshStart, ClearsTheLetGoOfAnUncaughtFlip)
+{
+	TrickScenario harness;
+	std::string sError;
+	ASSERT_TRUE(harness.Start(&sError)) << sError;
+	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(20.0f));
+	std::vector<TouchScriptEvent> events = FlickTheTail(0.0f, 306.0f, 80.0);
+	events.push_back(Event(400.0, TouchScriptEvent::eDown, 2, 272.0f, 507.0f));
+	events.push_back(Event(416.0, TouchScriptEvent::eMove, 2, 172.0f, 507.0f));
+	events.push_back(Event(432.0, TouchScriptEvent::eMove, 2, 68.0f, 510.0f));
+	events.push_back(Event(464.0, TouchScriptEvent::eUp, 2, 68.0f, 510.0f));
+	harness.scenario.PlayScript(events, 16, 600.0);
+	ASSERT_TRUE(g_bCancelStabalizeBoard) << "the flip let the board go";
+	ASSERT_TRUE(BoardControl_FeetOn()) << "the feet stand by the board the flip let go";
+
+	GetParam().start();
+	EXPECT_FALSE(g_bCancelStabalizeBoard);
+	EXPECT_FALSE(g_bTouchesCancelled);
+	EXPECT_FALSE(g_bFlickOccured);
+	EXPECT_FALSE(BoardControl_FeetOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, FreshStart, ::testing::Values(
+	FreshStartCase{"Respawn", [] { g_game.ReSpawn(false); }},
+	// What a park's load, a mission's start and a run's restart each run.
+	FreshStartCase{"RunStart", [] { g_game.ClearVariablesOnStartOrRestartOrRespawn(); }},
+	FreshStartCase{"RunReset", [] { g_game.ClearVariables(); }},
+	// Replay viewing begins by marking the run's clock.
+	FreshStartCase{"ReplayStart", [] { g_game.BackupRunClock(); g_game.RestoreRunClock(); }}),
+	[](const ::testing::TestParamInfo<FreshStartCase>& info) { return std::string(info.param.szName); });
+
+}   // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -376,13 +378,16 @@ TEST_F(GrindsTest, AGrindOfThreeStepsLeavesNoTraceAndOneOfFourIsScored)
 
 // A deck slide is named on the HUD over the park's grindable edges only: the deck of a board
 // tipping off the side of a box, or of one come down upside down on the ground, scrapes no edge,
-// and a name shown for it would belong to a line that is always lost. The board slides either way.
+// and a name shown for it would belong to a line that is always lost. A board come down upside
+// down or on its edge (off a flip nobody caught) and sliding on no edge pays nothing either and
+// joins no line; the board moves as a sliding board either way.
 struct DeckSlideCase
 {
 	const char* szName;
 	std::function<void(GrindScene&)> set;
 	int32_t nKind;
 	bool bEdge;
+	bool bPaysWithoutAnEdge;   // an upright deck sliding on a box's edge still counts
 };
 
 void PrintTo(const DeckSlideCase& c, std::ostream* pStream)
@@ -401,8 +406,20 @@ TEST_P(DeckSlide, IsNamedOnlyOverAGrindEdge)
 	c.set(scene);
 	Step(20);
 	EXPECT_EQ(g_grindState.eGrindCandidate, c.nKind) << "the contacts are classified as the slide either way";
-	EXPECT_EQ(g_grindState.eGrind, c.nKind);
+	EXPECT_EQ(g_grindState.eGrind, c.nKind) << "the board moves as a sliding board either way";
 	EXPECT_EQ(log.texts.size(), c.bEdge ? 1u : 0u) << "the slide's name on the HUD";
+	const bool bPays = c.bEdge || c.bPaysWithoutAnEdge;
+	if (!bPays)
+		EXPECT_EQ(g_nCurrentTrickScore, 0) << "no points";
+	EXPECT_EQ(g_grindState.fPoints > 0.0f, bPays) << g_grindState.fPoints;
+	// The board leaves it: a slide that ran is added to the line.
+	std::fill(std::begin(g_pnCollided), std::end(g_pnCollided), 0u);
+	std::fill(std::begin(g_pnCollidedTop), std::end(g_pnCollidedTop), 0u);
+	std::fill(std::begin(g_pnCollidedBottom), std::end(g_pnCollidedBottom), 0u);
+	g_nInAirTime = 5;
+	Step();
+	g_nInAirTime = 0;
+	EXPECT_EQ(Grinds(c.nKind), bPays ? 1 : 0) << "added to the line";
 }
 
 void DeckMiddleUnder(GrindScene& scene)
@@ -417,13 +434,24 @@ void DeckMiddleOnTop(GrindScene& scene)
 	g_pnCollidedTop[k_nBoardPartDeck] = k_nPlain;
 }
 
+// On its edge, the tail end scraping, as a flip that was not caught comes down.
+void OnItsEdge(GrindScene& scene)
+{
+	scene.Place(Vec3(), Vec3(0.0f, 0.0f, 10.0f), Rolled(-90.0f));
+	g_pnCollided[k_nBoardPartDeckBack] = k_nPlain;
+}
+
 INSTANTIATE_TEST_SUITE_P(Contacts, DeckSlide, ::testing::Values(
-	DeckSlideCase{"board slide", DeckMiddleUnder, 3, false},
-	DeckSlideCase{"board slide", DeckMiddleUnder, 3, true},
-	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, false},
-	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, true}),
+	DeckSlideCase{"board slide", DeckMiddleUnder, 3, false, true},
+	DeckSlideCase{"board slide", DeckMiddleUnder, 3, true, true},
+	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, false, false},
+	DeckSlideCase{"darkslide", DeckMiddleOnTop, 7, true, false},
+	DeckSlideCase{"primo slide", OnItsEdge, 22, false, false},
+	DeckSlideCase{"primo slide", OnItsEdge, 22, true, false}),
 	[](const ::testing::TestParamInfo<DeckSlideCase>& info) {
-		return std::string(info.param.nKind == 3 ? "BoardSlide" : "Darkslide") + (info.param.bEdge ? "OverARail" : "AwayFromAnyEdge");
+		const int32_t n = info.param.nKind;
+		return std::string(n == 3 ? "BoardSlide" : n == 7 ? "Darkslide" : "PrimoSlide") +
+			(info.param.bEdge ? "OverARail" : "AwayFromAnyEdge");
 	});
 
 TEST_F(GrindsTest, SlowGrindsLoseSpeedAndStopCounting)
