@@ -9,6 +9,7 @@
 // and synced once, and none of them is answered before that sync. A caller holding many requests
 // at once (a listener's slow lane) hands them over together, so that they need no thread each to
 // wait in and all of them share the next sync.
+#include "server/AccountLedger.h"
 #include "server/ServerConfig.h"
 #include "server/ServerExchange.h"
 #include "server/ServerLimits.h"
@@ -75,10 +76,6 @@ public:
 	int PendingWritesForTests();
 
 	int64_t Now() const;
-
-	// What the core keeps of accounts between requests, in memory: the accounts each address made in
-	// the last minute, the logins not yet written, and when a full store may next look for room.
-	struct AccountLedger;
 
 private:
 	// A read connection and the social network over it, for one request at a time.
