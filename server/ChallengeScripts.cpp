@@ -3,6 +3,7 @@
 #include "server/DisplayName.h"
 #include "server/ServerDates.h"
 
+#include "protocol/BoardKeys.h"
 #include "protocol/ReplayBlob.h"
 
 #include <algorithm>
@@ -77,7 +78,9 @@ void ChallengeScripts_SendChallenge(ScriptContext& ctx)
 	}
 	const uint8_t* pReplay = nullptr;
 	size_t nReplayLength = 0;
-	if (!reader.TryReadI32(&nPark) || !ScriptContext::ReadReplayTail(reader, &pReplay, &nReplayLength) ||
+	// A challenge is skated in one of the game's parks, which its receivers load to take it up.
+	if (!reader.TryReadI32(&nPark) || !BoardKeys_IsPark(nPark) ||
+		!ScriptContext::ReadReplayTail(reader, &pReplay, &nReplayLength) ||
 		!AreChallengeTextsValid(sTitle, sMessage))
 	{
 		ctx.Malformed();

@@ -3,6 +3,8 @@
 #include "server/ServerDates.h"
 #include "server/StoreRoom.h"
 
+#include "protocol/BoardKeys.h"
+
 #include <algorithm>
 
 namespace
@@ -10,12 +12,12 @@ namespace
 const char* const k_szNeverPosted = "1970-01-01 00:00:00";
 const int32_t k_nPostHighScoreMagic = 1001;
 const int32_t k_nLeaderboardMagic = 1000;
-const size_t k_nMaxLeaderboardName = 64;
 
-bool IsLeaderboardName(std::string_view s)
+// Only the boards the game has are kept: a made-up table, level or mode would be a board of its
+// own, which its one poster leads and which no reclaim could take back.
+bool IsGameBoard(std::string_view sTable, int64_t nLevelId, int64_t nMode)
 {
-	return !s.empty() && s.size() <= k_nMaxLeaderboardName &&
-		s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos;
+	return BoardKeys_IsTable(sTable) && BoardKeys_IsMode(nLevelId, nMode);
 }
 
 StoreBoardKey BoardKey(const std::string& sLeaderboard, int32_t nLevelId, int32_t nMode)
@@ -58,7 +60,7 @@ void ScoreScripts_PostHighScore(ScriptContext& ctx)
 		!reader.TryReadI32(&nLevelId) || !reader.TryReadI32(&nMode) || !reader.ReadText(&sUserId) ||
 		!reader.ReadText(&sCredential) || !reader.ReadText(&sLeaderboard) || !reader.TryReadI32(&nScore) ||
 		!reader.TryReadI32(&nZero) || !ScriptContext::ReadReplayTail(reader, &pReplay, &nReplayLength) ||
-		!ScriptContext::ParseInt(sUserId, INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !IsLeaderboardName(sLeaderboard))
+		!ScriptContext::ParseInt(sUserId, INT64_MIN / 2, INT64_MAX / 2, &nUserId) || !IsGameBoard(sLeaderboard, nLevelId, nMode))
 	{
 		ctx.Malformed();
 		return;
@@ -82,7 +84,7 @@ void ScoreScripts_CanPostHighScore(ScriptContext& ctx)
 	const std::string* psLeaderboard = ctx.Field("leaderboard");
 	int64_t nUserId = 0;
 	if (!ctx.Int32Field("levelId", &nLevelId) || !ctx.Int32Field("mode", &nMode) || !ctx.Int32Field("score", &nScore) ||
-		!psLeaderboard || !IsLeaderboardName(*psLeaderboard))
+		!psLeaderboard || !IsGameBoard(*psLeaderboard, nLevelId, nMode))
 	{
 		ctx.Malformed();
 		return;
@@ -110,9 +112,16 @@ void ScoreScripts_GetLeaderboardData(ScriptContext& ctx)
 	const std::string* psLeaderboard = ctx.Field("leaderboard");
 	int64_t nTopCount = 0, nFriendCount = 0, nPeriod = 0, nUserId = 0;
 	int32_t nLevelId = -1, nMode = 0;
-	if (!psLeaderboard || !IsLeaderboardName(*psLeaderboard) || !ctx.IntField("topCount", 0, INT32_MAX, &nTopCount) ||
+	if (!psLeaderboard || !BoardKeys_IsTable(*psLeaderboard) || !ctx.IntField("topCount", 0, INT32_MAX, &nTopCount) ||
 		!ctx.IntField("friendCount", 0, INT32_MAX, &nFriendCount) || !ctx.Int32Field("mode", &nMode) ||
 		!ctx.IntField("timeperiod", 0, 3, &nPeriod) || (ctx.Field("levelId") && !ctx.Int32Field("levelId", &nLevelId)))
+	{
+		ctx.Malformed();
+		return;
+	}
+	// A game that has not chosen a board yet asks without a level, and reads an empty one.
+	const bool bNoLevel = !ctx.Field("levelId");
+	if (bNoLevel ? nMode < 0 || nMode > 1 : !BoardKeys_IsMode(nLevelId, nMode))
 	{
 		ctx.Malformed();
 		return;
