@@ -1,5 +1,7 @@
 #include "server/AccountLedger.h"
 
+#include "server/ClientAddress.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -43,14 +45,7 @@ void AccountLedger::WriteLogins(ServerStore& store)
 	write.Commit();
 }
 
-// Every client of the daemon is on this machine, and any local process may send from any address
-// of 127.0.0.0/8; the embedded server's requests carry no address. Either way, one machine.
-std::string AccountLedger::AddressOf(const std::string& sPeer)
-{
-	return sPeer.empty() || sPeer.rfind("127.", 0) == 0 ? std::string("this machine") : sPeer;
-}
-
-bool AccountLedger::MayMakeAccount(const std::string& sPeer, const ServerLimits& limits, int64_t nNow)
+bool AccountLedger::MayMakeAccount(const std::string& sAddress, const ServerLimits& limits, int64_t nNow)
 {
 	std::lock_guard<std::mutex> lock(mutex);
 	// Forgets the minutes gone by, for every address: the map holds no address that made nothing lately.
@@ -61,14 +56,14 @@ bool AccountLedger::MayMakeAccount(const std::string& sPeer, const ServerLimits&
 			times.end());
 		it = times.empty() ? made.erase(it) : std::next(it);
 	}
-	const auto it = made.find(AddressOf(sPeer));
+	const auto it = made.find(ClientAddress_Key(sAddress));
 	return it == made.end() || static_cast<int>(it->second.size()) < limits.nAccountsPerMinute;
 }
 
-void AccountLedger::NoteAccountMade(const std::string& sPeer, int64_t nNow)
+void AccountLedger::NoteAccountMade(const std::string& sAddress, int64_t nNow)
 {
 	std::lock_guard<std::mutex> lock(mutex);
-	made[AddressOf(sPeer)].push_back(nNow);
+	made[ClientAddress_Key(sAddress)].push_back(nNow);
 }
 
 bool AccountLedger::MayReclaim(int64_t nNow)

@@ -24,11 +24,10 @@ public:
 	// Writes the logins noted so far, in one write of their own (or as one reply of the group open).
 	void WriteLogins(ServerStore& store);
 
-	// True when the address has made fewer accounts and identities than its share in the last minute.
-	bool MayMakeAccount(const std::string& sPeer, const ServerLimits& limits, int64_t nNow);
-	void NoteAccountMade(const std::string& sPeer, int64_t nNow);
-	// The key an address's accounts are counted under.
-	static std::string AddressOf(const std::string& sPeer);
+	// True when the client's address (as ClientAddress_Of tells it) has made fewer accounts and
+	// identities than its share in the last minute; counted by ClientAddress_Key.
+	bool MayMakeAccount(const std::string& sAddress, const ServerLimits& limits, int64_t nNow);
+	void NoteAccountMade(const std::string& sAddress, int64_t nNow);
 
 	// A store found full with nothing more to reclaim looks again from then; false while it waits.
 	bool MayReclaim(int64_t nNow);
@@ -38,7 +37,7 @@ public:
 
 private:
 	std::mutex mutex;
-	std::map<std::string, std::vector<int64_t>> made;   // by address: when its accounts were made lately
+	std::map<std::string, std::vector<int64_t>> made;   // by address key: when its accounts were made lately
 	std::vector<std::pair<int64_t, int64_t>> logins;    // account and time, not yet written
 	std::unordered_set<int64_t> loggedInThisHour;       // noted already in the hour nLoginHour
 	int64_t nLoginHour = -1;

@@ -35,7 +35,7 @@ void AccountScripts_AddUser(ScriptContext& ctx)
 	// A social identity's own account logs in again; anything else makes an account, which each
 	// address may do a few times a minute.
 	const bool bNew = !psToken || socialUser.nLinkedUserId <= 0;
-	if (bNew && !ctx.ledger.MayMakeAccount(ctx.request.sPeer, ctx.limits, ctx.nNow))
+	if (bNew && !ctx.ledger.MayMakeAccount(ctx.sClientAddress, ctx.limits, ctx.nNow))
 	{
 		ctx.TooMany();
 		return;
@@ -62,7 +62,7 @@ void AccountScripts_AddUser(ScriptContext& ctx)
 		return;
 	}
 	if (bNew)
-		ctx.ledger.NoteAccountMade(ctx.request.sPeer, ctx.nNow);
+		ctx.ledger.NoteAccountMade(ctx.sClientAddress, ctx.nNow);
 	else
 		ctx.NoteLogin(nUserId);
 }

@@ -35,6 +35,7 @@ struct ScriptContext
 	const std::string& sStoreFolder;
 	std::atomic<bool>& bStoreFull;   // as last told in the log
 	AccountLedger& ledger;
+	const std::string& sClientAddress;   // as ClientAddress_Of tells it
 
 	// ---- replies
 	void Error(int nStatus);

@@ -1,5 +1,6 @@
 #include "server/ServerCore.h"
 
+#include "server/ClientAddress.h"
 #include "server/ScriptContext.h"
 #include "server/ScriptTable.h"
 #include "server/ServerSeed.h"
@@ -62,6 +63,7 @@ bool ServerCore::Initialise(const ServerCoreSetup& setup)
 		}
 	}
 	sStorePath = setup.sStorePath;
+	trustedProxies = setup.trustedProxies;
 	sSocialSecret = setup.keys.sSocialSecret;
 	if (!store.Initialise(setup.sStorePath) ||
 		!storage.Initialise(setup.keys.sStorageKeyId, setup.keys.sStorageSecret, setup.storageRoots) ||
@@ -394,6 +396,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 	SocialProvider& routeSocial)
 {
 	const std::string& sPath = request.sPath;
+	const std::string sClient = ClientAddress_Of(request, trustedProxies);
 	if (StartsWith(sPath, k_szSocialPrefix))
 	{
 		std::vector<FormField> fields, queryFields;
@@ -413,12 +416,12 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 		// store has room for newcomers.
 		const int64_t nNow = Now();
 		int nNewRefused = 0;
-		if (sRoute == "login" && !pLedger->MayMakeAccount(request.sPeer, limits, nNow))
+		if (sRoute == "login" && !pLedger->MayMakeAccount(sClient, limits, nNow))
 			nNewRefused = 429;
 		else if (sRoute == "login" && !StoreRoom_HasRoom(routeStore, limits, sStoreFolder, bStoreFull, *pLedger, nNow, true))
 			nNewRefused = 503;
 		if (routeSocial.Handle(sRoute, fields, nNow, pResponse, nNewRefused))
-			pLedger->NoteAccountMade(request.sPeer, nNow);
+			pLedger->NoteAccountMade(sClient, nNow);
 		return;
 	}
 	if (nScript < 0)
@@ -428,7 +431,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 	}
 	const Script* pScript = &ScriptTable_At(nScript);
 	ScriptContext ctx{request, pResponse, routeStore, routeSocial, Now(), pScript->szReplyType, {}, limits, sStoreFolder, bStoreFull,
-		*pLedger};
+		*pLedger, sClient};
 	if (request.sMethod != "POST")
 	{
 		ctx.Error(405);

@@ -33,6 +33,8 @@ struct ServerCoreSetup
 	std::vector<std::string> storageRoots;   // searched in order
 	// Overridden by the store folder's limits.conf when the store is a file.
 	ServerLimits limits;
+	// The reverse proxies in front, by address: their requests' X-Forwarded-For names the client.
+	std::vector<std::string> trustedProxies;
 };
 
 class ServerCore
@@ -106,6 +108,7 @@ private:
 	std::string sStoreFolder;   // "" for a store in memory
 	std::string sStorePath;
 	std::string sSocialSecret;
+	std::vector<std::string> trustedProxies;
 	int64_t nFixedNow = 0;   // 0: the system clock
 	std::atomic<bool> bStoreFull{false};   // the log last said new rows are answered busy
 	std::unique_ptr<AccountLedger> pLedger;
