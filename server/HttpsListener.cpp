@@ -188,6 +188,7 @@ struct HttpsListenerCallbacks
 			}
 			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 			pSelf->connections.insert(pConnection);
+			pSelf->BoundHandshakes(pConnection);
 			*ppSocket = pConnection;
 		}
 		else if (eCode == MHD_CONNECTION_NOTIFY_CLOSED)

@@ -52,6 +52,11 @@ struct HttpsListenerOptions
 	// leave every other client in the backlog behind its own; an idle connection takes about 30 KiB.
 	int nMaxConnections = 2048;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
+	// Handshakes in progress on one event loop. Each costs the loop a few milliseconds of work on
+	// its client's first message; past this many, a new connection closes the loop's oldest
+	// handshake whose client has left it unanswered, so a crowd that sends its first message and
+	// nothing more neither holds every place nor queues a player's handshake behind its own.
+	int nMaxHandshakes = 16;
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
 	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
@@ -114,6 +119,7 @@ private:
 	void Release(size_t nBytes);
 	void CloseOverdue(Clock::time_point now);
 	void CloseIdleForWaiting();
+	void BoundHandshakes(const Connection* pNew);   // on pNew's event loop, with connectionsMutex held
 	void SilenceRefusedHead();
 
 	MHD_Daemon* pDaemon = nullptr;

@@ -71,8 +71,12 @@ namespace
 const uint32_t k_nAnsweredSilenceMs = 1000;
 const auto k_handshakenSilence = std::chrono::milliseconds(200);
 const uint32_t k_nHandshakingSilenceMs = 3000;
+// A handshake past its loop's bound: the server's part has gone out and been taken, and its client
+// has said nothing since for this long. A live client answers within a round trip; the oldest such
+// handshake goes first, and a player's, which is answered, is never the oldest.
+const uint32_t k_nAbandonedSilenceMs = 100;
 
-enum class Waiting { Answered, Handshaken, Handshaking };
+enum class Waiting { Answered, Handshaken, Handshaking, Abandoned };
 
 // True when the connection on nFd may make way for a waiting client: nothing its client sent waits
 // unread, and its client has been silent long enough for what it is waiting for, by the socket's
@@ -93,6 +97,8 @@ bool MayMakeWay(int nFd, Waiting eWaiting)
 	case Waiting::Handshaking:
 		return stats.tcpi_last_data_recv >= k_nHandshakingSilenceMs &&
 			stats.tcpi_last_data_sent >= k_nHandshakingSilenceMs && stats.tcpi_unacked == 0;
+	case Waiting::Abandoned:
+		return stats.tcpi_last_data_recv >= k_nAbandonedSilenceMs && stats.tcpi_unacked == 0;
 	}
 	return false;
 }
@@ -140,4 +146,28 @@ void HttpsListener::CloseIdleForWaiting()
 		idle[i]->bClosing = true;
 		shutdown(idle[i]->nFd, SHUT_RDWR);
 	}
+}
+
+// A connection just accepted on a loop that has its bound of handshakes in progress closes the
+// loop's oldest one whose client left it unanswered. When none has (every one is still being
+// answered, or its client is answering), the loop goes over its bound for the moment: its clients
+// are live.
+void HttpsListener::BoundHandshakes(const Connection* pNew)
+{
+	int nInProgress = 0;
+	Connection* pOldest = nullptr;
+	for (Connection* pConnection : connections)
+	{
+		if (pConnection->eventLoop != pNew->eventLoop || pConnection->nRequests != 0 || pConnection->bHandshaken ||
+			pConnection->bClosing || pConnection->nFd < 0)
+			continue;
+		++nInProgress;
+		if (pConnection != pNew && (!pOldest || pConnection->phaseStart < pOldest->phaseStart) &&
+			MayMakeWay(pConnection->nFd, Waiting::Abandoned))
+			pOldest = pConnection;
+	}
+	if (nInProgress <= options.nMaxHandshakes || !pOldest)
+		return;
+	pOldest->bClosing = true;
+	shutdown(pOldest->nFd, SHUT_RDWR);
 }

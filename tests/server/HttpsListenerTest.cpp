@@ -689,6 +689,42 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 	EXPECT_EQ(nCalls.load(), 3);
 }
 
+// A local process whose 300 connections each send a ClientHello and never answer the server's part
+// of the handshake: one event loop keeps no more than its bound of such handshakes, closing the
+// oldest unanswered one as each new connection comes, long before any time limit would (they are
+// an hour here), and a client that asks meanwhile is answered.
+TEST_F(HttpsListenerBounds, AbandonedHandshakesMakeWayBeyondTheLoopsBound)
+{
+	const int k_nCrowd = 300;
+	std::string sWhy;
+	if (!SilentTlsCrowd::AllowOpenFiles(2 * k_nCrowd + 512, &sWhy))
+	{
+		GTEST_SKIP() << sWhy;
+	}
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxHandshakes = 16;
+	options.nTimeoutSeconds = 3600;
+	options.nFirstRequestSeconds = 3600;
+	Start(options);
+	SilentTlsCrowd crowd;
+	ASSERT_TRUE(crowd.Start(listener.GetPort(), k_nCrowd, true));
+	// Every connection the crowd holds past the bound is closed in turn: it has had to open more
+	// than twice as many as it holds.
+	const auto start = Clock::now();
+	while (crowd.Closed() < 2 * k_nCrowd && SecondsSince(start) < 60.0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_GE(crowd.Closed(), 2 * k_nCrowd) << crowd.Silent() << " connections open";
+	for (int i = 0; i < 3; ++i)
+	{
+		const Result result = Get();
+		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode);
+		EXPECT_EQ(result.nStatus, 200);
+	}
+	crowd.Stop();
+	EXPECT_EQ(nCalls.load(), 3);
+}
+
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {
 	HttpsListenerOptions options;
