@@ -88,6 +88,10 @@ public:
 	// The body bytes the requests under way have announced and the budget holds for them; tests wait
 	// on it to know a request's head has been judged, which a loaded machine can put off for seconds.
 	size_t GetBodyBytesInFlight() const { return nBodyBytesInFlight.load(); }
+	// For tests, which wait on these rather than for a time a loaded machine may outlast: the open
+	// connections, and those whose request line has come and whose head or body is arriving.
+	int ConnectionsForTests();
+	int ReceivingForTests();
 
 	// One open socket, from its accept to its close; the watchdog reads it under connectionsMutex.
 	struct Connection;

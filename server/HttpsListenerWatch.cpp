@@ -171,3 +171,16 @@ void HttpsListener::BoundHandshakes(const Connection* pNew)
 	pOldest->bClosing = true;
 	shutdown(pOldest->nFd, SHUT_RDWR);
 }
+
+int HttpsListener::ConnectionsForTests()
+{
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	return static_cast<int>(connections.size());
+}
+
+int HttpsListener::ReceivingForTests()
+{
+	std::lock_guard<std::mutex> lock(connectionsMutex);
+	return static_cast<int>(std::count_if(connections.begin(), connections.end(),
+		[](const Connection* pConnection) { return pConnection->ePhase == ePhaseReceiving; }));
+}
