@@ -2,6 +2,7 @@
 
 #include "server/HttpHeadCheck.h"
 #include "server/HttpsConnection.h"
+#include "server/ServerLog.h"
 
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
@@ -100,6 +101,8 @@ enum EHandling
 struct HttpsListener::Exchange
 {
 	std::string sTarget;
+	std::string sMethod;
+	Clock::time_point started;   // its head came whole
 	std::string sBody;
 	size_t nReserved = 0;  // counted against the bodies in flight
 	bool bRefused = false; // answered already; the rest of the body is dropped
@@ -225,8 +228,21 @@ struct HttpsListenerCallbacks
 		return nullptr;
 	}
 
-	static MHD_Result Refuse(MHD_Connection* pMhd, Exchange* pExchange, unsigned int nStatus)
+	// One access line a request, answered or refused, when the listener keeps an access log.
+	static void LogAnswer(HttpsListener* pSelf, MHD_Connection* pMhd, const Exchange* pExchange, unsigned int nStatus)
 	{
+		if (!pSelf->options.bAccessLog)
+			return;
+		const Connection* pConnection = ConnectionOf(pMhd);
+		const double fMilliseconds =
+			std::chrono::duration<double, std::milli>(HttpsListener::Clock::now() - pExchange->started).count();
+		ServerLog_Access(pExchange->sMethod, pConnection ? pConnection->sTarget : pExchange->sTarget, static_cast<int>(nStatus),
+			fMilliseconds);
+	}
+
+	static MHD_Result Refuse(HttpsListener* pSelf, MHD_Connection* pMhd, Exchange* pExchange, unsigned int nStatus)
+	{
+		LogAnswer(pSelf, pMhd, pExchange, nStatus);
 		pExchange->bRefused = true;
 		MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
 		if (!pResponse)
@@ -247,32 +263,32 @@ struct HttpsListenerCallbacks
 		}
 		const int nHeaders = MHD_get_connection_values(pMhd, MHD_HEADER_KIND, nullptr, nullptr);
 		if (nHeaders > pSelf->options.nMaxHeaders)
-			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
 		if (HttpHeadCheck_HasBadField(pMhd) || HttpHeadCheck_HidesBytes(pMhd, szMethod))
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
-			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
 		// The game always says how long its bodies are; a chunked one could only be judged while it
 		// streams, and a refusal then can only cut the connection, so it is refused whole.
 		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
-			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
 		// Two lengths leave it to each reader which one the body has: a proxy in front could take
 		// one and this listener the other, and read the rest as a second request. Two hosts leave
 		// it to each which site the request is for.
 		bool bNoHost = false;
 		if (HttpHeadCheck_RepeatsSingleField(pMhd, &bNoHost))
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// HTTP/1.1 makes the host compulsory; curl always sends it, so only a stranger goes without.
 		if (bNoHost && szVersion && std::strcmp(szVersion, MHD_HTTP_VERSION_1_1) == 0)
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.
 		const char* szLength = MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
 		unsigned long long nLength = 0;
 		if (szLength && (!HttpHeadCheck_ParseLength(szLength, &nLength) || nLength > pSelf->options.nMaxBodyBytes))
-			return Refuse(pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
 		if (nLength > 0 && !pSelf->Reserve(static_cast<size_t>(nLength)))
-			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 		pExchange->nReserved = static_cast<size_t>(nLength);
 		pExchange->sBody.reserve(pExchange->nReserved);
 		return MHD_YES;
@@ -330,7 +346,7 @@ struct HttpsListenerCallbacks
 			return MHD_YES;
 		}
 		delete pJob;
-		return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+		return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 	}
 
 	// A quick request handled on its own event loop, which waits for it meanwhile; while the
@@ -345,7 +361,7 @@ struct HttpsListenerCallbacks
 		if (bStopping)
 		{
 			delete pJob;
-			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 		}
 		pSelf->pfnHandler(pJob->request, &pExchange->response, pSelf->pUser);
 		delete pJob;
@@ -389,6 +405,7 @@ struct HttpsListenerCallbacks
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
 		const MHD_Result eQueued = MHD_queue_response(pMhd, static_cast<unsigned int>(response.nStatus), pResponse);
 		MHD_destroy_response(pResponse);
+		LogAnswer(pSelf, pMhd, pExchange, static_cast<unsigned int>(response.nStatus));
 		return eQueued;
 	}
 
@@ -401,6 +418,8 @@ struct HttpsListenerCallbacks
 		{
 			pExchange = new Exchange;
 			pExchange->sTarget = szUrl ? szUrl : "";
+			pExchange->sMethod = szMethod ? szMethod : "";
+			pExchange->started = HttpsListener::Clock::now();
 			*ppRequest = pExchange;
 			return OnHead(pSelf, pMhd, szMethod, szVersion, pExchange);
 		}

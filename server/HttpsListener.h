@@ -66,6 +66,7 @@ struct HttpsListenerOptions
 	size_t nSmallBodyBytes = 64 * 1024;
 	size_t nMaxHeadBytes = 32 * 1024;     // one connection's request line, headers and buffers; past it, 431
 	int nMaxHeaders = 64;                 // past it, 431
+	bool bAccessLog = false;              // one line a request on stderr (see ServerLog)
 };
 
 class HttpsListener
