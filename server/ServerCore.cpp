@@ -16,6 +16,7 @@ namespace
 {
 const char* const k_szStoragePrefix = "/storage/";
 const char* const k_szSocialPrefix = "/social/";
+const char* const k_szHealthPath = "/health";
 
 void PlainError(ServerResponse* pResponse, int nStatus)
 {
@@ -237,11 +238,11 @@ bool ServerCore::TakesWriter(const ServerRequest& request, void* pCore)
 	return !static_cast<ServerCore*>(pCore)->ReadsOnly(request);
 }
 
-// Storage downloads and the scripts that only read; with a store in memory, whose rows no read
-// connection sees, only the downloads.
+// Storage downloads, the health check and the scripts that only read; with a store in memory,
+// whose rows no read connection sees, only the downloads and the health check.
 bool ServerCore::ReadsOnly(const ServerRequest& request) const
 {
-	if (StartsWith(request.sPath, k_szStoragePrefix))
+	if (StartsWith(request.sPath, k_szStoragePrefix) || request.sPath == k_szHealthPath)
 		return true;
 	return ScriptReadsOnly(ScriptTable_Find(request.sPath));
 }
@@ -285,6 +286,11 @@ void ServerCore::Handle(const ServerRequest* const* ppRequests, ServerResponse* 
 			continue;
 		}
 		const std::string& sPath = request.sPath;
+		if (sPath == k_szHealthPath)
+		{
+			AnswerHealth(pResponse);
+			continue;
+		}
 		if (StartsWith(sPath, k_szStoragePrefix))
 		{
 			storage.Handle(request, sPath.substr(std::string(k_szStoragePrefix).size()), Now(), pResponse);
@@ -365,6 +371,30 @@ void ServerCore::RunWrites(const std::vector<PendingWrite*>& batch)
 		if (pWrite->pResponse->nStatus == 200)
 			WriteLost(pWrite->pResponse);
 	}
+}
+
+// The store answers a read on a read connection of its own: 200 with whether new rows are answered
+// busy, 503 when it does not. A store in memory (only the embedded server's) has no other
+// connection than the writer's, and answers while the core is up.
+void ServerCore::AnswerHealth(ServerResponse* pResponse)
+{
+	std::unique_ptr<Reader> pReader = TakeReader();
+	bool bAnswered = false;
+	if (pReader)
+	{
+		bAnswered = pReader->store.SizeBytes() > 0;
+		ReturnReader(std::move(pReader));
+	}
+	else
+		bAnswered = sStorePath == ":memory:";
+	if (!bAnswered)
+	{
+		PlainError(pResponse, 503);
+		return;
+	}
+	pResponse->nStatus = 200;
+	pResponse->sContentType = k_szScriptJson;
+	pResponse->sBody = std::string("{\"store\":\"ok\",\"busy\":") + (bStoreFull ? "1" : "0") + "}";
 }
 
 std::unique_ptr<ServerCore::Reader> ServerCore::TakeReader()
@@ -451,7 +481,7 @@ void ServerCore::Route(const ServerRequest& request, int nScript, ServerResponse
 	pScript->pfnHandle(ctx);
 }
 
-bool ServerCore::Seed(const std::string& sLines, std::string* pError)
+bool ServerCore::Seed(const std::string& sLines, std::string* pError, std::string* pAdded)
 {
-	return ServerSeed_Add(store, sLines, Now(), pError);
+	return ServerSeed_Add(store, sLines, Now(), pError, pAdded);
 }

@@ -65,7 +65,8 @@ public:
 
 	// Adds operator content from "kind|field|..." lines; false at the first bad line, after the
 	// lines before it were added, with *pError naming it (its number, and its start as text).
-	bool Seed(const std::string& sLines, std::string* pError);
+	// *pAdded says what was added, kind by kind.
+	bool Seed(const std::string& sLines, std::string* pError, std::string* pAdded = nullptr);
 
 	// For tests only (no request and no option of the daemon reaches these): a fixed clock, and
 	// the store to seed rows into, while no request is being handled.
@@ -95,6 +96,8 @@ private:
 	void WriteLogins();
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
+	// GET /health: whether the store answers a read.
+	void AnswerHealth(ServerResponse* pResponse);
 	void ReturnReader(std::unique_ptr<Reader> pReader);
 	static void LogGrown(void* pCore, int nPages);
 	static void Checkpoints(ServerCore* pSelf);

@@ -2,6 +2,7 @@
 
 #include "server/ScriptContext.h"
 
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -89,10 +90,27 @@ bool SeedLine(ServerStore& store, const std::vector<std::string>& parts, int64_t
 	}
 	return false;
 }
+
+std::string Counted(int nCount, const char* szOne, const char* szMany)
+{
+	return std::to_string(nCount) + " " + (nCount == 1 ? szOne : szMany);
 }
 
-bool ServerSeed_Add(ServerStore& store, const std::string& sLines, int64_t nNow, std::string* pError)
+// What the lines added so far come to, as the operator reads it.
+std::string AddedSummary(const std::map<std::string, int>& added)
 {
+	auto count = [&added](const char* szKind) {
+		const auto it = added.find(szKind);
+		return it == added.end() ? 0 : it->second;
+	};
+	return Counted(count("news"), "news item", "news items") + ", " + Counted(count("gift"), "gift", "gifts") + ", " +
+		Counted(count("asset"), "asset", "assets") + ", " + Counted(count("video"), "video challenge", "video challenges");
+}
+}
+
+bool ServerSeed_Add(ServerStore& store, const std::string& sLines, int64_t nNow, std::string* pError, std::string* pAdded)
+{
+	std::map<std::string, int> added;
 	std::istringstream in(sLines);
 	std::string sLine;
 	for (int nLine = 1; std::getline(in, sLine); ++nLine)
@@ -101,12 +119,18 @@ bool ServerSeed_Add(ServerStore& store, const std::string& sLines, int64_t nNow,
 			sLine.pop_back();
 		if (sLine.empty() || sLine[0] == '#')
 			continue;
-		if (!SeedLine(store, SplitFields(sLine), nNow))
+		const std::vector<std::string> parts = SplitFields(sLine);
+		if (!SeedLine(store, parts, nNow))
 		{
 			if (pError)
 				*pError = "line " + std::to_string(nLine) + " \"" + SeedLineShown(sLine) + "\"";
+			if (pAdded)
+				*pAdded = AddedSummary(added);
 			return false;
 		}
+		++added[parts[0]];
 	}
+	if (pAdded)
+		*pAdded = AddedSummary(added);
 	return true;
 }
