@@ -154,22 +154,26 @@ void HttpsListener::CloseIdleForWaiting()
 // are live.
 void HttpsListener::BoundHandshakes(const Connection* pNew)
 {
-	int nInProgress = 0;
-	Connection* pOldest = nullptr;
+	std::vector<Connection*> handshaking;
 	for (Connection* pConnection : connections)
 	{
-		if (pConnection->eventLoop != pNew->eventLoop || pConnection->nRequests != 0 || pConnection->bHandshaken ||
-			pConnection->bClosing || pConnection->nFd < 0)
-			continue;
-		++nInProgress;
-		if (pConnection != pNew && (!pOldest || pConnection->phaseStart < pOldest->phaseStart) &&
-			MayMakeWay(pConnection->nFd, Waiting::Abandoned))
-			pOldest = pConnection;
+		if (pConnection->eventLoop == pNew->eventLoop && pConnection->nRequests == 0 && !pConnection->bHandshaken &&
+			!pConnection->bClosing && pConnection->nFd >= 0)
+			handshaking.push_back(pConnection);
 	}
-	if (nInProgress <= options.nMaxHandshakes || !pOldest)
+	if (static_cast<int>(handshaking.size()) <= options.nMaxHandshakes)
 		return;
-	pOldest->bClosing = true;
-	shutdown(pOldest->nFd, SHUT_RDWR);
+	std::sort(handshaking.begin(), handshaking.end(),
+		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });
+	for (Connection* pConnection : handshaking)
+	{
+		if (pConnection != pNew && MayMakeWay(pConnection->nFd, Waiting::Abandoned))
+		{
+			pConnection->bClosing = true;
+			shutdown(pConnection->nFd, SHUT_RDWR);
+			return;
+		}
+	}
 }
 
 int HttpsListener::ConnectionsForTests()
