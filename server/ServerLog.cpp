@@ -62,6 +62,28 @@ int CloseStamped(void* pCookie)
 	delete static_cast<StampedLines*>(pCookie);
 	return 0;
 }
+
+// What stderr writes through once ServerLog_StampLines has run, held here for the rest of the
+// process: the stream keeps its own copy of the pointer where no leak check looks.
+StampedLines* s_pStderrLines = nullptr;
+
+FILE* OpenStamped(int nFd, StampedLines** ppLines)
+{
+	auto* pLines = new StampedLines;
+	pLines->nFd = nFd;
+	cookie_io_functions_t functions{};
+	functions.write = WriteStamped;
+	functions.close = CloseStamped;
+	FILE* pStream = fopencookie(pLines, "w", functions);
+	if (!pStream)
+	{
+		delete pLines;
+		return nullptr;
+	}
+	setvbuf(pStream, nullptr, _IOLBF, 4096);
+	*ppLines = pLines;
+	return pStream;
+}
 }
 
 std::string ServerLog_Stamp(int64_t nMilliseconds)
@@ -77,25 +99,14 @@ std::string ServerLog_Stamp(int64_t nMilliseconds)
 
 FILE* ServerLog_StampedStream(int nFd)
 {
-	auto* pLines = new StampedLines;
-	pLines->nFd = nFd;
-	cookie_io_functions_t functions{};
-	functions.write = WriteStamped;
-	functions.close = CloseStamped;
-	FILE* pStream = fopencookie(pLines, "w", functions);
-	if (!pStream)
-	{
-		delete pLines;
-		return nullptr;
-	}
-	setvbuf(pStream, nullptr, _IOLBF, 4096);
-	return pStream;
+	StampedLines* pLines = nullptr;
+	return OpenStamped(nFd, &pLines);
 }
 
 bool ServerLog_StampLines()
 {
 	std::fflush(stderr);
-	FILE* pStream = ServerLog_StampedStream(STDERR_FILENO);
+	FILE* pStream = OpenStamped(STDERR_FILENO, &s_pStderrLines);
 	if (!pStream)
 		return false;
 	stderr = pStream;
