@@ -8,6 +8,7 @@
 #include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <sys/socket.h>
@@ -146,6 +147,14 @@ struct HttpsListenerCallbacks
 		std::lock_guard<std::mutex> lock(pConnection->pListener->connectionsMutex);
 		pConnection->bHandshaken = true;
 		pConnection->handshaken = HttpsListener::Clock::now();
+		// How long its client took to answer the server's part, by the socket's clock: from the
+		// server's last bytes to the client's, the client's round trip and work, and not the time
+		// this busy loop took to get to them since.
+		tcp_info stats{};
+		socklen_t nSize = sizeof stats;
+		if (pConnection->nFd >= 0 && getsockopt(pConnection->nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) == 0)
+			pConnection->pListener->NoteHandshake(
+				stats.tcpi_last_data_sent > stats.tcpi_last_data_recv ? stats.tcpi_last_data_sent - stats.tcpi_last_data_recv : 0);
 		return 0;
 	}
 

@@ -54,8 +54,9 @@ struct HttpsListenerOptions
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	// Handshakes in progress on one event loop. Each costs the loop a few milliseconds of work on
 	// its client's first message; past this many, a new connection closes the loop's oldest
-	// handshake whose client has left it unanswered, so a crowd that sends its first message and
-	// nothing more neither holds every place nor queues a player's handshake behind its own.
+	// handshake whose client has left it unanswered (for four times as long as clients took lately
+	// to answer, 100 ms to 3 s), so a crowd that sends its first message and nothing more neither
+	// holds every place nor queues a player's handshake behind its own.
 	int nMaxHandshakes = 16;
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
@@ -125,6 +126,9 @@ private:
 	void CloseOverdue(Clock::time_point now);
 	void CloseIdleForWaiting();
 	void BoundHandshakes(const Connection* pNew);   // on pNew's event loop, with connectionsMutex held
+	// A client has just finished its handshake, nAnswerMs after the server's part went out; with
+	// connectionsMutex held.
+	void NoteHandshake(uint32_t nAnswerMs);
 	void SilenceRefusedHead();
 
 	MHD_Daemon* pDaemon = nullptr;
@@ -139,6 +143,9 @@ private:
 
 	std::mutex connectionsMutex;
 	std::unordered_set<Connection*> connections;
+	// How long clients took lately to answer the server's part of their handshakes (a running
+	// mean, in microseconds): a handshake silent for a few times that is one its client left.
+	int64_t nHandshakeMicros = 0;
 
 	std::vector<std::thread> handlerThreads;
 	std::mutex jobsMutex;

@@ -72,16 +72,19 @@ const uint32_t k_nAnsweredSilenceMs = 1000;
 const auto k_handshakenSilence = std::chrono::milliseconds(200);
 const uint32_t k_nHandshakingSilenceMs = 3000;
 // A handshake past its loop's bound: the server's part has gone out and been taken, and its client
-// has said nothing since for this long. A live client answers within a round trip; the oldest such
-// handshake goes first, and a player's, which is answered, is never the oldest.
-const uint32_t k_nAbandonedSilenceMs = 100;
+// has said nothing since for four times as long as clients took lately to answer, within these bounds. A
+// live client answers within a round trip, or as slowly as the others on a busy machine; the
+// oldest such handshake goes first, and a player's, which is answered, is never the oldest.
+const int64_t k_nAbandonedSilenceLeastMs = 100;
+const int64_t k_nAbandonedSilenceMostMs = 3000;
+const int k_nAbandonedTimesUsual = 4;
 
 enum class Waiting { Answered, Handshaken, Handshaking, Abandoned };
 
 // True when the connection on nFd may make way for a waiting client: nothing its client sent waits
 // unread, and its client has been silent long enough for what it is waiting for, by the socket's
-// own clock.
-bool MayMakeWay(int nFd, Waiting eWaiting)
+// own clock; nAbandonedMs is the silence that leaves a handshake abandoned.
+bool MayMakeWay(int nFd, Waiting eWaiting, uint32_t nAbandonedMs = 0)
 {
 	tcp_info stats{};
 	socklen_t nSize = sizeof stats;
@@ -98,7 +101,7 @@ bool MayMakeWay(int nFd, Waiting eWaiting)
 		return stats.tcpi_last_data_recv >= k_nHandshakingSilenceMs &&
 			stats.tcpi_last_data_sent >= k_nHandshakingSilenceMs && stats.tcpi_unacked == 0;
 	case Waiting::Abandoned:
-		return stats.tcpi_last_data_recv >= k_nAbandonedSilenceMs && stats.tcpi_unacked == 0;
+		return stats.tcpi_last_data_recv >= nAbandonedMs && stats.tcpi_unacked == 0;
 	}
 	return false;
 }
@@ -165,9 +168,11 @@ void HttpsListener::BoundHandshakes(const Connection* pNew)
 		return;
 	std::sort(handshaking.begin(), handshaking.end(),
 		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });
+	const uint32_t nAbandonedMs = static_cast<uint32_t>(std::clamp(k_nAbandonedTimesUsual * nHandshakeMicros / 1000,
+		k_nAbandonedSilenceLeastMs, k_nAbandonedSilenceMostMs));
 	for (Connection* pConnection : handshaking)
 	{
-		if (pConnection != pNew && MayMakeWay(pConnection->nFd, Waiting::Abandoned))
+		if (pConnection != pNew && MayMakeWay(pConnection->nFd, Waiting::Abandoned, nAbandonedMs))
 		{
 			pConnection->bClosing = true;
 			shutdown(pConnection->nFd, SHUT_RDWR);
@@ -187,4 +192,9 @@ int HttpsListener::ReceivingForTests()
 	std::lock_guard<std::mutex> lock(connectionsMutex);
 	return static_cast<int>(std::count_if(connections.begin(), connections.end(),
 		[](const Connection* pConnection) { return pConnection->ePhase == ePhaseReceiving; }));
+}
+
+void HttpsListener::NoteHandshake(uint32_t nAnswerMs)
+{
+	nHandshakeMicros += (static_cast<int64_t>(nAnswerMs) * 1000 - nHandshakeMicros) / 8;
 }
