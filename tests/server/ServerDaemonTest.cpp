@@ -462,8 +462,10 @@ TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
 	for (int32_t nScore = 1; nScore <= 200 && nRefused < 3; ++nScore)
 	{
 		const int nPost = Ask(daemon.nPort, "/postHighScore.php",
-			ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", nScore, 0, nScore, sReplay)).first;
+			ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", ServerTest::GameLevel(nScore),
+				ServerTest::GameMode(nScore), nScore, sReplay)).first;
 		ASSERT_NE(nPost, 0) << "no answer to post " << nScore;
+		ASSERT_NE(nPost, 400) << "post " << nScore << " was refused as malformed, not by the disk";
 		if (nPost == 200)
 			kept.push_back(nScore);
 		else
@@ -488,18 +490,21 @@ struct DatesCase
 {
 	const char* szName;
 	long nStartOffsetSeconds;
-	const char* szSaid;   // null: nothing is said
+	int nValidDays;
+	const char* szSaid;   // what the log says after the certificate's path; null: nothing is said
 };
 
 class ServerDaemonCertificateDates : public ServerDaemonRunning, public ::testing::WithParamInterface<DatesCase> {};
 
 // Clients refuse a certificate outside its dates (run out, or a clock set back before they
-// begin), so the daemon that nobody can reach says why as it starts.
+// begin), so the daemon that nobody can reach says why as it starts; in its last 30 days it warns
+// that it is ending.
 TEST_P(ServerDaemonCertificateDates, SaysWhenNoClientWillTakeItsCertificate)
 {
 	const DatesCase& c = GetParam();
 	LocalCaLeafSpec leaf;
 	leaf.nLeafStartOffsetSeconds = c.nStartOffsetSeconds;
+	leaf.nValidDays = c.nValidDays;
 	LocalCaPems pems;
 	ASSERT_TRUE(LocalCa_Make(leaf, &pems));
 	ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/tls/leaf.pem", pems.sLeafCertificate));
@@ -512,15 +517,17 @@ TEST_P(ServerDaemonCertificateDates, SaysWhenNoClientWillTakeItsCertificate)
 	std::ifstream file(sErrors);
 	const std::string sLog((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	if (c.szSaid)
-		EXPECT_NE(sLog.find(std::string("leaf.pem ") + c.szSaid + " by this machine's clock"), std::string::npos) << sLog;
+		EXPECT_NE(sLog.find(std::string("leaf.pem ") + c.szSaid), std::string::npos) << sLog;
 	else
 		EXPECT_EQ(sLog, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, ServerDaemonCertificateDates, ::testing::Values(
-	DatesCase{"current", 0, nullptr},
-	DatesCase{"expired", -40L * 86400, "has expired"},
-	DatesCase{"not yet valid", 10L * 86400, "is not valid yet"}), CaseName());
+	DatesCase{"current", 0, 365, nullptr},
+	DatesCase{"past its first month", -300L * 86400, 365, nullptr},
+	DatesCase{"in its last month", -350L * 86400 - 43200, 365, "ends in 14 days; renew it before then"},
+	DatesCase{"expired", -40L * 86400, 30, "has expired by this machine's clock"},
+	DatesCase{"not yet valid", 10L * 86400, 30, "is not valid yet by this machine's clock"}), CaseName());
 
 struct InitRefusalCase
 {
