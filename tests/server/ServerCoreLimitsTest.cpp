@@ -523,7 +523,7 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 	const int64_t nShare = ServerLimits().nNewAccountBytes;
 	const int nHeld = static_cast<int>(nShare / static_cast<int64_t>(sReplay.size()));
 	for (int i = 0; i < nHeld; ++i)
-		ASSERT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3000 + i, 0, 10, sReplay)).nStatus,
+		ASSERT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", GameLevel(i), 0, 10, sReplay)).nStatus,
 			200) << i;
 	struct ShareCase
 	{
@@ -533,12 +533,12 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 		const char* szWhat;
 	};
 	const ShareCase k_aCases[] = {
-		{3000, 20, 200, "a better score frees the best it replaces"},
-		{3001, 30, 200, "and again on another table"},
-		{3000, 20, 200, "a tie keeps the earlier post's replay and nothing of its own"},
-		{3002, 5, 200, "a worse score keeps no replay"},
-		{3999, 10, 429, "a replay on a new table would add to the share"},
-		{3000, 40, 200, "a better score still may"},
+		{GameLevel(0), 20, 200, "a better score frees the best it replaces"},
+		{GameLevel(1), 30, 200, "and again on another table"},
+		{GameLevel(0), 20, 200, "a tie keeps the earlier post's replay and nothing of its own"},
+		{GameLevel(2), 5, 200, "a worse score keeps no replay"},
+		{GameLevel(nHeld + 5), 10, 429, "a replay on a new table would add to the share"},
+		{GameLevel(0), 40, 200, "a better score still may"},
 	};
 	// The posts of a minute are limited too: each case is a minute on.
 	int64_t nNow = k_nNow;
@@ -555,7 +555,7 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 	int64_t nPosted = 0;
 	StoreBoardKey key;
 	key.sLeaderboard = "LEADERBOARD_5";
-	key.nLevelId = 3000;
+	key.nLevelId = GameLevel(0);
 	ASSERT_TRUE(core.StoreForTests().GetBestScore(std::stoll(sId), key, &nBest, &nPosted));
 	EXPECT_EQ(nBest, 40);
 }
@@ -587,7 +587,7 @@ TEST(ServerCoreShares, DayOldAccountsCannotPushTheStorePastSevenEighthsInAnHour)
 		for (int i = 0; i < k_nAccounts; ++i)
 		{
 			const int nStatus = PostTo(core, "postHighScore", HighScoreBody(std::to_string(accounts[i]), Credential(i + 1),
-				"LEADERBOARD_5", 3000 + nMinute, 0, 10, sReplay)).nStatus;
+				"LEADERBOARD_5", GameLevel(nMinute), 0, 10, sReplay)).nStatus;
 			ASSERT_TRUE(nStatus == 200 || nStatus == 429) << nStatus;
 			nKept += nStatus == 200 ? 1 : 0;
 		}
