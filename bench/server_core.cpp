@@ -135,7 +135,7 @@ ServerRequest MakeRequest(Kind eKind, int nUser)
 	case Kind::HighScore:
 		request.sPath = "/postHighScore.php";
 		request.sBody = HighScoreBody(std::to_string(nUser), server.credentials[nUser - 1], "LEADERBOARD_5",
-			3072 + nUser % k_nLevels, 0, nUser * 13, s_sReplay);
+			GameLevel(nUser % k_nLevels), 0, nUser * 13, s_sReplay);
 		break;
 	case Kind::Challenges:
 		request.sPath = "/getChallenges.php";

@@ -21,6 +21,10 @@
 // connections must then make way: each of its requests on a new connection, as a game that has just
 // started makes it. Reports the answers' p50 and slowest latency and the requests that failed.
 // Target: every answer within 1 s.
+// Then the same client beside a flood of 2,600 connections that each send one ClientHello and never
+// continue, opened again as the server closes them: the server does its part of every handshake
+// and waits. Each of the client's requests on a new connection; at most 100 of them and 60 s.
+// Reports the answers' p50 and p99. Target: p50 under 100 ms.
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerHeap.h"
@@ -544,6 +548,82 @@ void BM_AnswersBesideASilentCrowd(benchmark::State& state)
 	}
 	RunOn(cpus.all);
 }
+
+const int k_nFloodRequests = 100;
+const auto k_floodRequestGap = std::chrono::milliseconds(50);
+const auto k_floodDuration = std::chrono::seconds(60);
+const double k_fTargetFloodP50Ms = 100.0;
+
+// Argument: the flood's connections.
+void BM_AnswersBesideAHelloFlood(benchmark::State& state)
+{
+	const int nFlood = static_cast<int>(state.range(0));
+	const HttpsListenerOptions options = ListenerOptions();
+	std::string sWhy;
+	if (!SilentTlsCrowd::AllowOpenFiles(static_cast<rlim_t>(2 * nFlood + 1024), &sWhy))
+	{
+		state.SkipWithError(sWhy.c_str());
+		return;
+	}
+	const CpuSplit cpus = SplitCpus();
+	RunOn(cpus.server);
+	LoopbackServer server;
+	if (!server.Start(TestCoreSetup({}, server.sFolder + "/zembra.sqlite"), options))
+	{
+		RunOn(cpus.all);
+		state.SkipWithError("the server did not start");
+		return;
+	}
+	const int nPort = server.listener.GetPort();
+	Load load;
+	load.sCa = server.pems.sCaCertificate;
+	const std::string sUrl = "https://127.0.0.1:" + std::to_string(nPort) + "/getServerStatus.php";
+	for (auto _ : state)
+	{
+		const double fLoadAtStart = LoadAverage();
+		RunOn(cpus.clients);
+		SilentTlsCrowd flood;
+		flood.Start(nPort, nFlood, true);
+		// The flood presses for a moment before the client asks: its connections fill the places.
+		flood.WaitForSilent(nFlood, 3000);
+		std::vector<double> latenciesMs;
+		int nFailed = 0;
+		const auto end = Clock::now() + k_floodDuration;
+		for (int i = 0; i < k_nFloodRequests && Clock::now() < end; ++i)
+		{
+			CURL* pCurl = NewHandle(load);
+			curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+			curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, "gameId=0");
+			curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 10L);
+			const auto start = Clock::now();
+			long nStatus = 0;
+			if (curl_easy_perform(pCurl) != CURLE_OK || curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus) != CURLE_OK ||
+				nStatus != 200)
+				++nFailed;
+			latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+			curl_easy_cleanup(pCurl);
+			std::this_thread::sleep_for(k_floodRequestGap);
+		}
+		const int nFloodClosed = flood.Closed();
+		flood.Stop();
+		RunOn(cpus.server);
+		std::sort(latenciesMs.begin(), latenciesMs.end());
+		const double fP50 = latenciesMs[latenciesMs.size() / 2];
+		state.counters["p50_ms"] = fP50;
+		state.counters["p99_ms"] = latenciesMs[std::min(latenciesMs.size() - 1, latenciesMs.size() * 99 / 100)];
+		state.counters["requests"] = static_cast<double>(latenciesMs.size());
+		state.counters["failed"] = nFailed;
+		state.counters["flood_closed"] = nFloodClosed;
+		state.counters["load_avg_start"] = fLoadAtStart;
+		state.counters["load_avg"] = LoadAverage();
+		const bool bMet = nFailed == 0 && fP50 < k_fTargetFloodP50Ms;
+		state.SetLabel(bMet ? "target met (p50 under 100 ms)" : "target missed (p50 under 100 ms)");
+	}
+	RunOn(cpus.all);
+}
+
+BENCHMARK(BM_AnswersBesideAHelloFlood)->ArgNames({"hellos"})->Args({0})->Args({2600})
+	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_AnswersBesideASilentCrowd)->ArgNames({"silent", "places"})->Args({0, 0})->Args({1500, 0})->Args({1500, 512})
 	->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@ VlServerStatus g_vlServerStatus;
 VlServerPostCompleteFn g_vlServerPostCompleteCallback = nullptr;
 void (*g_pfnServerAccountChangeCallback)() = nullptr;
 void (*g_pfnServerLoginFailCallback)() = nullptr;
+int32_t g_nVlServerLoginRefusedStatus = 0;
 
 namespace
 {
@@ -151,6 +152,8 @@ void FailSlot(VlServerPost* pSlot)
 		{
 			g_pfnServerLoginFailCallback();
 		}
+		// Told once: a later failure without an answer is no refusal.
+		g_nVlServerLoginRefusedStatus = 0;
 		break;
 	default:
 		break;
@@ -342,6 +345,8 @@ void VlServer_iOS::OnResponse(HttpRequestId id, const HttpResponse& response)
 	}
 	const bool bStatusOk = response.nStatus >= 200 && response.nStatus <= 299;
 	const bool bTypeOk = IsAcceptedContentType(response.sContentType);
+	if (pSlot->eType == eVlServerPost_Login)
+		g_nVlServerLoginRefusedStatus = bStatusOk ? 0 : response.nStatus;
 	if (!bStatusOk || !bTypeOk)
 	{
 		std::fprintf(stderr, "server: request type %d refused (HTTP %d)\n", pSlot->eType, response.nStatus);
@@ -425,6 +430,7 @@ void VlServer_iOS::OnFailed(HttpRequestId id, HttpFailure eFailure)
 
 void VlServer_ResetState()
 {
+	g_nVlServerLoginRefusedStatus = 0;
 	VlServer_ClearReplyRecords();
 	g_vlServerStatus = VlServerStatus();
 	g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;

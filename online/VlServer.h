@@ -96,6 +96,9 @@ using VlServerPostCompleteFn = void (*)(VlServerPostType eType, VlServerPostStat
 extern VlServerPostCompleteFn g_vlServerPostCompleteCallback;
 extern void (*g_pfnServerAccountChangeCallback)();
 extern void (*g_pfnServerLoginFailCallback)();
+// The HTTP status the server refused the last login with (403: it does not take the stored
+// credential, as after a move to another server); 0 when it answered it, or never answered at all.
+extern int32_t g_nVlServerLoginRefusedStatus;
 
 // Receives every event of every request the client starts, and is the social session's delegate
 // (its two session events are the logins', VlServerLogin.cpp).

@@ -1,5 +1,9 @@
 #include "server/HttpsListener.h"
 
+#include "server/HttpHeadCheck.h"
+#include "server/HttpsConnection.h"
+#include "server/ServerLog.h"
+
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <microhttpd.h>
@@ -7,8 +11,6 @@
 #include <netinet/tcp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <strings.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,8 +28,6 @@ namespace
 const char* const k_szLoopback = "127.0.0.1";
 // TLS 1.2 and 1.3 only, GnuTLS's usual suites otherwise.
 const char* const k_szTlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
-// How often the watchdog looks at the open connections: the finest grain of every time limit.
-const auto k_watchInterval = std::chrono::milliseconds(100);
 
 struct PemObjects
 {
@@ -54,13 +54,6 @@ bool PemsMatch(const std::string& sCertificatePem, const std::string& sKeyPem)
 	return pems.pCertificate && pems.pKey && X509_check_private_key(pems.pCertificate, pems.pKey) == 1;
 }
 
-enum EPhase
-{
-	ePhaseIdle,        // accepted or between requests: waiting for a request line
-	ePhaseReceiving,   // the request line is in; its headers and body are arriving
-	ePhaseAnswering,   // the handler has answered; the answer is going out
-};
-
 MHD_Result CollectHeader(void* pCls, MHD_ValueKind, const char* szKey, const char* szValue)
 {
 	static_cast<std::vector<std::pair<std::string, std::string>>*>(pCls)->emplace_back(szKey, szValue ? szValue : "");
@@ -81,41 +74,6 @@ std::string PeerOf(MHD_Connection* pMhd)
 	return szAddress;
 }
 
-// How often the fields a head may hold once at most come.
-struct SingleFields
-{
-	int nLengths = 0;
-	int nHosts = 0;
-};
-
-MHD_Result CountSingleFields(void* pCounts, MHD_ValueKind, const char* szKey, const char*)
-{
-	auto* pFields = static_cast<SingleFields*>(pCounts);
-	if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
-		++pFields->nLengths;
-	else if (szKey && strcasecmp(szKey, MHD_HTTP_HEADER_HOST) == 0)
-		++pFields->nHosts;
-	return MHD_YES;
-}
-
-// A header's name is a token and its value holds no control byte but a tab: a name with a space
-// before its colon, or a value cut short by a NUL or split by a bare CR, is read one way here and
-// another by whatever else reads the stream (a proxy in front), which could then take the body it
-// announces, or its missing length, for a second request.
-MHD_Result CheckField(void* pBad, MHD_ValueKind, const char* szKey, size_t nKey, const char* szValue, size_t nValue)
-{
-	const std::string_view sKey(szKey ? szKey : "", szKey ? nKey : 0);
-	const std::string_view sValue(szValue ? szValue : "", szValue ? nValue : 0);
-	const bool bToken = !sKey.empty() && sKey.find_first_not_of("!#$%&'*+-.^_`|~0123456789"
-		"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string_view::npos;
-	const bool bPlain = std::none_of(sValue.begin(), sValue.end(),
-		[](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F; });
-	if (bToken && bPlain)
-		return MHD_YES;
-	*static_cast<bool*>(pBad) = true;
-	return MHD_NO;
-}
-
 // A connection's records from now on go nowhere, though they count as sent: libmicrohttpd finishes
 // its answer and closes the connection by its usual path. A socket shut down under it instead sends
 // it down an error path that can leave the connection half-closed until the daemon stops, and crash
@@ -132,121 +90,7 @@ ssize_t DropRecordVector(gnutls_transport_ptr_t, const giovec_t* pVector, int nC
 		nBytes += pVector[i].iov_len;
 	return static_cast<ssize_t>(nBytes);
 }
-
-// The library keeps a field's value as far as its first NUL and drops the rest unseen, so
-// CheckField never meets it: "X-Note: a\0Content-Length: 5" is a plain note here and may be a
-// length to a reader in front. The library parses the head in place, each name and value left where
-// it arrived and the colons and line ends between them written over with NULs, so the bytes between
-// the fields show what it dropped: white space and those NULs only, one for a colon and two at most
-// for a line's end (four after the last field, which ends the head too). A head whose fields do not
-// lie inside it in order (a folded line the library moved, another version of it) is held to the
-// first rule alone.
-struct HeadField
-{
-	std::string_view sKey;
-	std::string_view sValue;
-};
-
-MHD_Result CollectField(void* pFields, MHD_ValueKind, const char* szKey, size_t nKey, const char* szValue, size_t nValue)
-{
-	static_cast<std::vector<HeadField>*>(pFields)->push_back({std::string_view(szKey ? szKey : "", szKey ? nKey : 0),
-		std::string_view(szValue ? szValue : "", szValue ? nValue : 0)});
-	return MHD_YES;
 }
-
-// True when [pFrom, pTo) holds anything but white space, colons and at most nNuls NULs (-1: any number).
-bool HidesBytes(const char* pFrom, const char* pTo, int nNuls)
-{
-	for (const char* p = pFrom; p < pTo; ++p)
-	{
-		if (*p == '\0' && nNuls != 0)
-			nNuls -= nNuls > 0 ? 1 : 0;
-		else if (*p != ' ' && *p != '\t' && *p != ':')
-			return true;
-	}
-	return false;
-}
-
-bool HidesBytesInFields(MHD_Connection* pMhd, const char* szMethod)
-{
-	const MHD_ConnectionInfo* pInfo = MHD_get_connection_info(pMhd, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
-	const size_t nHead = pInfo ? pInfo->header_size : 0;
-	std::vector<HeadField> fields;
-	MHD_get_connection_values_n(pMhd, MHD_HEADER_KIND, CollectField, &fields);
-	if (!szMethod || nHead == 0 || fields.empty())
-		return false;
-	const char* const pEnd = szMethod + nHead;
-	std::vector<std::string_view> spans;
-	bool bInOrder = true;
-	for (const HeadField& field : fields)
-	{
-		for (const std::string_view span : {field.sKey, field.sValue})
-		{
-			if (span.empty())
-				continue;
-			const bool bInside = span.data() >= szMethod && span.data() + span.size() <= pEnd;
-			bInOrder = bInOrder && bInside && (spans.empty() || spans.back().data() + spans.back().size() <= span.data());
-			if (bInside)
-				spans.push_back(span);
-		}
-	}
-	if (!bInOrder)
-	{
-		std::sort(spans.begin(), spans.end(), [](std::string_view a, std::string_view b) { return a.data() < b.data(); });
-		for (size_t i = 0; i < spans.size(); ++i)
-		{
-			const char* pNext = i + 1 < spans.size() ? spans[i + 1].data() : pEnd;
-			if (HidesBytes(spans[i].data() + spans[i].size(), pNext, -1))
-				return true;
-		}
-		return false;
-	}
-	for (size_t i = 0; i < fields.size(); ++i)
-	{
-		const HeadField& field = fields[i];
-		const char* pNextKey = i + 1 < fields.size() ? fields[i + 1].sKey.data() : pEnd;
-		const int nLineEnds = i + 1 < fields.size() ? 1 : 2;
-		const char* pKeyEnd = field.sKey.data() + field.sKey.size();
-		if (field.sValue.empty())
-		{
-			if (HidesBytes(pKeyEnd, pNextKey, 1 + 2 * nLineEnds))
-				return true;
-			continue;
-		}
-		if (HidesBytes(pKeyEnd, field.sValue.data(), 1) ||
-			HidesBytes(field.sValue.data() + field.sValue.size(), pNextKey, 2 * nLineEnds))
-			return true;
-	}
-	return false;
-}
-
-// A decimal Content-Length; false for anything else, which the limit then refuses.
-bool ParseLength(const char* szText, unsigned long long* pLength)
-{
-	if (!szText || !*szText || std::strspn(szText, "0123456789") != std::strlen(szText) || std::strlen(szText) > 18)
-		return false;
-	*pLength = std::strtoull(szText, nullptr, 10);
-	return true;
-}
-}
-
-struct HttpsListener::Connection
-{
-	HttpsListener* pListener = nullptr;
-	const void* pSession = nullptr;   // its TLS session, as the handshake's hook knows it
-	int nFd = -1;
-	MHD_Connection* pMhd = nullptr;
-	std::thread::id eventLoop;   // the one thread that ever handles it
-	EPhase ePhase = ePhaseIdle;
-	Clock::time_point phaseStart;
-	bool bHandshaken = false;    // its client's part of the TLS handshake has arrived, at handshaken
-	Clock::time_point handshaken;
-	int nRequests = 0;
-	bool bClosing = false;
-	bool bHeadHandled = false;   // the current request's head reached OnHead
-	bool bSilenced = false;      // nothing more of its answers reaches its client
-	std::string sTarget;   // the current request's target, as sent
-};
 
 enum EHandling
 {
@@ -258,6 +102,8 @@ enum EHandling
 struct HttpsListener::Exchange
 {
 	std::string sTarget;
+	std::string sMethod;
+	Clock::time_point started;   // its head came whole
 	std::string sBody;
 	size_t nReserved = 0;  // counted against the bodies in flight
 	bool bRefused = false; // answered already; the rest of the body is dropped
@@ -301,6 +147,14 @@ struct HttpsListenerCallbacks
 		std::lock_guard<std::mutex> lock(pConnection->pListener->connectionsMutex);
 		pConnection->bHandshaken = true;
 		pConnection->handshaken = HttpsListener::Clock::now();
+		// How long its client took to answer the server's part, by the socket's clock: from the
+		// server's last bytes to the client's, the client's round trip and work, and not the time
+		// this busy loop took to get to them since.
+		tcp_info stats{};
+		socklen_t nSize = sizeof stats;
+		if (pConnection->nFd >= 0 && getsockopt(pConnection->nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) == 0)
+			pConnection->pListener->NoteHandshake(
+				stats.tcpi_last_data_sent > stats.tcpi_last_data_recv ? stats.tcpi_last_data_sent - stats.tcpi_last_data_recv : 0);
 		return 0;
 	}
 
@@ -346,6 +200,7 @@ struct HttpsListenerCallbacks
 			}
 			std::lock_guard<std::mutex> lock(pSelf->connectionsMutex);
 			pSelf->connections.insert(pConnection);
+			pSelf->BoundHandshakes(pConnection);
 			*ppSocket = pConnection;
 		}
 		else if (eCode == MHD_CONNECTION_NOTIFY_CLOSED)
@@ -382,8 +237,21 @@ struct HttpsListenerCallbacks
 		return nullptr;
 	}
 
-	static MHD_Result Refuse(MHD_Connection* pMhd, Exchange* pExchange, unsigned int nStatus)
+	// One access line a request, answered or refused, when the listener keeps an access log.
+	static void LogAnswer(HttpsListener* pSelf, MHD_Connection* pMhd, const Exchange* pExchange, unsigned int nStatus)
 	{
+		if (!pSelf->options.bAccessLog)
+			return;
+		const Connection* pConnection = ConnectionOf(pMhd);
+		const double fMilliseconds =
+			std::chrono::duration<double, std::milli>(HttpsListener::Clock::now() - pExchange->started).count();
+		ServerLog_Access(pExchange->sMethod, pConnection ? pConnection->sTarget : pExchange->sTarget, static_cast<int>(nStatus),
+			fMilliseconds);
+	}
+
+	static MHD_Result Refuse(HttpsListener* pSelf, MHD_Connection* pMhd, Exchange* pExchange, unsigned int nStatus)
+	{
+		LogAnswer(pSelf, pMhd, pExchange, nStatus);
 		pExchange->bRefused = true;
 		MHD_Response* pResponse = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
 		if (!pResponse)
@@ -404,35 +272,32 @@ struct HttpsListenerCallbacks
 		}
 		const int nHeaders = MHD_get_connection_values(pMhd, MHD_HEADER_KIND, nullptr, nullptr);
 		if (nHeaders > pSelf->options.nMaxHeaders)
-			return Refuse(pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
-		bool bBadField = false;
-		MHD_get_connection_values_n(pMhd, MHD_HEADER_KIND, CheckField, &bBadField);
-		if (bBadField || HidesBytesInFields(pMhd, szMethod))
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+		if (HttpHeadCheck_HasBadField(pMhd) || HttpHeadCheck_HidesBytes(pMhd, szMethod))
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		if (std::strcmp(szMethod, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(szMethod, MHD_HTTP_METHOD_POST) != 0)
-			return Refuse(pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_METHOD_NOT_ALLOWED);
 		// The game always says how long its bodies are; a chunked one could only be judged while it
 		// streams, and a refusal then can only cut the connection, so it is refused whole.
 		if (MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING))
-			return Refuse(pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_LENGTH_REQUIRED);
 		// Two lengths leave it to each reader which one the body has: a proxy in front could take
 		// one and this listener the other, and read the rest as a second request. Two hosts leave
 		// it to each which site the request is for.
-		SingleFields single;
-		MHD_get_connection_values(pMhd, MHD_HEADER_KIND, CountSingleFields, &single);
-		if (single.nLengths > 1 || single.nHosts > 1)
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+		bool bNoHost = false;
+		if (HttpHeadCheck_RepeatsSingleField(pMhd, &bNoHost))
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// HTTP/1.1 makes the host compulsory; curl always sends it, so only a stranger goes without.
-		if (single.nHosts == 0 && szVersion && std::strcmp(szVersion, MHD_HTTP_VERSION_1_1) == 0)
-			return Refuse(pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
+		if (bNoHost && szVersion && std::strcmp(szVersion, MHD_HTTP_VERSION_1_1) == 0)
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_BAD_REQUEST);
 		// A declared length is judged, and taken from the budget, before a byte of the body is read
 		// (or a "100 Continue" sent). No length at all is an empty body.
 		const char* szLength = MHD_lookup_connection_value(pMhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
 		unsigned long long nLength = 0;
-		if (szLength && (!ParseLength(szLength, &nLength) || nLength > pSelf->options.nMaxBodyBytes))
-			return Refuse(pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
+		if (szLength && (!HttpHeadCheck_ParseLength(szLength, &nLength) || nLength > pSelf->options.nMaxBodyBytes))
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_CONTENT_TOO_LARGE);
 		if (nLength > 0 && !pSelf->Reserve(static_cast<size_t>(nLength)))
-			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 		pExchange->nReserved = static_cast<size_t>(nLength);
 		pExchange->sBody.reserve(pExchange->nReserved);
 		return MHD_YES;
@@ -490,7 +355,7 @@ struct HttpsListenerCallbacks
 			return MHD_YES;
 		}
 		delete pJob;
-		return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+		return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 	}
 
 	// A quick request handled on its own event loop, which waits for it meanwhile; while the
@@ -505,7 +370,7 @@ struct HttpsListenerCallbacks
 		if (bStopping)
 		{
 			delete pJob;
-			return Refuse(pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
+			return Refuse(pSelf, pMhd, pExchange, MHD_HTTP_SERVICE_UNAVAILABLE);
 		}
 		pSelf->pfnHandler(pJob->request, &pExchange->response, pSelf->pUser);
 		delete pJob;
@@ -549,6 +414,7 @@ struct HttpsListenerCallbacks
 			MHD_add_response_header(pResponse, MHD_HTTP_HEADER_CONNECTION, "close");
 		const MHD_Result eQueued = MHD_queue_response(pMhd, static_cast<unsigned int>(response.nStatus), pResponse);
 		MHD_destroy_response(pResponse);
+		LogAnswer(pSelf, pMhd, pExchange, static_cast<unsigned int>(response.nStatus));
 		return eQueued;
 	}
 
@@ -561,6 +427,8 @@ struct HttpsListenerCallbacks
 		{
 			pExchange = new Exchange;
 			pExchange->sTarget = szUrl ? szUrl : "";
+			pExchange->sMethod = szMethod ? szMethod : "";
+			pExchange->started = HttpsListener::Clock::now();
 			*ppRequest = pExchange;
 			return OnHead(pSelf, pMhd, szMethod, szVersion, pExchange);
 		}
@@ -816,127 +684,4 @@ void HttpsListener::Answered(Job* pJob, ServerResponse&& response)
 	pJob->pExchange->eHandling.store(eHandlingAnswered, std::memory_order_release);
 	MHD_resume_connection(pJob->pMhd);
 	delete pJob;
-}
-
-void HttpsListener::Watch(HttpsListener* pSelf)
-{
-	std::unique_lock<std::mutex> lock(pSelf->watchMutex);
-	while (!pSelf->watchWake.wait_for(lock, k_watchInterval, [pSelf] { return pSelf->bWatchStop; }))
-	{
-		pSelf->CloseOverdue(Clock::now());
-		pSelf->CloseIdleForWaiting();
-	}
-}
-
-// Shutting a socket down wakes its event loop, which sees the end of the stream and closes the
-// connection as it would any other: the watchdog never frees anything itself.
-void HttpsListener::CloseOverdue(Clock::time_point now)
-{
-	std::lock_guard<std::mutex> lock(connectionsMutex);
-	for (Connection* pConnection : connections)
-	{
-		int nSeconds = options.nTimeoutSeconds;
-		Clock::time_point since = pConnection->phaseStart;
-		if (pConnection->ePhase == ePhaseReceiving)
-			nSeconds = options.nRequestSeconds;
-		else if (pConnection->ePhase == ePhaseAnswering)
-			nSeconds = options.nAnswerSeconds;
-		else if (pConnection->nRequests == 0 && pConnection->bHandshaken &&
-			pConnection->handshaken + std::chrono::seconds(options.nFirstRequestSeconds) < since + std::chrono::seconds(nSeconds))
-		{
-			// A client that has its connection owes its first request at once: one that says nothing,
-			// or nothing that makes a request line (bytes that are no HTTP, empty lines), only holds a
-			// place that others wait for.
-			nSeconds = options.nFirstRequestSeconds;
-			since = pConnection->handshaken;
-		}
-		if (!pConnection->bClosing && pConnection->nFd >= 0 && now - since > std::chrono::seconds(nSeconds))
-		{
-			pConnection->bClosing = true;
-			shutdown(pConnection->nFd, SHUT_RDWR);
-		}
-	}
-}
-
-namespace
-{
-// How long a client must have been silent before its connection makes way. After an answer, a
-// keep-alive client owes nothing, and one coming back sends its next request when it likes. After
-// its handshake, a client owes its request at once: one that has sent nothing since is holding a
-// place, and the clients waiting behind a crowd of them each wait for that many to be closed.
-// During its handshake, a client that has gone quiet may only be waiting for this busy machine
-// (one of many was seen to take more than a second to start); it has three seconds, and the
-// server must have nothing of it unread and be waiting for it.
-const uint32_t k_nAnsweredSilenceMs = 1000;
-const auto k_handshakenSilence = std::chrono::milliseconds(200);
-const uint32_t k_nHandshakingSilenceMs = 3000;
-
-enum class Waiting { Answered, Handshaken, Handshaking };
-
-// True when the connection on nFd may make way for a waiting client: nothing its client sent waits
-// unread, and its client has been silent long enough for what it is waiting for, by the socket's
-// own clock.
-bool MayMakeWay(int nFd, Waiting eWaiting)
-{
-	tcp_info stats{};
-	socklen_t nSize = sizeof stats;
-	int nUnread = 0;
-	if (getsockopt(nFd, IPPROTO_TCP, TCP_INFO, &stats, &nSize) != 0 || ioctl(nFd, FIONREAD, &nUnread) != 0 || nUnread != 0)
-		return false;
-	switch (eWaiting)
-	{
-	case Waiting::Answered:
-		return stats.tcpi_last_data_recv >= k_nAnsweredSilenceMs;
-	case Waiting::Handshaken:
-		return stats.tcpi_last_data_recv >= static_cast<uint32_t>(k_handshakenSilence.count());
-	case Waiting::Handshaking:
-		return stats.tcpi_last_data_recv >= k_nHandshakingSilenceMs &&
-			stats.tcpi_last_data_sent >= k_nHandshakingSilenceMs && stats.tcpi_unacked == 0;
-	}
-	return false;
-}
-}
-
-// New connections wait in the backlog only when every place is taken; then connections whose
-// clients have gone silent make way, the longest waiting first, one for each waiting client: the
-// answered ones, whose keep-alive clients see them closed before they send again and simply
-// connect again, the ones whose clients finished their handshake and sent nothing after, and
-// handshakes their clients left. A request on its way is never cut off.
-void HttpsListener::CloseIdleForWaiting()
-{
-	tcp_info info{};
-	socklen_t nSize = sizeof info;
-	if (nListenFd < 0 || getsockopt(nListenFd, IPPROTO_TCP, TCP_INFO, &info, &nSize) != 0)
-		return;
-	// For a listening socket the kernel reports its accept queue's length here.
-	const size_t nWaiting = info.tcpi_unacked;
-	const Clock::time_point now = Clock::now();
-	std::lock_guard<std::mutex> lock(connectionsMutex);
-	if (nWaiting == 0 || connections.size() < NearlyFull())
-		return;
-	std::vector<Connection*> idle;
-	for (Connection* pConnection : connections)
-	{
-		if (pConnection->ePhase != ePhaseIdle || pConnection->bClosing || pConnection->nFd < 0)
-			continue;
-		Waiting eWaiting = Waiting::Answered;
-		if (pConnection->nRequests == 0)
-			eWaiting = pConnection->bHandshaken ? Waiting::Handshaken : Waiting::Handshaking;
-		// The socket's clock counts from its last word, which for a handshake just accepted from
-		// the backlog may be long ago: the listener's own clock counts from the accept.
-		const Clock::time_point since = eWaiting == Waiting::Handshaken ? pConnection->handshaken : pConnection->phaseStart;
-		const auto least = eWaiting == Waiting::Handshaken ? std::chrono::duration_cast<Clock::duration>(k_handshakenSilence)
-			: std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(
-				eWaiting == Waiting::Answered ? k_nAnsweredSilenceMs : k_nHandshakingSilenceMs));
-		if (now - since >= least && MayMakeWay(pConnection->nFd, eWaiting))
-			idle.push_back(pConnection);
-	}
-	const size_t nClose = std::min(nWaiting, idle.size());
-	std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(nClose), idle.end(),
-		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });
-	for (size_t i = 0; i < nClose; ++i)
-	{
-		idle[i]->bClosing = true;
-		shutdown(idle[i]->nFd, SHUT_RDWR);
-	}
 }

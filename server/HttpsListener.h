@@ -52,6 +52,12 @@ struct HttpsListenerOptions
 	// leave every other client in the backlog behind its own; an idle connection takes about 30 KiB.
 	int nMaxConnections = 2048;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
+	// Handshakes in progress on one event loop. Each costs the loop a few milliseconds of work on
+	// its client's first message; past this many, a new connection closes the loop's oldest
+	// handshake whose client has left it unanswered (for four times as long as clients took lately
+	// to answer, 100 ms to 3 s), so a crowd that sends its first message and nothing more neither
+	// holds every place nor queues a player's handshake behind its own.
+	int nMaxHandshakes = 16;
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
 	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
@@ -61,6 +67,7 @@ struct HttpsListenerOptions
 	size_t nSmallBodyBytes = 64 * 1024;
 	size_t nMaxHeadBytes = 32 * 1024;     // one connection's request line, headers and buffers; past it, 431
 	int nMaxHeaders = 64;                 // past it, 431
+	bool bAccessLog = false;              // one line a request on stderr (see ServerLog)
 };
 
 class HttpsListener
@@ -83,6 +90,10 @@ public:
 	// The body bytes the requests under way have announced and the budget holds for them; tests wait
 	// on it to know a request's head has been judged, which a loaded machine can put off for seconds.
 	size_t GetBodyBytesInFlight() const { return nBodyBytesInFlight.load(); }
+	// For tests, which wait on these rather than for a time a loaded machine may outlast: the open
+	// connections, and those whose request line has come and whose head or body is arriving.
+	int ConnectionsForTests();
+	int ReceivingForTests();
 
 	// One open socket, from its accept to its close; the watchdog reads it under connectionsMutex.
 	struct Connection;
@@ -114,6 +125,10 @@ private:
 	void Release(size_t nBytes);
 	void CloseOverdue(Clock::time_point now);
 	void CloseIdleForWaiting();
+	void BoundHandshakes(const Connection* pNew);   // on pNew's event loop, with connectionsMutex held
+	// A client has just finished its handshake, nAnswerMs after the server's part went out; with
+	// connectionsMutex held.
+	void NoteHandshake(uint32_t nAnswerMs);
 	void SilenceRefusedHead();
 
 	MHD_Daemon* pDaemon = nullptr;
@@ -128,6 +143,9 @@ private:
 
 	std::mutex connectionsMutex;
 	std::unordered_set<Connection*> connections;
+	// How long clients took lately to answer the server's part of their handshakes (a running
+	// mean, in microseconds): a handshake silent for a few times that is one its client left.
+	int64_t nHandshakeMicros = 0;
 
 	std::vector<std::thread> handlerThreads;
 	std::mutex jobsMutex;

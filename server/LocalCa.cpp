@@ -145,3 +145,17 @@ LocalCaValidity LocalCa_ValidityAt(const std::string& sCertificatePem, int64_t n
 		return LocalCaValidity::NotYetValid;
 	return nEnd < 0 ? LocalCaValidity::Expired : LocalCaValidity::Current;
 }
+
+bool LocalCa_SecondsLeft(const std::string& sCertificatePem, int64_t nNow, int64_t* pSeconds)
+{
+	BIO* pBio = BIO_new_mem_buf(sCertificatePem.data(), static_cast<int>(sCertificatePem.size()));
+	CertPtr certificate(pBio ? PEM_read_bio_X509(pBio, nullptr, nullptr, nullptr) : nullptr);
+	BIO_free(pBio);
+	ASN1_TIME* pNow = certificate ? ASN1_TIME_set(nullptr, static_cast<time_t>(nNow)) : nullptr;
+	int nDays = 0, nSeconds = 0;
+	const bool bRead = pNow && ASN1_TIME_diff(&nDays, &nSeconds, pNow, X509_get0_notAfter(certificate.get())) == 1;
+	ASN1_TIME_free(pNow);
+	if (bRead)
+		*pSeconds = static_cast<int64_t>(nDays) * 86400 + nSeconds;
+	return bRead;
+}

@@ -30,3 +30,6 @@ bool LocalCa_Make(const LocalCaLeafSpec& spec, LocalCaPems* pOut);
 enum class LocalCaValidity { Current, NotYetValid, Expired, Unreadable };
 // Where nNow (seconds since 1970) lies in the PEM certificate's window of validity.
 LocalCaValidity LocalCa_ValidityAt(const std::string& sCertificatePem, int64_t nNow);
+// The seconds from nNow to the end of the PEM certificate's validity (negative once it has ended);
+// false when it cannot be read.
+bool LocalCa_SecondsLeft(const std::string& sCertificatePem, int64_t nNow, int64_t* pSeconds);

@@ -275,6 +275,21 @@ bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKe
 	return true;
 }
 
+int ServerConfig_ReadClientConfPort(const std::string& sDataFolder)
+{
+	static const std::string k_sPrefix = "https://127.0.0.1:";
+	ServerConfigLines lines;
+	const std::string* psServer = nullptr;
+	if (!ServerConfig_ReadLines(sDataFolder + "/client.conf", &lines) || !(psServer = ServerConfig_Find(lines, "server")) ||
+		psServer->compare(0, k_sPrefix.size(), k_sPrefix) != 0)
+		return 0;
+	const std::string sPort = psServer->substr(k_sPrefix.size());
+	if (sPort.empty() || sPort.size() > 5 || sPort.find_first_not_of("0123456789") != std::string::npos)
+		return 0;
+	const int nPort = std::stoi(sPort);
+	return nPort <= 65535 ? nPort : 0;
+}
+
 std::string ServerConfig_ClientConf(int nPort, const std::string& sCaPath, const ServerKeys& keys)
 {
 	std::ostringstream out;

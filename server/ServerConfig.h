@@ -64,5 +64,9 @@ ServerKeysRead ServerConfig_ReadKeys(const std::string& sDataFolder, ServerKeys*
 // would cut off every configured game, and keys others could read are no secret.
 bool ServerConfig_LoadOrMakeKeys(const std::string& sDataFolder, ServerKeys* pKeys);
 
+// The port <data>/client.conf names in its server address: the port the daemon keeps across
+// restarts. 0 when the file, its line or a port in range is missing.
+int ServerConfig_ReadClientConfPort(const std::string& sDataFolder);
+
 // The client's view of this server: its address, CA file, storage address and keys.
 std::string ServerConfig_ClientConf(int nPort, const std::string& sCaPath, const ServerKeys& keys);

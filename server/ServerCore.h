@@ -9,6 +9,7 @@
 // and synced once, and none of them is answered before that sync. A caller holding many requests
 // at once (a listener's slow lane) hands them over together, so that they need no thread each to
 // wait in and all of them share the next sync.
+#include "server/AccountLedger.h"
 #include "server/ServerConfig.h"
 #include "server/ServerExchange.h"
 #include "server/ServerLimits.h"
@@ -35,6 +36,8 @@ struct ServerCoreSetup
 	std::vector<std::string> storageRoots;   // searched in order
 	// Overridden by the store folder's limits.conf when the store is a file.
 	ServerLimits limits;
+	// The reverse proxies in front, by address: their requests' X-Forwarded-For names the client.
+	std::vector<std::string> trustedProxies;
 };
 
 class ServerCore
@@ -65,7 +68,8 @@ public:
 
 	// Adds operator content from "kind|field|..." lines; false at the first bad line, after the
 	// lines before it were added, with *pError naming it (its number, and its start as text).
-	bool Seed(const std::string& sLines, std::string* pError);
+	// *pAdded says what was added, kind by kind.
+	bool Seed(const std::string& sLines, std::string* pError, std::string* pAdded = nullptr);
 
 	// For tests only (no request and no option of the daemon reaches these): a fixed clock, and
 	// the store to seed rows into, while no request is being handled.
@@ -78,10 +82,6 @@ public:
 	int PendingWritesForTests();
 
 	int64_t Now() const;
-
-	// What the core keeps of accounts between requests, in memory: the accounts each address made in
-	// the last minute, the logins not yet written, and when a full store may next look for room.
-	struct AccountLedger;
 
 private:
 	// A read connection and the social network over it, for one request at a time.
@@ -99,6 +99,8 @@ private:
 	void WriteLogins();
 	void RunWrites(const std::vector<PendingWrite*>& batch);
 	std::unique_ptr<Reader> TakeReader();
+	// GET /health: whether the store answers a read.
+	void AnswerHealth(ServerResponse* pResponse);
 	void ReturnReader(std::unique_ptr<Reader> pReader);
 	static void LogGrown(void* pCore, int nPages);
 	static void Checkpoints(ServerCore* pSelf);
@@ -112,6 +114,7 @@ private:
 	std::string sStoreFolder;   // "" for a store in memory
 	std::string sStorePath;
 	std::string sSocialSecret;
+	std::vector<std::string> trustedProxies;
 	int64_t nFixedNow = 0;   // 0: the system clock
 	std::atomic<bool> bStoreFull{false};   // the log last said new rows are answered busy
 	std::unique_ptr<AccountLedger> pLedger;

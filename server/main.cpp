@@ -1,11 +1,17 @@
 // zembra-server: the game's server and content storage for this machine, over HTTPS on 127.0.0.1.
+#include "server/ClientAddress.h"
 #include "server/DataFolder.h"
 #include "server/HttpsListener.h"
 #include "server/LocalCa.h"
 #include "server/ServerHeap.h"
 #include "server/ServerConfig.h"
 #include "server/ServerCore.h"
+#include "server/ServerLog.h"
 #include "server/ServerStore.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <pthread.h>
 #include <signal.h>
@@ -22,10 +28,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
 const int k_nLeafDays = 365;
+// The log warns once a day from this long before the certificate ends.
+const int64_t k_nWarnBeforeEndSeconds = 30LL * 86400;
+const int64_t k_nWarnEverySeconds = 86400;
+const int k_nMaxTrustedProxies = 8;
 // Descriptors besides the connections': the store's files on each of its connections, the
 // listener's loops, the log and the lock.
 const rlim_t k_nSpareFiles = 128;
@@ -37,6 +48,8 @@ struct Options
 	std::string sSeed;
 	std::string sBundle;
 	int nPort = 0;
+	bool bPortGiven = false;
+	std::vector<std::string> trustedProxies;
 	HttpsListenerOptions listener;
 };
 
@@ -73,9 +86,11 @@ void Usage()
 {
 	std::fprintf(stderr,
 		"usage: zembra-server --init [--data DIR] [--port N]\n"
-		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [LIMITS]\n"
+		"       zembra-server [--data DIR] [--port N] [--bundle DIR] [--trusted-proxy ADDRESS] [LIMITS]\n"
 		"       zembra-server --seed FILE [--data DIR]\n"
-		"The server listens on 127.0.0.1 only; --port 0 lets the system pick a port.\n"
+		"The server listens on 127.0.0.1 only, on the port its client.conf names: --init picks a free\n"
+		"one unless --port names it, and every start keeps it. --port 0 lets the system pick one.\n"
+		"--trusted-proxy: a reverse proxy in front, whose X-Forwarded-For names its clients.\n"
 		"LIMITS: --max-connections N (2048), --backlog N (1024), --threads N (4),\n"
 		"        --idle-seconds N (10), --request-seconds N (10), --answer-seconds N (60)\n");
 }
@@ -98,6 +113,13 @@ bool ParseOptions(int argc, char** argv, Options* pOptions)
 		{
 			if (!ParseNumber(argv[++i], 0, 65535, &pOptions->nPort))
 				return false;
+			pOptions->bPortGiven = true;
+		}
+		else if (sArg == "--trusted-proxy" && bHasValue)
+		{
+			if (!ClientAddress_IsValid(argv[++i]) || static_cast<int>(pOptions->trustedProxies.size()) >= k_nMaxTrustedProxies)
+				return false;
+			pOptions->trustedProxies.push_back(argv[i]);
 		}
 		else if (sArg == "--handlers" && bHasValue)
 		{
@@ -141,6 +163,33 @@ bool WriteClientConf(const Options& options, int nPort, const ServerKeys& keys)
 		ServerConfig_ClientConf(nPort, TlsFolder(options) + "/ca.pem", keys));
 }
 
+// A port of 127.0.0.1 free now, as the kernel picks it; 0 when none can be had.
+int PickFreePort()
+{
+	const int nFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (nFd < 0)
+		return 0;
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t nSize = sizeof address;
+	const bool bBound = bind(nFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+		getsockname(nFd, reinterpret_cast<sockaddr*>(&address), &nSize) == 0;
+	close(nFd);
+	return bBound ? ntohs(address.sin_port) : 0;
+}
+
+// The port --init writes into client.conf: the one --port names, else the one client.conf names
+// already (an --init again keeps its players' logins), else a free one. Never 0: a game cannot
+// reach port 0, and a daemon started on it would pick another port at each start.
+int InitPort(const Options& options)
+{
+	if (options.bPortGiven && options.nPort != 0)
+		return options.nPort;
+	const int nKept = options.bPortGiven ? 0 : ServerConfig_ReadClientConfPort(options.sData);
+	return nKept != 0 ? nKept : PickFreePort();
+}
+
 int Init(const Options& options)
 {
 	std::string sReport, sError;
@@ -163,12 +212,13 @@ int Init(const Options& options)
 	LocalCaPems pems;
 	LocalCaLeafSpec leaf;
 	leaf.nValidDays = k_nLeafDays;
-	const bool bOk = ServerConfig_MakePrivateFolder(TlsFolder(options)) &&
+	const int nPort = InitPort(options);
+	const bool bOk = nPort != 0 && ServerConfig_MakePrivateFolder(TlsFolder(options)) &&
 		ServerConfig_LoadOrMakeKeys(options.sData, &keys) && LocalCa_Make(leaf, &pems) &&
 		ServerConfig_WritePrivateFile(TlsFolder(options) + "/ca.pem", pems.sCaCertificate) &&
 		ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.pem", pems.sLeafCertificate) &&
 		ServerConfig_WritePrivateFile(TlsFolder(options) + "/leaf.key", pems.sLeafKey) &&
-		WriteClientConf(options, options.nPort, keys);
+		WriteClientConf(options, nPort, keys);
 	DataFolder_Unlock(nLock);
 	if (!bOk)
 	{
@@ -177,7 +227,7 @@ int Init(const Options& options)
 	}
 	std::printf("%s %s/keys.conf\n", bHadKeys ? "kept" : "wrote new keys to", options.sData.c_str());
 	std::printf("wrote a new local CA and server certificate to %s/ (ca.pem, leaf.pem, leaf.key)\n", TlsFolder(options).c_str());
-	std::printf("wrote %s/client.conf\n", options.sData.c_str());
+	std::printf("wrote %s/client.conf (port %d, kept at every start)\n", options.sData.c_str(), nPort);
 	std::printf("zembra-server: ready in %s; name %s/client.conf in the game's online.conf with \"use = ...\"\n",
 		options.sData.c_str(), options.sData.c_str());
 	return 0;
@@ -243,6 +293,7 @@ ServerCoreSetup CoreSetup(const Options& options, const ServerKeys& keys, const 
 	setup.sStorePath = sStore;
 	setup.sDataFolder = options.sData;
 	setup.keys = keys;
+	setup.trustedProxies = options.trustedProxies;
 	setup.storageRoots.push_back(options.sData + "/storage");
 	const std::string sBundle = options.sBundle.empty() ? FindBundle() : options.sBundle;
 	if (!sBundle.empty())
@@ -295,13 +346,27 @@ int Seed(const Options& options)
 		std::fprintf(stderr, "zembra-server: cannot read %s\n", options.sSeed.c_str());
 		return 1;
 	}
-	if (!core.Seed(sLines, &sError))
+	std::string sAdded;
+	if (!core.Seed(sLines, &sError, &sAdded))
 	{
-		std::fprintf(stderr, "zembra-server: cannot add %s of %s; the lines before it were added\n", sError.c_str(),
-			options.sSeed.c_str());
+		std::fprintf(stderr, "zembra-server: cannot add %s of %s; the lines before it were added (%s)\n", sError.c_str(),
+			options.sSeed.c_str(), sAdded.c_str());
 		return 1;
 	}
+	std::printf("zembra-server: added %s from %s\n", sAdded.c_str(), options.sSeed.c_str());
 	return 0;
+}
+
+// Warns in the log when the certificate is within its last 30 days: every client refuses it once
+// it has ended, and nobody is told but the operator.
+void WarnOfCertificateEnd(const std::string& sCertificate, const std::string& sPath, int64_t nNow)
+{
+	int64_t nLeft = 0;
+	if (!LocalCa_SecondsLeft(sCertificate, nNow, &nLeft) || nLeft >= k_nWarnBeforeEndSeconds || nLeft < 0)
+		return;
+	std::fprintf(stderr, "zembra-server: the certificate in %s ends in %lld days; renew it before then: stop the server, "
+		"run zembra-server --init on its folder (keys, store and port are kept) and start it again\n", sPath.c_str(),
+		static_cast<long long>(nLeft / 86400));
 }
 
 int Serve(const Options& options)
@@ -342,13 +407,18 @@ int Serve(const Options& options)
 		std::fprintf(stderr, "zembra-server: %s\n", sError.c_str());
 		return 1;
 	}
+	const std::string sCertificatePath = TlsFolder(options) + "/leaf.pem";
+	int64_t nWarned = static_cast<int64_t>(std::time(nullptr));
+	WarnOfCertificateEnd(sCertificate, sCertificatePath, nWarned);
 	ServerHeap_KeepFreedMemory();
 	ServerCore core;
 	std::string sStore;
 	if (!StoreAddress(options, &sStore) || !core.Initialise(CoreSetup(options, keys, sStore)))
 		return 1;
 	HttpsListenerOptions listenerOptions = options.listener;
-	listenerOptions.nPort = options.nPort;
+	// The port client.conf names, which --init chose: a game binds its login to it.
+	listenerOptions.nPort = options.bPortGiven ? options.nPort : ServerConfig_ReadClientConfPort(options.sData);
+	listenerOptions.bAccessLog = true;
 	listenerOptions.pfnSlow = ServerCore::TakesWriter;
 	listenerOptions.pfnSlowBatch = ServerCore::HandleRequests;
 	listenerOptions.bQuickAtOnce = true;
@@ -361,8 +431,17 @@ int Serve(const Options& options)
 	std::printf("zembra-server: listening on https://127.0.0.1:%d\n", listener.GetPort());
 	std::fflush(stdout);
 
-	int nSignal = 0;
-	sigwait(&stopSignals, &nSignal);
+	// Woken every hour to look at the certificate's end again; stopped by a signal.
+	const timespec hour{3600, 0};
+	while (sigtimedwait(&stopSignals, nullptr, &hour) < 0)
+	{
+		const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+		if (nNow - nWarned >= k_nWarnEverySeconds)
+		{
+			WarnOfCertificateEnd(sCertificate, sCertificatePath, nNow);
+			nWarned = nNow;
+		}
+	}
 	listener.Finalise();
 	core.Finalise();
 	DataFolder_Unlock(nLock);
@@ -391,5 +470,7 @@ int main(int argc, char** argv)
 		return Init(options);
 	if (!options.sSeed.empty())
 		return Seed(options);
+	// The daemon's log lines carry their time, for a log kept in a plain file as much as the journal.
+	ServerLog_StampLines();
 	return Serve(options);
 }

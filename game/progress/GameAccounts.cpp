@@ -2,6 +2,7 @@
 
 #include "board/Skateboard.h"
 #include "game/board/WheelColours.h"
+#include "game/frame/ErrorMessage.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/frame/OptionsFile.h"
@@ -25,6 +26,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+
+namespace
+{
+// A server that refuses a stored login (it no longer knows the credential: another server, or its
+// store restored from an older copy) logs the player out; without a word the player would only
+// find nothing posted.
+constexpr const char* k_szLoginRefused =
+	"The game's server refused this account's login. Log in again from the accounts screen.";
+}
 
 void Game::UpdateDauData()
 {
@@ -240,6 +250,8 @@ void Game::OnServerLoginFail()
 	}
 	game.nServerLoginState = g_eVlServerLoginType == eVlServerLoginType_Social ? 1 : 2;
 	game.SaveOptions();
+	if (g_nVlServerLoginRefusedStatus == 401 || g_nVlServerLoginRefusedStatus == 403)
+		Game_ShowErrorMessage(k_szLoginRefused);
 }
 
 void CloudLoginCallback(int nAnswer)

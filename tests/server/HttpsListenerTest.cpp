@@ -171,15 +171,24 @@ class HttpsListenerBounds : public ::testing::Test
 protected:
 	void Start(const HttpsListenerOptions& options) { ASSERT_TRUE(site.Start(options, EchoHandler, &nCalls)); }
 	Result Get(const char* szPath = "/x.php") { return site.Fetch(szPath); }
-	// Waits up to ten seconds more for the listener to judge the heads sent so far, that is until
-	// the budget holds at least nBytes (half a second was not always enough on a loaded machine);
-	// true when it does.
+	// Waits up to ten seconds for the listener to judge the heads sent so far, that is until the
+	// budget holds at least nBytes; true when it does.
 	bool BudgetHolds(size_t nBytes)
 	{
 		const auto deadline = Clock::now() + std::chrono::seconds(10);
 		while (listener.GetBodyBytesInFlight() < nBytes && Clock::now() < deadline)
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		return listener.GetBodyBytesInFlight() >= nBytes;
+	}
+
+	// Waits up to twenty seconds for bDone() to hold; true when it does.
+	template <class Done>
+	static bool WaitUntil(Done bDone)
+	{
+		const auto deadline = Clock::now() + std::chrono::seconds(20);
+		while (!bDone() && Clock::now() < deadline)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		return bDone();
 	}
 
 	std::atomic<int> nCalls{0};
@@ -220,7 +229,8 @@ TEST_F(HttpsListenerBounds, SlowClientsHoldNoOneElseAndLastNoLongerThanTheReques
 	std::vector<std::thread> slow;
 	for (size_t i = 0; i < slowSeconds.size(); ++i)
 		slow.emplace_back([this, &slowSeconds, i] { slowSeconds[i] = TrickleHead(listener.GetPort()); });
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Asked once every slow client's head has begun to arrive.
+	EXPECT_TRUE(WaitUntil([this] { return listener.ReceivingForTests() >= 4; })) << listener.ReceivingForTests();
 	for (int i = 0; i < 5; ++i)
 	{
 		const Result result = Get();
@@ -579,7 +589,9 @@ TEST_P(HttpsListenerPlaces, AWaitingClientGetsInAndNoOtherIsCutOff)
 	std::vector<std::thread> returning;
 	for (size_t i = 0; i < cutOff.size(); ++i)
 		returning.emplace_back([&, i] { cutOff[i] = RequestsCutOff(nPort, 4000); });
-	std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+	// Asked once every place is taken.
+	EXPECT_TRUE(WaitUntil([&] { return listener.ConnectionsForTests() >= options.nMaxConnections; }))
+		<< listener.ConnectionsForTests() << " connections";
 	const auto start = Clock::now();
 	const Result waiting = Get();
 	const double fWaited = SecondsSince(start);
@@ -689,6 +701,42 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 	EXPECT_EQ(nCalls.load(), 3);
 }
 
+// A local process whose 300 connections each send a ClientHello and never answer the server's part
+// of the handshake: one event loop keeps no more than its bound of such handshakes, closing the
+// oldest unanswered one as each new connection comes, long before any time limit would (they are
+// an hour here), and a client that asks meanwhile is answered.
+TEST_F(HttpsListenerBounds, AbandonedHandshakesMakeWayBeyondTheLoopsBound)
+{
+	const int k_nCrowd = 300;
+	std::string sWhy;
+	if (!SilentTlsCrowd::AllowOpenFiles(2 * k_nCrowd + 512, &sWhy))
+	{
+		GTEST_SKIP() << sWhy;
+	}
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxHandshakes = 16;
+	options.nTimeoutSeconds = 3600;
+	options.nFirstRequestSeconds = 3600;
+	Start(options);
+	SilentTlsCrowd crowd;
+	ASSERT_TRUE(crowd.Start(listener.GetPort(), k_nCrowd, true));
+	// Every connection the crowd holds past the bound is closed in turn: it has had to open more
+	// than twice as many as it holds.
+	const auto start = Clock::now();
+	while (crowd.Closed() < 2 * k_nCrowd && SecondsSince(start) < 60.0)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	EXPECT_GE(crowd.Closed(), 2 * k_nCrowd) << crowd.Silent() << " connections open";
+	for (int i = 0; i < 3; ++i)
+	{
+		const Result result = Get();
+		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode);
+		EXPECT_EQ(result.nStatus, 200);
+	}
+	crowd.Stop();
+	EXPECT_EQ(nCalls.load(), 3);
+}
+
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {
 	HttpsListenerOptions options;
@@ -699,7 +747,6 @@ TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 	ASSERT_TRUE(holder.Connect(listener.GetPort()));
 	ASSERT_TRUE(holder.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
 	ASSERT_TRUE(holder.Send(std::string(800 * 1024, 'h')));
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	ASSERT_TRUE(BudgetHolds(1024 * 1024)) << listener.GetBodyBytesInFlight() << " bytes held";
 	// Refused from its head alone, before a byte of its body is sent.
 	TlsTestClient refused;
@@ -737,7 +784,6 @@ TEST_F(HttpsListenerBounds, SmallBodiesAreTakenWhileAnnouncedLargeOnesHoldTheBud
 		ASSERT_TRUE(holders.back()->Connect(listener.GetPort()));
 		ASSERT_TRUE(holders.back()->Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1048576\r\n\r\n"));
 	}
-	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 	ASSERT_TRUE(BudgetHolds(1024 * 1024)) << listener.GetBodyBytesInFlight() << " bytes held";
 	const std::string sSmall = "userId=1&userSuh=" + std::string(32, 'a') + "&gameId=0";
 	EXPECT_EQ(site.Fetch("/x.php", &sSmall).nStatus, 200);
@@ -766,7 +812,8 @@ TEST_F(HttpsListenerBounds, FinaliseClosesEveryConnectionWhateverItsClientDoes)
 	ASSERT_TRUE(slowBody.Send("POST /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n0123456789"));
 	ASSERT_TRUE(idle.Connect(nPort));
 	ASSERT_TRUE(idle.Send("GET /x.php HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	// Stopped once the idle client has its answer and the slow ones' heads are arriving.
+	EXPECT_TRUE(WaitUntil([this] { return nCalls.load() == 1 && listener.ReceivingForTests() >= 2; }));
 	const auto start = Clock::now();
 	listener.Finalise();
 	// A generous bound for a loaded machine; the clients would hold on for a minute.

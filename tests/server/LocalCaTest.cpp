@@ -143,4 +143,22 @@ TEST(LocalCa, TellsWhereATimeLiesInACertificatesDates)
 	EXPECT_EQ(LocalCa_ValidityAt(pems.sLeafKey, nNow), LocalCaValidity::Unreadable);
 	EXPECT_EQ(LocalCa_ValidityAt("", nNow), LocalCaValidity::Unreadable);
 }
+
+// How long a certificate has left, for the daemon's warning before it ends: to the second from any
+// time, negative past its end, and nothing from what is no certificate.
+TEST(LocalCa, TellsHowLongACertificateHasLeft)
+{
+	LocalCaPems pems;
+	ASSERT_TRUE(LocalCa_Make(Leaf(30, 0, "localhost"), &pems));
+	const int64_t nNow = static_cast<int64_t>(std::time(nullptr));
+	int64_t nLeft = 0;
+	ASSERT_TRUE(LocalCa_SecondsLeft(pems.sLeafCertificate, nNow, &nLeft));
+	EXPECT_NEAR(static_cast<double>(nLeft), 30.0 * 86400, 120.0);
+	ASSERT_TRUE(LocalCa_SecondsLeft(pems.sLeafCertificate, nNow + 29L * 86400, &nLeft));
+	EXPECT_NEAR(static_cast<double>(nLeft), 86400.0, 120.0);
+	ASSERT_TRUE(LocalCa_SecondsLeft(pems.sLeafCertificate, nNow + 32L * 86400, &nLeft));
+	EXPECT_LT(nLeft, -86000);
+	EXPECT_FALSE(LocalCa_SecondsLeft(pems.sLeafKey, nNow, &nLeft));
+	EXPECT_FALSE(LocalCa_SecondsLeft("", nNow, &nLeft));
+}
 }

@@ -238,6 +238,30 @@ TEST(ServerConfig, ClientConfNamesTheLoopbackServer)
 	EXPECT_EQ(Mode(sPath), 0600);
 }
 
+// The port the daemon keeps is the one its client.conf names; anything else there is no port.
+TEST(ServerConfig, ReadsThePortItsClientConfNames)
+{
+	struct PortCase { const char* szServerLine; int nPort; };
+	const PortCase aCases[] = {
+		{"server = https://127.0.0.1:4433", 4433},
+		{"server = https://127.0.0.1:65535", 65535},
+		{"server = https://127.0.0.1:0", 0},
+		{"server = https://127.0.0.1:65536", 0},
+		{"server = https://127.0.0.1:", 0},
+		{"server = https://127.0.0.1:44x3", 0},
+		{"server = https://127.0.0.1:4433/", 0},
+		{"server = https://example.org:4433", 0},
+		{"server_ca = /d/tls/ca.pem", 0},
+	};
+	ServerTempDir temp;
+	EXPECT_EQ(ServerConfig_ReadClientConfPort(temp.Path()), 0) << "no file";
+	for (const PortCase& c : aCases)
+	{
+		std::ofstream(temp.Path() + "/client.conf") << "# a comment\n" << c.szServerLine << "\n";
+		EXPECT_EQ(ServerConfig_ReadClientConfPort(temp.Path()), c.nPort) << c.szServerLine;
+	}
+}
+
 TEST(ServerRandom, DrawsFromTheAlphabetAndNeverRepeats)
 {
 	std::string a, b;

@@ -216,7 +216,7 @@ protected:
 	int Post(int nUser, int i)
 	{
 		return PostTo(core, "postHighScore", HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5",
-			3074 + i, 0, 1000 + i, sReplay)).nStatus;
+			GameLevel(i), GameMode(i), 1000 + i, sReplay)).nStatus;
 	}
 	// The log's size now, or 0 while there is none.
 	off_t LogSize() const

@@ -247,7 +247,7 @@ protected:
 };
 
 // Accounts cost nothing, so each address makes a few a minute, new social identities counted with
-// them; every address of this machine is one (any local process may send from any of them). An
+// them; the game on this machine (127.0.0.1, ::1, or no address in-process) is one player. An
 // account that exists already logs in as before.
 TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
 {
@@ -256,12 +256,13 @@ TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
 	for (int i = 0; i < nLimit - 1; ++i)
 		ASSERT_EQ(MakeAccount("127.0.0.1").nStatus, 200) << i;
 	ASSERT_EQ(MakeIdentity("newcomer", "127.0.0.1").nStatus, 200);
-	for (const char* szPeer : {"127.0.0.1", "127.8.9.10", ""})
+	int nOther = 0;
+	for (const char* szPeer : {"127.0.0.1", "::1", ""})
 	{
 		const ServerResponse refused = MakeAccount(szPeer);
 		EXPECT_EQ(refused.nStatus, 429) << szPeer;
 		EXPECT_EQ(refused.sBody, k_sRefused);
-		EXPECT_EQ(MakeIdentity(std::string("other") + szPeer, szPeer).nStatus, 429) << szPeer;
+		EXPECT_EQ(MakeIdentity("other" + std::to_string(++nOther), szPeer).nStatus, 429) << szPeer;
 	}
 	EXPECT_EQ(MakeAccount("192.0.2.7").nStatus, 200) << "another machine has its own share";
 	EXPECT_EQ(PostTo(core, "addUser", "facebookAT=" + k_sTokenA + "&gameId=0", "127.0.0.1").nStatus, 200)
@@ -270,6 +271,66 @@ TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
 	EXPECT_FALSE(core.StoreForTests().GetUserName(nUserB + nLimit + 2, &sName)) << "a refused account was kept";
 	core.SetTimeForTests(k_nNow + 60);
 	EXPECT_EQ(MakeAccount("127.0.0.1").nStatus, 200);
+}
+
+// A local process may send from any address of 127.0.0.0/8: rotating through them, it is held to
+// the one share all those addresses have together, and the player on 127.0.0.1 keeps its own.
+TEST_F(ServerCoreAccountLimits, AProcessRotatingLoopbackAddressesLeavesThePlayersShare)
+{
+	const int nLimit = ServerLimits().nAccountsPerMinute;
+	int nRotated = 0;
+	for (int i = 2; i < 2 + 4 * nLimit; ++i)
+		nRotated += MakeAccount("127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)).nStatus == 200;
+	EXPECT_EQ(nRotated, nLimit);
+	for (int i = 0; i < nLimit; ++i)
+		EXPECT_EQ(MakeAccount("127.0.0.1").nStatus, 200) << "the player's account " << i;
+	EXPECT_EQ(MakeAccount("127.0.0.1").nStatus, 429);
+}
+
+// Behind a reverse proxy the operator named, each client counts by the address the proxy forwards
+// (the last entry of X-Forwarded-For, the one the proxy wrote); IPv6 clients by their /64. The
+// header from any other peer, or a forwarded entry that is no address, counts for nothing.
+TEST(ServerCoreProxiedAccounts, CountByTheAddressTheNamedProxyForwards)
+{
+	ServerCore core;
+	ServerCoreSetup setup = TestCoreSetup();
+	setup.trustedProxies = {"127.0.0.1"};
+	ASSERT_TRUE(core.Initialise(setup));
+	core.SetTimeForTests(k_nNow);
+	auto make = [&core](const std::string& sPeer, const std::string& sForwarded) {
+		ServerRequest request;
+		request.sMethod = "POST";
+		request.sPath = "/addUser.php";
+		request.sBody = "gameId=0";
+		request.sPeer = sPeer;
+		if (!sForwarded.empty())
+			request.headers.emplace_back("X-Forwarded-For", sForwarded);
+		ServerResponse response;
+		core.Handle(request, &response);
+		return response.nStatus;
+	};
+	const int nLimit = ServerLimits().nAccountsPerMinute;
+	struct Client { const char* szPeer; const char* szForwarded; int nAccepted; };
+	// In order: each row makes nLimit + 1 accounts and is accepted nAccepted times.
+	const Client aClients[] = {
+		{"127.0.0.1", "198.51.100.7", nLimit},
+		{"127.0.0.1", "203.0.113.9, 198.51.100.8", nLimit},   // the client's own entry is passed over
+		{"127.0.0.1", "198.51.100.7, 198.51.100.8", 0},       // ... and counts as the proxy's entry
+		{"127.0.0.1", "2001:db8:1:2::5", nLimit},
+		{"127.0.0.1", "2001:db8:1:2::77", 0},                // the same /64
+		{"127.0.0.1", "2001:db8:1:3::5", nLimit},
+		{"127.0.0.1", "not an address", nLimit},              // the proxy's own share
+		{"127.0.0.1", "", 0},                                // the proxy's own share, spent
+		{"127.0.0.2", "192.0.2.50", nLimit},                 // no proxy: its header counts for nothing
+		{"127.0.0.3", "192.0.2.51", 0},
+	};
+	for (const Client& client : aClients)
+	{
+		int nAccepted = 0;
+		for (int i = 0; i <= nLimit; ++i)
+			nAccepted += make(client.szPeer, client.szForwarded) == 200;
+		EXPECT_EQ(nAccepted, client.nAccepted) << client.szPeer << " forwarding \"" << client.szForwarded << "\"";
+	}
 }
 
 // In its first day an account holds little of the store: its posts and challenges are refused
@@ -287,7 +348,7 @@ TEST_F(ServerCoreAccountLimits, AnAccountInItsFirstDayHoldsASmallShare)
 	ServerResponse last;
 	for (int i = 0; i < 40; ++i)
 	{
-		last = Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3000 + i, 0, 10, sReplay));
+		last = Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", GameLevel(i), 0, 10, sReplay));
 		if (last.nStatus != 200)
 			break;
 		++nPosted;
@@ -299,10 +360,10 @@ TEST_F(ServerCoreAccountLimits, AnAccountInItsFirstDayHoldsASmallShare)
 	ASSERT_TRUE(core.StoreForTests().GetAccount(std::stoll(sId), &account));
 	EXPECT_LE(account.nHeldBytes, nShare);
 	for (int i = 0; i < nPosted + 2; ++i)
-		EXPECT_EQ(Post("postHighScore", HighScoreBody(std::to_string(nUserA), k_sCredentialA, "LEADERBOARD_5", 3000 + i, 0,
+		EXPECT_EQ(Post("postHighScore", HighScoreBody(std::to_string(nUserA), k_sCredentialA, "LEADERBOARD_5", GameLevel(i), 0,
 			20, sReplay)).nStatus, 200) << "an account past its first day, post " << i;
 	core.SetTimeForTests(k_nNow + 86400);
-	EXPECT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3999, 0, 10, sReplay)).nStatus, 200);
+	EXPECT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", GameLevel(149), 0, 10, sReplay)).nStatus, 200);
 }
 
 // From seven eighths of the store's size on, new accounts and identities, the rows of accounts in
@@ -323,7 +384,9 @@ TEST(ServerCoreNewcomers, StopAtSevenEighthsOfTheStoreAndLeaveTheRestToPlayers)
 	const std::string sReplay = ReplayBlobBytes(1000);   // about 26 KB
 	int nTable = 0;
 	auto post = [&](const std::string& sId, const std::string& sCredential) {
-		return PostTo(core, "postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", nTable++, 0, 10, sReplay));
+		const int nBoard = nTable++;
+		return PostTo(core, "postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", GameLevel(nBoard),
+			GameMode(nBoard), 10, sReplay));
 	};
 	const int64_t nTight = (2LL << 20) / 8 * 7;
 	while (core.StoreForTests().SizeBytes() < nTight && nTable < 200)
@@ -460,7 +523,7 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 	const int64_t nShare = ServerLimits().nNewAccountBytes;
 	const int nHeld = static_cast<int>(nShare / static_cast<int64_t>(sReplay.size()));
 	for (int i = 0; i < nHeld; ++i)
-		ASSERT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", 3000 + i, 0, 10, sReplay)).nStatus,
+		ASSERT_EQ(Post("postHighScore", HighScoreBody(sId, sCredential, "LEADERBOARD_5", GameLevel(i), 0, 10, sReplay)).nStatus,
 			200) << i;
 	struct ShareCase
 	{
@@ -470,12 +533,12 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 		const char* szWhat;
 	};
 	const ShareCase k_aCases[] = {
-		{3000, 20, 200, "a better score frees the best it replaces"},
-		{3001, 30, 200, "and again on another table"},
-		{3000, 20, 200, "a tie keeps the earlier post's replay and nothing of its own"},
-		{3002, 5, 200, "a worse score keeps no replay"},
-		{3999, 10, 429, "a replay on a new table would add to the share"},
-		{3000, 40, 200, "a better score still may"},
+		{GameLevel(0), 20, 200, "a better score frees the best it replaces"},
+		{GameLevel(1), 30, 200, "and again on another table"},
+		{GameLevel(0), 20, 200, "a tie keeps the earlier post's replay and nothing of its own"},
+		{GameLevel(2), 5, 200, "a worse score keeps no replay"},
+		{GameLevel(nHeld + 5), 10, 429, "a replay on a new table would add to the share"},
+		{GameLevel(0), 40, 200, "a better score still may"},
 	};
 	// The posts of a minute are limited too: each case is a minute on.
 	int64_t nNow = k_nNow;
@@ -492,7 +555,7 @@ TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 	int64_t nPosted = 0;
 	StoreBoardKey key;
 	key.sLeaderboard = "LEADERBOARD_5";
-	key.nLevelId = 3000;
+	key.nLevelId = GameLevel(0);
 	ASSERT_TRUE(core.StoreForTests().GetBestScore(std::stoll(sId), key, &nBest, &nPosted));
 	EXPECT_EQ(nBest, 40);
 }
@@ -524,7 +587,7 @@ TEST(ServerCoreShares, DayOldAccountsCannotPushTheStorePastSevenEighthsInAnHour)
 		for (int i = 0; i < k_nAccounts; ++i)
 		{
 			const int nStatus = PostTo(core, "postHighScore", HighScoreBody(std::to_string(accounts[i]), Credential(i + 1),
-				"LEADERBOARD_5", 3000 + nMinute, 0, 10, sReplay)).nStatus;
+				"LEADERBOARD_5", GameLevel(nMinute), 0, 10, sReplay)).nStatus;
 			ASSERT_TRUE(nStatus == 200 || nStatus == 429) << nStatus;
 			nKept += nStatus == 200 ? 1 : 0;
 		}

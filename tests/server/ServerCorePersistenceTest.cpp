@@ -37,13 +37,14 @@ class ServerSeed : public ServerCoreFixture {};
 
 TEST_F(ServerSeed, AddsOperatorContentLineByLine)
 {
-	std::string sError;
+	std::string sError, sAdded;
 	ASSERT_TRUE(core.Seed("# operator content\n"
 		"news|Park opens|2023-11-14|Come and skate\r\n"
 		"gift|*|0|250\n"
 		"gift|2|0|50\n"
 		"asset|signage_texture|7|3|signage_3.jpg\n"
-		"video|2|1500|-250|0|90000|Big gap|gap|abc123\n", &sError)) << sError;
+		"video|2|1500|-250|0|90000|Big gap|gap|abc123\n", &sError, &sAdded)) << sError;
+	EXPECT_EQ(sAdded, "1 news item, 2 gifts, 1 asset, 1 video challenge");
 	ServerStore& store = core.StoreForTests();
 	ASSERT_EQ(store.ListNews(5, 0).size(), 1u);
 	EXPECT_EQ(store.ListNews(5, 0)[0].sText, "Come and skate");
@@ -80,9 +81,10 @@ TEST_F(ServerSeed, NamesARefusedLineShortAndPrintable)
 	};
 	for (const RefusedLine& refused : aCases)
 	{
-		std::string sError;
-		EXPECT_FALSE(core.Seed("# a comment\nnews|Before|d|t\n" + refused.sLine + "\nnews|After|d|t\n", &sError));
+		std::string sError, sAdded;
+		EXPECT_FALSE(core.Seed("# a comment\nnews|Before|d|t\n" + refused.sLine + "\nnews|After|d|t\n", &sError, &sAdded));
 		EXPECT_EQ(sError, refused.sShown);
+		EXPECT_EQ(sAdded, "1 news item, 0 gifts, 0 assets, 0 video challenges") << "what came before the refused line";
 	}
 }
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,8 +177,9 @@ public:
 	// nFileBytes: the largest file the daemon may write, as an operator's ulimit -f would set it.
 	// sErrors: a file that takes what the daemon writes to stderr. openFiles: the daemon's limits of
 	// open files, soft and hard, as ulimit -n would set them (RLIM_INFINITY: this process's own).
+	// szPort: the --port it is given; null for none, which keeps the port client.conf names.
 	explicit RunningDaemon(const std::string& sData, rlim_t nFileBytes = RLIM_INFINITY, const std::string& sErrors = "",
-		rlimit openFiles = {RLIM_INFINITY, RLIM_INFINITY})
+		rlimit openFiles = {RLIM_INFINITY, RLIM_INFINITY}, const char* szPort = "0")
 	{
 		int aPipe[2];
 		if (pipe(aPipe) != 0)
@@ -195,7 +197,10 @@ public:
 				dup2(nErrors, STDERR_FILENO);
 			dup2(aPipe[1], STDOUT_FILENO);
 			close(aPipe[0]);
-			execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), "--port", "0", static_cast<char*>(nullptr));
+			if (szPort)
+				execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), "--port", szPort, static_cast<char*>(nullptr));
+			else
+				execl(k_sProgram.c_str(), k_sProgram.c_str(), "--data", sData.c_str(), static_cast<char*>(nullptr));
 			_exit(127);
 		}
 		close(aPipe[1]);
@@ -458,8 +463,10 @@ TEST_F(ServerDaemonRunning, AStoreAtItsFileSizeLimitFailsWritesAndKeepsServing)
 	for (int32_t nScore = 1; nScore <= 200 && nRefused < 3; ++nScore)
 	{
 		const int nPost = Ask(daemon.nPort, "/postHighScore.php",
-			ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", nScore, 0, nScore, sReplay)).first;
+			ServerTest::HighScoreBody(sUser, sCredential, "LEADERBOARD_5", ServerTest::GameLevel(nScore),
+				ServerTest::GameMode(nScore), nScore, sReplay)).first;
 		ASSERT_NE(nPost, 0) << "no answer to post " << nScore;
+		ASSERT_NE(nPost, 400) << "post " << nScore << " was refused as malformed, not by the disk";
 		if (nPost == 200)
 			kept.push_back(nScore);
 		else
@@ -588,18 +595,21 @@ struct DatesCase
 {
 	const char* szName;
 	long nStartOffsetSeconds;
-	const char* szSaid;   // null: nothing is said
+	int nValidDays;
+	const char* szSaid;   // what the log says after the certificate's path; null: nothing is said
 };
 
 class ServerDaemonCertificateDates : public ServerDaemonRunning, public ::testing::WithParamInterface<DatesCase> {};
 
 // Clients refuse a certificate outside its dates (run out, or a clock set back before they
-// begin), so the daemon that nobody can reach says why as it starts.
+// begin), so the daemon that nobody can reach says why as it starts; in its last 30 days it warns
+// that it is ending.
 TEST_P(ServerDaemonCertificateDates, SaysWhenNoClientWillTakeItsCertificate)
 {
 	const DatesCase& c = GetParam();
 	LocalCaLeafSpec leaf;
 	leaf.nLeafStartOffsetSeconds = c.nStartOffsetSeconds;
+	leaf.nValidDays = c.nValidDays;
 	LocalCaPems pems;
 	ASSERT_TRUE(LocalCa_Make(leaf, &pems));
 	ASSERT_TRUE(ServerConfig_WritePrivateFile(sData + "/tls/leaf.pem", pems.sLeafCertificate));
@@ -612,15 +622,17 @@ TEST_P(ServerDaemonCertificateDates, SaysWhenNoClientWillTakeItsCertificate)
 	std::ifstream file(sErrors);
 	const std::string sLog((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	if (c.szSaid)
-		EXPECT_NE(sLog.find(std::string("leaf.pem ") + c.szSaid + " by this machine's clock"), std::string::npos) << sLog;
+		EXPECT_NE(sLog.find(std::string("leaf.pem ") + c.szSaid), std::string::npos) << sLog;
 	else
 		EXPECT_EQ(sLog, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, ServerDaemonCertificateDates, ::testing::Values(
-	DatesCase{"current", 0, nullptr},
-	DatesCase{"expired", -40L * 86400, "has expired"},
-	DatesCase{"not yet valid", 10L * 86400, "is not valid yet"}), CaseName());
+	DatesCase{"current", 0, 365, nullptr},
+	DatesCase{"past its first month", -300L * 86400, 365, nullptr},
+	DatesCase{"in its last month", -350L * 86400 - 43200, 365, "ends in 14 days; renew it before then"},
+	DatesCase{"expired", -40L * 86400, 30, "has expired by this machine's clock"},
+	DatesCase{"not yet valid", 10L * 86400, 30, "is not valid yet by this machine's clock"}), CaseName());
 
 struct InitRefusalCase
 {
@@ -738,5 +750,101 @@ TEST(ServerDaemon, InitSaysWhatItChangesAndKeepsItsOwnKeys)
 	std::string sKeysAfter;
 	std::getline(std::ifstream(sFolder + "/keys.conf"), sKeysAfter, '\0');
 	EXPECT_EQ(sKeysAfter, sKeys);
+}
+
+// One POST (or GET, with no body) to the daemon named by a client.conf's lines; the status, with
+// the answer in *pBody.
+long Ask(const ServerConfigLines& clientConf, const std::string& sPath, const char* szBody, std::string* pBody)
+{
+	const std::string sUrl = *ServerConfig_Find(clientConf, "server") + sPath;
+	pBody->clear();
+	CURL* pCurl = curl_easy_init();
+	curl_easy_setopt(pCurl, CURLOPT_URL, sUrl.c_str());
+	curl_easy_setopt(pCurl, CURLOPT_CAINFO, ServerConfig_Find(clientConf, "server_ca")->c_str());
+	if (szBody)
+		curl_easy_setopt(pCurl, CURLOPT_POSTFIELDS, szBody);
+	curl_easy_setopt(pCurl, CURLOPT_NOPROXY, "*");
+	curl_easy_setopt(pCurl, CURLOPT_TIMEOUT, 10L);
+	curl_easy_setopt(pCurl, CURLOPT_WRITEFUNCTION, Collect);
+	curl_easy_setopt(pCurl, CURLOPT_WRITEDATA, pBody);
+	long nStatus = 0;
+	if (curl_easy_perform(pCurl) == CURLE_OK)
+		curl_easy_getinfo(pCurl, CURLINFO_RESPONSE_CODE, &nStatus);
+	curl_easy_cleanup(pCurl);
+	return nStatus;
+}
+
+// Started, stopped and started again the documented way (no --port), the daemon keeps the port
+// --init chose and wrote into client.conf, so a game's login, bound to it, still holds. Its log
+// stamps each line with the time and gives one access line per request, refused ones among them,
+// and never a credential.
+TEST_F(ServerDaemonRunning, StopAndStartKeepsThePortAndThePlayersLogin)
+{
+	ServerConfigLines clientConf;
+	ASSERT_TRUE(ServerConfig_ReadLines(sData + "/client.conf", &clientConf));
+	const int nPort = ServerConfig_ReadClientConfPort(sData);
+	ASSERT_GT(nPort, 0) << *ServerConfig_Find(clientConf, "server");
+	const std::string sLog = temp.Path() + "/daemon.log";
+	std::string sBody, sCredential, sUserId;
+	{
+		RunningDaemon daemon(sData, RLIM_INFINITY, sLog, {RLIM_INFINITY, RLIM_INFINITY}, nullptr);
+		ASSERT_EQ(daemon.nPort, nPort);
+		ASSERT_EQ(Ask(clientConf, "/addUser.php", "gameId=0", &sBody), 200) << sBody;
+		const nlohmann::json made = nlohmann::json::parse(sBody, nullptr, false);
+		ASSERT_TRUE(made.is_object() && made.contains("userSuh")) << sBody;
+		sCredential = made["userSuh"].get<std::string>();
+		sUserId = std::to_string(made["userId"].get<long long>());
+		EXPECT_EQ(Ask(clientConf, "/login.php", ("userId=" + sUserId + "&userSuh=" + std::string(32, 'f')).c_str(), &sBody), 403);
+		EXPECT_EQ(Ask(clientConf, "/health", nullptr, &sBody), 200);
+		EXPECT_EQ(sBody, "{\"store\":\"ok\",\"busy\":0}");
+		int nExitCode = -1;
+		ASSERT_GE(daemon.Terminate(&nExitCode), 0.0);
+		EXPECT_EQ(nExitCode, 0);
+	}
+	EXPECT_EQ(ServerConfig_ReadClientConfPort(sData), nPort);
+	RunningDaemon again(sData, RLIM_INFINITY, "", {RLIM_INFINITY, RLIM_INFINITY}, nullptr);
+	ASSERT_EQ(again.nPort, nPort);
+	EXPECT_EQ(Ask(clientConf, "/login.php", ("userId=" + sUserId + "&userSuh=" + sCredential).c_str(), &sBody), 200) << sBody;
+	EXPECT_NE(sBody.find("\"userId\":" + sUserId), std::string::npos) << sBody;
+
+	std::string sLogText;
+	std::getline(std::ifstream(sLog), sLogText, '\0');
+	EXPECT_EQ(sLogText.find(sCredential), std::string::npos) << "a credential reached the log";
+	EXPECT_EQ(sLogText.find(std::string(32, 'f')), std::string::npos) << "a credential reached the log";
+	const std::string aszAccess[] = {"POST /addUser.php 200", "POST /login.php 403", "GET /health 200"};
+	for (const std::string& sAccess : aszAccess)
+		EXPECT_NE(sLogText.find("Z zembra-server: " + sAccess + " "), std::string::npos) << sAccess << " in\n" << sLogText;
+	std::istringstream lines(sLogText);
+	std::string sLine;
+	while (std::getline(lines, sLine))
+		EXPECT_TRUE(sLine.size() > 24 && sLine[4] == '-' && sLine[10] == 'T' && sLine[23] == 'Z') << "unstamped: " << sLine;
+}
+
+// --seed says what it added, kind by kind.
+TEST_F(ServerDaemonRunning, SeedSaysWhatItAdded)
+{
+	const std::string sSeed = temp.Path() + "/seed.txt";
+	std::ofstream(sSeed) << "news|Park opens|2026-12-17|Come and skate\ngift|*|0|250\ngift|*|0|50\n";
+	int aPipe[2];
+	ASSERT_EQ(pipe(aPipe), 0);
+	const pid_t nChild = fork();
+	if (nChild == 0)
+	{
+		dup2(aPipe[1], STDOUT_FILENO);
+		close(aPipe[0]);
+		execl(k_sProgram.c_str(), k_sProgram.c_str(), "--seed", sSeed.c_str(), "--data", sData.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	close(aPipe[1]);
+	std::string sOutput;
+	char aBuffer[512];
+	ssize_t nRead = 0;
+	while ((nRead = read(aPipe[0], aBuffer, sizeof aBuffer)) > 0)
+		sOutput.append(aBuffer, static_cast<size_t>(nRead));
+	close(aPipe[0]);
+	int nStatus = 0;
+	waitpid(nChild, &nStatus, 0);
+	EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0);
+	EXPECT_EQ(sOutput, "zembra-server: added 1 news item, 2 gifts, 0 assets, 0 video challenges from " + sSeed + "\n");
 }
 }

@@ -46,6 +46,18 @@ inline std::string Bytes(const WireWriter& writer)
 	return std::string(writer.Bytes().begin(), writer.Bytes().end());
 }
 
+// The i-th of 300 boards the game has (its 25 parks, their six slots, both modes): tests that need
+// many boards take them in turn, as only the game's own boards are kept.
+inline int32_t GameLevel(int i)
+{
+	return (i / 6 % 25) << 10 | i % 6;
+}
+
+inline int32_t GameMode(int i)
+{
+	return i / 150 % 2;
+}
+
 // The postHighScore body as the game builds it.
 inline std::string HighScoreBody(const std::string& sUserId, const std::string& sCredential, const std::string& sBoard,
 	int32_t nLevelId, int32_t nMode, int32_t nScore, const std::string& sReplay, int32_t nMagic = 1001)

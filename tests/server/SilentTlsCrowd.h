@@ -3,7 +3,9 @@
 // them: all its connections opened at once, each handshake finished and then not a byte more. A
 // thread of its own drives every handshake at once without blocking, so connections waiting in the
 // listen backlog wait there side by side; a connection the server closes is opened again, so the
-// crowd keeps pressing for as long as it runs. It checks nothing of the server's certificate: it
+// crowd keeps pressing for as long as it runs. As a hello crowd, each connection sends its
+// ClientHello and never continues: the server does its part of the handshake and waits for an
+// answer that never comes. It checks nothing of the server's certificate: it
 // only ever speaks to the listener the test itself started.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -58,8 +61,9 @@ public:
 		return true;
 	}
 
-	bool Start(int nPort, int nConnections)
+	bool Start(int nPort, int nConnections, bool bHelloOnly = false)
 	{
+		bHello = bHelloOnly;
 		Stop();
 		pContext = SSL_CTX_new(TLS_client_method());
 		if (!pContext)
@@ -87,7 +91,8 @@ public:
 		ERR_clear_error();
 	}
 
-	// Its connections that have finished their handshakes and are still open.
+	// Its connections that have finished their handshakes (as a hello crowd, sent their hellos) and
+	// are still open.
 	int Silent() const { return nSilent; }
 	// How many of its connections the server has closed so far.
 	int Closed() const { return nClosed; }
@@ -102,7 +107,7 @@ public:
 	}
 
 private:
-	enum class State { Closed, Connecting, Handshaking, Silent };
+	enum class State { Closed, Connecting, Handshaking, Silent, Abandoned };
 
 	struct Member
 	{
@@ -114,7 +119,7 @@ private:
 
 	void Drop(Member& member)
 	{
-		if (member.eState == State::Silent)
+		if (member.eState == State::Silent || member.eState == State::Abandoned)
 			--nSilent;
 		if (member.pSsl)
 			SSL_free(member.pSsl);
@@ -170,6 +175,14 @@ private:
 				return;
 			}
 			const int nError = SSL_get_error(member.pSsl, nResult);
+			// The hello is out once the library waits for the server's answer.
+			if (bHello && nError == SSL_ERROR_WANT_READ)
+			{
+				member.eState = State::Abandoned;
+				member.nEvents = POLLIN;
+				++nSilent;
+				return;
+			}
 			if (nError == SSL_ERROR_WANT_READ || nError == SSL_ERROR_WANT_WRITE)
 			{
 				member.nEvents = nError == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT;
@@ -178,6 +191,22 @@ private:
 			++nClosed;
 			Drop(member);
 			ERR_clear_error();
+			return;
+		}
+		// Abandoned: the server's part of the handshake is read and dropped, unanswered, until the
+		// server ends the connection.
+		if (member.eState == State::Abandoned)
+		{
+			if (nRevents & (POLLIN | POLLHUP | POLLERR))
+			{
+				char aBuffer[4096];
+				const ssize_t nRead = recv(member.nFd, aBuffer, sizeof aBuffer, 0);
+				if (nRead == 0 || (nRead < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+				{
+					++nClosed;
+					Drop(member);
+				}
+			}
 			return;
 		}
 		// Silent: anything to read is the server's session tickets or the end of the connection.
@@ -232,6 +261,7 @@ private:
 	sockaddr_in address{};
 	std::vector<Member> members;
 	std::atomic<bool> bStop{false};
+	bool bHello = false;
 	std::atomic<int> nSilent{0};
 	std::atomic<int> nClosed{0};
 	std::thread thread;

@@ -12,6 +12,8 @@
 
 #include "world/WorldInfo.h"
 
+#include "protocol/BoardKeys.h"
+
 namespace
 {
 
@@ -450,6 +452,15 @@ TEST(WorldTable, TotalsOverAllRows)
 	EXPECT_EQ(nGaps, 596);
 	EXPECT_EQ(nNodes, 57);
 	EXPECT_EQ(nMissions, 296);
+}
+
+// The server keeps scores only for the boards its wire keys name: they must be this table's.
+TEST(WorldTable, BoardKeysNameItsParksAndMissions)
+{
+	ASSERT_EQ(k_nBoardKeyParks, k_nNumWorlds);
+	EXPECT_EQ(k_nBoardKeySlots, static_cast<int>(eLeaderboardCount));
+	for (int nPark = 0; nPark < k_nNumWorlds; ++nPark)
+		EXPECT_EQ(k_anBoardKeyParkMissions[nPark], g_pWorldInfo[nPark].nNumMissions) << "park " << nPark;
 }
 
 TEST(WorldTable, RulesAcrossRows)

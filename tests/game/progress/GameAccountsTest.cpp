@@ -1,5 +1,6 @@
 // The account change, the login failure and the cloud-use answer: what the game does when the
 // server client reports a new current account.
+#include "game/frame/ErrorMessage.h"
 #include "game/frame/Game.h"
 
 #include "game/frame/GameFrame.h"
@@ -487,4 +488,27 @@ TEST_F(GameAccountsOnServer, ANewAccountIsStoredAndTheNextStartLogsIntoIt)
 	EXPECT_EQ(VlServer_nUserId, nNewUser);
 }
 
+
+// A server that refuses the stored login (it does not know the credential) tells the player so on
+// screen; a server that does not answer at all is no refusal, and the game says nothing of it here.
+TEST_F(GameAccountsOnServer, ARefusedLoginSaysSoOnScreen)
+{
+	g_pErrorMessageToShow = nullptr;
+	VlServer_nUserId = 1;
+	VlServer_CopyText(VlServer_szUserShu, "0123456789abcdef0123456789abcdef");
+	VlServer_Login();
+	AwaitLogin();
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_Failed);
+	ASSERT_NE(g_pErrorMessageToShow, nullptr) << "the player was not told";
+	EXPECT_NE(std::string(g_pErrorMessageToShow).find("refused this account's login"), std::string::npos);
+	EXPECT_EQ(g_nVlServerLoginRefusedStatus, 0) << "told once";
+
+	g_pErrorMessageToShow = nullptr;
+	VlServer_SetTransport(nullptr);
+	VlServer_Login();
+	AwaitLogin();
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_Failed);
+	EXPECT_EQ(g_pErrorMessageToShow, nullptr) << "no answer is no refusal";
+	VlServer_SetTransport(&counting);
+}
 }
