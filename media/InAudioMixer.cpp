@@ -73,12 +73,31 @@ void InAudioMixer::Finalise()
 
 int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 {
-	MixerEdit edit;
-
+	// The file is read and copied outside the edit: only taking the slot silences the output.
 	SampleFile file;
 	if (!file.Open(szPath))
 		return -1;
+	const int nLength = file.GetFrameCount();
+	if (nLength < 1)
+		return -1;
+	int16_t* pData = AllocateSampleFrames(nLength);
+	if (pData == nullptr || !file.ReadFrames(pData, nLength))
+	{
+		FreeSampleFrames(pData);
+		return -1;
+	}
+	file.Close();
+	const int nSlot = AdoptSample(pData, nLength, nPriority, nMaxVoices);
+	if (nSlot < 0)
+		FreeSampleFrames(pData);
+	return nSlot;
+}
 
+int InAudioMixer::AdoptSample(int16_t* pData, int nLength, int nPriority, int nMaxVoices)
+{
+	if (pData == nullptr || nLength < 1 || nLength >= k_nSampleFileMaxFrames)
+		return -1;
+	MixerEdit edit;
 	int nSlot = (int)mix.nSlotsInUse;
 	for (int i = 0; i < (int)mix.nSlotsInUse; ++i)
 	{
@@ -92,15 +111,7 @@ int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 		return -1;
 
 	MixerSample& sample = mix.samples[nSlot];
-	sample.nLength = file.GetFrameCount();
-	if (sample.nLength < 1)
-		return -1;
-	int16_t* pData = AllocateFrames(sample.nLength);
-	if (pData == nullptr || !file.ReadFrames(pData, sample.nLength))
-	{
-		FreeFrames(pData);
-		return -1;
-	}
+	sample.nLength = nLength;
 	sample.pData = pData;
 	sample.nPriority = nPriority;
 	sample.nMaxVoices = nMaxVoices;
@@ -108,6 +119,19 @@ int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 	if (nSlot == (int)mix.nSlotsInUse)
 		mix.nSlotsInUse++;
 	return nSlot;
+}
+
+int16_t* InAudioMixer::AllocateSampleFrames(int nFrames)
+{
+	if (nFrames < 1 || nFrames >= k_nSampleFileMaxFrames)
+		return nullptr;
+	return AllocateFrames(nFrames);
+}
+
+void InAudioMixer::FreeSampleFrames(int16_t* pData)
+{
+	if (pData != nullptr)
+		FreeFrames(pData);
 }
 
 void InAudioMixer::FreeSample(int nSlot)
