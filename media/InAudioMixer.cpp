@@ -18,9 +18,13 @@ namespace
 	{
 		const size_t nBytes = (size_t)(nFrames + k_nMixerSamplePadFrames) * sizeof(int16_t);
 		void* p = ::operator new[](nBytes, std::align_val_t(k_nMixerSampleAlignment), std::nothrow);
-		if (p != nullptr)
-			std::memset(p, 0, nBytes);
-		return static_cast<int16_t*>(p);
+		if (p == nullptr)
+			return nullptr;
+		// Only the padding: the frames are all written by the load, and zeroing a long loop's
+		// memory up front would touch every page of it in one call.
+		int16_t* pFrames = static_cast<int16_t*>(p);
+		std::memset(pFrames + nFrames, 0, (size_t)k_nMixerSamplePadFrames * sizeof(int16_t));
+		return pFrames;
 	}
 
 	void FreeFrames(int16_t* pData)

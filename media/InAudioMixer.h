@@ -28,8 +28,9 @@ public:
 	// first free slot in one short edit; the mixer owns them from then on. The slot, or -1 when
 	// every slot is taken or the frames are none or too many: the caller still owns them then.
 	int AdoptSample(int16_t* pData, int nLength, int nPriority, int nMaxVoices);
-	// Frames in the layout the mixer plays (aligned, zero padding after the last frame), all zero;
-	// null when nFrames is not a playable length or memory is short.
+	// Room for nFrames frames in the layout the mixer plays (aligned, zero padding after the last
+	// frame); the frames themselves are for the caller to write before AdoptSample. Null when
+	// nFrames is not a playable length or memory is short.
 	static int16_t* AllocateSampleFrames(int nFrames);
 	// Frees frames from AllocateSampleFrames that no slot adopted; null is ignored.
 	static void FreeSampleFrames(int16_t* pData);
