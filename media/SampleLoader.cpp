@@ -3,13 +3,24 @@
 #include "media/InAudioMixer.h"
 
 #include <algorithm>
-#include <new>
+#include <cstring>
+#include <vector>
 
 namespace
 {
-	// Far above any sample the mixer can hold with the chunks a file may carry besides: a larger
-	// file is not read into memory at all.
-	constexpr long k_nLargestFileBytes = (long)k_nSampleFileMaxFrames * 2 + 1024 * 1024;
+	// A format chunk longer than this is not one the mixer can play.
+	constexpr uint32_t k_nLargestFormatBytes = 1024;
+
+	uint32_t ReadLe32(const uint8_t* p)
+	{
+		return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+	}
+
+	void PutLe32(uint8_t* p, uint32_t n)
+	{
+		for (int i = 0; i < 4; ++i)
+			p[i] = (uint8_t)(n >> (8 * i));
+	}
 }
 
 SampleLoader::~SampleLoader()
@@ -29,81 +40,108 @@ bool SampleLoader::Start(const char* szPath, int nPriorityIn, int nMaxVoicesIn)
 	long nSize = -1;
 	if (std::fseek(pFile, 0, SEEK_END) == 0)
 		nSize = std::ftell(pFile);
-	if (nSize <= 0 || nSize > k_nLargestFileBytes || std::fseek(pFile, 0, SEEK_SET) != 0)
+	if (nSize <= 0 || std::fseek(pFile, 0, SEEK_SET) != 0)
 	{
-		std::printf("SampleLoader: %s: not a sample file of a playable size\n", szPath);
-		Finish(-1);
-		return false;
-	}
-	pBytes.reset(new (std::nothrow) uint8_t[(size_t)nSize]);
-	if (pBytes == nullptr)
-	{
+		std::printf("SampleLoader: %s: not a sample file\n", szPath);
 		Finish(-1);
 		return false;
 	}
 	sPath = szPath;
 	nFileBytes = (size_t)nSize;
-	nBytesRead = 0;
 	nPriority = nPriorityIn;
 	nMaxVoices = nMaxVoicesIn;
-	eStage = Stage::eReading;
+	eStage = Stage::eChecking;
 	return true;
+}
+
+bool SampleLoader::CheckHeader()
+{
+	// The chunks up to the frames: the format chunk is kept, every other one skipped.
+	uint8_t aHeader[12];
+	if (std::fread(aHeader, 1, sizeof(aHeader), pFile) != sizeof(aHeader)
+		|| std::memcmp(aHeader, "RIFF", 4) != 0 || std::memcmp(aHeader + 8, "WAVE", 4) != 0)
+		return false;
+	std::vector<uint8_t> format;
+	for (;;)
+	{
+		uint8_t aChunk[8];
+		if (std::fread(aChunk, 1, sizeof(aChunk), pFile) != sizeof(aChunk))
+			return false;
+		const uint32_t nSize = ReadLe32(aChunk + 4);
+		const long nStart = std::ftell(pFile);
+		if (nStart < 0)
+			return false;
+		const size_t nLeft = nFileBytes > (size_t)nStart ? nFileBytes - (size_t)nStart : 0;
+		const bool bFormat = std::memcmp(aChunk, "fmt ", 4) == 0;
+		const bool bData = std::memcmp(aChunk, "data", 4) == 0;
+		if ((bFormat || bData) && (size_t)nSize > nLeft)
+			return false;   // cut off
+		if (bData && !format.empty())
+		{
+			// The format is checked as a plain load checks it, on the file's own format chunk
+			// before a stand-in of one frame; the frames themselves are read as stored.
+			if (nSize % 2 != 0 || nSize / 2 < 1 || nSize / 2 >= (uint32_t)k_nSampleFileMaxFrames)
+				return false;
+			std::vector<uint8_t> probe(12);
+			std::memcpy(probe.data(), aHeader, 12);
+			probe.insert(probe.end(), format.begin(), format.end());
+			const uint8_t aData[10] = {'d', 'a', 't', 'a', 2, 0, 0, 0, 0, 0};
+			probe.insert(probe.end(), aData, aData + sizeof(aData));
+			PutLe32(probe.data() + 4, (uint32_t)probe.size() - 8);
+			SampleFile check;
+			if (!check.OpenBytes(probe.data(), probe.size(), sPath.c_str()))
+				return false;
+			nFrames = (int)(nSize / 2);
+			return true;
+		}
+		if (bFormat && format.empty())
+		{
+			if (nSize > k_nLargestFormatBytes)
+				return false;
+			format.assign(aChunk, aChunk + sizeof(aChunk));
+			format.resize(sizeof(aChunk) + nSize + (nSize & 1));
+			if (std::fread(format.data() + sizeof(aChunk), 1, nSize, pFile) != nSize)
+				return false;
+		}
+		// Chunks are padded to an even size.
+		if (std::fseek(pFile, nStart + (long)nSize + (long)(nSize & 1), SEEK_SET) != 0)
+			return false;
+	}
 }
 
 bool SampleLoader::Step(InAudioMixer& mixer)
 {
-	if (eStage == Stage::eReading)
-	{
-		const size_t nWanted = std::min(k_nBytesPerStep, nFileBytes - nBytesRead);
-		const size_t nGot = std::fread(pBytes.get() + nBytesRead, 1, nWanted, pFile);
-		nBytesRead += nGot;
-		if (nGot != nWanted)
-		{
-			std::printf("SampleLoader: %s: read error\n", sPath.c_str());
-			Finish(-1);
-			return true;
-		}
-		if (nBytesRead < nFileBytes)
-			return false;
-		std::fclose(pFile);
-		pFile = nullptr;
-		// The checks copy the whole sample once: a call of their own.
-		eStage = Stage::eChecking;
-		return false;
-	}
 	if (eStage == Stage::eChecking)
 	{
-		// The whole file is in: the checks of a plain load, on the bytes read.
-		const bool bOpened = file.OpenBytes(pBytes.get(), nFileBytes, sPath.c_str());
-		pBytes.reset();
-		if (!bOpened)
+		if (!CheckHeader())
 		{
+			std::printf("SampleLoader: %s: not a 22050 Hz mono 16-bit linear PCM sample of playable length\n", sPath.c_str());
 			Finish(-1);
 			return true;
 		}
-		nFrames = file.GetFrameCount();
 		pFrames = InAudioMixer::AllocateSampleFrames(nFrames);
 		if (pFrames == nullptr)
 		{
 			Finish(-1);
 			return true;
 		}
-		nFramesCopied = 0;
-		eStage = Stage::eCopying;
+		nFramesRead = 0;
+		eStage = Stage::eReading;
 		return false;
 	}
-	if (eStage == Stage::eCopying)
+	if (eStage == Stage::eReading)
 	{
-		const int nPiece = std::min((int)(k_nBytesPerStep / sizeof(int16_t)), nFrames - nFramesCopied);
-		if (!file.ReadFramesAt(pFrames + nFramesCopied, nFramesCopied, nPiece))
+		// Straight into the mixer's layout: the frames are stored as the mixer plays them.
+		const int nPiece = std::min((int)(k_nBytesPerStep / sizeof(int16_t)), nFrames - nFramesRead);
+		if (std::fread(pFrames + nFramesRead, sizeof(int16_t), (size_t)nPiece, pFile) != (size_t)nPiece)
 		{
+			std::printf("SampleLoader: %s: read error\n", sPath.c_str());
 			Finish(-1);
 			return true;
 		}
-		nFramesCopied += nPiece;
-		if (nFramesCopied < nFrames)
+		nFramesRead += nPiece;
+		if (nFramesRead < nFrames)
 			return false;
-		file.Close();
 		const int nAdopted = mixer.AdoptSample(pFrames, nFrames, nPriority, nMaxVoices);
 		if (nAdopted >= 0)
 			pFrames = nullptr;   // the mixer's now
@@ -134,14 +172,11 @@ void SampleLoader::Finish(int nResult)
 	if (pFile != nullptr)
 		std::fclose(pFile);
 	pFile = nullptr;
-	pBytes.reset();
 	nFileBytes = 0;
-	nBytesRead = 0;
-	file.Close();
 	InAudioMixer::FreeSampleFrames(pFrames);
 	pFrames = nullptr;
 	nFrames = 0;
-	nFramesCopied = 0;
+	nFramesRead = 0;
 	sPath.clear();
 	eStage = Stage::eIdle;
 	nSlot = nResult;

@@ -5,20 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 class InAudioMixer;
 
 // One sample file read into the mixer a piece per call, so that a long loop sample never holds up
-// a frame: the file is read k_nBytesPerStep bytes a call, checked once it is all in (the same
-// checks as InAudioMixer::LoadSample), copied into the mixer's layout a piece a call, and only then
-// put into a free slot in one short mixer edit. Until then nothing of it is in the mixer, so a load
-// dropped half-way frees only its own memory and no voice can ever play it.
+// a frame: the first call checks the file's chunks up to its frames (the format as
+// InAudioMixer::LoadSample checks it; a frame count the file cannot hold is refused), every further
+// call reads k_nBytesPerStep bytes of frames straight into the mixer's layout, and the last puts
+// them into a free slot in one short mixer edit. Until then nothing of it is in the mixer, so a
+// load dropped half-way frees only its own memory and no voice can ever play it.
 class SampleLoader
 {
 public:
-	// The most bytes of the file read, or of frames copied, in one call.
+	// The most bytes of frames read in one call.
 	static constexpr size_t k_nBytesPerStep = 256 * 1024;
 
 	SampleLoader() = default;
@@ -43,23 +43,22 @@ private:
 	enum class Stage
 	{
 		eIdle,
-		eReading,
 		eChecking,
+		eReading,
 		eCopying,
 	};
 
+	// Reads the chunks up to the frames and leaves the file at the first frame; sets nFrames.
+	bool CheckHeader();
 	void Finish(int nResult);
 
 	Stage eStage = Stage::eIdle;
 	std::string sPath;
 	std::FILE* pFile = nullptr;
-	std::unique_ptr<uint8_t[]> pBytes;
 	size_t nFileBytes = 0;
-	size_t nBytesRead = 0;
-	SampleFile file;
 	int16_t* pFrames = nullptr;
 	int nFrames = 0;
-	int nFramesCopied = 0;
+	int nFramesRead = 0;
 	int nPriority = 0;
 	int nMaxVoices = 0;
 	int nSlot = -1;

@@ -148,10 +148,3 @@ bool SampleFile::ReadFrames(int16_t* pDst, int nCount) const
 	return true;
 }
 
-bool SampleFile::ReadFramesAt(int16_t* pDst, int nFirst, int nCount) const
-{
-	if (pData == nullptr || pDst == nullptr || nFirst < 0 || nCount < 0 || nFirst > nFrames || nCount > nFrames - nFirst)
-		return false;
-	std::memcpy(pDst, pData + (size_t)nFirst * 2, (size_t)nCount * 2);
-	return true;
-}

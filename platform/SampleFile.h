@@ -32,8 +32,6 @@ public:
 	int GetFrameCount() const;
 	// Copies the first nFrames frames (at most the frame count) into pDst; false when none is open.
 	bool ReadFrames(int16_t* pDst, int nFrames) const;
-	// Copies frames nFirst .. nFirst + nCount - 1; false when none is open or they are not all there.
-	bool ReadFramesAt(int16_t* pDst, int nFirst, int nCount) const;
 
 private:
 	// Checks and reads the stream, and closes it.

@@ -38,7 +38,6 @@ TEST_P(SampleLoaderLength, ComesInAPieceACallAndOnlyTheLastCallTakesTheSlot)
 	const LengthCase& test = GetParam();
 	const std::vector<int16_t> frames = Ramp(test.nFrames);
 	const std::string sPath = folder.Write("long.wav", WavBytes_MakeMono16(frames));
-	const size_t nFileBytes = WavBytes_MakeMono16(frames).size();
 
 	SampleLoader load;
 	ASSERT_TRUE(load.Start(sPath.c_str(), 220, 1));
@@ -52,10 +51,9 @@ TEST_P(SampleLoaderLength, ComesInAPieceACallAndOnlyTheLastCallTakesTheSlot)
 		EXPECT_EQ(mix.samples[0].pData, nullptr);
 	}
 	++nCalls;
-	// A read call per piece of the file, one to check it, a copy call per piece of frames.
-	const int nReads = (int)((nFileBytes + SampleLoader::k_nBytesPerStep - 1) / SampleLoader::k_nBytesPerStep);
-	const int nCopies = (test.nFrames + k_nFramesPerStep - 1) / k_nFramesPerStep;
-	EXPECT_EQ(nCalls, nReads + 1 + nCopies);
+	// One call to check the file, then a call per piece of frames.
+	const int nReads = (test.nFrames + k_nFramesPerStep - 1) / k_nFramesPerStep;
+	EXPECT_EQ(nCalls, 1 + nReads);
 	EXPECT_FALSE(load.IsLoading());
 
 	const int nSlot = load.GetSlot();
@@ -87,8 +85,8 @@ TEST_F(SampleLoaderTest, ALoadDroppedHalfWayLeavesTheMixerAsItWasAndTheNextLoadW
 	const int nOther = Load(Ramp(100));
 	ASSERT_EQ(nOther, 0);
 
-	// Dropped while reading, while copying, and by a new start over an unfinished load.
-	for (int nStepsBefore : {1, 8})
+	// Dropped once checked, half-read, and by a new start over an unfinished load.
+	for (int nStepsBefore : {1, 3})
 	{
 		SampleLoader load;
 		ASSERT_TRUE(load.Start(sPath.c_str(), 1, 1));
@@ -145,7 +143,7 @@ TEST_P(SampleLoaderDamaged, FailsAsAPlainLoadDoesAndTakesNoSlot)
 	format.nChannels = test.nChannels;
 	format.nBits = 16;
 	format.nFormatTag = 1;
-	// Long enough to be read over several calls before the damage shows.
+	// Long enough to be read over several calls if its damage went unseen.
 	std::vector<uint8_t> bytes = WavBytes_Make(format, std::vector<uint8_t>(3 * SampleLoader::k_nBytesPerStep, 0x11));
 	bytes.resize(bytes.size() - (size_t)test.nCutBytes);
 	const std::string sPath = folder.Write("bad.wav", bytes);
@@ -154,7 +152,7 @@ TEST_P(SampleLoaderDamaged, FailsAsAPlainLoadDoesAndTakesNoSlot)
 	SampleLoader load;
 	if (load.Start(sPath.c_str(), 1, 1))
 	{
-		ASSERT_GT(StepToEnd(load, mixer), 1);
+		EXPECT_EQ(StepToEnd(load, mixer), 1) << "the first call sees the damage";
 	}
 	EXPECT_FALSE(load.IsLoading());
 	EXPECT_EQ(load.GetSlot(), -1);
@@ -167,6 +165,19 @@ INSTANTIATE_TEST_SUITE_P(Files, SampleLoaderDamaged, ::testing::Values(
 	DamagedCase{"TruncatedHeader", 3 * (int)SampleLoader::k_nBytesPerStep + 20, 1},
 	DamagedCase{"Stereo", 0, 2}),
 	[](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(SampleLoaderTest, SamplesTooLongForTheMixerPositionsAreRefused)
+{
+	for (const int nFrames : {k_nSampleFileMaxFrames - 1, k_nSampleFileMaxFrames})
+	{
+		const std::string sPath = folder.Write("long.wav", WavBytes_MakeMono16(std::vector<int16_t>((size_t)nFrames, 1)));
+		SampleLoader load;
+		ASSERT_TRUE(load.Start(sPath.c_str(), 1, 1));
+		ASSERT_GT(StepToEnd(load, mixer), 0);
+		EXPECT_EQ(load.GetSlot(), nFrames < k_nSampleFileMaxFrames ? 0 : -1) << nFrames;
+		EXPECT_EQ(mix.nSlotsInUse, 1u) << nFrames;
+	}
+}
 
 TEST_F(SampleLoaderTest, AMissingFileFailsAtTheStart)
 {
