@@ -18,9 +18,13 @@ namespace
 	{
 		const size_t nBytes = (size_t)(nFrames + k_nMixerSamplePadFrames) * sizeof(int16_t);
 		void* p = ::operator new[](nBytes, std::align_val_t(k_nMixerSampleAlignment), std::nothrow);
-		if (p != nullptr)
-			std::memset(p, 0, nBytes);
-		return static_cast<int16_t*>(p);
+		if (p == nullptr)
+			return nullptr;
+		// Only the padding: the frames are all written by the load, and zeroing a long loop's
+		// memory up front would touch every page of it in one call.
+		int16_t* pFrames = static_cast<int16_t*>(p);
+		std::memset(pFrames + nFrames, 0, (size_t)k_nMixerSamplePadFrames * sizeof(int16_t));
+		return pFrames;
 	}
 
 	void FreeFrames(int16_t* pData)
@@ -73,12 +77,31 @@ void InAudioMixer::Finalise()
 
 int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 {
-	MixerEdit edit;
-
+	// The file is read and copied outside the edit: only taking the slot silences the output.
 	SampleFile file;
 	if (!file.Open(szPath))
 		return -1;
+	const int nLength = file.GetFrameCount();
+	if (nLength < 1)
+		return -1;
+	int16_t* pData = AllocateSampleFrames(nLength);
+	if (pData == nullptr || !file.ReadFrames(pData, nLength))
+	{
+		FreeSampleFrames(pData);
+		return -1;
+	}
+	file.Close();
+	const int nSlot = AdoptSample(pData, nLength, nPriority, nMaxVoices);
+	if (nSlot < 0)
+		FreeSampleFrames(pData);
+	return nSlot;
+}
 
+int InAudioMixer::AdoptSample(int16_t* pData, int nLength, int nPriority, int nMaxVoices)
+{
+	if (pData == nullptr || nLength < 1 || nLength >= k_nSampleFileMaxFrames)
+		return -1;
+	MixerEdit edit;
 	int nSlot = (int)mix.nSlotsInUse;
 	for (int i = 0; i < (int)mix.nSlotsInUse; ++i)
 	{
@@ -92,15 +115,7 @@ int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 		return -1;
 
 	MixerSample& sample = mix.samples[nSlot];
-	sample.nLength = file.GetFrameCount();
-	if (sample.nLength < 1)
-		return -1;
-	int16_t* pData = AllocateFrames(sample.nLength);
-	if (pData == nullptr || !file.ReadFrames(pData, sample.nLength))
-	{
-		FreeFrames(pData);
-		return -1;
-	}
+	sample.nLength = nLength;
 	sample.pData = pData;
 	sample.nPriority = nPriority;
 	sample.nMaxVoices = nMaxVoices;
@@ -108,6 +123,19 @@ int InAudioMixer::LoadSample(const char* szPath, int nPriority, int nMaxVoices)
 	if (nSlot == (int)mix.nSlotsInUse)
 		mix.nSlotsInUse++;
 	return nSlot;
+}
+
+int16_t* InAudioMixer::AllocateSampleFrames(int nFrames)
+{
+	if (nFrames < 1 || nFrames >= k_nSampleFileMaxFrames)
+		return nullptr;
+	return AllocateFrames(nFrames);
+}
+
+void InAudioMixer::FreeSampleFrames(int16_t* pData)
+{
+	if (pData != nullptr)
+		FreeFrames(pData);
 }
 
 void InAudioMixer::FreeSample(int nSlot)

@@ -20,9 +20,20 @@ public:
 	void Finalise();
 
 	// Reads a whole 22050 Hz mono 16-bit sample file into the first free slot. Returns the slot, or
-	// -1 when the file cannot be read, is of another format, or every slot is taken. The output is
-	// silent while the file is read.
+	// -1 when the file cannot be read, is of another format, or every slot is taken. The file is
+	// read before the mixer is edited: the output is silent only while the slot is taken. A long
+	// file read this way holds the caller for its whole read; SampleLoader spreads it over calls.
 	int LoadSample(const char* szPath, int nPriority, int nMaxVoices);
+	// Puts frames already read (from AllocateSampleFrames, nLength of them, padding zeroed) into the
+	// first free slot in one short edit; the mixer owns them from then on. The slot, or -1 when
+	// every slot is taken or the frames are none or too many: the caller still owns them then.
+	int AdoptSample(int16_t* pData, int nLength, int nPriority, int nMaxVoices);
+	// Room for nFrames frames in the layout the mixer plays (aligned, zero padding after the last
+	// frame); the frames themselves are for the caller to write before AdoptSample. Null when
+	// nFrames is not a playable length or memory is short.
+	static int16_t* AllocateSampleFrames(int nFrames);
+	// Frees frames from AllocateSampleFrames that no slot adopted; null is ignored.
+	static void FreeSampleFrames(int16_t* pData);
 	// Stops every voice playing the slot and frees its data.
 	void FreeSample(int nSlot);
 	// Frees every voice.

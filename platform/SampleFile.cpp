@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -73,17 +74,32 @@ bool SampleFile::Open(const char* szPath)
 	Close();
 	if (szPath == nullptr)
 		return false;
+	SDL_RWops* pFile = SDL_RWFromFile(szPath, "rb");
+	if (pFile == nullptr)
+		return false;
+	return OpenStream(pFile, szPath);
+}
 
+bool SampleFile::OpenBytes(const uint8_t* pBytes, size_t nBytes, const char* szName)
+{
+	Close();
+	if (pBytes == nullptr || nBytes > (size_t)INT32_MAX)
+		return false;
+	SDL_RWops* pFile = SDL_RWFromConstMem(pBytes, (int)nBytes);
+	if (pFile == nullptr)
+		return false;
+	return OpenStream(pFile, szName != nullptr ? szName : "(memory)");
+}
+
+bool SampleFile::OpenStream(SDL_RWops* pFile, const char* szName)
+{
 	// By default the reader quietly plays what it can of a cut-off file; a damaged sample is refused
 	// instead. The RIFF size is not checked, as many writers get it wrong.
 	SDL_SetHintWithPriority(SDL_HINT_WAVE_TRUNCATION, "strict", SDL_HINT_OVERRIDE);
 
-	SDL_RWops* pFile = SDL_RWFromFile(szPath, "rb");
-	if (pFile == nullptr)
-		return false;
 	if (!HoldsLinearPcm(pFile) || SDL_RWseek(pFile, 0, RW_SEEK_SET) != 0)
 	{
-		std::printf("SampleFile: %s: not a linear PCM sample\n", szPath);
+		std::printf("SampleFile: %s: not a linear PCM sample\n", szName);
 		SDL_RWclose(pFile);
 		return false;
 	}
@@ -92,7 +108,7 @@ bool SampleFile::Open(const char* szPath)
 	Uint32 nBytes = 0;
 	if (SDL_LoadWAV_RW(pFile, 1, &spec, &pBuffer, &nBytes) == nullptr)
 	{
-		std::printf("SampleFile: %s: %s\n", szPath, SDL_GetError());
+		std::printf("SampleFile: %s: %s\n", szName, SDL_GetError());
 		return false;
 	}
 
@@ -100,7 +116,7 @@ bool SampleFile::Open(const char* szPath)
 	if (spec.freq != k_nSampleFileRate || spec.channels != k_nSampleFileChannels || spec.format != AUDIO_S16LSB
 		|| nBytes % 2 != 0 || nFrameCount == 0 || nFrameCount >= (uint32_t)k_nSampleFileMaxFrames)
 	{
-		std::printf("SampleFile: %s: not a 22050 Hz mono 16-bit sample of playable length\n", szPath);
+		std::printf("SampleFile: %s: not a 22050 Hz mono 16-bit sample of playable length\n", szName);
 		SDL_FreeWAV(pBuffer);
 		return false;
 	}
@@ -131,3 +147,4 @@ bool SampleFile::ReadFrames(int16_t* pDst, int nCount) const
 	std::memcpy(pDst, pData, (size_t)nCount * 2);
 	return true;
 }
+

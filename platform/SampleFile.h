@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+struct SDL_RWops;
 
 // The only sample format the mixer plays: files hold it as stored and nothing is converted.
 constexpr int k_nSampleFileRate = 22050;
@@ -21,6 +24,8 @@ public:
 	SampleFile& operator=(const SampleFile&) = delete;
 
 	bool Open(const char* szPath);
+	// The same from a whole file already in memory (the bytes are copied; szName is for messages).
+	bool OpenBytes(const uint8_t* pBytes, size_t nBytes, const char* szName);
 	void Close();
 
 	// -1 when no file is open.
@@ -29,6 +34,9 @@ public:
 	bool ReadFrames(int16_t* pDst, int nFrames) const;
 
 private:
+	// Checks and reads the stream, and closes it.
+	bool OpenStream(SDL_RWops* pFile, const char* szName);
+
 	uint8_t* pData = nullptr;   // owned by the WAV reader, released in Close
 	int nFrames = -1;
 };

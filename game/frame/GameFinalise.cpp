@@ -11,6 +11,7 @@
 #include "game/park/WorldOverlay.h"
 #include "game/render/SceneTarget.h"
 #include "game/replay/Replay.h"
+#include "game/sound/GameSounds.h"
 #include "media/LanguageFilter.h"
 #include "media/PageWarmer.h"
 #include "media/Shader.h"
@@ -151,6 +152,8 @@ void Game::Finalise()
 		delete VL::Physics::s_pPhysics;
 	}
 
+	// A park ambience still being read would otherwise go into whatever mixer comes next.
+	GameSounds_DropAmbienceLoads();
 	// The engine closes the audio output and destroys the mixer it owns.
 	if (player)
 	{

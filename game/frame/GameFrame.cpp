@@ -25,6 +25,7 @@
 #include "game/park/WorldOverlay.h"
 #include "game/replay/GameRewind.h"
 #include "game/replay/GameSlowMotion.h"
+#include "game/sound/GameSounds.h"
 #include "game/tricks/TrickFlow.h"
 #include "media/LoopingSound.h"
 #include "online/StorageDownloads.h"
@@ -392,6 +393,8 @@ void Game::Update(int nMilliseconds)
 		UpdateWorldLoading();
 		return;
 	}
+	// The park's ambience comes in a piece a frame once the park is in.
+	GameSounds_StepAmbience();
 
 	if (g_bCleanupWorldLoad && g_loadScreen.fAlpha <= 0.0f)
 	{

@@ -71,8 +71,9 @@ void Game::UpdateWorldLoading()
 		return;
 	}
 
-	// The record's last step, the cube maps' six pictures each and the ambience's samples each take
-	// a good part of a frame: a call each, the load screen still up.
+	// The record's last step and the cube maps' six pictures each take a good part of a frame: a
+	// call each, the load screen still up. The ambience only starts here and comes in a piece a
+	// frame once play runs.
 	if (!bLoadedBefore)
 		return;
 	const WorldInfo& row = g_pWorldInfo[g_eCurrentWorld];

@@ -6,6 +6,7 @@
 #include "media/InAudioMixer.h"
 #include "media/LoopingSound.h"
 #include "media/MixerState.h"
+#include "media/SampleLoader.h"
 #include "media/Sound.h"
 #include "media/SoundEngine.h"
 #include "world/WorldInfo.h"
@@ -29,6 +30,15 @@ constexpr int k_nAmbienceVoices = 1;
 const char* const k_szCityAmbience = "sound/zb_atmos_busy_city_lp.wav";
 const char* const k_szParkAmbience = "sound/zb_atmos_park_lp.wav";
 const char* const k_szIndoorAmbience = "sound/atmos_zb_indoor_30s.wav";
+
+// The ambience samples are long loops: each is read a piece per frame (SampleLoader), the first
+// before the second, and its handle stays null (its loop silent) until it is all in.
+SampleLoader s_aAmbienceLoads[2];
+
+Sound** AmbienceHandle(int nLoad)
+{
+	return nLoad == 0 ? &g_pSoundEnvironmental1 : &g_pSoundEnvironmental2;
+}
 
 InAudioMixer* Mixer()
 {
@@ -55,6 +65,19 @@ void FreeAmbience(Sound*& pSound, LoopingSound& loop)
 	pSound = nullptr;
 }
 
+void StartAmbience(int nLoad, const char* szName)
+{
+	Sound*& pSound = *AmbienceHandle(nLoad);
+	const char* szPath = GetResPath(szName);
+	if (Mixer() == nullptr || szPath == nullptr
+		|| !s_aAmbienceLoads[nLoad].Start(szPath, k_nAmbiencePriority, k_nAmbienceVoices))
+	{
+		pSound = Sound_FromSlot(-1);
+		return;
+	}
+	pSound = nullptr;
+}
+
 }
 
 Sound* GameSounds_Load(const char* szName, int nPriority, int nMaxVoices)
@@ -68,14 +91,51 @@ Sound* GameSounds_Load(const char* szName, int nPriority, int nMaxVoices)
 
 void Game::LoadWorldSounds()
 {
+	// A load of the park before is dropped first: nothing of it is in the mixer yet.
+	GameSounds_DropAmbienceLoads();
 	FreeAmbience(g_pSoundEnvironmental1, g_loopingSoundEnvironmental1);
 	FreeAmbience(g_pSoundEnvironmental2, g_loopingSoundEnvironmental2);
+	g_pSoundEnvironmental1 = nullptr;
+	g_pSoundEnvironmental2 = nullptr;
 	// The first park is outdoors in the city; every other park is a hall.
 	if (g_eCurrentWorld >= 1)
 	{
-		g_pSoundEnvironmental1 = GameSounds_Load(k_szIndoorAmbience, k_nAmbiencePriority, k_nAmbienceVoices);
+		StartAmbience(0, k_szIndoorAmbience);
 		return;
 	}
-	g_pSoundEnvironmental1 = GameSounds_Load(k_szCityAmbience, k_nAmbiencePriority, k_nAmbienceVoices);
-	g_pSoundEnvironmental2 = GameSounds_Load(k_szParkAmbience, k_nAmbiencePriority, k_nAmbienceVoices);
+	StartAmbience(0, k_szCityAmbience);
+	StartAmbience(1, k_szParkAmbience);
+}
+
+bool GameSounds_StepAmbience()
+{
+	InAudioMixer* pMixer = Mixer();
+	for (int nLoad = 0; nLoad < 2; ++nLoad)
+	{
+		SampleLoader& load = s_aAmbienceLoads[nLoad];
+		if (!load.IsLoading())
+			continue;
+		if (pMixer == nullptr)
+		{
+			// The sound engine went away under the load: it fails as a load without one does.
+			load.Cancel();
+			*AmbienceHandle(nLoad) = Sound_FromSlot(-1);
+			continue;
+		}
+		if (load.Step(*pMixer))
+			*AmbienceHandle(nLoad) = Sound_FromSlot(load.GetSlot());
+		return true;
+	}
+	return false;
+}
+
+void GameSounds_DropAmbienceLoads()
+{
+	for (int nLoad = 0; nLoad < 2; ++nLoad)
+	{
+		if (!s_aAmbienceLoads[nLoad].IsLoading())
+			continue;
+		s_aAmbienceLoads[nLoad].Cancel();
+		*AmbienceHandle(nLoad) = nullptr;
+	}
 }

@@ -8,6 +8,14 @@ struct Sound;
 // sound engine: the mixer refuses that handle, so the game plays on without the sound.
 Sound* GameSounds_Load(const char* szName, int nPriority, int nMaxVoices);
 
+// Once a frame: one piece of the park ambience's load under way (Game::LoadWorldSounds starts
+// it). A sample's handle becomes its slot once it is all in, so its loop starts then; a missing
+// or damaged file leaves the handle of a failed load. True when a load was stepped, false when
+// none was under way.
+bool GameSounds_StepAmbience();
+// Drops the ambience loads under way with all they have read; their handles become null.
+void GameSounds_DropAmbienceLoads();
+
 // The menu and mission sounds of the start-up table; each holds the handle of a failed load until
 // start-up loads it, so nothing plays before then.
 extern Sound* g_pSoundForwardPage;

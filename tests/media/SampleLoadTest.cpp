@@ -1,5 +1,6 @@
 #include "MixerFixture.h"
 
+#include "media/SampleLoader.h"
 #include "platform/SampleFile.h"
 
 #include <SDL2/SDL.h>
@@ -28,6 +29,25 @@ TEST_P(SampleLoad, RefusesFilesTheMixerCannotPlayAsStored)
 	const std::string sPath = folder.Write("bad.wav", bytes);
 
 	EXPECT_EQ(mixer.LoadSample(sPath.c_str(), 128, 1), -1);
+	EXPECT_EQ(mix.nSlotsInUse, 0u);
+	EXPECT_EQ(mix.samples[0].pData, nullptr);
+}
+
+TEST_P(SampleLoad, APieceByPieceLoadRefusesThemToo)
+{
+	const BadFileCase& test = GetParam();
+	std::vector<uint8_t> bytes = WavBytes_Make(test.format, std::vector<uint8_t>((size_t)test.nDataBytes, 0x11));
+	bytes.resize(bytes.size() - (size_t)test.nCutBytes);
+	const std::string sPath = folder.Write("bad.wav", bytes);
+
+	SampleLoader load;
+	if (load.Start(sPath.c_str(), 128, 1))
+	{
+		int nCalls = 0;
+		while (!load.Step(mixer))
+			ASSERT_LT(++nCalls, 100);
+	}
+	EXPECT_EQ(load.GetSlot(), -1);
 	EXPECT_EQ(mix.nSlotsInUse, 0u);
 	EXPECT_EQ(mix.samples[0].pData, nullptr);
 }

@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "support/TempFolders.h"
 #include "support/TestBuild.h"
+#include "support/WavBytes.h"
 #include "world/WorldInfo.h"
 
 namespace
@@ -39,6 +40,7 @@ protected:
 		player = &engine;
 		g_pSoundMgr = &soundMgr;
 		ASSERT_EQ(Sound_GetSlot(GameSounds_Load("sound/zb_go.wav", 128, 1)), 0);
+		GameSounds_DropAmbienceLoads();
 		g_pSoundEnvironmental1 = nullptr;
 		g_pSoundEnvironmental2 = nullptr;
 		g_loopingSoundEnvironmental1 = LoopingSound();
@@ -48,6 +50,7 @@ protected:
 
 	void TearDown() override
 	{
+		GameSounds_DropAmbienceLoads();
 		g_loopingSoundEnvironmental1 = LoopingSound();
 		g_loopingSoundEnvironmental2 = LoopingSound();
 		g_pSoundEnvironmental1 = nullptr;
@@ -74,6 +77,23 @@ protected:
 		return bSame;
 	}
 
+	// The park's ambience loaded as the frames load it; the frames it took (-1: it never ended).
+	static int LoadWorldSoundsToEnd()
+	{
+		g_game.LoadWorldSounds();
+		return StepToEnd();
+	}
+
+	static int StepToEnd()
+	{
+		for (int nFrames = 0; nFrames <= 1000; ++nFrames)
+		{
+			if (!GameSounds_StepAmbience())
+				return nFrames;
+		}
+		return -1;
+	}
+
 	static int LoadedSlots()
 	{
 		int nLoaded = 0;
@@ -92,7 +112,7 @@ protected:
 TEST_F(WorldSounds, TheFirstParkHasTheCityAndTheParkAmbience)
 {
 	g_eCurrentWorld = 0;
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szCity));
 	EXPECT_TRUE(Holds(g_pSoundEnvironmental2, k_szPark));
 	for (Sound* pSound : {g_pSoundEnvironmental1, g_pSoundEnvironmental2})
@@ -107,13 +127,13 @@ TEST_F(WorldSounds, TheFirstParkHasTheCityAndTheParkAmbience)
 TEST_F(WorldSounds, AnotherParkFreesBothAndLoadsOnlyTheHall)
 {
 	g_eCurrentWorld = 0;
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
 	ASSERT_TRUE(g_loopingSoundEnvironmental1.HasVoice());
 	const intptr_t nVoice = g_loopingSoundEnvironmental1.nHandle - 1;
 
 	g_eCurrentWorld = 3;
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_EQ(g_loopingSoundEnvironmental1.nHandle, 0) << "the loop is silent";
 	EXPECT_EQ(mix.voices[nVoice].pSample.load(), nullptr) << "its voice is free";
 	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szIndoor));
@@ -121,7 +141,7 @@ TEST_F(WorldSounds, AnotherParkFreesBothAndLoadsOnlyTheHall)
 	EXPECT_EQ(LoadedSlots(), 2);
 
 	// The same park again frees and loads the same file again.
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szIndoor));
 	EXPECT_EQ(LoadedSlots(), 2);
 }
@@ -132,17 +152,126 @@ TEST_F(WorldSounds, AFailedLoadStaysFailedAndIsNeverFreed)
 	while (LoadedSlots() < k_nMixerSlots)
 		ASSERT_GE(pMixer->LoadSample(GetResPath("sound/zb_go.wav"), 1, 1), 0);
 	g_eCurrentWorld = 0;
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_EQ(g_pSoundEnvironmental1, Sound_FromSlot(-1));
 	EXPECT_EQ(g_pSoundEnvironmental2, Sound_FromSlot(-1));
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_EQ(LoadedSlots(), k_nMixerSlots) << "nothing of anybody else's was freed";
 
 	// One slot free again: the first ambience takes it.
 	pMixer->FreeSample(17);
-	g_game.LoadWorldSounds();
+	ASSERT_GT(LoadWorldSoundsToEnd(), 0);
 	EXPECT_EQ(Sound_GetSlot(g_pSoundEnvironmental1), 17);
 	EXPECT_EQ(g_pSoundEnvironmental2, Sound_FromSlot(-1));
+}
+
+struct AmbienceCase
+{
+	const char* szName;
+	int32_t nPark;
+	const char* szFirst;
+	const char* szSecond;   // null: the park has one ambience
+};
+
+void PrintTo(const AmbienceCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class WorldSoundsOverFrames : public WorldSounds, public ::testing::WithParamInterface<AmbienceCase> {};
+
+TEST_P(WorldSoundsOverFrames, TheAmbienceComesInOverSeveralFramesAndItsLoopStartsOnceItIsIn)
+{
+	const AmbienceCase& test = GetParam();
+	g_eCurrentWorld = test.nPark;
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(g_pSoundEnvironmental1, nullptr);
+	EXPECT_EQ(g_pSoundEnvironmental2, nullptr);
+	EXPECT_EQ(LoadedSlots(), 1) << "nothing is in the mixer when the park change's call returns";
+
+	int nFrames = 0;
+	while (g_pSoundEnvironmental1 == nullptr)
+	{
+		// Meanwhile the loop stays silent and takes no voice.
+		g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
+		EXPECT_FALSE(g_loopingSoundEnvironmental1.HasVoice());
+		EXPECT_EQ(LoadedSlots(), 1);
+		ASSERT_TRUE(GameSounds_StepAmbience());
+		ASSERT_LT(++nFrames, 1000);
+	}
+	EXPECT_GT(nFrames, 2) << "a long loop takes several frames";
+	EXPECT_TRUE(Holds(g_pSoundEnvironmental1, test.szFirst));
+	g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
+	EXPECT_TRUE(g_loopingSoundEnvironmental1.HasVoice()) << "the loop starts once its sample is in";
+
+	ASSERT_GE(StepToEnd(), 0);
+	if (test.szSecond != nullptr)
+		EXPECT_TRUE(Holds(g_pSoundEnvironmental2, test.szSecond));
+	else
+		EXPECT_EQ(g_pSoundEnvironmental2, nullptr);
+	EXPECT_EQ(LoadedSlots(), test.szSecond != nullptr ? 3 : 2);
+	EXPECT_FALSE(GameSounds_StepAmbience()) << "nothing more to load";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, WorldSoundsOverFrames, ::testing::Values(
+	AmbienceCase{"City", 0, k_szCity, k_szPark},
+	AmbienceCase{"Hall", 3, k_szIndoor, nullptr}),
+	[](const ::testing::TestParamInfo<AmbienceCase>& info) { return std::string(info.param.szName); });
+
+TEST_F(WorldSounds, AParkChangeInTheMiddleOfALoadDropsTheHalfLoadedSample)
+{
+	// Changed while the first sample is read, and while the second is read with the first playing.
+	for (const bool bFirstIn : {false, true})
+	{
+		g_eCurrentWorld = 0;
+		g_game.LoadWorldSounds();
+		ASSERT_TRUE(GameSounds_StepAmbience());
+		ASSERT_TRUE(GameSounds_StepAmbience());
+		intptr_t nVoice = -1;
+		if (bFirstIn)
+		{
+			while (g_pSoundEnvironmental1 == nullptr)
+				ASSERT_TRUE(GameSounds_StepAmbience());
+			ASSERT_TRUE(GameSounds_StepAmbience());
+			ASSERT_EQ(g_pSoundEnvironmental2, nullptr) << "the second is still being read";
+			g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
+			ASSERT_TRUE(g_loopingSoundEnvironmental1.HasVoice());
+			nVoice = g_loopingSoundEnvironmental1.nHandle - 1;
+		}
+		EXPECT_EQ(LoadedSlots(), bFirstIn ? 2 : 1) << bFirstIn;
+
+		g_eCurrentWorld = 3;
+		ASSERT_GT(LoadWorldSoundsToEnd(), 0);
+		EXPECT_TRUE(Holds(g_pSoundEnvironmental1, k_szIndoor)) << bFirstIn;
+		EXPECT_EQ(g_pSoundEnvironmental2, nullptr) << bFirstIn;
+		EXPECT_EQ(LoadedSlots(), 2) << "nothing of the first park's samples is left " << bFirstIn;
+		if (nVoice >= 0)
+		{
+			EXPECT_EQ(g_loopingSoundEnvironmental1.nHandle, 0);
+			EXPECT_EQ(mix.voices[nVoice].pSample.load(), nullptr) << "the voice let go of the freed sample";
+		}
+		g_loopingSoundEnvironmental1 = LoopingSound();
+	}
+}
+
+TEST_F(WorldSounds, ADamagedOrMissingAmbienceFileFailsAsBefore)
+{
+	// A bundle of our own: the city's loop cut short, the park's loop missing.
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	std::vector<uint8_t> bytes = WavBytes_MakeMono16(std::vector<int16_t>(22050 * 20, 1000));
+	bytes.resize(bytes.size() - 1000);
+	ASSERT_TRUE(temp.WriteBundle(std::string("res/") + k_szCity, std::string(bytes.begin(), bytes.end())));
+
+	g_eCurrentWorld = 0;
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(g_pSoundEnvironmental2, Sound_FromSlot(-1)) << "a missing file fails at once";
+	EXPECT_GT(StepToEnd(), 0) << "the damage shows when the file is looked at";
+	EXPECT_EQ(g_pSoundEnvironmental1, Sound_FromSlot(-1));
+	EXPECT_EQ(LoadedSlots(), 1);
+	g_loopingSoundEnvironmental1.Update(g_pSoundEnvironmental1, 1.0f, 1.0f, 1.0f);
+	EXPECT_FALSE(g_loopingSoundEnvironmental1.HasVoice());
+	g_game.LoadWorldSounds();
+	EXPECT_EQ(LoadedSlots(), 1) << "a failed handle frees nothing";
 }
 
 TEST(GameSoundsLoad, WithoutASoundEngineOrAFileTheLoadFails)
