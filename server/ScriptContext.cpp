@@ -5,6 +5,9 @@
 
 #include "protocol/ReplayBlob.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 // An account's first day, in which it holds no more than its small share of the store.
@@ -33,7 +36,9 @@ void ScriptContext::Error(int nStatus)
 	pResponse->nStatus = nStatus;
 	pResponse->sContentType = szReplyType;
 	// The client takes a failed path on any status outside 2xx; a JSON body still says so.
-	pResponse->sBody = szReplyType == k_szScriptJson ? "{\"error\":1}" : "";
+	// Compared by its text: each source may hold its own copy of the literal (a sanitized build
+	// merges none), so the pointers of one type need not be equal.
+	pResponse->sBody = std::strcmp(szReplyType, k_szScriptJson) == 0 ? "{\"error\":1}" : "";
 }
 
 void ScriptContext::Json(const JsonWriter& json)

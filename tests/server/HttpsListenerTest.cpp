@@ -678,6 +678,9 @@ TEST_F(HttpsListenerBounds, AClientIsAnsweredWhileACrowdOfSilentConnectionsPress
 	options.nMaxConnections = 512;
 	options.nTimeoutSeconds = 30;
 	options.nFirstRequestSeconds = 30;
+	// The crowd's one thread finishes its handshakes slowly on a loaded or sanitized run: the bound
+	// on handshakes in progress (its own test's) would cut them, and this crowd is silent after them.
+	options.nMaxHandshakes = k_nCrowd;
 	Start(options);
 	SilentTlsCrowd crowd;
 	ASSERT_TRUE(crowd.Start(listener.GetPort(), k_nCrowd));
