@@ -372,6 +372,8 @@ private:
 	void NoteKept();
 	// Counts a best of the key's table and period (all time or a period) in or out of its bucket.
 	bool CountInBucket(const StoreBoardKey& key, int64_t nScore, int nChange);
+	// How many bests of the key's table and period stand at the score; false when it cannot be read.
+	bool CountAtScore(const StoreBoardKey& key, int64_t nScore, int64_t* pnAtScore);
 	// A best of the key's table and period (all time or a period) posted at nPosted joins the ones
 	// at its score, or has left them; the tie counts follow.
 	bool JoinTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted);

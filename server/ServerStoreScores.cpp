@@ -145,17 +145,22 @@ bool ServerStore::CountInBucket(const StoreBoardKey& key, int64_t nScore, int nC
 	return drop.Run();
 }
 
+bool ServerStore::CountAtScore(const StoreBoardKey& key, int64_t nScore, int64_t* pnAtScore)
+{
+	StoreQuery count(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieCountAll : eTieCountPeriod));
+	StoreKey_BindBuckets(count, key);
+	count.Int(7, nScore);
+	if (!count.Row())
+		return false;
+	*pnAtScore = count.ColumnInt(0);
+	return true;
+}
+
 bool ServerStore::JoinTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted)
 {
 	int64_t nAtScore = 0;
-	{
-		StoreQuery count(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieCountAll : eTieCountPeriod));
-		StoreKey_BindBuckets(count, key);
-		count.Int(7, nScore);
-		if (!count.Row())
-			return false;
-		nAtScore = count.ColumnInt(0);
-	}
+	if (!CountAtScore(key, nScore, &nAtScore))
+		return false;
 	// Alone at its score: nothing ties with it, and nothing is counted.
 	if (nAtScore <= 1)
 		return true;
@@ -178,14 +183,8 @@ bool ServerStore::JoinTie(const StoreBoardKey& key, int64_t nScore, int64_t nPos
 bool ServerStore::LeftTie(const StoreBoardKey& key, int64_t nScore, int64_t nPosted)
 {
 	int64_t nAtScore = 0;
-	{
-		StoreQuery count(Prepared(key.ePeriod == eStorePeriod_AllTime ? eTieCountAll : eTieCountPeriod));
-		StoreKey_BindBuckets(count, key);
-		count.Int(7, nScore);
-		if (!count.Row())
-			return false;
-		nAtScore = count.ColumnInt(0);
-	}
+	if (!CountAtScore(key, nScore, &nAtScore))
+		return false;
 	if (nAtScore == 0)
 		return true;
 	// The one left is alone again: its score's counts go.
