@@ -146,12 +146,19 @@ bool ReadBoardPosition(const std::string& sReport, float (&pfPosition)[3])
 
 // The whole game from a first start with nothing on disk: it loads the first park and ends its
 // start-up with the board standing at the park's start; the embedded server answering and no
-// account stored, the first-login screen opens over the park.
+// account stored, the first-login screen opens over the park. Nothing the first start asks of the
+// server is refused (a fresh game prints nothing alarming): the downloadable parks' signage meshes
+// it fetches at once are all in the server's storage and arrive.
 TEST_F(ZembraProgram, BootsIntoTheFirstParkAndAsksForALogin)
 {
 	const RunResult result =
 		Run({"--headless", "--size", "320x480", "--frames", "900", "--report", Path("boot.json")});
 	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	EXPECT_EQ(result.sErrors.find("refused"), std::string::npos) << result.sErrors;
+	EXPECT_EQ(result.sErrors.find("server:"), std::string::npos) << result.sErrors;
+	for (int k = 1; k < k_nNumWorlds; ++k)
+		if (const char* szSignage = g_pWorldInfo[k].szSignageMeshFile; szSignage != nullptr && szSignage[0] != '\0')
+			EXPECT_TRUE(Folders_Exists((temp.sRoot + "/data/zembra/" + szSignage).c_str())) << szSignage;
 	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
 	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameType\": 0,",
 			 "\"screens\": [\"ServerFirstLogin\"],", "\"topScreen\": \"ServerFirstLogin\"}"})
