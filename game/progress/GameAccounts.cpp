@@ -181,6 +181,8 @@ void Game::OnServerAccountChange()
 		// where no start looks if the game stopped in between or the options could not be written.
 		game.nServerLoginState = LoginChoiceFor(g_eVlServerLoginType);
 		UserAccount_WriteCurrentLogin();
+		// The first-login screen's account is this login now, no longer one to offer again.
+		UserAccount_ForgetNewUser(VlServer_nUserId);
 		const bool bLoginKept = OptionsFile_Write();
 		if (bLoginKept && !Stats::SaveFileExistsCheckAllRevisionsAndBackups(szAccountName) &&
 			std::strcmp(g_stats.szFileName, k_szNoAccountStats) == 0 && std::strcmp(szAccountName, k_szNoAccountStats) != 0)

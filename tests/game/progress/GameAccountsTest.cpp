@@ -212,7 +212,10 @@ TEST_F(GameAccounts, AnAccountWithProgressLoadsItsOwnAndLeavesTheOtherAlone)
 TEST_F(GameAccounts, ALoginRemembersTheAccountEverywhere)
 {
 	LogIn(nUser, eVlServerLoginType_Social);
+	// As the first-login screen's new account: remembered until its login is kept.
+	UserAccount_WriteNewUser();
 	Game::OnServerAccountChange();
+	EXPECT_NE(KeychainItem("VLNU"), std::to_string(nUser)) << "the kept login is no longer offered as a new account";
 	EXPECT_EQ(g_game.nServerLoginState, 1);
 	EXPECT_EQ(KeychainItem("VLSU"), std::to_string(nUser));
 	EXPECT_EQ(KeychainItem("VLSS"), "0123456789abcdef");
