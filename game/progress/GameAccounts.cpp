@@ -230,6 +230,9 @@ void Game::OnServerAccountChange()
 void Game::OnServerLoginFail()
 {
 	Game& game = g_game;
+	// A first-login account the server no longer knows is not offered again.
+	if (g_nVlServerLoginRefusedStatus == 401 || g_nVlServerLoginRefusedStatus == 403)
+		UserAccount_ForgetNewUser(VlServer_nUserId);
 	if (VlServer_nUserId != -1)
 	{
 		const int i = UserAccount_Find(VlServer_nUserId);

@@ -539,9 +539,6 @@ void UiFormServerFirstLogin::StepLogin()
 			s_nFirstLoginState = eLoginApply;
 			return;
 		}
-		// A remembered account the server no longer knows is not offered again.
-		if (g_nVlServerLoginRefusedStatus == 401 || g_nVlServerLoginRefusedStatus == 403)
-			UserAccount_ForgetNewUser(VlServer_nUserId);
 		ShowMessage(eTextLoginFailed, OnLoginErrorMessageClosed);
 		s_nFirstLoginState = eLoginWaitUpdate;
 		return;

@@ -366,6 +366,37 @@ TEST_F(ServerFirstLogin, ClosingTheLoginFailureFirstFinishes)
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Empty);
 }
 
+// The account an earlier opening had the server make, remembered as its reply was read: offered
+// at once, with no new user asked for, and a login that finds no connection keeps it for the next
+// opening.
+TEST_F(ServerFirstLogin, ARememberedAccountIsOfferedWithoutANewUser)
+{
+	VlServer_nUserId = 77;
+	std::strcpy(VlServer_szUserShu, k_szCredential);
+	std::strcpy(VlServer_szDisplayName, "Rider77");
+	UserAccount_WriteNewUser();
+	VlServer_nUserId = -1;
+	VlServer_szUserShu[0] = '\0';
+	VlServer_szDisplayName[0] = '\0';
+
+	Screen* pScreen = OpenScreen();
+	ASSERT_NE(pScreen, nullptr);
+	Frames(30);
+	EXPECT_EQ(CountTo("addUser.php"), 0) << "no new user is asked for";
+	EXPECT_EQ(FieldText(), L"Rider77");
+	EXPECT_TRUE(StatusOf(*pScreen).empty());
+	Tap(*pScreen->pBottomRightButton);
+	Frame();
+	EXPECT_NE(BodyTo("login.php").find("userId=77"), std::string::npos) << BodyTo("login.php");
+	FailTo("login.php");
+	Frame();
+	EXPECT_EQ(Screen::s_nFirstLoginState, Screen::eLoginWaitUpdate) << "the login failed";
+
+	VlServer_nUserId = -1;
+	EXPECT_TRUE(UserAccount_ReadNewUser());
+	EXPECT_EQ(VlServer_nUserId, 77);
+}
+
 TEST_F(ServerFirstLogin, ARefusedNameShowsTheServersNameAndBlackListedWordsBecomeDashes)
 {
 	WString aBlack[] = {WString(L"darn")};
