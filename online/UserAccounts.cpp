@@ -22,6 +22,10 @@ constexpr char k_szCredentialService[] = "VLSS";
 constexpr char k_szNameService[] = "VLSD";
 constexpr char k_szTypeService[] = "VLST";
 constexpr char k_szCurrentLoginAccount[] = "any";
+// The first-login screen's account, not yet chosen by its player (beside the current login's items).
+constexpr char k_szNewUserIdService[] = "VLNU";
+constexpr char k_szNewUserCredentialService[] = "VLNS";
+constexpr char k_szNewUserNameService[] = "VLND";
 // The server the slots' table and the current login belong to; the table has one binding for all
 // ten slots (account "VLS"), as it is always read and written whole.
 constexpr char k_szServerService[] = "VLSH";
@@ -334,6 +338,49 @@ void UserAccount_WriteCurrentLogin()
 	const std::string sAccount = CurrentLoginAccount();
 	Keychain_SetKey(sAccount.c_str(), k_szUserIdService, szId);
 	Keychain_SetKey(sAccount.c_str(), k_szCredentialService, VlServer_szUserShu);
+}
+
+void UserAccount_WriteNewUser()
+{
+	char szId[24];
+	IdText(VlServer_nUserId, szId);
+	const std::string sAccount = CurrentLoginAccount();
+	// The id last: a start that finds it finds the credential and name already written.
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserCredentialService, VlServer_szUserShu);
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserNameService, VlServer_szDisplayName);
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserIdService, szId);
+}
+
+bool UserAccount_ReadNewUser()
+{
+	const std::string sAccount = CurrentLoginAccount();
+	char szId[k_nIdItemSize];
+	char szCredential[256];
+	char szName[256];
+	if (!ReadItem(sAccount.c_str(), k_szNewUserIdService, szId, sizeof(szId)) ||
+		!ReadItem(sAccount.c_str(), k_szNewUserCredentialService, szCredential, sizeof(szCredential)) ||
+		!ReadItem(sAccount.c_str(), k_szNewUserNameService, szName, sizeof(szName)))
+	{
+		return false;
+	}
+	const int64_t nUserId = ReadNumber(szId);
+	if (nUserId <= 0 || std::strlen(szCredential) < k_nCredentialMinimum || UserAccount_Find(nUserId) >= 0)
+		return false;
+	VlServer_nUserId = nUserId;
+	VlServer_CopyText(VlServer_szUserShu, szCredential);
+	VlServer_CopyText(VlServer_szDisplayName, szName);
+	return true;
+}
+
+void UserAccount_ForgetNewUser(int64_t nUserId)
+{
+	const std::string sAccount = CurrentLoginAccount();
+	char szId[k_nIdItemSize];
+	if (!ReadItem(sAccount.c_str(), k_szNewUserIdService, szId, sizeof(szId)) || ReadNumber(szId) != nUserId)
+		return;
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserIdService, "-1");
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserCredentialService, "");
+	Keychain_SetKey(sAccount.c_str(), k_szNewUserNameService, "");
 }
 
 void UserAccount_StartUpLogin(int nServerLoginChoice)

@@ -81,6 +81,17 @@ void UserAccount_ReadCurrentLogin();
 // Remembers the current user id and credential there.
 void UserAccount_WriteCurrentLogin();
 
+// The account the first-login screen had the server make, remembered (keychain account "any", for
+// the current server) as soon as its reply is read and until a login with it is kept: an opening
+// of that screen after the game ended or was stopped before Continue offers the same account
+// again instead of having the server make one per start.
+void UserAccount_WriteNewUser();
+// Makes the remembered account the current user id, credential and name; false, with nothing
+// changed, when none is remembered whole or it is a stored account already.
+bool UserAccount_ReadNewUser();
+// Forgets the remembered account when it is nUserId (a login with it is kept, or the server refused it).
+void UserAccount_ForgetNewUser(int64_t nUserId);
+
 // Start-up's login: nothing when a user id is current already; otherwise the current login is
 // read from the keychain and the login chosen by the options' server-login choice (1 social
 // network, 2 own account, other values not chosen or skipped).

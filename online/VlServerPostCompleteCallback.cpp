@@ -2,6 +2,7 @@
 
 #include "game/frame/Game.h"
 #include "game/park/WorldOverlay.h"
+#include "online/UserAccounts.h"
 #include "online/VlServerReplies.h"
 #include "world/WorldInfo.h"
 #include "ui/PackedImageCoords.h"
@@ -26,6 +27,14 @@ const PackedImageCoords& MarkerIcon(const char* szTag)
 
 void VlServerPostCompleteCallback(VlServerPostType eType, VlServerPostState eState, void*)
 {
+	// The first-login screen's new account is remembered before anything else can happen: a game
+	// that ends before its player continues offers this account at its next start instead of
+	// having the server make another.
+	if (eType == eVlServerPost_AddUser && eState == eVlServerPostState_Done)
+	{
+		UserAccount_WriteNewUser();
+		return;
+	}
 	WorldOverlay* pOverlay = g_game.pWorldOverlay;
 	if (eType != eVlServerPost_GetVideoChallenges || eState != eVlServerPostState_Done || pOverlay == nullptr)
 		return;

@@ -181,6 +181,8 @@ void Game::OnServerAccountChange()
 		// where no start looks if the game stopped in between or the options could not be written.
 		game.nServerLoginState = LoginChoiceFor(g_eVlServerLoginType);
 		UserAccount_WriteCurrentLogin();
+		// The first-login screen's account is this login now, no longer one to offer again.
+		UserAccount_ForgetNewUser(VlServer_nUserId);
 		const bool bLoginKept = OptionsFile_Write();
 		if (bLoginKept && !Stats::SaveFileExistsCheckAllRevisionsAndBackups(szAccountName) &&
 			std::strcmp(g_stats.szFileName, k_szNoAccountStats) == 0 && std::strcmp(szAccountName, k_szNoAccountStats) != 0)
@@ -228,6 +230,9 @@ void Game::OnServerAccountChange()
 void Game::OnServerLoginFail()
 {
 	Game& game = g_game;
+	// A first-login account the server no longer knows is not offered again.
+	if (g_nVlServerLoginRefusedStatus == 401 || g_nVlServerLoginRefusedStatus == 403)
+		UserAccount_ForgetNewUser(VlServer_nUserId);
 	if (VlServer_nUserId != -1)
 	{
 		const int i = UserAccount_Find(VlServer_nUserId);

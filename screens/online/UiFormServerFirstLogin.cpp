@@ -193,6 +193,7 @@ bool UiFormServerFirstLogin::s_bReuseLogin = false;
 bool UiFormServerFirstLogin::s_bPreviousFacebookValue = false;
 WString UiFormServerFirstLogin::s_strPreviousNameText;
 bool UiFormServerFirstLogin::s_bNewUserPosted = false;
+bool UiFormServerFirstLogin::s_bNewUserKept = false;
 
 UiFormServerFirstLogin::UiFormServerFirstLogin()
 	: UiFormZembra(&FormFactory_ServerFirstLogin, true),
@@ -221,6 +222,7 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 	if (!s_bReuseLogin || VlServer_nUserId == -1)
 	{
 		s_bNewUserPosted = false;
+		s_bNewUserKept = false;
 		if (g_eVlServerLoginStatus != eVlServerLogin_LoggedIn)
 		{
 			if (g_eVlServerLoginStatus == eVlServerLogin_LoggedOut)
@@ -234,8 +236,15 @@ UiFormServerFirstLogin::UiFormServerFirstLogin()
 				g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
 				RunAccountChange();
 			}
-			s_bNewUserPosted = VlServer_PostFirstLoginAddUser();
-			statusText = Text(eTextCreatingUser);
+			// The account made for an earlier opening whose player never continued (the game ended
+			// or was stopped first) is offered again: an opening that asked for its own every time
+			// would leave the server an account per start.
+			s_bNewUserKept = UserAccount_ReadNewUser();
+			if (!s_bNewUserKept)
+			{
+				s_bNewUserPosted = VlServer_PostFirstLoginAddUser();
+				statusText = Text(eTextCreatingUser);
+			}
 		}
 	}
 
@@ -436,7 +445,7 @@ void UiFormServerFirstLogin::WaitForNewUser(float fDt)
 	if (s_bNewUserPosted && slot.eState == eVlServerPostState_InProgress && fStartTimer <= k_fNewUserTimeout)
 		return;
 	s_bInitUsername = false;
-	if (s_bNewUserPosted && slot.eState == eVlServerPostState_Done)
+	if (s_bNewUserKept || (s_bNewUserPosted && slot.eState == eVlServerPostState_Done))
 	{
 		if (!bHintShown)
 		{

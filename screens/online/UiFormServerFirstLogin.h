@@ -8,9 +8,10 @@
 #include <cstdint>
 
 // The first server login screen, offered once after the first start when the server answers. It
-// asks the server for a new user as it opens, lets the player rename it and choose the online
-// account, the social-network login and the game service, then logs in, attaches the social
-// account when that was chosen and leaves. Skip, or Continue without the online choice, leaves
+// asks the server for a new user as it opens (or offers again the one an earlier opening had made
+// when its player never continued), lets the player rename it and choose the online account, the
+// social-network login and the game service, then logs in, attaches the social account when that
+// was chosen and leaves. Skip, or Continue without the online choice, leaves
 // without an account; the accounts already stored on this machine stay as they were either way.
 class UiFormServerFirstLogin : public UiFormZembra
 {
@@ -69,6 +70,9 @@ public:
 	// This screen's own addUser went out (kept across the privacy statement with the user it
 	// made): a done slot 15 is only believed then.
 	static bool s_bNewUserPosted;
+	// The new user is the account remembered from an earlier opening (UserAccount_ReadNewUser):
+	// no addUser went out, and the user is there from the start.
+	static bool s_bNewUserKept;
 
 	UiControlTextInput nameField;
 	UiControlCheckBox onlineBox;

@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -575,6 +576,52 @@ INSTANTIATE_TEST_SUITE_P(Choices, UserAccountStartUpLogin,
 		StartUpChoiceCase{"unchosen_with_a_stored_entry", 0, nullptr, true, eVlServerLogin_LoggingIn, 91,
 			eVlServerLoginType_Social, 1}),
 	[](const ::testing::TestParamInfo<StartUpChoiceCase>& info) { return std::string(info.param.szWhat); });
+
+// The first-login screen's account as the keychain has it at a later start: written whole by the
+// reply, or damaged, or since kept as a login or refused.
+struct NewUserCase
+{
+	const char* szName;
+	const char* szId;           // the remembered id; null: its item is empty
+	const char* szCredential;
+	bool bStored;               // entry 0 holds that id already
+	int64_t nForget;            // forgotten for this id before the read; 0: not
+	bool bOffered;
+};
+
+class UserAccountNewUser : public UserAccounts, public ::testing::WithParamInterface<NewUserCase> {};
+
+TEST_P(UserAccountNewUser, IsOfferedAgainOnlyWhenWholeAndNotKeptYet)
+{
+	const NewUserCase& c = GetParam();
+	BeCurrent(std::strtoll(c.szId ? c.szId : "-1", nullptr, 10), eVlServerLoginType_None, c.szCredential, "Rider");
+	UserAccount_WriteNewUser();
+	if (!c.szId)
+		Keychain_SetKey("any", "VLNU", "");
+	if (c.bStored)
+	{
+		Put(0, 31, eVlServerLoginType_ServerAccount, "stored", "Stored");
+		g_nAccountCount = 1;
+	}
+	if (c.nForget != 0)
+		UserAccount_ForgetNewUser(c.nForget);
+	BeCurrent(-1, eVlServerLoginType_None, "", "");
+
+	EXPECT_EQ(UserAccount_ReadNewUser(), c.bOffered);
+	EXPECT_EQ(VlServer_nUserId, c.bOffered ? 31 : -1);
+	EXPECT_STREQ(VlServer_szUserShu, c.bOffered ? c.szCredential : "");
+	EXPECT_STREQ(VlServer_szDisplayName, c.bOffered ? "Rider" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keychains, UserAccountNewUser,
+	::testing::Values(NewUserCase{"Whole", "31", "c0ffee", false, 0, true},
+		NewUserCase{"ForgottenForAnotherUser", "31", "c0ffee", false, 32, true},
+		NewUserCase{"ForgottenOnceKept", "31", "c0ffee", false, 31, false},
+		NewUserCase{"StoredAlready", "31", "c0ffee", true, 0, false},
+		NewUserCase{"EmptyId", nullptr, "c0ffee", false, 0, false},
+		NewUserCase{"IdZero", "0", "c0ffee", false, 0, false},
+		NewUserCase{"ShortCredential", "31", "c", false, 0, false}),
+	[](const ::testing::TestParamInfo<NewUserCase>& info) { return std::string(info.param.szName); });
 
 TEST_F(UserAccounts, AUserAlreadyCurrentSkipsTheStartUpLogin)
 {

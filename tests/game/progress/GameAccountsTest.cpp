@@ -212,7 +212,10 @@ TEST_F(GameAccounts, AnAccountWithProgressLoadsItsOwnAndLeavesTheOtherAlone)
 TEST_F(GameAccounts, ALoginRemembersTheAccountEverywhere)
 {
 	LogIn(nUser, eVlServerLoginType_Social);
+	// As the first-login screen's new account: remembered until its login is kept.
+	UserAccount_WriteNewUser();
 	Game::OnServerAccountChange();
+	EXPECT_NE(KeychainItem("VLNU"), std::to_string(nUser)) << "the kept login is no longer offered as a new account";
 	EXPECT_EQ(g_game.nServerLoginState, 1);
 	EXPECT_EQ(KeychainItem("VLSU"), std::to_string(nUser));
 	EXPECT_EQ(KeychainItem("VLSS"), "0123456789abcdef");
@@ -509,6 +512,27 @@ TEST_F(GameAccountsOnServer, ARefusedLoginSaysSoOnScreen)
 	AwaitLogin();
 	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_Failed);
 	EXPECT_EQ(g_pErrorMessageToShow, nullptr) << "no answer is no refusal";
+	VlServer_SetTransport(&counting);
+}
+
+// The first-login screen's remembered account at Continue: a server that refuses it (it does not
+// know the credential) has it forgotten, so the next opening asks for a new one; a server that does
+// not answer leaves it to be offered again.
+TEST_F(GameAccountsOnServer, ARefusedFirstLoginAccountIsNotOfferedAgain)
+{
+	for (const bool bAnswered : {false, true})
+	{
+		VlServer_SetTransport(bAnswered ? &counting : nullptr);
+		VlServer_nUserId = 1;
+		VlServer_CopyText(VlServer_szUserShu, "0123456789abcdef0123456789abcdef");
+		VlServer_CopyText(VlServer_szDisplayName, "Rider");
+		UserAccount_WriteNewUser();
+		VlServer_Login();
+		AwaitLogin();
+		EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_Failed);
+		VlServer_nUserId = -1;
+		EXPECT_EQ(UserAccount_ReadNewUser(), !bAnswered) << (bAnswered ? "refused" : "no answer");
+	}
 	VlServer_SetTransport(&counting);
 }
 }

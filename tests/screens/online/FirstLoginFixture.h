@@ -96,6 +96,7 @@ protected:
 		UiFormServerFirstLogin::s_bPreviousFacebookValue = false;
 		UiFormServerFirstLogin::s_strPreviousNameText = WString();
 		UiFormServerFirstLogin::s_bNewUserPosted = false;
+		UiFormServerFirstLogin::s_bNewUserKept = false;
 	}
 
 	static void ClearAccounts() { LoginGlobals_ClearAccounts(); }

@@ -2,6 +2,7 @@
 
 #include "game/frame/OptionsFile.h"
 #include "media/LanguageFilter.h"
+#include "online/VlServerPostCompleteCallback.h"
 #include "server/InProcessTransport.h"
 #include "server/ServerCore.h"
 #include "server/ServerRequestBodies.h"
@@ -365,6 +366,37 @@ TEST_F(ServerFirstLogin, ClosingTheLoginFailureFirstFinishes)
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Empty);
 }
 
+// The account an earlier opening had the server make, remembered as its reply was read: offered
+// at once, with no new user asked for, and a login that finds no connection keeps it for the next
+// opening.
+TEST_F(ServerFirstLogin, ARememberedAccountIsOfferedWithoutANewUser)
+{
+	VlServer_nUserId = 77;
+	std::strcpy(VlServer_szUserShu, k_szCredential);
+	std::strcpy(VlServer_szDisplayName, "Rider77");
+	UserAccount_WriteNewUser();
+	VlServer_nUserId = -1;
+	VlServer_szUserShu[0] = '\0';
+	VlServer_szDisplayName[0] = '\0';
+
+	Screen* pScreen = OpenScreen();
+	ASSERT_NE(pScreen, nullptr);
+	Frames(30);
+	EXPECT_EQ(CountTo("addUser.php"), 0) << "no new user is asked for";
+	EXPECT_EQ(FieldText(), L"Rider77");
+	EXPECT_TRUE(StatusOf(*pScreen).empty());
+	Tap(*pScreen->pBottomRightButton);
+	Frame();
+	EXPECT_NE(BodyTo("login.php").find("userId=77"), std::string::npos) << BodyTo("login.php");
+	FailTo("login.php");
+	Frame();
+	EXPECT_EQ(Screen::s_nFirstLoginState, Screen::eLoginWaitUpdate) << "the login failed";
+
+	VlServer_nUserId = -1;
+	EXPECT_TRUE(UserAccount_ReadNewUser());
+	EXPECT_EQ(VlServer_nUserId, 77);
+}
+
 TEST_F(ServerFirstLogin, ARefusedNameShowsTheServersNameAndBlackListedWordsBecomeDashes)
 {
 	WString aBlack[] = {WString(L"darn")};
@@ -589,6 +621,95 @@ TEST_F(ServerFirstLoginOwnServer, MakesTheUserLogsInAndKeepsTheTypedName)
 	EXPECT_EQ(g_game.nServerLoginState, 2);
 	EXPECT_EQ(pManager->pPendingFactory, &FormFactory_Empty);
 }
+
+// How the runs of a fresh home end before the one whose player continues: each opened the screen
+// at its start, and either ran on after the new user's reply (its player never continued) or was
+// stopped right as the reply had been read, before any step of the screen.
+struct EarlierRunsCase
+{
+	const char* szName;
+	int nRuns;
+	bool bStoppedAtTheReply;
+};
+
+class ServerFirstLoginRuns : public ServerFirstLoginOwnServer, public ::testing::WithParamInterface<EarlierRunsCase>
+{
+protected:
+	// A new run of the game: nothing of the last one in memory, only its keychain and files; the
+	// start-up's hearing of replies, stored accounts and login by the saved choice.
+	void Restart()
+	{
+		pManager.reset();
+		Keyboard_RemoveTextbox();
+		g_textBox = TextField();
+		ResetScreenRecords();
+		VlServer_ResetState();
+		VlServer_SetBaseAddress("local://game");
+		VlServer_SetTransport(&ownServer);
+		g_vlServerPostCompleteCallback = VlServerPostCompleteCallback;
+		VlServer_nUserId = -1;
+		VlServer_szUserShu[0] = '\0';
+		VlServer_szDisplayName[0] = '\0';
+		g_eVlServerLoginStatus = eVlServerLogin_LoggedOut;
+		g_eVlServerLoginType = eVlServerLoginType_None;
+		ClearAccounts();
+		UserAccount_LoadAll();
+		g_game.nServerLoginState = 0;
+		OptionsFile_Read();
+		UserAccount_StartUpLogin(g_game.nServerLoginState);
+		pManager = std::make_unique<UiManager>(640, 960, pFont.get());
+	}
+
+	// The accounts the server has made so far: the next one it makes takes the next id.
+	int64_t AccountsOnTheServer() { return core.StoreForTests().AddUser("probe", ServerTest::k_nNow) - 1; }
+};
+
+TEST_P(ServerFirstLoginRuns, AFreshHomeEndsWithOneAccountAndItsPlayerLoggedIn)
+{
+	const EarlierRunsCase& c = GetParam();
+	for (int nRun = 0; nRun < c.nRuns; ++nRun)
+	{
+		Restart();
+		ASSERT_EQ(VlServer_nUserId, -1) << "run " << nRun << ": the game's prompt opens the screen only without a user";
+		ASSERT_NE(OpenScreen(), nullptr);
+		if (c.bStoppedAtTheReply && nRun == 0)
+		{
+			for (int n = 0; n < 40 && Slot(eVlServerPost_AddUser).eState == eVlServerPostState_InProgress; ++n)
+				MainQueue_RunTick();
+			ASSERT_EQ(Slot(eVlServerPost_AddUser).eState, eVlServerPostState_Done);
+			continue;
+		}
+		Frames(30);
+		EXPECT_EQ(FieldText(), L"Player") << "run " << nRun;
+	}
+
+	Restart();
+	ASSERT_EQ(VlServer_nUserId, -1);
+	Screen* pScreen = OpenScreen();
+	ASSERT_NE(pScreen, nullptr);
+	Frames(30);
+	EXPECT_EQ(FieldText(), L"Player");
+	Tap(*pScreen->pBottomRightButton);
+	Frame();
+	ASSERT_EQ(Await(eVlServerPost_Login), eVlServerPostState_Done);
+	Frames(2);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedIn);
+	EXPECT_EQ(VlServer_nUserId, 1);
+	EXPECT_EQ(Item("any", "VLSU"), "1");
+	EXPECT_EQ(g_game.nServerLoginState, 2);
+
+	// The next start logs in with it and asks no more.
+	Restart();
+	EXPECT_EQ(VlServer_nUserId, 1);
+	EXPECT_EQ(Await(eVlServerPost_Login), eVlServerPostState_Done);
+	EXPECT_EQ(g_eVlServerLoginStatus, eVlServerLogin_LoggedIn);
+	EXPECT_EQ(AccountsOnTheServer(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ServerFirstLoginRuns,
+	::testing::Values(EarlierRunsCase{"OnePlainRun", 1, false}, EarlierRunsCase{"TwoPlainRuns", 2, false},
+		EarlierRunsCase{"StoppedAtTheReply", 1, true}, EarlierRunsCase{"StoppedAtTheReplyThenAPlainRun", 2, true}),
+	[](const ::testing::TestParamInfo<EarlierRunsCase>& info) { return std::string(info.param.szName); });
 
 // A frame that only waits costs nothing: the status text changes once a second at most.
 TEST_F(ServerFirstLogin, AWaitingUpdateAllocatesNothing)
