@@ -652,6 +652,11 @@ void BM_SegmentCasts(benchmark::State& state)
 		state.counters["ours_us_per_cast"] = fOurs;
 		state.counters["bullet_us_per_cast"] = fBullet;
 		state.counters["ratio"] = fOurs / fBullet;
+		// Per cast of each kind, each kind being half of the casts.
+		state.counters["ours_slanted_us"] = 2.0 * afOurs[0] / k_nSegments;
+		state.counters["bullet_slanted_us"] = 2.0 * afBullet[0] / k_nSegments;
+		state.counters["ours_down_us"] = 2.0 * afOurs[1] / k_nSegments;
+		state.counters["bullet_down_us"] = 2.0 * afBullet[1] / k_nSegments;
 		state.counters["slanted_ratio"] = fSlantedRatio;
 		state.counters["down_ratio"] = fDownRatio;
 		state.counters["ours_hits"] = nOurHits;
