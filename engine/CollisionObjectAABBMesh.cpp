@@ -106,6 +106,19 @@ bool TreeHoldsItsPolygons(CollisionObjectAABBMesh::Data const& data)
 	return tree.nRoot < 1 || NodeHoldsChildren(tree, tree.nRoot, 0, tree.nItemCount, nNext);
 }
 
+// The first block of a made record of item nItem, and its vertex count.
+int32_t PreparedStart(CollisionObjectAABBMesh::Data const& data, int32_t nItem)
+{
+	return data.nCachedPolygonStride > 0 ? nItem * data.nCachedPolygonStride : data.cachedPolygonStarts[nItem];
+}
+
+int32_t PreparedVertexCount(CollisionObjectAABBMesh::Data const& data, int32_t nItem)
+{
+	if (data.nCachedPolygonStride > 0)
+		return data.nCachedPolygonStride - 2;
+	return data.cachedPolygonStarts[nItem + 1] - data.cachedPolygonStarts[nItem] - 2;
+}
+
 // The segment test on a polygon's prepared record (its header and its vertices' copies, one run of
 // memory) rather than through the polygon's words and the shared vertex table: a cast meets its
 // polygons cold, and the words, their vertex indices and the vertices were three waits one after the
@@ -159,7 +172,7 @@ void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
 	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
-		TestLineAgainstPreparedPolygon(record, data.cachedPolygons.GetData() + data.cachedPolygonStarts[nItem]);
+		TestLineAgainstPreparedPolygon(record, data.cachedPolygons.GetData() + PreparedStart(data, nItem));
 		return;
 	}
 	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
@@ -205,14 +218,13 @@ void FlushPendingPolygons(CacheRecord& record)
 	using Box = CollisionObjectCachedPolyData::Box;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
 	CollisionObjectAABBMesh::Data const& data = *record.pData;
-	int32_t const* pStarts = data.cachedPolygonStarts.GetData();
 	CollisionObjectCachedPolyData::Vertex const* pBlocks = data.cachedPolygons.GetData();
 	for (int32_t i = 0; i < record.nPending; ++i)
 	{
 		int32_t nItem = record.pnPending[i];
-		CollisionObjectCachedPolyData::Vertex const* pRecord = pBlocks + pStarts[nItem];
+		CollisionObjectCachedPolyData::Vertex const* pRecord = pBlocks + PreparedStart(data, nItem);
 		record.pCache->AddPreparedPolygon(reinterpret_cast<Polygon const*>(pRecord + 1),
-			pStarts[nItem + 1] - pStarts[nItem] - 2, *reinterpret_cast<Box const*>(pRecord));
+			PreparedVertexCount(data, nItem), *reinterpret_cast<Box const*>(pRecord));
 	}
 	record.nPending = 0;
 }
@@ -224,8 +236,7 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
 	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
-		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
-		char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + pStarts[nItem]);
+		char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + PreparedStart(data, nItem));
 		// The box and the header, which the cache and the first child to look read; both lie in
 		// one line or two.
 		__builtin_prefetch(pRecord);
@@ -315,6 +326,7 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 	int32_t nItems = CachedItemCount(data);
 	if (nFirst == 0)
 	{
+		data.nCachedPolygonStride = 0;
 		ForgetNearItems(data);
 		data.tree.PrepareQuantisedWalk();
 		int32_t nTotal = 0;
@@ -355,7 +367,17 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 		std::memcpy(static_cast<void*>(&data.cachedPolygons[nBoxBlock]), &box, sizeof(box));
 	}
 	if (nEnd == nItems)
+	{
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
+		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
+		int32_t nStride = nItems > 0 ? pStarts[1] - pStarts[0] : 0;
+		for (int32_t i = 0; i <= nItems && nStride > 0; ++i)
+		{
+			if (pStarts[i] != i * nStride)
+				nStride = 0;
+		}
+		data.nCachedPolygonStride = nStride;
+	}
 }
 
 // Every tree item at once.
