@@ -645,6 +645,41 @@ void BM_SegmentCasts(benchmark::State& state)
 				afBullet[nKind] += Microseconds(t1, t2);
 			}
 		}
+		// Where our casts' time goes, each kind cast again through ever fewer layers: the world
+		// (its broad phase and the body), the park's body (its frame), the mesh, and the tree's walk
+		// alone with a callback that does nothing.
+		VL::DynamicObject const* pParkBody = ours.pPark->pDynamicObject;
+		auto const* pParkMesh = static_cast<VL::CollisionObjectAABBMesh const*>(pParkBody->pCollisionObject);
+		char const* const aszKinds[2] = {"slanted", "down"};
+		char const* const aszLayers[4] = {"world", "body", "mesh", "walk"};
+		for (int nKind = 0; nKind < 2; ++nKind)
+		{
+			for (int nLayer = 0; nLayer < 4; ++nLayer)
+			{
+				auto t0 = Clock::now();
+				for (int i = nKind; i < k_nSegments; i += 2)
+				{
+					Vec3 const& v3From = segments[std::size_t(i)].first;
+					Vec3 const& v3To = segments[std::size_t(i)].second;
+					Vec3 v3Span = v3To - v3From;
+					float fLength = v3Span.Length();
+					Vec3 v3Direction = v3Span / fLength;
+					VL::Collision result;
+					result.fFraction = 1.0f;
+					if (nLayer == 0)
+						ours.pWorld->TestLineForCollision(v3From, v3To, result, 2);
+					else if (nLayer == 1)
+						pParkBody->TestLineForCollision(v3From, v3Direction, fLength, result);
+					else if (nLayer == 2)
+						pParkMesh->TestLineForCollision(v3From, v3Direction, fLength, result);
+					else
+						pParkMesh->GetData()->tree.ParseAABBTreeLine(v3From, v3Direction, fLength,
+							[](VL::AABBTree::Item*, void*) {}, nullptr);
+				}
+				state.counters[std::string("ours_") + aszKinds[nKind] + "_" + aszLayers[nLayer] + "_us"] =
+					Microseconds(t0, Clock::now()) / (k_nSegments / 2);
+			}
+		}
 		double fOurs = (afOurs[0] + afOurs[1]) / k_nSegments;
 		double fBullet = (afBullet[0] + afBullet[1]) / k_nSegments;
 		double fSlantedRatio = afOurs[0] / afBullet[0];
