@@ -647,7 +647,7 @@ void BM_SegmentCasts(benchmark::State& state)
 		}
 		// Where our casts' time goes, each kind cast again through ever fewer layers: the world
 		// (its broad phase and the body), the park's body (its frame), the mesh, and the tree's walk
-		// alone with a callback that does nothing.
+		// alone (the walk the mesh takes for that kind) with a callback that does nothing.
 		VL::DynamicObject const* pParkBody = ours.pPark->pDynamicObject;
 		auto const* pParkMesh = static_cast<VL::CollisionObjectAABBMesh const*>(pParkBody->pCollisionObject);
 		char const* const aszKinds[2] = {"slanted", "down"};
@@ -672,6 +672,12 @@ void BM_SegmentCasts(benchmark::State& state)
 						pParkBody->TestLineForCollision(v3From, v3Direction, fLength, result);
 					else if (nLayer == 2)
 						pParkMesh->TestLineForCollision(v3From, v3Direction, fLength, result);
+					else if (nKind == 1)
+					{
+						// A straight cast's mesh walks the tree with the segment's thin box.
+						VL::AABB box(v3From + v3Span * 0.5f, Vec3(std::fabs(v3Span.x), std::fabs(v3Span.y), std::fabs(v3Span.z)) * 0.5f);
+						pParkMesh->GetData()->tree.ParseAABBTree(box, [](VL::AABBTree::Item*, void*) {}, nullptr);
+					}
 					else
 						pParkMesh->GetData()->tree.ParseAABBTreeLine(v3From, v3Direction, fLength,
 							[](VL::AABBTree::Item*, void*) {}, nullptr);
