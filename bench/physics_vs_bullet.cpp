@@ -645,6 +645,47 @@ void BM_SegmentCasts(benchmark::State& state)
 				afBullet[nKind] += Microseconds(t1, t2);
 			}
 		}
+		// Where our casts' time goes, each kind cast again through ever fewer layers: the world
+		// (its broad phase and the body), the park's body (its frame), the mesh, and the tree's walk
+		// alone (the walk the mesh takes for that kind) with a callback that does nothing.
+		VL::DynamicObject const* pParkBody = ours.pPark->pDynamicObject;
+		auto const* pParkMesh = static_cast<VL::CollisionObjectAABBMesh const*>(pParkBody->pCollisionObject);
+		char const* const aszKinds[2] = {"slanted", "down"};
+		char const* const aszLayers[4] = {"world", "body", "mesh", "walk"};
+		for (int nKind = 0; nKind < 2; ++nKind)
+		{
+			for (int nLayer = 0; nLayer < 4; ++nLayer)
+			{
+				auto t0 = Clock::now();
+				for (int i = nKind; i < k_nSegments; i += 2)
+				{
+					Vec3 const& v3From = segments[std::size_t(i)].first;
+					Vec3 const& v3To = segments[std::size_t(i)].second;
+					Vec3 v3Span = v3To - v3From;
+					float fLength = v3Span.Length();
+					Vec3 v3Direction = v3Span / fLength;
+					VL::Collision result;
+					result.fFraction = 1.0f;
+					if (nLayer == 0)
+						ours.pWorld->TestLineForCollision(v3From, v3To, result, 2);
+					else if (nLayer == 1)
+						pParkBody->TestLineForCollision(v3From, v3Direction, fLength, result);
+					else if (nLayer == 2)
+						pParkMesh->TestLineForCollision(v3From, v3Direction, fLength, result);
+					else if (nKind == 1)
+					{
+						// A straight cast's mesh walks the tree with the segment's thin box.
+						VL::AABB box(v3From + v3Span * 0.5f, Vec3(std::fabs(v3Span.x), std::fabs(v3Span.y), std::fabs(v3Span.z)) * 0.5f);
+						pParkMesh->GetData()->tree.ParseAABBTree(box, [](VL::AABBTree::Item*, void*) {}, nullptr);
+					}
+					else
+						pParkMesh->GetData()->tree.ParseAABBTreeLine(v3From, v3Direction, fLength,
+							[](VL::AABBTree::Item*, void*) {}, nullptr);
+				}
+				state.counters[std::string("ours_") + aszKinds[nKind] + "_" + aszLayers[nLayer] + "_us"] =
+					Microseconds(t0, Clock::now()) / (k_nSegments / 2);
+			}
+		}
 		double fOurs = (afOurs[0] + afOurs[1]) / k_nSegments;
 		double fBullet = (afBullet[0] + afBullet[1]) / k_nSegments;
 		double fSlantedRatio = afOurs[0] / afBullet[0];
@@ -652,6 +693,11 @@ void BM_SegmentCasts(benchmark::State& state)
 		state.counters["ours_us_per_cast"] = fOurs;
 		state.counters["bullet_us_per_cast"] = fBullet;
 		state.counters["ratio"] = fOurs / fBullet;
+		// Per cast of each kind, each kind being half of the casts.
+		state.counters["ours_slanted_us"] = 2.0 * afOurs[0] / k_nSegments;
+		state.counters["bullet_slanted_us"] = 2.0 * afBullet[0] / k_nSegments;
+		state.counters["ours_down_us"] = 2.0 * afOurs[1] / k_nSegments;
+		state.counters["bullet_down_us"] = 2.0 * afBullet[1] / k_nSegments;
 		state.counters["slanted_ratio"] = fSlantedRatio;
 		state.counters["down_ratio"] = fDownRatio;
 		state.counters["ours_hits"] = nOurHits;

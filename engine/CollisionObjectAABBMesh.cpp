@@ -106,11 +106,76 @@ bool TreeHoldsItsPolygons(CollisionObjectAABBMesh::Data const& data)
 	return tree.nRoot < 1 || NodeHoldsChildren(tree, tree.nRoot, 0, tree.nItemCount, nNext);
 }
 
+// The first block of a made record of item nItem, and its vertex count.
+int32_t PreparedStart(CollisionObjectAABBMesh::Data const& data, int32_t nItem)
+{
+	return data.nCachedPolygonStride > 0 ? nItem * data.nCachedPolygonStride : data.cachedPolygonStarts[nItem];
+}
+
+int32_t PreparedVertexCount(CollisionObjectAABBMesh::Data const& data, int32_t nItem)
+{
+	if (data.nCachedPolygonStride > 0)
+		return data.nCachedPolygonStride - 2;
+	return data.cachedPolygonStarts[nItem + 1] - data.cachedPolygonStarts[nItem] - 2;
+}
+
+// The segment test on a polygon's prepared record (its header and its vertices' copies, one run of
+// memory) rather than through the polygon's words and the shared vertex table: a cast meets its
+// polygons cold, and the words, their vertex indices and the vertices were three waits one after the
+// other. The same operations on the same values as the test below it.
+void TestLineAgainstPreparedPolygon(LineTestRecord& record, CollisionObjectCachedPolyData::Vertex const* pBlocks)
+{
+	using Vertex = CollisionObjectCachedPolyData::Vertex;
+	using Polygon = CollisionObjectCachedPolyData::Polygon;
+	Collision& result = *record.pResult;
+	Polygon header;
+	std::memcpy(static_cast<void*>(&header), pBlocks + 1, sizeof(header));
+	Vertex const* pVertices = pBlocks + 2;
+
+	Vec3 v3Normal = header.v3Normal;
+	Vec3 const& v3First = pVertices[0].v3Position;
+	float fStartHeight = (record.v3Start - v3First).Dot(v3Normal);
+	if (fStartHeight <= 0.0f)
+		return;
+	float fDrop = v3Normal.Dot(record.v3Direction) * record.fLength;
+	if (fStartHeight + fDrop >= 0.0f)
+		return;
+	float t = fStartHeight / -fDrop;
+	if (t > result.fFraction)
+		return;
+	Vec3 v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
+
+	int32_t nNumVertices = header.nNumVertices;
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		Vec3 const& v3This = pVertices[i].v3Position;
+		Vec3 const& v3Next = pVertices[i + 1 < nNumVertices ? i + 1 : 0].v3Position;
+		if (v3Normal.Cross(v3Next - v3This).Dot(v3Hit - v3This) > k_fEdgeTolerance)
+			return;
+	}
+
+	result.nFlags |= k_nCollisionLineHit | k_nCollisionMeshLineHit;
+	result.fFraction = t;
+	result.fDistance = t * record.fLength;
+	result.nAttributeB = (int32_t)header.nAttribute;
+	result.v3Position = v3Hit;
+	result.v3Normal = v3Normal;
+	result.pCollisionObjectA = const_cast<CollisionObjectAABBMesh*>(record.pMesh);
+	result.nPolygonIndex = (uint32_t)header.nPolygonIndex;
+	record.bHit = true;
+}
+
 void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
-	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
 	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
+	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
+	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
+	{
+		TestLineAgainstPreparedPolygon(record, data.cachedPolygons.GetData() + PreparedStart(data, nItem));
+		return;
+	}
+	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
 	Collision& result = *record.pResult;
 
 	Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
@@ -153,14 +218,13 @@ void FlushPendingPolygons(CacheRecord& record)
 	using Box = CollisionObjectCachedPolyData::Box;
 	using Polygon = CollisionObjectCachedPolyData::Polygon;
 	CollisionObjectAABBMesh::Data const& data = *record.pData;
-	int32_t const* pStarts = data.cachedPolygonStarts.GetData();
 	CollisionObjectCachedPolyData::Vertex const* pBlocks = data.cachedPolygons.GetData();
 	for (int32_t i = 0; i < record.nPending; ++i)
 	{
 		int32_t nItem = record.pnPending[i];
-		CollisionObjectCachedPolyData::Vertex const* pRecord = pBlocks + pStarts[nItem];
+		CollisionObjectCachedPolyData::Vertex const* pRecord = pBlocks + PreparedStart(data, nItem);
 		record.pCache->AddPreparedPolygon(reinterpret_cast<Polygon const*>(pRecord + 1),
-			pStarts[nItem + 1] - pStarts[nItem] - 2, *reinterpret_cast<Box const*>(pRecord));
+			PreparedVertexCount(data, nItem), *reinterpret_cast<Box const*>(pRecord));
 	}
 	record.nPending = 0;
 }
@@ -172,8 +236,7 @@ void CachedLocalPolygonsAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
 	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
 	{
-		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
-		char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + pStarts[nItem]);
+		char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + PreparedStart(data, nItem));
 		// The box and the header, which the cache and the first child to look read; both lie in
 		// one line or two.
 		__builtin_prefetch(pRecord);
@@ -263,6 +326,7 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 	int32_t nItems = CachedItemCount(data);
 	if (nFirst == 0)
 	{
+		data.nCachedPolygonStride = 0;
 		ForgetNearItems(data);
 		data.tree.PrepareQuantisedWalk();
 		int32_t nTotal = 0;
@@ -303,7 +367,17 @@ void PrepareCachedPolygons(CollisionObjectAABBMesh::Data& data, int32_t nFirst, 
 		std::memcpy(static_cast<void*>(&data.cachedPolygons[nBoxBlock]), &box, sizeof(box));
 	}
 	if (nEnd == nItems)
+	{
 		data.cachedPolygonStarts.Append(data.cachedPolygons.GetCount());
+		int32_t const* pStarts = data.cachedPolygonStarts.GetData();
+		int32_t nStride = nItems > 0 ? pStarts[1] - pStarts[0] : 0;
+		for (int32_t i = 0; i <= nItems && nStride > 0; ++i)
+		{
+			if (pStarts[i] != i * nStride)
+				nStride = 0;
+		}
+		data.nCachedPolygonStride = nStride;
+	}
 }
 
 // Every tree item at once.

@@ -56,6 +56,10 @@ public:
 		// its vertex count is known without reading the header.
 		Array<int32_t> cachedPolygonStarts;
 		Array<CollisionObjectCachedPolyData::Vertex> cachedPolygons;
+		// Blocks a record once every record is made and all of them have the same size (a park of
+		// triangles only): item i's record then starts at block i times this, found without reading
+		// its start, which a cast meets cold. 0 otherwise.
+		int32_t nCachedPolygonStride = 0;
 		// The items a box around a caller's last query holds, a margin wider on every side: while
 		// the same caller's queries stay well inside it (a body moving a little a step), the items
 		// they meet are found among these, without a walk from the root. nCount is -1 when there are

@@ -228,6 +228,93 @@ INSTANTIATE_TEST_SUITE_P(Table, HeightFieldSteps,
 		MeshStepsCase{"OneShareForAll", INT32_MAX, 1}),
 	[](::testing::TestParamInfo<MeshStepsCase> const& info) { return std::string(info.param.szName); });
 
+// A field of 24 x 24 quads whose corners rise and fall, so that the polygons' planes, normals and
+// edges are all different and a hit's numbers come out of the test's whole arithmetic.
+void BuildBumpyField(CollisionObjectAABBMesh& mesh, bool bBuild)
+{
+	constexpr int k_nSide = 25;
+	ASSERT_TRUE(mesh.Initialise(k_nSide * k_nSide, 2 * 24 * 24, 6 * 24 * 24));
+	for (int j = 0; j < k_nSide; ++j)
+	{
+		for (int i = 0; i < k_nSide; ++i)
+			mesh.AddVertex(Vec3(0.37f * float(i), 0.3f * std::sin(0.9f * float(i)) * std::cos(0.7f * float(j)), 0.41f * float(j)));
+	}
+	for (int j = 0; j < 24; ++j)
+	{
+		for (int i = 0; i < 24; ++i)
+		{
+			int v00 = j * k_nSide + i, v10 = v00 + 1, v01 = v00 + k_nSide, v11 = v01 + 1;
+			int first[3] = {v00, v10, v01};
+			int second[3] = {v10, v11, v01};
+			ASSERT_TRUE(mesh.AddPolygon(3, first, AttributeOf(2 * (j * 24 + i))));
+			ASSERT_TRUE(mesh.AddPolygon(3, second, AttributeOf(2 * (j * 24 + i) + 1)));
+		}
+	}
+	if (bBuild)
+		mesh.BuildTree();
+}
+
+// Every cast of a table over the bumpy field, straight down and slanted, compared field by field.
+void ExpectSameCasts(CollisionObjectAABBMesh const& got, CollisionObjectAABBMesh const& want, int nStep)
+{
+	int nHits = 0;
+	for (int j = 0; j < 40; ++j)
+	{
+		for (int i = 0; i < 40; ++i)
+		{
+			Vec3 v3Start(0.23f * float(i) + 0.011f * float(j), 1.0f, 0.24f * float(j));
+			Vec3 v3Directions[3] = {Vec3(0, -1, 0), Vec3(0.3f, -0.8f, 0.2f).GetNormalised(),
+				Vec3(-0.6f, -0.5f, -0.4f).GetNormalised()};
+			for (Vec3 const& v3Direction : v3Directions)
+			{
+				Collision a = FreshResult();
+				Collision b = FreshResult();
+				bool bGot = got.TestLineForCollision(v3Start, v3Direction, 3.0f, a);
+				bool bWant = want.TestLineForCollision(v3Start, v3Direction, 3.0f, b);
+				ASSERT_EQ(bGot, bWant) << "step " << nStep << " cast " << i << ", " << j;
+				nHits += bGot ? 1 : 0;
+				EXPECT_EQ(std::memcmp(&a.fFraction, &b.fFraction, sizeof(float)), 0);
+				EXPECT_EQ(std::memcmp(&a.fDistance, &b.fDistance, sizeof(float)), 0);
+				EXPECT_EQ(std::memcmp(&a.v3Position, &b.v3Position, sizeof(Vec3)), 0);
+				EXPECT_EQ(std::memcmp(&a.v3Normal, &b.v3Normal, sizeof(Vec3)), 0);
+				EXPECT_EQ(a.nPolygonIndex, b.nPolygonIndex);
+				EXPECT_EQ(a.nAttributeB, b.nAttributeB);
+				EXPECT_EQ(a.nFlags, b.nFlags);
+				if (::testing::Test::HasFailure())
+					return;
+			}
+		}
+	}
+	EXPECT_GT(nHits, 3000) << "most casts meet the field";
+}
+
+// A cast reads a polygon from its prepared copy once the copy is made, and from the polygon's own
+// words before: a mesh whose copy is partly made answers every cast as the whole mesh does, to the
+// bit, from its first step with a whole tree to its last.
+TEST(BumpyField, CastsAnswerAlikeBeforeAndAfterThePolygonCopy)
+{
+	CollisionObjectAABBMesh* pWhole = new CollisionObjectAABBMesh();
+	BuildBumpyField(*pWhole, true);
+	CollisionObjectAABBMesh* pStepped = new CollisionObjectAABBMesh();
+	BuildBumpyField(*pStepped, false);
+	int nCopySteps = 0;
+	for (int nStep = 0; nStep < 100000 && !HasFailure(); ++nStep)
+	{
+		bool bDone = pStepped->BuildTreeInSteps(3000);
+		if (pStepped->GetData()->tree.IsBuilding())
+			continue;
+		if (!bDone)
+			++nCopySteps;
+		ExpectSameCasts(*pStepped, *pWhole, nStep);
+		if (bDone)
+			break;
+	}
+	EXPECT_GE(nCopySteps, 3) << "casts were made with the copy partly made";
+	EXPECT_EQ(pStepped->GetData()->cachedPolygonStarts.GetCount(), pStepped->GetData()->tree.items.GetCount() + 1);
+	pStepped->Release();
+	pWhole->Release();
+}
+
 TEST_F(HeightField, NearerHitAlreadyInTheRecordStays)
 {
 	Collision result = FreshResult();
