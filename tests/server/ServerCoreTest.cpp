@@ -70,6 +70,8 @@ protected:
 	void SetUp() override
 	{
 		ServerCoreFixture::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
 		ServerStore& store = core.StoreForTests();
 		StoreBoardKey key;
 		key.sLeaderboard = "LEADERBOARD_5";
