@@ -146,7 +146,24 @@ struct LastPlaceRace
 	const char* szName;
 	int nBefore;   // the requests sent first, alternately through each daemon
 	ServerRequest (*pfnRequest)(int nIndex, int64_t nUser);
+	// Brings the store to the last place first, instead, and names the account the race is for.
+	int64_t (*pfnPrepare)(ServerStore& store) = nullptr;
 };
+
+// An account made today, holding all but 12,000 bytes of its first day's share of replays.
+int64_t NewcomerNearItsShare(ServerStore& store)
+{
+	const int64_t nUser = store.AddUser("Newcomer", k_nNow);
+	uint8_t aDigest[32];
+	SecretDigest_Compute(Credential(static_cast<int>(nUser)), aDigest);
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = GameLevel(0);
+	if (!store.AddCredential(nUser, aDigest, k_nNow) ||
+		store.AddScore(nUser, key, 100, k_nNow - 60, std::string(ServerLimits().nNewAccountBytes - 12000, 'r')) <= 0)
+		return 0;
+	return nUser;
+}
 
 ServerRequest RaceRequest(const std::string& sPath, const std::string& sBody, const std::string& sPeer)
 {
@@ -207,15 +224,17 @@ class ServerSharedLimits : public ServerSharedStore, public ::testing::WithParam
 TEST_P(ServerSharedLimits, TwoDaemonsRacingForTheLastPlaceGiveItOnce)
 {
 	const LastPlaceRace& race = GetParam();
+	const int64_t nRacer = race.pfnPrepare ? race.pfnPrepare(cores[0].StoreForTests()) : nUser;
+	ASSERT_GT(nRacer, 0) << race.szName;
 	for (int i = 0; i < race.nBefore; ++i)
 	{
 		ServerResponse response;
-		cores[i % 2].Handle(race.pfnRequest(i, nUser), &response);
+		cores[i % 2].Handle(race.pfnRequest(i, nRacer), &response);
 		ASSERT_EQ(response.nStatus, 200) << race.szName << ": request " << i << ": " << response.sBody;
 	}
 	HeldWriteLock lock(sAddress);
 	ASSERT_TRUE(lock.Take());
-	const ServerRequest requests[2] = {race.pfnRequest(race.nBefore, nUser), race.pfnRequest(race.nBefore + 1, nUser)};
+	const ServerRequest requests[2] = {race.pfnRequest(race.nBefore, nRacer), race.pfnRequest(race.nBefore + 1, nRacer)};
 	ServerResponse responses[2];
 	std::thread racers[2];
 	for (int i = 0; i < 2; ++i)
@@ -242,6 +261,11 @@ INSTANTIATE_TEST_SUITE_P(Limits, ServerSharedLimits, ::testing::Values(
 		return RaceRequest("/postHighScore.php", HighScoreBody(std::to_string(nUser), k_sCredentialA, "LEADERBOARD_5",
 			3074, 0, 100 + nIndex, ReplayBlobBytes(1)), "local");
 	}},
+	// Two posts of about 8,000 bytes to boards of their own: either fits the account's share, not both.
+	LastPlaceRace{"ReplaysOfANewcomer", 0, [](int nIndex, int64_t nUser) {
+		return RaceRequest("/postHighScore.php", HighScoreBody(std::to_string(nUser), Credential(static_cast<int>(nUser)),
+			"LEADERBOARD_5", GameLevel(1 + nIndex), 0, 500, ReplayBlobBytes(300)), "local");
+	}, NewcomerNearItsShare},
 	LastPlaceRace{"ChallengesOfOneAccount", ServerLimits().nChallengesPerHour - 1, [](int, int64_t nUser) {
 		return RaceRequest("/sendChallenge.php", ChallengeBody(std::to_string(nUser), k_sCredentialA,
 			{{0, std::to_string(nUser + 1)}}, 4, ReplayBlobBytes(1)), "local");
