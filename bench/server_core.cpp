@@ -79,7 +79,7 @@ struct BenchServer
 		{
 			StoreBoardKey key;
 			key.sLeaderboard = "LEADERBOARD_5";
-			key.nLevelId = 3072 + i % k_nLevels;
+			key.nLevelId = GameLevel(i % k_nLevels);
 			store.AddScore(1 + static_cast<int64_t>(random() % k_nUsers), key, static_cast<int32_t>(random() % 100000),
 				k_nNow - static_cast<int64_t>(random() % (60 * 86400)), sReplay);
 		}
@@ -125,7 +125,7 @@ ServerRequest MakeRequest(Kind eKind, int nUser)
 	case Kind::BoardMonth:
 		request.sPath = "/getLeaderboardData.php";
 		request.sBody = sUser + "&leaderboard=LEADERBOARD_5&topCount=10&friendCount=10&neighborCount=1&gameId=0&levelId=" +
-			std::to_string(3072 + nUser % k_nLevels) + "&mode=0&timeperiod=" +
+			std::to_string(GameLevel(nUser % k_nLevels)) + "&mode=0&timeperiod=" +
 			(eKind == Kind::Board ? "0" : eKind == Kind::BoardToday ? "3" : "1");
 		break;
 	case Kind::News:
@@ -276,7 +276,7 @@ struct BigServer : BenchCore
 			}
 			StoreBoardKey key;
 			key.sLeaderboard = "LEADERBOARD_5";
-			key.nLevelId = 3072 + static_cast<int32_t>(random() % k_nLevels);
+			key.nLevelId = GameLevel(static_cast<int>(random() % k_nLevels));
 			store.AddScore(1 + static_cast<int64_t>(random() % k_nBigUsers), key, static_cast<int32_t>(random() % 1000000),
 				nTime, sReplay);
 		}
@@ -306,7 +306,7 @@ void BM_BigLeaderboard(benchmark::State& state)
 	{
 		const int nUser = 1 + static_cast<int>(random() % k_nBigUsers);
 		const std::string sUser = "userId=" + std::to_string(nUser) + "&userSuh=" + server.credentials[nUser - 1];
-		const std::string sLevel = std::to_string(3072 + nUser % k_nLevels);
+		const std::string sLevel = std::to_string(GameLevel(nUser % k_nLevels));
 		ServerRequest request;
 		request.sMethod = "POST";
 		if (nKind <= 3)

@@ -132,8 +132,9 @@ ServerRequest Request(bool bWrite, int nUser, int nRound)
 	if (bWrite)
 	{
 		request.sPath = "/postHighScore.php";
-		request.sBody = HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5", 3073 + nRound % 8, 0,
-			nRound, s_sReplay);
+		// Eight of the game's boards besides the one read (a made-up board is refused).
+		request.sBody = HighScoreBody(std::to_string(nUser), Credential(nUser), "LEADERBOARD_5", GameLevel(19 + nRound % 8),
+			0, nRound, s_sReplay);
 	}
 	else
 	{

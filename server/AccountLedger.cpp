@@ -30,7 +30,7 @@ bool AccountLedger::HasLogins()
 	return !logins.empty();
 }
 
-void AccountLedger::WriteLogins(ServerStore& store)
+void AccountLedger::WriteLogins(StoreOperations& store)
 {
 	std::vector<std::pair<int64_t, int64_t>> noted;
 	{
@@ -39,19 +39,19 @@ void AccountLedger::WriteLogins(ServerStore& store)
 	}
 	if (noted.empty())
 		return;
-	ServerStore::Write write(store);
+	StoreOperations::Write write(store);
 	for (const auto& [nUserId, nTime] : noted)
 		store.NoteSeen(nUserId, nTime);
 	write.Commit();
 }
 
 // Counted in the store, so that daemons sharing a database count an address's accounts together.
-bool AccountLedger::MayMakeAccount(ServerStore& store, const std::string& sAddress, const ServerLimits& limits, int64_t nNow)
+bool AccountLedger::MayMakeAccount(StoreOperations& store, const std::string& sAddress, const ServerLimits& limits, int64_t nNow)
 {
 	return store.CountAccountsMadeFrom(ClientAddress_Key(sAddress), nNow - 60, nNow) < limits.nAccountsPerMinute;
 }
 
-void AccountLedger::NoteAccountMade(ServerStore& store, const std::string& sAddress, int64_t nNow)
+void AccountLedger::NoteAccountMade(StoreOperations& store, const std::string& sAddress, int64_t nNow)
 {
 	store.NoteAccountMadeFrom(ClientAddress_Key(sAddress), nNow, nNow - 3600);
 }

@@ -2,7 +2,7 @@
 // What the core keeps of accounts between requests, in memory: the accounts each address made in
 // the last minute, the logins not yet written, and when a full store may next look for room.
 #include "server/ServerLimits.h"
-#include "server/ServerStore.h"
+#include "server/StoreOperations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,13 +22,13 @@ public:
 	// True when logins wait to be written.
 	bool HasLogins();
 	// Writes the logins noted so far, in one write of their own (or as one reply of the group open).
-	void WriteLogins(ServerStore& store);
+	void WriteLogins(StoreOperations& store);
 
 	// True when the client's address (as ClientAddress_Of tells it) has made fewer accounts and
 	// identities than its share in the last minute; counted by ClientAddress_Key.
 	// Counted in the store, so that daemons sharing one database count them together.
-	static bool MayMakeAccount(ServerStore& store, const std::string& sAddress, const ServerLimits& limits, int64_t nNow);
-	static void NoteAccountMade(ServerStore& store, const std::string& sAddress, int64_t nNow);
+	static bool MayMakeAccount(StoreOperations& store, const std::string& sAddress, const ServerLimits& limits, int64_t nNow);
+	static void NoteAccountMade(StoreOperations& store, const std::string& sAddress, int64_t nNow);
 
 	// A store found full with nothing more to reclaim looks again from then; false while it waits.
 	bool MayReclaim(int64_t nNow);

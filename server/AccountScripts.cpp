@@ -44,7 +44,7 @@ void AccountScripts_AddUser(ScriptContext& ctx)
 		return;
 	// The account, its link and its first credential are kept together or not at all: a reply
 	// that failed leaves no account behind that nobody can log in to.
-	ServerStore::Write write(ctx.store);
+	StoreOperations::Write write(ctx.store);
 	int64_t nUserId = 0;
 	if (!bNew)
 		nUserId = socialUser.nLinkedUserId;

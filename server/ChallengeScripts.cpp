@@ -105,7 +105,7 @@ void ChallengeScripts_SendChallenge(ScriptContext& ctx)
 		return;
 	// The challenge and every recipient are kept together: a challenge is never answered as sent
 	// while some of the players it names would never see it.
-	ServerStore::Write write(ctx.store);
+	StoreOperations::Write write(ctx.store);
 	const int64_t nChallengeId = ctx.store.AddChallenge(nUserId, std::string(sTitle), std::string(sMessage), nPark,
 		ctx.nNow, std::string(reinterpret_cast<const char*>(pReplay), nReplayLength));
 	bool bKept = nChallengeId > 0;

@@ -34,7 +34,7 @@ bool SetPeriod(StoreBoardKey* pKey, int64_t nPeriod, int64_t nNow)
 {
 	if (nPeriod < eStorePeriod_AllTime || nPeriod >= eStorePeriod_Count)
 		return false;
-	*pKey = ServerStore::PeriodKey(*pKey, static_cast<StorePeriod>(nPeriod), nNow);
+	*pKey = ScoreStore::PeriodKey(*pKey, static_cast<StorePeriod>(nPeriod), nNow);
 	return true;
 }
 

@@ -17,11 +17,11 @@ enum class Identity { User, Anonymous, Refused };
 
 // The user a request speaks for. A user id above 0 must come with one of that user's
 // credentials; an id of 0 or less is nobody, which only some scripts accept.
-Identity CheckUser(ServerStore& store, int64_t nUserId, std::string_view sCredential)
+Identity CheckUser(StoreOperations& store, int64_t nUserId, std::string_view sCredential)
 {
 	if (nUserId <= 0)
 		return Identity::Anonymous;
-	if (nUserId > ServerStore::k_nMaxUserId || !SecretDigest_IsWellFormed(sCredential))
+	if (nUserId > AccountStore::k_nMaxUserId || !SecretDigest_IsWellFormed(sCredential))
 		return Identity::Refused;
 	uint8_t aDigest[32];
 	SecretDigest_Compute(sCredential, aDigest);

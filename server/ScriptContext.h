@@ -6,7 +6,7 @@
 #include "server/JsonWriter.h"
 #include "server/ServerExchange.h"
 #include "server/ServerLimits.h"
-#include "server/ServerStore.h"
+#include "server/StoreOperations.h"
 #include "server/SocialProvider.h"
 
 #include "protocol/FormBody.h"
@@ -26,7 +26,7 @@ struct ScriptContext
 {
 	const ServerRequest& request;
 	ServerResponse* pResponse;
-	ServerStore& store;
+	StoreOperations& store;
 	SocialProvider& social;
 	int64_t nNow;
 	const char* szReplyType;

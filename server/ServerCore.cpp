@@ -361,7 +361,11 @@ void ServerCore::RunWrites(const std::vector<PendingWrite*>& batch)
 {
 	// The logins noted since the last writes go to the disk with these, in the same sync.
 	const bool bLogins = pLedger->HasLogins();
-	if (batch.size() == 1 && !bLogins)
+	// Daemons sharing a database check a limit (an address's accounts, an account's posts) and keep
+	// what it allows in one transaction, under the database's write lock, so that two of them cannot
+	// both give the last place; a daemon alone on its file has no other writer to race.
+	const bool bShared = ServerStore::IsDatabaseAddress(sStorePath);
+	if (batch.size() == 1 && !bLogins && !bShared)
 	{
 		Route(*batch[0]->pRequest, batch[0]->nScript, batch[0]->pResponse, store, social);
 		return;

@@ -38,7 +38,7 @@ std::string SeedLineShown(const std::string& sLine)
 	return sLine.size() > k_nShownBytes ? sShown + "..." : sShown;
 }
 
-bool SeedLine(ServerStore& store, const std::vector<std::string>& parts, int64_t nNow)
+bool SeedLine(StoreOperations& store, const std::vector<std::string>& parts, int64_t nNow)
 {
 	const std::string& sKind = parts[0];
 	int64_t an[5] = {};
@@ -63,7 +63,7 @@ bool SeedLine(ServerStore& store, const std::vector<std::string>& parts, int64_t
 	if (sKind == "gift" && parts.size() == 4)
 	{
 		int64_t nUser = 0;
-		if (parts[1] != "*" && !ScriptContext::ParseInt(parts[1], 1, ServerStore::k_nMaxUserId, &nUser))
+		if (parts[1] != "*" && !ScriptContext::ParseInt(parts[1], 1, AccountStore::k_nMaxUserId, &nUser))
 			return false;
 		// The game credits a currency gift only with an amount above 0.
 		return ints(2, 2, 0) && an[1] > 0 && store.AddGift(nUser, static_cast<int32_t>(an[0]), static_cast<int32_t>(an[1]), nNow) > 0;
@@ -108,7 +108,7 @@ std::string AddedSummary(const std::map<std::string, int>& added)
 }
 }
 
-bool ServerSeed_Add(ServerStore& store, const std::string& sLines, int64_t nNow, std::string* pError, std::string* pAdded)
+bool ServerSeed_Add(StoreOperations& store, const std::string& sLines, int64_t nNow, std::string* pError, std::string* pAdded)
 {
 	std::map<std::string, int> added;
 	std::istringstream in(sLines);

@@ -245,30 +245,11 @@ bool ServerStore::IsIdle() const
 
 // ---- writes ------------------------------------------------------------------------------------
 
-ServerStore::Write::Write(ServerStore& storeIn) : store(storeIn)
+// SQLite itself rolls a transaction back after some errors (a full disk among them); a step run
+// after that would commit on its own, outside the write it belongs to.
+bool ServerStore::WriteCanGoOn() const
 {
-	bBegan = store.BeginWrite();
-}
-
-ServerStore::Write::~Write()
-{
-	if (!bEnded)
-		store.EndWrite(false);
-}
-
-bool ServerStore::Write::IsOpen() const
-{
-	// SQLite itself rolls a transaction back after some errors (a full disk among them); a step
-	// run after that would commit on its own, outside the write it belongs to.
-	return bBegan && !store.bWriteFailed && store.pDb && store.pDb->InTransaction();
-}
-
-bool ServerStore::Write::Commit()
-{
-	if (bEnded)
-		return false;
-	bEnded = true;
-	return store.EndWrite(bBegan);
+	return !bWriteFailed && pDb && pDb->InTransaction();
 }
 
 bool ServerStore::BeginWrite()

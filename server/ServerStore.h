@@ -1,22 +1,25 @@
 #pragma once
 // The server's store: one connection to its SQLite file (the default, one daemon's own) or to a
 // PostgreSQL database that several daemons share, chosen by the address it is opened with. The
-// operations the scripts need are written once here, over either engine (StoreDatabase), split by
-// what they keep: accounts and identities (ServerStoreAccounts.cpp), boards and their replays
-// (ServerStoreScores.cpp), shares and the reclaim (ServerStoreQuotas.cpp), and challenges, gifts,
-// news and reports (ServerStoreContent.cpp). Every statement runs with bound parameters only: no
-// SQL text is ever built from what a client sends. Names and other texts are stored as bytes,
-// since the game's bytes are Latin-1 (with 0x80 as the euro sign) and not UTF-8. Not thread-safe:
-// one owner calls it at a time.
+// operations the scripts need (StoreOperations, by concern) are written once here, over either
+// engine (StoreDatabase), split by what they keep: accounts and identities
+// (ServerStoreAccounts.cpp), boards and their replays (ServerStoreScores.cpp), shares and the
+// reclaim (ServerStoreQuotas.cpp), and challenges, gifts, news and reports
+// (ServerStoreContent.cpp). Every statement runs with bound parameters only: no SQL text is ever
+// built from what a client sends. Names and other texts are stored as bytes, since the game's
+// bytes are Latin-1 (with 0x80 as the euro sign) and not UTF-8. Not thread-safe: one owner calls
+// it at a time.
 //
-// Every write runs inside a ServerStore::Write: the steps of one reply either all reach the disk
-// or none do, and a write that returns true has been committed. A failed commit (a full disk, an
-// I/O error, a lost connection) is rolled back whole and the connection is left with no
-// transaction open, so no later write can slip into a transaction that never commits.
+// Every write runs inside a Write (StoreOperations::Write): the steps of one reply either all
+// reach the disk or none do, and a write that returns true has been committed. A failed commit (a
+// full disk, an I/O error, a lost connection) is rolled back whole and the connection is left with
+// no transaction open, so no later write can slip into a transaction that never commits.
 //
 // Other connections may read the same store at the same time (InitialiseReader): SQLite's
 // write-ahead log, and PostgreSQL's own snapshots, let them read the last commit while a write is
 // under way.
+#include "server/StoreOperations.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -27,123 +30,10 @@ class StoreDatabase;
 class StoreStatement;
 struct sqlite3;
 
-// One user's best in a leaderboard table, with its rank (1 = best).
-struct StoreRankedScore
-{
-	int nRank = 0;
-	int64_t nScoreId = 0;
-	int64_t nUserId = 0;
-	int32_t nScore = 0;
-	std::string sName;
-};
-
-struct StoreLeaderboard
-{
-	int nTotal = 0;                        // distinct users with a score in the period
-	StoreRankedScore own;                  // nRank 0 when the asking user has none
-	std::vector<StoreRankedScore> top;
-	std::vector<StoreRankedScore> friends;
-};
-
-// The periods a table is ranked over besides all time, each from a server-local start: the
-// calendar month, the week from Monday and the day.
-enum StorePeriod : int32_t { eStorePeriod_AllTime = 0, eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day,
-	eStorePeriod_Count };
-
-// Which scores a leaderboard table counts: with a period, that period's rows from nFrom (its
-// start); without one, scores posted at or after nFrom and before nTo (seconds).
-struct StoreBoardKey
-{
-	std::string sLeaderboard;
-	int32_t nLevelId = 0;
-	int32_t nMode = 0;
-	int64_t nFrom = 0;
-	int64_t nTo = INT64_MAX;
-	StorePeriod ePeriod = eStorePeriod_AllTime;
-};
-
-struct StoreMail
-{
-	int nDirection = 0;   // 0 received, 1 sent
-	int64_t nOtherUserId = 0;
-	std::string sOtherName;
-	int64_t nChallengeId = 0;
-	int64_t nRecipientId = 0;
-	std::string sTitle;
-	std::string sMessage;
-	int64_t nCreated = 0;
-	int32_t nResult = 0;
-	int32_t nPark = 0;
-};
-
-struct StoreNews
-{
-	int64_t nId = 0;
-	std::string sTitle;
-	std::string sDate;
-	std::string sText;
-};
-
-struct StoreGift
-{
-	int64_t nId = 0;
-	bool bGlobal = false;
-	int32_t nKind = 0;
-	int32_t nAmount = 0;
-};
-
-struct StoreAsset
-{
-	int32_t nId = 0;
-	std::string sName;
-	int32_t nVersion = 0;
-	std::string sFile;
-};
-
-struct StoreVideo
-{
-	int32_t nLevel = 0;
-	int32_t anThousandths[4] = {};   // x, y, z and angle, in thousandths
-	std::string sTitle;
-	std::string sTag;
-	std::string sVideoId;
-};
-
-// What the store knows of an account for its share of the store: when it was made and last logged
-// in (seconds), and the bytes of replays its scores and challenges hold.
-struct StoreAccount
-{
-	int64_t nCreated = 0;
-	int64_t nSeen = 0;
-	int64_t nHeldBytes = 0;
-};
-
-// What making room took: the accounts whose replays were emptied, and the replay bytes they held.
-struct StoreReclaimed
-{
-	int nAccounts = 0;
-	int64_t nBytes = 0;
-	int64_t nLatestSeen = 0;   // the most recent last login among them
-};
-
-struct StoreSocialUser
-{
-	int64_t nId = 0;
-	std::string sIdentity;
-	std::string sName;
-	int64_t nLinkedUserId = 0;   // 0 when linked to no game user
-};
-
-class ServerStore
+class ServerStore final : public StoreOperations
 {
 public:
 	static constexpr int k_nSchemaVersion = 5;
-	static constexpr int k_nMaxCredentialsPerUser = 20;
-	static constexpr int64_t k_nFirstSocialId = 100000001;
-	static constexpr int64_t k_nMaxUserId = 2147483647;
-	// A table keeps the replays of its first places (of all time and of each running period) and of
-	// each player's own best of all time; a period's lesser best keeps its score but not its replay.
-	static constexpr int k_nKeptPlaces = 10;
 
 	// Sets SQLite's process-wide settings the store is tuned for: no allocation count, statement
 	// journals in memory. They can be made only before SQLite starts (the process's first open of
@@ -151,37 +41,11 @@ public:
 	// SQLite; false, changing nothing, once it has started.
 	static bool ConfigureSqlite();
 
-	// The server-local start of the period holding nTime, and of the one nShift periods on.
-	static int64_t PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift = 0);
-	// A key for the period that holds nTime.
-	static StoreBoardKey PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime);
 	// The rank bucket a score is counted in (higher scores, higher buckets), and the lowest and
 	// highest score of a bucket.
 	static int64_t RankBucket(int64_t nScore);
 	static int64_t RankBucketBottom(int64_t nBucket);
 	static int64_t RankBucketTop(int64_t nBucket);
-
-	// One all-or-nothing write. Writes opened while another is open join it: the outermost one
-	// commits, and a failed step anywhere rolls the whole of it back.
-	class Write
-	{
-	public:
-		explicit Write(ServerStore& store);
-		~Write();   // rolls back unless Commit was called
-		Write(const Write&) = delete;
-		Write& operator=(const Write&) = delete;
-
-		// False once any step of the whole write failed: nothing more should run.
-		bool IsOpen() const;
-		// True only when every step so far succeeded and, for the outermost write, the commit
-		// reached the disk; false means everything of the whole write is gone.
-		bool Commit();
-
-	private:
-		ServerStore& store;
-		bool bBegan = false;
-		bool bEnded = false;
-	};
 
 	// The writes of several replies in one transaction, synced to disk once: each reply's outermost
 	// Write is a savepoint inside it, so a reply whose step failed takes back only its own steps.
@@ -220,102 +84,63 @@ public:
 	bool InitialiseReader(const std::string& sPath);
 	void Finalise();
 
-	// Users and credentials (digests only, never a credential itself).
-	int64_t AddUser(const std::string& sName, int64_t nNow);   // 0 when full or on failure
-	bool GetUserName(int64_t nUserId, std::string* pName);
-	bool SetUserName(int64_t nUserId, const std::string& sName);
-	bool GetAccount(int64_t nUserId, StoreAccount* pOut);
-	// Notes that the account logged in at nTime (a later note wins).
-	bool NoteSeen(int64_t nUserId, int64_t nTime);
-	// Empties the replays of accounts last seen before nUnseenSince that hold no place among the first
-	// nPlaces of any table of all time that others post on too, longest unseen first, until the
-	// store has shrunk to nTargetBytes or every such account was emptied; the accounts are read
-	// nMaxAccounts at a time.
-	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts, StoreReclaimed* pOut);
-	// The accounts and identities made from a client address: how many from nSince (not counted)
-	// to nUntil, and one more made at nNow, forgetting those made before nForgetBefore. On SQLite
-	// they are the writing connection's own, in memory; on PostgreSQL every daemon's.
-	int CountAccountsMadeFrom(const std::string& sAddress, int64_t nSince, int64_t nUntil);
-	bool NoteAccountMadeFrom(const std::string& sAddress, int64_t nNow, int64_t nForgetBefore);
-	// Keeps at most k_nMaxCredentialsPerUser per user, dropping the oldest.
-	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow);
-	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]);
-
-	// The stand-in social network.
-	// An identity is one player's whatever the case of its letters: a new one is not added (0) when
-	// it differs from a known one only in case.
-	int64_t AddSocialUser(const std::string& sIdentity, const std::string& sName);
-	// The identity spelt exactly so, or else the one that differs from it only in case. Identities
-	// a store of before kept apart by case alone are each found by their own spelling only.
-	enum class SocialMatch { None, Found, Ambiguous };
-	SocialMatch FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut);
-	bool GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut);
-	bool AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow);
-	bool FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut);
-	bool FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut);
-	// Links the social user to the game user; the game user's earlier link, if any, is dropped.
-	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId);
-	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax);
-	// Each identity's own secret, as a digest: 1 when the digest is the identity's, 0 when the
-	// identity has none yet, -1 when it has another (or there is no such identity).
-	bool SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
-	int CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]);
-
-	// Scores. A post updates the user's best of all time and of each period it falls in; a replay
-	// is kept only while it is some user's best of all time or of a period still running, and is
-	// emptied once nothing can serve it.
+	// The operations, as StoreOperations and its concerns say.
+	int64_t AddUser(const std::string& sName, int64_t nNow) override;
+	bool GetUserName(int64_t nUserId, std::string* pName) override;
+	bool SetUserName(int64_t nUserId, const std::string& sName) override;
+	bool GetAccount(int64_t nUserId, StoreAccount* pOut) override;
+	bool NoteSeen(int64_t nUserId, int64_t nTime) override;
+	bool Reclaim(int64_t nUnseenSince, int nPlaces, int64_t nTargetBytes, int nMaxAccounts,
+		StoreReclaimed* pOut) override;
+	int CountAccountsMadeFrom(const std::string& sAddress, int64_t nSince, int64_t nUntil) override;
+	bool NoteAccountMadeFrom(const std::string& sAddress, int64_t nNow, int64_t nForgetBefore) override;
+	bool AddCredential(int64_t nUserId, const uint8_t aDigest[32], int64_t nNow) override;
+	bool CheckCredential(int64_t nUserId, const uint8_t aDigest[32]) override;
+	int64_t AddSocialUser(const std::string& sIdentity, const std::string& sName) override;
+	SocialMatch FindSocialUserByIdentity(const std::string& sIdentity, StoreSocialUser* pOut) override;
+	bool GetSocialUser(int64_t nSocialId, StoreSocialUser* pOut) override;
+	bool AddSocialToken(int64_t nSocialId, const uint8_t aDigest[32], int64_t nNow) override;
+	bool FindSocialUserByToken(const uint8_t aDigest[32], StoreSocialUser* pOut) override;
+	bool FindSocialUserOfUser(int64_t nUserId, StoreSocialUser* pOut) override;
+	bool LinkSocialUser(int64_t nSocialId, int64_t nUserId) override;
+	std::vector<StoreSocialUser> ListOtherSocialUsers(int64_t nSocialId, int nMax) override;
+	bool SetSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]) override;
+	int CheckSocialSecret(int64_t nSocialId, const uint8_t aDigest[32]) override;
 	int64_t AddScore(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
-		const std::string& sReplay);
-	// The user's best in the key's period, with when it was posted; false when none.
-	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted);
-	// The user's latest post on the table, whatever the period; false when none.
-	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted);
-	// How much the replay bytes the user holds would change if it posted nScore with a replay of
-	// nReplayBytes on the key's table at nPosted: the new replay counts only if it would be some best
-	// of the user's, and the replays of the bests it would replace are taken off. False when the
-	// store cannot tell.
+		const std::string& sReplay) override;
+	bool GetBestScore(int64_t nUserId, const StoreBoardKey& key, int32_t* pScore, int64_t* pPosted) override;
+	bool GetLastPost(int64_t nUserId, const StoreBoardKey& key, int64_t* pPosted) override;
 	bool HeldChangeOfPost(int64_t nUserId, const StoreBoardKey& key, int32_t nScore, int64_t nPosted,
-		int64_t nReplayBytes, int64_t* pChange);
-	// How many scores the user posted from nSince to nUntil, and challenges sent then.
-	int CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
-	int CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX);
-	// The bytes the store takes on disk, its log included; inside a Group, as its first reply found
-	// them.
-	int64_t SizeBytes();
+		int64_t nReplayBytes, int64_t* pChange) override;
+	int CountPostsSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX) override;
+	int CountChallengesSince(int64_t nUserId, int64_t nSince, int64_t nUntil = INT64_MAX) override;
+	int64_t SizeBytes() override;
 	bool GetLeaderboard(const StoreBoardKey& key, int64_t nUserId, int nTopCount,
-		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut);
-	// The user's best in the key's period with its rank; false when the user has none there.
-	bool GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut);
-	bool GetScoreReplay(int64_t nScoreId, std::string* pReplay);
-
-	// Challenges.
-	int64_t AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage,
-		int32_t nPark, int64_t nNow, const std::string& sReplay);
-	int64_t AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId);
-	std::vector<StoreMail> ListMail(int64_t nUserId, int nMax);
-	// The replay, for the sender or a recipient only.
-	bool GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std::string* pReplay);
-	// Counts one report of the recipient; false when the user is no recipient of the challenge.
-	bool ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult);
-
-	// Operator content and what the game reports.
-	int64_t AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText);
-	std::vector<StoreNews> ListNews(int nMax, int64_t nBelowId);   // nBelowId 0: no bound
-	int64_t AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow);   // user 0: global
-	std::vector<StoreGift> ListGifts(int64_t nUserId, int nMax);   // unacknowledged, oldest first
-	bool SetGiftNonce(int64_t nUserId, const std::string& sNonce);
-	bool GetGiftNonce(int64_t nUserId, std::string* pNonce);
-	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId);
-	// The same, saying in *pLost when there was an acknowledgement to keep and the store did not
-	// keep it (a full disk, a failed commit), rather than nothing to acknowledge.
-	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId, bool* pLost);
-	bool SetAsset(const StoreAsset& asset);
-	bool GetAsset(const std::string& sName, StoreAsset* pOut);
-	int64_t AddVideo(const StoreVideo& video);
-	std::vector<StoreVideo> ListVideos(int32_t nLevel, int nMax);
-	bool AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow);
-	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate, int64_t nNow);
-	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow);
+		const std::vector<int64_t>& friendUserIds, int nFriendCount, StoreLeaderboard* pOut) override;
+	bool GetRank(const StoreBoardKey& key, int64_t nUserId, StoreRankedScore* pOut) override;
+	bool GetScoreReplay(int64_t nScoreId, std::string* pReplay) override;
+	int64_t AddChallenge(int64_t nSenderId, const std::string& sTitle, const std::string& sMessage, int32_t nPark,
+		int64_t nNow, const std::string& sReplay) override;
+	int64_t AddChallengeRecipient(int64_t nChallengeId, int64_t nUserId) override;
+	std::vector<StoreMail> ListMail(int64_t nUserId, int nMax) override;
+	bool GetChallengeReplay(int64_t nChallengeId, int64_t nUserId, std::string* pReplay) override;
+	bool ReportChallengeResult(int64_t nChallengeId, int64_t nUserId, bool bWon, int32_t* pResult) override;
+	int64_t AddNews(const std::string& sTitle, const std::string& sDate, const std::string& sText) override;
+	std::vector<StoreNews> ListNews(int nMax, int64_t nBelowId) override;
+	int64_t AddGift(int64_t nUserId, int32_t nKind, int32_t nAmount, int64_t nNow) override;
+	std::vector<StoreGift> ListGifts(int64_t nUserId, int nMax) override;
+	bool SetGiftNonce(int64_t nUserId, const std::string& sNonce) override;
+	bool GetGiftNonce(int64_t nUserId, std::string* pNonce) override;
+	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId) override;
+	bool AcknowledgeGift(int64_t nGiftId, int64_t nUserId, bool* pLost) override;
+	bool SetAsset(const StoreAsset& asset) override;
+	bool GetAsset(const std::string& sName, StoreAsset* pOut) override;
+	int64_t AddVideo(const StoreVideo& video) override;
+	std::vector<StoreVideo> ListVideos(int32_t nLevel, int nMax) override;
+	bool AddVideoView(int64_t nUserId, const std::string& sVideoId, int64_t nNow) override;
+	bool AddSession(int64_t nUserId, int32_t nCount, int32_t nSeconds, const std::string& sDate,
+		int64_t nNow) override;
+	bool AddDailyActivity(int64_t nUserId, int32_t nPlatform, int64_t nNow) override;
 
 	// Commits on this connection no longer copy the log back into the file themselves once it grows
 	// long (SQLite's own way, which makes the commit that crosses the line wait for that copy and
@@ -358,8 +183,9 @@ private:
 	bool OpenDatabase();
 	bool Migrate();
 	std::vector<std::string> Explain(std::initializer_list<int> statementIds);
-	bool BeginWrite();
-	bool EndWrite(bool bCommit);
+	bool BeginWrite() override;
+	bool EndWrite(bool bCommit) override;
+	bool WriteCanGoOn() const override;
 	bool EndGroupReply();
 	bool EndGroup(bool bCommit);
 	void Recover();

@@ -220,7 +220,7 @@ bool ServerStore::KeepBest(int nUpsert, const StoreBoardKey& key, int64_t nUserI
 	return (!bHad || CountInBucket(key, nHadScore, -1)) && CountInBucket(key, nScore, 1);
 }
 
-int64_t ServerStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
+int64_t ScoreStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
 {
 	const std::time_t t = static_cast<std::time_t>(nTime);
 	std::tm tm{};
@@ -249,7 +249,7 @@ int64_t ServerStore::PeriodStart(StorePeriod ePeriod, int64_t nTime, int nShift)
 	return static_cast<int64_t>(std::mktime(&tm));
 }
 
-StoreBoardKey ServerStore::PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime)
+StoreBoardKey ScoreStore::PeriodKey(StoreBoardKey key, StorePeriod ePeriod, int64_t nTime)
 {
 	key.ePeriod = ePeriod;
 	if (ePeriod == eStorePeriod_AllTime)

@@ -53,7 +53,7 @@ std::string Field(const std::vector<FormField>& fields, const char* szKey)
 }
 }
 
-bool SocialProvider::Initialise(ServerStore* pStoreIn, const std::string& sSecretIn)
+bool SocialProvider::Initialise(StoreOperations* pStoreIn, const std::string& sSecretIn)
 {
 	pStore = pStoreIn;
 	sSecret = sSecretIn;
@@ -100,17 +100,17 @@ bool SocialProvider::Login(const std::vector<FormField>& fields, int64_t nNow, S
 		Refuse(pResponse, IsRegistrationSecret(sSent) ? 400 : 403);
 		return false;
 	}
-	ServerStore::Write write(*pStore);
+	StoreOperations::Write write(*pStore);
 	StoreSocialUser social;
-	const ServerStore::SocialMatch eMatch = pStore->FindSocialUserByIdentity(sIdentity, &social);
+	const AccountStore::SocialMatch eMatch = pStore->FindSocialUserByIdentity(sIdentity, &social);
 	// A spelling that could be either of two identities kept apart before is neither of them, nor
 	// a new one.
-	if (eMatch == ServerStore::SocialMatch::Ambiguous)
+	if (eMatch == AccountStore::SocialMatch::Ambiguous)
 	{
 		Refuse(pResponse, 403);
 		return false;
 	}
-	const bool bKnown = eMatch == ServerStore::SocialMatch::Found;
+	const bool bKnown = eMatch == AccountStore::SocialMatch::Found;
 	// A known identity logs in with its own secret, or takes one through its owner's account when it
 	// has none yet. The server's shared secret only registers a new identity, so whoever holds it
 	// cannot log in as somebody already known.

@@ -9,7 +9,7 @@
 // identity is linked to, which only the owner's game holds. The shared secret, which every
 // client.conf carries, never logs in as it; an identity linked to no account cannot be taken.
 #include "server/ServerExchange.h"
-#include "server/ServerStore.h"
+#include "server/StoreOperations.h"
 
 #include "protocol/FormBody.h"
 
@@ -21,7 +21,7 @@ class SocialProvider
 public:
 	static constexpr int k_nMaxFriends = 100;
 
-	bool Initialise(ServerStore* pStore, const std::string& sSecret);
+	bool Initialise(StoreOperations* pStore, const std::string& sSecret);
 
 	// sRoute is "login", "me" or "friends"; fields come from the body and the query together. A
 	// new identity is refused with nNewRefused when that is not 0 (503 for a full store, 429 past
@@ -38,6 +38,6 @@ private:
 	// True when the fields carry the credential of the game account nLinkedUserId (above 0).
 	bool IsOwnersAccount(const std::vector<FormField>& fields, int64_t nLinkedUserId) const;
 
-	ServerStore* pStore = nullptr;
+	StoreOperations* pStore = nullptr;
 	std::string sSecret;
 };

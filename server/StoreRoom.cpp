@@ -16,7 +16,7 @@ const int64_t k_nReclaimPauseSeconds = 60;
 // until the store is a sixteenth of its size below nLimit; says in the log what it took. The logins
 // noted in memory are written first: an account that logged in a moment ago is no unseen one. The
 // size the store has then; a look that leaves it at nLimit is not tried again for a while.
-int64_t MakeRoom(ServerStore& store, const ServerLimits& limits, AccountLedger& ledger, int64_t nNow,
+int64_t MakeRoom(StoreOperations& store, const ServerLimits& limits, AccountLedger& ledger, int64_t nNow,
 	int64_t nLimit)
 {
 	if (!ledger.MayReclaim(nNow))
@@ -46,7 +46,7 @@ int64_t MakeRoom(ServerStore& store, const ServerLimits& limits, AccountLedger& 
 // replays of accounts long unseen. The log says when the store starts answering "busy", to
 // newcomers and to everyone, and when it stops, once each: the operator learns why writes are
 // refused, and no client can fill the log by being refused.
-bool StoreRoom_HasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull,
+bool StoreRoom_HasRoom(StoreOperations& store, const ServerLimits& limits, const std::string& sStoreFolder, std::atomic<bool>& bFull,
 	AccountLedger& ledger, int64_t nNow, bool bNewcomer)
 {
 	const int64_t nFree = sStoreFolder.empty() ? -1 : ServerLimits_FreeDiskBytes(sStoreFolder);

@@ -3,7 +3,7 @@
 // reserve, with the replays of long-unseen accounts reclaimed before anything is refused.
 #include "server/AccountLedger.h"
 #include "server/ServerLimits.h"
-#include "server/ServerStore.h"
+#include "server/StoreOperations.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,5 +17,5 @@ constexpr int k_nStoreRoomBoardPlaces = 10;
 // size; everything else (bNewcomer: new accounts and identities, the rows of accounts in their
 // first day, and the reports that take no credential) stops at seven eighths of it. sStoreFolder
 // is "" for a store in memory; bFull is what the log last said.
-bool StoreRoom_HasRoom(ServerStore& store, const ServerLimits& limits, const std::string& sStoreFolder,
+bool StoreRoom_HasRoom(StoreOperations& store, const ServerLimits& limits, const std::string& sStoreFolder,
 	std::atomic<bool>& bFull, AccountLedger& ledger, int64_t nNow, bool bNewcomer);

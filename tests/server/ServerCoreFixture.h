@@ -1,9 +1,11 @@
 #pragma once
-// A server core over an in-memory store with a fixed clock (UTC), two users with known
-// credentials and linked social identities, and helpers to post to it.
+// A server core over an in-memory store (or, for a test over the engines, a PostgreSQL database of
+// its own) with a fixed clock (UTC), two users with known credentials and linked social
+// identities, and helpers to post to it.
 #include "server/ServerCore.h"
 
 #include "server/ServerRequestBodies.h"
+#include "server/StoreEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,11 @@ class ServerCoreFixture : public ::testing::Test
 protected:
 	void SetUp() override
 	{
-		ASSERT_TRUE(InitialiseTestCore(core, StorageRoots()));
+		const StoreEngine eEngine = Engine();
+		SKIP_WITHOUT_POSTGRES(eEngine);
+		std::string sStore;
+		ASSERT_TRUE(site.Make(eEngine, ":memory:", &sStore));
+		ASSERT_TRUE(InitialiseTestCore(core, StorageRoots(), sStore));
 		nUserA = AddUser("Anna", k_sCredentialA);
 		nUserB = AddUser("Bob", k_sCredentialB);
 		nSocialA = AddSocial("anna", "Anna", k_sTokenA, nUserA);
@@ -27,6 +33,7 @@ protected:
 	}
 
 	virtual std::vector<std::string> StorageRoots() { return {}; }
+	virtual StoreEngine Engine() const { return StoreEngine::Sqlite; }
 
 	int64_t AddUser(const std::string& sName, const std::string& sCredential)
 	{
@@ -60,8 +67,20 @@ protected:
 		return response;
 	}
 
+	TestStoreSite site;   // outlives the core's connections to it
 	ServerCore core;
 	int64_t nUserA = 0, nUserB = 0;
 	int64_t nSocialA = 0, nSocialB = 0, nSocialC = 0;
 };
+
+// The same over each engine, the test's parameter.
+class ServerCoreEngineFixture : public ServerCoreFixture, public ::testing::WithParamInterface<StoreEngine>
+{
+protected:
+	StoreEngine Engine() const override { return GetParam(); }
+};
+
+#define INSTANTIATE_OVER_STORE_ENGINES(Fixture)                                                                     \
+	INSTANTIATE_TEST_SUITE_P(Engines, Fixture, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres),      \
+		StoreEngineName)
 }

@@ -13,7 +13,7 @@ using namespace ServerTest;
 
 const std::string k_sRefused = "{\"error\":1}";
 
-class ServerCoreLimits : public ServerCoreFixture
+class ServerCoreLimits : public ServerCoreEngineFixture
 {
 protected:
 	ServerResponse PostScore(int32_t nScore)
@@ -27,8 +27,10 @@ protected:
 			4, ReplayBlobBytes(1)));
 	}
 };
+INSTANTIATE_OVER_STORE_ENGINES(ServerCoreLimits);
 
-TEST_F(ServerCoreLimits, PostsPastTheMinuteLimitWaitForTheNextMinute)
+
+TEST_P(ServerCoreLimits, PostsPastTheMinuteLimitWaitForTheNextMinute)
 {
 	::testing::internal::CaptureStderr();
 	const int nLimit = ServerLimits().nPostsPerMinute;
@@ -51,7 +53,7 @@ TEST_F(ServerCoreLimits, PostsPastTheMinuteLimitWaitForTheNextMinute)
 	EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a refusal is the client's answer, not a failure";
 }
 
-TEST_F(ServerCoreLimits, ChallengesPastTheHourLimitWaitForTheNextHour)
+TEST_P(ServerCoreLimits, ChallengesPastTheHourLimitWaitForTheNextHour)
 {
 	const int nLimit = ServerLimits().nChallengesPerHour;
 	for (int i = 0; i < nLimit; ++i)
@@ -62,7 +64,7 @@ TEST_F(ServerCoreLimits, ChallengesPastTheHourLimitWaitForTheNextHour)
 	EXPECT_EQ(SendChallenge().nStatus, 200);
 }
 
-TEST_F(ServerCoreLimits, WritesDatedAheadOfAClockSetBackHoldNothingBack)
+TEST_P(ServerCoreLimits, WritesDatedAheadOfAClockSetBackHoldNothingBack)
 {
 	core.SetTimeForTests(k_nNow + 86400);
 	for (int i = 0; i < ServerLimits().nPostsPerMinute; ++i)
@@ -226,7 +228,7 @@ namespace
 {
 using namespace ServerTest;
 
-class ServerCoreAccountLimits : public ServerCoreFixture
+class ServerCoreAccountLimits : public ServerCoreEngineFixture
 {
 protected:
 	ServerResponse MakeAccount(const std::string& sPeer)
@@ -245,11 +247,13 @@ protected:
 		return response;
 	}
 };
+INSTANTIATE_OVER_STORE_ENGINES(ServerCoreAccountLimits);
+
 
 // Accounts cost nothing, so each address makes a few a minute, new social identities counted with
 // them; the game on this machine (127.0.0.1, ::1, or no address in-process) is one player. An
 // account that exists already logs in as before.
-TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
+TEST_P(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
 {
 	const int nLimit = ServerLimits().nAccountsPerMinute;
 	ASSERT_GE(nLimit, 2);
@@ -275,7 +279,7 @@ TEST_F(ServerCoreAccountLimits, EachAddressMakesAFewAccountsAMinute)
 
 // A local process may send from any address of 127.0.0.0/8: rotating through them, it is held to
 // the one share all those addresses have together, and the player on 127.0.0.1 keeps its own.
-TEST_F(ServerCoreAccountLimits, AProcessRotatingLoopbackAddressesLeavesThePlayersShare)
+TEST_P(ServerCoreAccountLimits, AProcessRotatingLoopbackAddressesLeavesThePlayersShare)
 {
 	const int nLimit = ServerLimits().nAccountsPerMinute;
 	int nRotated = 0;
@@ -336,7 +340,7 @@ TEST(ServerCoreProxiedAccounts, CountByTheAddressTheNamedProxyForwards)
 // In its first day an account holds little of the store: its posts and challenges are refused
 // once their replays would pass its share, while an account past its first day posts on; a day
 // after it was made, its share is the store's.
-TEST_F(ServerCoreAccountLimits, AnAccountInItsFirstDayHoldsASmallShare)
+TEST_P(ServerCoreAccountLimits, AnAccountInItsFirstDayHoldsASmallShare)
 {
 	ServerResponse made = MakeAccount("127.0.0.1");
 	ASSERT_EQ(made.nStatus, 200);
@@ -513,7 +517,7 @@ namespace
 // An account at its share of replays may still post what holds nothing more: a better score on a
 // table it holds a replay on frees the old replay before the new one is counted, and a score that
 // is no best of it keeps no replay at all. Only a replay that adds to what it holds is refused.
-TEST_F(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
+TEST_P(ServerCoreAccountLimits, AnAccountAtItsShareStillBeatsItsOwnBest)
 {
 	ServerResponse made = MakeAccount("127.0.0.1");
 	ASSERT_EQ(made.nStatus, 200);

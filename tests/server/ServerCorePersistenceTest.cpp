@@ -33,9 +33,10 @@ TEST(ServerCorePersistence, ANewCoreReadsWhatTheLastOneWrote)
 	EXPECT_EQ(challenge.sBody, sReplay);
 }
 
-class ServerSeed : public ServerCoreFixture {};
+class ServerSeed : public ServerCoreEngineFixture {};
+INSTANTIATE_OVER_STORE_ENGINES(ServerSeed);
 
-TEST_F(ServerSeed, AddsOperatorContentLineByLine)
+TEST_P(ServerSeed, AddsOperatorContentLineByLine)
 {
 	std::string sError, sAdded;
 	ASSERT_TRUE(core.Seed("# operator content\n"
@@ -67,7 +68,7 @@ TEST_F(ServerSeed, AddsOperatorContentLineByLine)
 
 // A file that is not seed lines is named by its first refused line, shown short and without the
 // bytes a terminal would act on.
-TEST_F(ServerSeed, NamesARefusedLineShortAndPrintable)
+TEST_P(ServerSeed, NamesARefusedLineShortAndPrintable)
 {
 	struct RefusedLine
 	{

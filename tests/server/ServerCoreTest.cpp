@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace
 {
@@ -48,12 +49,29 @@ const std::string k_sA = Form(k_sCredentialA);
 const std::string k_sWrongA = Form(k_sCredentialB);
 const std::string k_sB = "userId=2&userSuh=" + k_sCredentialB;
 
-class ScriptTable : public ServerCoreFixture, public ::testing::WithParamInterface<HandlerCase>
+// Each row runs on each store engine.
+using EngineCase = std::tuple<HandlerCase, StoreEngine>;
+
+struct EngineCaseName
+{
+	std::string operator()(const ::testing::TestParamInfo<EngineCase>& info) const
+	{
+		const HandlerCase& c = std::get<0>(info.param);
+		return CaseName()(::testing::TestParamInfo<HandlerCase>(c, info.index)) + "_" +
+			StoreEngineName(::testing::TestParamInfo<StoreEngine>(std::get<1>(info.param), info.index));
+	}
+};
+
+class ScriptTable : public ServerCoreFixture, public ::testing::WithParamInterface<EngineCase>
 {
 protected:
+	StoreEngine Engine() const override { return std::get<1>(GetParam()); }
+
 	void SetUp() override
 	{
 		ServerCoreFixture::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
 		ServerStore& store = core.StoreForTests();
 		StoreBoardKey key;
 		key.sLeaderboard = "LEADERBOARD_5";
@@ -79,7 +97,7 @@ protected:
 
 	void Check(const char* szScript)
 	{
-		const HandlerCase& c = GetParam();
+		const HandlerCase& c = std::get<0>(GetParam());
 		const ServerResponse response = Post(szScript, c.sBody);
 		EXPECT_EQ(response.nStatus, c.nStatus) << c.szName;
 		EXPECT_EQ(response.sContentType, c.szContentType) << c.szName;
@@ -107,7 +125,8 @@ WireWriter& Entry(WireWriter& writer, int32_t nRank, int32_t nScore, int32_t nSc
 #define SCRIPT_TABLE(Name, Script, ...) \
 	class Name : public ScriptTable {}; \
 	TEST_P(Name, Answers) { Check(Script); } \
-	INSTANTIATE_TEST_SUITE_P(Rows, Name, ::testing::Values(__VA_ARGS__), CaseName())
+	INSTANTIATE_TEST_SUITE_P(Rows, Name, ::testing::Combine(::testing::Values(__VA_ARGS__), \
+		::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres)), EngineCaseName())
 
 SCRIPT_TABLE(AddUserScript, "addUser",
 	HandlerCase{"new", "gameId=0", 200, k_szJson,
@@ -367,9 +386,10 @@ SCRIPT_TABLE(VideoViewedScript, "videoViewed",
 	HandlerCase{"wrong credential", "gameId=0&platformId=0&" + k_sWrongA + "&videoId=vid123", 403, k_szJson, k_sRefused},
 	HandlerCase{"missing video", "gameId=0&platformId=0&" + k_sA, 400, k_szJson, k_sRefused});
 
-class ServerCoreRoutes : public ServerCoreFixture {};
+class ServerCoreRoutes : public ServerCoreEngineFixture {};
+INSTANTIATE_OVER_STORE_ENGINES(ServerCoreRoutes);
 
-TEST_F(ServerCoreRoutes, UnknownScriptsAndMethods)
+TEST_P(ServerCoreRoutes, UnknownScriptsAndMethods)
 {
 	EXPECT_EQ(Post("unknown", "").nStatus, 404);
 	EXPECT_EQ(Post("../login", "").nStatus, 404);
@@ -386,11 +406,12 @@ namespace
 {
 using namespace ServerTest;
 
-class ServerCoreChallenges : public ServerCoreFixture {};
+class ServerCoreChallenges : public ServerCoreEngineFixture {};
+INSTANTIATE_OVER_STORE_ENGINES(ServerCoreChallenges);
 
 // A player named several times in one challenge, by the same id spelt otherwise or by a social
 // identity, gets it once: a sender could otherwise fill another's mail with copies of one challenge.
-TEST_F(ServerCoreChallenges, APlayerNamedSeveralTimesGetsTheChallengeOnce)
+TEST_P(ServerCoreChallenges, APlayerNamedSeveralTimesGetsTheChallengeOnce)
 {
 	const std::string sSocialB = std::to_string(nSocialB);
 	const ServerResponse sent = Post("sendChallenge", ChallengeBody(std::to_string(nUserA), k_sCredentialA,
@@ -402,7 +423,7 @@ TEST_F(ServerCoreChallenges, APlayerNamedSeveralTimesGetsTheChallengeOnce)
 
 // A challenge that names nobody who plays here (nobody at all, unknown ids, an identity linked to
 // no account) reaches nobody: it is refused and nothing of it, its replay least of all, is kept.
-TEST_F(ServerCoreChallenges, AChallengeThatReachesNobodyIsNotKept)
+TEST_P(ServerCoreChallenges, AChallengeThatReachesNobodyIsNotKept)
 {
 	const int64_t nHeldBefore = [&] {
 		StoreAccount account;

@@ -3,9 +3,14 @@
 #include "server/ServerRequestBodies.h"
 #include "server/StoreEngines.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -26,12 +31,13 @@ protected:
 	void SetUp() override
 	{
 		SKIP_WITHOUT_POSTGRES(StoreEngine::Postgres);
-		std::string sAddress;
 		ASSERT_TRUE(site.Make(StoreEngine::Postgres, "", &sAddress));
 		for (ServerCore& core : cores)
 			ASSERT_TRUE(InitialiseTestCore(core, {}, sAddress));
 		nUser = AddUserWithCredential(cores[0].StoreForTests(), "Anna", k_sCredentialA);
 		ASSERT_GT(nUser, 0);
+		// Someone to challenge.
+		ASSERT_EQ(AddUserWithCredential(cores[0].StoreForTests(), "Bob", k_sCredentialB), nUser + 1);
 	}
 
 	ServerResponse PostScore(int nThrough, int32_t nScore)
@@ -41,6 +47,7 @@ protected:
 	}
 
 	TestStoreSite site;
+	std::string sAddress;
 	ServerCore cores[2];
 	int64_t nUser = 0;
 };
@@ -128,4 +135,140 @@ TEST(ServerStoreConnection, AWriteAfterTheDatabaseDroppedTheConnectionConnectsAg
 	const std::string sLog = ::testing::internal::GetCapturedStderr();
 	EXPECT_NE(sLog.find("failed"), std::string::npos) << sLog;
 }
+}
+
+namespace
+{
+// What two daemons racing for an account's or an address's last place in a limit send, after the
+// requests that bring it to that last place.
+struct LastPlaceRace
+{
+	const char* szName;
+	int nBefore;   // the requests sent first, alternately through each daemon
+	ServerRequest (*pfnRequest)(int nIndex, int64_t nUser);
+	// Brings the store to the last place first, instead, and names the account the race is for.
+	int64_t (*pfnPrepare)(ServerStore& store) = nullptr;
+};
+
+// An account made today, holding all but 12,000 bytes of its first day's share of replays.
+int64_t NewcomerNearItsShare(ServerStore& store)
+{
+	const int64_t nUser = store.AddUser("Newcomer", k_nNow);
+	uint8_t aDigest[32];
+	SecretDigest_Compute(Credential(static_cast<int>(nUser)), aDigest);
+	StoreBoardKey key;
+	key.sLeaderboard = "LEADERBOARD_5";
+	key.nLevelId = GameLevel(0);
+	if (!store.AddCredential(nUser, aDigest, k_nNow) ||
+		store.AddScore(nUser, key, 100, k_nNow - 60, std::string(ServerLimits().nNewAccountBytes - 12000, 'r')) <= 0)
+		return 0;
+	return nUser;
+}
+
+ServerRequest RaceRequest(const std::string& sPath, const std::string& sBody, const std::string& sPeer)
+{
+	ServerRequest request;
+	request.sMethod = "POST";
+	request.sPath = sPath;
+	request.sBody = sBody;
+	request.sPeer = sPeer;
+	return request;
+}
+
+// The write lock every daemon's write takes in the database, held from outside: each daemon's
+// request goes as far as it can without it and waits there, until both wait and it is let go.
+class HeldWriteLock
+{
+public:
+	explicit HeldWriteLock(const std::string& sAddress) : pConn(PQconnectdb(sAddress.c_str())) {}
+	~HeldWriteLock() { PQfinish(pConn); }
+	HeldWriteLock(const HeldWriteLock&) = delete;
+	HeldWriteLock& operator=(const HeldWriteLock&) = delete;
+
+	bool Run(const char* szSql, std::string* pValue = nullptr)
+	{
+		PGresult* pResult = PQexec(pConn, szSql);
+		const bool bOk = PQresultStatus(pResult) == PGRES_TUPLES_OK || PQresultStatus(pResult) == PGRES_COMMAND_OK;
+		if (bOk && pValue && PQntuples(pResult) == 1)
+			*pValue = PQgetvalue(pResult, 0, 0);
+		PQclear(pResult);
+		return bOk;
+	}
+	bool Take() { return Run("SELECT pg_advisory_lock(2051829077, 1)"); }
+	bool Release() { return Run("SELECT pg_advisory_unlock(2051829077, 1)"); }
+	// Waits until nCount connections wait for the lock; false if they never do.
+	bool WaitForWaiters(int nCount)
+	{
+		const std::string sWant = std::to_string(nCount);
+		for (int i = 0; i < 120000; ++i)
+		{
+			std::string sWaiting;
+			if (!Run("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted AND "
+					"classid = 2051829077 AND objid = 1", &sWaiting))
+				return false;
+			if (sWaiting == sWant)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		return false;
+	}
+
+private:
+	PGconn* pConn;
+};
+
+class ServerSharedLimits : public ServerSharedStore, public ::testing::WithParamInterface<LastPlaceRace> {};
+
+// Each daemon checks a limit and keeps the write in one transaction under the database's write
+// lock: two daemons asked for the last place at once give it to one of them only.
+TEST_P(ServerSharedLimits, TwoDaemonsRacingForTheLastPlaceGiveItOnce)
+{
+	const LastPlaceRace& race = GetParam();
+	const int64_t nRacer = race.pfnPrepare ? race.pfnPrepare(cores[0].StoreForTests()) : nUser;
+	ASSERT_GT(nRacer, 0) << race.szName;
+	for (int i = 0; i < race.nBefore; ++i)
+	{
+		ServerResponse response;
+		cores[i % 2].Handle(race.pfnRequest(i, nRacer), &response);
+		ASSERT_EQ(response.nStatus, 200) << race.szName << ": request " << i << ": " << response.sBody;
+	}
+	HeldWriteLock lock(sAddress);
+	ASSERT_TRUE(lock.Take());
+	const ServerRequest requests[2] = {race.pfnRequest(race.nBefore, nRacer), race.pfnRequest(race.nBefore + 1, nRacer)};
+	ServerResponse responses[2];
+	std::thread racers[2];
+	for (int i = 0; i < 2; ++i)
+		racers[i] = std::thread([&, i] { cores[i].Handle(requests[i], &responses[i]); });
+	const bool bBothWaited = lock.WaitForWaiters(2);
+	ASSERT_TRUE(lock.Release());
+	for (std::thread& racer : racers)
+		racer.join();
+	ASSERT_TRUE(bBothWaited) << race.szName;
+	std::multiset<int> statuses{responses[0].nStatus, responses[1].nStatus};
+	EXPECT_EQ(statuses, (std::multiset<int>{200, 429})) << race.szName << ": " << responses[0].sBody << " "
+		<< responses[1].sBody;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ServerSharedLimits, ::testing::Values(
+	LastPlaceRace{"AccountsFromOneAddress", ServerLimits().nAccountsPerMinute - 1, [](int, int64_t) {
+		return RaceRequest("/addUser.php", "gameId=0", "203.0.113.7");
+	}},
+	LastPlaceRace{"IdentitiesFromOneAddress", ServerLimits().nAccountsPerMinute - 1, [](int nIndex, int64_t) {
+		return RaceRequest("/social/login", "identity=racer" + std::to_string(nIndex) + "&secret=" + k_sSocialSecret,
+			"203.0.113.9");
+	}},
+	LastPlaceRace{"PostsOfOneAccount", ServerLimits().nPostsPerMinute - 1, [](int nIndex, int64_t nUser) {
+		return RaceRequest("/postHighScore.php", HighScoreBody(std::to_string(nUser), k_sCredentialA, "LEADERBOARD_5",
+			3074, 0, 100 + nIndex, ReplayBlobBytes(1)), "local");
+	}},
+	// Two posts of about 8,000 bytes to boards of their own: either fits the account's share, not both.
+	LastPlaceRace{"ReplaysOfANewcomer", 0, [](int nIndex, int64_t nUser) {
+		return RaceRequest("/postHighScore.php", HighScoreBody(std::to_string(nUser), Credential(static_cast<int>(nUser)),
+			"LEADERBOARD_5", GameLevel(1 + nIndex), 0, 500, ReplayBlobBytes(300)), "local");
+	}, NewcomerNearItsShare},
+	LastPlaceRace{"ChallengesOfOneAccount", ServerLimits().nChallengesPerHour - 1, [](int, int64_t nUser) {
+		return RaceRequest("/sendChallenge.php", ChallengeBody(std::to_string(nUser), k_sCredentialA,
+			{{0, std::to_string(nUser + 1)}}, 4, ReplayBlobBytes(1)), "local");
+	}}),
+	CaseName());
 }

@@ -5,6 +5,7 @@
 
 #include "server/ServerStoreVersions.h"
 #include "server/ServerTempDir.h"
+#include "server/StoreEngines.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -35,14 +37,20 @@ StoreBoardKey Window(StorePeriod ePeriod)
 	return key;
 }
 
-class ServerStorePeriod : public ::testing::TestWithParam<StorePeriod>
+// A store of the engine the test names (SQLite in memory unless it says otherwise).
+class ServerStorePeriodBoards : public ::testing::Test
 {
 protected:
+	virtual StoreEngine Engine() const { return StoreEngine::Sqlite; }
+
 	void SetUp() override
 	{
 		setenv("TZ", "UTC", 1);
 		tzset();
-		ASSERT_TRUE(store.Initialise(":memory:"));
+		SKIP_WITHOUT_POSTGRES(Engine());
+		std::string sAddress;
+		ASSERT_TRUE(site.Make(Engine(), ":memory:", &sAddress));
+		ASSERT_TRUE(store.Initialise(sAddress));
 	}
 
 	// Posts over the last 40 days, in time order as a server receives them.
@@ -60,8 +68,26 @@ protected:
 				nTime, "r"), 0);
 	}
 
+	TestStoreSite site;
 	ServerStore store;
 	std::vector<int64_t> users;
+};
+
+class ServerStorePeriod : public ServerStorePeriodBoards, public ::testing::WithParamInterface<StorePeriod> {};
+
+// Each period on each engine.
+using PeriodOnEngine = std::tuple<StorePeriod, StoreEngine>;
+
+std::string PeriodName(StorePeriod ePeriod)
+{
+	return ePeriod == eStorePeriod_Month ? "Month" : ePeriod == eStorePeriod_Week ? "Week" : "Day";
+}
+
+class ServerStorePeriodEngines : public ServerStorePeriodBoards, public ::testing::WithParamInterface<PeriodOnEngine>
+{
+protected:
+	StoreEngine Engine() const override { return std::get<1>(GetParam()); }
+	StorePeriod Period() const { return std::get<0>(GetParam()); }
 };
 
 TEST(ServerStorePeriodStart, MonthWeekAndDayStartInLocalTime)
@@ -76,11 +102,11 @@ TEST(ServerStorePeriodStart, MonthWeekAndDayStartInLocalTime)
 	EXPECT_EQ(ServerStore::PeriodStart(eStorePeriod_Month, k_nNow, 1), 1701388800);
 }
 
-TEST_P(ServerStorePeriod, RanksAsEveryScoreOfThePeriodWould)
+TEST_P(ServerStorePeriodEngines, RanksAsEveryScoreOfThePeriodWould)
 {
 	PostRandomly(40, 600);
-	const StoreBoardKey period = ServerStore::PeriodKey(Board(), GetParam(), k_nNow);
-	const StoreBoardKey window = Window(GetParam());
+	const StoreBoardKey period = ServerStore::PeriodKey(Board(), Period(), k_nNow);
+	const StoreBoardKey window = Window(Period());
 	StoreLeaderboard fromRows, fromScores;
 	for (int64_t nUser : users)
 	{
@@ -131,18 +157,27 @@ TEST_P(ServerStorePeriod, AStoreFromBeforeThePeriodRowsGetsThemWhenOpened)
 
 INSTANTIATE_TEST_SUITE_P(Periods, ServerStorePeriod,
 	::testing::Values(eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day),
-	[](const ::testing::TestParamInfo<StorePeriod>& info) {
-		return info.param == eStorePeriod_Month ? "Month" : info.param == eStorePeriod_Week ? "Week" : "Day";
+	[](const ::testing::TestParamInfo<StorePeriod>& info) { return PeriodName(info.param); });
+
+INSTANTIATE_TEST_SUITE_P(Periods, ServerStorePeriodEngines,
+	::testing::Combine(::testing::Values(eStorePeriod_Month, eStorePeriod_Week, eStorePeriod_Day),
+		::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres)),
+	[](const ::testing::TestParamInfo<PeriodOnEngine>& info) {
+		return PeriodName(std::get<0>(info.param)) + "_" +
+			StoreEngineName(::testing::TestParamInfo<StoreEngine>(std::get<1>(info.param), info.index));
 	});
 
-class ServerStoreReplays : public ::testing::Test
+class ServerStoreReplays : public ::testing::TestWithParam<StoreEngine>
 {
 protected:
 	void SetUp() override
 	{
 		setenv("TZ", "UTC", 1);
 		tzset();
-		ASSERT_TRUE(store.Initialise(":memory:"));
+		SKIP_WITHOUT_POSTGRES(GetParam());
+		std::string sAddress;
+		ASSERT_TRUE(site.Make(GetParam(), ":memory:", &sAddress));
+		ASSERT_TRUE(store.Initialise(sAddress));
 		nUser = store.AddUser("A", 0);
 		nOther = store.AddUser("B", 0);
 	}
@@ -153,11 +188,14 @@ protected:
 		return store.GetScoreReplay(nScoreId, &sReplay) && !sReplay.empty();
 	}
 
+	TestStoreSite site;
 	ServerStore store;
 	int64_t nUser = 0, nOther = 0;
 };
+INSTANTIATE_TEST_SUITE_P(Engines, ServerStoreReplays, ::testing::Values(StoreEngine::Sqlite, StoreEngine::Postgres),
+	StoreEngineName);
 
-TEST_F(ServerStoreReplays, KeepsOnlyWhatSomeBoardCanStillServe)
+TEST_P(ServerStoreReplays, KeepsOnlyWhatSomeBoardCanStillServe)
 {
 	const int64_t nFirst = store.AddScore(nUser, Board(), 500, k_nNow, "first");
 	const int64_t nOthers = store.AddScore(nOther, Board(), 100, k_nNow, "other");

@@ -7,7 +7,7 @@ namespace
 {
 using namespace ServerTest;
 
-class SocialTest : public ServerCoreFixture
+class SocialScripts : public ServerCoreFixture
 {
 protected:
 	nlohmann::json Social(const std::string& sRoute, const std::string& sBody, int nExpectedStatus = 200)
@@ -24,7 +24,15 @@ protected:
 	}
 };
 
-TEST_F(SocialTest, TheLocalSecretRegistersAnIdentityOnceAndItsOwnSecretLogsItIn)
+class SocialTest : public SocialScripts, public ::testing::WithParamInterface<StoreEngine>
+{
+protected:
+	StoreEngine Engine() const override { return GetParam(); }
+};
+INSTANTIATE_OVER_STORE_ENGINES(SocialTest);
+
+
+TEST_P(SocialTest, TheLocalSecretRegistersAnIdentityOnceAndItsOwnSecretLogsItIn)
 {
 	Social("login", "identity=dana&secret=" + std::string(32, 'd'), 403);
 	Social("login", "identity=dana", 403);
@@ -49,7 +57,7 @@ TEST_F(SocialTest, TheLocalSecretRegistersAnIdentityOnceAndItsOwnSecretLogsItIn)
 }
 
 // Whoever holds the shared secret (every client.conf has it) cannot log in as somebody known.
-TEST_F(SocialTest, TheSharedSecretNeverLogsInAsAKnownIdentity)
+TEST_P(SocialTest, TheSharedSecretNeverLogsInAsAKnownIdentity)
 {
 	const nlohmann::json dana = Social("login", "identity=dana&secret=" + k_sSocialSecret);
 	const nlohmann::json finn = Social("login", "identity=finn&secret=" + k_sSocialSecret);
@@ -67,7 +75,7 @@ TEST_F(SocialTest, TheSharedSecretNeverLogsInAsAKnownIdentity)
 
 // An identity is one player's whatever the case of its letters: the shared secret cannot register
 // another spelling of a known one, and the identity's own secret logs it in by any spelling.
-TEST_F(SocialTest, AnIdentityDifferingOnlyInCaseIsTheKnownOne)
+TEST_P(SocialTest, AnIdentityDifferingOnlyInCaseIsTheKnownOne)
 {
 	const nlohmann::json dana = Social("login", "identity=Dana.K&name=Dana&secret=" + k_sSocialSecret);
 	const std::string sOwn = dana.value("secret", "");
@@ -88,7 +96,7 @@ TEST_F(SocialTest, AnIdentityDifferingOnlyInCaseIsTheKnownOne)
 // owner's next login, through the game account the identity is linked to, whose credential only
 // the owner's game holds; the shared secret, which every client.conf carries, never logs in as
 // them (it would take over the account linked to them), before or after.
-TEST_F(SocialTest, AnIdentityWithoutASecretTakesOneOnlyThroughItsOwnersAccount)
+TEST_P(SocialTest, AnIdentityWithoutASecretTakesOneOnlyThroughItsOwnersAccount)
 {
 	StoreSocialUser bob, cleo;
 	ASSERT_TRUE(core.StoreForTests().GetSocialUser(nSocialB, &bob));
@@ -120,7 +128,7 @@ struct NameCase
 	int nStatus;
 };
 
-class SocialNames : public SocialTest, public ::testing::WithParamInterface<NameCase> {};
+class SocialNames : public SocialScripts, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(SocialNames, ANameWithControlBytesIsRefused)
 {
@@ -139,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SocialNames, ::testing::Values(
 	NameCase{"Nul", "Nia%00", 400}),
 	[](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.szName); });
 
-TEST_F(SocialTest, FriendsAreEveryOtherIdentityByName)
+TEST_P(SocialTest, FriendsAreEveryOtherIdentityByName)
 {
 	const nlohmann::json friends = Social("friends", "access_token=" + k_sTokenA);
 	ASSERT_TRUE(friends.contains("data"));
@@ -151,7 +159,7 @@ TEST_F(SocialTest, FriendsAreEveryOtherIdentityByName)
 	Social("unknown", "access_token=" + k_sTokenA, 404);
 }
 
-TEST_F(SocialTest, AddUserWithATokenTwiceGivesOneUserAndTwoWorkingCredentials)
+TEST_P(SocialTest, AddUserWithATokenTwiceGivesOneUserAndTwoWorkingCredentials)
 {
 	const nlohmann::json login = Social("login", "identity=eve&name=%C3%89ve%20%22Q%22%20%E2%98%83&secret=" + k_sSocialSecret);
 	const std::string sBody = "facebookAT=" + login.value("access_token", "") + "&gameId=0";
