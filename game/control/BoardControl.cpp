@@ -409,7 +409,21 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 			DeckFinger(body, A, B, m);
 			break;
 		case 4:
-			BoardControlAir_Finger(A, m);
+			if (g_nNumWheelsOnGround == 0 && eGrind == 0
+				&& FlickSpeed_AirStep(A.nTouch, m.dx, m.dy))
+			{
+				// A relaxed flick off the board in the air flips it as the quick one it stands for.
+				FingerMotion flick = m;
+				const float f = FlickSpeed_PopFactor(m.dx, m.dy);
+				flick.dx *= f;
+				flick.dy *= f;
+				flick.m2 = flick.dx * flick.dx + flick.dy * flick.dy;
+				BoardControlAir_Finger(A, flick);
+			}
+			else
+			{
+				BoardControlAir_Finger(A, m);
+			}
 			break;
 		case 5:
 		case 6:

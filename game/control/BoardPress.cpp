@@ -31,6 +31,9 @@ constexpr float k_fTopShift = 0.5f;
 constexpr float k_fEndMargin = 0.5f;
 // Part of the spin about the catch axis a press takes out.
 constexpr float k_fCatchDamping = 0.9f;
+// A board turning about its length faster than this (radians a second) is flipping, not standing on
+// its side; a flick's flip turns it at 13 to 20.
+constexpr float k_fFlipRollRate = 6.0f;
 // Footsteps play at 40 % of full scale at effects volume 1.
 constexpr float k_fFootstepVolume = 26214.4f;
 constexpr uint32_t k_nSurfaceMask = 0xF00000;
@@ -157,7 +160,10 @@ void TakeHit(DurorTouch& touch, VL::DynamicObjectSkateboard& body, const VL::Vec
 
 	const VL::Vec3 v3Half = g_pSkateboard ? g_pSkateboard->deckBounds.v3HalfExtent : VL::Vec3();
 	bool bSide = false;
-	if (g_nNumWheelsOnGround == 0)
+	// A flip turning the board over about its length passes its side rail on the way: a finger
+	// catching it there catches the flip, and balancing it on that rail would stop it on its edge.
+	const bool bFlipping = std::fabs(body.v3AngularVelocity.Dot(R[2])) > k_fFlipRollRate;
+	if (g_nNumWheelsOnGround == 0 && !bFlipping)
 	{
 		// A board standing on its side, pressed near its upper edge.
 		const VL::Vec3& g = body.v3GroundNormal;
@@ -184,6 +190,12 @@ void TakeHit(DurorTouch& touch, VL::DynamicObjectSkateboard& body, const VL::Vec
 	{
 		const VL::Vec3 v3Eye = g_pCamera ? g_pCamera->transform.v3Translation : VL::Vec3();
 		g_bPressedBoardTop = R[1].Dot(body.frame.v3Translation - v3Eye) < 0.0f;
+		// A board caught in the air with its grip facing up is held grip up, wherever the camera
+		// looks from: a flip's grip comes round to the sky while the camera, behind and above a
+		// board that is still pitched up from its pop, may see its underside for a moment, and
+		// the finger would then level the board upside down.
+		if (g_nNumWheelsOnGround == 0 && R[1].Dot(body.v3GroundNormal) > 0.0f)
+			g_bPressedBoardTop = true;
 		if (g_nNumWheelsOnGround == 0)
 			touch.eKind = 4;
 		else if (p.z + k_fEndMargin < -v3Half.z)

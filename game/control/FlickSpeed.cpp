@@ -38,6 +38,11 @@ struct EndFlick
 	float fTowardsEnd = 0.0f;               // how far holds have drawn the finger towards its end
 	bool bRelaxed = false;
 	bool bKnocked = false;
+	// The same for a finger on the board in the air, apart: a relaxed pop is no flick off the deck.
+	float afAirX[k_nRelaxedSteps] = {};
+	float afAirY[k_nRelaxedSteps] = {};
+	int32_t nAirNext = 0;
+	bool bAirRelaxed = false;
 };
 
 float s_fViewWidthPoints = 0.0f;
@@ -118,6 +123,27 @@ bool FlickSpeed_EndStep(int32_t nSlot, float fAlong, float fAcross, bool bHoldin
 		Knock();
 	}
 	return bRelaxedNow;
+}
+
+bool FlickSpeed_AirStep(int32_t nSlot, float fDx, float fDy)
+{
+	if (!ValidSlot(nSlot))
+		return false;
+	EndFlick& flick = s_aFlicks[nSlot];
+	// A quick step is the phone's own flick and needs no reading.
+	const bool bSlow = fDx * fDx + fDy * fDy < k_fPhonePop * k_fPhonePop;
+	flick.afAirX[flick.nAirNext] = bSlow ? fDx : 0.0f;
+	flick.afAirY[flick.nAirNext] = bSlow ? fDy : 0.0f;
+	flick.nAirNext = (flick.nAirNext + 1) % k_nRelaxedSteps;
+	float fX = 0.0f;
+	float fY = 0.0f;
+	for (int32_t i = 0; i < k_nRelaxedSteps; ++i)
+	{
+		fX += flick.afAirX[i];
+		fY += flick.afAirY[i];
+	}
+	flick.bAirRelaxed = flick.bAirRelaxed || fX * fX + fY * fY >= k_fRelaxedAlong * k_fRelaxedAlong;
+	return flick.bAirRelaxed;
 }
 
 void FlickSpeed_RelaxedPopStarted(int32_t nSlot)

@@ -36,6 +36,11 @@ void FlickSpeed_Reset();
 // knocks the tail on the ground, once, a sound that tells the player the flick was seen and was too
 // slow. True when the steps within the last 128 ms make a relaxed flick.
 bool FlickSpeed_EndStep(int32_t nSlot, float fAlong, float fAcross, bool bHolding);
+// One step of a finger on the board in free air: its motion (the board control's dx, dy). The
+// flick that lets the board go and flips it is read as the pop's is: steps each slower than a
+// phone's flick that together carry the finger a sixth of the view's height, in one direction,
+// within 128 ms make a relaxed flick. True from that step until the finger lifts.
+bool FlickSpeed_AirStep(int32_t nSlot, float fDx, float fDy);
 // A relaxed flick has started a pop: the travel that made it is spent.
 void FlickSpeed_RelaxedPopStarted(int32_t nSlot);
 // Whether the finger in nSlot has made a relaxed flick since it went down.

@@ -258,13 +258,20 @@ void CarveWithTwoFingers(Lesson& lesson)
 // The kickflip: the tail flicked down and let go, a finger flicked off the side of the deck, and
 // once the grip, having turned away, faces the camera again (within 60 degrees), a finger on the
 // deck, held until the board stands on its wheels.
-void Kickflip(Lesson& lesson)
+// With nMoveFrames, both flicks are drawn over that many frames, at a relaxed thumb's pace.
+void KickflipDrawn(Lesson& lesson, int nMoveFrames)
 {
 	const VL::Vec3 tail = lesson.Tail();
-	lesson.Flick(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, 2);
+	if (nMoveFrames > 0)
+		lesson.FlickOver(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, nMoveFrames, 2);
+	else
+		lesson.Flick(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, 2);
 	lesson.Frames(3);
 	const VL::Vec2 side = lesson.OnScreen(k_v3LeftSide);
-	lesson.Flick(1, side, lesson.Towards(k_v3Middle, k_v3LeftSide) * 200.0f, 2);
+	if (nMoveFrames > 0)
+		lesson.FlickOver(1, side, lesson.Towards(k_v3Middle, k_v3LeftSide) * 200.0f, nMoveFrames, 2);
+	else
+		lesson.Flick(1, side, lesson.Towards(k_v3Middle, k_v3LeftSide) * 200.0f, 2);
 	bool bTurnedAway = false;
 	for (int i = 0; i < 90; ++i)
 	{
@@ -281,6 +288,16 @@ void Kickflip(Lesson& lesson)
 	lesson.WaitUntilSettled();
 }
 
+void Kickflip(Lesson& lesson)
+{
+	KickflipDrawn(lesson, 0);
+}
+
+void KickflipFlickedIn80ms(Lesson& lesson)
+{
+	KickflipDrawn(lesson, 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"Push", 0, L"put a finger on the ground beside the board", PushBesideTheBoard, 20},
 	LessonCase{"Steer", 1, L"turn them like a steering wheel to carve: clockwise turns the board right",
@@ -289,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"PopShoveIt", 3, L"Flick the tail sideways", FlickTheTailSideways, 10},
 	LessonCase{"OllieFlickedIn80ms", 2, L"Flick down on the tail", FlickTheTailDownIn80ms, 10},
 	LessonCase{"PopShoveItFlickedIn80ms", 3, L"Flick the tail sideways", FlickTheTailSidewaysIn80ms, 10},
-	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10}),
+	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10},
+	LessonCase{"KickflipFlickedIn80ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn80ms, 10}),
 	[](const ::testing::TestParamInfo<LessonCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
