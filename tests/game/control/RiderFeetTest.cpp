@@ -249,3 +249,31 @@ INSTANTIATE_TEST_SUITE_P(Turns, CrookedBoard,
 	[](const ::testing::TestParamInfo<CrookedCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
+
+namespace
+{
+
+// The same flicks with the feet taken off, as the board rides without them: a straight flick down
+// the tail or up the nose, ended by lifting the finger, turns the board over before it lands, every
+// time. This is what the feet are for, and it shows that the rows above land because of them.
+class WithoutTheFeet : public ::testing::TestWithParam<FeetRow>
+{
+protected:
+	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+	void TearDown() override { BoardControl_SetRiderFeet(true); }
+};
+
+TEST_P(WithoutTheFeet, AStraightFlickLiftedTurnsTheBoardOver)
+{
+	BoardControl_SetRiderFeet(false);
+	const Outcome outcome = Ride(GetParam());
+	EXPECT_FALSE(outcome.bLanded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flicks, WithoutTheFeet,
+	::testing::ValuesIn(Rows({{"TailDown", k_fTailY, 0.0f, 306.0f, k_nTrickOllie, k_nTrickOllie},
+								 {"NoseUp", k_fNoseY, 0.0f, -306.0f, k_nTrickNollie, k_nTrickNollie}},
+		{k_fQuick, 80.0, 110.0, 150.0})),
+	RowName);
+
+}   // namespace
