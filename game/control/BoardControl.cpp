@@ -64,9 +64,28 @@ struct RiderFeet
 	int32_t nWait = 0;
 	int32_t nLanding = 0;          // steps the feet still stand the landing board on its trucks
 	bool bFlown = false;           // the board has been in free air since the feet took it
+	float fPopAlong = 0.0f;        // the popping finger's travel along and across the board on the
+	float fPopAcross = 0.0f;       // screen, in widths of half the view
+	float fSweepAlong = 0.0f;      // the same of an end's finger since it last stood still: the
+	float fSweepAcross = 0.0f;     // start of a flick that pops the board
+	bool bCaught = false;          // the feet have caught the spinning board with its ends round
+	bool bLost = false;            // the board got out of the feet's reach until the trick is over
 };
 RiderFeet s_feet;
+bool s_bRiderFeet = true;
 constexpr int32_t k_nFeetLandingSteps = 30;
+// The feet ride a board tipped no further than its side off the ground below (the cosine of 90
+// degrees): one the gesture has turned further over is out of their reach.
+constexpr float k_fFeetReach = 0.0f;
+// A board's ends are round when its heading is within this of the turn the feet catch it at.
+constexpr float k_fFeetCatch = 0.35f;
+// A flick meant to spin the board a whole turn sweeps clearly across the board: over two fifths of
+// the view's width (in widths of half the view), further across than down it, and far enough down
+// to pop it high. A straighter flick, down or across, spins it the half turn at most.
+constexpr float k_fWholeTurnAcross = 0.85f;
+constexpr float k_fWholeTurnAlong = 0.4f;
+constexpr float k_fWholeTurnSlant = 1.1f;
+constexpr float k_fPi = 3.14159265f;
 
 constexpr uint32_t k_nSurfaceMask = 0xF00000;
 constexpr uint32_t k_nSurfaceGrass = 0x300000;
@@ -468,6 +487,85 @@ bool Popping(const DurorTouch& touch)
 	return ActsOnBoard(touch) && (touch.eKind == 1 || touch.eKind == 2);
 }
 
+// The finger's motion of the last step, along the board's axis on the screen and across it.
+bool Travel(const VL::DynamicObjectSkateboard& body, const DurorTouch& touch, float* pfAlong, float* pfAcross)
+{
+	const TouchPanelEntry& entry = g_touchPanel.entries[touch.nTouch];
+	const float W = g_touchPanel.nWidth > 0 ? float(g_touchPanel.nWidth) : 1.0f;
+	const float fHdivW = g_game.nFramebufferWidth != 0 ? float(g_game.nFramebufferHeight) / float(g_game.nFramebufferWidth) : 1.0f;
+	const float Z = BoardControl_EndZone();
+	const VL::Vec2 Pa = BoardControl_ScreenPointAlong(body, Z, 1.0f);
+	const VL::Vec2 Pb = BoardControl_ScreenPointAlong(body, -Z, 1.0f);
+	VL::Vec2 axis(Pa.x - Pb.x, (Pa.y - Pb.y) * fHdivW);
+	const float fLength = std::sqrt(axis.x * axis.x + axis.y * axis.y);
+	if (fLength < 1e-4f)
+		return false;
+	axis.x /= fLength;
+	axis.y /= fLength;
+	const float mx = 2.0f * float(entry.nX - entry.nPreviousX) / W;
+	const float my = 2.0f * float(entry.nPreviousY - entry.nY) / W;
+	*pfAlong = mx * axis.x + my * axis.y;
+	*pfAcross = mx * axis.y - my * axis.x;
+	return true;
+}
+
+void AddSweep(RiderFeet& feet, const VL::DynamicObjectSkateboard& body, const DurorTouch& touch)
+{
+	float fAlong = 0.0f;
+	float fAcross = 0.0f;
+	if (!Travel(body, touch, &fAlong, &fAcross) || (fAlong == 0.0f && fAcross == 0.0f))
+	{
+		feet.fSweepAlong = feet.fSweepAcross = 0.0f;
+		return;
+	}
+	feet.fSweepAlong += fAlong;
+	feet.fSweepAcross += fAcross;
+}
+
+// A pop's travel starts with the sweep of the end's finger that set it off.
+void AddPopTravel(RiderFeet& feet, const VL::DynamicObjectSkateboard& body, const DurorTouch& touch)
+{
+	if (feet.fPopAlong == 0.0f && feet.fPopAcross == 0.0f)
+	{
+		feet.fPopAlong = feet.fSweepAlong;
+		feet.fPopAcross = feet.fSweepAcross;
+	}
+	float fAlong = 0.0f;
+	float fAcross = 0.0f;
+	if (!Travel(body, touch, &fAlong, &fAcross))
+		return;
+	feet.fPopAlong += fAlong;
+	feet.fPopAcross += fAcross;
+}
+
+// The player's own gesture has turned the board past its side in the air: it is out of the feet's
+// reach, and they do not right it.
+bool FeetLoseTheBoard(const RiderFeet& feet)
+{
+	const VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	if (!feet.bFlown)
+		return false;
+	return g_nNumWheelsOnGround == 0 && !g_bVertHit && body.frame.m33Rotation[1].Dot(body.v3GroundNormal) < k_fFeetReach;
+}
+
+// The feet ride the pop's spin and catch the board when its ends have come round the half turn,
+// unless the flick swept clearly across the board for a whole turn or more: that board they leave
+// to spin as the flick sent it, and it lands where its spin has brought it.
+void CatchTheSpin(RiderFeet& feet)
+{
+	VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
+	const VL::Mat33& R = body.frame.m33Rotation;
+	const float fAcross = std::fabs(feet.fPopAcross);
+	const float fAlong = std::fabs(feet.fPopAlong);
+	const bool bWholeTurn = fAcross >= k_fWholeTurnAcross && fAlong >= k_fWholeTurnAlong && fAcross >= k_fWholeTurnSlant * fAlong;
+	if (!feet.bCaught && !bWholeTurn && std::fabs(g_flipTrickTracker.fHeadingAngle) >= k_fPi - k_fFeetCatch)
+		feet.bCaught = true;
+	if (!feet.bCaught)
+		return;
+	VL::Vec3& w = body.v3AngularVelocity;
+	w -= R[1] * R[1].Dot(w);
+}
+
 // Before the fingers act: the feet take over when the last finger on the board has lifted.
 void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const DurorTouch& InAir)
 {
@@ -475,17 +573,21 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 	const bool bFeetWereOn = feet.bOn;
 	const bool bOnBoard = (ActsOnBoard(First) && First.eKind != 0) || (ActsOnBoard(Second) && Second.eKind != 0)
 		|| (Valid(InAir) && InAir.eKind == 8);
+	const VL::DynamicObjectSkateboard& body = *g_pDynamicObjectSkateboard;
 	if (bOnBoard)
 	{
 		feet.nWindowLeft = 0;
 		for (const DurorTouch* pTouch : {&First, &Second})
 		{
+			if (ActsOnBoard(*pTouch) && (pTouch->eKind == 5 || pTouch->eKind == 6))
+				AddSweep(feet, body, *pTouch);
 			if (!Popping(*pTouch))
 				continue;
 			// A let-go left over from an earlier trick is no flick of this one.
 			feet.bStaleLetGo = g_bCancelStabalizeBoard;
 			feet.bDrawnRound = false;
 			feet.nWindowLeft = std::max(feet.nWindowLeft, 9 - pTouch->nFrames);
+			AddPopTravel(feet, body, *pTouch);
 		}
 	}
 	if (!g_bCancelStabalizeBoard)
@@ -497,8 +599,19 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 	}
 	feet.bFingerOnBoard = bOnBoard;
 	if (g_eTrickStart != 1 && g_eTrickStart != 2)
+	{
 		feet.bDrawnRound = false;
-	const bool bLetGo = (g_bCancelStabalizeBoard && !feet.bStaleLetGo) || feet.bDrawnRound;
+		feet.fPopAlong = 0.0f;
+		feet.fPopAcross = 0.0f;
+		feet.bCaught = false;
+		feet.bLost = false;
+	}
+	bool bLetGo = (g_bCancelStabalizeBoard && !feet.bStaleLetGo) || feet.bDrawnRound || feet.bLost;
+	if (bFeetWereOn && !bOnBoard && !bLetGo && !feet.bLost)
+	{
+		if (FeetLoseTheBoard(feet))
+			feet.bLost = bLetGo = true;
+	}
 	// The feet come down with the board: a board they brought down level would otherwise rock onto
 	// one truck from the landing's knock and, balanced there long enough, count as a manual no
 	// finger asked for.
@@ -524,8 +637,10 @@ void UpdateRiderFeet(const DurorTouch& First, const DurorTouch& Second, const Du
 		--feet.nWait;
 		return;
 	}
-	if (!bLetGo)
-		BoardControlAir_Feet();
+	if (bLetGo)
+		return;
+	BoardControlAir_Feet();
+	CatchTheSpin(feet);
 }
 
 void DecayCopingPush(bool bKeepEdges)
@@ -541,6 +656,12 @@ void DecayCopingPush(bool bKeepEdges)
 void BoardControl_FeetLetGo()
 {
 	s_feet.bDrawnRound = true;
+}
+
+void BoardControl_SetRiderFeet(bool bOn)
+{
+	s_bRiderFeet = bOn;
+	s_feet = RiderFeet();
 }
 
 bool BoardControl_FeetOn()
@@ -742,7 +863,8 @@ bool BoardControl()
 		KickDrag(body);
 
 	DurorTouch& InAir = g_durorTouchPosInAir;
-	UpdateRiderFeet(First, Second, InAir);
+	if (s_bRiderFeet)
+		UpdateRiderFeet(First, Second, InAir);
 	if (Valid(InAir))
 	{
 		if ((Valid(First) && First.eKind != 0) || (Valid(Second) && Second.eKind != 0))

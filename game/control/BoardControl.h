@@ -68,6 +68,9 @@ void BoardControlAir_FeetLanding();
 void BoardControl_FeetLetGo();
 // Whether the rider's feet stand in for a lifted finger on the popped board now.
 bool BoardControl_FeetOn();
+// Takes the feet off every board from now on (false), leaving a lifted finger's board to fly free,
+// or gives them back (true, as the game starts): what they help with is weighed by riding both.
+void BoardControl_SetRiderFeet(bool bOn);
 // A run starts afresh (a respawn, a run's reset or restart, a park's load, replay viewing): the
 // feet step off and no let-go, flick or cancelled gesture of the last trick is left over.
 void BoardControl_ResetFeet();
