@@ -1,13 +1,18 @@
 // A frame of play: Game::Render over the first park with its sky, the built-in board on the ground
-// at the park's first start, the camera behind it and the HUD shown, at 270 x 480 and 540 x 960,
-// drawn straight (render scale 1), scaled (render scale 0.6) and through the lens (view 6).
-// Reported per rendered frame: CPU time (glFinish included, so that the driver's queued work is
-// not left to the next frame) and the draw calls, counted by wrappers of glDrawElements and
-// glDrawArrays that the linker puts in front of every call the game's libraries make.
+// at the park's first start, the camera behind it and the HUD shown, at 270 x 480, 540 x 960 and
+// 640 x 960, drawn straight (render scale 1), scaled (render scale 0.6), through the lens (view 6)
+// and at the detail's own scale (the render scale start-up gives that detail). Reported per
+// rendered frame: time (glFinish included, so that the driver's queued work is not left to the
+// next frame), the CPU of the whole process ("process_cpu_ms": a software driver draws on threads
+// of its own, which the benchmark's CPU column, the calling thread's, leaves out) and the draw
+// calls, counted by wrappers of glDrawElements and glDrawArrays that the linker puts in front of
+// every call the game's libraries make.
 //
 // Each at two detail levels: the full one (the class the device table gives a desktop, with the
 // park's cube-map reflection and specular partner and the board's full shaders) and the one the
-// GL view chooses for this renderer (a software renderer gets the slowest devices' fast shaders).
+// GL view chooses for this renderer (a software renderer gets the slowest devices' fast shaders and
+// a reduced render scale). Target: 16 ms a frame (60 a second) at the renderer's detail at 640 x 960
+// at its own scale.
 //
 // The "game only" runs keep counting the draws but do not hand them to the driver: what is left is
 // the game's own CPU per frame (its state changes and uniform uploads still reach the driver).
@@ -43,6 +48,7 @@
 #include <filesystem>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -73,13 +79,15 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int k_nSizes[2][2] = {{270, 480}, {540, 960}};
+constexpr int k_nSizes[3][2] = {{270, 480}, {540, 960}, {640, 960}};
+constexpr int k_nNumSizes = 3;
 
 enum RenderPath
 {
 	ePathStraight = 0,
 	ePathScaled = 1,
 	ePathLens = 2,
+	ePathOwnScale = 3,
 };
 
 // The game as start-up leaves it for play in the first park, made once for the program: the
@@ -100,6 +108,7 @@ public:
 		DeviceSettings settings;
 		DeviceSettings_ApplyRenderer(settings, reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 		nRendererClass = settings.nPerformanceClass;
+		fRendererScale = settings.fRenderScale;
 		if (!GameWorld_Create(Game_PreProcessCollisionCallBack))
 		{
 			sError = "no physics world";
@@ -129,7 +138,7 @@ public:
 		g_loadScreen.fAlpha = 0.0f;
 		g_pCamera->nView = 1;
 		g_pCamera->transformPrevious = g_pCamera->transform;
-		for (int i = 0; i < 2; ++i)
+		for (int i = 0; i < k_nNumSizes; ++i)
 			if (!MakeTarget(i))
 			{
 				sError = "no framebuffer of the benchmark's sizes";
@@ -180,6 +189,7 @@ public:
 
 	static constexpr int k_nFullDetailClass = 4;
 	int nRendererClass = k_nFullDetailClass;   // the class the GL view gives this renderer
+	float fRendererScale = 1.0f;               // and the render scale
 
 	// Binds the framebuffer of size nSize as the game's and makes the scene target for it, as
 	// start-up does for the window it gets.
@@ -257,9 +267,17 @@ private:
 
 	HeadlessGLContext context;
 	int nClassNow = 0;
-	GLuint pnFramebuffers[2] = {};
+	GLuint pnFramebuffers[k_nNumSizes] = {};
 	std::string sRoot;
 };
+
+// CPU time of every thread of the process so far.
+double ProcessCpuMilliseconds()
+{
+	timespec time = {};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+	return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1.0e6;
+}
 
 PlayScene* Scene(std::string& sError)
 {
@@ -270,8 +288,8 @@ PlayScene* Scene(std::string& sError)
 	return s_bReady ? &s_scene : nullptr;
 }
 
-// Arguments: the detail (0: full, 1: the renderer's own), the size (0: 270 x 480, 1: 540 x 960),
-// the path (RenderPath), whether the draws reach the driver.
+// Arguments: the detail (0: full, 1: the renderer's own), the size (0: 270 x 480, 1: 540 x 960,
+// 2: 640 x 960), the path (RenderPath), whether the draws reach the driver.
 void BM_GameRender(benchmark::State& state)
 {
 	std::string sError;
@@ -294,7 +312,10 @@ void BM_GameRender(benchmark::State& state)
 		state.SkipWithError("no scene target of this size");
 		return;
 	}
-	g_game.fRenderScale = ePath == ePathScaled ? 0.6f : 1.0f;
+	// The detail's own scale: what start-up gives the game at that detail (reduced on a software
+	// renderer, full on a GPU).
+	const float fOwnScale = bRendererDetail ? pScene->fRendererScale : 1.0f;
+	g_game.fRenderScale = ePath == ePathScaled ? 0.6f : ePath == ePathOwnScale ? fOwnScale : 1.0f;
 	g_pCamera->nView = ePath == ePathLens ? 6 : 1;
 	s_bForwardDraws = state.range(3) != 0;
 	// The first frames make the scene buffer of this path and settle the driver's caches.
@@ -302,20 +323,26 @@ void BM_GameRender(benchmark::State& state)
 		g_game.Render();
 	glFinish();
 	const long nBefore = s_nDraws;
+	const double fCpuBefore = ProcessCpuMilliseconds();
 	for (auto _ : state)
 	{
 		g_game.Render();
 		glFinish();
 	}
 	state.counters["draws"] = benchmark::Counter(double(s_nDraws - nBefore) / double(state.iterations()));
+	state.counters["process_cpu_ms"] =
+		benchmark::Counter((ProcessCpuMilliseconds() - fCpuBefore) / double(state.iterations()));
 	s_bForwardDraws = true;
 	state.SetLabel(std::to_string(k_nSizes[nSize][0]) + "x" + std::to_string(k_nSizes[nSize][1]) +
-		(ePath == ePathStraight ? " straight" : ePath == ePathScaled ? " scaled 0.6" : " lens") +
+		(ePath == ePathStraight ? " straight"
+				: ePath == ePathScaled ? " scaled 0.6"
+				: ePath == ePathLens   ? " lens"
+									   : " own scale " + std::to_string(fOwnScale).substr(0, 4)) +
 		(state.range(3) ? "" : " game only") +
 		(bRendererDetail ? " renderer's detail (class " + std::to_string(pScene->nRendererClass) + ")" : " full detail"));
 }
 BENCHMARK(BM_GameRender)
-	->ArgsProduct({{0, 1}, {0, 1}, {ePathStraight, ePathScaled, ePathLens}, {1, 0}})
+	->ArgsProduct({{0, 1}, {0, 1, 2}, {ePathStraight, ePathScaled, ePathLens, ePathOwnScale}, {1, 0}})
 	->ArgNames({"detail", "size", "path", "forward"})
 	->Unit(benchmark::kMillisecond);
 
@@ -325,6 +352,8 @@ BENCHMARK(BM_GameRender)
 int main(int argc, char** argv)
 {
 	return BenchTargets_Main(argc, argv,
-		{{"BM_GameRender/*/*/*/forward:0", 1000.0}},
+		{{"BM_GameRender/*/*/*/forward:0", 1000.0},
+			// 60 frames a second at the software renderer's detail, at the detail's own scale.
+			{"BM_GameRender/detail:1/size:2/path:3/forward:1", 16000.0, true}},
 		{});
 }

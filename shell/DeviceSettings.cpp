@@ -90,6 +90,8 @@ void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRender
 		settings.nPerformanceClass = 1;
 		// Every sample is stored and blended on the CPU there: two samples cost a third of a frame.
 		settings.bMultisample = false;
+		// Fewer pixels are what makes a frame cheaper there: the scene's geometry costs little.
+		settings.fRenderScale = k_fSoftwareRenderScale;
 	}
 }
 

@@ -12,7 +12,13 @@ struct DeviceSettings
 	bool bHighEnd = false;
 	bool bDiscardFramebuffer = false;   // the system can drop framebuffer contents (4.0 and later)
 	bool bColourRGBA8 = false;          // else RGB565
+	float fRenderScale = 1.0f;          // the game's render scale: the 3-D scene's resolution, 1 = full
 };
+
+// The render scale on a software renderer: the scene's buffer at 0.56 of the window a side (about a
+// third of the pixels), stretched onto it, with the HUD and screens drawn over it at full
+// resolution. The cost of a frame there is its pixels' shading.
+constexpr float k_fSoftwareRenderScale = 0.6f;
 
 // The settings of a device from its machine name (the `machine` field of uname), its system
 // version ("4.3.1"), the main screen's native scale and whether it reports the tablet idiom.
@@ -22,8 +28,8 @@ DeviceSettings DeviceSettings_FromModel(const char* szMachine, const char* szSys
 
 // The settings on the GL renderer named szRenderer (GL_RENDERER): a software renderer (as
 // GLCapabilities_IsSoftwareRenderer tells it) gets the slowest devices' class, whose park and board
-// shaders fetch no cube-map reflection and no specular partner, and draws single-sampled; any other
-// renderer leaves the model's settings alone.
+// shaders fetch no cube-map reflection and no specular partner, draws single-sampled and draws the
+// scene at k_fSoftwareRenderScale; any other renderer leaves the model's settings alone.
 void DeviceSettings_ApplyRenderer(DeviceSettings& settings, const char* szRenderer);
 
 // True when szVersion does not compare lower than szAtLeast, digit runs compared as numbers and a

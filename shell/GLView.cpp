@@ -76,6 +76,7 @@ bool GLView::Initialise(GameBase* pGameIn, const Options& options)
 	{
 		pGame->bHighEnd = settings.bHighEnd;
 		pGame->nPerformanceClass = settings.nPerformanceClass;
+		pGame->fRenderScale = settings.fRenderScale;
 		if (settings.bTablet)
 			pGame->nDeviceKind = k_nDeviceKindTablet;
 	}

@@ -30,7 +30,12 @@ void main()
 	vec3 v3Surface = texture2D(tex7, v_v2TexCoord).rgb;
 	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v3Surface.r, 0.0, 1.0);
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
-	float fShine = pow(max(dot(v3Normal, normalize(v_v3ToEye)), 0.0), 8.0) * v3Surface.g * (1.0 - fWear);
+	// The eighth power by three squarings: a software renderer would take pow through a logarithm
+	// and an exponential of every pixel.
+	float fFacing = max(dot(v3Normal, normalize(v_v3ToEye)), 0.0);
+	fFacing *= fFacing;
+	fFacing *= fFacing;
+	float fShine = fFacing * fFacing * v3Surface.g * (1.0 - fWear);
 	vec3 v3Sky = textureCube(tex3, v3Normal).rgb;
 	vec3 v3Colour = mix(v4Albedo.rgb, u_v3WearColour, fWear) * fLight * v3Surface.b + v3Sky * fShine;
 	// The ghost of a follow mission comes with a colour of nothing at all, which as a tint would

@@ -249,8 +249,11 @@ bool StartUp_TouchesAndCamera()
 		if (game.pSceneTarget == nullptr)
 		{
 			game.pSceneTarget = new SceneTarget;
+			// The slowest class draws single-sampled, as its screen does: where a software renderer
+			// stores and blends every sample on the CPU, four samples would cost more than the
+			// reduced scale saves.
 			game.pSceneTarget->Initialise(game.nFramebufferWidth, game.nFramebufferHeight, game.fRenderScale,
-				game.bHighEnd != 0);
+				game.bHighEnd != 0 && game.nPerformanceClass > 1);
 		}
 		nStep = 2;
 		return false;

@@ -155,8 +155,9 @@ class RendererDetail : public ::testing::TestWithParam<RendererCase>
 };
 
 // A software renderer draws every frame on the CPU: the game takes the slowest devices' class and
-// with it the park's and the board's fast shaders, and draws single-sampled; a GPU keeps what the
-// model table says, and nothing but the class and the samples change.
+// with it the park's and the board's fast shaders, draws single-sampled and draws the 3-D scene at
+// a reduced render scale (the HUD stays at full resolution); a GPU keeps what the model table says,
+// and nothing but the class, the samples and the render scale change.
 TEST_P(RendererDetail, SoftwareRenderersGetTheSlowestClass)
 {
 	const RendererCase& c = GetParam();
@@ -169,6 +170,9 @@ TEST_P(RendererDetail, SoftwareRenderersGetTheSlowestClass)
 		EXPECT_EQ(s.fScreenScale, model.fScreenScale);
 		EXPECT_EQ(s.bTablet, model.bTablet);
 		EXPECT_EQ(s.bMultisample, c.bSoftware ? false : model.bMultisample) << szMachine;
+		EXPECT_EQ(model.fRenderScale, 1.0f) << "every model draws its scene at full resolution";
+		EXPECT_EQ(s.fRenderScale, c.bSoftware ? k_fSoftwareRenderScale : 1.0f) << szMachine;
+		EXPECT_LT(k_fSoftwareRenderScale, 1.0f);
 		EXPECT_EQ(s.bHighEnd, model.bHighEnd);
 		EXPECT_EQ(s.bColourRGBA8, model.bColourRGBA8);
 	}

@@ -96,6 +96,9 @@ TEST_F(ShellRunTest, RunsSixtyFramesSavesTheLastAsPngAndTerminates)
 	// This machine is an unknown model: the top class, unless its GL renderer draws in software.
 	EXPECT_EQ(game.nPerformanceClass, GLCapabilities_IsSoftwareRenderer(sRenderer.c_str()) ? 1 : 4) << sRenderer;
 	EXPECT_EQ(game.bHighEnd, 1);
+	// The shell hands the game its render scale: reduced only where the renderer draws in software.
+	EXPECT_EQ(game.fRenderScale, GLCapabilities_IsSoftwareRenderer(sRenderer.c_str()) ? k_fSoftwareRenderScale : 1.0f)
+		<< sRenderer;
 
 	std::vector<unsigned char> pixels;
 	unsigned nWidth = 0;

@@ -244,6 +244,38 @@ TEST_F(StartUpStep, TheLensTargetFollowsTheRenderScale)
 	g_game.fRenderScale = 1.0f;
 }
 
+// A high-end device draws its scene target with 4 samples, except in the slowest class: there (a
+// software renderer among them) every sample is stored and blended on the CPU, and the screen
+// itself is single-sampled.
+TEST_F(StartUpStep, TheSceneTargetIsMultisampledOnHighEndDevicesAboveTheSlowestClass)
+{
+	const struct
+	{
+		int nClass;
+		uint8_t bHighEnd;
+		bool bMultisample;
+	} cases[] = {{4, 1, true}, {2, 1, true}, {1, 1, false}, {4, 0, false}, {1, 0, false}};
+	g_game.nFramebufferWidth = 64;
+	g_game.nFramebufferHeight = 96;
+	g_game.fRenderScale = 0.6f;
+	for (const auto& c : cases)
+	{
+		g_game.nPerformanceClass = c.nClass;
+		g_game.bHighEnd = c.bHighEnd;
+		int nCalls = 1;
+		while (!StartUp_TouchesAndCamera() && nCalls < 10)
+			++nCalls;
+		ASSERT_NE(g_game.pSceneTarget, nullptr);
+		ASSERT_NE(g_game.pSceneTarget->pFrameBuffer, nullptr);
+		EXPECT_EQ(g_game.pSceneTarget->pFrameBuffer->bMultisample, c.bMultisample)
+			<< "class " << c.nClass << ", high-end " << int(c.bHighEnd);
+		g_game.Finalise();
+	}
+	g_game.nPerformanceClass = 4;
+	g_game.bHighEnd = 0;
+	g_game.fRenderScale = 1.0f;
+}
+
 // The scene target's pages are touched in the touch effect's call for as long as a call may
 // touch, and never in calls of their own: start-up takes the same three calls however dear the
 // touches are (scripted touches are timed). A microsecond a call stops after one stretch.
