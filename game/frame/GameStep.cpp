@@ -6,6 +6,7 @@
 #include "board/TrickState.h"
 #include "engine/Physics.h"
 #include "game/camera/GameStepCamera.h"
+#include "game/control/EndKnock.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/Realism.h"
@@ -203,12 +204,18 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 	BoardContactRecords_Clear();
 	ApplyOllieUpBoost(game, body, bContactImpulse);
 
+	const VL::Vec3 v3VelocityBefore = body.v3Velocity;
+	const int32_t nWheelsBefore = g_nNumWheelsOnGround;
 	if (VL::Physics* pWorld = VL::Physics::s_pPhysics)
 	{
 		pWorld->Update(k_fHalfStepSeconds);
 		pWorld->Update(k_fHalfStepSeconds);
 	}
 	game.UpdateCopingGrindHack();
+	// The rider rolling into a rail's end at speed is thrown off, as by a landing too hard; with the
+	// bail option off the board stops against it as the park's shapes have it.
+	if (EndKnock_Step(body, v3VelocityBefore, nWheelsBefore) && game.bCrashCam && !game.bCrashed)
+		GameStepCamera_StartCrash(game);
 
 	g_bDurorBoardWheelsCollided = g_pbCollided[k_nBoardPartRays] || g_pbCollided[k_nBoardPartWheel0]
 		|| g_pbCollided[k_nBoardPartWheel0 + 1] || g_pbCollided[k_nBoardPartWheel0 + 2] || g_pbCollided[k_nBoardPartWheel0 + 3];

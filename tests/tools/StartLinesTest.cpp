@@ -291,8 +291,10 @@ std::string CaseName(const ::testing::TestParamInfo<ParkLinesCase>& info)
 }
 
 // The description of a ride of nFrames: the start as the park load places the board, the
-// scenarios' first nPushes pushes on the ground beside it, each swiped down to nPushTo.
-std::string PushesFromStart(int nPark, int nStart, int nPushes, int nFrames, int nPushTo = 800)
+// scenarios' first nPushes pushes on the ground beside it, each swiped down to nPushTo: at once
+// before it is let go, or, bDragged, a finger drawn down at an even pace from its press to its
+// release (a mouse dragged over the push's 336 ms).
+std::string PushesFromStart(int nPark, int nStart, int nPushes, int nFrames, int nPushTo = 800, bool bDragged = false)
 {
 	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[nStart];
 	// The board's +z end points back at the camera; a push rolls it the other way.
@@ -305,8 +307,17 @@ std::string PushesFromStart(int nPark, int nStart, int nPushes, int nFrames, int
 	std::string sRide = szText;
 	for (int i = 0; i < nPushes; ++i)
 	{
-		std::snprintf(szText, sizeof(szText), "%d 0 press hud 560 500\n%d 0 move hud 560 %d\n%d 0 release here\n",
-			k_aPushes[i].nPress, k_aPushes[i].nRelease - 1, nPushTo, k_aPushes[i].nRelease);
+		const Push& push = k_aPushes[i];
+		std::snprintf(szText, sizeof(szText), "%d 0 press hud 560 500\n", push.nPress);
+		sRide += szText;
+		const int nMoves = push.nRelease - 1 - push.nPress;
+		for (int nMove = bDragged ? 1 : nMoves; nMove <= nMoves; ++nMove)
+		{
+			std::snprintf(szText, sizeof(szText), "%d 0 move hud 560 %d\n", push.nPress + nMove,
+				500 + (nPushTo - 500) * nMove / nMoves);
+			sRide += szText;
+		}
+		std::snprintf(szText, sizeof(szText), "%d 0 release here\n", push.nRelease);
 		sRide += szText;
 	}
 	return sRide;
@@ -314,7 +325,7 @@ std::string PushesFromStart(int nPark, int nStart, int nPushes, int nFrames, int
 
 // The line's ride: the pushes, then the ollie at nPop; by a second finger while the first still
 // pushes (an ollie popped 10 early can come before the last push is let go).
-std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop, int nPushTo)
+std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop, int nPushTo, bool bDragged = false)
 {
 	const int nSlot = nPop > k_aPushes[size_t(nPushes) - 1].nRelease ? 0 : 1;
 	char szText[240];
@@ -322,7 +333,7 @@ std::string RideFromStart(int nPark, int nStart, int nPushes, int nPop, int nPus
 		"%d %d press hud 320 634\n%d %d move hud 320 784\n%d %d move hud 322 940\n%d %d release here\n"
 		"%d %d press hud 320 600\n%d %d release here\n",
 		nPop, nSlot, nPop + 4, nSlot, nPop + 5, nSlot, nPop + 10, nSlot, nPop + 12, nSlot, nPop + 200, nSlot);
-	return PushesFromStart(nPark, nStart, nPushes, nPop + k_nFramesAfterPop, nPushTo) + szText;
+	return PushesFromStart(nPark, nStart, nPushes, nPop + k_nFramesAfterPop, nPushTo, bDragged) + szText;
 }
 
 // A grind counts unless the board fell off the combination it is in: a lost combination scores
@@ -366,16 +377,17 @@ struct Ride
 	std::string sWhy;   // a miss: where the board ended, or that it was put back
 };
 
-class StartLines : public DemonstrationPlayTest, public ::testing::WithParamInterface<ParkLinesCase>
+// Rides from a park's starts, played as demorec plays a description.
+class StartRides : public DemonstrationPlayTest
 {
 protected:
-	Ride RideOnce(int nPark, const StartLine& start, int nPop, int nPushTo)
+	Ride RideOnce(int nPark, const StartLine& start, int nPop, int nPushTo, bool bDragged = false)
 	{
 		Ride ride;
 		const std::string sPath = temp.sRoot + "/line.touch";
 		std::string sError;
 		DemonstrationDescription description;
-		if (!TempFolders::WriteFile(sPath, RideFromStart(nPark, start.nStart, start.nPushes, nPop, nPushTo)) ||
+		if (!TempFolders::WriteFile(sPath, RideFromStart(nPark, start.nStart, start.nPushes, nPop, nPushTo, bDragged)) ||
 			!Demonstration_ReadDescription(sPath, &description, &sError))
 		{
 			ADD_FAILURE() << "park " << nPark << " start " << start.nStart << ": " << sError;
@@ -402,6 +414,10 @@ protected:
 	}
 
 	TempFolders temp;
+};
+
+class StartLines : public StartRides, public ::testing::WithParamInterface<ParkLinesCase>
+{
 };
 
 }   // namespace
@@ -498,6 +514,84 @@ TEST_P(StartLines, EveryStartsLineHoldsForAPlayersPopsAndPushes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartLines, ::testing::ValuesIn(AllParks()), CaseName);
+
+namespace
+{
+
+// The first park's starts ridden with the pushes players make: the check's swipes to 700, 800 and
+// 900, and a mouse drawn down 400 pixels at an even pace over the push's 336 ms; each with the pop
+// at the line's frame and 5 and 10 frames early and late: 20 rides a start.
+struct PushesRow
+{
+	int nStart;
+	int nReachedAtLeast;   // of the 20 rides, as measured: the park's rebuild is to raise them
+};
+
+void PrintTo(const PushesRow& row, std::ostream* pStream)
+{
+	*pStream << "park 0 start " << row.nStart;
+}
+
+struct PushKind
+{
+	int nPushTo;
+	bool bDragged;
+};
+constexpr PushKind k_aPlayersPushes[] = {{700, false}, {800, false}, {900, false}, {900, true}};
+
+const ParkLinesCase& FirstParkLines()
+{
+	static const ParkLinesCase s_park = [] {
+		for (const Scene& scene : Scenes())
+			if (scene.sName == "skatepark.json")
+				return ParkLines(scene);
+		return ParkLinesCase{};
+	}();
+	return s_park;
+}
+
+class FirstParkPushes : public StartRides, public ::testing::WithParamInterface<PushesRow>
+{
+};
+
+}   // namespace
+
+TEST_P(FirstParkPushes, APushedBoardReachesItsLineAsOftenAsMeasured)
+{
+	const PushesRow& row = GetParam();
+	const ParkLinesCase& park = FirstParkLines();
+	ASSERT_EQ(park.nPark, 0);
+	ASSERT_LT(size_t(row.nStart), park.starts.size());
+	const StartLine& start = park.starts[size_t(row.nStart)];
+	ASSERT_GE(start.nPopFrame, 0) << "start " << row.nStart << " has no line";
+	int nReached = 0;
+	int nDraggedReached = 0;
+	std::string sRow;
+	for (int nShift : k_anPopShifts)
+		for (const PushKind& push : k_aPlayersPushes)
+		{
+			if (k_bSanitized && (nShift != 0 || push.bDragged == false))
+				continue;
+			const bool bReached = RideOnce(0, start, start.nPopFrame + nShift, push.nPushTo, push.bDragged).bReached;
+			nReached += bReached ? 1 : 0;
+			nDraggedReached += bReached && push.bDragged ? 1 : 0;
+			sRow += bReached ? 'x' : '.';
+		}
+	std::printf("park 0 start %2d: %2d of 20 (%d of 5 with the dragged push)  %s\n", row.nStart, nReached, nDraggedReached,
+		sRow.c_str());
+	if (k_bSanitized)
+		return;
+	EXPECT_GE(nReached, row.nReachedAtLeast) << "park 0 start " << row.nStart << " reaches its line in " << nReached
+											 << " of 20 rides with a player's pushes";
+}
+
+// Measured before the park's lines are rebuilt: a start whose line its park does not yet lay for a
+// light push or an early pop holds at its figure; each row is asserted.
+INSTANTIATE_TEST_SUITE_P(Park0, FirstParkPushes,
+	::testing::Values(PushesRow{0, 20}, PushesRow{1, 15}, PushesRow{2, 12}, PushesRow{3, 1}, PushesRow{4, 8}, PushesRow{5, 7},
+		PushesRow{6, 2}, PushesRow{7, 15}, PushesRow{8, 8}, PushesRow{9, 10}, PushesRow{10, 8}, PushesRow{11, 17},
+		PushesRow{12, 5}, PushesRow{13, 20}, PushesRow{14, 19}, PushesRow{15, 12}, PushesRow{16, 11}, PushesRow{17, 18}),
+	[](const ::testing::TestParamInfo<PushesRow>& info) { return "Start" + std::to_string(info.param.nStart); });
 
 // Finds the pop frames that reach a start's line, for a scene's author: every frame from after the
 // pushes to 300, at each of the three pushes, printed as a row a push. Only when asked:

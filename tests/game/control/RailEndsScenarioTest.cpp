@@ -1,0 +1,160 @@
+#include "game/FirstParkRide.h"
+
+#include "game/frame/Game.h"
+#include "support/GLTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// A board rolling into the end of a rail, as it does from the first park's starts when a light push
+// lets the ollie come down short of the rail: its nose meets the rail's end post at rolling speed.
+// With the bail option on, as a fresh game has it, the rider is thrown off and the board put back; it
+// must never stand still with its nose against the post. Each ride is the one the starts' check
+// rides, played through the game's own touch path at 60 and at 144 frames a second: two pushes swiped
+// down to 700 (or a mouse drawn down 400 pixels over the push's 336 ms), the tail flicked down at the
+// line's frame and 5 and 10 frames either side, then a finger held on the deck.
+
+namespace
+{
+
+struct RailEndCase
+{
+	const char* szName;
+	int nStart;
+	int nPushes;
+	int nLineFrame;       // the start's line pops here
+	VL::Vec3 v3Post;      // the rail's end post the board rolls into
+	VL::Vec3 v3Towards;   // the way the board rolls into it
+};
+
+struct RailEndRow
+{
+	RailEndCase c;
+	int nPopShift;
+	bool bDragged;
+	double fFramePeriodMs;
+};
+
+void PrintTo(const RailEndRow& row, std::ostream* pStream)
+{
+	*pStream << row.c.szName << ", pop " << row.nPopShift << (row.bDragged ? ", dragged push" : ", swiped push") << ", frames of "
+			 << row.fFramePeriodMs << " ms";
+}
+
+TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
+{
+	TouchScriptEvent event;
+	event.fTimeMs = 16.0 * nFrame;
+	event.eKind = eKind;
+	event.nId = nId;
+	event.fX = x;
+	event.fY = y;
+	return event;
+}
+
+// The check's ride at 60 frames a second, on the frames' own times: pushes swiped from 500 to 700
+// beside the board at once before the finger is let go, or drawn down 400 pixels at an even pace;
+// then the ollie at nPop and a finger held on the deck's middle.
+std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
+{
+	constexpr int k_anPress[] = {5, 45};
+	constexpr int k_anRelease[] = {26, 66};
+	std::vector<TouchScriptEvent> events;
+	for (int i = 0; i < nPushes; ++i)
+	{
+		const uint64_t nId = uint64_t(10 + i);
+		events.push_back(Event(k_anPress[i], TouchScriptEvent::eDown, nId, 560.0f, 500.0f));
+		const int nMoves = k_anRelease[i] - 1 - k_anPress[i];
+		const float fTo = bDragged ? 900.0f : 700.0f;
+		for (int nMove = bDragged ? 1 : nMoves; nMove <= nMoves; ++nMove)
+			events.push_back(Event(k_anPress[i] + nMove, TouchScriptEvent::eMove, nId, 560.0f,
+				500.0f + (fTo - 500.0f) * float(nMove) / float(nMoves)));
+		events.push_back(Event(k_anRelease[i], TouchScriptEvent::eUp, nId, 560.0f, fTo));
+	}
+	events.push_back(Event(nPop, TouchScriptEvent::eDown, 1, 320.0f, 634.0f));
+	events.push_back(Event(nPop + 4, TouchScriptEvent::eMove, 1, 320.0f, 784.0f));
+	events.push_back(Event(nPop + 5, TouchScriptEvent::eMove, 1, 322.0f, 940.0f));
+	events.push_back(Event(nPop + 10, TouchScriptEvent::eUp, 1, 322.0f, 940.0f));
+	events.push_back(Event(nPop + 12, TouchScriptEvent::eDown, 2, 320.0f, 600.0f));
+	events.push_back(Event(nPop + 200, TouchScriptEvent::eUp, 2, 320.0f, 600.0f));
+	return events;
+}
+
+class RailEnds : public ::testing::TestWithParam<RailEndRow>, protected FirstParkRide
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(GLTest_MakeContextCurrent());
+		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
+		g_game.bCrashCam = 1;
+	}
+};
+
+TEST_P(RailEnds, ABoardRollingIntoARailsEndNeverStandsAgainstIt)
+{
+	const RailEndRow& row = GetParam();
+	const RailEndCase& c = row.c;
+	PlaceAtStart(c.nStart, c.v3Post, c.v3Post + c.v3Towards);
+	const int nPop = c.nLineFrame + row.nPopShift;
+	scenario.PlayScript(Ride(c.nPushes, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 240));
+
+	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
+	// less than the board is wide, for the last second of the ride.
+	int nParkedSteps = 0;
+	float fClosest = 1000.0f;
+	const std::vector<ScenarioStep>& steps = scenario.Steps();
+	for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
+	{
+		const ScenarioStep& step = steps[i];
+		const VL::Vec3 p = step.frame.v3Translation;
+		const float fBefore = -Along(p);
+		const float fBeside = std::fabs(Across(p));
+		const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
+		fClosest = std::min(fClosest, fBefore);
+		if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
+			++nParkedSteps;
+	}
+	// Thrown off: the crash runs (the board lies there until the player taps or the game puts it back),
+	// or the board was put back at a start since.
+	bool bBailed = g_game.bCrashed != 0;
+	for (size_t i = 1; i < steps.size(); ++i)
+		bBailed = bBailed || (steps[i].frame.v3Translation - steps[i - 1].frame.v3Translation).Length() > 5.0f;
+	const VL::Vec3 p = steps.back().frame.v3Translation;
+	std::printf("%s: %s, ends %.1f before the post and %.1f beside it\n", c.szName, bBailed ? "bailed" : "rode on",
+		double(-Along(p)), double(Across(p)));
+	EXPECT_TRUE(bBailed || nParkedSteps < 60) << c.szName << ": the board stands with its nose against the rail's end post, "
+											   << -Along(p) << " before it and " << Across(p) << " beside it, and the rider rides on";
+}
+
+std::vector<RailEndRow> Rows()
+{
+	const RailEndCase cases[] = {
+		// Start 7 rolls towards its own rail along its line; the post stands a unit in from the end.
+		{"Start7OwnRail", 7, 2, 129, VL::Vec3(-56.7f, 0.0f, -24.0f), VL::Vec3(1.0f, 0.0f, 0.0f)},
+		// Start 10 rolls beside the ledge into the post of the short rail beyond it.
+		{"Start10PastTheLedge", 10, 1, 129, VL::Vec3(-103.7f, 0.0f, -13.9f), VL::Vec3(1.0f, 0.0f, 0.0f)},
+	};
+	std::vector<RailEndRow> rows;
+	for (const RailEndCase& c : cases)
+		for (int nShift : {-10, -5, 0, 5, 10})
+			for (bool bDragged : {false, true})
+				for (double fPeriodMs : {16.0, 1000.0 / 144.0})
+					rows.push_back({c, nShift, bDragged, fPeriodMs});
+	return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPark, RailEnds, ::testing::ValuesIn(Rows()),
+	[](const ::testing::TestParamInfo<RailEndRow>& info) {
+		const RailEndRow& row = info.param;
+		const int nShift = row.nPopShift;
+		return std::string(row.c.szName) + "Pop" + (nShift < 0 ? "Early" : "Late") + std::to_string(std::abs(nShift)) +
+			(row.bDragged ? "Dragged" : "Swiped") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
+	});
+
+}   // namespace
