@@ -128,6 +128,7 @@ struct TrickDetectorStatics
 	VL::Mat33 m33LastCam;         // the same for the camera
 	VL::Vec3 v3FirstVelocity;     // board velocity at take-off
 	VL::Vec3 v3LastStepVelocity;  // board velocity the step before (before a pop added its speed)
+	VL::Vec3 v3RollBeforeEnd;     // board-space velocity before an end was pressed on the ground
 	int32_t nFailTime = 0;        // steps upside down or on a contact in the air
 	bool bFlickOccuredLast = false;
 };

@@ -41,6 +41,34 @@ bool NoFingerOnTheBoard()
 	return g_durorTouchPosFirst.nTouch == -1 && g_durorTouchPosSecond.nTouch == -1;
 }
 
+// An end finger holds or pops the board on the ground (kinds 5 and 6, 1 and 2). A relaxed flick
+// drags the held end for several steps before it pops, and what the board does meanwhile (pitched
+// about its wheels, its end struck on the ground) moves it about its contacts, which is no way of
+// riding.
+bool EndPressedOnTheGround()
+{
+	const auto pressing = [](const DurorTouch& t)
+	{
+		return t.nTouch != -1 && (t.eKind == 1 || t.eKind == 2 || t.eKind == 5 || t.eKind == 6);
+	};
+	return g_nNumWheelsOnGround >= 1 && (pressing(g_durorTouchPosFirst) || pressing(g_durorTouchPosSecond));
+}
+
+// The velocity the take-off judges the way of riding by: while an end is pressed on the ground, the
+// one the board rolled with before, kept in the board's own axes so that a board steered by its held
+// tail still rolls nose or tail first as it did.
+void KeepRollingVelocity(const VL::DynamicObjectSkateboard& body)
+{
+	TrickDetectorStatics& statics = g_trickDetectorStatics;
+	if (EndPressedOnTheGround())
+	{
+		statics.v3LastStepVelocity = body.frame.m33Rotation.Rotate(statics.v3RollBeforeEnd);
+		return;
+	}
+	statics.v3LastStepVelocity = body.v3Velocity;
+	statics.v3RollBeforeEnd = body.frame.m33Rotation.InverseRotate(body.v3Velocity);
+}
+
 // The step runs only while a trick can be made: not after a bail with no trick running, never
 // while a replay is watched, nor once a challenge's recording is over or fetched, nor while a
 // mission's demonstration runs.
@@ -375,7 +403,7 @@ void Game::UpdateDurorBoardTrickDetector()
 		return;
 	if (!DetectorRuns(*this))
 	{
-		g_trickDetectorStatics.v3LastStepVelocity = pBody->v3Velocity;
+		KeepRollingVelocity(*pBody);
 		return;
 	}
 	VL::DynamicObjectSkateboard& body = *pBody;
@@ -414,5 +442,5 @@ void Game::UpdateDurorBoardTrickDetector()
 		g_realism.bBoostAdded = 0;
 	}
 	g_trickDetectorStatics.bFlickOccuredLast = g_bFlickOccured;
-	g_trickDetectorStatics.v3LastStepVelocity = body.v3Velocity;
+	KeepRollingVelocity(body);
 }

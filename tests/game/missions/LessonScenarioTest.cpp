@@ -298,6 +298,13 @@ void KickflipFlickedIn80ms(Lesson& lesson)
 	KickflipDrawn(lesson, 5);
 }
 
+// Nine frames of 16 ms: the slowest flick a player makes, which drags the held tail for longer
+// before it pops.
+void KickflipFlickedIn140ms(Lesson& lesson)
+{
+	KickflipDrawn(lesson, 9);
+}
+
 INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"Push", 0, L"put a finger on the ground beside the board", PushBesideTheBoard, 20},
 	LessonCase{"Steer", 1, L"turn them like a steering wheel to carve: clockwise turns the board right",
@@ -307,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"OllieFlickedIn80ms", 2, L"Flick down on the tail", FlickTheTailDownIn80ms, 10},
 	LessonCase{"PopShoveItFlickedIn80ms", 3, L"Flick the tail sideways", FlickTheTailSidewaysIn80ms, 10},
 	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10},
-	LessonCase{"KickflipFlickedIn80ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn80ms, 10}),
+	LessonCase{"KickflipFlickedIn80ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn80ms, 10},
+	LessonCase{"KickflipFlickedIn140ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn140ms, 10}),
 	[](const ::testing::TestParamInfo<LessonCase>& info) { return std::string(info.param.szName); });
 
 }   // namespace
