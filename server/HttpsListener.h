@@ -54,7 +54,7 @@ struct HttpsListenerOptions
 	int nMaxConnections = 4096;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
 	// Handshakes in progress on one event loop; 0: three quarters of the places, shared among the
-	// loops. Past this many, a new connection closes the loop's oldest handshake whose client has
+	// loops, and at least 16. Past this many, a new connection closes the loop's oldest handshake whose client has
 	// left it unanswered (for four times as long as clients took lately to answer, 100 ms to 3 s),
 	// so a crowd that sends its first message and nothing more cannot hold every place. A left
 	// handshake costs nothing once the server's part is out, while each one closed comes back at

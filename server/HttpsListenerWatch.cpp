@@ -185,7 +185,10 @@ int HttpsListener::HandshakeBound() const
 {
 	if (options.nMaxHandshakes > 0)
 		return options.nMaxHandshakes;
-	return std::max(1, options.nMaxConnections * 3 / 4 / std::max(1, options.nWorkerThreads));
+	// Never fewer than a loop handles at once on a busy machine: a few places must not leave a slow
+	// but live handshake (one whose first record trickles in) looking like one its client left.
+	const int k_nLeastHandshakes = 16;
+	return std::max(k_nLeastHandshakes, options.nMaxConnections * 3 / 4 / std::max(1, options.nWorkerThreads));
 }
 
 int HttpsListener::ConnectionsForTests()
