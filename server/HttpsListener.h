@@ -48,16 +48,19 @@ struct HttpsListenerOptions
 	ServerBatchFn pfnSlowBatch = nullptr; // with pfnSlow and the handler's user pointer: the slow lane's handler
 	bool bQuickAtOnce = false;            // the requests pfnSlow does not name: answered on their event loop
 	// Open at once; more wait in the listen backlog. Enough that a local crowd of connections that
-	// say nothing after their handshakes (each closed a few seconds later) does not fill them and
-	// leave every other client in the backlog behind its own; an idle connection takes about 30 KiB.
-	int nMaxConnections = 2048;
+	// say nothing after their handshakes (each closed a few seconds later), or that send their first
+	// message and no more, does not fill them and leave every other client in the backlog behind its
+	// own; an idle connection takes about 30 KiB.
+	int nMaxConnections = 4096;
 	int nListenBacklog = 1024;            // the kernel caps it at net.core.somaxconn
-	// Handshakes in progress on one event loop. Each costs the loop a few milliseconds of work on
-	// its client's first message; past this many, a new connection closes the loop's oldest
-	// handshake whose client has left it unanswered (for four times as long as clients took lately
-	// to answer, 100 ms to 3 s), so a crowd that sends its first message and nothing more neither
-	// holds every place nor queues a player's handshake behind its own.
-	int nMaxHandshakes = 16;
+	// Handshakes in progress on one event loop; 0: three quarters of the places, shared among the
+	// loops, and at least 16. Past this many, a new connection closes the loop's oldest handshake whose client has
+	// left it unanswered (for four times as long as clients took lately to answer, 100 ms to 3 s),
+	// so a crowd that sends its first message and nothing more cannot hold every place. A left
+	// handshake costs nothing once the server's part is out, while each one closed comes back at
+	// once with a first message that costs the loop its work again and a place in the listen
+	// backlog ahead of the players': a crowd that fits is cheaper kept than cut.
+	int nMaxHandshakes = 0;
 	int nMaxRequestsPerConnection = 100;
 	size_t nMaxBodyBytes = 1024 * 1024;   // a longer declared body answers 413 before it is read; a chunked one, 411
 	size_t nMaxBodyBytesInFlight = 32 * 1024 * 1024;   // the declared bodies being received at once; past it, 503
@@ -125,6 +128,7 @@ private:
 	void Release(size_t nBytes);
 	void CloseOverdue(Clock::time_point now);
 	void CloseIdleForWaiting();
+	int HandshakeBound() const;                     // the handshakes in progress one loop keeps
 	void BoundHandshakes(const Connection* pNew);   // on pNew's event loop, with connectionsMutex held
 	// A client has just finished its handshake, nAnswerMs after the server's part went out; with
 	// connectionsMutex held.

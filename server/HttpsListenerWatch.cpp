@@ -164,7 +164,7 @@ void HttpsListener::BoundHandshakes(const Connection* pNew)
 			!pConnection->bClosing && pConnection->nFd >= 0)
 			handshaking.push_back(pConnection);
 	}
-	if (static_cast<int>(handshaking.size()) <= options.nMaxHandshakes)
+	if (static_cast<int>(handshaking.size()) <= HandshakeBound())
 		return;
 	std::sort(handshaking.begin(), handshaking.end(),
 		[](const Connection* a, const Connection* b) { return a->phaseStart < b->phaseStart; });
@@ -179,6 +179,16 @@ void HttpsListener::BoundHandshakes(const Connection* pNew)
 			return;
 		}
 	}
+}
+
+int HttpsListener::HandshakeBound() const
+{
+	if (options.nMaxHandshakes > 0)
+		return options.nMaxHandshakes;
+	// Never fewer than a loop handles at once on a busy machine: a few places must not leave a slow
+	// but live handshake (one whose first record trickles in) looking like one its client left.
+	const int k_nLeastHandshakes = 16;
+	return std::max(k_nLeastHandshakes, options.nMaxConnections * 3 / 4 / std::max(1, options.nWorkerThreads));
 }
 
 int HttpsListener::ConnectionsForTests()

@@ -91,7 +91,7 @@ void Usage()
 		"The server listens on 127.0.0.1 only, on the port its client.conf names: --init picks a free\n"
 		"one unless --port names it, and every start keeps it. --port 0 lets the system pick one.\n"
 		"--trusted-proxy: a reverse proxy in front, whose X-Forwarded-For names its clients.\n"
-		"LIMITS: --max-connections N (2048), --backlog N (1024), --threads N (4),\n"
+		"LIMITS: --max-connections N (4096), --backlog N (1024), --threads N (4),\n"
 		"        --idle-seconds N (10), --request-seconds N (10), --answer-seconds N (60)\n");
 }
 

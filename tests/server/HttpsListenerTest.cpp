@@ -740,6 +740,65 @@ TEST_F(HttpsListenerBounds, AbandonedHandshakesMakeWayBeyondTheLoopsBound)
 	EXPECT_EQ(nCalls.load(), 3);
 }
 
+struct KeptHandshakesCase
+{
+	const char* szName;
+	int nCrowd;   // connections that each send a ClientHello and never answer
+	bool bCut;    // whether the loop closes some of them to keep its bound
+};
+
+class HttpsListenerKeptHandshakes : public HttpsListenerBounds, public ::testing::WithParamInterface<KeptHandshakesCase> {};
+
+// Unless told otherwise, one loop keeps the handshakes their clients left up to three quarters of
+// the places (96 of 128 here): a crowd that fits is kept whole, for each one closed would only come
+// back at once and cost the loop its first message again; a crowd past them is cut down, and a
+// client that asks meanwhile is answered either way.
+TEST_P(HttpsListenerKeptHandshakes, LeftHandshakesAreKeptUpToThreeQuartersOfThePlaces)
+{
+	std::string sWhy;
+	if (!SilentTlsCrowd::AllowOpenFiles(2 * GetParam().nCrowd + 512, &sWhy))
+	{
+		GTEST_SKIP() << sWhy;
+	}
+	HttpsListenerOptions options;
+	options.nWorkerThreads = 1;
+	options.nMaxConnections = 128;
+	options.nTimeoutSeconds = 3600;
+	options.nFirstRequestSeconds = 3600;
+	Start(options);
+	SilentTlsCrowd crowd;
+	ASSERT_TRUE(crowd.Start(listener.GetPort(), GetParam().nCrowd, true));
+	ASSERT_TRUE(crowd.WaitForSilent(GetParam().nCrowd, 20000)) << crowd.Silent() << " hellos sent";
+	// Past the shortest silence that leaves a handshake (no client has answered yet to lengthen it),
+	// every one of the crowd's counts as left when the client's connections come.
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	for (int i = 0; i < 3; ++i)
+	{
+		const Result result = Get();
+		EXPECT_EQ(result.eCode, CURLE_OK) << curl_easy_strerror(result.eCode);
+		EXPECT_EQ(result.nStatus, 200);
+	}
+	if (GetParam().bCut)
+	{
+		// Each one closed comes back and closes another: more than the few past the bound go.
+		EXPECT_TRUE(WaitUntil([&] { return crowd.Closed() > GetParam().nCrowd - 96; })) << crowd.Closed() << " closed";
+	}
+	else
+	{
+		// A close shows at the crowd within its next look at its connections; give it a few.
+		const auto start = Clock::now();
+		while (crowd.Closed() == 0 && SecondsSince(start) < 0.5)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		EXPECT_EQ(crowd.Closed(), 0);
+	}
+	crowd.Stop();
+	EXPECT_EQ(nCalls.load(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, HttpsListenerKeptHandshakes, ::testing::Values(
+	KeptHandshakesCase{"a crowd within three quarters of the places is kept", 90, false},
+	KeptHandshakesCase{"a crowd past them is cut down", 106, true}), CaseName());
+
 TEST_F(HttpsListenerBounds, BodiesInFlightShareOneBudget)
 {
 	HttpsListenerOptions options;
