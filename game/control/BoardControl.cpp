@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "board/BoardContactRecords.h"
 #include "board/DurorTouch.h"
@@ -93,6 +94,15 @@ constexpr uint32_t k_nSurfaceSoft = 0x600000;
 constexpr uint32_t k_nKeepFriction = 0x80000;
 // Top speed a push or a glitch push drives the board towards.
 constexpr float k_fPushTopSpeed = 55.0f;
+
+// The turn a finger holding an end has swung into the board since it last stood still, by the
+// share of its motion along the board: a held end dragged across the screen swings the board about
+// its trucks, but when the drag turns out to be the start of a relaxed flick, its travel along the
+// board was the flick's run-up, not a swing the player meant. A slow flick down a board lying
+// slantwise on the screen otherwise set it spinning before it popped, and the feet caught it the
+// half turn round as a shove-it. The swing of its travel across the board stays: that is the
+// shove-it a slanting flick asks for.
+float s_afRunUpTurn[TouchPanel::k_nEntries] = {};
 
 bool Valid(const DurorTouch& touch)
 {
@@ -383,13 +393,49 @@ void DeckFinger(VL::DynamicObjectSkateboard& body, DurorTouch& A, const DurorTou
 	}
 }
 
+// Keeps the share of the turn the hold of this step added to the board's spin about its up axis that
+// the finger's travel along the board made (the hold swings by the finger's motion across the
+// screen, fAlongX of which is its travel along the board), decayed as the hold decays the spin, for
+// as long as the finger keeps moving.
+void NoteRunUpTurn(const VL::DynamicObjectSkateboard& body, const DurorTouch& A, const FingerMotion& m, float fTurnBefore,
+	bool bMoved, float fAlongX)
+{
+	if (!Valid(A))
+		return;
+	float& fRunUp = s_afRunUpTurn[A.nTouch];
+	if (!bMoved)
+	{
+		fRunUp = 0.0f;
+		return;
+	}
+	const float fTurnAfter = body.v3AngularVelocity.Dot(body.frame.m33Rotation[1]);
+	const float fShare = std::fabs(m.dx0) > 1e-6f ? std::clamp(fAlongX / m.dx0, 0.0f, 1.0f) : 0.0f;
+	fRunUp = 0.97f * fRunUp + (fTurnAfter - 0.97f * fTurnBefore) * fShare;
+}
+
+// A relaxed flick pops: the turn its run-up swung into the board comes out again, no further than
+// stopping the board's spin about its up axis.
+void WithdrawRunUpTurn(VL::DynamicObjectSkateboard& body, const DurorTouch& A)
+{
+	if (!Valid(A))
+		return;
+	float& fRunUp = s_afRunUpTurn[A.nTouch];
+	const VL::Vec3& up = body.frame.m33Rotation[1];
+	const float fTurn = body.v3AngularVelocity.Dot(up);
+	if (fTurn * fRunUp > 0.0f)
+		body.v3AngularVelocity -= up * (fTurn > 0.0f ? std::min(fTurn, fRunUp) : std::max(fTurn, fRunUp));
+	fRunUp = 0.0f;
+}
+
 // A finger on an end's motion this step on the view, in its half-widths: towards that end along the
 // board, and across it.
 void EndMotion(const VL::DynamicObjectSkateboard& body, const DurorTouch& A, const FingerMotion& m, float* pfAlong,
-	float* pfAcross)
+	float* pfAcross, float* pfAlongX = nullptr)
 {
 	*pfAlong = 0.0f;
 	*pfAcross = 0.0f;
+	if (pfAlongX)
+		*pfAlongX = 0.0f;
 	const float Z = BoardControl_EndZone();
 	const VL::Vec2 Pa = BoardControl_ScreenPointAlong(body, Z, m.fHdivW);
 	const VL::Vec2 Pb = BoardControl_ScreenPointAlong(body, -Z, m.fHdivW);
@@ -400,6 +446,8 @@ void EndMotion(const VL::DynamicObjectSkateboard& body, const DurorTouch& A, con
 	const float fTowardsMinusZ = (d.x * m.dx0 + d.y * m.dy0) / fAxis;
 	*pfAlong = A.eKind == 5 || A.eKind == 1 ? fTowardsMinusZ : -fTowardsMinusZ;
 	*pfAcross = (d.x * m.dy0 - d.y * m.dx0) / fAxis;
+	if (pfAlongX)
+		*pfAlongX = fTowardsMinusZ * d.x / fAxis;
 }
 
 void FingerLoop(VL::DynamicObjectSkateboard& body)
@@ -449,19 +497,25 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 		{
 			float fAlong = 0.0f;
 			float fAcross = 0.0f;
-			EndMotion(body, A, m, &fAlong, &fAcross);
+			float fAlongX = 0.0f;
+			EndMotion(body, A, m, &fAlong, &fAcross, &fAlongX);
 			const bool bRelaxed = FlickSpeed_EndStep(A.nTouch, fAlong, fAcross, true);
 			if (m.m2 > 0.04f || (A.fLastForce >= 0.0f && A.fForce - A.fLastForce > 0.05f) || bRelaxed)
 			{
 				if (bRelaxed)
+				{
 					FlickSpeed_RelaxedPopStarted(A.nTouch);
+					WithdrawRunUpTurn(body, A);
+				}
 				A.eKind = A.eKind == 5 ? 1 : 2;
 				A.nFrames = 0;
 				BoardControlEnds_Pop(A, m);
 			}
 			else
 			{
+				const float fTurnBefore = body.v3AngularVelocity.Dot(body.frame.m33Rotation[1]);
 				BoardControlEnds_Hold(A, B, m);
+				NoteRunUpTurn(body, A, m, fTurnBefore, fAlong != 0.0f || fAcross != 0.0f, fAlongX);
 			}
 			break;
 		}
@@ -478,6 +532,9 @@ void FingerLoop(VL::DynamicObjectSkateboard& body)
 		default:
 			break;
 		}
+		// A run-up is only ever that of a finger still holding an end.
+		if (A.eKind != 5 && A.eKind != 6)
+			s_afRunUpTurn[A.nTouch] = 0.0f;
 		LoopTail(A);
 	}
 }
@@ -831,6 +888,7 @@ void BoardControl_Reset()
 	s_bMovementSet = false;
 	s_feet = RiderFeet();
 	FlickSpeed_Reset();
+	std::fill(std::begin(s_afRunUpTurn), std::end(s_afRunUpTurn), 0.0f);
 }
 
 bool BoardControl()

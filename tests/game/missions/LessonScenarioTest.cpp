@@ -206,20 +206,41 @@ void FlickTheTailSideways(Lesson& lesson)
 	lesson.WaitUntilSettled();
 }
 
-// The same two flicks at a relaxed thumb's pace, a third of the way down the view in 80 ms.
-void FlickTheTailDownIn80ms(Lesson& lesson)
+// The same two flicks at a relaxed thumb's pace, a third of the way down the view in 80 ms (five
+// frames of 16 ms), or at the slowest pace a player flicks, nine frames.
+void FlickTheTailDownOver(Lesson& lesson, int nMoveFrames)
 {
 	const VL::Vec3 tail = lesson.Tail();
-	lesson.FlickOver(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, 5, 2);
+	lesson.FlickOver(0, lesson.OnScreen(tail), lesson.Towards(k_v3Middle, tail) * 300.0f, nMoveFrames, 2);
 	lesson.WaitUntilSettled();
+}
+
+void FlickTheTailSidewaysOver(Lesson& lesson, int nMoveFrames)
+{
+	const VL::Vec3 tail = lesson.Tail();
+	const VL::Vec2 along = lesson.Towards(k_v3Middle, tail);
+	lesson.FlickOver(0, lesson.OnScreen(tail), VL::Vec2(-along.y, along.x) * 300.0f, nMoveFrames, 2);
+	lesson.WaitUntilSettled();
+}
+
+void FlickTheTailDownIn80ms(Lesson& lesson)
+{
+	FlickTheTailDownOver(lesson, 5);
 }
 
 void FlickTheTailSidewaysIn80ms(Lesson& lesson)
 {
-	const VL::Vec3 tail = lesson.Tail();
-	const VL::Vec2 along = lesson.Towards(k_v3Middle, tail);
-	lesson.FlickOver(0, lesson.OnScreen(tail), VL::Vec2(-along.y, along.x) * 300.0f, 5, 2);
-	lesson.WaitUntilSettled();
+	FlickTheTailSidewaysOver(lesson, 5);
+}
+
+void FlickTheTailDownIn140ms(Lesson& lesson)
+{
+	FlickTheTailDownOver(lesson, 9);
+}
+
+void FlickTheTailSidewaysIn140ms(Lesson& lesson)
+{
+	FlickTheTailSidewaysOver(lesson, 9);
 }
 
 // The push: a finger on the ground beside the board, dragged back towards the tail, and again.
@@ -313,6 +334,8 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, Lesson, ::testing::Values(
 	LessonCase{"PopShoveIt", 3, L"Flick the tail sideways", FlickTheTailSideways, 10},
 	LessonCase{"OllieFlickedIn80ms", 2, L"Flick down on the tail", FlickTheTailDownIn80ms, 10},
 	LessonCase{"PopShoveItFlickedIn80ms", 3, L"Flick the tail sideways", FlickTheTailSidewaysIn80ms, 10},
+	LessonCase{"OllieFlickedIn140ms", 2, L"Flick down on the tail", FlickTheTailDownIn140ms, 10},
+	LessonCase{"PopShoveItFlickedIn140ms", 3, L"Flick the tail sideways", FlickTheTailSidewaysIn140ms, 10},
 	LessonCase{"Kickflip", 4, L"flick a finger off one side of the deck", Kickflip, 10},
 	LessonCase{"KickflipFlickedIn80ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn80ms, 10},
 	LessonCase{"KickflipFlickedIn140ms", 4, L"flick a finger off one side of the deck", KickflipFlickedIn140ms, 10}),
