@@ -45,9 +45,11 @@ constexpr int32_t k_nLandingAirSteps = 10;
 constexpr int32_t k_nLandingSteps = 6;
 // The grip faces up while the board's up axis is within 60 degrees of the ground's.
 constexpr float k_fGripUp = 0.5f;
-// Crosswise: the board's length more than 60 degrees off its travel (either end first), while
-// it moves along the ground faster than this.
-constexpr float k_fCrosswise = 0.5f;
+// Crosswise: the board's length square across its travel, within 10 degrees of it (either end
+// first), while it moves along the ground faster than this. A board landed less square than that
+// rolls on and its wheels bring its travel round to its length: the rider's feet still bringing
+// a rolling shove-it or a slightly sideways ollie round land it 60 to 76 degrees off its travel.
+constexpr float k_fCrosswise = 0.17f;
 constexpr float k_fCrosswiseSpeed = 4.0f;
 
 bool IsWheelDown(const VL::BoardWheel& wheel)

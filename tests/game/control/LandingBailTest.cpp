@@ -156,7 +156,10 @@ std::vector<LandingCase> Cases()
 		add("UncaughtKickflipRolling", true, 20.0f, Turn::eNone, 0.0f, true);
 		add("TurnedOverStanding", false, 0.0f, Turn::eAboutItsLength, 150.0f, true);
 		add("CrosswiseRolling", false, 20.0f, Turn::eAboutItsUp, 90.0f, true);
-		add("CrosswiseTheOtherWayRolling", false, 20.0f, Turn::eAboutItsUp, -75.0f, true);
+		add("CrosswiseTheOtherWayRolling", false, 20.0f, Turn::eAboutItsUp, -90.0f, true);
+		// Swung well round but not square: it lands, as the feet's rolling shove-its and slightly
+		// sideways ollies do.
+		add("SwungOffItsTravelRolling", false, 20.0f, Turn::eAboutItsUp, -60.0f, false);
 		add("OllieStanding", false, 0.0f, Turn::eNone, 0.0f, false);
 		add("OllieRolling", false, 20.0f, Turn::eNone, 0.0f, false);
 		add("OllieFakie", false, -20.0f, Turn::eNone, 0.0f, false);
