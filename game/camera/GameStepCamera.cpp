@@ -43,8 +43,10 @@ constexpr int32_t k_nLandingAirSteps = 10;
 // then; a board still not on them is judged as it lies after them (resting on its deck, it may
 // carry no contact to report).
 constexpr int32_t k_nLandingSteps = 6;
-// The grip faces up while the board's up axis is within 60 degrees of the ground's.
-constexpr float k_fGripUp = 0.5f;
+// The grip faces up while the board's up axis is within 65 degrees of the ground's: a board on its
+// side or edge is far past that, and an ollie knocked just past 60 degrees by a ledge it clips on
+// the way down still comes back onto its wheels and rides away.
+constexpr float k_fGripUp = 0.42f;
 // Crosswise: the board's length square across its travel, within 10 degrees of it (either end
 // first), while it moves along the ground faster than this. A board landed less square than that
 // rolls on and its wheels bring its travel round to its length: the rider's feet still bringing
