@@ -119,6 +119,9 @@ struct CameraStatics
 	int32_t s_nCurrentCrashVelocity = 0;         // next write index of g_fCrashLinearVelocityY
 	int32_t s_nCrashCollisionLastTick = 0;       // nPlayTick of the last impulse while not on four wheels
 	int32_t s_nNumWheelsOnGroundLastFrame = 0;
+	int32_t nLandingAirSteps = 0;       // steps in a row with nothing touching
+	int32_t nLandingSteps = 0;          // steps since a touchdown from the air, 0 once it is judged
+	float fLandingGrip = 1.0f;          // the least the grip faced up since that touchdown
 
 	void Reset() { *this = CameraStatics(); }
 };

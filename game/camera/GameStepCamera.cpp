@@ -6,7 +6,9 @@
 
 #include "board/DurorTouch.h"
 #include "board/DynamicObjectSkateboard.h"
+#include "board/BoardContactRecords.h"
 #include "board/GrindEdgeCrossing.h"
+#include "board/TrickState.h"
 #include "engine/Collision.h"
 #include "game/camera/Camera.h"
 #include "game/frame/Game.h"
@@ -34,6 +36,23 @@ constexpr uint32_t k_nAttributeCameraFollowsGround = 0x1F00;
 // How far behind the wall the coping is looked for, and how high above and below the board.
 constexpr float k_fCopingSearchDepth = 10.0f;
 constexpr float k_fCopingSearchHeight = 100.0f;
+
+// A touchdown is judged only after a real flight: this many steps with nothing touching.
+constexpr int32_t k_nLandingAirSteps = 10;
+// Steps after the touchdown within which the board must stand on its four wheels to be judged
+// then; a board still not on them is judged as it lies after them (resting on its deck, it may
+// carry no contact to report).
+constexpr int32_t k_nLandingSteps = 6;
+// The grip faces up while the board's up axis is within 65 degrees of the ground's: a board on its
+// side or edge is far past that, and an ollie knocked just past 60 degrees by a ledge it clips on
+// the way down still comes back onto its wheels and rides away.
+constexpr float k_fGripUp = 0.42f;
+// Crosswise: the board's length square across its travel, within 10 degrees of it (either end
+// first), while it moves along the ground faster than this. A board landed less square than that
+// rolls on and its wheels bring its travel round to its length: the rider's feet still bringing
+// a rolling shove-it or a slightly sideways ollie round land it 60 to 76 degrees off its travel.
+constexpr float k_fCrosswise = 0.17f;
+constexpr float k_fCrosswiseSpeed = 4.0f;
 
 bool IsWheelDown(const VL::BoardWheel& wheel)
 {
@@ -135,10 +154,72 @@ void GameStepCamera_VertAssist(VL::DynamicObjectSkateboard& body)
 	body.v3Velocity = v;
 }
 
+namespace
+{
+
+// Any part of the board on something this step: wheels, deck, tail, nose or trucks.
+bool BoardTouches(int32_t nWheels)
+{
+	bool bTouching = nWheels != 0 || g_bCollisionOccured || g_pbCollided[0] || g_pnCollidedBottom[8] != 0 ||
+		g_pnCollidedBottom[9] != 0;
+	for (int32_t nPart = 2; nPart <= 7; ++nPart)
+		bTouching = bTouching || g_pbCollided[nPart];
+	return bTouching;
+}
+
+// Whether the board that came down from the air is stood on. Grip up and rolling along its
+// length nose or tail first it lands; on its side or edge at any moment of the touchdown, upside
+// down, or across its own travel it is not ridden away. A grind or a wall ride that catches the
+// board grip up is no landing to judge.
+bool LandingBails(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
+{
+	CameraStatics& statics = g_cameraStatics;
+	if (statics.nLandingSteps == 0)
+	{
+		if (!BoardTouches(nWheels))
+		{
+			++statics.nLandingAirSteps;
+			return false;
+		}
+		if (statics.nLandingAirSteps < k_nLandingAirSteps)
+		{
+			statics.nLandingAirSteps = 0;
+			return false;
+		}
+		statics.fLandingGrip = 1.0f;
+	}
+	++statics.nLandingSteps;
+	statics.nLandingAirSteps = 0;
+	const VL::Vec3& n = body.v3GroundNormal;
+	const VL::Mat33& R = body.frame.m33Rotation;
+	// A grind rides the board across its travel or on its side, never grip down: a board upside
+	// down on an edge or on the ground is still judged.
+	if ((g_grindState.eGrind != 0 && R.row[1].Dot(n) >= 0.0f) || g_wallRideState.nWallSteps >= 1)
+	{
+		statics.nLandingSteps = 0;
+		return false;
+	}
+	statics.fLandingGrip = std::min(statics.fLandingGrip, R.row[1].Dot(n));
+	if (nWheels != 4 && statics.nLandingSteps < k_nLandingSteps)
+		return false;
+	statics.nLandingSteps = 0;
+
+	if (statics.fLandingGrip < k_fGripUp)
+		return true;
+	VL::Vec3 v = body.v3Velocity;
+	v -= n * n.Dot(v);
+	const float fSpeed = std::sqrt(v.LengthSqrd());
+	return fSpeed > k_fCrosswiseSpeed && std::fabs(R.row[2].Dot(v)) < k_fCrosswise * fSpeed;
+}
+
+}
+
 void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body)
 {
 	if (g_eCurrentWorld == 2)
 		return;
+	if (LandingBails(body, g_nNumWheelsOnGround) && !g_game.bCrashed && g_game.bCrashCam)
+		GameStepCamera_StartCrash(g_game);
 	CameraStatics& statics = g_cameraStatics;
 	const int32_t nWheels = g_nNumWheelsOnGround;
 	const int32_t nWheelsBefore = statics.s_nNumWheelsOnGroundLastFrame;

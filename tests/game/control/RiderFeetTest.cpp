@@ -98,9 +98,12 @@ struct Outcome
 {
 	std::vector<int32_t> tricks;
 	bool bLanded = false;
+	bool bCrashed = false;
 };
 
-Outcome Ride(const FeetRow& c)
+// bCrashOption: the crash option as a fresh game has it, on, so that a landing the game judges a
+// bail ends the run.
+Outcome Ride(const FeetRow& c, bool bCrashOption = false)
 {
 	Outcome outcome;
 	TrickScenario harness;
@@ -110,9 +113,11 @@ Outcome Ride(const FeetRow& c)
 		ADD_FAILURE() << sError;
 		return outcome;
 	}
+	g_game.bCrashCam = bCrashOption ? 1 : 0;
 	harness.scenario.PlaceBoard(Scenario::Standing(), Scenario::Rolling(c.fRollingSpeed));
 	harness.scenario.PlayScript(Flick(c.flick.fY, c.flick.fRight, c.flick.fDown, c.fFlickMs), c.fFramePeriodMs,
 		2600.0);
+	outcome.bCrashed = g_game.bCrashed != 0;
 	const ScenarioStep& last = harness.scenario.Steps().back();
 	for (int32_t nTrick : harness.log.TrickIds())
 		if (nTrick != k_nTrickBackwardsStart)
@@ -126,12 +131,26 @@ class RiderFeet : public ::testing::TestWithParam<FeetRow>
 {
 protected:
 	void SetUp() override { ASSERT_TRUE(GLTest_MakeContextCurrent()); }
+	void TearDown() override { g_game.bCrashCam = 0; }
 };
 
 TEST_P(RiderFeet, LandTheTrickTheFlickAsksFor)
 {
 	const FeetRow& c = GetParam();
 	const Outcome outcome = Ride(c);
+	EXPECT_TRUE(outcome.bLanded) << "on its wheels, grip up, the landing scored";
+	ASSERT_EQ(outcome.tricks.size(), 1u);
+	EXPECT_GE(outcome.tricks[0], c.flick.nFirstTrick);
+	EXPECT_LE(outcome.tricks[0], c.flick.nLastTrick);
+}
+
+// A fresh game judges bails: the same flick, ridden with the crash option on, is an ordinary
+// landing and never a bail, though the feet may still be bringing the board round as it lands.
+TEST_P(RiderFeet, NeverBailsWithTheCrashOptionOn)
+{
+	const FeetRow& c = GetParam();
+	const Outcome outcome = Ride(c, true);
+	EXPECT_FALSE(outcome.bCrashed) << "an ordinary flick is no bail";
 	EXPECT_TRUE(outcome.bLanded) << "on its wheels, grip up, the landing scored";
 	ASSERT_EQ(outcome.tricks.size(), 1u);
 	EXPECT_GE(outcome.tricks[0], c.flick.nFirstTrick);
