@@ -104,7 +104,9 @@ TEST_P(UnreadableUse, KeepsTheGameOfflineAndNamesTheFile)
 	TempFolders temp;
 	const std::string sClient = temp.sDocuments + "/server/client.conf";
 	if (GetParam().bMakeFolder)
+	{
 		ASSERT_TRUE(TempFolders::WriteFile(sClient + "/inside", "x"));
+	}
 	const std::string sPath = temp.sDocuments + "/online.conf";
 	ASSERT_TRUE(TempFolders::WriteFile(sPath, "use = " + sClient + "\n"));
 	OnlineConfig config;
