@@ -39,6 +39,8 @@ constexpr float k_fCopingSearchHeight = 100.0f;
 
 // A touchdown is judged only after a real flight: this many steps with nothing touching.
 constexpr int32_t k_nLandingAirSteps = 10;
+// Slower than this with nothing touching, a board is lying still, not flying.
+constexpr float k_fLandingMovingSpeed = 1.0f;
 // Steps after the touchdown within which the board must stand on its four wheels to be judged
 // then; a board still not on them is judged as it lies after them (resting on its deck, it may
 // carry no contact to report).
@@ -178,7 +180,10 @@ bool LandingBails(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
 	{
 		if (!BoardTouches(nWheels))
 		{
-			++statics.nLandingAirSteps;
+			// A board lying still on its deck may report no contact at all: only a moving board
+			// is in the air, and the still step at a standing ollie's top neither counts nor ends it.
+			if (body.v3Velocity.LengthSqrd() > k_fLandingMovingSpeed * k_fLandingMovingSpeed)
+				++statics.nLandingAirSteps;
 			return false;
 		}
 		if (statics.nLandingAirSteps < k_nLandingAirSteps)
