@@ -119,67 +119,52 @@ int32_t PreparedVertexCount(CollisionObjectAABBMesh::Data const& data, int32_t n
 	return data.cachedPolygonStarts[nItem + 1] - data.cachedPolygonStarts[nItem] - 2;
 }
 
-// The segment test on a polygon's prepared record (its header and its vertices' copies, one run of
-// memory) rather than through the polygon's words and the shared vertex table: a cast meets its
+// A polygon as the segment test reads it, from its prepared record (its header and its vertices'
+// copies, one run of memory) or from the mesh's words and the shared vertex table. A cast meets its
 // polygons cold, and the words, their vertex indices and the vertices were three waits one after the
-// other. The same operations on the same values as the test below it.
-void TestLineAgainstPreparedPolygon(LineTestRecord& record, CollisionObjectCachedPolyData::Vertex const* pBlocks)
+// other, so the record is read where there is one; both readers give the test the same values.
+class PreparedPolygonReader
 {
-	using Vertex = CollisionObjectCachedPolyData::Vertex;
-	using Polygon = CollisionObjectCachedPolyData::Polygon;
-	Collision& result = *record.pResult;
-	Polygon header;
-	std::memcpy(static_cast<void*>(&header), pBlocks + 1, sizeof(header));
-	Vertex const* pVertices = pBlocks + 2;
-
-	Vec3 v3Normal = header.v3Normal;
-	Vec3 const& v3First = pVertices[0].v3Position;
-	float fStartHeight = (record.v3Start - v3First).Dot(v3Normal);
-	if (fStartHeight <= 0.0f)
-		return;
-	float fDrop = v3Normal.Dot(record.v3Direction) * record.fLength;
-	if (fStartHeight + fDrop >= 0.0f)
-		return;
-	float t = fStartHeight / -fDrop;
-	if (t > result.fFraction)
-		return;
-	Vec3 v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
-
-	int32_t nNumVertices = header.nNumVertices;
-	for (int32_t i = 0; i < nNumVertices; ++i)
+public:
+	explicit PreparedPolygonReader(CollisionObjectCachedPolyData::Vertex const* pBlocks)
+		: m_pVertices(pBlocks + 2)
 	{
-		Vec3 const& v3This = pVertices[i].v3Position;
-		Vec3 const& v3Next = pVertices[i + 1 < nNumVertices ? i + 1 : 0].v3Position;
-		if (v3Normal.Cross(v3Next - v3This).Dot(v3Hit - v3This) > k_fEdgeTolerance)
-			return;
+		std::memcpy(static_cast<void*>(&m_header), pBlocks + 1, sizeof(m_header));
 	}
+	Vec3 Normal() const { return m_header.v3Normal; }
+	int32_t VertexCount() const { return m_header.nNumVertices; }
+	Vec3 const& Vertex(int32_t i) const { return m_pVertices[i].v3Position; }
+	int32_t Attribute() const { return (int32_t)m_header.nAttribute; }
+	uint32_t Index() const { return (uint32_t)m_header.nPolygonIndex; }
 
-	result.nFlags |= k_nCollisionLineHit | k_nCollisionMeshLineHit;
-	result.fFraction = t;
-	result.fDistance = t * record.fLength;
-	result.nAttributeB = (int32_t)header.nAttribute;
-	result.v3Position = v3Hit;
-	result.v3Normal = v3Normal;
-	result.pCollisionObjectA = const_cast<CollisionObjectAABBMesh*>(record.pMesh);
-	result.nPolygonIndex = (uint32_t)header.nPolygonIndex;
-	record.bHit = true;
-}
+private:
+	CollisionObjectCachedPolyData::Polygon m_header;
+	CollisionObjectCachedPolyData::Vertex const* m_pVertices;
+};
 
-void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
+class MeshPolygonReader
 {
-	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
-	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
-	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
-	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
+public:
+	MeshPolygonReader(CollisionObjectAABBMesh::Data const& data, int32_t const* pPolygon)
+		: m_data(data), m_pPolygon(pPolygon)
 	{
-		TestLineAgainstPreparedPolygon(record, data.cachedPolygons.GetData() + PreparedStart(data, nItem));
-		return;
 	}
-	int32_t const* pPolygon = static_cast<int32_t const*>(pItem->pItem);
-	Collision& result = *record.pResult;
+	Vec3 Normal() const { return CollisionObjectAABBMesh::GetPolygonNormal(m_pPolygon); }
+	int32_t VertexCount() const { return CollisionObjectAABBMesh::GetPolygonNumVertices(m_pPolygon); }
+	Vec3 const& Vertex(int32_t i) const { return PolygonVertex(m_data, m_pPolygon, i); }
+	int32_t Attribute() const { return (int32_t)CollisionObjectAABBMesh::GetPolygonAttribute(m_pPolygon); }
+	uint32_t Index() const { return (uint32_t)CollisionObjectAABBMesh::GetPolygonIndex(m_pPolygon); }
 
-	Vec3 v3Normal = CollisionObjectAABBMesh::GetPolygonNormal(pPolygon);
-	Vec3 const& v3First = PolygonVertex(data, pPolygon, 0);
+private:
+	CollisionObjectAABBMesh::Data const& m_data;
+	int32_t const* m_pPolygon;
+};
+
+template <class Reader> void TestLineAgainstPolygon(LineTestRecord& record, Reader const& polygon)
+{
+	Collision& result = *record.pResult;
+	Vec3 v3Normal = polygon.Normal();
+	Vec3 const& v3First = polygon.Vertex(0);
 	// Only a segment from strictly in front to strictly behind the polygon's plane can hit it.
 	float fStartHeight = (record.v3Start - v3First).Dot(v3Normal);
 	if (fStartHeight <= 0.0f)
@@ -192,11 +177,11 @@ void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 		return;
 	Vec3 v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
 
-	int32_t nNumVertices = CollisionObjectAABBMesh::GetPolygonNumVertices(pPolygon);
+	int32_t nNumVertices = polygon.VertexCount();
 	for (int32_t i = 0; i < nNumVertices; ++i)
 	{
-		Vec3 const& v3This = PolygonVertex(data, pPolygon, i);
-		Vec3 const& v3Next = PolygonVertex(data, pPolygon, i + 1 < nNumVertices ? i + 1 : 0);
+		Vec3 const& v3This = polygon.Vertex(i);
+		Vec3 const& v3Next = polygon.Vertex(i + 1 < nNumVertices ? i + 1 : 0);
 		if (v3Normal.Cross(v3Next - v3This).Dot(v3Hit - v3This) > k_fEdgeTolerance)
 			return;
 	}
@@ -204,12 +189,23 @@ void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 	result.nFlags |= k_nCollisionLineHit | k_nCollisionMeshLineHit;
 	result.fFraction = t;
 	result.fDistance = t * record.fLength;
-	result.nAttributeB = (int32_t)CollisionObjectAABBMesh::GetPolygonAttribute(pPolygon);
+	result.nAttributeB = polygon.Attribute();
 	result.v3Position = v3Hit;
 	result.v3Normal = v3Normal;
 	result.pCollisionObjectA = const_cast<CollisionObjectAABBMesh*>(record.pMesh);
-	result.nPolygonIndex = (uint32_t)CollisionObjectAABBMesh::GetPolygonIndex(pPolygon);
+	result.nPolygonIndex = polygon.Index();
 	record.bHit = true;
+}
+
+void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
+{
+	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
+	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
+	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
+	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
+		TestLineAgainstPolygon(record, PreparedPolygonReader(data.cachedPolygons.GetData() + PreparedStart(data, nItem)));
+	else
+		TestLineAgainstPolygon(record, MeshPolygonReader(data, static_cast<int32_t const*>(pItem->pItem)));
 }
 
 // Hands the cache the found prepared polygons, in the order found.
