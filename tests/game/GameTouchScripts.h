@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,4 +17,16 @@ inline std::vector<TouchScriptEvent> GameTouchScripts_Read(const char* szScript)
 	EXPECT_TRUE(Scenario_ReadTouchEvents(std::string(ZEMBRA_SOURCE_DIR "/tests/game/touches/") + szScript, &events, &sError))
 		<< sError;
 	return events;
+}
+
+// One touch of a script made in a test, as a script's line gives it.
+inline TouchScriptEvent GameTouchScripts_Event(double fTimeMs, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
+{
+	TouchScriptEvent event;
+	event.fTimeMs = fTimeMs;
+	event.eKind = eKind;
+	event.nId = nId;
+	event.fX = x;
+	event.fY = y;
+	return event;
 }

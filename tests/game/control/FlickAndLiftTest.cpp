@@ -9,6 +9,7 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickTables.h"
+#include "game/GameTouchScripts.h"
 #include "game/control/BoardControl.h"
 #include "game/frame/GameFrame.h"
 #include "support/GLTest.h"
@@ -43,13 +44,7 @@ void PrintTo(const LiftCase& c, std::ostream* pStream)
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = nId;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, nId, x, y);
 }
 
 // The tail pressed, flicked across the screen in 80 ms, and let go.

@@ -8,6 +8,7 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickTables.h"
+#include "game/GameTouchScripts.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "support/GLTest.h"
@@ -41,13 +42,7 @@ void PrintTo(const FlipCatchCase& c, std::ostream* pStream)
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = nId;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, nId, x, y);
 }
 
 // The tail flicked down (306 px, or 220 px over 140 ms) and lifted 80 ms later; 160 ms after that

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/DynamicObjectSkateboard.h"
+#include "game/GameTouchScripts.h"
 #include "game/control/BoardControl.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
@@ -27,13 +28,7 @@ constexpr double k_f144 = 1000.0 / 144.0;
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = nId;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, nId, x, y);
 }
 
 // The tail flicked quickly down the screen and lifted 30 ms after.

@@ -1,5 +1,6 @@
 #include "game/FirstParkRide.h"
 
+#include "game/GameTouchScripts.h"
 #include "game/frame/Game.h"
 #include "support/GLTest.h"
 
@@ -48,13 +49,7 @@ void PrintTo(const RailEndRow& row, std::ostream* pStream)
 
 TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = 16.0 * nFrame;
-	event.eKind = eKind;
-	event.nId = nId;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(16.0 * nFrame, eKind, nId, x, y);
 }
 
 // The check's ride at 60 frames a second, on the frames' own times: pushes swiped from 500 to 700

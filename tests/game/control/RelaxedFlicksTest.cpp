@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/TrickTables.h"
+#include "game/GameTouchScripts.h"
 #include "game/control/FlickSpeed.h"
 #include "game/frame/GameFrame.h"
 #include "support/GLTest.h"
@@ -29,13 +30,7 @@ constexpr float k_fNoseY = 430.0f;
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = 1;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, 1, x, y);
 }
 
 // A finger down at (x, y), still for 64 ms, drawn by (fRight, fDown) over fFlickMs in moves every

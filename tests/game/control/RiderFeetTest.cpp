@@ -9,6 +9,7 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/TrickTables.h"
+#include "game/GameTouchScripts.h"
 #include "game/control/BoardControl.h"
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
@@ -35,13 +36,7 @@ constexpr double k_fQuick = 0.0;
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = 1;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, 1, x, y);
 }
 
 // A finger down at (320, y), still for 64 ms, drawn by (fRight, fDown) and lifted 30 ms after its

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/TrickTables.h"
+#include "game/GameTouchScripts.h"
 #include "game/frame/GameFrame.h"
 #include "media/LocalisationManager.h"
 #include "support/GLTest.h"
@@ -20,13 +21,7 @@ constexpr int32_t k_nTextNollieTip = 222;
 
 TouchScriptEvent Event(double fTimeMs, TouchScriptEvent::Kind eKind, float x, float y)
 {
-	TouchScriptEvent event;
-	event.fTimeMs = fTimeMs;
-	event.eKind = eKind;
-	event.nId = 1;
-	event.fX = x;
-	event.fY = y;
-	return event;
+	return GameTouchScripts_Event(fTimeMs, eKind, 1, x, y);
 }
 
 class TipGesture : public ::testing::TestWithParam<float>
