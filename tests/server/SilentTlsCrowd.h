@@ -97,12 +97,24 @@ public:
 	// How many of its connections the server has closed so far.
 	int Closed() const { return nClosed; }
 
-	// Waits up to nMilliseconds for at least nAtLeast silent connections; true when they are there.
-	bool WaitForSilent(int nAtLeast, int nMilliseconds) const
+	// Waits for at least nAtLeast silent connections while the crowd still grows; true when they are
+	// there. A loaded or sanitized run finishes the crowd's handshakes slowly but steadily, so only a
+	// crowd that has gained no connection for nStallMilliseconds (a listener that stopped taking
+	// them) ends the wait.
+	bool WaitForSilent(int nAtLeast, int nStallMilliseconds) const
 	{
-		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-		while (nSilent < nAtLeast && std::chrono::steady_clock::now() < end)
+		const auto stall = std::chrono::milliseconds(nStallMilliseconds);
+		int nMost = nSilent;
+		auto lastGrowth = std::chrono::steady_clock::now();
+		while (nSilent < nAtLeast && std::chrono::steady_clock::now() - lastGrowth < stall)
+		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			if (const int n = nSilent; n > nMost)
+			{
+				nMost = n;
+				lastGrowth = std::chrono::steady_clock::now();
+			}
+		}
 		return nSilent >= nAtLeast;
 	}
 
