@@ -12,6 +12,7 @@
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
 #include "support/GLTest.h"
+#include "support/Sanitized.h"
 
 // The flip as the README teaches it: the tail flicked down the screen and let go, a second finger
 // flicked off one side of the deck, and, once the grip has turned away and faces up again, a third
@@ -126,10 +127,18 @@ TEST_P(FlipCatch, LandsOnItsWheelsWheneverTheGripFacesUpAgain)
 
 	// A finger down in the frame after each window frame (at 144 a second, every other one): the
 	// press sees the board as that frame left it. Record k is of the frame drawn at (k + 1) periods.
+	// The sanitized tree, there for memory faults rather than for the window's every frame, catches
+	// at its first, middle and last frames.
+	std::vector<size_t> catches;
+	const size_t nStride = c.fFramePeriodMs < 10.0 ? 2 : 1;
+	if (k_bSanitized)
+		catches = {0, window.size() / 2, window.size() - 1};
+	else
+		for (size_t i = 0; i < window.size(); i += nStride)
+			catches.push_back(i);
 	std::string sFailed;
 	int nTried = 0;
-	const int nStride = c.fFramePeriodMs < 10.0 ? 2 : 1;
-	for (size_t i = 0; i < window.size(); i += nStride)
+	for (size_t i : catches)
 	{
 		const double fCatchMs = double(window[i] + 2) * c.fFramePeriodMs - 0.5;
 		TrickScenario harness;
