@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -13,11 +14,13 @@
 
 // A board rolling into the end of a rail, as it does from the first park's starts when a light push
 // lets the ollie come down short of the rail: its nose meets the rail's end post at rolling speed.
-// With the bail option on, as a fresh game has it, the rider is thrown off and the board put back; it
-// must never stand still with its nose against the post. Each ride is the one the starts' check
-// rides, played through the game's own touch path at 60 and at 144 frames a second: two pushes swiped
-// down to 700 (or a mouse drawn down 400 pixels over the push's 336 ms), the tail flicked down at the
-// line's frame and 5 and 10 frames either side, then a finger held on the deck.
+// With the bail option on, as a fresh game has it, the rider is thrown off and the board put back;
+// with it off, or pushed into the post from standing with no ollie, the board is bumped round the
+// post once it has stood there four seconds. It must never stay with its nose against the post.
+// Each ride is the one the starts' check rides, played through the game's own touch path at 60 and
+// at 144 frames a second: two pushes swiped down to 700 (or a mouse drawn down 400 pixels over the
+// push's 336 ms), the tail flicked down at the line's frame and 5 and 10 frames either side, then a
+// finger held on the deck; or the pushes alone.
 
 namespace
 {
@@ -35,15 +38,18 @@ struct RailEndCase
 struct RailEndRow
 {
 	RailEndCase c;
+	bool bPops;            // the ollie at the line's frame moved by nPopShift; else the pushes alone
 	int nPopShift;
 	bool bDragged;
+	bool bCrashOption;
 	double fFramePeriodMs;
 };
 
 void PrintTo(const RailEndRow& row, std::ostream* pStream)
 {
-	*pStream << row.c.szName << ", pop " << row.nPopShift << (row.bDragged ? ", dragged push" : ", swiped push") << ", frames of "
-			 << row.fFramePeriodMs << " ms";
+	*pStream << row.c.szName << (row.bPops ? ", pop " + std::to_string(row.nPopShift) : std::string(", no pop"))
+			 << (row.bDragged ? ", dragged push" : ", swiped push") << (row.bCrashOption ? ", crash option on" : ", crash option off")
+			 << ", frames of " << row.fFramePeriodMs << " ms";
 }
 
 TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
@@ -59,8 +65,8 @@ TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, f
 
 // The check's ride at 60 frames a second, on the frames' own times: pushes swiped from 500 to 700
 // beside the board at once before the finger is let go, or drawn down 400 pixels at an even pace;
-// then the ollie at nPop and a finger held on the deck's middle.
-std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
+// then, with bPops, the ollie at nPop and a finger held on the deck's middle.
+std::vector<TouchScriptEvent> Ride(int nPushes, bool bPops, int nPop, bool bDragged)
 {
 	constexpr int k_anPress[] = {5, 45};
 	constexpr int k_anRelease[] = {26, 66};
@@ -76,6 +82,8 @@ std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
 				500.0f + (fTo - 500.0f) * float(nMove) / float(nMoves)));
 		events.push_back(Event(k_anRelease[i], TouchScriptEvent::eUp, nId, 560.0f, fTo));
 	}
+	if (!bPops)
+		return events;
 	events.push_back(Event(nPop, TouchScriptEvent::eDown, 1, 320.0f, 634.0f));
 	events.push_back(Event(nPop + 4, TouchScriptEvent::eMove, 1, 320.0f, 784.0f));
 	events.push_back(Event(nPop + 5, TouchScriptEvent::eMove, 1, 322.0f, 940.0f));
@@ -85,7 +93,7 @@ std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
 	return events;
 }
 
-class RailEnds : public ::testing::TestWithParam<RailEndRow>, protected FirstParkRide
+class RailEndRide : public ::testing::Test, protected FirstParkRide
 {
 protected:
 	void SetUp() override
@@ -94,32 +102,43 @@ protected:
 		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
 		g_game.bCrashCam = 1;
 	}
+	void TearDown() override { g_game.bCrashCam = 0; }
+
+	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
+	// less than the board is wide; counted over the last second of the ride.
+	int ParkedSteps() const
+	{
+		int nParkedSteps = 0;
+		const std::vector<ScenarioStep>& steps = scenario.Steps();
+		for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
+		{
+			const ScenarioStep& step = steps[i];
+			const VL::Vec3 p = step.frame.v3Translation;
+			const float fBefore = -Along(p);
+			const float fBeside = std::fabs(Across(p));
+			const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
+			if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
+				++nParkedSteps;
+		}
+		return nParkedSteps;
+	}
+};
+
+class RailEnds : public RailEndRide, public ::testing::WithParamInterface<RailEndRow>
+{
 };
 
 TEST_P(RailEnds, ABoardRollingIntoARailsEndNeverStandsAgainstIt)
 {
 	const RailEndRow& row = GetParam();
 	const RailEndCase& c = row.c;
+	g_game.bCrashCam = row.bCrashOption ? 1 : 0;
 	PlaceAtStart(c.nStart, c.v3Post, c.v3Post + c.v3Towards);
 	const int nPop = c.nLineFrame + row.nPopShift;
-	scenario.PlayScript(Ride(c.nPushes, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 240));
+	scenario.PlayScript(Ride(c.nPushes, row.bPops, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 420));
 
-	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
-	// less than the board is wide, for the last second of the ride.
-	int nParkedSteps = 0;
-	float fClosest = 1000.0f;
+	const int nParkedSteps = ParkedSteps();
 	const std::vector<ScenarioStep>& steps = scenario.Steps();
-	for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
-	{
-		const ScenarioStep& step = steps[i];
-		const VL::Vec3 p = step.frame.v3Translation;
-		const float fBefore = -Along(p);
-		const float fBeside = std::fabs(Across(p));
-		const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
-		fClosest = std::min(fClosest, fBefore);
-		if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
-			++nParkedSteps;
-	}
 	// Thrown off: the crash runs (the board lies there until the player taps or the game puts it back),
 	// or the board was put back at a start since.
 	bool bBailed = g_game.bCrashed != 0;
@@ -142,10 +161,14 @@ std::vector<RailEndRow> Rows()
 	};
 	std::vector<RailEndRow> rows;
 	for (const RailEndCase& c : cases)
-		for (int nShift : {-10, -5, 0, 5, 10})
+		for (bool bCrashOption : {true, false})
 			for (bool bDragged : {false, true})
 				for (double fPeriodMs : {16.0, 1000.0 / 144.0})
-					rows.push_back({c, nShift, bDragged, fPeriodMs});
+				{
+					for (int nShift : {-10, -5, 0, 5, 10})
+						rows.push_back({c, true, nShift, bDragged, bCrashOption, fPeriodMs});
+					rows.push_back({c, false, 0, bDragged, bCrashOption, fPeriodMs});
+				}
 	return rows;
 }
 
@@ -153,8 +176,10 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, RailEnds, ::testing::ValuesIn(Rows()),
 	[](const ::testing::TestParamInfo<RailEndRow>& info) {
 		const RailEndRow& row = info.param;
 		const int nShift = row.nPopShift;
-		return std::string(row.c.szName) + "Pop" + (nShift < 0 ? "Early" : "Late") + std::to_string(std::abs(nShift)) +
-			(row.bDragged ? "Dragged" : "Swiped") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
+		const std::string sPop = row.bPops ? "Pop" + std::string(nShift < 0 ? "Early" : "Late") + std::to_string(std::abs(nShift))
+										   : std::string("NoPop");
+		return std::string(row.c.szName) + sPop + (row.bDragged ? "Dragged" : "Swiped") +
+			(row.bCrashOption ? "" : "CrashOptionOff") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
 	});
 
 }   // namespace
