@@ -1,5 +1,7 @@
 #include "game/FirstParkRide.h"
 
+#include "engine/Collision.h"
+#include "game/camera/Camera.h"
 #include "game/frame/Game.h"
 #include "support/GLTest.h"
 
@@ -181,5 +183,73 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, RailEnds, ::testing::ValuesIn(Rows()),
 		return std::string(row.c.szName) + sPop + (row.bDragged ? "Dragged" : "Swiped") +
 			(row.bCrashOption ? "" : "CrashOptionOff") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
 	});
+
+// What the knock keeps of the board's last flight belongs to the run it flew in. The board is
+// dropped at start 7 and, still in the air a quarter of a second later, the game resets: a respawn,
+// or the run's reset. Then it rolls at the rail's end post at 15 from 12 before it, with no flight
+// since: it is bumped round the post as any board rolling in is, not thrown off as one come down
+// from the air.
+enum class ResetBy
+{
+	eRespawn,
+	eRunReset,
+};
+
+struct ResetRow
+{
+	const char* szName;
+	ResetBy eBy;
+	double fFramePeriodMs;
+};
+
+void PrintTo(const ResetRow& row, std::ostream* pStream)
+{
+	*pStream << row.szName;
+}
+
+class RailEndAfterAReset : public RailEndRide, public ::testing::WithParamInterface<ResetRow>
+{
+};
+
+TEST_P(RailEndAfterAReset, ForgetsTheLastRunsFlight)
+{
+	const ResetRow& row = GetParam();
+	const VL::Vec3 v3Post(-56.7f, 0.0f, -24.0f);
+	const VL::Vec3 v3Towards(1.0f, 0.0f, 0.0f);
+	PlaceAtStart(7, v3Post, v3Post + v3Towards);
+	VL::MFrame frame = scenario.Body().frame;
+	const float fStandingY = frame.v3Translation.y;
+	frame.v3Translation.y += 6.0f;
+	scenario.PlaceBoard(frame);
+	scenario.PlayScript({}, row.fFramePeriodMs, 240.0);
+	ASSERT_EQ(scenario.Steps().back().nWheels, 0) << "in the air";
+	if (row.eBy == ResetBy::eRespawn)
+		g_game.ReSpawn(false);
+	else
+		g_game.ClearVariables();
+
+	VL::Vec3 p = v3Post - v3Towards * 12.0f;
+	VL::Collision ground;
+	ASSERT_TRUE(Camera_TestLineDown(VL::Vec3(p.x, fStandingY + 3.0f, p.z), 10.0f, ground)) << "the ground before the post";
+	p.y = ground.v3Position.y + 1.0f;
+	const VL::Vec3 Y(0.0f, 1.0f, 0.0f);
+	scenario.PlaceBoard(VL::MFrame(VL::Mat33(Y.Cross(v3Towards), Y, v3Towards), p), v3Towards * 15.0f);
+	scenario.PlaceCamera();
+	scenario.PlayScript({}, row.fFramePeriodMs, 6000.0);
+
+	float fNearest = 1000.0f;
+	for (const ScenarioStep& step : scenario.Steps())
+		fNearest = std::min(fNearest, -Along(step.frame.v3Translation));
+	EXPECT_LT(fNearest, 5.0f) << "the board reaches the post";
+	EXPECT_EQ(g_game.bCrashed, 0) << "the rider is not thrown";
+	EXPECT_LT(ParkedSteps(), 60) << "the board stands against the post";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPark, RailEndAfterAReset,
+	::testing::Values(ResetRow{"RespawnAt60Hz", ResetBy::eRespawn, 16.0},
+		ResetRow{"RespawnAt144Hz", ResetBy::eRespawn, 1000.0 / 144.0},
+		ResetRow{"RunResetAt60Hz", ResetBy::eRunReset, 16.0},
+		ResetRow{"RunResetAt144Hz", ResetBy::eRunReset, 1000.0 / 144.0}),
+	[](const ::testing::TestParamInfo<ResetRow>& info) { return std::string(info.param.szName); });
 
 }   // namespace
