@@ -122,6 +122,8 @@ struct CameraStatics
 	int32_t nLandingAirSteps = 0;       // steps in a row with nothing touching
 	int32_t nLandingSteps = 0;          // steps since a touchdown from the air, 0 once it is judged
 	float fLandingGrip = 1.0f;          // the least the grip faced up since that touchdown
+	bool bKnockedInAir = false;         // the flying board met a wall since it left the ground
+	int32_t nTippedSteps = 0;           // steps in a row the rolling board lay tipped past its side
 
 	void Reset() { *this = CameraStatics(); }
 };

@@ -8,6 +8,7 @@
 #include "board/DynamicObjectSkateboard.h"
 #include "board/BoardContactRecords.h"
 #include "board/GrindEdgeCrossing.h"
+#include "board/GrindLockOn.h"
 #include "board/TrickState.h"
 #include "engine/Collision.h"
 #include "game/camera/Camera.h"
@@ -55,6 +56,26 @@ constexpr float k_fGripUp = 0.42f;
 // a rolling shove-it or a slightly sideways ollie round land it 60 to 76 degrees off its travel.
 constexpr float k_fCrosswise = 0.17f;
 constexpr float k_fCrosswiseSpeed = 4.0f;
+// A wall met in flight: a face within about 17 degrees of upright (a wall, a ledge's or a rail's
+// side, an end post; not a lip or an overhang the board flies up under), met by the board's side or
+// end, not by its wheels' tread or its grip as a wall ride or a plant meets one (the face's normal
+// within about 60 degrees of the board's level).
+constexpr float k_fWallUp = 0.3f;
+constexpr float k_fWallAcrossTheDeck = 0.5f;
+// The knock: the wall within about 37 degrees of the board's side, the step took at least half of
+// the speed into it, and that speed was more than a scrape's (a board brushing past a wall as it
+// flies by it, or flown along one aslant to the ledge at its foot). A board flown end first into a
+// wall may yet turn its wheels to it and ride it.
+constexpr float k_fWallSideOn = 0.8f;
+constexpr float k_fWallKnockSpeed = 5.0f;
+constexpr float k_fWallKnockStoppedShare = 0.5f;
+// A wall knock within this of a grind edge may be the side of the ledge or rail the board is about
+// to lock onto: it is judged where the board comes down, grinding or not.
+constexpr float k_fWallKnockEdgeReach = 4.0f;
+// A board tipped past its side while rolling, then lying so this many steps (a quarter of a second)
+// in a row outside a grind on an edge, is not ridden: a tip it rolls back from in a moment (off a
+// ledge's edge it clipped) is no fall.
+constexpr int32_t k_nTippedSteps = 15;
 
 bool IsWheelDown(const VL::BoardWheel& wheel)
 {
@@ -169,6 +190,46 @@ bool BoardTouches(int32_t nWheels)
 	return bTouching;
 }
 
+// The board touched only a wall this step, with its side or end, and no wheel stood on anything: a
+// flying board meets a wall so, and flies on. v3Normal is the faces' mean normal.
+bool MetOnlyAWall(const VL::DynamicObjectSkateboard& body, int32_t nWheels, VL::Vec3& v3Normal)
+{
+	if (nWheels != 0 || g_pbCollided[k_nBoardPartRays])
+		return false;
+	const VL::Vec3& Y = body.frame.m33Rotation[1];
+	VL::Vec3 v3Sum;
+	bool bAny = false;
+	for (int32_t nPart = k_nBoardPartDeck; nPart < k_nBoardParts; ++nPart)
+	{
+		if (!g_pbCollided[nPart])
+			continue;
+		VL::Vec3 n = g_pv3CollidedAccumulatedNormals[nPart];
+		const float fLength = n.Length();
+		if (fLength <= 1e-4f)
+			return false;
+		n = n * (1.0f / fLength);
+		if (std::fabs(n.y) >= k_fWallUp || std::fabs(n.Dot(Y)) >= k_fWallAcrossTheDeck)
+			return false;
+		v3Sum += n;
+		bAny = true;
+	}
+	const float fLength = v3Sum.Length();
+	if (!bAny || fLength <= 1e-4f)
+		return false;
+	v3Normal = v3Sum * (1.0f / fLength);
+	return true;
+}
+
+// The wall stopped the board: the step took most of its speed into the face, more than a scrape's.
+// Either way along the normal: only the change matters.
+bool KnockedBy(const VL::Vec3& n, const VL::Vec3& v3VelocityBefore, const VL::Vec3& v3VelocityAfter)
+{
+	const float fBefore = v3VelocityBefore.Dot(n);
+	const float fSign = fBefore < 0.0f ? -1.0f : 1.0f;
+	return fBefore * fSign > k_fWallKnockSpeed &&
+		v3VelocityAfter.Dot(n) * fSign < (1.0f - k_fWallKnockStoppedShare) * fBefore * fSign;
+}
+
 // Whether the board that came down from the air is stood on. Grip up and rolling along its
 // length nose or tail first it lands; on its side or edge at any moment of the touchdown, upside
 // down, or across its own travel it is not ridden away. A grind or a wall ride that catches the
@@ -178,6 +239,24 @@ bool LandingBails(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
 	CameraStatics& statics = g_cameraStatics;
 	if (statics.nLandingSteps == 0)
 	{
+		// No rider stays on a board a wall knocked sideways in flight: the bail is at once, before the
+		// trick can count as landed on the wall. Beside a grind edge the board may be about to lock
+		// on: it flies on and is judged where it comes down. The deck's side on a wall is no touch
+		// of the ground, so the wall is looked at first.
+		VL::Vec3 v3Wall;
+		if (statics.nLandingAirSteps >= k_nLandingAirSteps && MetOnlyAWall(body, nWheels, v3Wall))
+		{
+			if (std::fabs(v3Wall.Dot(body.frame.m33Rotation[0])) >= k_fWallSideOn &&
+				KnockedBy(v3Wall, g_v3LastLinearVelocity, body.v3Velocity))
+			{
+				if (!GrindEdge_FindClosest(g_pWorld, body.frame.v3Translation, k_fWallKnockEdgeReach,
+						k_fWallKnockEdgeReach * k_fWallKnockEdgeReach))
+					return true;
+				statics.bKnockedInAir = true;
+			}
+			if (statics.bKnockedInAir)
+				return false;
+		}
 		if (!BoardTouches(nWheels))
 		{
 			// A board lying still on its deck may report no contact at all: only a moving board
@@ -202,12 +281,18 @@ bool LandingBails(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
 	if ((g_grindState.eGrind != 0 && R.row[1].Dot(n) >= 0.0f) || g_wallRideState.nWallSteps >= 1)
 	{
 		statics.nLandingSteps = 0;
+		statics.bKnockedInAir = false;
 		return false;
 	}
 	statics.fLandingGrip = std::min(statics.fLandingGrip, R.row[1].Dot(n));
 	if (nWheels != 4 && statics.nLandingSteps < k_nLandingSteps)
 		return false;
 	statics.nLandingSteps = 0;
+	if (statics.bKnockedInAir)
+	{
+		statics.bKnockedInAir = false;
+		return true;
+	}
 
 	if (statics.fLandingGrip < k_fGripUp)
 		return true;
@@ -217,13 +302,36 @@ bool LandingBails(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
 	return fSpeed > k_fCrosswiseSpeed && std::fabs(R.row[2].Dot(v)) < k_fCrosswise * fSpeed;
 }
 
+// Whether a board on the ground, rolling, lies tipped past its side (on its edge, its side or its
+// back) outside a grind or a slide on an edge of the park: no rider stands on it.
+bool TippedWhileRolling(const VL::DynamicObjectSkateboard& body, int32_t nWheels)
+{
+	CameraStatics& statics = g_cameraStatics;
+	const VL::Vec3& n = body.v3GroundNormal;
+	VL::Vec3 v = body.v3Velocity;
+	v -= n * n.Dot(v);
+	const bool bOnAnEdge = g_grindState.eGrind != 0 && !g_grindState.bOnNothing;
+	// On its side the deck's edge may be all that touches.
+	const bool bTouches = BoardTouches(nWheels) || g_pbCollided[k_nBoardPartDeck] || g_pbCollided[k_nBoardPartDeckFront] ||
+		g_pbCollided[k_nBoardPartDeckBack];
+	// Tipped while rolling: a board on its side slides to a stop within a few steps, and one lying
+	// still from the first is no ride to fall from.
+	const bool bRolling = statics.nTippedSteps > 0 || v.LengthSqrd() > k_fCrosswiseSpeed * k_fCrosswiseSpeed;
+	const bool bTipped = bTouches && bRolling && !bOnAnEdge && g_wallRideState.nWallSteps == 0 &&
+		body.frame.m33Rotation.row[1].Dot(n) < k_fGripUp;
+	statics.nTippedSteps = bTipped ? statics.nTippedSteps + 1 : 0;
+	return statics.nTippedSteps == k_nTippedSteps;
+}
+
 }
 
 void GameStepCamera_DetectCrash(VL::DynamicObjectSkateboard& body)
 {
 	if (g_eCurrentWorld == 2)
 		return;
-	if (LandingBails(body, g_nNumWheelsOnGround) && !g_game.bCrashed && g_game.bCrashCam)
+	const bool bLandingBails = LandingBails(body, g_nNumWheelsOnGround);
+	const bool bTipped = TippedWhileRolling(body, g_nNumWheelsOnGround);
+	if ((bLandingBails || bTipped) && !g_game.bCrashed && g_game.bCrashCam)
 		GameStepCamera_StartCrash(g_game);
 	CameraStatics& statics = g_cameraStatics;
 	const int32_t nWheels = g_nNumWheelsOnGround;

@@ -212,9 +212,10 @@ void StepBoardInPlay(Game& game, VL::DynamicObjectSkateboard& body)
 		pWorld->Update(k_fHalfStepSeconds);
 	}
 	game.UpdateCopingGrindHack();
-	// The rider rolling into a rail's end at speed is thrown off, as by a landing too hard; with the
-	// bail option off the board stops against it as the park's shapes have it.
-	if (EndKnock_Step(body, v3VelocityBefore, nWheelsBefore) && game.bCrashCam && !game.bCrashed)
+	// The rider come down from the air who rolls into a rail's end at speed is thrown off, as by a
+	// landing too hard; with the bail option off, or pushed into it from standing, the board is
+	// bumped round the post.
+	if (EndKnock_Step(body, v3VelocityBefore, nWheelsBefore, game.bCrashCam != 0) && game.bCrashCam && !game.bCrashed)
 		GameStepCamera_StartCrash(game);
 
 	g_bDurorBoardWheelsCollided = g_pbCollided[k_nBoardPartRays] || g_pbCollided[k_nBoardPartWheel0]

@@ -10,6 +10,7 @@
 #include "game/camera/Camera.h"
 #include "game/camera/GameStepCamera.h"
 #include "game/control/BoardControl.h"
+#include "game/control/EndKnock.h"
 #include "game/frame/GameFrame.h"
 #include "game/frame/GameStep.h"
 #include "game/hud/Hud.h"
@@ -33,8 +34,10 @@ void Game::ClearVariablesOnStartOrRestartOrRespawn()
 	// The board starts the run on the ground, with no trick, grind, manual, wall ride or gap running:
 	// every trick record back to its start value.
 	TrickState_Reset();
-	// Nor may the rider's feet or a let-go flip of the old run hold the new run's board.
+	// Nor may the rider's feet or a let-go flip of the old run hold the new run's board, nor its last
+	// flight or a knock at a rail's end decide how the new run's board meets one.
 	BoardControl_ResetFeet();
+	EndKnock_Reset();
 	// The coping assists of the old run's last step would otherwise classify the new run's first
 	// contact as a slide on a coping.
 	g_bCoapingGrindHackTail = false;

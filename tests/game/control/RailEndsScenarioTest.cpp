@@ -1,11 +1,14 @@
 #include "game/FirstParkRide.h"
 
+#include "engine/Collision.h"
 #include "game/GameTouchScripts.h"
+#include "game/camera/Camera.h"
 #include "game/frame/Game.h"
 #include "support/GLTest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -14,11 +17,13 @@
 
 // A board rolling into the end of a rail, as it does from the first park's starts when a light push
 // lets the ollie come down short of the rail: its nose meets the rail's end post at rolling speed.
-// With the bail option on, as a fresh game has it, the rider is thrown off and the board put back; it
-// must never stand still with its nose against the post. Each ride is the one the starts' check
-// rides, played through the game's own touch path at 60 and at 144 frames a second: two pushes swiped
-// down to 700 (or a mouse drawn down 400 pixels over the push's 336 ms), the tail flicked down at the
-// line's frame and 5 and 10 frames either side, then a finger held on the deck.
+// With the bail option on, as a fresh game has it, the rider is thrown off and the board put back;
+// with it off, or pushed into the post from standing with no ollie, the board is bumped round the
+// post once it has stood there four seconds. It must never stay with its nose against the post.
+// Each ride is the one the starts' check rides, played through the game's own touch path at 60 and
+// at 144 frames a second: two pushes swiped down to 700 (or a mouse drawn down 400 pixels over the
+// push's 336 ms), the tail flicked down at the line's frame and 5 and 10 frames either side, then a
+// finger held on the deck; or the pushes alone.
 
 namespace
 {
@@ -36,15 +41,18 @@ struct RailEndCase
 struct RailEndRow
 {
 	RailEndCase c;
+	bool bPops;            // the ollie at the line's frame moved by nPopShift; else the pushes alone
 	int nPopShift;
 	bool bDragged;
+	bool bCrashOption;
 	double fFramePeriodMs;
 };
 
 void PrintTo(const RailEndRow& row, std::ostream* pStream)
 {
-	*pStream << row.c.szName << ", pop " << row.nPopShift << (row.bDragged ? ", dragged push" : ", swiped push") << ", frames of "
-			 << row.fFramePeriodMs << " ms";
+	*pStream << row.c.szName << (row.bPops ? ", pop " + std::to_string(row.nPopShift) : std::string(", no pop"))
+			 << (row.bDragged ? ", dragged push" : ", swiped push") << (row.bCrashOption ? ", crash option on" : ", crash option off")
+			 << ", frames of " << row.fFramePeriodMs << " ms";
 }
 
 TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, float x, float y)
@@ -54,8 +62,8 @@ TouchScriptEvent Event(int nFrame, TouchScriptEvent::Kind eKind, uint64_t nId, f
 
 // The check's ride at 60 frames a second, on the frames' own times: pushes swiped from 500 to 700
 // beside the board at once before the finger is let go, or drawn down 400 pixels at an even pace;
-// then the ollie at nPop and a finger held on the deck's middle.
-std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
+// then, with bPops, the ollie at nPop and a finger held on the deck's middle.
+std::vector<TouchScriptEvent> Ride(int nPushes, bool bPops, int nPop, bool bDragged)
 {
 	constexpr int k_anPress[] = {5, 45};
 	constexpr int k_anRelease[] = {26, 66};
@@ -71,6 +79,8 @@ std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
 				500.0f + (fTo - 500.0f) * float(nMove) / float(nMoves)));
 		events.push_back(Event(k_anRelease[i], TouchScriptEvent::eUp, nId, 560.0f, fTo));
 	}
+	if (!bPops)
+		return events;
 	events.push_back(Event(nPop, TouchScriptEvent::eDown, 1, 320.0f, 634.0f));
 	events.push_back(Event(nPop + 4, TouchScriptEvent::eMove, 1, 320.0f, 784.0f));
 	events.push_back(Event(nPop + 5, TouchScriptEvent::eMove, 1, 322.0f, 940.0f));
@@ -80,7 +90,7 @@ std::vector<TouchScriptEvent> Ride(int nPushes, int nPop, bool bDragged)
 	return events;
 }
 
-class RailEnds : public ::testing::TestWithParam<RailEndRow>, protected FirstParkRide
+class RailEndRide : public ::testing::Test, protected FirstParkRide
 {
 protected:
 	void SetUp() override
@@ -89,32 +99,43 @@ protected:
 		ASSERT_TRUE(scenario.Start(1, k_nFirstParkRide));
 		g_game.bCrashCam = 1;
 	}
+	void TearDown() override { g_game.bCrashCam = 0; }
+
+	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
+	// less than the board is wide; counted over the last second of the ride.
+	int ParkedSteps() const
+	{
+		int nParkedSteps = 0;
+		const std::vector<ScenarioStep>& steps = scenario.Steps();
+		for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
+		{
+			const ScenarioStep& step = steps[i];
+			const VL::Vec3 p = step.frame.v3Translation;
+			const float fBefore = -Along(p);
+			const float fBeside = std::fabs(Across(p));
+			const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
+			if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
+				++nParkedSteps;
+		}
+		return nParkedSteps;
+	}
+};
+
+class RailEnds : public RailEndRide, public ::testing::WithParamInterface<RailEndRow>
+{
 };
 
 TEST_P(RailEnds, ABoardRollingIntoARailsEndNeverStandsAgainstIt)
 {
 	const RailEndRow& row = GetParam();
 	const RailEndCase& c = row.c;
+	g_game.bCrashCam = row.bCrashOption ? 1 : 0;
 	PlaceAtStart(c.nStart, c.v3Post, c.v3Post + c.v3Towards);
 	const int nPop = c.nLineFrame + row.nPopShift;
-	scenario.PlayScript(Ride(c.nPushes, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 240));
+	scenario.PlayScript(Ride(c.nPushes, row.bPops, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 420));
 
-	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
-	// less than the board is wide, for the last second of the ride.
-	int nParkedSteps = 0;
-	float fClosest = 1000.0f;
+	const int nParkedSteps = ParkedSteps();
 	const std::vector<ScenarioStep>& steps = scenario.Steps();
-	for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
-	{
-		const ScenarioStep& step = steps[i];
-		const VL::Vec3 p = step.frame.v3Translation;
-		const float fBefore = -Along(p);
-		const float fBeside = std::fabs(Across(p));
-		const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
-		fClosest = std::min(fClosest, fBefore);
-		if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
-			++nParkedSteps;
-	}
 	// Thrown off: the crash runs (the board lies there until the player taps or the game puts it back),
 	// or the board was put back at a start since.
 	bool bBailed = g_game.bCrashed != 0;
@@ -137,10 +158,14 @@ std::vector<RailEndRow> Rows()
 	};
 	std::vector<RailEndRow> rows;
 	for (const RailEndCase& c : cases)
-		for (int nShift : {-10, -5, 0, 5, 10})
+		for (bool bCrashOption : {true, false})
 			for (bool bDragged : {false, true})
 				for (double fPeriodMs : {16.0, 1000.0 / 144.0})
-					rows.push_back({c, nShift, bDragged, fPeriodMs});
+				{
+					for (int nShift : {-10, -5, 0, 5, 10})
+						rows.push_back({c, true, nShift, bDragged, bCrashOption, fPeriodMs});
+					rows.push_back({c, false, 0, bDragged, bCrashOption, fPeriodMs});
+				}
 	return rows;
 }
 
@@ -148,8 +173,78 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, RailEnds, ::testing::ValuesIn(Rows()),
 	[](const ::testing::TestParamInfo<RailEndRow>& info) {
 		const RailEndRow& row = info.param;
 		const int nShift = row.nPopShift;
-		return std::string(row.c.szName) + "Pop" + (nShift < 0 ? "Early" : "Late") + std::to_string(std::abs(nShift)) +
-			(row.bDragged ? "Dragged" : "Swiped") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
+		const std::string sPop = row.bPops ? "Pop" + std::string(nShift < 0 ? "Early" : "Late") + std::to_string(std::abs(nShift))
+										   : std::string("NoPop");
+		return std::string(row.c.szName) + sPop + (row.bDragged ? "Dragged" : "Swiped") +
+			(row.bCrashOption ? "" : "CrashOptionOff") + (row.fFramePeriodMs < 10.0 ? "At144Hz" : "At60Hz");
 	});
+
+// What the knock keeps of the board's last flight belongs to the run it flew in. The board is
+// dropped at start 7 and, still in the air a quarter of a second later, the game resets: a respawn,
+// or the run's reset. Then it rolls at the rail's end post at 15 from 12 before it, with no flight
+// since: it is bumped round the post as any board rolling in is, not thrown off as one come down
+// from the air.
+enum class ResetBy
+{
+	eRespawn,
+	eRunReset,
+};
+
+struct ResetRow
+{
+	const char* szName;
+	ResetBy eBy;
+	double fFramePeriodMs;
+};
+
+void PrintTo(const ResetRow& row, std::ostream* pStream)
+{
+	*pStream << row.szName;
+}
+
+class RailEndAfterAReset : public RailEndRide, public ::testing::WithParamInterface<ResetRow>
+{
+};
+
+TEST_P(RailEndAfterAReset, ForgetsTheLastRunsFlight)
+{
+	const ResetRow& row = GetParam();
+	const VL::Vec3 v3Post(-56.7f, 0.0f, -24.0f);
+	const VL::Vec3 v3Towards(1.0f, 0.0f, 0.0f);
+	PlaceAtStart(7, v3Post, v3Post + v3Towards);
+	VL::MFrame frame = scenario.Body().frame;
+	const float fStandingY = frame.v3Translation.y;
+	frame.v3Translation.y += 6.0f;
+	scenario.PlaceBoard(frame);
+	scenario.PlayScript({}, row.fFramePeriodMs, 240.0);
+	ASSERT_EQ(scenario.Steps().back().nWheels, 0) << "in the air";
+	if (row.eBy == ResetBy::eRespawn)
+		g_game.ReSpawn(false);
+	else
+		g_game.ClearVariables();
+
+	VL::Vec3 p = v3Post - v3Towards * 12.0f;
+	VL::Collision ground;
+	ASSERT_TRUE(Camera_TestLineDown(VL::Vec3(p.x, fStandingY + 3.0f, p.z), 10.0f, ground)) << "the ground before the post";
+	p.y = ground.v3Position.y + 1.0f;
+	const VL::Vec3 Y(0.0f, 1.0f, 0.0f);
+	scenario.PlaceBoard(VL::MFrame(VL::Mat33(Y.Cross(v3Towards), Y, v3Towards), p), v3Towards * 15.0f);
+	scenario.PlaceCamera();
+	scenario.PlayScript({}, row.fFramePeriodMs, 6000.0);
+
+	float fNearest = 1000.0f;
+	for (const ScenarioStep& step : scenario.Steps())
+		fNearest = std::min(fNearest, -Along(step.frame.v3Translation));
+	EXPECT_LT(fNearest, 5.0f) << "the board reaches the post";
+	EXPECT_EQ(g_game.bCrashed, 0) << "the rider is not thrown";
+	EXPECT_LT(ParkedSteps(), 60) << "the board stands against the post";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstPark, RailEndAfterAReset,
+	::testing::Values(ResetRow{"RespawnAt60Hz", ResetBy::eRespawn, 16.0},
+		ResetRow{"RespawnAt144Hz", ResetBy::eRespawn, 1000.0 / 144.0},
+		ResetRow{"RunResetAt60Hz", ResetBy::eRunReset, 16.0},
+		ResetRow{"RunResetAt144Hz", ResetBy::eRunReset, 1000.0 / 144.0}),
+	[](const ::testing::TestParamInfo<ResetRow>& info) { return std::string(info.param.szName); });
 
 }   // namespace
