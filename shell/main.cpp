@@ -2,6 +2,7 @@
 // runs that are checked or recorded from outside.
 #include "game/frame/Game.h"
 #include "game/frame/GameFrame.h"
+#include "game/frame/OptionsFile.h"
 #include "game/frame/StartUp.h"
 #include "online/EmbeddedServer.h"
 #include "media/PageWarmer.h"
@@ -39,7 +40,7 @@ void PrintUsage(FILE* pOut)
 {
 	fprintf(pOut,
 		"usage: zembra [--headless] [--size WxH] [--frames N [--fps N] [--screenshot FILE.png] [--report FILE]]\n"
-		"              [--touch-script FILE] [--park N]\n"
+		"              [--touch-script FILE] [--park N] [--start N]\n"
 		"       zembra --help | -h | --version\n"
 		"  --headless          draw off screen and play no sound (no display needed)\n"
 		"  --size WxH          view size in points (default 540x960)\n"
@@ -50,6 +51,8 @@ void PrintUsage(FILE* pOut)
 		"  --touch-script FILE replay the touches of FILE (lines: ms down|move|up id x y, or ms cancel)\n"
 		"  --park N            start in park N (0 to 24) instead of the park played last; a park whose\n"
 		"                      files are not installed falls back to park 0 as it does in play\n"
+		"  --start N           begin at start N of the park's row of starts (from 0) instead of its\n"
+		"                      first, in the --park park or else the park played last\n"
 		"  --help, -h          print this and quit\n"
 		"  --version           print the version and quit\n");
 }
@@ -66,6 +69,17 @@ bool ParsePositive(const char* szText, long nMax, long* pnValue)
 		return false;
 	*pnValue = nValue;
 	return true;
+}
+
+// A whole decimal number from 0 to nMax, and nothing else: no sign, no leading zero.
+bool ParseWhole(const char* szText, long nMax, long* pnValue)
+{
+	if (szText && strcmp(szText, "0") == 0)
+	{
+		*pnValue = 0;
+		return true;
+	}
+	return szText && *szText != '0' && ParsePositive(szText, nMax, pnValue);
 }
 
 bool ParseSize(const char* szText, int* pnWidth, int* pnHeight)
@@ -132,6 +146,8 @@ const char* ValueRange(const char* szFlag)
 		return "a park number from 0 to 24";
 	if (strcmp(szFlag, "--size") == 0)
 		return "a view size WxH in points, each side from 1 to 8192";
+	if (strcmp(szFlag, "--start") == 0)
+		return "a start number of the park, from 0";
 	return nullptr;
 }
 
@@ -147,6 +163,8 @@ int main(int nArgs, char** ppszArgs)
 	ReportRequest report;
 	const char* szTouchScript = nullptr;
 	bool bFps = false;
+	// The start is checked once every flag is read: its range is the row of the park that starts.
+	const char* szStart = nullptr;
 	for (int i = 1; i < nArgs; ++i)
 	{
 		const char* szFlag = ppszArgs[i];
@@ -189,10 +207,10 @@ int main(int nArgs, char** ppszArgs)
 			report.szPath = szValue;
 		else if (strcmp(szFlag, "--touch-script") == 0)
 			szTouchScript = szValue;
-		else if (strcmp(szFlag, "--park") == 0 && strcmp(szValue, "0") == 0)
-			StartUp_SetFirstPark(0);
-		else if (strcmp(szFlag, "--park") == 0 && ParsePositive(szValue, k_nNumWorlds - 1, &nPark))
+		else if (strcmp(szFlag, "--park") == 0 && ParseWhole(szValue, k_nNumWorlds - 1, &nPark))
 			StartUp_SetFirstPark(int32_t(nPark));
+		else if (strcmp(szFlag, "--start") == 0)
+			szStart = szValue;
 		else if (strcmp(szFlag, "--size") == 0 && ParseSize(szValue, &options.view.nWidth, &options.view.nHeight))
 		{
 		}
@@ -215,6 +233,18 @@ int main(int nArgs, char** ppszArgs)
 			szNeedsFrames = "--fps";
 		if (szNeedsFrames)
 			return RefuseArguments((std::string(szNeedsFrames) + " needs --frames N, a run that ends by itself").c_str());
+	}
+	if (szStart)
+	{
+		// Without --park the park played last starts: the options file names it.
+		const int32_t nPark = StartUp_FirstParkAsked() >= 0 ? StartUp_FirstParkAsked() : OptionsFile_LastPark();
+		const long nLast = g_pWorldInfo[nPark].nNumStartPositions - 1;
+		long nStart = 0;
+		if (!ParseWhole(szStart, nLast, &nStart))
+			return RefuseArguments(("--start takes a start number from 0 to " + std::to_string(nLast) + " of park " +
+				std::to_string(nPark) + ", not \"" + szStart + "\"")
+					.c_str());
+		StartUp_SetFirstStart(nPark, int32_t(nStart));
 	}
 	if (szTouchScript && !ReadTouchScript(szTouchScript, &options.touchScript))
 		return k_nUsageExitCode;

@@ -164,9 +164,8 @@ void Apply(const Fields& f)
 	g_game.nLanguage = nLanguage >= -1 && nLanguage < LocalisationManager::eLanguageCount ? nLanguage : -1;
 }
 
-}
-
-bool OptionsFile_Read()
+// The file's fields; false, with pFields as it was, when it does not read.
+bool ReadFields(Fields* pFields)
 {
 	File file;
 	if (!file.Load(k_szOptionsFileName, File::eModeRead, File::eLocationDocuments))
@@ -235,8 +234,27 @@ bool OptionsFile_Read()
 	// A short file reads zeros and fails; its trailer cannot be trusted even when it happens to match.
 	if (!file.ReadCheckSum() || file.HasFailed())
 		return false;
+	*pFields = f;
+	return true;
+}
+
+}
+
+bool OptionsFile_Read()
+{
+	Fields f;
+	if (!ReadFields(&f))
+		return false;
 	Apply(f);
 	return true;
+}
+
+int32_t OptionsFile_LastPark()
+{
+	Fields f;
+	if (!ReadFields(&f))
+		return 0;
+	return f.nLastWorld < uint32_t(k_nNumWorlds) ? int32_t(f.nLastWorld) : 0;
 }
 
 bool OptionsFile_Write()

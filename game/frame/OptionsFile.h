@@ -51,5 +51,9 @@ extern bool g_bCheatGlitches;
 // language table follows the device).
 bool OptionsFile_Read();
 
+// The park the file names as played last, read without changing any setting: 0 when the file
+// does not read (as OptionsFile_Read leaves it) or names a park outside the table.
+int32_t OptionsFile_LastPark();
+
 // Writes every setting as version 22; false, with the previous file untouched, when it cannot.
 bool OptionsFile_Write();

@@ -359,10 +359,11 @@ bool StartUp_BoardPlacement()
 	const WorldInfo* pRow = CurrentParkRow();
 	if (pBoard == nullptr || pRow == nullptr)
 		return true;
-	const StartPosition& start = pRow->pStartPositions[0];
+	const int32_t nStart = StartUp_FirstStartOf(g_eCurrentWorld);
+	const StartPosition& start = pRow->pStartPositions[nStart];
 	pBoard->Clear();
 	VL::Vec3 v3CameraPosition = start.v3CameraPosition;
-	if (g_eCurrentWorld == 0)
+	if (g_eCurrentWorld == 0 && nStart == 0)
 	{
 		pBoard->SetFrame(FirstParkStartFrame());
 		v3CameraPosition = pBoard->frame.v3Translation - pBoard->frame.m33Rotation[2] * k_fFirstParkCameraDistance;
@@ -542,6 +543,8 @@ void StartUp_InstallStates()
 namespace
 {
 int32_t s_nFirstParkAsked = -1;
+int32_t s_nFirstStartPark = -1;
+int32_t s_nFirstStartAsked = -1;
 }
 
 void StartUp_SetFirstPark(int32_t nPark)
@@ -552,4 +555,18 @@ void StartUp_SetFirstPark(int32_t nPark)
 int32_t StartUp_FirstParkAsked()
 {
 	return s_nFirstParkAsked;
+}
+
+void StartUp_SetFirstStart(int32_t nPark, int32_t nStart)
+{
+	s_nFirstStartPark = nPark;
+	s_nFirstStartAsked = nStart;
+}
+
+int32_t StartUp_FirstStartOf(int32_t nPark)
+{
+	if (nPark < 0 || nPark >= k_nNumWorlds || nPark != s_nFirstStartPark || s_nFirstStartAsked < 0 ||
+		s_nFirstStartAsked >= g_pWorldInfo[nPark].nNumStartPositions)
+		return 0;
+	return s_nFirstStartAsked;
 }

@@ -15,6 +15,13 @@ void StartUp_InstallStates();
 void StartUp_SetFirstPark(int32_t nPark);
 int32_t StartUp_FirstParkAsked();
 
+// The start of park nPark's row a run started from outside begins at instead of the first; -1,
+// the default, begins at the first. It holds only for that park: a park that falls back to the
+// first park begins at the first park's first start, and a start outside the row is ignored.
+void StartUp_SetFirstStart(int32_t nPark, int32_t nStart);
+// The start to begin park nPark at: the one asked for when it was asked for that park, else 0.
+int32_t StartUp_FirstStartOf(int32_t nPark);
+
 // 1: the social glue, the server client with the stored accounts, its first requests and the
 // login, the configuration, the replay rings, the physics world, the cloud, the device-wide
 // statistics, the move of old park files and the player's statistics.
@@ -47,7 +54,8 @@ bool StartUp_FirstSky();
 bool StartUp_SecondSky();
 // 13: the park's ambience.
 bool StartUp_Ambience();
-// 14: the board and camera at the park's first start, dropped to the ground.
+// 14: the board and camera at the park's first start (or the one StartUp_SetFirstStart asked
+// for), dropped to the ground.
 bool StartUp_BoardPlacement();
 // 15: every locked mission unlocked.
 bool StartUp_Missions();

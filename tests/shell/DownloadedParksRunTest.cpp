@@ -4,7 +4,8 @@
 // starts in that park (--park), headless, and a finger pushes the board off the park's first start.
 // One short run per park: the start-up, the park's load and a second of riding. A park whose row
 // has a camera path opens with its intro flight, which the run skips with the HUD's Skip button as
-// a player does before pushing off.
+// a player does before pushing off. A few parks are also started at a start other than the first
+// (--start), where the board must then stand.
 //
 // The optimised tree runs every park; a sanitized tree, where a run costs several times more, runs
 // one park in four (parks 1, 5, 9, ..., with and without an intro).
@@ -75,48 +76,48 @@ constexpr int k_nRunFrames = 204;
 constexpr int k_nRunFramesWithIntro = 246;
 constexpr int k_nRunTimeoutSeconds = 900;
 
+// Downloads and installs the pack through the embedded server, whose storage serves the build's
+// archive, into the documents folder the program will use in temp; the pack's end status.
+int32_t InstallFromTheEmbeddedStorage(const TempFolders& temp, const char* szPack)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	std::filesystem::create_directories(sDocuments);
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const std::string sStorage = temp.sRoot + "/data/zembra-server/storage/zembra-dlc";
+	std::filesystem::create_directories(sStorage);
+	const std::string sArchive = std::string(TestBuild_BinaryDir()) + "/res/storage/zembra-dlc/" + szPack + ".zip";
+	std::error_code error;
+	std::filesystem::copy_file(sArchive, sStorage + "/" + szPack + ".zip", error);
+	EXPECT_FALSE(error) << sArchive << ": " << error.message();
+	VlServer_ResetState();
+	OnlineConfig config;
+	config.eServer = OnlineServerMode::Embedded;
+	OnlineConfig_Install(config);
+	EXPECT_TRUE(EmbeddedServer_IsInstalled());
+	EXPECT_TRUE(Store_DownloadPack(szPack));
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+	while ((Store_GetDownloadStatus(szPack).nStatus == eStoreDownload_Downloading ||
+			   g_dlcConnectionDictionary[szPack]->bUnzipping) &&
+		std::chrono::steady_clock::now() < deadline)
+	{
+		MainQueue_RunTick();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	const int32_t nStatus = Store_GetDownloadStatus(szPack).nStatus;
+	EXPECT_TRUE(Store_IsItemDLCInstalled(szPack));
+	Store_Finalise();
+	OnlineConfig_Uninstall();
+	// The install asks for the park's signage; the answers the stopped server posted still run.
+	MainQueue_RunTick();
+	VlServer_ResetState();
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	return nStatus;
+}
+
 class DownloadedParkRun : public ::testing::TestWithParam<DownloadedParkCase>
 {
 protected:
 	std::string Path(const char* szName) const { return temp.sRoot + "/" + szName; }
-
-	// Downloads and installs the pack through the embedded server, whose storage serves the
-	// build's archive, into the documents folder the program will use; the pack's end status.
-	int32_t InstallFromTheEmbeddedStorage(const char* szPack)
-	{
-		const std::string sDocuments = temp.sRoot + "/data/zembra";
-		std::filesystem::create_directories(sDocuments);
-		Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		const std::string sStorage = temp.sRoot + "/data/zembra-server/storage/zembra-dlc";
-		std::filesystem::create_directories(sStorage);
-		const std::string sArchive = std::string(TestBuild_BinaryDir()) + "/res/storage/zembra-dlc/" + szPack + ".zip";
-		std::error_code error;
-		std::filesystem::copy_file(sArchive, sStorage + "/" + szPack + ".zip", error);
-		EXPECT_FALSE(error) << sArchive << ": " << error.message();
-		VlServer_ResetState();
-		OnlineConfig config;
-		config.eServer = OnlineServerMode::Embedded;
-		OnlineConfig_Install(config);
-		EXPECT_TRUE(EmbeddedServer_IsInstalled());
-		EXPECT_TRUE(Store_DownloadPack(szPack));
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		while ((Store_GetDownloadStatus(szPack).nStatus == eStoreDownload_Downloading ||
-				   g_dlcConnectionDictionary[szPack]->bUnzipping) &&
-			std::chrono::steady_clock::now() < deadline)
-		{
-			MainQueue_RunTick();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		const int32_t nStatus = Store_GetDownloadStatus(szPack).nStatus;
-		EXPECT_TRUE(Store_IsItemDLCInstalled(szPack));
-		Store_Finalise();
-		OnlineConfig_Uninstall();
-		// The install asks for the park's signage; the answers the stopped server posted still run.
-		MainQueue_RunTick();
-		VlServer_ResetState();
-		Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
-		return nStatus;
-	}
 
 	TempFolders temp;
 };
@@ -139,7 +140,7 @@ TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 	ASSERT_NE(pPack, nullptr) << "park " << c.nPark << " has no pack";
 	SavePassedLessons(temp);
 	ASSERT_TRUE(SaveOnlineConfig(temp));
-	ASSERT_EQ(InstallFromTheEmbeddedStorage(pPack->szPackName), eStoreDownload_Installed);
+	ASSERT_EQ(InstallFromTheEmbeddedStorage(temp, pPack->szPackName), eStoreDownload_Installed);
 
 	const bool bIntro = g_pWorldInfo[c.nPark].nNumCamPathNodes > 0;
 	const std::string sScript = std::string(ZEMBRA_SOURCE_DIR "/tests/shell/touches/") +
@@ -207,6 +208,75 @@ TEST_P(DownloadedParkRun, InstallsFromTheEmbeddedStorageLoadsAndRolls)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, DownloadedParkRun, ::testing::ValuesIn(DownloadedParkScenes()), CaseName);
+
+namespace
+{
+
+// A park looked at from one of its starts (--start), with --park or, at -1, without it (the park
+// played last, the first park in a fresh data folder).
+struct ParkStartCase
+{
+	const char* szName;
+	int nPark;
+	int nStart;
+};
+
+std::string ParkStartCaseName(const ::testing::TestParamInfo<ParkStartCase>& info)
+{
+	return info.param.szName;
+}
+
+// Start-up and the park's load are over by about frame 100, and the board put down has dropped
+// onto the deck and stands there.
+constexpr int k_nStartRunFrames = 150;
+
+class ParkStartRun : public ::testing::TestWithParam<ParkStartCase>
+{
+protected:
+	TempFolders temp;
+};
+
+}
+
+// Nothing touches the board: at the end it stands where start S puts it, not at the first start.
+TEST_P(ParkStartRun, TheBoardStandsAtTheStartAsked)
+{
+	const ParkStartCase& c = GetParam();
+	const int nPark = c.nPark < 0 ? 0 : c.nPark;
+	ASSERT_LT(c.nStart, g_pWorldInfo[nPark].nNumStartPositions);
+	SavePassedLessons(temp);
+	ASSERT_TRUE(SaveOnlineConfig(temp));
+	if (nPark != 0)
+	{
+		const StoreItemInfo* pPack = StoreItems_FindPackById(g_pWorldInfo[nPark].nContentPackId);
+		ASSERT_NE(pPack, nullptr) << "park " << nPark << " has no pack";
+		ASSERT_EQ(InstallFromTheEmbeddedStorage(temp, pPack->szPackName), eStoreDownload_Installed);
+	}
+	std::vector<std::string> args{"--headless", "--size", "160x240", "--frames", std::to_string(k_nStartRunFrames),
+		"--start", std::to_string(c.nStart), "--report", temp.sRoot + "/start.json"};
+	if (c.nPark >= 0)
+		args.insert(args.end(), {"--park", std::to_string(c.nPark)});
+	const RunResult result =
+		RunZembra(args, ZembraRunEnvironment(temp), temp.sRoot + "/errors.txt", k_nRunTimeoutSeconds);
+	ASSERT_FALSE(result.bTimedOut) << result.sErrors;
+	ASSERT_EQ(result.nExitCode, 0) << result.sErrors;
+	const std::string sReport = TempFolders::ReadFile(temp.sRoot + "/start.json");
+	EXPECT_NE(sReport.find("\"startupFinished\": true,"), std::string::npos) << sReport;
+	EXPECT_NE(sReport.find("\"park\": " + std::to_string(nPark) + ","), std::string::npos) << sReport;
+
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[c.nStart];
+	float pfBoard[3] = {};
+	ASSERT_TRUE(ReadBoard(sReport, pfBoard)) << sReport;
+	const float fDx = pfBoard[0] - start.v3Position.x, fDz = pfBoard[2] - start.v3Position.z;
+	EXPECT_LT(std::sqrt(fDx * fDx + fDz * fDz), 1.0f) << sReport;
+	EXPECT_NEAR(pfBoard[1], start.v3Position.y, 1.5f) << sReport;
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ParkStartRun,
+	::testing::Values(ParkStartCase{"FirstParkRaisedStart", 0, 9}, ParkStartCase{"FirstParkLastStart", 0, 17},
+		ParkStartCase{"ParkPlayedLastInTheDip", -1, 12}, ParkStartCase{"WarehouseStart5", 3, 5},
+		ParkStartCase{"HavasuStart11", 22, 11}),
+	ParkStartCaseName);
 
 namespace
 {

@@ -338,6 +338,19 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
 		UsageCase{"ParkBeyondTheTable", {"--park", "25"}, "--park takes a park number from 0 to 24, not \"25\""},
 		UsageCase{"ParkBelowTheTable", {"--park", "-1"}, "--park takes a park number from 0 to 24, not \"-1\""},
 		UsageCase{"ParkNotANumber", {"--park", "00"}, "--park takes a park number from 0 to 24, not \"00\""},
+		UsageCase{"StartPastTheParksRow", {"--park", "3", "--start", "12"},
+			"--start takes a start number from 0 to 11 of park 3, not \"12\""},
+		UsageCase{"StartBeforeItsPark", {"--start", "12", "--park", "3"},
+			"--start takes a start number from 0 to 11 of park 3, not \"12\""},
+		UsageCase{"StartBelowTheRow", {"--park", "22", "--start", "-1"},
+			"--start takes a start number from 0 to 11 of park 22, not \"-1\""},
+		UsageCase{"StartNotANumber", {"--park", "0", "--start", "5th"},
+			"--start takes a start number from 0 to 17 of park 0, not \"5th\""},
+		UsageCase{"StartWithALeadingZero", {"--park", "0", "--start", "05"},
+			"--start takes a start number from 0 to 17 of park 0, not \"05\""},
+		UsageCase{"StartAlonePastTheFirstParksRow", {"--start", "18"},
+			"--start takes a start number from 0 to 17 of park 0, not \"18\""},
+		UsageCase{"MissingStart", {"--park", "3", "--start"}, "--start needs a start number of the park, from 0"},
 		UsageCase{"ZeroSize", {"--size", "0x96"}, "--size takes a view size WxH in points, each side from 1 to 8192, not \"0x96\""},
 		UsageCase{"ScreenshotWithoutFrames", {"--screenshot", "x.png"}, "--screenshot needs --frames N"},
 		UsageCase{"FrameRateWithoutFrames", {"--fps", "12"}, "--fps needs --frames N"},
@@ -347,6 +360,30 @@ INSTANTIATE_TEST_SUITE_P(Arguments, ZembraUsage,
 		UsageCase{"ReportWithoutFrames", {"--report", "x.json"}, "--report needs --frames N"},
 		UsageCase{"BadTouchScriptLine", {"--touch-script", "BAD_SCRIPT"}, "line 2", true},
 		UsageCase{"MissingTouchScript", {"--touch-script", "/nonexistent/touches.txt"}, "cannot read", true}));
+
+// Without --park the start belongs to the park played last, as the options file names it: the
+// range refused is that park's row, and the game does not start.
+TEST_F(ZembraProgram, StartAloneIsCheckedAgainstTheParkPlayedLast)
+{
+	const std::string sDocuments = temp.sRoot + "/data/zembra";
+	std::filesystem::create_directories(sDocuments);
+	Folders_Set(sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const int32_t nLastWorld = g_game.nLastWorld;
+	g_game.nLastWorld = 3;
+	EXPECT_TRUE(OptionsFile_Write());
+	g_game.nLastWorld = nLastWorld;
+	Folders_Set(temp.sDocuments.c_str(), temp.sCaches.c_str(), temp.sBundle.c_str());
+	const std::string sWritten = TempFolders::ReadFile(sDocuments + "/options.bin");
+	ASSERT_EQ(sWritten.size(), size_t(k_nOptionsFileBytes));
+
+	const RunResult result = Run({"--headless", "--start", "12"});
+	EXPECT_EQ(result.nExitCode, 2);
+	EXPECT_EQ(std::count(result.sErrors.begin(), result.sErrors.end(), '\n'), 1) << result.sErrors;
+	EXPECT_NE(result.sErrors.find("--start takes a start number from 0 to 11 of park 3, not \"12\"; zembra --help"),
+		std::string::npos)
+		<< result.sErrors;
+	EXPECT_EQ(TempFolders::ReadFile(sDocuments + "/options.bin"), sWritten) << "the game never started";
+}
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -384,6 +385,44 @@ INSTANTIATE_TEST_SUITE_P(Fields, OptionsFileBytes,
 			[] { return g_game.nLastWorld == 0; }},
 		ByteCase{"LastParkBeyondTheTableIsTheFirst", [](Stored& s) { s.nLastWorld = k_nNumWorlds; },
 			[] { return g_game.nLastWorld == 0; }}));
+
+// The park a run without --park starts in, read before the game starts: as the reader would set it,
+// and no setting changes.
+TEST_F(OptionsFileTest, TheLastParkIsReadWithoutChangingASetting)
+{
+	struct LastParkCase
+	{
+		const char* szName;
+		uint32_t nVersion;
+		uint32_t nStored;
+		bool bChecksumBroken;
+		int32_t nExpected;
+	};
+	const LastParkCase pCases[] = {
+		{"as stored", 22, 3, false, 3},
+		{"the table's last", 22, uint32_t(k_nNumWorlds - 1), false, k_nNumWorlds - 1},
+		{"beyond the table", 22, uint32_t(k_nNumWorlds), false, 0},
+		{"a version 18 file", 18, 7, false, 7},
+		{"a version without it", 17, 7, false, 0},
+		{"a broken checksum", 22, 3, true, 0},
+	};
+	for (const LastParkCase& c : pCases)
+	{
+		Stored stored;
+		stored.nVersion = c.nVersion;
+		stored.nLastWorld = c.nStored;
+		stored.nCamera = 4;
+		Write(Fields(stored), c.bChecksumBroken);
+		g_game.nLastWorld = 11;
+		const int32_t nCameraMode = g_game.nCameraMode;
+		ASSERT_NE(nCameraMode, 4);
+		EXPECT_EQ(OptionsFile_LastPark(), c.nExpected) << c.szName;
+		EXPECT_EQ(g_game.nLastWorld, 11) << c.szName;
+		EXPECT_EQ(g_game.nCameraMode, nCameraMode) << c.szName;
+	}
+	ASSERT_TRUE(std::remove(Path().c_str()) == 0);
+	EXPECT_EQ(OptionsFile_LastPark(), 0) << "no file";
+}
 
 TEST_F(OptionsFileTest, DamagedFilesChangeNothingAndStayAsTheyAre)
 {

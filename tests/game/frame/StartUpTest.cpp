@@ -603,6 +603,68 @@ TEST_F(StartUpStep, ALaterParkStartsTheBoardAtItsFirstStartPosition)
 namespace
 {
 
+// A start asked for from outside (--start) of one park, and the park that loaded.
+struct AskedStartCase
+{
+	const char* szName;
+	int32_t nAskedPark;
+	int32_t nAskedStart;
+	int32_t nLoadedPark;
+	int32_t nExpectedStart;   // of the loaded park's row
+};
+
+void PrintTo(const AskedStartCase& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class StartUpAskedStart : public StartUpStep, public ::testing::WithParamInterface<AskedStartCase>
+{
+protected:
+	void TearDown() override
+	{
+		StartUp_SetFirstStart(-1, -1);
+		StartUpStep::TearDown();
+	}
+};
+
+}
+
+TEST_P(StartUpAskedStart, PutsTheBoardAndCameraAtTheStartOfTheParkThatLoaded)
+{
+	const AskedStartCase& c = GetParam();
+	MakeBoardAndCamera();
+	StartUp_SetFirstStart(c.nAskedPark, c.nAskedStart);
+	g_eCurrentWorld = c.nLoadedPark;
+	EXPECT_EQ(StartUp_FirstStartOf(c.nLoadedPark), c.nExpectedStart);
+	ASSERT_TRUE(StartUp_BoardPlacement());
+	const StartPosition& start = g_pWorldInfo[c.nLoadedPark].pStartPositions[c.nExpectedStart];
+	const VL::MFrame& board = g_pDynamicObjectSkateboard->frame;
+	// The first park's fixed frame stands within a hundredth of its first start.
+	EXPECT_NEAR(board.v3Translation.x, start.v3Position.x, 0.01f);
+	EXPECT_NEAR(board.v3Translation.z, start.v3Position.z, 0.01f);
+	// Facing the start's heading, away from the start's camera place behind it, with the camera
+	// looking along it.
+	VL::Vec3 v3Ahead = start.v3Position - start.v3CameraPosition;
+	v3Ahead.y = 0.0f;
+	v3Ahead /= v3Ahead.Length();
+	EXPECT_GT(board.m33Rotation[2].Dot(v3Ahead), 0.99f);
+	EXPECT_LT(g_pCamera->transform.m33Rotation[2].Dot(board.m33Rotation[2]), -0.99f);
+	EXPECT_EQ(g_eGameMode, eGameModeParkLoaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parks, StartUpAskedStart,
+	::testing::Values(AskedStartCase{"TheFirstParksStartNine", 0, 9, 0, 9},
+		AskedStartCase{"TheFirstParksLastStart", 0, 17, 0, 17}, AskedStartCase{"ALaterParksStartFive", 3, 5, 3, 5},
+		AskedStartCase{"ALaterParksLastStart", 22, 11, 22, 11},
+		AskedStartCase{"AParkThatFellBackBeginsAtItsFirst", 3, 5, 0, 0},
+		AskedStartCase{"AStartPastTheRowBeginsAtTheFirst", 3, 12, 3, 0},
+		AskedStartCase{"NoneAskedBeginsAtTheFirst", -1, -1, 3, 0}),
+	CaseName());
+
+namespace
+{
+
 // Left free at the heap's top when the rest is taken (up to twice this): its pages may be mapped.
 constexpr size_t k_nLeftInTop = size_t(64) << 10;
 // The block carved after the call: past the part left in the top, and inside the counted share.
