@@ -76,6 +76,9 @@ void ResetStepState()
 	g_bCoapingBoardSlideHack = false;
 	BoardContactRecords_Clear();
 	g_touchPanel = TouchPanel();
+	// The crash judgement's memory of the board's last flight and tip: an earlier test's board
+	// must not lend this one its steps.
+	g_cameraStatics.Reset();
 }
 
 // The real board in the game's world, standing on flat ground in play; every test ends with the
