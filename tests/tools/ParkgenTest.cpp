@@ -124,29 +124,30 @@ TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
 	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(-10, 10, -10), VL::Vec3(-10, -5, -10)).v3Position.y, 3.0f, 1e-4f);
 }
 
-// A ledge's long top corners get a drawn strip of the ground's picture; it lies outside the block
-// and collides with nothing, so the collision chunk is byte for byte the one a scene without the
-// strips (its ground drawn with no picture) writes, and recorded runs replay as they did.
+// A ledge's long top corners get a drawn coping in the rails' material; it lies outside the block
+// and collides with nothing, so the collision chunk is byte for byte the one a scene without it
+// (its rail drawn with no picture) writes, and recorded runs replay as they did.
 TEST(Parkgen, ALedgesCornerStripsAreDrawnOnlyAndOutsideTheBlock)
 {
 	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
 		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "volumes": [],
-		"materials": [{"name": "m", "textures": ["t"]}, {"name": "g", "textures": ["u"]}], "primitives": [)";
-	const std::string sLedge =
-		R"({"type": "ledge", "from": [-10, -0.05, 0], "to": [10, -0.05, 0], "width": 4, "height": 1.5, "material": "m"}]})";
+		"materials": [{"name": "m", "textures": ["t"]}, {"name": "g", "textures": ["u"]}], "primitives": [
+		{"type": "ground", "rect": [-20, -20, 20, 20], "material": "m"},
+		{"type": "ledge", "from": [-10, -0.05, 0], "to": [10, -0.05, 0], "width": 4, "height": 1.5, "material": "m"}, )";
+	const std::string sRail = R"({"type": "rail", "points": [[-10, 2, 10], [10, 2, 10]])";
 	ParkScene plain, trimmed;
 	std::string sError;
-	ASSERT_TRUE(ParkScene_Load(sHead + R"({"type": "ground", "rect": [-20, -20, 20, 20]}, )" + sLedge, plain, sError)) << sError;
-	ASSERT_TRUE(ParkScene_Load(sHead + R"({"type": "ground", "rect": [-20, -20, 20, 20], "material": "g"}, )" + sLedge, trimmed, sError))
-		<< sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sRail + "}]}", plain, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sRail + R"(, "material": "g"}]})", trimmed, sError)) << sError;
 	ASSERT_EQ(trimmed.faces.size(), plain.faces.size() + 4u) << "a strip over the top and one down the side at each long corner";
 	int nStrips = 0;
 	for (const SceneFace& face : trimmed.faces)
 	{
 		if (face.bCollide)
 			continue;
+		if (face.nMaterial != 1 || face.points.size() != 4 || face.points[0].z > 5.0f)
+			continue;   // the rail's drawn tube
 		++nStrips;
-		EXPECT_EQ(face.nMaterial, 1) << "the ground's material";
 		for (const VL::Vec3& p : face.points)
 		{
 			EXPECT_TRUE(p.x >= -10.0f && p.x <= 10.0f && std::fabs(p.z) >= 1.69f && std::fabs(p.z) <= 2.04f && p.y >= 1.14f && p.y <= 1.49f)

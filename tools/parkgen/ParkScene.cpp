@@ -44,7 +44,7 @@ class Builder
 public:
 	explicit Builder(ParkScene& s) : scene(s) {}
 
-	// The ground's material, for the drawn trim along ledges' corners (-1: no trim).
+	// The material the scene's rails are drawn in, for the coping drawn along ledges' corners (-1: none).
 	int nTrimMaterial = -1;
 
 	int Material(const json& j, const char* szKey = "material") const
@@ -1156,10 +1156,10 @@ void BuildLedge(Builder& builder, const json& j)
 		builder.Edge(k_nEdgeLedge, b, a);
 	}
 	// From a start a painted ledge read as one patch of colour, its grind corners lost in it. A thin
-	// strip of the ground's picture over each long corner is the opposite of the paint (pale on the
-	// dark or red paint of a paved park, dark on the yellow of an asphalt one) and draws the line the
-	// board grinds. It is drawn only, and stands a hair outside the block, so that the board meets
-	// the block alone and no drawn face shares a plane with the block's.
+	// angle of the rails' paint over each long corner draws the line the board grinds as a coping,
+	// dark against the pale ground behind it and the ledge's own paint (a strip in the ground's
+	// picture read as a slot cut through the ledge). It is drawn only, and stands a hair outside the
+	// block, so that the board meets the block alone and no drawn face shares a plane with the block's.
 	if (builder.nTrimMaterial < 0)
 		return;
 	constexpr float k_fTrimWidth = 0.3f;
@@ -1544,7 +1544,7 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		Builder builder(scene);
 		for (const json& p : root["primitives"])
 		{
-			if (p.value("type", "") == "ground")
+			if (p.value("type", "") == "rail" && builder.Material(p) >= 0)
 			{
 				builder.nTrimMaterial = builder.Material(p);
 				break;
