@@ -124,6 +124,47 @@ TEST(Parkgen, AShapeOfItsOwnBodyLeavesTheMainMeshAsItWas)
 	EXPECT_NEAR(geometry.TestSegment(VL::Vec3(-10, 10, -10), VL::Vec3(-10, -5, -10)).v3Position.y, 3.0f, 1e-4f);
 }
 
+// A ledge's long top corners get a drawn coping in the rails' material; it lies outside the block
+// and collides with nothing, so the collision chunk is byte for byte the one a scene without it
+// (its rail drawn with no picture) writes, and recorded runs replay as they did.
+TEST(Parkgen, ALedgesCornerStripsAreDrawnOnlyAndOutsideTheBlock)
+{
+	const std::string sHead = R"({"parkIndex": 0, "bounds": [-20, -20, 20, 20],
+		"light": {"sky": [1, 1, 1], "sun": [1, 1, 1]}, "volumes": [],
+		"materials": [{"name": "m", "textures": ["t"]}, {"name": "g", "textures": ["u"]}], "primitives": [
+		{"type": "ground", "rect": [-20, -20, 20, 20], "material": "m"},
+		{"type": "ledge", "from": [-10, -0.05, 0], "to": [10, -0.05, 0], "width": 4, "height": 1.5, "material": "m"}, )";
+	const std::string sRail = R"({"type": "rail", "points": [[-10, 2, 10], [10, 2, 10]])";
+	ParkScene plain, trimmed;
+	std::string sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sRail + "}]}", plain, sError)) << sError;
+	ASSERT_TRUE(ParkScene_Load(sHead + sRail + R"(, "material": "g"}]})", trimmed, sError)) << sError;
+	ASSERT_EQ(trimmed.faces.size(), plain.faces.size() + 4u) << "a strip over the top and one down the side at each long corner";
+	int nStrips = 0;
+	for (const SceneFace& face : trimmed.faces)
+	{
+		if (face.bCollide)
+			continue;
+		if (face.nMaterial != 1 || face.points.size() != 4 || face.points[0].z > 5.0f)
+			continue;   // the rail's drawn tube
+		++nStrips;
+		for (const VL::Vec3& p : face.points)
+		{
+			EXPECT_TRUE(p.x >= -10.0f && p.x <= 10.0f && std::fabs(p.z) >= 1.69f && std::fabs(p.z) <= 2.04f && p.y >= 1.14f && p.y <= 1.49f)
+				<< "(" << p.x << ", " << p.y << ", " << p.z << ") is not at a long top corner";
+			EXPECT_TRUE(std::fabs(p.z) > 2.0f || p.y > 1.45f) << "(" << p.x << ", " << p.y << ", " << p.z << ") is inside the block";
+		}
+	}
+	EXPECT_EQ(nStrips, 4);
+	ParkFileOffsets plainOffsets, trimmedOffsets;
+	const std::vector<uint8_t> plainBytes = ParkWriter_Write(ParkScene_Build(plain), &plainOffsets);
+	const std::vector<uint8_t> trimmedBytes = ParkWriter_Write(ParkScene_Build(trimmed), &trimmedOffsets);
+	EXPECT_NE(trimmedBytes, plainBytes) << "the strips are drawn";
+	EXPECT_EQ(std::vector<uint8_t>(trimmedBytes.begin() + long(trimmedOffsets.nCollisionHeader), trimmedBytes.end()),
+		std::vector<uint8_t>(plainBytes.begin() + long(plainOffsets.nCollisionHeader), plainBytes.end()))
+		<< "the collision, the grind edges and what follows are the same bytes";
+}
+
 // Named bodies take their pieces out of the `true` body, which keeps its chunk first and its bytes
 // (runs recorded against it replay), and each name is a chunk of its own in the order names first
 // appear; the checks meet every body.

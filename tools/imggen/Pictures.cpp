@@ -351,6 +351,13 @@ void PutAlpha(Picture& picture, int x, int y, float a)
 	picture.pixels[(static_cast<size_t>(y) * picture.nWidth + x) * 4 + 3] = ToByte(a);
 }
 
+// 0 below fEdge0, 1 above fEdge1, a smooth ramp between.
+float SmoothStep(float fEdge0, float fEdge1, float f)
+{
+	const float t = std::clamp((f - fEdge0) / (fEdge1 - fEdge0), 0.0f, 1.0f);
+	return t * t * (3.0f - 2.0f * t);
+}
+
 // Distance from v to the nearest multiple of fPeriod.
 float ToNearest(float v, float fPeriod)
 {
@@ -426,17 +433,19 @@ Picture Picture_PaintedSteel(int nWidth, int nHeight, uint32_t nSeed)
 
 Picture Picture_Roof(int nWidth, int nHeight, uint32_t nSeed)
 {
-	// An arena's roof seen from the floor: dark and even, a faint line of its trusses twice a
-	// repeat each way, and nothing of the floor's grain, so it reads as a ceiling, not a second floor.
+	// An arena's roof seen from the floor: dark and even, its trusses twice a repeat each way only a
+	// shade darker and soft-edged, and nothing of the floor's grain, so it reads as a ceiling, not a
+	// second floor. A hard line repeated over a roof 64 wide a picture shimmers into a grid that
+	// draws the eye up and away from the course.
 	Picture picture = MakePicture(nWidth, nHeight, 3);
 	const Noise noise(nSeed);
 	const int nPeriod = 2;
 	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
 		const float fU = u / float(nPeriod) * 2.0f, fV = v / float(nPeriod) * 2.0f;
-		const float fBeamU = std::fabs(fU - std::round(fU)), fBeamV = std::fabs(fV - std::round(fV));
-		const bool bBeam = fBeamU < 0.02f || fBeamV < 0.02f;
+		const float fBeam = std::min(std::fabs(fU - std::round(fU)), std::fabs(fV - std::round(fV)));
+		const float fShadow = 1.0f - SmoothStep(0.01f, 0.05f, fBeam);
 		const float fHaze = noise.Fractal(u, v, 3.0f, 2, nPeriod);
-		const float f = (bBeam ? 30.0f : 44.0f) + 6.0f * fHaze;
+		const float f = 40.0f - 7.0f * fShadow + 3.0f * fHaze;
 		Put(picture, x, y, f, f * 1.03f, f * 1.12f);
 	});
 	return picture;
@@ -444,38 +453,35 @@ Picture Picture_Roof(int nWidth, int nHeight, uint32_t nSeed)
 
 Picture Picture_Crowd(int nWidth, int nHeight, uint32_t nSeed)
 {
-	// The stands round an arena's course, dimmed as the lights leave them: rows of heads and
-	// shoulders in muted colours on dark seating, quiet beside the lit course.
+	// The stands round an arena's course, dimmed as the lights leave them: two tiers of seated
+	// shapes a repeat, soft-edged and only a little lighter than the seating behind them, in
+	// colours drained to near grey. Small hard-edged heads and shirts in bright colours flickered
+	// into static on the far walls and pulled the eye off the lit course.
 	Picture picture = MakePicture(nWidth, nHeight, 3);
 	const Noise noise(nSeed);
-	const int nPeriod = 8;
-	constexpr int k_nRows = 8;
-	constexpr int k_nSeats = 16;
+	const int nPeriod = 4;
+	constexpr int k_nRows = 2;
+	constexpr int k_nSeats = 4;
 	ForEachTexel(picture, nPeriod, [&](int x, int y, float u, float v) {
 		const float fRow = v / float(nPeriod) * float(k_nRows);
 		const int nRow = int(std::floor(fRow));
 		const float fSeat = u / float(nPeriod) * float(k_nSeats) + ((nRow & 1) ? 0.5f : 0.0f);
 		const int nSeat = int(std::floor(fSeat));
 		const float fInRow = fRow - float(nRow), fInSeat = fSeat - float(nSeat);
-		// Each seat is taken or not, and its person's shirt a muted colour of their own.
-		const float fWho = noise.Lattice(nSeat & (k_nSeats - 1), nRow & (k_nRows - 1), 17);
-		const float fHead = std::hypot((fInSeat - 0.5f) * 1.6f, (fInRow - 0.3f) * 2.2f);
-		const float fBody = std::fabs(fInSeat - 0.5f) < 0.36f && fInRow > 0.45f && fInRow < 0.95f ? 1.0f : 0.0f;
-		float r = 26.0f, g = 27.0f, b = 32.0f;
-		if (fWho > 0.25f)
-		{
-			if (fHead < 0.28f)
-			{
-				r = 92.0f; g = 72.0f; b = 60.0f;
-			}
-			else if (fBody > 0.0f)
-			{
-				r = 40.0f + 50.0f * fWho;
-				g = 38.0f + 40.0f * noise.Lattice(nSeat & (k_nSeats - 1), nRow & (k_nRows - 1), 29);
-				b = 44.0f + 46.0f * (1.0f - fWho);
-			}
-		}
-		Put(picture, x, y, r, g, b);
+		const int nSeatKey = nSeat & (k_nSeats - 1), nRowKey = nRow & (k_nRows - 1);
+		// Each seat is taken or not; a person is one soft shape of head and shoulders.
+		const float fWho = noise.Lattice(nSeatKey, nRowKey, 17);
+		const float fHead = std::hypot((fInSeat - 0.5f) * 1.6f, (fInRow - 0.32f) * 2.0f);
+		const float fShoulders = std::hypot((fInSeat - 0.5f) * 1.1f, std::max(0.0f, 0.72f - fInRow) * 1.4f);
+		const float fPerson = fWho > 0.3f && fInRow > 0.12f ? 1.0f - SmoothStep(0.2f, 0.34f, std::min(fHead, fShoulders)) : 0.0f;
+		// The tier's step: a faint lighter edge along the top of each row's seating.
+		const float fStep = 1.0f - SmoothStep(0.0f, 0.06f, fInRow);
+		const float fGrain = noise.Fractal(u * 2.0f, v * 2.0f, 9.0f, 2, nPeriod * 2);
+		const float fBase = 24.0f + 4.0f * fStep + 3.0f * fGrain;
+		const float fTint = noise.Lattice(nSeatKey, nRowKey, 29);
+		const float fLit = 38.0f + 6.0f * fWho;
+		Put(picture, x, y, Mix(fBase, fLit + 4.0f * fTint, fPerson), Mix(fBase * 1.02f, fLit, fPerson),
+			Mix(fBase * 1.15f, fLit + 4.0f * (1.0f - fTint), fPerson));
 	});
 	return picture;
 }

@@ -44,6 +44,9 @@ class Builder
 public:
 	explicit Builder(ParkScene& s) : scene(s) {}
 
+	// The material the scene's rails are drawn in, for the coping drawn along ledges' corners (-1: none).
+	int nTrimMaterial = -1;
+
 	int Material(const json& j, const char* szKey = "material") const
 	{
 		if (!j.contains(szKey))
@@ -1152,6 +1155,24 @@ void BuildLedge(Builder& builder, const json& j)
 		builder.Edge(k_nEdgeLedge, a, b);
 		builder.Edge(k_nEdgeLedge, b, a);
 	}
+	// From a start a painted ledge read as one patch of colour, its grind corners lost in it. A thin
+	// angle of the rails' paint over each long corner draws the line the board grinds as a coping,
+	// dark against the pale ground behind it and the ledge's own paint (a strip in the ground's
+	// picture read as a slot cut through the ledge). It is drawn only, and stands a hair outside the
+	// block, so that the board meets the block alone and no drawn face shares a plane with the block's.
+	if (builder.nTrimMaterial < 0)
+		return;
+	constexpr float k_fTrimWidth = 0.3f;
+	constexpr float k_fTrimLift = 0.03f;
+	const float fTop = fGround + fHeight + k_fTrimLift, fLow = fGround + fHeight - k_fTrimWidth;
+	for (float fSide : {-1.0f, 1.0f})
+	{
+		const float fOut = fSide * (fW + k_fTrimLift), fIn = fSide * (fW - k_fTrimWidth);
+		builder.Quad(run.At(0.0f, fIn, fTop), run.At(run.fLength, fIn, fTop), run.At(run.fLength, fOut, fTop), run.At(0.0f, fOut, fTop),
+			Vec3(0, 1, 0), builder.nTrimMaterial, 0, false);
+		builder.Quad(run.At(0.0f, fOut, fLow), run.At(run.fLength, fOut, fLow), run.At(run.fLength, fOut, fTop), run.At(0.0f, fOut, fTop),
+			run.v3Across * fSide, builder.nTrimMaterial, 0, false);
+	}
 }
 
 // A pyramid (a funbox with banked sides): a flat top of "top" x "top" at "height", banks of "run"
@@ -1521,6 +1542,14 @@ bool ParkScene_Load(const std::string& sText, ParkScene& scene, std::string& sEr
 		}
 
 		Builder builder(scene);
+		for (const json& p : root["primitives"])
+		{
+			if (p.value("type", "") == "rail" && builder.Material(p) >= 0)
+			{
+				builder.nTrimMaterial = builder.Material(p);
+				break;
+			}
+		}
 		// The pieces marked `true` keep the first chunk, as they had it before bodies had names.
 		for (const json& p : root["primitives"])
 		{
