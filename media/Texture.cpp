@@ -521,7 +521,8 @@ void Texture::LoadPvr(const char* szName, const Properties& p, bool bInSteps)
 	{
 		GenerateBound(p);
 	}
-	if (nCount == 0 && p.nMinFilter == GL_LINEAR_MIPMAP_LINEAR)
+	// A mipmap filter on a single level would leave the texture incomplete, drawn black.
+	if (nCount == 0 && p.nMinFilter != GL_LINEAR && p.nMinFilter != GL_NEAREST)
 		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
 	std::unique_ptr<PendingPvr> pLoad(new PendingPvr);

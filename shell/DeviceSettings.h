@@ -15,10 +15,11 @@ struct DeviceSettings
 	float fRenderScale = 1.0f;          // the game's render scale: the 3-D scene's resolution, 1 = full
 };
 
-// The render scale on a software renderer: the scene's buffer at 0.56 of the window a side (about a
-// third of the pixels), stretched onto it, with the HUD and screens drawn over it at full
-// resolution. The cost of a frame there is its pixels' shading.
-constexpr float k_fSoftwareRenderScale = 0.6f;
+// The render scale on a software renderer: the scene's buffer at half the window a side (a quarter
+// of the pixels), each of its pixels shown as a block of 2 x 2, with the HUD and screens drawn over
+// it at full resolution. The cost of a frame there is its pixels' texture reads, and the scaling
+// back up reads one texel a window pixel rather than four.
+constexpr float k_fSoftwareRenderScale = 0.5f;
 
 // The settings of a device from its machine name (the `machine` field of uname), its system
 // version ("4.3.1"), the main screen's native scale and whether it reports the tablet idiom.

@@ -576,6 +576,11 @@ void World::ChooseTexture(const char* szName, int nParkIndex, bool bTechnique2, 
 	choice.eKind = WorldTextureChoice::eOrdinary;
 	if (nPerformanceClass == 1)
 	{
+		// One level read where the other classes blend two: a software renderer, which gets this
+		// class, spends most of a frame reading texels, and the blend doubles the reads. The whole
+		// chain is then sampled, so far surfaces read small levels rather than alias. See-through
+		// textures keep the blend and their levels: a small level's averaged alpha fills their holes.
+		p.nMinFilter = GL_LINEAR_MIPMAP_NEAREST;
 		if (HasLargeTextureDigit(szName, nParkIndex))
 			p.nLargestLevelWidth = 1024;
 		if (bTechnique2)

@@ -58,6 +58,11 @@ float SceneTarget_Scale(float fRenderScale, int nView)
 	return s;
 }
 
+GLint SceneTarget_UpscaleFilter(float fScale, bool bLens)
+{
+	return !bLens && fScale == 0.5f ? GL_NEAREST : GL_LINEAR;
+}
+
 void SceneTarget_BuildLensGrid(float fAspect, float* pfVertices, uint16_t* pnIndices)
 {
 	const int n = SceneTarget::k_nLensSide;
@@ -200,6 +205,9 @@ void SceneTarget::End(int nFramebufferWidth, int nFramebufferHeight, bool bLens)
 	MatrixStack_ModelViewProjection(pfMatrix);
 	glUniformMatrix4fv(pShader->nModelViewProjectionLocation, 1, GL_FALSE, pfMatrix);
 	glBindTexture(GL_TEXTURE_2D, pFrameBuffer->nTexture);
+	const GLint nFilter = SceneTarget_UpscaleFilter(fScale, bLens);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
 
 	const GLuint* pnBuffers = bLens ? pnLensBuffers : pnQuadBuffers;
 	glBindBuffer(GL_ARRAY_BUFFER, pnBuffers[0]);

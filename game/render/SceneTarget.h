@@ -56,6 +56,12 @@ bool SceneTarget_IsLensView(int nView);
 // nView -1 is the start-up build, without a view.
 float SceneTarget_Scale(float fRenderScale, int nView);
 
+// The filter the buffer is read with on its way back to the screen at scale fScale: a buffer of
+// exactly half the screen a side put back straight gives each of its pixels a block of 2 x 2 and
+// is read nearest (blending neighbours there only blurs, and costs a software renderer four texel
+// reads a screen pixel); the lens, and every other scale, blend.
+GLint SceneTarget_UpscaleFilter(float fScale, bool bLens);
+
 // The lens grid for a buffer of aspect fAspect (width / height): k_nLensVertices vertices of
 // x, y, u, v (a barrel distortion that keeps the corners and magnifies the centre) and its one
 // triangle strip of k_nLensIndices indices.

@@ -767,6 +767,14 @@ TEST_F(TextureTest, PvrWithoutLevelsIsSampledLinearAndAlphaFollowsTheMask)
 	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &nMin);
 	EXPECT_EQ(GL_LINEAR, nMin);
 	EXPECT_EQ(1u, Levels().size());
+	// Nor does a filter that reads the nearest level leave the single level incomplete.
+	Texture nearestLevel;
+	Texture::Properties oneLevel = Trilinear();
+	oneLevel.nMinFilter = GL_LINEAR_MIPMAP_NEAREST;
+	nearestLevel.Load("single.pvr", oneLevel);
+	ASSERT_NE(Texture::k_nNoTexture, nearestLevel.nId);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &nMin);
+	EXPECT_EQ(GL_LINEAR, nMin);
 
 	// With a plain linear filter only level 0 is read, whatever the file holds.
 	PvrFile chain;

@@ -73,6 +73,7 @@ struct PropertiesCase
 	float fAnisotropy;
 	int nLargestWidth;
 	uint8_t nFlags;
+	uint32_t nMinFilter = GL_LINEAR_MIPMAP_LINEAR;
 };
 
 class TextureProperties : public ::testing::TestWithParam<PropertiesCase> {};
@@ -83,7 +84,7 @@ TEST_P(TextureProperties, FollowParkDeviceAndName)
 	WorldTextureChoice choice;
 	World::ChooseTexture(c.szName, c.nPark, c.bTechnique2, c.nQuirk, c.bFullMipAlpha, c.nClass, c.fMaxAnisotropy, choice);
 	const Texture::Properties& p = choice.properties;
-	EXPECT_EQ(p.nMinFilter, uint32_t(GL_LINEAR_MIPMAP_LINEAR));
+	EXPECT_EQ(p.nMinFilter, c.nMinFilter);
 	EXPECT_EQ(p.nMagFilter, uint32_t(GL_LINEAR));
 	EXPECT_EQ(p.nWrapS, c.nWrap);
 	EXPECT_EQ(p.nWrapT, c.nWrap);
@@ -95,6 +96,7 @@ TEST_P(TextureProperties, FollowParkDeviceAndName)
 
 constexpr uint32_t k_nRepeat = GL_REPEAT;
 constexpr uint32_t k_nClamp = GL_CLAMP_TO_EDGE;
+constexpr uint32_t k_nOneLevel = GL_LINEAR_MIPMAP_NEAREST;
 
 INSTANTIATE_TEST_SUITE_P(Table, TextureProperties, ::testing::Values(
 	// Park 0 repeats; other technique-1 parks clamp, but alpha and signage textures repeat.
@@ -109,12 +111,15 @@ INSTANTIATE_TEST_SUITE_P(Table, TextureProperties, ::testing::Values(
 	PropertiesCase{"ground", 3, false, 0, false, 4, 16.0f, k_nClamp, 1000, 16.0f, -1, 0},
 	PropertiesCase{"ground", 1, false, 2, false, 4, 16.0f, k_nClamp, 1, 16.0f, -1, 0},
 	PropertiesCase{"ground", 3, false, 0, false, 4, 4.0f, k_nClamp, 1, 4.0f, -1, 0},
-	// Class 1: the digit rule caps the width; technique 2 halves every ordinary texture.
-	PropertiesCase{"sls_2013_ne_5x", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, 1024, 0},
-	PropertiesCase{"sls_2013_ne_4x", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, -1, 0},
-	PropertiesCase{"sls_2013_ne", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, -1, 0},
+	// Class 1: ordinary textures read one level; the digit rule caps the width; technique 2 halves
+	// every ordinary texture.
+	PropertiesCase{"sls_2013_ne_5x", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, 1024, 0, k_nOneLevel},
+	PropertiesCase{"sls_2013_ne_4x", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, -1, 0, k_nOneLevel},
+	PropertiesCase{"sls_2013_ne", 8, false, 0, false, 1, 1.0f, k_nClamp, 1, 1.0f, -1, 0, k_nOneLevel},
+	PropertiesCase{"Tree_Alpha", 3, false, 0, false, 1, 1.0f, k_nRepeat, 1, 1.0f, -1, 0},
+	PropertiesCase{"park_signage", 3, false, 0, false, 1, 1.0f, k_nRepeat, 1, 1.0f, -1, Texture::k_nFlagPacked},
 	PropertiesCase{"sls_2013_ne_5x", 8, false, 0, false, 2, 1.0f, k_nClamp, 1, 1.0f, -1, 0},
-	PropertiesCase{"ground", 3, true, 0, false, 1, 1.0f, k_nRepeat, 1000, 1.0f, -1, Texture::k_nFlagHalve},
+	PropertiesCase{"ground", 3, true, 0, false, 1, 1.0f, k_nRepeat, 1000, 1.0f, -1, Texture::k_nFlagHalve, k_nOneLevel},
 	PropertiesCase{"ground", 3, true, 0, false, 2, 1.0f, k_nRepeat, 1000, 1.0f, -1, 0}),
 	[](const auto& info) { return "Case" + std::to_string(info.index); });
 

@@ -48,6 +48,30 @@ TEST(SceneTargetScale, OnlyTheWideViewsLookThroughTheLens)
 		EXPECT_EQ(SceneTarget_IsLensView(nView), nView >= 4 && nView <= 7) << nView;
 }
 
+struct UpscaleCase
+{
+	float fScale;
+	bool bLens;
+	GLint nFilter;
+};
+
+TEST(SceneTargetUpscale, OnlyAStraightHalfScaleBufferIsReadNearest)
+{
+	const UpscaleCase k_pCases[] = {
+		{0.5f, false, GL_NEAREST},
+		{0.5f, true, GL_LINEAR},
+		{0.56f, false, GL_LINEAR},
+		{0.45f, false, GL_LINEAR},
+		{0.75f, true, GL_LINEAR},
+		{1.0f, false, GL_LINEAR},
+		{1.5f, true, GL_LINEAR},
+	};
+	for (const UpscaleCase& c : k_pCases)
+		EXPECT_EQ(SceneTarget_UpscaleFilter(c.fScale, c.bLens), c.nFilter) << c.fScale << " lens " << c.bLens;
+	// The render scale 0.5 is what gives a buffer of exactly half the screen.
+	EXPECT_EQ(SceneTarget_UpscaleFilter(SceneTarget_Scale(0.5f, 0), false), GL_NEAREST);
+}
+
 class LensGrid : public ::testing::Test
 {
 protected:
@@ -276,6 +300,43 @@ TEST_F(SceneTargetDrawing, TheQuadPutsThePictureBackUnchanged)
 	EXPECT_EQ(nDifferent, 0);
 	EXPECT_TRUE(PixelNear(ReadPixel(64, 118), Rgba{255, 255, 0, 255}));
 	EXPECT_TRUE(PixelNear(ReadPixel(30, 50), Rgba{0, 0, 255, 255}));
+}
+
+TEST_F(SceneTargetDrawing, AHalfScaleBufferShowsEachPixelAsABlockOfTwoByTwo)
+{
+	ASSERT_TRUE(sceneTarget.Initialise(k_nWidth, k_nHeight, 0.5f, false));
+	ASSERT_TRUE(Begin(0.5f, 0));
+	ASSERT_EQ(sceneTarget.pFrameBuffer->nHeight, k_nHeight / 2);
+	// A checkerboard of single pixels, which any blending of neighbours would turn grey.
+	for (int y = 0; y < 24; ++y)
+		for (int x = 0; x < 24; ++x)
+			Fill(x, y, 1, 1, (x + y) % 2 ? 1.0f : 0.0f, (x + y) % 2 ? 0.0f : 1.0f, 0.0f);
+	sceneTarget.End(k_nWidth, k_nHeight, false);
+
+	const int nBufferWidth = sceneTarget.pFrameBuffer->nWidth;
+	const std::vector<Rgba> scene = GLTest_ReadTexture(sceneTarget.pFrameBuffer->nTexture, nBufferWidth, k_nHeight / 2);
+	int nDifferent = 0;
+	for (int y = 0; y < 48; ++y)
+		for (int x = 0; x < 48; ++x)
+			nDifferent += ReadPixel(x, y) == scene[size_t(y / 2) * nBufferWidth + x / 2] ? 0 : 1;
+	EXPECT_EQ(nDifferent, 0);
+	EXPECT_EQ(ReadPixel(1, 1), (Rgba{0, 255, 0, 255}));
+	EXPECT_EQ(ReadPixel(2, 0), (Rgba{255, 0, 0, 255}));
+	EXPECT_EQ(ReadPixel(3, 1), (Rgba{255, 0, 0, 255}));
+	EXPECT_EQ(ReadPixel(2, 2), (Rgba{0, 255, 0, 255}));
+
+	// Through the lens the same buffer blends: the checkerboard's middle turns to mixed colours.
+	ASSERT_TRUE(Begin(0.5f, 4));
+	for (int y = 0; y < k_nHeight / 2; ++y)
+		Fill(0, y, nBufferWidth, 1, y % 2 ? 1.0f : 0.0f, y % 2 ? 0.0f : 1.0f, 0.0f);
+	sceneTarget.End(k_nWidth, k_nHeight, true);
+	int nMixed = 0;
+	for (int y = 100; y < 140; ++y)
+	{
+		const Rgba pixel = ReadPixel(k_nWidth / 2, y);
+		nMixed += pixel.r > 40 && pixel.g > 40 ? 1 : 0;
+	}
+	EXPECT_GT(nMixed, 0);
 }
 
 TEST_F(SceneTargetDrawing, TheLensKeepsTheCornersAndMagnifiesTheCentre)
