@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include "support/ScenesOfParks.h"
 #include "support/TempFolders.h"
 
 #include <gtest/gtest.h>
@@ -117,17 +118,7 @@ std::vector<double> SortedLuminance(const Picture& picture)
 	return values;
 }
 
-std::vector<std::string> ShippedScenes()
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(ZEMBRA_SOURCE_DIR "/content/parks"))
-		if (entry.path().extension() == ".json")
-			names.push_back(entry.path().stem().string());
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
-class ShippedSceneSurfaces : public ::testing::TestWithParam<std::string>
+class ShippedSceneSurfaces : public ::testing::TestWithParam<SceneOfPark>
 {
 };
 
@@ -141,16 +132,17 @@ class ShippedSceneSurfaces : public ::testing::TestWithParam<std::string>
 TEST_P(ShippedSceneSurfaces, RailsAndLedgesStandOffTheGround)
 {
 	static const std::map<std::string, RecipeLine> s_recipes = ReadSurfaceRecipes();
+	const std::string& sScene = GetParam().sScene;
 	const nlohmann::json scene =
-		nlohmann::json::parse(TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/content/parks/" + GetParam() + ".json"), nullptr, false);
-	ASSERT_TRUE(scene.is_object() && scene.contains("materials") && !scene["materials"].empty()) << GetParam();
+		nlohmann::json::parse(TempFolders::ReadFile(ZEMBRA_SOURCE_DIR "/content/parks/" + sScene), nullptr, false);
+	ASSERT_TRUE(scene.is_object() && scene.contains("materials") && !scene["materials"].empty()) << sScene;
 	auto pictureOf = [&](const nlohmann::json& material, Picture* pPicture) {
 		const std::string sTexture = material["textures"][0].get<std::string>();
 		const auto found = s_recipes.find(sTexture);
 		return found != s_recipes.end() && Draw(found->second, pPicture);
 	};
 	Picture ground;
-	ASSERT_TRUE(pictureOf(scene["materials"][0], &ground)) << GetParam() << ": the ground's picture has no recipe line";
+	ASSERT_TRUE(pictureOf(scene["materials"][0], &ground)) << sScene << ": the ground's picture has no recipe line";
 	const Colour groundColour = Mean(ground);
 	int nChecked = 0;
 	for (const nlohmann::json& material : scene["materials"])
@@ -159,15 +151,15 @@ TEST_P(ShippedSceneSurfaces, RailsAndLedgesStandOffTheGround)
 		if (sName != "steel" && sName != "ledge")
 			continue;
 		Picture picture;
-		ASSERT_TRUE(pictureOf(material, &picture)) << GetParam() << ": the " << sName << " picture has no recipe line";
-		EXPECT_GE(Distance(Mean(picture), groundColour), 80.0) << GetParam() << ": the " << sName << " picture";
+		ASSERT_TRUE(pictureOf(material, &picture)) << sScene << ": the " << sName << " picture has no recipe line";
+		EXPECT_GE(Distance(Mean(picture), groundColour), 80.0) << sScene << ": the " << sName << " picture";
 		++nChecked;
 	}
-	EXPECT_GE(nChecked, 1) << GetParam() << " names no steel or ledge material";
+	EXPECT_GE(nChecked, 1) << sScene << " names no steel or ledge material";
 }
 
-INSTANTIATE_TEST_SUITE_P(Parks, ShippedSceneSurfaces, ::testing::ValuesIn(ShippedScenes()),
-	[](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Parks, ShippedSceneSurfaces, ::testing::ValuesIn(ScenesOfParks()),
+	[](const ::testing::TestParamInfo<SceneOfPark>& info) { return std::filesystem::path(info.param.sScene).stem().string(); });
 
 namespace
 {
