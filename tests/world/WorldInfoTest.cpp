@@ -502,7 +502,7 @@ const StartCase k_pKnownStarts[] =
 	{0, 0, {-249.019196f, 10.549131f, -2.392674f}, -0.822685f, {-252.672073f, 16.119766f, -5.782776f}},
 	{0, 2, {-177.612137f, 0.949136f, -31.104233f}, 0.965558f, {-181.820404f, 6.519771f, -28.373907f}},
 	{15, 0, {391.726074f, 134.502914f, -21.478344f}, -1.578977f, {386.708984f, 140.088516f, -21.436758f}},
-	{15, 1, {356.850677f, 115.16217f, 14.88162f}, -1.556667f, {351.833922f, 120.747765f, 14.811324f}},
+	{15, 1, {590.0f, 0.95f, 143.05f}, 1.570796f, {595.0f, 6.55f, 143.05f}},
 	{24, 0, {414.805847f, 31.632936f, 378.130127f}, 2.057017f, {419.206696f, 37.28923f, 380.455597f}},
 };
 
@@ -1012,9 +1012,9 @@ TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 			}
 			if (bTimed)
 			{
-				// Mondo Ramp's starts stand on its towers' decks with the board's +z end towards the
-				// bank: its timed missions start there turned half round, so that the camera, behind
-				// the board along that end, looks down the bank and the first push rolls down it.
+				// Mondo Ramp's first start stands on its tower's deck with the board's +z end towards
+				// the bank: its timed missions start there turned half round, so that the camera,
+				// behind the board along that end, looks down the bank and the first push rolls down it.
 				const bool bTurned = p == k_nMondoRamp;
 				bool bAtAStart = false;
 				for (int s = 0; s < row.nNumStartPositions; ++s)

@@ -7,13 +7,17 @@
 namespace NS_WORLD_ID_MONDO_RAMP
 {
 
-// Both starts' cameras stand west of the board: the first push rolls the board away from the
-// camera, and each tower's bank runs east from its deck, whose back edge is six units west of the
+// The first start's camera stands west of the board: the first push rolls the board away from the
+// camera, and the tower's bank runs east from its deck, whose back edge is six units west of the
 // board. A camera east of the board sends it off that edge, 115 to 133 units down.
+// The second start is on the flat in the park's open north-east corner, where the whole park is in
+// view: a board pushed west meets the north ledge up its bank, and an ollie on the top comes down on
+// its edge whatever the push. The second tower's roll-in flies the big quarter too high for most
+// pushes to catch the coping on the way back, so it is no start of its own.
 static constexpr StartPosition s_pvStartPositions[] =
 {
 	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},
-	{{356.850677f, 115.16217f, 14.88162f}, {0.0f, -1.556667f, 0.0f}, {351.833922f, 120.747765f, 14.811324f}},
+	{{590.0f, 0.95f, 143.05f}, {0.0f, 1.570796f, 0.0f}, {595.0f, 6.55f, 143.05f}},
 };
 
 static constexpr GapInfo s_pGapList[] =
@@ -61,7 +65,7 @@ static constinit const MissionInfo s_pMissionList[] =
 	{199, WString(L"Grind the Rail"), 0, eMissionFollowLeader, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "mr_gtr.bin",
 		VL::k_mFrameIdentity, 585, 1278, g_pDefaultMissionModifiers},
 	{22, WString(L"30 Seconds to Score"), 0, eMissionScore, 30.0f, 625, 1250, 2500, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(-0.014129f, 0.0f, 0.9999f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.9999f, 0.0f, -0.014129f)), VL::Vec3(356.850677f, 115.16217f, 14.88162f)), 898, 1962, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(0.008181f, 0.0f, 0.999967f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.999967f, 0.0f, 0.008181f)), VL::Vec3(391.726074f, 134.502914f, -21.478344f)), 898, 1962, g_pDefaultMissionModifiers},
 	{200, WString(L"540 the Gap"), 0, eMissionRepeatGhost, 0.0f, 50, 75, 100, 0, 0, 0, 6.0f, "mr_ffs.bin",
 		VL::k_mFrameIdentity, 1378, 3011, g_pMR540Modifiers},
 	{23, WString(L"60 Seconds to Score"), 0, eMissionScore, 60.0f, 1125, 2250, 4500, 0, 0, 0, 0.0f, nullptr,
