@@ -166,6 +166,11 @@ public:
 	void RenderShadow(const BoardDrawInputs& inputs);
 	// The ghost board (deck and grip) at the inputs' ghost frame, when there is one.
 	void RenderGhost(const BoardDrawInputs& inputs);
+	// The board's depth alone, before the park draws, so that the park's surfaces hidden behind the
+	// board are never shaded (a software renderer shades every pixel it is handed); Render then
+	// draws the board over its own depth. Not for the preview, whose depth range moves. True when
+	// the depth was drawn.
+	bool RenderDepth(const BoardDrawInputs& inputs);
 	// The board; sets renderFrame, which the hand follows.
 	void Render(const BoardDrawInputs& inputs);
 	// The hand while it holds the board, placed by renderFrame; its hold tick is cleared after.
@@ -210,6 +215,7 @@ public:
 	VL::Vec3 v3TruckMount0;
 	VL::MFrame previousFrame;
 	VL::MFrame renderFrame;
+	bool bDepthDrawn = false;   // RenderDepth ran this frame: Render passes on equal depth
 	VertexBuffer* pVertexBuffer = nullptr;
 	Texture* pDeckNormalMap = nullptr;
 	Texture* pDeckOutDiffuse = nullptr;
