@@ -159,9 +159,15 @@ public:
 	// for the built-in board or a name that cannot be a board's.
 	static bool NamedBoardFile(const char* szBoard, int nFile, char (&szOut)[k_nFileNameSize]);
 
-	// The drawing steps of a frame, in the frame's order: shadow, ghost, board, hand. Each leaves GL
-	// as it found it by the drawing convention (blend off, depth writes on, back faces culled, LESS,
-	// depth range 0..1, unit 0, no program, no buffers).
+	// The drawing steps of a frame, in the frame's order: the board's depth (the slowest class only,
+	// before the park), shadow, ghost, board, hand. Each leaves GL as it found it by the drawing
+	// convention (blend off, depth writes on, back faces culled, LESS, depth range 0..1, unit 0, no
+	// program, no buffers).
+	// The board's depth alone, before the park draws, so that the park's surfaces hidden behind the
+	// board are never shaded (a software renderer shades every pixel it is handed); Render then
+	// draws the board over its own depth. Not for the preview, whose depth range moves. True when
+	// the depth was drawn.
+	bool RenderDepth(const BoardDrawInputs& inputs);
 	// The shadow under the wheels, on ground the four wheels see within 7.5 units below them.
 	void RenderShadow(const BoardDrawInputs& inputs);
 	// The ghost board (deck and grip) at the inputs' ghost frame, when there is one.
@@ -210,6 +216,7 @@ public:
 	VL::Vec3 v3TruckMount0;
 	VL::MFrame previousFrame;
 	VL::MFrame renderFrame;
+	bool bDepthDrawn = false;   // RenderDepth ran this frame: Render passes on equal depth
 	VertexBuffer* pVertexBuffer = nullptr;
 	Texture* pDeckNormalMap = nullptr;
 	Texture* pDeckOutDiffuse = nullptr;

@@ -347,8 +347,63 @@ void Skateboard::RenderGhost(const BoardDrawInputs& inputs)
 	EndProgram(pShader);
 }
 
+bool Skateboard::RenderDepth(const BoardDrawInputs& inputs)
+{
+	bDepthDrawn = false;
+	Shader* pShader = pWearReduceShader;
+	if (inputs.fShowAmount > 0.0f || pVertexBuffer == nullptr || pShader == nullptr || pShader->nProgram == 0
+		|| inputs.pBody == nullptr || inputs.pBody->wheels.GetCount() < 4)
+		return false;
+	// The same frames, pushed in the same order, as Render's: its depths must come out equal to these
+	// to the last bit, or the board would show holes where it fails its own depth.
+	float fDepthFar = 1.0f;
+	const VL::MFrame frame = DrawnFrame(inputs, fDepthFar);
+	const VL::Mat33& r = frame.m33Rotation;
+	UseProgram(pShader);
+	glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+	pVertexBuffer->Enable();
+	PushFrame(frame);
+	UploadMatrix(pShader);
+	glDrawElements(GL_TRIANGLE_STRIP, nDeckIndexCount, GL_UNSIGNED_SHORT, pDeckIndices);
+	glDrawElements(GL_TRIANGLE_STRIP, nGripIndexCount, GL_UNSIGNED_SHORT, pGripIndices);
+	PushFrame(VL::MFrame(VL::k_m33Identity, v3TruckMount0));
+	UploadMatrix(pShader);
+	glDrawElements(GL_TRIANGLE_STRIP, nTrucksIndexCount, GL_UNSIGNED_SHORT, pTrucksIndices);
+	PopFrame();
+	PopFrame();
+	const VL::MFrame turned(VL::Mat33(-r[0] + r[2] * k_fHalfTurnSkew, r[1], -r[2] - r[0] * k_fHalfTurnSkew),
+		frame.Transform(v3TruckMount1));
+	PushFrame(turned);
+	UploadMatrix(pShader);
+	glDrawElements(GL_TRIANGLE_STRIP, nTrucksIndexCount, GL_UNSIGNED_SHORT, pTrucksIndices);
+	PopFrame();
+	for (int i : {1, 0})
+	{
+		PushFrame(VL::MFrame(truckFrame[i].m33Rotation * r, frame.Transform(truckFrame[i].v3Translation)));
+		UploadMatrix(pShader);
+		glDrawElements(GL_TRIANGLE_STRIP, nTrucksIndexCount2, GL_UNSIGNED_SHORT, pTrucksIndices2);
+		PopFrame();
+	}
+	for (int i = 0; i < 4; ++i)
+	{
+		const VL::BoardWheel& wheel = inputs.pBody->wheels[i];
+		PushFrame(VL::MFrame(wheelFrame[i].m33Rotation * wheel.m33Spin * r, frame.Transform(wheel.v3Centre)));
+		UploadMatrix(pShader);
+		glDrawElements(GL_TRIANGLE_STRIP, nWheelIndexCount, GL_UNSIGNED_SHORT, pWheelIndices);
+		PopFrame();
+	}
+	nDrawCalls += 10;
+	pVertexBuffer->Disable();
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+	EndProgram(pShader);
+	bDepthDrawn = true;
+	return true;
+}
+
 void Skateboard::Render(const BoardDrawInputs& inputs)
 {
+	const bool bOverDepth = bDepthDrawn;
+	bDepthDrawn = false;
 	if (pVertexBuffer == nullptr || pShaderSkateboard == nullptr || pShaderWheel == nullptr
 		|| pShaderSkateboardCustom == nullptr || inputs.pBody == nullptr || inputs.pBody->wheels.GetCount() < 4)
 		return;
@@ -357,6 +412,8 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 	const bool bShow = inputs.fShowAmount > 0.0f;
 	if (bShow)
 		glDepthRangef(0.0f, fDepthFar);
+	if (bOverDepth)
+		glDepthFunc(GL_LEQUAL);
 	PushFrame(renderFrame);
 
 	const bool bCustom = !bDefaultGrip || eDeckImage == 2;
@@ -481,6 +538,8 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 	pShader->bInUse = false;
 	if (bShow)
 		glDepthRangef(0.0f, 1.0f);
+	if (bOverDepth)
+		glDepthFunc(GL_LESS);
 }
 
 void Skateboard::RenderHand(Hand* pHand, const BoardDrawInputs& inputs)

@@ -110,6 +110,14 @@ void Game::Render()
 	// left out of the frame instead, and the HUD and screens still draw.
 	const bool bSceneViewed =
 		MatrixStack_IsFinite(pfView) && MatrixStack_IsFinite(MatrixStack_GetTop(eMatrixStack_Projection));
+	// The slowest class (a software renderer among them) lays the board's depth down first: the
+	// park behind the board then costs no shading, and the board still draws after the park.
+	if (bSceneViewed && g_pSkateboard && nPerformanceClass <= 1)
+	{
+		BoardDrawInputs depthInputs;
+		Game_FillBoardDrawInputs(depthInputs);
+		g_pSkateboard->RenderDepth(depthInputs);
+	}
 	if (bSceneViewed && IsParkShown())
 		g_pWorld->Render();
 	if (bSceneViewed && g_pSkyBox)

@@ -186,7 +186,12 @@ void SceneTarget::End(int nFramebufferWidth, int nFramebufferHeight, bool bLens)
 	pFrameBuffer->Disable();
 	glViewport(0, 0, nFramebufferWidth, nFramebufferHeight);
 	glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+	// A tiling GPU's clear spares it reading the last frame back in, so the colour is cleared; but
+	// the software renderer's path (half scale, read nearest) would only write every pixel twice, and
+	// its plain quad covers every pixel of the window, unblended.
+	const GLint nFilter = SceneTarget_UpscaleFilter(fScale, bLens);
+	const GLbitfield nColour = nFilter == GL_NEAREST ? 0 : GL_COLOR_BUFFER_BIT;
+	glClear(nColour | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
 	// Positions are already normalised device coordinates.
 	for (unsigned int nMode : {k_nMatrixModeProjection, k_nMatrixModeModelView})
@@ -205,7 +210,6 @@ void SceneTarget::End(int nFramebufferWidth, int nFramebufferHeight, bool bLens)
 	MatrixStack_ModelViewProjection(pfMatrix);
 	glUniformMatrix4fv(pShader->nModelViewProjectionLocation, 1, GL_FALSE, pfMatrix);
 	glBindTexture(GL_TEXTURE_2D, pFrameBuffer->nTexture);
-	const GLint nFilter = SceneTarget_UpscaleFilter(fScale, bLens);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, nFilter);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, nFilter);
 

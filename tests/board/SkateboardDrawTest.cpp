@@ -113,6 +113,15 @@ float ChromaDistance(const Rgba& a, const Rgba& b)
 	return std::sqrt(r * r + g * g + bl * bl);
 }
 
+// The pixels in which two pictures of one size differ.
+int Differing(const std::vector<Rgba>& a, const std::vector<Rgba>& b)
+{
+	int n = 0;
+	for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+		n += a[i] == b[i] ? 0 : 1;
+	return n;
+}
+
 // The shipped board and its body over flat ground 400 units across, seen by a 128 x 128 target
 // with the drawing convention set.
 class BoardDrawing : public GLTest
@@ -229,6 +238,32 @@ TEST_F(BoardDrawing, EveryStepDrawsItsPartsAndLeavesTheConvention)
 	ExpectDrawingConvention("board preview");
 	EXPECT_EQ(Draws([&] { pBoard->RenderHand(&hand, inputs); }), 0);
 	EXPECT_EQ(Draws([&] { pBoard->RenderHand(nullptr, inputs); }), 0);
+}
+
+// The depth laid down before the park: no colour of its own, and the board drawn over it comes out
+// exactly as it does alone, with no pixel failing against its own depth.
+TEST_F(BoardDrawing, TheDepthPassLeavesTheColourAndTheBoardOverItIsUnchanged)
+{
+	SetCamera(CameraAt(Vec3(0.0f, 3.0f, 2.5f)));
+	ClearTo(0.5f);
+	pBoard->Render(inputs);
+	const std::vector<Rgba> alone = ReadPixels();
+	ClearTo(0.5f);
+	const std::vector<Rgba> cleared = ReadPixels();
+	ASSERT_GT(Differing(alone, cleared), 200) << "the board is not in view";
+
+	bool bDrawn = false;
+	EXPECT_EQ(Draws([&] { bDrawn = pBoard->RenderDepth(inputs); }), 10);
+	EXPECT_TRUE(bDrawn);
+	ExpectDrawingConvention("board depth");
+	EXPECT_EQ(Differing(ReadPixels(), cleared), 0);
+	pBoard->Render(inputs);
+	ExpectDrawingConvention("board over its depth");
+	EXPECT_EQ(Differing(ReadPixels(), alone), 0);
+
+	// The preview's depth range moves as it comes up: no depth pass for it.
+	inputs.fShowAmount = 0.5f;
+	EXPECT_EQ(Draws([&] { EXPECT_FALSE(pBoard->RenderDepth(inputs)); }), 0);
 }
 
 struct ProgramCase

@@ -302,6 +302,23 @@ TEST_F(SceneTargetDrawing, TheQuadPutsThePictureBackUnchanged)
 	EXPECT_TRUE(PixelNear(ReadPixel(30, 50), Rgba{0, 0, 255, 255}));
 }
 
+// The window's last frame never shows through: the plain quad, drawn with no colour clear before
+// it, covers every pixel, and so does the lens.
+TEST_F(SceneTargetDrawing, NothingOfTheWindowsLastFrameShowsAround)
+{
+	ASSERT_TRUE(sceneTarget.Initialise(k_nWidth, k_nHeight, 0.5f, false));
+	for (int nView : {0, 4, 6})
+	{
+		Fill(0, 0, k_nWidth, k_nHeight, 1.0f, 0.0f, 1.0f);
+		ASSERT_TRUE(Begin(0.5f, nView));
+		sceneTarget.End(k_nWidth, k_nHeight, SceneTarget_IsLensView(nView));
+		int nLeft = 0;
+		for (const Rgba& pixel : ReadPixels())
+			nLeft += pixel == Rgba{255, 0, 255, 255} ? 1 : 0;
+		EXPECT_EQ(nLeft, 0) << "view " << nView;
+	}
+}
+
 TEST_F(SceneTargetDrawing, AHalfScaleBufferShowsEachPixelAsABlockOfTwoByTwo)
 {
 	ASSERT_TRUE(sceneTarget.Initialise(k_nWidth, k_nHeight, 0.5f, false));
