@@ -202,8 +202,9 @@ int32_t ColumnHigh(float t, int32_t nCount)
 
 // Trees smaller than this walk their few levels faster than columns would pay back their memory.
 constexpr int32_t k_nFewestItemsForColumns = 256;
-// About one column for this many items.
-constexpr int32_t k_nItemsPerColumn = 2;
+// About one column for this many items: fewer, wider columns keep the whole index small enough to
+// stay in the cache between casts, and the few more boxes a cast then tests are asked for at once.
+constexpr int32_t k_nItemsPerColumn = 8;
 constexpr int32_t k_nMostColumnsPerAxis = 4096;
 
 void FillCount(Array<int32_t>& list, int32_t n)
@@ -608,7 +609,7 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 		if (!std::isfinite(afColumnScale[k]))
 			afColumnScale[k] = 0.0f;
 	}
-	// Every item's columns, as in GridExtent: the box widened by its slack, then each end moved out.
+	// Every item's columns: its box widened by its slack, as on the grid.
 	auto itemColumns = [&](int32_t i, int32_t anFirst[2], int32_t anLast[2]) {
 		for (int k = 0; k < 2; ++k)
 		{
