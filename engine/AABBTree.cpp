@@ -206,6 +206,8 @@ constexpr int32_t k_nFewestItemsForColumns = 256;
 // stay in the cache between casts, and the few more boxes a cast then tests are asked for at once.
 constexpr int32_t k_nItemsPerColumn = 8;
 constexpr int32_t k_nMostColumnsPerAxis = 4096;
+// The most columns a segment's box may reach into for them to be looked at before its walk.
+constexpr int32_t k_nMostColumnsForASegment = 16;
 
 void FillCount(Array<int32_t>& list, int32_t n)
 {
@@ -271,6 +273,7 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 	cornerBoxes.Destroy();
 	columnStarts.Destroy();
 	columnItems.Destroy();
+	columnSpans.Destroy();
 	nRoot = -1;
 	nItemCount = nNewItemCount;
 	if (nNewItemCount == 0)
@@ -526,6 +529,7 @@ void AABBTree::PrepareQuantisedWalk()
 	cornerBoxes.Destroy();
 	columnStarts.Destroy();
 	columnItems.Destroy();
+	columnSpans.Destroy();
 	if (nRoot < 1)
 		return;
 	// The grid spans the items' boxes as widened; a coordinate that is not finite widens nothing.
@@ -625,6 +629,13 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	columnStarts.Reserve(nCells + 1);
 	for (int32_t c = 0; c <= nCells; ++c)
 		columnStarts.Append(0);
+	constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+	columnSpans.Reserve(2 * nCells);
+	for (int32_t c = 0; c < nCells; ++c)
+	{
+		columnSpans.Append(k_fInfinity);
+		columnSpans.Append(-k_fInfinity);
+	}
 	int64_t nEntries = 0;
 	int64_t const nMostEntries = int64_t(k_nMostColumnEntriesPerItem) * nItemCount;
 	for (int32_t i = 0; i < nItemCount; ++i)
@@ -635,11 +646,28 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 		if (nEntries > nMostEntries)
 		{
 			columnStarts.Destroy();
+			columnSpans.Destroy();
 			return;
+		}
+		// The item's widened extent along the columns; one that is not a number reaches everywhere.
+		float fCentre = nodes[i].v3Centre[nAlong];
+		float fHalf = nodes[i].v3HalfExtent[nAlong];
+		float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+		float fLow = (fCentre - fHalf) - fSlack;
+		float fHigh = (fCentre + fHalf) + fSlack;
+		if (!(fLow <= fHigh))
+		{
+			fLow = -k_fInfinity;
+			fHigh = k_fInfinity;
 		}
 		for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
 			for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
-				++columnStarts[x + z * nAcross + 1];
+			{
+				int32_t c = x + z * nAcross;
+				++columnStarts[c + 1];
+				columnSpans[2 * c] = fLow < columnSpans[2 * c] ? fLow : columnSpans[2 * c];
+				columnSpans[2 * c + 1] = fHigh > columnSpans[2 * c + 1] ? fHigh : columnSpans[2 * c + 1];
+			}
 	}
 	for (int32_t c = 0; c < nCells; ++c)
 		columnStarts[c + 1] += columnStarts[c];
@@ -659,6 +687,43 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	for (int32_t c = nCells; c > 0; --c)
 		columnStarts[c] = columnStarts[c - 1];
 	columnStarts[0] = 0;
+}
+
+bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const
+{
+	// A segment the walk finds an item on has a point in the item's box, up to the rounding of the
+	// walk's tests; both the segment's box and the items' are widened far beyond it, so that point
+	// lies in one of the segment's columns, within the item's span along them.
+	for (int a = 0; a < 3; ++a)
+	{
+		if (!std::isfinite(v3Start[a]) || !std::isfinite(v3End[a]))
+			return false;
+	}
+	int32_t anFirst[2], anLast[2];
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		float fLow = v3Start[a] < v3End[a] ? v3Start[a] : v3End[a];
+		float fHigh = v3Start[a] < v3End[a] ? v3End[a] : v3Start[a];
+		float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[a]) + std::fabs(v3End[a]));
+		anFirst[k] = ColumnLow((fLow - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		anLast[k] = ColumnHigh((fHigh + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+	}
+	if ((anLast[0] - anFirst[0] + 1) * (anLast[1] - anFirst[1] + 1) > k_nMostColumnsForASegment)
+		return false;
+	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
+	float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[nAlong]) + std::fabs(v3End[nAlong]));
+	float fLow = (v3Start[nAlong] < v3End[nAlong] ? v3Start[nAlong] : v3End[nAlong]) - fSlack;
+	float fHigh = (v3Start[nAlong] < v3End[nAlong] ? v3End[nAlong] : v3Start[nAlong]) + fSlack;
+	float const* pSpans = columnSpans.GetData();
+	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
+		for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
+		{
+			int32_t c = x + z * anColumns[0];
+			if (!(pSpans[2 * c + 1] < fLow || pSpans[2 * c] > fHigh))
+				return false;
+		}
+	return true;
 }
 
 int32_t AABBTree::ColumnHolding(AABB const& box) const
@@ -895,6 +960,8 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 	void* pUser) const
 {
 	if (nRoot == -1)
+		return;
+	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Start + v3Direction * fLength))
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.

@@ -144,6 +144,11 @@ public:
 	static constexpr int32_t k_nMostColumnEntriesPerItem = 8;
 	Array<int32_t> columnStarts;          // column (c0 + c1 * anColumns[0]) lists [start, next start)
 	Array<int32_t> columnItems;           // leaf positions
+	// Per column, the least and the greatest coordinate along the columns of its items' widened boxes
+	// (+inf and -inf for none): a segment that passes over or under every item of the columns its
+	// box reaches into finds nothing, and skips the walk. A camera's cast over a park's open floor
+	// walked a dozen levels of nodes for no item.
+	Array<float> columnSpans;
 	int32_t anColumnAxis[2] = {0, 2};     // the grid's two axes
 	int32_t anColumns[2] = {0, 0};        // columns along each of them
 	float afColumnLow[2] = {0.0f, 0.0f};  // where each starts
@@ -162,6 +167,9 @@ private:
 	void PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High);
 	// The column that holds box as widened, or -1 where it reaches into more than one.
 	int32_t ColumnHolding(AABB const& box) const;
+	// Whether the segment from v3Start to v3End passes clear of every item in the few columns its box
+	// reaches into; false where they are too many to look at.
+	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const;
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.

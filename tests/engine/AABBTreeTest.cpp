@@ -650,6 +650,59 @@ TEST_P(AABBTreeRandom, QueriesWithinAColumnFindWhatTheExactTestKeeps)
 		EXPECT_EQ(QueryBox(tree, queries[q]), LeafOrderOverlapping(tree, queries[q])) << "query " << q;
 }
 
+// Segments over a floor of flat cells with a few tall boxes on it, most passing clear of every item
+// of their columns, some ending on the floor's top face, a float step above or below it, or
+// crossing a box: the tree with its columns finds what its walk found before they were made.
+TEST_F(AABBTreeTest, SegmentsOverAFloorFindWhatTheWalkFinds)
+{
+	constexpr int k_nSide = 40;
+	constexpr float k_fFloorTop = 0.0005f;
+	std::mt19937 random(2024);
+	std::uniform_real_distribution<float> across(0.0f, float(k_nSide));
+	AABBTree tree;
+	tree.Initialise(k_nSide * k_nSide + 10);
+	for (int i = 0; i < k_nSide; ++i)
+		for (int j = 0; j < k_nSide; ++j)
+			tree.AddItem(ItemOf(k_nSide * i + j),
+				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	for (int b = 0; b < 10; ++b)
+		tree.AddItem(ItemOf(k_nSide * k_nSide + b), AABB(Vec3(across(random), 1.0f, across(random)), Vec3(1.0f, 1.0f, 1.0f)));
+	tree.BuildTree();
+	struct Segment
+	{
+		Vec3 v3Start;
+		Vec3 v3Direction;
+		float fLength;
+	};
+	std::vector<Segment> segments;
+	std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+	float const afEndHeights[] = {0.2f, k_fFloorTop, std::nextafter(k_fFloorTop, 1.0f), std::nextafter(k_fFloorTop, 0.0f), -0.5f};
+	for (int q = 0; q < 2000; ++q)
+	{
+		Vec3 v3End(across(random), afEndHeights[q % 5], across(random));
+		float a = angle(random);
+		Vec3 v3Start = v3End + Vec3(3.0f * std::cos(a), 1.6f, 3.0f * std::sin(a));
+		Vec3 v3Span = v3End - v3Start;
+		float fLength = v3Span.Length();
+		segments.push_back({v3Start, v3Span / fLength, fLength});
+	}
+	std::vector<std::vector<int>> walked;
+	int nFound = 0;
+	for (Segment const& segment : segments)
+	{
+		walked.push_back(QueryLine(tree, segment.v3Start, segment.v3Direction, segment.fLength));
+		nFound += walked.back().empty() ? 0 : 1;
+	}
+	// Both kinds of segment are there: those that find items and those that find none.
+	EXPECT_GT(nFound, 100);
+	EXPECT_LT(nFound, 1900);
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasColumns());
+	for (std::size_t q = 0; q < segments.size(); ++q)
+		EXPECT_EQ(QueryLine(tree, segments[q].v3Start, segments[q].v3Direction, segments[q].fLength), walked[q])
+			<< "segment " << q;
+}
+
 // Items so large that each would be listed in many columns leave the tree without any, and its
 // queries still find what the exact test keeps.
 TEST_F(AABBTreeTest, ItemsTooLargeForColumnsLeaveNone)
