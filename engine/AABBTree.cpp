@@ -179,6 +179,36 @@ inline bool GridOverlaps(AABBTree::QuantisedNode const& query, AABBTree::Quantis
 #endif
 }
 
+// The column at or below a least coordinate and the one at or above a greatest, on a row of nCount
+// columns (t in columns from the row's start); a coordinate that is not a number goes to the end
+// that keeps every column.
+int32_t ColumnLow(float t, int32_t nCount)
+{
+	if (!(t >= 0.0f))
+		return 0;
+	if (t >= float(nCount))
+		return nCount - 1;
+	return (int32_t)t;
+}
+
+int32_t ColumnHigh(float t, int32_t nCount)
+{
+	if (!(t < float(nCount)))
+		return nCount - 1;
+	if (t < 0.0f)
+		return 0;
+	return (int32_t)t;
+}
+
+// Trees smaller than this walk their few levels faster than columns would pay back their memory.
+constexpr int32_t k_nFewestItemsForColumns = 256;
+// About one column for this many items: fewer, wider columns keep the whole index small enough to
+// stay in the cache between casts, and the few more boxes a cast then tests are asked for at once.
+constexpr int32_t k_nItemsPerColumn = 8;
+constexpr int32_t k_nMostColumnsPerAxis = 4096;
+// The most columns a segment's box may reach into for them to be looked at before its walk.
+constexpr int32_t k_nMostColumnsForASegment = 16;
+
 void FillCount(Array<int32_t>& list, int32_t n)
 {
 	list.Reserve(n);
@@ -241,6 +271,9 @@ void AABBTree::Initialise(int32_t nNewItemCount)
 	pBuild = nullptr;
 	quantisedNodes.Destroy();
 	cornerBoxes.Destroy();
+	columnStarts.Destroy();
+	columnItems.Destroy();
+	columnSpans.Destroy();
 	nRoot = -1;
 	nItemCount = nNewItemCount;
 	if (nNewItemCount == 0)
@@ -256,7 +289,9 @@ size_t AABBTree::StorageBytes(int32_t nItemCount)
 	// The scratch: the sort's items, three sorted orders, the sides and the gathering space, and the
 	// leaf order's copies of the boxes and items.
 	const size_t nScratch = n * (sizeof(BuildState::SortItem) + 5 * sizeof(int32_t) + sizeof(AABB) + sizeof(Item));
-	return n * (2 * sizeof(AABB) + sizeof(Item) + sizeof(QuantisedNode) + 2 * sizeof(CornerBox)) + nScratch;
+	// The columns: their lists at their fullest, and their starts.
+	const size_t nColumns = n * (k_nMostColumnEntriesPerItem * sizeof(int32_t)) + (n / k_nItemsPerColumn + 2) * sizeof(int32_t);
+	return n * (2 * sizeof(AABB) + sizeof(Item) + sizeof(QuantisedNode) + 2 * sizeof(CornerBox)) + nColumns + nScratch;
 }
 
 void AABBTree::AddItem(void* pItem, AABB const& box)
@@ -492,6 +527,9 @@ void AABBTree::PrepareQuantisedWalk()
 {
 	quantisedNodes.Destroy();
 	cornerBoxes.Destroy();
+	columnStarts.Destroy();
+	columnItems.Destroy();
+	columnSpans.Destroy();
 	if (nRoot < 1)
 		return;
 	// The grid spans the items' boxes as widened; a coordinate that is not finite widens nothing.
@@ -537,13 +575,212 @@ void AABBTree::PrepareQuantisedWalk()
 			corners.afCorner[3 + a] = nodes[i].v3Centre[a] + nodes[i].v3HalfExtent[a];
 		}
 	}
+	PrepareColumns(v3Low, v3High);
 }
 
-void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const
+void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
+{
+	if (nItemCount < k_nFewestItemsForColumns)
+		return;
+	// The columns stand along the axis of least extent; a flat or unbounded extent counts as none.
+	float afExtent[3];
+	for (int a = 0; a < 3; ++a)
+	{
+		float fExtent = v3High[a] - v3Low[a];
+		afExtent[a] = std::isfinite(fExtent) && fExtent > 0.0f ? fExtent : 0.0f;
+	}
+	int nAlong = 0;
+	for (int a = 1; a < 3; ++a)
+		if (afExtent[a] < afExtent[nAlong])
+			nAlong = a;
+	anColumnAxis[0] = nAlong == 0 ? 1 : 0;
+	anColumnAxis[1] = nAlong == 2 ? 1 : 2;
+	// Square columns as far as the extents allow, about one for every k_nItemsPerColumn items.
+	float fWidth = afExtent[anColumnAxis[0]];
+	float fDepth = afExtent[anColumnAxis[1]];
+	float fColumns = float(nItemCount / k_nItemsPerColumn);
+	float fAcross = fWidth > 0.0f && fDepth > 0.0f ? std::sqrt(fColumns * fWidth / fDepth) : fWidth > 0.0f ? fColumns : 1.0f;
+	int32_t nAcross = fAcross < 1.0f ? 1 : fAcross > float(k_nMostColumnsPerAxis) ? k_nMostColumnsPerAxis : int32_t(fAcross);
+	int32_t nDown = fDepth > 0.0f ? int32_t(fColumns) / nAcross : 1;
+	nDown = nDown < 1 ? 1 : nDown > k_nMostColumnsPerAxis ? k_nMostColumnsPerAxis : nDown;
+	anColumns[0] = nAcross;
+	anColumns[1] = nDown;
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		afColumnLow[k] = std::isfinite(v3Low[a]) ? v3Low[a] : 0.0f;
+		afColumnScale[k] = afExtent[a] > 0.0f ? float(anColumns[k]) / afExtent[a] : 0.0f;
+		if (!std::isfinite(afColumnScale[k]))
+			afColumnScale[k] = 0.0f;
+	}
+	// Every item's columns: its box widened by its slack, as on the grid.
+	auto itemColumns = [&](int32_t i, int32_t anFirst[2], int32_t anLast[2]) {
+		for (int k = 0; k < 2; ++k)
+		{
+			int a = anColumnAxis[k];
+			float fCentre = nodes[i].v3Centre[a];
+			float fHalf = nodes[i].v3HalfExtent[a];
+			float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+			anFirst[k] = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+			anLast[k] = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		}
+	};
+	int32_t nCells = nAcross * nDown;
+	columnStarts.Reserve(nCells + 1);
+	for (int32_t c = 0; c <= nCells; ++c)
+		columnStarts.Append(0);
+	constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+	columnSpans.Reserve(2 * nCells);
+	for (int32_t c = 0; c < nCells; ++c)
+	{
+		columnSpans.Append(k_fInfinity);
+		columnSpans.Append(-k_fInfinity);
+	}
+	int64_t nEntries = 0;
+	int64_t const nMostEntries = int64_t(k_nMostColumnEntriesPerItem) * nItemCount;
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		int32_t anFirst[2], anLast[2];
+		itemColumns(i, anFirst, anLast);
+		nEntries += int64_t(anLast[0] - anFirst[0] + 1) * (anLast[1] - anFirst[1] + 1);
+		if (nEntries > nMostEntries)
+		{
+			columnStarts.Destroy();
+			columnSpans.Destroy();
+			return;
+		}
+		// The item's widened extent along the columns; one that is not a number reaches everywhere.
+		float fCentre = nodes[i].v3Centre[nAlong];
+		float fHalf = nodes[i].v3HalfExtent[nAlong];
+		float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+		float fLow = (fCentre - fHalf) - fSlack;
+		float fHigh = (fCentre + fHalf) + fSlack;
+		if (!(fLow <= fHigh))
+		{
+			fLow = -k_fInfinity;
+			fHigh = k_fInfinity;
+		}
+		for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
+			for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
+			{
+				int32_t c = x + z * nAcross;
+				++columnStarts[c + 1];
+				columnSpans[2 * c] = fLow < columnSpans[2 * c] ? fLow : columnSpans[2 * c];
+				columnSpans[2 * c + 1] = fHigh > columnSpans[2 * c + 1] ? fHigh : columnSpans[2 * c + 1];
+			}
+	}
+	for (int32_t c = 0; c < nCells; ++c)
+		columnStarts[c + 1] += columnStarts[c];
+	columnItems.Reserve(int32_t(nEntries) > 1 ? int32_t(nEntries) : 1);
+	for (int32_t e = 0; e < int32_t(nEntries); ++e)
+		columnItems.Append(0);
+	// Filled in leaf order, each column's start counting up through its entries to the next column's
+	// start: moved up by one column, the starts are whole again.
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		int32_t anFirst[2], anLast[2];
+		itemColumns(i, anFirst, anLast);
+		for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
+			for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
+				columnItems[columnStarts[x + z * nAcross]++] = i;
+	}
+	for (int32_t c = nCells; c > 0; --c)
+		columnStarts[c] = columnStarts[c - 1];
+	columnStarts[0] = 0;
+}
+
+bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const
+{
+	// A segment the walk finds an item on has a point in the item's box, up to the rounding of the
+	// walk's tests; both the segment's box and the items' are widened far beyond it, so that point
+	// lies in one of the segment's columns, within the item's span along them.
+	for (int a = 0; a < 3; ++a)
+	{
+		if (!std::isfinite(v3Start[a]) || !std::isfinite(v3End[a]))
+			return false;
+	}
+	int32_t anFirst[2], anLast[2];
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		float fLow = v3Start[a] < v3End[a] ? v3Start[a] : v3End[a];
+		float fHigh = v3Start[a] < v3End[a] ? v3End[a] : v3Start[a];
+		float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[a]) + std::fabs(v3End[a]));
+		anFirst[k] = ColumnLow((fLow - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		anLast[k] = ColumnHigh((fHigh + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+	}
+	if ((anLast[0] - anFirst[0] + 1) * (anLast[1] - anFirst[1] + 1) > k_nMostColumnsForASegment)
+		return false;
+	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
+	float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[nAlong]) + std::fabs(v3End[nAlong]));
+	float fLow = (v3Start[nAlong] < v3End[nAlong] ? v3Start[nAlong] : v3End[nAlong]) - fSlack;
+	float fHigh = (v3Start[nAlong] < v3End[nAlong] ? v3End[nAlong] : v3Start[nAlong]) + fSlack;
+	float const* pSpans = columnSpans.GetData();
+	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
+		for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
+		{
+			int32_t c = x + z * anColumns[0];
+			if (!(pSpans[2 * c + 1] < fLow || pSpans[2 * c] > fHigh))
+				return false;
+		}
+	return true;
+}
+
+int32_t AABBTree::ColumnHolding(AABB const& box) const
+{
+	int32_t anColumn[2];
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		float fCentre = box.v3Centre[a];
+		float fHalf = box.v3HalfExtent[a];
+		float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+		int32_t nFirst = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		int32_t nLast = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		if (nFirst != nLast)
+			return -1;
+		anColumn[k] = nFirst;
+	}
+	return anColumn[0] + anColumn[1] * anColumns[0];
+}
+
+void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser, Callback fnPrefetch) const
 {
 	if (nRoot == -1)
 		return;
 	ParseAABBTreeData* pSaved = s_pParseAABBTreeData;
+	if (nRoot >= 1 && HasColumns())
+	{
+		int32_t nColumn = ColumnHolding(box);
+		if (nColumn >= 0)
+		{
+			// An item whose own box overlaps the query's reaches into the query's column: both boxes,
+			// widened far beyond the rounding of the test, share a point, which lies in both boxes'
+			// columns. The column lists its items in leaf order, so the calls are the walk's.
+			Item* pItems = const_cast<Item*>(items.GetData());
+			AABB const* pNodes = nodes.GetData();
+			int32_t const* pColumn = columnItems.GetData() + columnStarts[nColumn];
+			int32_t nCount = columnStarts[nColumn + 1] - columnStarts[nColumn];
+			// The items' boxes lie scattered: every one is asked for before the first is tested, and
+			// so is what the caller reads of them.
+			for (int32_t k = 0; k < nCount; ++k)
+				__builtin_prefetch(pNodes + pColumn[k]);
+			if (fnPrefetch != nullptr)
+			{
+				for (int32_t k = 0; k < nCount; ++k)
+					fnPrefetch(&pItems[pColumn[k]], pUser);
+			}
+			ParseAABBTreeData record{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero};
+			s_pParseAABBTreeData = &record;
+			for (int32_t k = 0; k < nCount; ++k)
+			{
+				if (BoxesOverlap(box, pNodes[pColumn[k]]))
+					fnCallback(&pItems[pColumn[k]], pUser);
+			}
+			s_pParseAABBTreeData = pSaved;
+			return;
+		}
+	}
 	if (nRoot >= 1 && HasQuantisedWalk())
 	{
 		QuantisedQuery query{{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero}, {}};
@@ -612,6 +849,17 @@ inline void PrefetchChildren(AABB const* pNodes, int32_t nFirst, int32_t nLast, 
 		return;
 	AABB const* pBlock = nCount == 2 ? pNodes + nFirst : pNodes + c;
 	// The block's two boxes may straddle two lines.
+	__builtin_prefetch(pBlock);
+	__builtin_prefetch(pBlock + 1);
+}
+
+// PrefetchChildren on the corner copies of the boxes.
+inline void PrefetchCornerChildren(AABBTree::CornerBox const* pBoxes, int32_t nFirst, int32_t nLast, int32_t c)
+{
+	int32_t nCount = nLast - nFirst;
+	if (nCount < 2)
+		return;
+	AABBTree::CornerBox const* pBlock = nCount == 2 ? pBoxes + nFirst : pBoxes + c;
 	__builtin_prefetch(pBlock);
 	__builtin_prefetch(pBlock + 1);
 }
@@ -713,6 +961,8 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 {
 	if (nRoot == -1)
 		return;
+	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Start + v3Direction * fLength))
+		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.
 	for (int a = 0; a < 3; ++a)
@@ -806,11 +1056,15 @@ void AABBTree::WalkLineCorners(LineQuery const& query, int32_t nFirst, int32_t n
 		bool bLeftInternal = nMid - nFirst >= 2;
 		bool bRightInternal = nLast - nMid >= 2;
 		int32_t nInternal = (bLeftInternal ? 1 : 0) + (bRightInternal ? 1 : 0);
+		int32_t cRight = c + nInternal + (bLeftInternal ? nMid - nFirst - 2 : 0);
+		// As in the box walks: the children's own child blocks are asked for while the children are
+		// tested, since a cast meets most levels of a large tree cold.
+		PrefetchCornerChildren(pBoxes, nFirst, nMid, c + nInternal);
+		PrefetchCornerChildren(pBoxes, nMid, nLast, cRight);
 		float aL = t0, bL = t1;
 		bool bLeft = ChopLineCorners<nOctant>(query, aL, bL, pBoxes[bLeftInternal ? c : nFirst]);
 		float aR = t0, bR = t1;
 		bool bRight = ChopLineCorners<nOctant>(query, aR, bR, pBoxes[bRightInternal ? c + (bLeftInternal ? 1 : 0) : nMid]);
-		int32_t cRight = c + nInternal + (bLeftInternal ? nMid - nFirst - 2 : 0);
 		if (bLeft)
 		{
 			if (bLeftInternal)

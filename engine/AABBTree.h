@@ -66,7 +66,9 @@ public:
 	static size_t StorageBytes(int32_t nItemCount);
 
 	// Calls fnCallback for every item whose box overlaps box (touching counts), in leaf order.
-	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser) const;
+	// fnPrefetch, where given, may be called first for items the query is about to test (with the
+	// same pUser), for a caller whose callback reads memory of its own: it should only ask for it.
+	void ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser, Callback fnPrefetch = nullptr) const;
 	// Whether ParseAABBTree walks the grid boxes, and so finds exactly the items whose own boxes
 	// overlap its box (by the test of ReportOverlapping).
 	bool FindsExactly() const { return nRoot >= 1 && HasQuantisedWalk(); }
@@ -91,6 +93,7 @@ public:
 	// walk the boxes above.
 	void PrepareQuantisedWalk();
 	bool HasQuantisedWalk() const { return quantisedNodes.GetCount() > 0; }
+	bool HasColumns() const { return columnItems.GetCount() > 0; }
 	// Calls fnCallback for every item whose box the segment from v3Start along v3Direction x [0, fLength]
 	// crosses, in leaf order. v3Direction need not be a unit vector: the length is in multiples of it.
 	void ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
@@ -132,6 +135,24 @@ public:
 	Array<CornerBox> cornerBoxes;
 	Vec3 v3GridLow;                       // where every axis' grid starts
 	Vec3 v3GridScale;                     // grid steps per unit along each axis (0 for a flat extent)
+	// Columns of a coarse grid over the tree's two widest axes, made with the quantised boxes: each
+	// lists, in leaf order, the items whose boxes (widened as on the grid above) reach into it. A box
+	// query that lies within one column, widened the same way, tests that column's items alone: a
+	// cast straight down a large park walked fifteen levels of nodes, each waiting on memory, for two
+	// or three triangles. None are made for small trees, or where the items reach into so many
+	// columns that the lists would hold more than k_nMostColumnEntriesPerItem entries an item.
+	static constexpr int32_t k_nMostColumnEntriesPerItem = 8;
+	Array<int32_t> columnStarts;          // column (c0 + c1 * anColumns[0]) lists [start, next start)
+	Array<int32_t> columnItems;           // leaf positions
+	// Per column, the least and the greatest coordinate along the columns of its items' widened boxes
+	// (+inf and -inf for none): a segment that passes over or under every item of the columns its
+	// box reaches into finds nothing, and skips the walk. A camera's cast over a park's open floor
+	// walked a dozen levels of nodes for no item.
+	Array<float> columnSpans;
+	int32_t anColumnAxis[2] = {0, 2};     // the grid's two axes
+	int32_t anColumns[2] = {0, 0};        // columns along each of them
+	float afColumnLow[2] = {0.0f, 0.0f};  // where each starts
+	float afColumnScale[2] = {0.0f, 0.0f};  // columns per unit (0 for a flat extent)
 
 private:
 	struct LineQuery;
@@ -143,6 +164,12 @@ private:
 	// Splits the node over leaf positions [nFirst, nLast), appends its internal children's boxes and
 	// leaves their ranges to split after it.
 	void SplitNode(BuildState& build, int32_t nFirst, int32_t nLast);
+	void PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High);
+	// The column that holds box as widened, or -1 where it reaches into more than one.
+	int32_t ColumnHolding(AABB const& box) const;
+	// Whether the segment from v3Start to v3End passes clear of every item in the few columns its box
+	// reaches into; false where they are too many to look at.
+	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const;
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.

@@ -25,14 +25,20 @@ constexpr float k_fEdgeTolerance = 0.005f;
 // Above this direction component the segment's own thin box finds its polygons faster than a walk.
 constexpr float k_fAxisAlignedDirection = 0.999f;
 
+// A segment test's query, with the prepared polygons it has found and not yet tested, in the order
+// found: as for the cache below, each is asked for when found and tested once the walk is over, so
+// that the waits for the few polygons a cast meets overlap one another and the walk.
 struct LineTestRecord
 {
+	static constexpr int32_t k_nBatch = 16;
 	Vec3 v3Start;
 	Vec3 v3Direction;
 	float fLength;
 	Collision* pResult;
 	CollisionObjectAABBMesh const* pMesh;
 	bool bHit;
+	int32_t nPending = 0;
+	int32_t anPending[k_nBatch];
 };
 
 // The prepared polygons a query has found and not yet handed to the cache, in the order found. A
@@ -197,15 +203,48 @@ template <class Reader> void TestLineAgainstPolygon(LineTestRecord& record, Read
 	record.bHit = true;
 }
 
+// Tests the found prepared polygons, in the order found.
+void FlushPendingLinePolygons(LineTestRecord& record)
+{
+	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
+	for (int32_t i = 0; i < record.nPending; ++i)
+		TestLineAgainstPolygon(record,
+			PreparedPolygonReader(data.cachedPolygons.GetData() + PreparedStart(data, record.anPending[i])));
+	record.nPending = 0;
+}
+
+// Asks for the part of a prepared polygon's record the segment test reads: the header and the
+// vertices, past the box block, in one line or two.
+void PrefetchLinePolygon(CollisionObjectAABBMesh::Data const& data, int32_t nItem)
+{
+	char const* pRecord = reinterpret_cast<char const*>(data.cachedPolygons.GetData() + PreparedStart(data, nItem) + 1);
+	__builtin_prefetch(pRecord);
+	__builtin_prefetch(pRecord + 63);
+}
+
+void PrefetchLinePolygonAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
+{
+	CollisionObjectAABBMesh::Data const& data = *static_cast<LineTestRecord*>(pUser)->pMesh->GetData();
+	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
+	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
+		PrefetchLinePolygon(data, nItem);
+}
+
 void TestLineForCollisionAABBTreeCallback(AABBTree::Item* pItem, void* pUser)
 {
 	LineTestRecord& record = *static_cast<LineTestRecord*>(pUser);
 	CollisionObjectAABBMesh::Data const& data = *record.pMesh->GetData();
 	int32_t nItem = (int32_t)(pItem - data.tree.items.GetData());
 	if (nItem + 1 < data.cachedPolygonStarts.GetCount())
-		TestLineAgainstPolygon(record, PreparedPolygonReader(data.cachedPolygons.GetData() + PreparedStart(data, nItem)));
-	else
-		TestLineAgainstPolygon(record, MeshPolygonReader(data, static_cast<int32_t const*>(pItem->pItem)));
+	{
+		PrefetchLinePolygon(data, nItem);
+		record.anPending[record.nPending++] = nItem;
+		if (record.nPending == LineTestRecord::k_nBatch)
+			FlushPendingLinePolygons(record);
+		return;
+	}
+	FlushPendingLinePolygons(record);
+	TestLineAgainstPolygon(record, MeshPolygonReader(data, static_cast<int32_t const*>(pItem->pItem)));
 }
 
 // Hands the cache the found prepared polygons, in the order found.
@@ -579,19 +618,20 @@ bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 con
 {
 	if (pData == nullptr)
 		return false;
-	LineTestRecord record{v3Start, v3Direction, fLength, &result, this, false};
+	LineTestRecord record{v3Start, v3Direction, fLength, &result, this, false, 0, {}};
 	AABBTree const& tree = pData->tree;
 	if (std::fabs(v3Direction.x) > k_fAxisAlignedDirection || std::fabs(v3Direction.y) > k_fAxisAlignedDirection ||
 		std::fabs(v3Direction.z) > k_fAxisAlignedDirection)
 	{
 		Vec3 v3Span = v3Direction * fLength;
 		AABB box(v3Start + v3Span * 0.5f, Abs(v3Span) * 0.5f);
-		tree.ParseAABBTree(box, TestLineForCollisionAABBTreeCallback, &record);
+		tree.ParseAABBTree(box, TestLineForCollisionAABBTreeCallback, &record, PrefetchLinePolygonAABBTreeCallback);
 	}
 	else
 	{
 		tree.ParseAABBTreeLine(v3Start, v3Direction, fLength, TestLineForCollisionAABBTreeCallback, &record);
 	}
+	FlushPendingLinePolygons(record);
 	return record.bHit;
 }
 

@@ -216,7 +216,7 @@ TEST_P(AABBTreeRandom, WalksOnACallersRecordMatchTheQueries)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, AABBTreeRandom,
-	::testing::Values(RandomCase{1}, RandomCase{2}, RandomCase{3}, RandomCase{17}, RandomCase{10000}));
+	::testing::Values(RandomCase{1}, RandomCase{2}, RandomCase{3}, RandomCase{17}, RandomCase{300}, RandomCase{10000}));
 
 TEST_F(AABBTreeTest, EmptyTreesReportNothingAndTheNullBox)
 {
@@ -613,6 +613,114 @@ TEST_P(AABBTreeRandom, QuantisedWalkReportsEveryOverlappingItemInLeafOrder)
 		std::sort(floatWalk[q].begin(), floatWalk[q].end());
 		EXPECT_TRUE(std::includes(sortedFound.begin(), sortedFound.end(), floatWalk[q].begin(), floatWalk[q].end()))
 			<< "query " << q << " lost an item the walk of the float boxes finds";
+	}
+}
+
+// Small queries, which fall within one of the columns a tree of a few hundred items or more makes
+// (points, casts straight down, and boxes touching an item's face or missing it by a float step),
+// find exactly the items the exact test keeps, in leaf order.
+TEST_P(AABBTreeRandom, QueriesWithinAColumnFindWhatTheExactTestKeeps)
+{
+	int n = GetParam().nItems;
+	std::mt19937 random(8765 + n);
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	std::uniform_real_distribution<float> querySize(0.0f, 0.3f);
+	AABBTree tree;
+	BuildRandomTree(tree, n, random, 0.0f);
+	tree.PrepareQuantisedWalk();
+	EXPECT_EQ(tree.HasColumns(), n >= 256);
+	std::vector<AABB> queries;
+	for (int q = 0; q < 300; ++q)
+	{
+		Vec3 v3At(position(random), position(random), position(random));
+		queries.push_back(AABB(v3At, Vec3(0, 0, 0)));
+		queries.push_back(AABB(v3At, Vec3(0, 150.0f, 0)));
+		queries.push_back(AABB(v3At, Vec3(querySize(random), querySize(random), querySize(random))));
+	}
+	for (int i = 0; i < std::min(n, 200); ++i)
+	{
+		AABB const& item = tree.nodes[i];
+		float fFace = item.v3Centre.z - item.v3HalfExtent.z;
+		queries.push_back(AABB(Vec3(item.v3Centre.x, item.v3Centre.y, fFace - 0.01f), Vec3(0.01f, 0.01f, 0.01f)));
+		queries.push_back(AABB(Vec3(item.v3Centre.x, item.v3Centre.y, std::nextafter(fFace, -1e9f) - 0.01f),
+			Vec3(0.01f, 0.01f, 0.01f)));
+		queries.push_back(AABB(item.v3Centre + item.v3HalfExtent, Vec3(0, 0, 0)));
+	}
+	for (std::size_t q = 0; q < queries.size(); ++q)
+		EXPECT_EQ(QueryBox(tree, queries[q]), LeafOrderOverlapping(tree, queries[q])) << "query " << q;
+}
+
+// Segments over a floor of flat cells with a few tall boxes on it, most passing clear of every item
+// of their columns, some ending on the floor's top face, a float step above or below it, or
+// crossing a box: the tree with its columns finds what its walk found before they were made.
+TEST_F(AABBTreeTest, SegmentsOverAFloorFindWhatTheWalkFinds)
+{
+	constexpr int k_nSide = 40;
+	constexpr float k_fFloorTop = 0.0005f;
+	std::mt19937 random(2024);
+	std::uniform_real_distribution<float> across(0.0f, float(k_nSide));
+	AABBTree tree;
+	tree.Initialise(k_nSide * k_nSide + 10);
+	for (int i = 0; i < k_nSide; ++i)
+		for (int j = 0; j < k_nSide; ++j)
+			tree.AddItem(ItemOf(k_nSide * i + j),
+				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	for (int b = 0; b < 10; ++b)
+		tree.AddItem(ItemOf(k_nSide * k_nSide + b), AABB(Vec3(across(random), 1.0f, across(random)), Vec3(1.0f, 1.0f, 1.0f)));
+	tree.BuildTree();
+	struct Segment
+	{
+		Vec3 v3Start;
+		Vec3 v3Direction;
+		float fLength;
+	};
+	std::vector<Segment> segments;
+	std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+	float const afEndHeights[] = {0.2f, k_fFloorTop, std::nextafter(k_fFloorTop, 1.0f), std::nextafter(k_fFloorTop, 0.0f), -0.5f};
+	for (int q = 0; q < 2000; ++q)
+	{
+		Vec3 v3End(across(random), afEndHeights[q % 5], across(random));
+		float a = angle(random);
+		Vec3 v3Start = v3End + Vec3(3.0f * std::cos(a), 1.6f, 3.0f * std::sin(a));
+		Vec3 v3Span = v3End - v3Start;
+		float fLength = v3Span.Length();
+		segments.push_back({v3Start, v3Span / fLength, fLength});
+	}
+	std::vector<std::vector<int>> walked;
+	int nFound = 0;
+	for (Segment const& segment : segments)
+	{
+		walked.push_back(QueryLine(tree, segment.v3Start, segment.v3Direction, segment.fLength));
+		nFound += walked.back().empty() ? 0 : 1;
+	}
+	// Both kinds of segment are there: those that find items and those that find none.
+	EXPECT_GT(nFound, 100);
+	EXPECT_LT(nFound, 1900);
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasColumns());
+	for (std::size_t q = 0; q < segments.size(); ++q)
+		EXPECT_EQ(QueryLine(tree, segments[q].v3Start, segments[q].v3Direction, segments[q].fLength), walked[q])
+			<< "segment " << q;
+}
+
+// Items so large that each would be listed in many columns leave the tree without any, and its
+// queries still find what the exact test keeps.
+TEST_F(AABBTreeTest, ItemsTooLargeForColumnsLeaveNone)
+{
+	constexpr int k_nItems = 400;
+	std::mt19937 random(99);
+	std::uniform_real_distribution<float> position(-100.0f, 100.0f);
+	AABBTree tree;
+	tree.Initialise(k_nItems);
+	for (int i = 0; i < k_nItems; ++i)
+		tree.AddItem(ItemOf(i), AABB(Vec3(position(random), 0.0f, position(random)), Vec3(60.0f, 1.0f, 60.0f)));
+	tree.BuildTree();
+	tree.PrepareQuantisedWalk();
+	EXPECT_FALSE(tree.HasColumns());
+	for (int q = 0; q < 50; ++q)
+	{
+		AABB query(Vec3(position(random), 0.5f, position(random)), Vec3(0, 0, 0));
+		EXPECT_EQ(QueryBox(tree, query), LeafOrderOverlapping(tree, query)) << "query " << q;
 	}
 }
 
