@@ -47,7 +47,12 @@ protected:
 
 	void PlaceAtStart(int nStart, const VL::Vec3& v3EdgeFrom, const VL::Vec3& v3EdgeTo)
 	{
-		const StartPosition& start = g_pWorldInfo[k_nFirstParkRide].pStartPositions[nStart];
+		PlaceAt(g_pWorldInfo[k_nFirstParkRide].pStartPositions[nStart], v3EdgeFrom, v3EdgeTo);
+	}
+	// Takes the place as a start row rather than the park's index, so that a ride keeps its line
+	// after the park's start there moves elsewhere.
+	void PlaceAt(const StartPosition& start, const VL::Vec3& v3EdgeFrom, const VL::Vec3& v3EdgeTo)
+	{
 		VL::MFrame frame = StartPlacement_StartFrame(start);
 		if (frame.m33Rotation[2].Dot(frame.v3Translation - start.v3CameraPosition) < 0.0f)
 		{

@@ -589,9 +589,9 @@ TEST_P(FirstParkPushes, APushedBoardReachesItsLineAsOftenAsMeasured)
 // whose line its park does not yet lay for a light push or an early pop holds at its figure; each row is
 // asserted.
 INSTANTIATE_TEST_SUITE_P(Park0, FirstParkPushes,
-	::testing::Values(PushesRow{0, 20}, PushesRow{1, 20}, PushesRow{2, 20}, PushesRow{3, 20}, PushesRow{4, 18}, PushesRow{5, 14},
-		PushesRow{6, 10}, PushesRow{7, 15}, PushesRow{8, 15}, PushesRow{9, 16}, PushesRow{10, 15}, PushesRow{11, 17},
-		PushesRow{12, 11}, PushesRow{13, 20}, PushesRow{14, 20}, PushesRow{15, 14}, PushesRow{16, 16}, PushesRow{17, 18}),
+	::testing::Values(PushesRow{0, 20}, PushesRow{1, 20}, PushesRow{2, 20}, PushesRow{3, 20}, PushesRow{4, 18}, PushesRow{5, 16},
+		PushesRow{6, 20}, PushesRow{7, 17}, PushesRow{8, 20}, PushesRow{9, 16}, PushesRow{10, 20}, PushesRow{11, 17},
+		PushesRow{12, 20}, PushesRow{13, 20}, PushesRow{14, 20}, PushesRow{15, 20}, PushesRow{16, 16}, PushesRow{17, 18}),
 	[](const ::testing::TestParamInfo<PushesRow>& info) { return "Start" + std::to_string(info.param.nStart); });
 
 // Finds the pop frames that reach a start's line, for a scene's author: every frame from after the

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <vector>
 
-// Every rail and ledge of the first park ridden from the start nearest it that faces it, with the
+// Every rail and ledge of the first park ridden from where a start stood facing it, with the
 // help page's gestures: two pushes, the tail dragged sideways to line the board up (the tail swings
 // the way it is dragged), an ollie flicked down the tail and let go at one of several distances
 // before the edge, and a finger touched on the deck in the air and held still to press the board
@@ -31,7 +31,7 @@ namespace
 struct EdgeLine
 {
 	const char* szName;
-	int nStart;
+	StartPosition place;   // as a start row: where the board sets off and the camera behind it
 	VL::Vec3 v3From;       // the edge, in the direction the board rides it
 	VL::Vec3 v3To;
 	float fPass;           // rides this far to the start's side of the edge's line until near it
@@ -66,7 +66,7 @@ protected:
 	// the board on the edge for a few steps.
 	bool Ride(const EdgeLine& c, float fLead)
 	{
-		PlaceAtStart(c.nStart, c.v3From, c.v3To);
+		PlaceAt(c.place, c.v3From, c.v3To);
 		nGrindSteps = 0;
 		fGrindDistance = 0.0f;
 		fLastAlong = Along(scenario.Body().frame.v3Translation);
@@ -111,18 +111,26 @@ TEST_P(RailsAndLedges, TheHelpGesturesGrindIt)
 	}
 }
 
-// The first park's starts: 7 and 8 face the low and the high rails' ends (the second rail of each
-// pair lies behind the first), 15 the rail by the east wall end-on, 9 stands beside the kinked rail
-// on its platform, 10 faces the ledge's end from its side.
+// The places the rails and ledges are ridden from: the first park's starts as they stood while
+// these edges were their lines, kept here so that the edges are ridden as they were after the starts
+// moved to lines of their own. One faces the low and one the high rails' ends (the second rail of
+// each pair lies behind the first), one the rail by the east wall end-on, one the ledge's end from
+// its side; the kinked rail is ridden from beside it on its platform, where a start still stands.
+constexpr StartPosition k_lowRails = {{-115.0f, 0.95f, -24.0f}, {0.0f, -1.570796f, 0.0f}, {-119.98f, 6.5206f, -24.0f}};
+constexpr StartPosition k_highRails = {{-115.0f, 0.95f, -35.0f}, {0.0f, -1.570796f, 0.0f}, {-119.98f, 6.5206f, -35.0f}};
+constexpr StartPosition k_eastRail = {{112.0f, 0.95f, -30.0f}, {0.0f, 0.0f, 0.0f}, {112.0f, 6.5206f, -34.98f}};
+constexpr StartPosition k_kinkedRail = {{-52.0f, 5.0f, -44.0f}, {0.0f, -1.570796f, 0.0f}, {-56.98f, 10.5706f, -44.0f}};
+constexpr StartPosition k_ledge = {{-140.0f, 0.95f, -14.0f}, {0.0f, -1.570796f, 0.0f}, {-144.98f, 6.5206f, -14.0f}};
+
 INSTANTIATE_TEST_SUITE_P(FirstPark, RailsAndLedges, ::testing::Values(
-	EdgeLine{"LowRail", 7, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, 2},
-	EdgeLine{"SecondLowRail", 7, VL::Vec3(-78, 2, -20), VL::Vec3(-54, 2, -20), 2.5f, 1},
-	EdgeLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, 3},
-	EdgeLine{"SecondHighRail", 8, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, 0},
-	EdgeLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, 3},
-	EdgeLine{"KinkedRailTop", 9, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, 0},
-	EdgeLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), 0.0f, 0},
-	EdgeLine{"LedgeNearSide", 10, VL::Vec3(-126, 1.95, -16), VL::Vec3(-106, 1.95, -16), 0.0f, 2},
-	EdgeLine{"LedgeFarSide", 10, VL::Vec3(-126, 1.95, -20), VL::Vec3(-106, 1.95, -20), 0.0f, 0}));
+	EdgeLine{"LowRail", k_lowRails, VL::Vec3(-100, 2, -20), VL::Vec3(-84, 2, -20), 0.0f, 2},
+	EdgeLine{"SecondLowRail", k_lowRails, VL::Vec3(-78, 2, -20), VL::Vec3(-54, 2, -20), 2.5f, 1},
+	EdgeLine{"HighRail", k_highRails, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), 0.0f, 3},
+	EdgeLine{"SecondHighRail", k_highRails, VL::Vec3(-78, 3.5, -35), VL::Vec3(-62, 3.5, -35), 2.5f, 0},
+	EdgeLine{"EastRail", k_eastRail, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), 0.0f, 3},
+	EdgeLine{"KinkedRailTop", k_kinkedRail, VL::Vec3(-54, 7, -50), VL::Vec3(-36, 7, -50), 0.0f, 0},
+	EdgeLine{"KinkedRailDown", k_kinkedRail, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), 0.0f, 0},
+	EdgeLine{"LedgeNearSide", k_ledge, VL::Vec3(-126, 1.95, -16), VL::Vec3(-106, 1.95, -16), 0.0f, 2},
+	EdgeLine{"LedgeFarSide", k_ledge, VL::Vec3(-126, 1.95, -20), VL::Vec3(-106, 1.95, -20), 0.0f, 0}));
 
 }   // namespace

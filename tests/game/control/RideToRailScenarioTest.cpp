@@ -18,7 +18,7 @@
 #include <cmath>
 #include <vector>
 
-// A player riding from one of the first park's starts to a rail or ledge beside its line, aiming
+// A player riding from where one of the first park's starts stood to a rail or ledge beside its line, aiming
 // the board with the carve the help page teaches (a finger on the tail leaned sideways) or with
 // its wheel (two fingers on the deck turned about each other), and grinding it: the board must be
 // steerable onto a rail without a respawn. The player is played by a small loop that looks at the
@@ -30,7 +30,7 @@ namespace
 struct RideCase
 {
 	const char* szName;
-	int nStart;              // of the first park's starts
+	StartPosition place;     // as a start row: kept after the park's start there moved elsewhere
 	VL::Vec3 v3From;         // the grind edge's line, in the direction the board rides it
 	VL::Vec3 v3To;
 	float fOffset;           // how far from the start's line the edge lies (at least), to show the aim
@@ -54,12 +54,11 @@ protected:
 
 	void AfterFrame() override { nGrindSteps += g_grindState.eGrind != 0 ? 1 : 0; }
 
-	// The board at the case's start, facing away from the start's camera as a respawn turns it,
+	// The board at the case's place, facing away from its camera as a respawn turns it,
 	// and the edge's line: d along it, n across it (both level).
 	void PlaceAtStart(const RideCase& c)
 	{
-		ASSERT_LT(c.nStart, g_pWorldInfo[k_nFirstParkRide].nNumStartPositions);
-		FirstParkRide::PlaceAtStart(c.nStart, c.v3From, c.v3To);
+		PlaceAt(c.place, c.v3From, c.v3To);
 		ASSERT_GT(std::fabs(Across(scenario.Body().frame.v3Translation)), c.fOffset)
 			<< "the start's own line misses the edge";
 	}
@@ -198,7 +197,7 @@ TEST_P(RideToRail, SteeredWithTwoFingersOntoTheEdgeItIsGround)
 // Start 10 faces the ledge's end from its side of the ledge; start 7 rides beside the ledge towards
 // the low rail, which lies four to the side of its line.
 INSTANTIATE_TEST_SUITE_P(FirstPark, RideToRail, ::testing::Values(
-	RideCase{"CarveOntoTheLedge", 10, VL::Vec3(-126.0f, 1.95f, -16.0f), VL::Vec3(-106.0f, 1.95f, -16.0f), 1.5f},
-	RideCase{"CarveOntoTheLowRail", 7, VL::Vec3(-100.0f, 2.0f, -20.0f), VL::Vec3(-84.0f, 2.0f, -20.0f), 3.5f}));
+	RideCase{"CarveOntoTheLedge", {{-140.0f, 0.95f, -14.0f}, {0.0f, -1.570796f, 0.0f}, {-144.98f, 6.5206f, -14.0f}}, VL::Vec3(-126.0f, 1.95f, -16.0f), VL::Vec3(-106.0f, 1.95f, -16.0f), 1.5f},
+	RideCase{"CarveOntoTheLowRail", {{-115.0f, 0.95f, -24.0f}, {0.0f, -1.570796f, 0.0f}, {-119.98f, 6.5206f, -24.0f}}, VL::Vec3(-100.0f, 2.0f, -20.0f), VL::Vec3(-84.0f, 2.0f, -20.0f), 3.5f}));
 
 }   // namespace

@@ -15,9 +15,10 @@
 // with the take-off or the rail its line leads to (the help page's lean on the tail), an ollie at
 // one of several distances before it and a finger on the deck in the air. Each start prints how
 // many of the pops land a gap or a grind the game counts, and every start is held to what it makes
-// today: at least the pops measured (7 of the 18 make one or more). The others face a wall, a
-// quarter pipe or a gap a pushed board cannot line up with or reach until the park's rebuild: each
-// is asserted to reach none, so that the day one does its figure is raised and held.
+// today: at least the pops measured (3 of the 18 make one or more). The others face a wall, a
+// quarter pipe or a gap a pushed board cannot line up with or reach, or a ledge up a bank that the
+// board these two pushes leave does not climb onto: each is asserted to reach none, so that the day
+// one does its figure is raised and held.
 // Scenes/StartLines in tools_tests rides every start of every park as a player does, unaided.
 
 namespace
@@ -96,17 +97,18 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"ToTheHighRail", 2, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, 0},
 	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
 	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
-	StartLine{"RampToHump", 5, VL::Vec3(-139, 0, 6), VL::Vec3(-118, 0, 6), false, 1},
-	StartLine{"HumpToRamp", 6, VL::Vec3(-116, 0, 6), VL::Vec3(-142, 0, 6), false, 0},
-	StartLine{"LowRail", 7, VL::Vec3(-108, 2, -20), VL::Vec3(-84, 2, -20), true, 1},
-	StartLine{"HighRail", 8, VL::Vec3(-108, 3.5, -35), VL::Vec3(-84, 3.5, -35), true, 4},
+	// A ledge of a start's own up a low bank, ridden straight ahead from the start along the ledge.
+	StartLine{"NorthWallLedge", 5, VL::Vec3(-236, 1.2f, -66), VL::Vec3(-208, 1.2f, -66), true, 0},
+	StartLine{"EastLedge", 6, VL::Vec3(74, 1.2f, -58), VL::Vec3(118, 1.2f, -58), true, 0},
+	StartLine{"LedgeBehindBowlTwo", 7, VL::Vec3(74, 1.2f, -26), VL::Vec3(104, 1.2f, -26), true, 0},
+	StartLine{"WestLedge", 8, VL::Vec3(-236, 1.2f, 86), VL::Vec3(-204, 1.2f, 86), true, 0},
 	StartLine{"KinkedRailDown", 9, VL::Vec3(-36, 7, -50), VL::Vec3(-26, 3.8, -50), true, 4},
-	StartLine{"Ledge", 10, VL::Vec3(-130, 1.95, -16), VL::Vec3(-106, 1.95, -16), true, 1},
+	StartLine{"NorthEastLedge", 10, VL::Vec3(88, 1.2f, -42), VL::Vec3(52, 1.2f, -42), true, 0},
 	StartLine{"UnderpassToTheLowRails", 11, VL::Vec3(-54, 2, -20), VL::Vec3(-78, 2, -20), true, 0},
-	StartLine{"BowlFloorToTheStep", 12, VL::Vec3(50, -15.1, 12), VL::Vec3(50, -15.1, -4), false, 0},
+	StartLine{"SouthWestLedge", 12, VL::Vec3(-236, 1.2f, 100), VL::Vec3(-196, 1.2f, 100), true, 0},
 	StartLine{"ToTheEastRail", 13, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, 4},
 	StartLine{"JumpBowlThree", 14, VL::Vec3(87, 0, 36), VL::Vec3(105, 0, 36), false, 0},
-	StartLine{"EastRail", 15, VL::Vec3(112, 2, -6), VL::Vec3(112, 2, 22), true, 3},
+	StartLine{"FenceLedge", 15, VL::Vec3(-138, 1.2f, 107), VL::Vec3(-106, 1.2f, 107), true, 0},
 	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, 0},
 	StartLine{"UnderpassLedge", 17, VL::Vec3(-35, 1.2f, 30), VL::Vec3(-68, 1.2f, 30), true, 0}),
 	[](const ::testing::TestParamInfo<StartLine>& info) { return "Start" + std::to_string(info.param.nStart) + info.param.szName; });

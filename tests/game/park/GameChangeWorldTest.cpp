@@ -257,8 +257,8 @@ TEST_F(ParkSwitchScenario, AFailedChangeThenTheFirstParkAgainLeavesNothingBehind
 	const int32_t nEngineLoaded = VL::s_nNumAllocationsUnFreed;
 	Ride(119);
 	// The first park's collision mesh, the pieces it keeps in a static body of their own, and the
-	// ten start lines that each have a body of their own.
-	constexpr int k_nFirstParkStatics = 12;
+	// seventeen start lines that each have a body of their own.
+	constexpr int k_nFirstParkStatics = 19;
 	ASSERT_EQ(StaticObjects(*pPhysics), k_nFirstParkStatics);
 
 	g_game.ChangeWorld(k_nPackOnlyPark);
