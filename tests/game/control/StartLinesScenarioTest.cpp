@@ -15,10 +15,11 @@
 // with the take-off or the rail its line leads to (the help page's lean on the tail), an ollie at
 // one of several distances before it and a finger on the deck in the air. Each start prints how
 // many of the pops land a gap or a grind the game counts, and every start is held to what it makes
-// today: at least the pops measured (3 of the 18 make one or more). The others face a wall, a
-// quarter pipe or a gap a pushed board cannot line up with or reach, or a ledge up a bank that the
-// board these two pushes leave does not climb onto: each is asserted to reach none, so that the day
-// one does its figure is raised and held.
+// today: at least the pops measured (3 of the 18 make one or more, and the gap start 5 faced before
+// it moved, ridden from where it stood, makes one). The others face a wall, a quarter pipe or a gap
+// a pushed board cannot line up with or reach, or a ledge up a bank that the board these two pushes
+// leave does not climb onto: each is asserted to reach none, so that the day one does its figure is
+// raised and held.
 // Scenes/StartLines in tools_tests rides every start of every park as a player does, unaided.
 
 namespace
@@ -32,6 +33,9 @@ struct StartLine
 	VL::Vec3 v3To;
 	bool bGrind;       // a rail or a ledge: the pops come 2 to 10 before it; a gap: 0 to 8 before v3From
 	int nReachedAtLeast;   // of the pops, as measured
+	// A line no start faces now, ridden from where its start stood (as a start row) instead of the
+	// park's start nStart.
+	const StartPosition* pPlace = nullptr;
 };
 
 void PrintTo(const StartLine& c, std::ostream* pStream)
@@ -50,7 +54,10 @@ protected:
 	{
 		Stats::WorldRecord& record = g_stats.aWorld[k_nFirstParkRide];
 		std::fill(record.pnGapLanded, record.pnGapLanded + record.nGapCount, 0u);
-		PlaceAtStart(c.nStart, c.v3From, c.v3To);
+		if (c.pPlace)
+			PlaceAt(*c.pPlace, c.v3From, c.v3To);
+		else
+			PlaceAtStart(c.nStart, c.v3From, c.v3To);
 		Push();
 		LineUpAndOllie(0.0f, fLead);
 		for (int i = 0; i < 150; ++i)
@@ -77,17 +84,20 @@ TEST_P(StartLines, APushedBoardReachesAGapOrAGrind)
 		log.Install();
 		const bool bReached = Ride(c, fLead);
 		nReached += bReached ? 1 : 0;
-		std::printf("start %d (%s), pop %.0f before: %s\n", c.nStart, c.szName, double(fLead), bReached ? "counted" : "nothing");
+		std::printf("start %d%s (%s), pop %.0f before: %s\n", c.nStart, c.pPlace ? " as it stood" : "", c.szName, double(fLead), bReached ? "counted" : "nothing");
 		TrickLog::Remove();
 		scenario.Stop();
 	}
-	std::printf("start %d (%s): %d of 5 pops counted\n", c.nStart, c.szName, nReached);
+	std::printf("start %d%s (%s): %d of 5 pops counted\n", c.nStart, c.pPlace ? " as it stood" : "", c.szName, nReached);
 	EXPECT_GE(nReached, c.nReachedAtLeast) << "start " << c.nStart;
 	if (c.nReachedAtLeast == 0)
 	{
 		EXPECT_EQ(nReached, 0) << "start " << c.nStart << " reaches its line now: raise its figure so that it stays held";
 	}
 }
+
+// Where start 5 stood, facing the ramp-to-hump gap, before it moved to a ledge of its own.
+constexpr StartPosition k_rampToHump = {{-160.0f, 0.95f, 6.0f}, {0.0f, -1.570796f, 0.0f}, {-164.98f, 6.5206f, 6.0f}};
 
 INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"RollInToTheDip", 0, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
@@ -98,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"BackToTheDip", 3, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
 	StartLine{"OverTheDip", 4, VL::Vec3(-176, 0, 10), VL::Vec3(-160, 0, 10), false, 0},
 	// A ledge of a start's own up a low bank, ridden straight ahead from the start along the ledge.
+	StartLine{"RampToHump", 5, VL::Vec3(-139, 0, 6), VL::Vec3(-118, 0, 6), false, 1, &k_rampToHump},
 	StartLine{"NorthWallLedge", 5, VL::Vec3(-236, 1.2f, -66), VL::Vec3(-208, 1.2f, -66), true, 0},
 	StartLine{"EastLedge", 6, VL::Vec3(74, 1.2f, -58), VL::Vec3(118, 1.2f, -58), true, 0},
 	StartLine{"LedgeBehindBowlTwo", 7, VL::Vec3(74, 1.2f, -26), VL::Vec3(104, 1.2f, -26), true, 0},
@@ -111,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, StartLines, ::testing::Values(
 	StartLine{"FenceLedge", 15, VL::Vec3(-138, 1.2f, 107), VL::Vec3(-106, 1.2f, 107), true, 0},
 	StartLine{"WallToTheEastRail", 16, VL::Vec3(112, 2, 22), VL::Vec3(112, 2, -6), true, 0},
 	StartLine{"UnderpassLedge", 17, VL::Vec3(-35, 1.2f, 30), VL::Vec3(-68, 1.2f, 30), true, 0}),
-	[](const ::testing::TestParamInfo<StartLine>& info) { return "Start" + std::to_string(info.param.nStart) + info.param.szName; });
+	[](const ::testing::TestParamInfo<StartLine>& info) {
+		return (info.param.pPlace ? "WhereStart" : "Start") + std::to_string(info.param.nStart) + (info.param.pPlace ? "Stood" : "") +
+			info.param.szName;
+	});
 
 }   // namespace
