@@ -35,14 +35,12 @@ constexpr float k_fAlongTheRail = 0.85f;
 constexpr float k_fDeckEnd = 4.0f;
 // After a knock, the board that stands against what it met (slower than this, within this of where
 // it knocked) for this many steps (half a second) has stopped there: the rider is thrown, or the
-// board bumped round.
+// board bumped round at once. Half a second lets the knock read as a stop, and a player who pops or
+// pushes away in it leaves as meant; any longer and a board standing on a post looks stuck. Pushed
+// into the end again meanwhile, it is still bumped when the half second is up.
 constexpr float k_fStandingSpeed = 1.0f;
 constexpr float k_fStandingReach = 1.0f;
 constexpr int32_t k_nStandingSteps = 30;
-// A board not thrown is left standing there this many steps (about four seconds), time to push or
-// pop it away as a player means to, then bumped round; pushed into the end again meanwhile, it is
-// still bumped when the time is up.
-constexpr int32_t k_nParkedSteps = 240;
 // A flight: this many steps in a row with no wheel down. A board set down a little above the ground
 // (a respawn, a start) drops for a step or two.
 constexpr int32_t k_nFlightSteps = 10;
@@ -211,7 +209,7 @@ bool EndKnock_Step(VL::DynamicObjectSkateboard& body, const VL::Vec3& v3Velocity
 		return false;
 	}
 	// The bounce off the face is no rolling on.
-	if (fSpeed >= k_fStandingSpeed || ++s_nStandingSteps < (s_bThrows ? k_nStandingSteps : k_nParkedSteps))
+	if (fSpeed >= k_fStandingSpeed || ++s_nStandingSteps < k_nStandingSteps)
 		return false;
 	s_nStandingSteps = -1;
 	if (s_bThrows)

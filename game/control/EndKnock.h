@@ -21,8 +21,8 @@ class DynamicObjectSkateboard;
 // speed; a board that then rolls on round the post, rides up onto the rail or is popped away is left
 // to go. True when its rider is thrown: come down from the air since the board last stood, bThrows,
 // and the board has stood against the end for half a second. Any other board that has stood there
-// four seconds is turned off the rail's line, to the side with room, and rolls on at a share of the
-// speed it met the end with, or bounces back off the end where neither side has room.
+// as long is turned off the rail's line, to the side with room, and rolls on at a share of the speed
+// it met the end with, or bounces back off the end where neither side has room.
 bool EndKnock_Step(VL::DynamicObjectSkateboard& body, const VL::Vec3& v3VelocityBefore, int32_t nWheelsBefore, bool bThrows);
 
 // Forgets the knock being watched and the board's last flight: a new run, a respawn, another park.

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-// A board rolling into the end of a rail, as it does from the first park's starts when a light push
-// lets the ollie come down short of the rail: its nose meets the rail's end post at rolling speed.
+// A board rolling into the end of a rail, as it did from two of the first park's starts when a light
+// push let the ollie come down short of the rail: its nose meets the rail's end post at rolling speed.
 // With the bail option on, as a fresh game has it, the rider is thrown off and the board put back;
 // with it off, or pushed into the post from standing with no ollie, the board is bumped round the
-// post once it has stood there four seconds. It must never stay with its nose against the post.
-// Each ride is the one the starts' check rides, played through the game's own touch path at 60 and
+// post once it has stopped there. Either way it is gone from the post within a second of stopping:
+// a board left on a post reads as stuck.
+// Each ride is the one the starts' check rode from there, played through the game's own touch path at 60 and
 // at 144 frames a second: two pushes swiped down to 700 (or a mouse drawn down 400 pixels over the
 // push's 336 ms), the tail flicked down at the line's frame and 5 and 10 frames either side, then a
 // finger held on the deck; or the pushes alone.
@@ -31,7 +32,7 @@ namespace
 struct RailEndCase
 {
 	const char* szName;
-	int nStart;
+	StartPosition place;  // as a start row: where the board sets off and the camera behind it
 	int nPushes;
 	int nLineFrame;       // the start's line pops here
 	VL::Vec3 v3Post;      // the rail's end post the board rolls into
@@ -90,6 +91,15 @@ std::vector<TouchScriptEvent> Ride(int nPushes, bool bPops, int nPop, bool bDrag
 	return events;
 }
 
+// The game's steps in a second.
+constexpr int32_t k_nASecond = 60;
+
+// Where two of the first park's starts stood while the rails here were their lines: the board rolls
+// along the low rail's line into its post, or beside the ledge into the post of the short rail
+// beyond it.
+constexpr StartPosition k_lowRails = {{-115.0f, 0.95f, -24.0f}, {0.0f, -1.570796f, 0.0f}, {-119.98f, 6.5206f, -24.0f}};
+constexpr StartPosition k_ledge = {{-140.0f, 0.95f, -14.0f}, {0.0f, -1.570796f, 0.0f}, {-144.98f, 6.5206f, -14.0f}};
+
 class RailEndRide : public ::testing::Test, protected FirstParkRide
 {
 protected:
@@ -101,23 +111,38 @@ protected:
 	}
 	void TearDown() override { g_game.bCrashCam = 0; }
 
-	// Parked: standing still on its wheels, up to a board's length before the post and beside it by
-	// less than the board is wide; counted over the last second of the ride.
-	int ParkedSteps() const
+	// At the post: standing still, up to a board's length before it and beside it by less than the
+	// board is wide.
+	bool AtThePost(const ScenarioStep& step) const
 	{
-		int nParkedSteps = 0;
+		const VL::Vec3 p = step.frame.v3Translation;
+		const float fBefore = -Along(p);
+		const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
+		return fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && std::fabs(Across(p)) < 1.5f;
+	}
+
+	// The longest the board stood at the post, in the game's steps (60 a second), before it rolled
+	// away, was put back at a start or its rider was thrown; a stand the ride ends in counts to the
+	// ride's end.
+	int32_t LongestStand() const
+	{
+		int32_t nLongest = 0;
+		int32_t nStoodFrom = -1;
 		const std::vector<ScenarioStep>& steps = scenario.Steps();
-		for (size_t i = steps.size() > 60 ? steps.size() - 60 : 0; i < steps.size(); ++i)
+		for (size_t i = 0; i < steps.size(); ++i)
 		{
 			const ScenarioStep& step = steps[i];
-			const VL::Vec3 p = step.frame.v3Translation;
-			const float fBefore = -Along(p);
-			const float fBeside = std::fabs(Across(p));
-			const float fSpeed = VL::Vec3(step.v3Velocity.x, 0.0f, step.v3Velocity.z).Length();
-			if (fSpeed < 1.0f && fBefore > 0.0f && fBefore < 6.0f && fBeside < 1.5f)
-				++nParkedSteps;
+			const bool bPutBack = i > 0 && (step.frame.v3Translation - steps[i - 1].frame.v3Translation).Length() > 5.0f;
+			if (!AtThePost(step) || step.bCrashed || bPutBack)
+			{
+				nStoodFrom = -1;
+				continue;
+			}
+			if (nStoodFrom < 0)
+				nStoodFrom = step.nPlayTick;
+			nLongest = std::max(nLongest, step.nPlayTick - nStoodFrom);
 		}
-		return nParkedSteps;
+		return nLongest;
 	}
 };
 
@@ -130,31 +155,29 @@ TEST_P(RailEnds, ABoardRollingIntoARailsEndNeverStandsAgainstIt)
 	const RailEndRow& row = GetParam();
 	const RailEndCase& c = row.c;
 	g_game.bCrashCam = row.bCrashOption ? 1 : 0;
-	PlaceAtStart(c.nStart, c.v3Post, c.v3Post + c.v3Towards);
+	PlaceAt(c.place, c.v3Post, c.v3Post + c.v3Towards);
 	const int nPop = c.nLineFrame + row.nPopShift;
 	scenario.PlayScript(Ride(c.nPushes, row.bPops, nPop, row.bDragged), row.fFramePeriodMs, 16.0 * (nPop + 420));
 
-	const int nParkedSteps = ParkedSteps();
+	const int32_t nStood = LongestStand();
 	const std::vector<ScenarioStep>& steps = scenario.Steps();
-	// Thrown off: the crash runs (the board lies there until the player taps or the game puts it back),
-	// or the board was put back at a start since.
-	bool bBailed = g_game.bCrashed != 0;
-	for (size_t i = 1; i < steps.size(); ++i)
-		bBailed = bBailed || (steps[i].frame.v3Translation - steps[i - 1].frame.v3Translation).Length() > 5.0f;
+	// Thrown off: the crash ran, or the board was put back at a start.
+	bool bBailed = false;
+	for (size_t i = 0; i < steps.size(); ++i)
+		bBailed = bBailed || steps[i].bCrashed || (i > 0 && (steps[i].frame.v3Translation - steps[i - 1].frame.v3Translation).Length() > 5.0f);
 	const VL::Vec3 p = steps.back().frame.v3Translation;
-	std::printf("%s: %s, ends %.1f before the post and %.1f beside it\n", c.szName, bBailed ? "bailed" : "rode on",
-		double(-Along(p)), double(Across(p)));
-	EXPECT_TRUE(bBailed || nParkedSteps < 60) << c.szName << ": the board stands with its nose against the rail's end post, "
-											   << -Along(p) << " before it and " << Across(p) << " beside it, and the rider rides on";
+	std::printf("%s: %s, stood at the post %d steps at most, ends %.1f before the post and %.1f beside it\n", c.szName,
+		bBailed ? "bailed" : "rode on", int(nStood), double(-Along(p)), double(Across(p)));
+	EXPECT_LT(nStood, k_nASecond) << c.szName << ": the board stands with its nose against the rail's end post for " << nStood
+								 << " steps; it ends " << -Along(p) << " before it and " << Across(p) << " beside it";
 }
 
 std::vector<RailEndRow> Rows()
 {
 	const RailEndCase cases[] = {
-		// Start 7 rolls towards its own rail along its line; the post stands a unit in from the end.
-		{"Start7OwnRail", 7, 2, 129, VL::Vec3(-56.7f, 0.0f, -24.0f), VL::Vec3(1.0f, 0.0f, 0.0f)},
-		// Start 10 rolls beside the ledge into the post of the short rail beyond it.
-		{"Start10PastTheLedge", 10, 1, 129, VL::Vec3(-103.7f, 0.0f, -13.9f), VL::Vec3(1.0f, 0.0f, 0.0f)},
+		// The low rail's post stands a unit in from its end.
+		{"LowRailsOwnPost", k_lowRails, 2, 129, VL::Vec3(-56.7f, 0.0f, -24.0f), VL::Vec3(1.0f, 0.0f, 0.0f)},
+		{"ShortRailPastTheLedge", k_ledge, 1, 129, VL::Vec3(-103.7f, 0.0f, -13.9f), VL::Vec3(1.0f, 0.0f, 0.0f)},
 	};
 	std::vector<RailEndRow> rows;
 	for (const RailEndCase& c : cases)
@@ -180,10 +203,10 @@ INSTANTIATE_TEST_SUITE_P(FirstPark, RailEnds, ::testing::ValuesIn(Rows()),
 	});
 
 // What the knock keeps of the board's last flight belongs to the run it flew in. The board is
-// dropped at start 7 and, still in the air a quarter of a second later, the game resets: a respawn,
-// or the run's reset. Then it rolls at the rail's end post at 15 from 12 before it, with no flight
-// since: it is bumped round the post as any board rolling in is, not thrown off as one come down
-// from the air.
+// dropped where the low rail's start stood and, still in the air a quarter of a second later, the
+// game resets: a respawn, or the run's reset. Then it rolls at the rail's end post at 15 from 12
+// before it, with no flight since: it is bumped round the post as any board rolling in is, not
+// thrown off as one come down from the air.
 enum class ResetBy
 {
 	eRespawn,
@@ -211,7 +234,7 @@ TEST_P(RailEndAfterAReset, ForgetsTheLastRunsFlight)
 	const ResetRow& row = GetParam();
 	const VL::Vec3 v3Post(-56.7f, 0.0f, -24.0f);
 	const VL::Vec3 v3Towards(1.0f, 0.0f, 0.0f);
-	PlaceAtStart(7, v3Post, v3Post + v3Towards);
+	PlaceAt(k_lowRails, v3Post, v3Post + v3Towards);
 	VL::MFrame frame = scenario.Body().frame;
 	const float fStandingY = frame.v3Translation.y;
 	frame.v3Translation.y += 6.0f;
@@ -237,7 +260,7 @@ TEST_P(RailEndAfterAReset, ForgetsTheLastRunsFlight)
 		fNearest = std::min(fNearest, -Along(step.frame.v3Translation));
 	EXPECT_LT(fNearest, 5.0f) << "the board reaches the post";
 	EXPECT_EQ(g_game.bCrashed, 0) << "the rider is not thrown";
-	EXPECT_LT(ParkedSteps(), 60) << "the board stands against the post";
+	EXPECT_LT(LongestStand(), k_nASecond) << "the board stands against the post";
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstPark, RailEndAfterAReset,

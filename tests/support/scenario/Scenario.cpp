@@ -596,6 +596,7 @@ ScenarioStep Scenario::Now() const
 	step.bCollisionOccured = g_bCollisionOccured;
 	step.bWheelsCollided = g_bDurorBoardWheelsCollided;
 	step.bBodyCollided = g_bDurorBoardBodyCollided;
+	step.bCrashed = g_game.bCrashed != 0;
 	step.v3MostUpFacingNormal = g_v3MostUpFacingNormal;
 	step.v3GroundNormal = body.v3GroundNormal;
 	step.nOllieVoices = impl.CountVoices(impl.anOllieSlots, 3);

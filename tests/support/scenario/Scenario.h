@@ -133,6 +133,7 @@ struct ScenarioStep
 	int32_t nOllieVoices = 0;      // voices holding an ollie sound after the step
 	int32_t anFootstepVoices[3] = {};   // concrete, wood, grass
 	int32_t nStepsInFrame = 1;     // fixed steps the frame ran
+	bool bCrashed = false;         // the rider has bailed and waits to be put back
 };
 
 // A player's touches as the game's --touch-script file holds them (lines "<ms> down|move|up <id>
