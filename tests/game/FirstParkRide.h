@@ -72,9 +72,14 @@ protected:
 	float Across(const VL::Vec3& p) const { return (p - v3From).Dot(n); }
 
 	// Two pushes, the second a short one: a finger dragged on the ground beside the board towards
-	// the tail.
-	void Push()
+	// the tail. Put down at a start, the board drops onto the ground for a frame or two, and a finger
+	// pressed while it is in the air is no push: pushed at once, the first push is lost and the board
+	// rolls off at about 8; with bOnceItStands the pushes wait for its wheels, both push, and it rolls
+	// off at about 23, as a player's two pushes leave it.
+	void Push(bool bOnceItStands = false)
 	{
+		for (int i = 0; bOnceItStands && i < 30 && scenario.Now().nWheels < 4; ++i)
+			Frame({});
 		for (int nPush = 0; nPush < 2; ++nPush)
 		{
 			Frame({At(0, ScenarioAction::ePress, VL::Vec2(560.0f, 500.0f))});
