@@ -50,6 +50,14 @@ std::vector<int> QueryLine(AABBTree const& tree, Vec3 const& v3Start, Vec3 const
 	return found;
 }
 
+// A cast as the tree takes it: the length is in multiples of the direction.
+struct Segment
+{
+	Vec3 v3Start;
+	Vec3 v3Direction;
+	float fLength;
+};
+
 bool Overlaps(AABB const& a, AABB const& b)
 {
 	for (int i = 0; i < 3; ++i)
@@ -668,12 +676,6 @@ TEST_F(AABBTreeTest, SegmentsOverAFloorFindWhatTheWalkFinds)
 	for (int b = 0; b < 10; ++b)
 		tree.AddItem(ItemOf(k_nSide * k_nSide + b), AABB(Vec3(across(random), 1.0f, across(random)), Vec3(1.0f, 1.0f, 1.0f)));
 	tree.BuildTree();
-	struct Segment
-	{
-		Vec3 v3Start;
-		Vec3 v3Direction;
-		float fLength;
-	};
 	std::vector<Segment> segments;
 	std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
 	float const afEndHeights[] = {0.2f, k_fFloorTop, std::nextafter(k_fFloorTop, 1.0f), std::nextafter(k_fFloorTop, 0.0f), -0.5f};
@@ -746,12 +748,6 @@ TEST_P(AABBTreeRandom, SegmentWalkIsTheSameOnceTheQuantisedWalkIsMade)
 	}
 	tree.BuildTree();
 
-	struct Segment
-	{
-		Vec3 v3Start;
-		Vec3 v3Direction;
-		float fLength;
-	};
 	std::vector<Segment> segments;
 	std::uniform_real_distribution<float> component(0.1f, 1.0f);
 	std::uniform_int_distribution<int> sign(0, 1);
@@ -801,6 +797,154 @@ TEST_P(AABBTreeRandom, SegmentWalkIsTheSameOnceTheQuantisedWalkIsMade)
 	EXPECT_GE(nFound, std::min(n, 60));
 }
 
+constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+constexpr float k_fNotANumber = std::numeric_limits<float>::quiet_NaN();
+
+struct SlantedCastCase
+{
+	char const* pszName;
+	float fOffset;  // of the whole scene along both floor axes
+	float fCell;    // side of a floor cell
+};
+
+void PrintTo(SlantedCastCase const& c, std::ostream* pOut)
+{
+	*pOut << c.pszName;
+}
+
+class AABBTreeSlantedCasts : public EngineTestFixtureT<::testing::TestWithParam<SlantedCastCase>>
+{
+};
+
+// A floor of flat cells with ramps and tall boxes on it, as on a park. Slanted casts over several
+// columns, casts along a column's border or ending on one, of no length, and with ends, directions or
+// lengths that are not finite or negative, find on the tree with its columns what its walk found
+// before they were made.
+TEST_P(AABBTreeSlantedCasts, FindWhatTheWalkFinds)
+{
+	constexpr int k_nSide = 48;
+	SlantedCastCase const& c = GetParam();
+	float const fCell = c.fCell;
+	float const fTop = 0.0005f * fCell;
+	std::mt19937 random(4242);
+	std::uniform_real_distribution<float> across(0.0f, float(k_nSide));
+	std::vector<AABB> boxes;
+	for (int i = 0; i < k_nSide; ++i)
+		for (int j = 0; j < k_nSide; ++j)
+			boxes.push_back(AABB(Vec3(c.fOffset + (float(i) + 0.5f) * fCell, 0.0f, c.fOffset + (float(j) + 0.5f) * fCell),
+				Vec3(0.5f * fCell, fTop, 0.5f * fCell)));
+	// Ramps as their slices' boxes, rising along x, and a few tall boxes.
+	for (int r = 0; r < 6; ++r)
+	{
+		float x = across(random) * 0.8f;
+		float z = across(random) * 0.8f;
+		for (int k = 0; k < 8; ++k)
+			boxes.push_back(AABB(Vec3(c.fOffset + (x + 0.5f * float(k) + 0.25f) * fCell, 0.1f * float(k) * fCell,
+				c.fOffset + (z + 1.5f) * fCell), Vec3(0.25f * fCell, 0.05f * fCell, 1.5f * fCell)));
+	}
+	for (int b = 0; b < 10; ++b)
+		boxes.push_back(AABB(Vec3(c.fOffset + across(random) * fCell, fCell, c.fOffset + across(random) * fCell),
+			Vec3(fCell, fCell, fCell)));
+	AABBTree walked;
+	AABBTree tree;
+	for (AABBTree* pTree : {&walked, &tree})
+	{
+		pTree->Initialise((int)boxes.size());
+		for (std::size_t i = 0; i < boxes.size(); ++i)
+			pTree->AddItem(ItemOf((int)i), boxes[i]);
+		pTree->BuildTree();
+	}
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasColumns());
+
+	auto cast = [&](Vec3 const& v3Start, Vec3 const& v3End) {
+		Vec3 v3Span = v3End - v3Start;
+		float fLength = v3Span.Length();
+		return Segment{v3Start, v3Span / fLength, fLength};
+	};
+	std::vector<Segment> segments;
+	// Like a camera's, from 2 to 20 cells behind a point on the floor, in the air or a float step
+	// above, on or below the floor's top.
+	std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+	std::uniform_real_distribution<float> reach(2.0f, 20.0f);
+	float const afEndHeights[] = {0.2f * fCell, fTop, std::nextafter(fTop, 1.0f), std::nextafter(fTop, 0.0f), -0.5f * fCell};
+	for (int q = 0; q < 1500; ++q)
+	{
+		Vec3 v3End(c.fOffset + across(random) * fCell, afEndHeights[q % 5], c.fOffset + across(random) * fCell);
+		float a = angle(random);
+		float r = reach(random);
+		segments.push_back(cast(v3End + Vec3(r * std::cos(a), 1.6f, r * std::sin(a)) * fCell, v3End));
+	}
+	// Along a column's border, starting on it, crossing the other way along it or ending on it.
+	int a0 = tree.anColumnAxis[0];
+	int a1 = tree.anColumnAxis[1];
+	for (int i = 1; i < tree.anColumns[0]; i += 3)
+	{
+		float fBorder = tree.afColumnLow[0] + float(i) / tree.afColumnScale[0];
+		Vec3 v3Start(0.0f, 1.0f * fCell, 0.0f);
+		v3Start[a0] = fBorder;
+		v3Start[a1] = c.fOffset + across(random) * fCell;
+		for (float fAcross : {0.0f, 0.011f, -0.011f, 0.5f})
+		{
+			Vec3 v3Direction(0.0f, -0.3f, 0.0f);
+			v3Direction[a0] = fAcross;
+			v3Direction[a1] = 1.0f;
+			segments.push_back({v3Start, v3Direction.GetNormalised(), 30.0f * fCell});
+			segments.push_back({v3Start + v3Direction * (10.0f * fCell), -v3Direction.GetNormalised(), 10.0f * fCell * v3Direction.Length()});
+		}
+		Vec3 v3End = v3Start + Vec3(0.0f, -1.0f * fCell, 0.0f);
+		Vec3 v3From = v3End;
+		v3From[a0] -= 5.0f * fCell;
+		v3From[a1] -= 3.0f * fCell;
+		v3From.y += 2.0f * fCell;
+		segments.push_back(cast(v3From, v3End));
+	}
+	// Of no length: in the air, on the floor's top, inside a tall box, on an item's corner.
+	Vec3 const v3Slanted = Vec3(0.6f, -0.5f, 0.62f).GetNormalised();
+	for (int i = 0; i < 40; ++i)
+	{
+		AABB const& item = tree.nodes[(i * 97) % tree.nItemCount];
+		segments.push_back({item.v3Centre + Vec3(0.0f, 0.5f * fCell, 0.0f), v3Slanted, 0.0f});
+		segments.push_back({Vec3(item.v3Centre.x, item.v3Centre.y + item.v3HalfExtent.y, item.v3Centre.z), v3Slanted, 0.0f});
+		segments.push_back({item.v3Centre, -v3Slanted, 0.0f});
+		segments.push_back({item.v3Centre - item.v3HalfExtent, v3Slanted, 0.0f});
+	}
+	// Ends, directions and lengths that are not finite, and lengths below zero.
+	Vec3 const v3Inside(c.fOffset + 10.0f * fCell, 0.5f * fCell, c.fOffset + 12.0f * fCell);
+	for (float fBad : {k_fNotANumber, k_fInfinity, -k_fInfinity})
+	{
+		for (int a = 0; a < 3; ++a)
+		{
+			Vec3 v3Start = v3Inside;
+			v3Start[a] = fBad;
+			segments.push_back({v3Start, v3Slanted, 5.0f * fCell});
+			Vec3 v3Direction = v3Slanted;
+			v3Direction[a] = fBad;
+			segments.push_back({v3Inside, v3Direction, 5.0f * fCell});
+		}
+		segments.push_back({v3Inside, v3Slanted, fBad});
+	}
+	for (float fLength : {-0.0f, -1.0f * fCell, -1e30f})
+		segments.push_back({v3Inside, v3Slanted, fLength});
+
+	int nFinding = 0;
+	for (std::size_t q = 0; q < segments.size(); ++q)
+	{
+		Segment const& segment = segments[q];
+		std::vector<int> found = QueryLine(walked, segment.v3Start, segment.v3Direction, segment.fLength);
+		EXPECT_EQ(QueryLine(tree, segment.v3Start, segment.v3Direction, segment.fLength), found) << "segment " << q;
+		nFinding += found.empty() ? 0 : 1;
+	}
+	// Both kinds are there: casts that find items and casts that pass clear of them all.
+	EXPECT_GT(nFinding, 300);
+	EXPECT_LT(nFinding, (int)segments.size() - 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, AABBTreeSlantedCasts,
+	::testing::Values(SlantedCastCase{"unit cells at the origin", 0.0f, 1.0f},
+		SlantedCastCase{"unit cells far off", 20000.0f, 1.0f}, SlantedCastCase{"small cells", 0.0f, 0.01f},
+		SlantedCastCase{"small cells far off", 1000.0f, 0.01f}));
+
 struct GridEdgeCase
 {
 	char const* pszName;
@@ -816,8 +960,6 @@ class AABBTreeGridEdges : public EngineTestFixtureT<::testing::TestWithParam<Gri
 {
 };
 
-constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
-constexpr float k_fNotANumber = std::numeric_limits<float>::quiet_NaN();
 
 // A far-off patch of a dense floor, as on a large park: 64 x 64 flat cells of 0.01 units a thousand
 // units from the origin, where a float step is 6e-5 units and a grid step about 1e-5. Each query
