@@ -269,6 +269,13 @@ private:
 	SpaceDivision* CreateSpaceDivision();
 	void AddToSpaceDivision(DynamicObject* pBody);
 	void RemoveFromSpaceDivision(DynamicObject* pBody, int nType);
+	// exp(-fRate fDt) for the step's two smoothing rates; the step length rarely changes, and
+	// exp of the same argument gives the same value, so it is worked out once per step length.
+	float DecayOver(float fDt, float fRate);
+
+	float fDecayDt = -1.0f;
+	float fDecay40 = 0.0f;
+	float fDecay3 = 0.0f;
 };
 
 }

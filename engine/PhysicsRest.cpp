@@ -195,7 +195,7 @@ void Physics::CheckRestConditions(float fDt, CollisionGroup& group)
 		}
 	}
 
-	float d3 = std::exp(-3.0f * fDt);
+	float d3 = DecayOver(fDt, 3.0f);
 	float K = G * G * fDt * 0.6234666f;
 	bool bAllSlow = true;
 	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)

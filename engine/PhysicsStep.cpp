@@ -80,7 +80,7 @@ void Physics::Update(float fDt)
 	SetupSimulation();
 	pGlobals->fDt = fDt;
 
-	float d = std::exp(-40.0f * fDt);
+	float d = DecayOver(fDt, 40.0f);
 	for (MovingListEntry* pEntry = pMovingList; pEntry;)
 	{
 		MovingListEntry* pNext = pEntry->pNext;
@@ -492,9 +492,20 @@ void Physics::PrepareGroups()
 	}
 }
 
+float Physics::DecayOver(float fDt, float fRate)
+{
+	if (!(fDt == fDecayDt))
+	{
+		fDecayDt = fDt;
+		fDecay40 = std::exp(-40.0f * fDt);
+		fDecay3 = std::exp(-3.0f * fDt);
+	}
+	return fRate == 40.0f ? fDecay40 : fRate == 3.0f ? fDecay3 : std::exp(-fRate * fDt);
+}
+
 void Physics::MoveOnUngroupedBodies(float fDt, int nPass)
 {
-	float d3 = std::exp(-3.0f * fDt);
+	float d3 = DecayOver(fDt, 3.0f);
 	float G = fGravityMagnitude;
 	for (MovingListEntry* pEntry = pMovingList; pEntry; pEntry = pEntry->pNext)
 	{

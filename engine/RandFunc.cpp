@@ -25,13 +25,4 @@ uint32_t const s_pTrulyRandomData[64] = {
 	0x3f20134c, 0xdb18bd76, 0xb5fa5b0c, 0x0e46c215,
 };
 
-float RandFunc()
-{
-	uint32_t v = s_pTrulyRandomData[s_nRandFuncSeed & 63] + s_nRandFuncSeed + s_nRandFuncSeed2 +
-		s_pTrulyRandomData[s_nRandFuncSeed2 & 63];
-	s_nRandFuncSeed += k_nRandFuncSeedStep;
-	s_nRandFuncSeed2 += k_nRandFuncSeed2Step;
-	return (float)v * (1.0f / 2147483648.0f) - 1.0f;
-}
-
 } // namespace VL

@@ -354,6 +354,56 @@ TEST_P(CollisionOctreeStress, QueriesContainTheBruteForceSets)
 	(void)nBackUsed;
 }
 
+// The walk's order, written as the plain recursion: a node's items, then its children in octant
+// order, each with everything below it.
+void PreOrder(VL::CollisionOctree::Node* pNode, std::vector<TestItem*>& order)
+{
+	for (VL::SpaceDivisionObject* p = pNode->pItems; p; p = p->pNextSpaceDivisionObject)
+		order.push_back(static_cast<TestItem*>(p));
+	VL::CollisionOctree::Node** ppChildren = VL::CollisionOctree::Children(pNode);
+	if (!(pNode->nFlags & VL::CollisionOctree::k_nNodeFull))
+	{
+		if (pNode->nChildCount && ppChildren[0])
+			PreOrder(ppChildren[0], order);
+		return;
+	}
+	for (int nOctant = 0; nOctant < 8; ++nOctant)
+		if (ppChildren[nOctant])
+			PreOrder(ppChildren[nOctant], order);
+}
+
+// A step solves its pairs in the order the box query reports them: every query reports its items
+// in the tree's depth-first order, so any query's answer is a subsequence of the whole tree's.
+TEST_P(CollisionOctreeStress, BoxQueriesReportInTheTreesDepthFirstOrder)
+{
+	StressCase const& c = GetParam();
+	VL::CollisionOctree octree(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(1500.0f, 1500.0f, 1500.0f), 1.0f, c.nBudgetBytes);
+	std::vector<TestItem> items(size_t(c.nItems));
+	for (TestItem& item : items)
+	{
+		item.box = RandomBox(60.0f, c.fMaxHalf);
+		octree.Add(item);
+	}
+	std::vector<TestItem*> order;
+	PreOrder(octree.GetRoot(), order);
+	ASSERT_EQ(order.size(), items.size());
+	EXPECT_EQ(QueryBox(octree, VL::AABB(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(1500.0f, 1500.0f, 1500.0f))), order);
+	std::vector<int> place(items.size());
+	for (size_t i = 0; i < order.size(); ++i)
+		place[size_t(order[i] - items.data())] = int(i);
+	int nReported = 0;
+	for (int q = 0; q < 200; ++q)
+	{
+		std::vector<TestItem*> found = QueryBox(octree, RandomBox(70.0f, 8.0f));
+		for (size_t i = 1; i < found.size(); ++i)
+			ASSERT_LT(place[size_t(found[i - 1] - items.data())], place[size_t(found[i] - items.data())]);
+		nReported += int(found.size());
+	}
+	EXPECT_GT(nReported, 200);
+	for (TestItem& item : items)
+		octree.Remove(item);
+}
+
 INSTANTIATE_TEST_SUITE_P(Budgets, CollisionOctreeStress, ::testing::Values(
 	StressCase{2000, 262144, 3.0f},   // the game's budget
 	StressCase{2000, 262144, 0.3f},   // small items: deep chains, memory runs out
