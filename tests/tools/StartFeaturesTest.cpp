@@ -426,8 +426,9 @@ TEST_P(StartFeatures, TheFirstRailOrLedgeAheadHasCompany)
 		nWithFeature, sRows.c_str());
 }
 
-// Every line a scene lists says what is ahead.
-TEST_P(StartFeatures, EveryLineIsNamed)
+// Every line a scene lists says what is ahead, and a park offers three lines at least, each named
+// apart.
+TEST_P(StartFeatures, EveryLineIsNamedAndEachParkNamesThree)
 {
 	const ParkCase& c = GetParam();
 	ASSERT_TRUE(c.sBad.empty()) << c.sScene << " " << c.sBad;
@@ -439,6 +440,7 @@ TEST_P(StartFeatures, EveryLineIsNamed)
 			names.insert(line.sLine);
 	}
 	std::printf("park %d (%s): %zu named lines of %zu\n", c.nPark, c.sScene.c_str(), names.size(), c.lines.size());
+	EXPECT_GE(names.size(), 3u) << c.sScene << " names " << names.size() << " distinct lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StartFeatures, ::testing::ValuesIn(ShippedScenes()),
