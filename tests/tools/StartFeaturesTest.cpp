@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -195,28 +196,18 @@ FirstFeature FirstFeatureAhead(const Edges& edges, const Vec3& v3From, const Vec
 	return first;
 }
 
-// What stands within the company distance of the feature's line, other than the feature and the
-// ground; empty when it stands alone.
-std::string Company(const ParkGeometry& geometry, const Edges& edges, const Edge& feature)
+// What stands within the company distance of one edge of a feature, other than the feature's own
+// edges and faces (ownLine) and the ground; empty when nothing does.
+template <typename OwnLine>
+std::string CompanyOfEdge(const ParkGeometry& geometry, const Edges& edges, const Edge& feature, const std::vector<Edge>& line,
+	const OwnLine& ownLine)
 {
-	const std::vector<Edge> line = LineOf(feature, edges.grind);
-	auto ownLine = [&](const Vec3& p) {
-		return std::any_of(line.begin(), line.end(), [&](const Edge& e) { return LevelDistance(p, e.a, e.b) < k_fOwnReach; });
-	};
-	// Another grind edge near it: another rail, a ledge, a coping or a lip, unless it is this
-	// ledge's other corner (the ledge's top lies between them at their height).
+	// Another grind edge near it: another rail, a ledge, a coping or a lip.
 	for (const std::vector<Edge>* pList : {&edges.grind, &edges.others})
 		for (const Edge& e : *pList)
 		{
 			const bool bOwn = std::any_of(line.begin(), line.end(), [&](const Edge& f) { return Joined(f.a, e.a) && Joined(f.b, e.b); });
-			if (bOwn || SegmentDistance(feature, e) > k_fCompany)
-				continue;
-			const Vec3 v3Mid = (e.a + e.b + feature.a + feature.b) * 0.25f;
-			const float fTop = std::min(std::min(e.a.y, e.b.y), std::min(feature.a.y, feature.b.y));
-			const ParkGeometry::Hit top = geometry.TestSegment(v3Mid + Vec3(0.0f, 0.3f, 0.0f), v3Mid - Vec3(0.0f, 60.0f, 0.0f));
-			const bool bSameTop = (feature.nType & k_nEdgeThin) == 0 && (e.nType & k_nEdgeThin) == 0 && top.bHit &&
-				top.v3Position.y > fTop - 0.1f;
-			if (!bSameTop)
+			if (!bOwn && SegmentDistance(feature, e) <= k_fCompany)
 				return ((e.nType & k_nEdgeThin) != 0 ? "a rail or lip at " : "a ledge or coping at ") + Where((e.a + e.b) * 0.5f);
 		}
 	// A solid face beside it: a ledge's or box's side, a bank, a wall, met level from its line.
@@ -270,6 +261,62 @@ std::string Company(const ParkGeometry& geometry, const Edges& edges, const Edge
 	return "";
 }
 
+// Whether two ledge corners are corners of one top: the top lies between them at their height (a
+// ledge's two long corners, or two ledges laid flush side by side, one block to a board).
+bool SameTop(const ParkGeometry& geometry, const Edge& e, const Edge& f)
+{
+	if ((e.nType & k_nEdgeThin) != 0 || (f.nType & k_nEdgeThin) != 0 || SegmentDistance(e, f) > k_fCompany)
+		return false;
+	const Vec3 v3Mid = (e.a + e.b + f.a + f.b) * 0.25f;
+	const float fTop = std::min(std::min(e.a.y, e.b.y), std::min(f.a.y, f.b.y));
+	const ParkGeometry::Hit top = geometry.TestSegment(v3Mid + Vec3(0.0f, 0.3f, 0.0f), v3Mid - Vec3(0.0f, 60.0f, 0.0f));
+	return top.bHit && top.v3Position.y > fTop - 0.1f;
+}
+
+// The grind edges of the feature the edge belongs to: the pieces joined end to end with it (one
+// rail, kinked or not) and, for a ledge, every corner of the same top.
+std::vector<Edge> FeatureOf(const ParkGeometry& geometry, const Edge& first, const std::vector<Edge>& grind)
+{
+	std::vector<Edge> feature = LineOf(first, grind);
+	auto has = [&](const Edge& e) {
+		return std::any_of(feature.begin(), feature.end(), [&](const Edge& f) { return Joined(f.a, e.a) && Joined(f.b, e.b); });
+	};
+	for (bool bGrew = true; bGrew;)
+	{
+		bGrew = false;
+		for (const Edge& e : grind)
+		{
+			if (has(e))
+				continue;
+			const bool bSameTop = std::any_of(feature.begin(), feature.end(), [&](const Edge& f) { return SameTop(geometry, e, f); });
+			if (bSameTop)
+			{
+				for (const Edge& joined : LineOf(e, grind))
+					if (!has(joined))
+						feature.push_back(joined);
+				bGrew = true;
+			}
+		}
+	}
+	return feature;
+}
+
+// What stands within the company distance of the feature (its rail, or every corner of its ledge),
+// other than the feature and the ground; empty when it stands alone.
+std::string Company(const ParkGeometry& geometry, const Edges& edges, const Edge& first)
+{
+	const std::vector<Edge> line = FeatureOf(geometry, first, edges.grind);
+	auto ownLine = [&](const Vec3& p) {
+		return std::any_of(line.begin(), line.end(), [&](const Edge& e) { return LevelDistance(p, e.a, e.b) < k_fOwnReach; });
+	};
+	for (const Edge& feature : line)
+	{
+		const std::string sFound = CompanyOfEdge(geometry, edges, feature, line, ownLine);
+		if (!sFound.empty())
+			return sFound;
+	}
+	return "";
+}
 // Starts whose first feature stands alone in the park as it is built, each with why it has not been
 // given company yet. Each is asserted to be still alone, so that a start given company comes off the
 // list.
@@ -280,14 +327,10 @@ struct LoneStart
 	const char* szWhy;
 };
 constexpr LoneStart k_aLoneStarts[] = {
-	{0, 14, "the ledge on bowl 3's lip: the bowl falls away beside it; no piece laid beside it yet"},
-	{3, 2, "the high shelf, met after one push; no piece laid beside it yet"},
-	{4, 10, "a rail 3.5 high over the south floor; no ledge laid beside it yet"},
-	{13, 0, "the centre rail, gapped over from the big roll-in; no piece laid beside it yet"},
-	{16, 3, "a low ledge past the north-east roll-in; no piece laid beside it yet"},
-	{22, 1, "the eastern rail of a pair 20 apart, ollied over into the west bowl; no piece laid beside it yet"},
-	{22, 2, "the wide ledge pair, one flush top to a board, its rail further than 6; no piece laid beside it yet"},
-	{22, 7, "the wide ledge pair, one flush top to a board, its rail further than 6; no piece laid beside it yet"},
+	{3, 2, "the high shelf, 3.5 up, which the line ollies up onto after one push; nothing laid beside it yet"},
+	{4, 10, "the line rolls under this row of rails, 3.5 high, to the long ledge beyond it: not its feature"},
+	{13, 0, "the line ollies over the centre rail from the big roll-in, a gap, not a grind"},
+	{22, 1, "the line ollies over the eastern rail of the pair into the west bowl, a gap, not a grind"},
 };
 
 const char* LoneWhy(int nPark, int nStart)
@@ -490,6 +533,24 @@ TEST(StartFeatureCompany, FindsWhatStandsBesideTheFirstFeature)
 		ASSERT_TRUE(first.bFound) << c.szName;
 		EXPECT_NEAR(first.fAlong, 20.0f, 0.3f) << c.szName;
 		EXPECT_EQ(!Company(pBuilt->geometry, pBuilt->edges, first.edge).empty(), c.bCompany) << c.szName;
+	}
+	// A ledge is met at its near corner; what stands beside its far one is beside it too.
+	for (const auto& [szRail, bCompany] : {std::pair<const char*, bool>{"[[20, 1.6, 7], [50, 1.6, 7]]", true},
+			 std::pair<const char*, bool>{"[[20, 1.6, 10], [50, 1.6, 10]]", false}})
+	{
+		std::string sError;
+		const std::unique_ptr<BuiltGeometry> pBuilt = Build(std::string(R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
+			"bounds": [-80, -80, 80, 80], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+			"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
+			"primitives": [{"type": "ground", "rect": [-80, -80, 80, 80], "y": -0.05, "material": "m"},
+				{"type": "ledge", "from": [20, -0.05, 1], "to": [50, -0.05, 1], "width": 4, "height": 1.2},
+				{"type": "rail", "points": )") + szRail + R"(}], "volumes": []})",
+			&sError);
+		ASSERT_TRUE(pBuilt) << sError;
+		const FirstFeature first = FirstFeatureAhead(pBuilt->edges, Vec3(0.0f, 0.95f, 0.0f), Vec3(1.0f, 0.0f, 0.0f));
+		ASSERT_TRUE(first.bFound);
+		EXPECT_NEAR(first.edge.a.z, -1.0f, 0.01f) << "the near corner is met first";
+		EXPECT_EQ(!Company(pBuilt->geometry, pBuilt->edges, first.edge).empty(), bCompany) << "a rail at " << szRail;
 	}
 	// A ledge alone: its far corner is its own.
 	std::string sError;
