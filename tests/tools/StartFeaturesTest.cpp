@@ -267,10 +267,14 @@ bool SameTop(const ParkGeometry& geometry, const Edge& e, const Edge& f)
 {
 	if ((e.nType & k_nEdgeThin) != 0 || (f.nType & k_nEdgeThin) != 0 || SegmentDistance(e, f) > k_fCompany)
 		return false;
+	const float fTop = 0.25f * (e.a.y + e.b.y + f.a.y + f.b.y);
+	const float fLowest = std::min(std::min(e.a.y, e.b.y), std::min(f.a.y, f.b.y));
+	const float fHighest = std::max(std::max(e.a.y, e.b.y), std::max(f.a.y, f.b.y));
+	if (fHighest - fLowest > 0.1f)
+		return false;
 	const Vec3 v3Mid = (e.a + e.b + f.a + f.b) * 0.25f;
-	const float fTop = std::min(std::min(e.a.y, e.b.y), std::min(f.a.y, f.b.y));
 	const ParkGeometry::Hit top = geometry.TestSegment(v3Mid + Vec3(0.0f, 0.3f, 0.0f), v3Mid - Vec3(0.0f, 60.0f, 0.0f));
-	return top.bHit && top.v3Position.y > fTop - 0.1f;
+	return top.bHit && std::fabs(top.v3Position.y - fTop) < 0.1f;
 }
 
 // The grind edges of the feature the edge belongs to: the pieces joined end to end with it (one
@@ -317,9 +321,9 @@ std::string Company(const ParkGeometry& geometry, const Edges& edges, const Edge
 	}
 	return "";
 }
-// Starts whose first feature stands alone in the park as it is built, each with why it has not been
-// given company yet. Each is asserted to be still alone, so that a start given company comes off the
-// list.
+// Starts whose first rail ahead stands alone but is not what their line rides: the board rolls under
+// it or ollies over it, each with why. Each is asserted to be still alone, so that a start given
+// company comes off the list.
 struct LoneStart
 {
 	int nPark;
@@ -327,7 +331,6 @@ struct LoneStart
 	const char* szWhy;
 };
 constexpr LoneStart k_aLoneStarts[] = {
-	{3, 2, "the high shelf, 3.5 up, which the line ollies up onto after one push; nothing laid beside it yet"},
 	{4, 10, "the line rolls under this row of rails, 3.5 high, to the long ledge beyond it: not its feature"},
 	{13, 0, "the line ollies over the centre rail from the big roll-in, a gap, not a grind"},
 	{22, 1, "the line ollies over the eastern rail of the pair into the west bowl, a gap, not a grind"},
