@@ -14,10 +14,14 @@ namespace NS_WORLD_ID_MONDO_RAMP
 // view: a board pushed west meets the north ledge up its bank, and an ollie on the top comes down on
 // its edge whatever the push. The second tower's roll-in flies the big quarter too high for most
 // pushes to catch the coping on the way back, so it is no start of its own.
+// The third stands at the east foot of the pyramid, facing the north ledge's west bank: a board
+// pushed east rolls up the bank onto the ledge 0.95 inside its south edge, the old rail 2.5 beyond
+// that edge, and an ollie from the bank or the top comes down on the edge whatever the push.
 static constexpr StartPosition s_pvStartPositions[] =
 {
 	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},
 	{{590.0f, 0.95f, 143.05f}, {0.0f, 1.570796f, 0.0f}, {595.0f, 6.55f, 143.05f}},
+	{{474.5f, 0.95f, 140.95f}, {0.0f, -1.570796f, 0.0f}, {469.5f, 6.55f, 140.95f}},
 };
 
 static constexpr GapInfo s_pGapList[] =
@@ -81,7 +85,7 @@ static constexpr WorldInfo s_worldInfo =
 	.szLoadScreen = "loadscreen09.jpg",
 	.szTabletLoadScreen = "loadscreenipadretina09.jpg",
 	.nContentPackId = 22,
-	.nNumStartPositions = 2,
+	.nNumStartPositions = 3,
 	.pStartPositions = s_pvStartPositions,
 	.pGapList = s_pGapList,
 	.nNumCamPathNodes = 0,
