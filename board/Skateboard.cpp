@@ -77,13 +77,15 @@ static_assert(SurfaceTexturesBefore(k_nShareLast) == Skateboard::k_nSurfaceTextu
 
 // Every program a board draws with: the full and fast fragment shaders of the three surface
 // programs (a board uses one set), then the shadow and the two wear-map programs, then the two
-// only the slowest classes build: the baked parts' and the bake's own.
+// only the slowest classes build: the baked parts' (for a worn and an unworn board) and the
+// bake's own.
 struct BoardProgram
 {
 	const char* szVertex;
 	const char* szFragment;
 	const char* szFastFragment;
 	bool bBakedClassOnly;
+	const char* szFragmentDefines = "";
 };
 constexpr BoardProgram k_aBoardPrograms[] = {
 	{"shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag", "shaders/skateboard_wear_fast.frag", false},
@@ -95,6 +97,7 @@ constexpr BoardProgram k_aBoardPrograms[] = {
 		false},
 	{"shaders/xyz_uv.vert", "shaders/xyz_uv.frag", "shaders/xyz_uv.frag", false},
 	{"shaders/skateboard_wear.vert", "", "shaders/skateboard_baked_fast.frag", true},
+	{"shaders/skateboard_wear.vert", "", "shaders/skateboard_baked_fast.frag", true, "#define UNWORN\n"},
 	{"shaders/skateboard_bake.vert", "", "shaders/skateboard_bake.frag", true},
 };
 constexpr int k_nBoardPrograms = int(sizeof(k_aBoardPrograms) / sizeof(k_aBoardPrograms[0]));
@@ -107,6 +110,7 @@ enum BoardProgramIndex
 	eProgramWearMask,
 	eProgramWearReduce,
 	eProgramBaked,
+	eProgramBakedUnworn,
 	eProgramBake,
 };
 
@@ -195,10 +199,10 @@ bool PackedFileTrailerMatches(const char* szFile)
 	return file.ReadCheckSum() && !file.HasFailed();
 }
 
-template <class T> T* CachedRecord(const char* szVertex, const char* szFragment)
+template <class T> T* CachedRecord(const char* szVertex, const char* szFragment, const char* szFragmentDefines = "")
 {
 	T* pRecord = new T();
-	pRecord->CopyFrom(Shader::GetCachedShader("", szVertex, "", szFragment));
+	pRecord->CopyFrom(Shader::GetCachedShader("", szVertex, szFragmentDefines, szFragment));
 	return pRecord;
 }
 
@@ -381,7 +385,8 @@ void Skateboard::BuildNextProgram()
 		if (program.bBakedClassOnly && nPerformanceClass > k_nBakedClass)
 			continue;
 		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
-		Shader::GetCachedShader("", program.szVertex, "", bFast ? program.szFastFragment : program.szFragment);
+		Shader::GetCachedShader(
+			"", program.szVertex, program.szFragmentDefines, bFast ? program.szFastFragment : program.szFragment);
 		if (Shader_GetCacheCounts().nPrograms != nProgramsBefore)
 			return;
 	}
@@ -657,28 +662,36 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 		InitialiseShaderUniforms2(pShaderSkateboardCustomFast);
 	}
 	DeleteRecord(pShaderSkateboardBaked);
+	DeleteRecord(pShaderSkateboardBakedUnworn);
 	delete pSurfaceBake;
 	pSurfaceBake = nullptr;
 	if (nPerformanceClass <= k_nBakedClass)
 	{
 		const BoardProgram& baked = k_aBoardPrograms[eProgramBaked];
+		const BoardProgram& unworn = k_aBoardPrograms[eProgramBakedUnworn];
 		pShaderSkateboardBaked = CachedRecord<ShaderSkateboard>(baked.szVertex, baked.szFastFragment);
+		pShaderSkateboardBakedUnworn =
+			CachedRecord<ShaderSkateboard>(unworn.szVertex, unworn.szFastFragment, unworn.szFragmentDefines);
 		pSurfaceBake = new BoardSurfaceBake();
-		if (!IsLinked(pShaderSkateboardBaked) || !pSurfaceBake->Initialise())
+		if (!IsLinked(pShaderSkateboardBaked) || !IsLinked(pShaderSkateboardBakedUnworn) || !pSurfaceBake->Initialise())
 		{
 			DeleteRecord(pShaderSkateboardBaked);
+			DeleteRecord(pShaderSkateboardBakedUnworn);
 			delete pSurfaceBake;
 			pSurfaceBake = nullptr;
 		}
 		else
-		{
-			ObjectMesh::InitialiseShaderUniforms(pShaderSkateboardBaked);
-			const GLuint n = pShaderSkateboardBaked->nProgram;
-			pShaderSkateboardBaked->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
-			pShaderSkateboardBaked->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
-			pShaderSkateboardBaked->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
-			BindSamplers(pShaderSkateboardBaked, {1, 2, 3, 4});
-		}
+			for (ShaderSkateboard* p : {pShaderSkateboardBaked, pShaderSkateboardBakedUnworn})
+			{
+				ObjectMesh::InitialiseShaderUniforms(p);
+				const GLuint n = p->nProgram;
+				// The unworn program has no wear uniforms: their locations stay -1, which uniform calls
+				// pass over.
+				p->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+				p->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
+				p->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
+				BindSamplers(p, {1, 2, 3, 4});
+			}
 	}
 	const bool bUseFast = nPerformanceClass < 3;
 	pShaderSkateboard = bUseFast ? pShaderSkateboardFast : pShaderSkateboardFull;
@@ -841,6 +854,7 @@ Skateboard::~Skateboard()
 	DeleteRecord(pShaderSkateboardCustomFast);
 	DeleteRecord(pShaderWheelFast);
 	DeleteRecord(pShaderSkateboardBaked);
+	DeleteRecord(pShaderSkateboardBakedUnworn);
 	delete pSurfaceBake;
 	pSurfaceBake = nullptr;
 	pShaderSkateboard = nullptr;

@@ -267,6 +267,8 @@ public:
 	// either did not build (the parts are then drawn from their own maps).
 	BoardSurfaceBake* pSurfaceBake = nullptr;
 	ShaderSkateboard* pShaderSkateboardBaked = nullptr;
+	// The same for a board with no wear at all (neither half worn): it reads no wear map.
+	ShaderSkateboard* pShaderSkateboardBakedUnworn = nullptr;
 	// Moves on whenever one of the surface textures or pictures changes in place, so that what was
 	// baked from them is made again.
 	uint32_t nSurfaceRevision = 0;

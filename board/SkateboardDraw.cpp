@@ -420,13 +420,15 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 	const bool bCustom = !bDefaultGrip || eDeckImage == 2;
 	// The slowest class draws the parts from their baked maps, made again here when a map changed;
 	// a custom picture, laid on by the board's shape rather than its maps, is drawn the old way.
-	bool bBaked = !bCustom && pSurfaceBake != nullptr && pShaderSkateboardBaked != nullptr;
+	bool bBaked = !bCustom && pSurfaceBake != nullptr && pShaderSkateboardBaked != nullptr
+		&& pShaderSkateboardBakedUnworn != nullptr;
 	if (bBaked)
 		bBaked = pSurfaceBake->Update(0, pDeckNormalMap, pDeckOutDiffuse, pDeckWearSpecAoMap, nSurfaceRevision)
 			&& pSurfaceBake->Update(1, pGripNormalMap, pGripOutDiffuse, pGripWearSpecAoMap, nSurfaceRevision)
 			&& pSurfaceBake->Update(2, pTrucksNormalMap, pTrucksOutDiffuse, pTrucksWearSpecAoMap, nSurfaceRevision);
 	ShaderSkateboardCustom* pCustom = bCustom ? pShaderSkateboardCustom : nullptr;
-	ShaderSkateboard* pPlain = bCustom ? nullptr : bBaked ? pShaderSkateboardBaked : pShaderSkateboard;
+	ShaderSkateboard* pBaked = bBottomWear || bTopWear ? pShaderSkateboardBaked : pShaderSkateboardBakedUnworn;
+	ShaderSkateboard* pPlain = bCustom ? nullptr : bBaked ? pBaked : pShaderSkateboard;
 	ShaderObject* pShader = bCustom ? static_cast<ShaderObject*>(pCustom) : pPlain;
 	const GLint nWearColour = bCustom ? pCustom->nWearColourLocation : pPlain->nWearColourLocation;
 	const GLint nWearOffset = bCustom ? pCustom->nWearOffsetLocation : pPlain->nWearOffsetLocation;

@@ -5,13 +5,15 @@
 // ghost keeps skateboard_wear_fast.frag.
 // Units: tex1 (0) shape map (normal scaled by the specular amount, A wear mask); tex2 (1) shaded
 // map (albedo times occlusion, A occlusion); tex3 (2) the park's reflection cube map; tex4 (3)
-// the board's wear map (R: wear).
+// the board's wear map (R: wear). UNWORN: a board with no wear anywhere, which reads no wear map.
 precision mediump float;
 
 uniform sampler2D tex1;
 uniform sampler2D tex2;
 uniform samplerCube tex3;
+#ifndef UNWORN
 uniform sampler2D tex4;
+#endif
 uniform mat3 u_m33NormalTransform;
 uniform vec3 u_v3LightDir;
 uniform float u_fBrightness;
@@ -30,7 +32,11 @@ void main()
 	float fLength = length(v3Scaled);
 	vec3 v3Normal = v3Scaled / fLength;
 	vec4 v4Shaded = texture2D(tex2, v_v2TexCoord);
+#ifdef UNWORN
+	const float fWear = 0.0;
+#else
 	float fWear = clamp(texture2D(tex4, v_v2WearCoord).r * v4Shape.a, 0.0, 1.0);
+#endif
 	float fLight = max(dot(v3Normal, -u_v3LightDir), 0.0) * 0.7 + 0.3;
 	float fFacing = max(dot(v3Normal, normalize(v_v3ToEye)), 0.0);
 	fFacing *= fFacing;

@@ -295,6 +295,7 @@ TEST_P(BakedBoard, LooksAsTheBoardDrawnFromItsOwnMaps)
 	const BakedViewCase& c = GetParam();
 	ASSERT_NE(pBoard->pSurfaceBake, nullptr);
 	ASSERT_NE(pBoard->pShaderSkateboardBaked, nullptr);
+	ASSERT_NE(pBoard->pShaderSkateboardBakedUnworn, nullptr);
 	if (c.bFromBelow)
 	{
 		Place(Vec3(0.0f, 3.0f, 0.0f));
@@ -331,7 +332,9 @@ TEST_P(BakedBoard, LooksAsTheBoardDrawnFromItsOwnMaps)
 	const std::vector<Rgba> cleared = ReadPixels();
 	pBoard->Render(inputs);
 	ExpectDrawingConvention("baked board");
-	EXPECT_EQ(pBoard->nDeckProgram, pBoard->pShaderSkateboardBaked->nProgram);
+	// A board with no wear at all reads no wear map.
+	EXPECT_EQ(pBoard->nDeckProgram,
+		(c.bWorn ? pBoard->pShaderSkateboardBaked : pBoard->pShaderSkateboardBakedUnworn)->nProgram);
 	const std::vector<Rgba> baked = ReadPixels();
 	ASSERT_GT(Differing(baked, cleared), 1000) << "the board is not in view";
 
