@@ -8,6 +8,7 @@
 
 #include "board/BoardFileBytes.h"
 #include "board/BoardMeshFiles.h"
+#include "board/BoardSurfaceBake.h"
 #include "board/BoardTextureDigest.h"
 #include "media/File.h"
 #include "media/FilePaths.h"
@@ -75,21 +76,29 @@ constexpr int SurfaceTexturesBefore(int nShare)
 static_assert(SurfaceTexturesBefore(k_nShareLast) == Skateboard::k_nSurfaceTextures, "every surface texture in a share");
 
 // Every program a board draws with: the full and fast fragment shaders of the three surface
-// programs (a board uses one set), then the shadow and the two wear-map programs.
+// programs (a board uses one set), then the shadow and the two wear-map programs, then the two
+// only the slowest classes build: the baked parts' (for a worn and an unworn board) and the
+// bake's own.
 struct BoardProgram
 {
 	const char* szVertex;
 	const char* szFragment;
 	const char* szFastFragment;
+	bool bBakedClassOnly;
+	const char* szFragmentDefines = "";
 };
 constexpr BoardProgram k_aBoardPrograms[] = {
-	{"shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag", "shaders/skateboard_wear_fast.frag"},
-	{"shaders/wheel.vert", "shaders/wheel.frag", "shaders/wheel_fast.frag"},
+	{"shaders/skateboard_wear.vert", "shaders/skateboard_wear.frag", "shaders/skateboard_wear_fast.frag", false},
+	{"shaders/wheel.vert", "shaders/wheel.frag", "shaders/wheel_fast.frag", false},
 	{"shaders/skateboard_customizable.vert", "shaders/skateboard_customizable.frag",
-		"shaders/skateboard_customizable_fast.frag"},
-	{"shaders/xyz_uv_zoffset.vert", "shaders/xyz_uv_ucolor.frag", "shaders/xyz_uv_ucolor.frag"},
-	{"shaders/skateboard_wear_mask.vert", "shaders/skateboard_wear_mask.frag", "shaders/skateboard_wear_mask.frag"},
-	{"shaders/xyz_uv.vert", "shaders/xyz_uv.frag", "shaders/xyz_uv.frag"},
+		"shaders/skateboard_customizable_fast.frag", false},
+	{"shaders/xyz_uv_zoffset.vert", "shaders/xyz_uv_ucolor.frag", "shaders/xyz_uv_ucolor.frag", false},
+	{"shaders/skateboard_wear_mask.vert", "shaders/skateboard_wear_mask.frag", "shaders/skateboard_wear_mask.frag",
+		false},
+	{"shaders/xyz_uv.vert", "shaders/xyz_uv.frag", "shaders/xyz_uv.frag", false},
+	{"shaders/skateboard_wear.vert", "", "shaders/skateboard_baked_fast.frag", true},
+	{"shaders/skateboard_wear.vert", "", "shaders/skateboard_baked_fast.frag", true, "#define UNWORN\n"},
+	{"shaders/skateboard_bake.vert", "", "shaders/skateboard_bake.frag", true},
 };
 constexpr int k_nBoardPrograms = int(sizeof(k_aBoardPrograms) / sizeof(k_aBoardPrograms[0]));
 enum BoardProgramIndex
@@ -100,6 +109,9 @@ enum BoardProgramIndex
 	eProgramShadow,
 	eProgramWearMask,
 	eProgramWearReduce,
+	eProgramBaked,
+	eProgramBakedUnworn,
+	eProgramBake,
 };
 
 constexpr int k_nWearMapWidth = 16;
@@ -187,10 +199,10 @@ bool PackedFileTrailerMatches(const char* szFile)
 	return file.ReadCheckSum() && !file.HasFailed();
 }
 
-template <class T> T* CachedRecord(const char* szVertex, const char* szFragment)
+template <class T> T* CachedRecord(const char* szVertex, const char* szFragment, const char* szFragmentDefines = "")
 {
 	T* pRecord = new T();
-	pRecord->CopyFrom(Shader::GetCachedShader("", szVertex, "", szFragment));
+	pRecord->CopyFrom(Shader::GetCachedShader("", szVertex, szFragmentDefines, szFragment));
 	return pRecord;
 }
 
@@ -370,8 +382,11 @@ void Skateboard::BuildNextProgram()
 	while (nBuildProgram < k_nBoardPrograms)
 	{
 		const BoardProgram& program = k_aBoardPrograms[nBuildProgram++];
+		if (program.bBakedClassOnly && nPerformanceClass > k_nBakedClass)
+			continue;
 		const int nProgramsBefore = Shader_GetCacheCounts().nPrograms;
-		Shader::GetCachedShader("", program.szVertex, "", bFast ? program.szFastFragment : program.szFragment);
+		Shader::GetCachedShader(
+			"", program.szVertex, program.szFragmentDefines, bFast ? program.szFastFragment : program.szFragment);
 		if (Shader_GetCacheCounts().nPrograms != nProgramsBefore)
 			return;
 	}
@@ -398,6 +413,7 @@ void Skateboard::LoadShare(int nShare)
 		const int nFirst = SurfaceTexturesBefore(nShare);
 		for (int i = nFirst; i < nFirst + k_anSurfaceTexturesByShare[nShare]; ++i)
 			*SurfaceTexture(i) = load(szTextureFile[i]);
+		++nSurfaceRevision;
 	}
 	else if (nShare == k_nShareLast)
 	{
@@ -501,6 +517,7 @@ void Skateboard::UpdateDefaultBoardIsValid()
 void Skateboard::HideSurfaceTextures()
 {
 	// Hidden, not deleted: the GL textures stay alive until the board goes.
+	++nSurfaceRevision;
 	for (int i = 0; i < k_nSurfaceTextures; ++i)
 	{
 		Texture* pTexture = *SurfaceTexture(i);
@@ -513,6 +530,7 @@ void Skateboard::HideSurfaceTextures()
 
 void Skateboard::ShowHiddenTextures()
 {
+	++nSurfaceRevision;
 	for (int i = 0; i < k_nSurfaceTextures; ++i)
 	{
 		Texture* pTexture = *SurfaceTexture(i);
@@ -524,6 +542,7 @@ void Skateboard::ShowHiddenTextures()
 
 void Skateboard::ReplaceTexture(Texture*& pSlot, Texture* pNew)
 {
+	++nSurfaceRevision;
 	for (int i = 0; i < k_nSurfaceTextures; ++i)
 		if (SurfaceTexture(i) == &pSlot && pnHiddenTextureIds[i] != Texture::k_nNoTexture)
 		{
@@ -641,6 +660,38 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 		InitialiseShaderUniforms1(pShaderSkateboardFast, pShaderWheelFast);
 		pShaderSkateboardCustomFast = CachedRecord<ShaderSkateboardCustom>(custom.szVertex, custom.szFastFragment);
 		InitialiseShaderUniforms2(pShaderSkateboardCustomFast);
+	}
+	DeleteRecord(pShaderSkateboardBaked);
+	DeleteRecord(pShaderSkateboardBakedUnworn);
+	delete pSurfaceBake;
+	pSurfaceBake = nullptr;
+	if (nPerformanceClass <= k_nBakedClass)
+	{
+		const BoardProgram& baked = k_aBoardPrograms[eProgramBaked];
+		const BoardProgram& unworn = k_aBoardPrograms[eProgramBakedUnworn];
+		pShaderSkateboardBaked = CachedRecord<ShaderSkateboard>(baked.szVertex, baked.szFastFragment);
+		pShaderSkateboardBakedUnworn =
+			CachedRecord<ShaderSkateboard>(unworn.szVertex, unworn.szFastFragment, unworn.szFragmentDefines);
+		pSurfaceBake = new BoardSurfaceBake();
+		if (!IsLinked(pShaderSkateboardBaked) || !IsLinked(pShaderSkateboardBakedUnworn) || !pSurfaceBake->Initialise())
+		{
+			DeleteRecord(pShaderSkateboardBaked);
+			DeleteRecord(pShaderSkateboardBakedUnworn);
+			delete pSurfaceBake;
+			pSurfaceBake = nullptr;
+		}
+		else
+			for (ShaderSkateboard* p : {pShaderSkateboardBaked, pShaderSkateboardBakedUnworn})
+			{
+				ObjectMesh::InitialiseShaderUniforms(p);
+				const GLuint n = p->nProgram;
+				// The unworn program has no wear uniforms: their locations stay -1, which uniform calls
+				// pass over.
+				p->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+				p->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
+				p->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
+				BindSamplers(p, {1, 2, 3, 4});
+			}
 	}
 	const bool bUseFast = nPerformanceClass < 3;
 	pShaderSkateboard = bUseFast ? pShaderSkateboardFast : pShaderSkateboardFull;
@@ -802,6 +853,10 @@ Skateboard::~Skateboard()
 	DeleteRecord(pShaderSkateboardFast);
 	DeleteRecord(pShaderSkateboardCustomFast);
 	DeleteRecord(pShaderWheelFast);
+	DeleteRecord(pShaderSkateboardBaked);
+	DeleteRecord(pShaderSkateboardBakedUnworn);
+	delete pSurfaceBake;
+	pSurfaceBake = nullptr;
 	pShaderSkateboard = nullptr;
 	pShaderSkateboardCustom = nullptr;
 	pShaderWheel = nullptr;

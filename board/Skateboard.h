@@ -9,6 +9,7 @@
 #include "engine/common/Vec3.h"
 #include "media/Shader.h"
 
+class BoardSurfaceBake;
 class FrameBufferObject;
 class Hand;
 struct Image;
@@ -100,6 +101,9 @@ public:
 	// Names of two characters or more must be at most this long and use only [A-Za-z0-9_-]: they
 	// become file names whose buffers hold 32 characters.
 	static constexpr int k_nLongestName = 20;
+	// The classes up to this one (a software renderer's among them) draw the deck, grip and trucks
+	// from maps baked from theirs (BoardSurfaceBake) while no custom picture is on.
+	static constexpr int k_nBakedClass = 1;
 
 	// A null name or one shorter than 2 characters is the built-in board; a performance class below
 	// 3 builds the fast shaders, else the full set.
@@ -259,6 +263,15 @@ public:
 	ShaderSkateboardCustom* pShaderSkateboardCustom = nullptr;
 	ShaderWheel* pShaderWheel = nullptr;
 	ShaderShadow* pShadowShader = nullptr;
+	// The slowest class's baked maps and the program that draws from them; null otherwise, or when
+	// either did not build (the parts are then drawn from their own maps).
+	BoardSurfaceBake* pSurfaceBake = nullptr;
+	ShaderSkateboard* pShaderSkateboardBaked = nullptr;
+	// The same for a board with no wear at all (neither half worn): it reads no wear map.
+	ShaderSkateboard* pShaderSkateboardBakedUnworn = nullptr;
+	// Moves on whenever one of the surface textures or pictures changes in place, so that what was
+	// baked from them is made again.
+	uint32_t nSurfaceRevision = 0;
 	int32_t nLightLevel = 3;            // light snap counter: while above 0 the light step takes the park's light at once
 	VL::Vec3 v3LightColour = VL::Vec3(0.75f, 0.75f, 0.75f);
 	float m33DeckProjection[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f};

@@ -5,6 +5,7 @@
 
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
+#include "board/BoardSurfaceBake.h"
 #include "board/Skateboard.h"
 #include "engine/Collision.h"
 #include "engine/Physics.h"
@@ -417,8 +418,17 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 	PushFrame(renderFrame);
 
 	const bool bCustom = !bDefaultGrip || eDeckImage == 2;
+	// The slowest class draws the parts from their baked maps, made again here when a map changed;
+	// a custom picture, laid on by the board's shape rather than its maps, is drawn the old way.
+	bool bBaked = !bCustom && pSurfaceBake != nullptr && pShaderSkateboardBaked != nullptr
+		&& pShaderSkateboardBakedUnworn != nullptr;
+	if (bBaked)
+		bBaked = pSurfaceBake->Update(0, pDeckNormalMap, pDeckOutDiffuse, pDeckWearSpecAoMap, nSurfaceRevision)
+			&& pSurfaceBake->Update(1, pGripNormalMap, pGripOutDiffuse, pGripWearSpecAoMap, nSurfaceRevision)
+			&& pSurfaceBake->Update(2, pTrucksNormalMap, pTrucksOutDiffuse, pTrucksWearSpecAoMap, nSurfaceRevision);
 	ShaderSkateboardCustom* pCustom = bCustom ? pShaderSkateboardCustom : nullptr;
-	ShaderSkateboard* pPlain = bCustom ? nullptr : pShaderSkateboard;
+	ShaderSkateboard* pBaked = bBottomWear || bTopWear ? pShaderSkateboardBaked : pShaderSkateboardBakedUnworn;
+	ShaderSkateboard* pPlain = bCustom ? nullptr : bBaked ? pBaked : pShaderSkateboard;
 	ShaderObject* pShader = bCustom ? static_cast<ShaderObject*>(pCustom) : pPlain;
 	const GLint nWearColour = bCustom ? pCustom->nWearColourLocation : pPlain->nWearColourLocation;
 	const GLint nWearOffset = bCustom ? pCustom->nWearOffsetLocation : pPlain->nWearOffsetLocation;
@@ -442,6 +452,19 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 		BindTexture(k_nUnitDiffuse, pDiffuse);
 		BindTexture(k_nUnitSurface, pSurface);
 	};
+	const BoardSurfaceBake* pBake = pSurfaceBake;
+	auto bindBoardPart = [bBaked, pBake, &bindPart](int nPart, const Texture* pNormal, const Texture* pDiffuse,
+							 const Texture* pSurface) {
+		if (!bBaked)
+		{
+			bindPart(pNormal, pDiffuse, pSurface);
+			return;
+		}
+		glActiveTexture(k_nUnitNormal);
+		glBindTexture(GL_TEXTURE_2D, pBake->ShapeMap(nPart));
+		glActiveTexture(k_nUnitDiffuse);
+		glBindTexture(GL_TEXTURE_2D, pBake->ShadedMap(nPart));
+	};
 	pVertexBuffer->Enable();
 
 	// Deck.
@@ -456,7 +479,7 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 			glUniformMatrix3fv(pCustom->nProjectionDeckLocation, 1, GL_FALSE, m33DeckProjection);
 		}
 	}
-	bindPart(pDeckNormalMap, pDeckOutDiffuse, pDeckWearSpecAoMap);
+	bindBoardPart(0, pDeckNormalMap, pDeckOutDiffuse, pDeckWearSpecAoMap);
 	glDrawElements(GL_TRIANGLE_STRIP, nDeckIndexCount, GL_UNSIGNED_SHORT, pDeckIndices);
 
 	// Grip.
@@ -471,14 +494,14 @@ void Skateboard::Render(const BoardDrawInputs& inputs)
 			glUniformMatrix3fv(pCustom->nProjectionGripLocation, 1, GL_FALSE, m33GripProjection);
 		}
 	}
-	bindPart(pGripNormalMap, pGripOutDiffuse, pGripWearSpecAoMap);
+	bindBoardPart(1, pGripNormalMap, pGripOutDiffuse, pGripWearSpecAoMap);
 	glDrawElements(GL_TRIANGLE_STRIP, nGripIndexCount, GL_UNSIGNED_SHORT, pGripIndices);
 
 	// Trucks: each base plate and hanger reads the wear at its own end of the deck.
 	glUniform3fv(nWearColour, 1, k_pfTruckWearColour);
 	if (bCustom)
 		glUniform1f(pCustom->nModeLocation, 2.0f);
-	bindPart(pTrucksNormalMap, pTrucksOutDiffuse, pTrucksWearSpecAoMap);
+	bindBoardPart(2, pTrucksNormalMap, pTrucksOutDiffuse, pTrucksWearSpecAoMap);
 	float pfOffset0[2];
 	float pfOffset1[2];
 	TruckWearOffset(v3TruckMount0.z, pfOffset0);

@@ -11,6 +11,7 @@
 #include "BoardTestSupport.h"
 #include "board/BoardCollisionShape.h"
 #include "board/BoardMeshFiles.h"
+#include "board/BoardSurfaceBake.h"
 #include "board/DynamicObjectSkateboard.h"
 #include "board/Hand.h"
 #include "board/Skateboard.h"
@@ -149,7 +150,7 @@ protected:
 		pGround = GameWorld_MakeGround(200.0f);
 		pWorld->AddStaticObject(pGround);
 		pBody = DynamicObjectSkateboard_Create(wheelCentres, radii, points, 1.0f);
-		pBoard = new Skateboard(nullptr, 4);
+		pBoard = new Skateboard(nullptr, nBoardClass);
 		ASSERT_TRUE(pBoard->IsComplete());
 		fRestHeight = -(wheelCentres[0].y - radii[0]);
 		Place(Vec3(0.0f, fRestHeight, 0.0f));
@@ -219,6 +220,7 @@ protected:
 	Skateboard* pBoard = nullptr;
 	BoardDrawInputs inputs;
 	float fRestHeight = 0.0f;
+	int nBoardClass = 4;   // the performance class the board is built for
 };
 
 TEST_F(BoardDrawing, EveryStepDrawsItsPartsAndLeavesTheConvention)
@@ -264,6 +266,110 @@ TEST_F(BoardDrawing, TheDepthPassLeavesTheColourAndTheBoardOverItIsUnchanged)
 	// The preview's depth range moves as it comes up: no depth pass for it.
 	inputs.fShowAmount = 0.5f;
 	EXPECT_EQ(Draws([&] { EXPECT_FALSE(pBoard->RenderDepth(inputs)); }), 0);
+}
+
+// The slowest class draws the deck, grip and trucks from their baked maps: the picture must be the
+// one the same board drawn from its own maps gives (which is what it falls back to without a bake),
+// seen from above (grip), from below (the deck's picture), on a deck of another colour and worn,
+// under a sky that the shiny parts show.
+struct BakedViewCase
+{
+	const char* szName;
+	bool bFromBelow;
+	bool bBlueDeck;
+	bool bWorn;
+};
+
+class SlowestClassBoard : public BoardDrawing
+{
+public:
+	SlowestClassBoard() { nBoardClass = Skateboard::k_nBakedClass; }
+};
+
+class BakedBoard : public SlowestClassBoard, public ::testing::WithParamInterface<BakedViewCase>
+{
+};
+
+TEST_P(BakedBoard, LooksAsTheBoardDrawnFromItsOwnMaps)
+{
+	const BakedViewCase& c = GetParam();
+	ASSERT_NE(pBoard->pSurfaceBake, nullptr);
+	ASSERT_NE(pBoard->pShaderSkateboardBaked, nullptr);
+	ASSERT_NE(pBoard->pShaderSkateboardBakedUnworn, nullptr);
+	if (c.bFromBelow)
+	{
+		Place(Vec3(0.0f, 3.0f, 0.0f));
+		SetCamera(CameraAt(Vec3(0.0f, 0.0f, 0.0f), true));
+	}
+	else
+		SetCamera(CameraAt(Vec3(0.0f, 3.0f, 0.5f)));
+	if (c.bBlueDeck)
+	{
+		delete pBoard->pDeckOutDiffuse;
+		pBoard->pDeckOutDiffuse = Solid(0, 0, 255);
+	}
+	// A bright sky on every face: the highlight shows how shiny each texel is.
+	Texture sky;
+	GLuint nSky = 0;
+	glGenTextures(1, &nSky);
+	sky.nId = nSky;
+	++Texture::s_nTextureCount;   // as a loader counts its own: the record deletes it
+	glBindTexture(GL_TEXTURE_CUBE_MAP, nSky);
+	const uint8_t pnSky[4] = {230, 210, 190, 255};
+	for (GLenum nFace = GL_TEXTURE_CUBE_MAP_POSITIVE_X; nFace <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; ++nFace)
+		glTexImage2D(nFace, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pnSky);
+	glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	inputs.pSkyCubeMap = &sky;
+	if (c.bWorn)
+		for (int i = 0; i < 40; ++i)
+		{
+			for (float z : {-0.2f, 0.0f, 0.2f})
+				pBoard->AddWear(-0.2f, z, 0.2f, z, true, 0, 0x7FFFFFFF);
+			pBoard->RenderWear();
+		}
+	ClearTo(0.5f);
+	const std::vector<Rgba> cleared = ReadPixels();
+	pBoard->Render(inputs);
+	ExpectDrawingConvention("baked board");
+	// A board with no wear at all reads no wear map.
+	EXPECT_EQ(pBoard->nDeckProgram,
+		(c.bWorn ? pBoard->pShaderSkateboardBaked : pBoard->pShaderSkateboardBakedUnworn)->nProgram);
+	const std::vector<Rgba> baked = ReadPixels();
+	ASSERT_GT(Differing(baked, cleared), 1000) << "the board is not in view";
+
+	delete pBoard->pSurfaceBake;
+	pBoard->pSurfaceBake = nullptr;
+	ClearTo(0.5f);
+	pBoard->Render(inputs);
+	EXPECT_EQ(pBoard->nDeckProgram, pBoard->pShaderSkateboard->nProgram) << "no bake: drawn the old way";
+	const std::vector<Rgba> own = ReadPixels();
+	int nFar = 0;
+	int nWorst = 0;
+	for (size_t i = 0; i < own.size(); ++i)
+	{
+		const int nDifference = std::max({std::abs(own[i].r - baked[i].r), std::abs(own[i].g - baked[i].g),
+			std::abs(own[i].b - baked[i].b), std::abs(own[i].a - baked[i].a)});
+		nWorst = std::max(nWorst, nDifference);
+		nFar += nDifference > 2 ? 1 : 0;
+	}
+	EXPECT_EQ(nFar, 0) << "largest difference " << nWorst;
+	inputs.pSkyCubeMap = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, BakedBoard,
+	::testing::Values(BakedViewCase{"grip", false, false, false}, BakedViewCase{"deck", true, false, false},
+		BakedViewCase{"blue_deck", true, true, false}, BakedViewCase{"worn_deck", true, true, true}),
+	[](const ::testing::TestParamInfo<BakedViewCase>& info) { return std::string(info.param.szName); });
+
+// A custom picture is laid on by the board's shape, which a bake of its maps does not know: such a
+// board is drawn by the customisable program.
+TEST_F(SlowestClassBoard, LeavesACustomPictureToTheCustomProgram)
+{
+	pBoard->eDeckImage = 2;
+	pBoard->Render(inputs);
+	EXPECT_EQ(pBoard->nDeckProgram, pBoard->pShaderSkateboardCustom->nProgram);
+	ExpectDrawingConvention("custom board");
 }
 
 struct ProgramCase
