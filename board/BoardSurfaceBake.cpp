@@ -21,15 +21,6 @@ constexpr GLfloat k_pfQuadCoords[8] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f,
 constexpr float k_fOutputShaded = 0.0f;
 constexpr float k_fOutputShape = 1.0f;
 
-bool IsLinked(const Shader* pShader)
-{
-	if (pShader == nullptr || pShader->nProgram == 0)
-		return false;
-	GLint nLinked = GL_FALSE;
-	glGetProgramiv(pShader->nProgram, GL_LINK_STATUS, &nLinked);
-	return nLinked == GL_TRUE;
-}
-
 // GL state a bake changes and puts back.
 class SavedState
 {
@@ -87,7 +78,7 @@ bool BoardSurfaceBake::Initialise()
 	Finalise();
 	pProgram = new Shader();
 	pProgram->CopyFrom(Shader::GetCachedShader("", "shaders/skateboard_bake.vert", "", "shaders/skateboard_bake.frag"));
-	if (!IsLinked(pProgram))
+	if (!Shader::IsLinked(pProgram))
 	{
 		Finalise();
 		return false;

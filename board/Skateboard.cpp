@@ -206,17 +206,6 @@ template <class T> T* CachedRecord(const char* szVertex, const char* szFragment,
 	return pRecord;
 }
 
-// A program that failed to build is cached like a good one; asking it for locations is a GL
-// error, so its locations stay -1.
-bool IsLinked(const Shader* pShader)
-{
-	if (pShader == nullptr || pShader->nProgram == 0)
-		return false;
-	GLint nLinked = GL_FALSE;
-	glGetProgramiv(pShader->nProgram, GL_LINK_STATUS, &nLinked);
-	return nLinked == GL_TRUE;
-}
-
 template <class T> void DeleteRecord(T*& pRecord)
 {
 	if (pRecord)
@@ -673,7 +662,8 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 		pShaderSkateboardBakedUnworn =
 			CachedRecord<ShaderSkateboard>(unworn.szVertex, unworn.szFastFragment, unworn.szFragmentDefines);
 		pSurfaceBake = new BoardSurfaceBake();
-		if (!IsLinked(pShaderSkateboardBaked) || !IsLinked(pShaderSkateboardBakedUnworn) || !pSurfaceBake->Initialise())
+		if (!Shader::IsLinked(pShaderSkateboardBaked) || !Shader::IsLinked(pShaderSkateboardBakedUnworn)
+			|| !pSurfaceBake->Initialise())
 		{
 			DeleteRecord(pShaderSkateboardBaked);
 			DeleteRecord(pShaderSkateboardBakedUnworn);
@@ -701,7 +691,7 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 	DeleteRecord(pShadowShader);
 	const BoardProgram& shadow = k_aBoardPrograms[eProgramShadow];
 	pShadowShader = CachedRecord<ShaderShadow>(shadow.szVertex, shadow.szFragment);
-	if (!IsLinked(pShadowShader))
+	if (!Shader::IsLinked(pShadowShader))
 		return;
 	pShadowShader->nZOffsetLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fZOffset");
 	pShadowShader->nZClampLocation = glGetUniformLocation(pShadowShader->nProgram, "u_fZClamp");
@@ -711,7 +701,7 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 
 void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, ShaderWheel* pWheel)
 {
-	if (IsLinked(pSkateboard))
+	if (Shader::IsLinked(pSkateboard))
 	{
 		ObjectMesh::InitialiseShaderUniforms(pSkateboard);
 		const GLuint n = pSkateboard->nProgram;
@@ -720,7 +710,7 @@ void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, Shader
 		pSkateboard->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
 		BindSamplers(pSkateboard, {1, 2, 3, 4, 7});
 	}
-	if (IsLinked(pWheel))
+	if (Shader::IsLinked(pWheel))
 	{
 		ObjectMesh::InitialiseShaderUniforms(pWheel);
 		const GLuint n = pWheel->nProgram;
@@ -733,7 +723,7 @@ void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, Shader
 
 void Skateboard::InitialiseShaderUniforms2(ShaderSkateboardCustom* pCustom)
 {
-	if (!IsLinked(pCustom))
+	if (!Shader::IsLinked(pCustom))
 		return;
 	ObjectMesh::InitialiseShaderUniforms(pCustom);
 	const GLuint n = pCustom->nProgram;

@@ -322,3 +322,12 @@ void Shader_ReleaseCache()
 		s_pShaderBlocks = pNext;
 	}
 }
+
+bool Shader::IsLinked(const Shader* pShader)
+{
+	if (pShader == nullptr || pShader->nProgram == 0)
+		return false;
+	GLint nLinked = GL_FALSE;
+	glGetProgramiv(pShader->nProgram, GL_LINK_STATUS, &nLinked);
+	return nLinked == GL_TRUE;
+}

@@ -39,6 +39,10 @@ public:
 	// names either way.
 	void Release();
 
+	// False for a null record, one with no program, or one whose program failed to link: a failed
+	// program is cached like a good one, and asking it for locations is a GL error.
+	static bool IsLinked(const Shader* pShader);
+
 	GLuint nVertexShader = 0;
 	GLuint nFragmentShader = 0;
 	GLuint nProgram = 0;
