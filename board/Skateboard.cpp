@@ -231,6 +231,18 @@ void BindSamplers(Shader* pShader, std::initializer_list<int> samplers)
 	glUseProgram(0);
 }
 
+// A board surface program's locations and samplers. A program without the wear uniforms (the
+// unworn board's) keeps their locations at -1, which uniform calls pass over.
+void InitialiseSurfaceUniforms(ShaderSkateboard* pSkateboard, std::initializer_list<int> samplers)
+{
+	ObjectMesh::InitialiseShaderUniforms(pSkateboard);
+	const GLuint n = pSkateboard->nProgram;
+	pSkateboard->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
+	pSkateboard->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
+	pSkateboard->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
+	BindSamplers(pSkateboard, samplers);
+}
+
 void DeleteBuffer(GLuint& nBuffer)
 {
 	if (nBuffer != 0xFFFFFFFFu)
@@ -672,16 +684,7 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 		}
 		else
 			for (ShaderSkateboard* p : {pShaderSkateboardBaked, pShaderSkateboardBakedUnworn})
-			{
-				ObjectMesh::InitialiseShaderUniforms(p);
-				const GLuint n = p->nProgram;
-				// The unworn program has no wear uniforms: their locations stay -1, which uniform calls
-				// pass over.
-				p->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
-				p->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
-				p->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
-				BindSamplers(p, {1, 2, 3, 4});
-			}
+				InitialiseSurfaceUniforms(p, {1, 2, 3, 4});
 	}
 	const bool bUseFast = nPerformanceClass < 3;
 	pShaderSkateboard = bUseFast ? pShaderSkateboardFast : pShaderSkateboardFull;
@@ -702,14 +705,7 @@ void Skateboard::LoadShadersAndUniforms(bool bFull, bool bFast)
 void Skateboard::InitialiseShaderUniforms1(ShaderSkateboard* pSkateboard, ShaderWheel* pWheel)
 {
 	if (Shader::IsLinked(pSkateboard))
-	{
-		ObjectMesh::InitialiseShaderUniforms(pSkateboard);
-		const GLuint n = pSkateboard->nProgram;
-		pSkateboard->nWearColourLocation = glGetUniformLocation(n, "u_v3WearColour");
-		pSkateboard->nWearOffsetLocation = glGetUniformLocation(n, "u_v2WearOffset");
-		pSkateboard->nWearScaleLocation = glGetUniformLocation(n, "u_v2WearScale");
-		BindSamplers(pSkateboard, {1, 2, 3, 4, 7});
-	}
+		InitialiseSurfaceUniforms(pSkateboard, {1, 2, 3, 4, 7});
 	if (Shader::IsLinked(pWheel))
 	{
 		ObjectMesh::InitialiseShaderUniforms(pWheel);

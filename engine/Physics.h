@@ -269,13 +269,18 @@ private:
 	SpaceDivision* CreateSpaceDivision();
 	void AddToSpaceDivision(DynamicObject* pBody);
 	void RemoveFromSpaceDivision(DynamicObject* pBody, int nType);
-	// exp(-fRate fDt) for the step's two smoothing rates; the step length rarely changes, and
-	// exp of the same argument gives the same value, so it is worked out once per step length.
-	float DecayOver(float fDt, float fRate);
+	// exp(-40 fDt) and exp(-3 fDt), the step's two smoothing decays; the step length rarely
+	// changes, and exp of the same argument gives the same value, so they are worked out once per
+	// step length.
+	struct StepDecays
+	{
+		float fDt = -1.0f;
+		float f40 = 0.0f;
+		float f3 = 0.0f;
+	};
+	const StepDecays& DecaysOver(float fDt);
 
-	float fDecayDt = -1.0f;
-	float fDecay40 = 0.0f;
-	float fDecay3 = 0.0f;
+	StepDecays decays;
 };
 
 }

@@ -195,7 +195,7 @@ void Physics::CheckRestConditions(float fDt, CollisionGroup& group)
 		}
 	}
 
-	float d3 = DecayOver(fDt, 3.0f);
+	float d3 = DecaysOver(fDt).f3;
 	float K = G * G * fDt * 0.6234666f;
 	bool bAllSlow = true;
 	for (CollisionGroupNode* pNode = group.pObjectList; pNode; pNode = pNode->pNext)

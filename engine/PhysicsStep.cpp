@@ -80,7 +80,7 @@ void Physics::Update(float fDt)
 	SetupSimulation();
 	pGlobals->fDt = fDt;
 
-	float d = DecayOver(fDt, 40.0f);
+	float d = DecaysOver(fDt).f40;
 	for (MovingListEntry* pEntry = pMovingList; pEntry;)
 	{
 		MovingListEntry* pNext = pEntry->pNext;
@@ -492,20 +492,20 @@ void Physics::PrepareGroups()
 	}
 }
 
-float Physics::DecayOver(float fDt, float fRate)
+const Physics::StepDecays& Physics::DecaysOver(float fDt)
 {
-	if (!(fDt == fDecayDt))
+	if (!(fDt == decays.fDt))
 	{
-		fDecayDt = fDt;
-		fDecay40 = std::exp(-40.0f * fDt);
-		fDecay3 = std::exp(-3.0f * fDt);
+		decays.fDt = fDt;
+		decays.f40 = std::exp(-40.0f * fDt);
+		decays.f3 = std::exp(-3.0f * fDt);
 	}
-	return fRate == 40.0f ? fDecay40 : fRate == 3.0f ? fDecay3 : std::exp(-fRate * fDt);
+	return decays;
 }
 
 void Physics::MoveOnUngroupedBodies(float fDt, int nPass)
 {
-	float d3 = DecayOver(fDt, 3.0f);
+	float d3 = DecaysOver(fDt).f3;
 	float G = fGravityMagnitude;
 	for (MovingListEntry* pEntry = pMovingList; pEntry; pEntry = pEntry->pNext)
 	{
