@@ -504,6 +504,19 @@ struct CompanyCase
 	bool bCompany;
 };
 
+// A small park: the ground and sPrimitives (JSON, comma-separated) on it.
+std::string OnTheGround(const std::string& sPrimitives)
+{
+	return R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
+		"bounds": [-80, -80, 80, 80], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
+		"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
+		"primitives": [{"type": "ground", "rect": [-80, -80, 80, 80], "y": -0.05, "material": "m"}, )" +
+		sPrimitives + R"(], "volumes": []})";
+}
+
+// A ledge met at its near corner by a start at the origin heading +x.
+constexpr const char* k_szLedge = R"({"type": "ledge", "from": [20, -0.05, 1], "to": [50, -0.05, 1], "width": 4, "height": 1.2})";
+
 }   // namespace
 
 // The check on one feature at a time, met from a start at the origin heading +x: a lone rail or a
@@ -524,13 +537,8 @@ TEST(StartFeatureCompany, FindsWhatStandsBesideTheFirstFeature)
 	};
 	for (const CompanyCase& c : cases)
 	{
-		const std::string sScene = std::string(R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
-			"bounds": [-80, -80, 80, 80], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
-			"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
-			"primitives": [{"type": "ground", "rect": [-80, -80, 80, 80], "y": -0.05, "material": "m"}, )") +
-			szRail + c.szPrimitives + R"(], "volumes": []})";
 		std::string sError;
-		const std::unique_ptr<BuiltGeometry> pBuilt = Build(sScene, &sError);
+		const std::unique_ptr<BuiltGeometry> pBuilt = Build(OnTheGround(szRail + std::string(c.szPrimitives)), &sError);
 		ASSERT_TRUE(pBuilt) << c.szName << ": " << sError;
 		const FirstFeature first = FirstFeatureAhead(pBuilt->edges, Vec3(0.0f, 0.95f, 0.3f), Vec3(1.0f, 0.0f, 0.0f));
 		ASSERT_TRUE(first.bFound) << c.szName;
@@ -542,13 +550,8 @@ TEST(StartFeatureCompany, FindsWhatStandsBesideTheFirstFeature)
 			 std::pair<const char*, bool>{"[[20, 1.6, 10], [50, 1.6, 10]]", false}})
 	{
 		std::string sError;
-		const std::unique_ptr<BuiltGeometry> pBuilt = Build(std::string(R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
-			"bounds": [-80, -80, 80, 80], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
-			"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
-			"primitives": [{"type": "ground", "rect": [-80, -80, 80, 80], "y": -0.05, "material": "m"},
-				{"type": "ledge", "from": [20, -0.05, 1], "to": [50, -0.05, 1], "width": 4, "height": 1.2},
-				{"type": "rail", "points": )") + szRail + R"(}], "volumes": []})",
-			&sError);
+		const std::unique_ptr<BuiltGeometry> pBuilt =
+			Build(OnTheGround(std::string(k_szLedge) + R"(, {"type": "rail", "points": )" + szRail + "}"), &sError);
 		ASSERT_TRUE(pBuilt) << sError;
 		const FirstFeature first = FirstFeatureAhead(pBuilt->edges, Vec3(0.0f, 0.95f, 0.0f), Vec3(1.0f, 0.0f, 0.0f));
 		ASSERT_TRUE(first.bFound);
@@ -557,12 +560,7 @@ TEST(StartFeatureCompany, FindsWhatStandsBesideTheFirstFeature)
 	}
 	// A ledge alone: its far corner is its own.
 	std::string sError;
-	const std::unique_ptr<BuiltGeometry> pLedge = Build(R"({"parkIndex": 0, "parkFile": "p.bin", "octreeFile": "o.bin",
-		"bounds": [-80, -80, 80, 80], "light": {"sky": [1, 1, 1], "sun": [1, 1, 1]},
-		"materials": [{"name": "m", "textures": ["skatepark01_01"]}],
-		"primitives": [{"type": "ground", "rect": [-80, -80, 80, 80], "y": -0.05, "material": "m"},
-			{"type": "ledge", "from": [20, -0.05, 1], "to": [50, -0.05, 1], "width": 4, "height": 1.2}], "volumes": []})",
-		&sError);
+	const std::unique_ptr<BuiltGeometry> pLedge = Build(OnTheGround(k_szLedge), &sError);
 	ASSERT_TRUE(pLedge) << sError;
 	const FirstFeature first = FirstFeatureAhead(pLedge->edges, Vec3(0.0f, 0.95f, 0.0f), Vec3(1.0f, 0.0f, 0.0f));
 	ASSERT_TRUE(first.bFound);

@@ -163,8 +163,19 @@ TEST_P(RailEnds, ABoardRollingIntoARailsEndNeverStandsAgainstIt)
 	const std::vector<ScenarioStep>& steps = scenario.Steps();
 	// Thrown off: the crash ran, or the board was put back at a start.
 	bool bBailed = false;
+	float fNearest = 1e9f;
 	for (size_t i = 0; i < steps.size(); ++i)
+	{
 		bBailed = bBailed || steps[i].bCrashed || (i > 0 && (steps[i].frame.v3Translation - steps[i - 1].frame.v3Translation).Length() > 5.0f);
+		if (std::fabs(Across(steps[i].frame.v3Translation)) < 1.5f)
+			fNearest = std::min(fNearest, -Along(steps[i].frame.v3Translation));
+	}
+	// Pushed alone, nothing turns the board off its line: a ride that never meets the post tests
+	// nothing (these rows once rode from starts that had moved away).
+	if (!row.bPops)
+	{
+		EXPECT_LT(fNearest, 6.0f) << c.szName << ": pushed alone, the board never reaches the post (nearest " << fNearest << ")";
+	}
 	const VL::Vec3 p = steps.back().frame.v3Translation;
 	std::printf("%s: %s, stood at the post %d steps at most, ends %.1f before the post and %.1f beside it\n", c.szName,
 		bBailed ? "bailed" : "rode on", int(nStood), double(-Along(p)), double(Across(p)));
