@@ -9,7 +9,7 @@ namespace NS_WORLD_ID_THE_SCHOOLYARD
 
 static constexpr StartPosition s_pvStartPositions[] =
 {
-	{{-31.009968f, 1.630303f, -131.767341f}, {0.0f, 1.813001f, 0.0f}, {-26.15591f, 7.230303f, -130.568123f}},
+	{{-30.170514f, 1.630303f, -135.165183f}, {0.0f, 1.813001f, 0.0f}, {-25.316456f, 7.230303f, -133.965965f}},
 	{{-7.700271f, 15.213091f, 58.138479f}, {0.0f, 1.302364f, 0.0f}, {-2.879332f, 20.813091f, 56.812378f}},
 	{{10.055235f, 10.39938f, -133.946317f}, {0.0f, -1.013664f, 0.0f}, {5.811360f, 15.999380f, -136.590088f}},
 	{{-37.877326f, 13.782269f, 84.674045f}, {0.0f, 0.741062f, 0.0f}, {-34.501966f, 19.382269f, 80.985286f}},
@@ -88,7 +88,7 @@ static constinit const MissionInfo s_pMissionList[] =
 	{126, WString(L"Around the Poles"), 0, eMissionFollowLeader, 0.0f, 50, 75, 100, 0, 0, 0, 0.0f, "ms_atp.bin",
 		VL::k_mFrameIdentity, 585, 1278, g_pDefaultMissionModifiers},
 	{23, WString(L"60 Seconds to Score"), 0, eMissionScore, 60.0f, 1500, 3000, 6000, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(-0.239844f, 0.0f, 0.970812f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.970812f, 0.0f, -0.239844f)), VL::Vec3(-31.009968f, 1.630303f, -131.767341f)), 637, 1392, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(-0.239844f, 0.0f, 0.970812f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(-0.970812f, 0.0f, -0.239844f)), VL::Vec3(-30.170514f, 1.630303f, -135.165183f)), 637, 1392, g_pDefaultMissionModifiers},
 	{127, WString(L"Down the Middle"), 0, eMissionFollowLeader, 0.0f, 50, 75, 100, 0, 0, 0, 0.0f, "ms_dtm.bin",
 		VL::k_mFrameIdentity, 694, 1517, g_pDefaultMissionModifiers},
 	{128, WString(L"Long Jump"), 0, eMissionFollowLeader, 0.0f, 50, 75, 100, 0, 0, 0, 1.0f, "ms_lj.bin",
