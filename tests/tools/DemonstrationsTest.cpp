@@ -855,10 +855,10 @@ protected:
 
 	std::string Path() const { return temp.sRoot + "/run.touch"; }
 
-	// Two pushes from the park's first start, played for nFrames as a fresh game plays them (a hard
-	// landing bails, and the run says at which frame): false (a failure said) when the run does not
-	// play; a run the game had to put back is a failure too.
-	bool PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun);
+	// Two pushes from start nStart of the park (its first unless said), played for nFrames as a
+	// fresh game plays them (a hard landing bails, and the run says at which frame): false (a
+	// failure said) when the run does not play; a run the game had to put back is a failure too.
+	bool PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun, int nStart = 0);
 	// The same from a start frame of the park, the camera behind the board as a mission's start
 	// places it.
 	bool PlayTwoPushesFrom(int nPark, const VL::MFrame& start, int nFrames, DemonstrationRun* pRun);
@@ -951,11 +951,11 @@ TEST_F(DemonstrationRuns, ABailDoesNotReachTheNextRunsRecording)
 namespace
 {
 
-// A description of nFrames frames from the park's first start, placed as the park load places the
+// A description of nFrames frames from start nStart of the park, placed as the park load places the
 // board, with two pushes on the ground beside it.
-std::string TwoPushesFromTheFirstStart(int nPark, int nFrames)
+std::string TwoPushesFromAStart(int nPark, int nStart, int nFrames)
 {
-	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[0];
+	const StartPosition& start = g_pWorldInfo[nPark].pStartPositions[nStart];
 	// The board's +z end points back at the camera; a push rolls it the other way.
 	const float fHeading = std::atan2(start.v3CameraPosition.x - start.v3Position.x,
 							   start.v3CameraPosition.z - start.v3Position.z) *
@@ -968,11 +968,11 @@ std::string TwoPushesFromTheFirstStart(int nPark, int nFrames)
 		"45 0 press hud 560 500\n65 0 move hud 560 800\n66 0 release here\n";
 }
 
-bool DemonstrationRuns::PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun)
+bool DemonstrationRuns::PlayTwoPushes(int nPark, int nFrames, DemonstrationRun* pRun, int nStart)
 {
 	DemonstrationDescription description;
 	std::string sError;
-	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	bool bPlayed = Read(TwoPushesFromAStart(nPark, nStart, nFrames).c_str(), &description, &sError);
 	description.bCrashOption = true;
 	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
 	EXPECT_TRUE(bPlayed) << sError;
@@ -984,7 +984,7 @@ bool DemonstrationRuns::PlayTwoPushesFrom(int nPark, const VL::MFrame& start, in
 {
 	DemonstrationDescription description;
 	std::string sError;
-	bool bPlayed = Read(TwoPushesFromTheFirstStart(nPark, nFrames).c_str(), &description, &sError);
+	bool bPlayed = Read(TwoPushesFromAStart(nPark, 0, nFrames).c_str(), &description, &sError);
 	description.start = start;
 	description.bCrashOption = true;
 	bPlayed = bPlayed && Demonstration_Play(description, pRun, &sError);
@@ -1093,13 +1093,11 @@ TEST_P(FirstStartRuns, TwoPushesLeaveTheBoardRollingOnItsWheels)
 
 INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 	::testing::Values(FirstStartCase{"TheSchoolyard", 2, 300}, FirstStartCase{"TheWarehouse", 3, 300},
-		FirstStartCase{"TheFactory", 5, 300},
-		// The tower's bank ends in a quarter that sends the board high over its coping, over nothing:
-		// the run ends while the board is still riding down the bank (the flight is the next test's).
-		FirstStartCase{"MondoRamp", 15, 200}, FirstStartCase{"TheQuillan", 24, 300}),
+		FirstStartCase{"TheFactory", 5, 300}, FirstStartCase{"MondoRamp", 15, 300},
+		FirstStartCase{"TheQuillan", 24, 300}),
 	[](const ::testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.szName); });
 
-// Mondo Ramp's first start drops down its giant bank into the quarter at the bank's foot, faster
+// Mondo Ramp's tower start drops down its giant bank into the quarter at the bank's foot, faster
 // than anywhere else in the game. The quarter has to send an unsteered board straight up and back
 // down its wall: a board still turning as it leaves the coping keeps turning through the long
 // flight, comes down on its back and the player's first run ends in a bail. The bank's foot has to
@@ -1109,9 +1107,10 @@ INSTANTIATE_TEST_SUITE_P(Parks, FirstStartRuns,
 TEST_F(DemonstrationRuns, MondoRampsGiantBankSendsTheBoardUpItsQuarterAndBackIn)
 {
 	constexpr int k_nPark = 15;
+	constexpr int k_nTowerStart = 3;
 	constexpr int k_nFrames = 900;
 	DemonstrationRun run;
-	ASSERT_TRUE(PlayTwoPushes(k_nPark, k_nFrames, &run));
+	ASSERT_TRUE(PlayTwoPushes(k_nPark, k_nFrames, &run, k_nTowerStart));
 	const std::vector<VL::MFrame> poses = RecordedPoses(run);
 	ASSERT_FALSE(poses.empty());
 

@@ -298,7 +298,7 @@ const ParkRowCase k_pParkRows[k_nNumWorlds] =
 		{"sls2015losangelesspec_0", "134265", "b.jpg"},
 		{0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 0.0f, 0.0f}, "LEVEL_SLS_LOS_ANGELES_2015_"},
 	ParkRowCase{15, "Mondo Ramp", "Mondo Ramp", "skatepark09.bin", "skatepark09_octree.bin", "loadscreen09.jpg", "loadscreenipadretina09.jpg", 22,
-		0x05, 3, 19, 0, 6, 0, -81.0f, 1.0f, "skatepark09_signage.bin",
+		0x05, 4, 19, 0, 6, 0, -81.0f, 1.0f, "skatepark09_signage.bin",
 		{"skatepark09sky_0", "13425", ".jpg"},
 		{"skatepark09spec_0", "134265", ".jpg"},
 		{"skatepark09spec_0", "134265", "b.jpg"},
@@ -448,7 +448,7 @@ TEST(WorldTable, TotalsOverAllRows)
 		nNodes += row.nNumCamPathNodes;
 		nMissions += row.nNumMissions;
 	}
-	EXPECT_EQ(nStarts, 224);
+	EXPECT_EQ(nStarts, 225);
 	EXPECT_EQ(nGaps, 596);
 	EXPECT_EQ(nNodes, 57);
 	EXPECT_EQ(nMissions, 296);
@@ -501,9 +501,10 @@ const StartCase k_pKnownStarts[] =
 {
 	{0, 0, {-249.019196f, 10.549131f, -2.392674f}, -0.822685f, {-252.672073f, 16.119766f, -5.782776f}},
 	{0, 2, {-177.612137f, 0.949136f, -31.104233f}, 0.965558f, {-181.820404f, 6.519771f, -28.373907f}},
-	{15, 0, {391.726074f, 134.502914f, -21.478344f}, -1.578977f, {386.708984f, 140.088516f, -21.436758f}},
+	{15, 0, {497.0f, 0.95f, 117.75f}, 1.570796f, {502.0f, 6.55f, 117.75f}},
 	{15, 1, {590.0f, 0.95f, 143.05f}, 1.570796f, {595.0f, 6.55f, 143.05f}},
 	{15, 2, {474.5f, 0.95f, 140.95f}, -1.570796f, {469.5f, 6.55f, 140.95f}},
+	{15, 3, {391.726074f, 134.502914f, -21.478344f}, -1.578977f, {386.708984f, 140.088516f, -21.436758f}},
 	{24, 0, {414.805847f, 31.632936f, 378.130127f}, 2.057017f, {419.206696f, 37.28923f, 380.455597f}},
 };
 
@@ -1013,8 +1014,8 @@ TEST(WorldMissions, DemonstrationFilesAndStartFrames)
 			}
 			if (bTimed)
 			{
-				// Mondo Ramp's first start stands on its tower's deck with the board's +z end towards
-				// the bank: its timed missions start there turned half round, so that the camera,
+				// Mondo Ramp's tower start stands on its deck with the board's +z end towards the
+				// bank: its timed missions start there turned half round, so that the camera,
 				// behind the board along that end, looks down the bank and the first push rolls down it.
 				const bool bTurned = p == k_nMondoRamp;
 				bool bAtAStart = false;

@@ -7,9 +7,11 @@
 namespace NS_WORLD_ID_MONDO_RAMP
 {
 
-// The first start's camera stands west of the board: the first push rolls the board away from the
-// camera, and the tower's bank runs east from its deck, whose back edge is six units west of the
-// board. A camera east of the board sends it off that edge, 115 to 133 units down.
+// The first start stands on the paving east of the flat rail, the end of the rail and of the ledge
+// under it 37 ahead: the park opens on a grind line with the low rail and the drop-in's quarter
+// beyond it, rather than on the tower's deck with the park a hundred units below. A board pushed
+// west pops from the flat onto the rail. The start is a quarter unit south of the rail's line: on
+// the line itself the slower boards came down on the ledge's north corner and fell off it.
 // The second start is on the flat in the park's open north-east corner, where the whole park is in
 // view: a board pushed west meets the north ledge up its bank, and an ollie on the top comes down on
 // its edge whatever the push. The second tower's roll-in flies the big quarter too high for most
@@ -17,11 +19,16 @@ namespace NS_WORLD_ID_MONDO_RAMP
 // The third stands at the east foot of the pyramid, facing the north ledge's west bank: a board
 // pushed east rolls up the bank onto the ledge 0.95 inside its south edge, the old rail 2.5 beyond
 // that edge, and an ollie from the bank or the top comes down on the edge whatever the push.
+// The fourth is the tower's deck, where the timed missions start too. Its camera stands west of the
+// board: the first push rolls the board away from the camera, and the tower's bank runs east from
+// its deck, whose back edge is six units west of the board. A camera east of the board sends it off
+// that edge, 115 to 133 units down.
 static constexpr StartPosition s_pvStartPositions[] =
 {
-	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},
+	{{497.0f, 0.95f, 117.75f}, {0.0f, 1.570796f, 0.0f}, {502.0f, 6.55f, 117.75f}},
 	{{590.0f, 0.95f, 143.05f}, {0.0f, 1.570796f, 0.0f}, {595.0f, 6.55f, 143.05f}},
 	{{474.5f, 0.95f, 140.95f}, {0.0f, -1.570796f, 0.0f}, {469.5f, 6.55f, 140.95f}},
+	{{391.726074f, 134.502914f, -21.478344f}, {0.0f, -1.578977f, 0.0f}, {386.708984f, 140.088516f, -21.436758f}},
 };
 
 static constexpr GapInfo s_pGapList[] =
@@ -85,7 +92,7 @@ static constexpr WorldInfo s_worldInfo =
 	.szLoadScreen = "loadscreen09.jpg",
 	.szTabletLoadScreen = "loadscreenipadretina09.jpg",
 	.nContentPackId = 22,
-	.nNumStartPositions = 3,
+	.nNumStartPositions = 4,
 	.pStartPositions = s_pvStartPositions,
 	.pGapList = s_pGapList,
 	.nNumCamPathNodes = 0,
