@@ -9,7 +9,7 @@ namespace NS_WORLD_ID_THE_WAREHOUSE
 
 static constexpr StartPosition s_pvStartPositions[] =
 {
-	{{-22.387367f, 1.109253f, -79.247571f}, {0.0f, -0.153661f, 0.0f}, {-23.152652f, 6.709253f, -84.188658f}},
+	{{-81.716651f, 0.0f, -59.068581f}, {0.0f, -3.072999f, 0.0f}, {-82.059348f, 5.6f, -54.080339f}},
 	{{-1.276118f, 8.959776f, 106.589643f}, {0.0f, -0.33476f, 0.0f}, {-2.918831f, 14.559776f, 101.867197f}},
 	{{-23.364689f, 2.565409f, -98.353576f}, {0.0f, -1.013903f, 0.0f}, {-27.609195f, 8.165409f, -100.996333f}},
 	{{193.006033f, 17.357663f, 191.33564f}, {0.0f, -2.934265f, 0.0f}, {191.976805f, 22.957663f, 196.228562f}},
@@ -107,7 +107,7 @@ static constinit const MissionInfo s_pMissionList[] =
 	{139, WString(L"Hidden Feeble"), 0, eMissionRepeatGhost, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "tw_hf.bin",
 		VL::k_mFrameIdentity, 415, 907, g_pDefaultMissionModifiers},
 	{22, WString(L"30 Seconds to Score"), 0, eMissionScore, 30.0f, 1000, 2000, 4000, 0, 0, 0, 0.0f, nullptr,
-		VL::MFrame(VL::Mat33(VL::Vec3(0.988217f, 0.0f, -0.153057f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.153057f, 0.0f, 0.988217f)), VL::Vec3(-22.387367f, 1.109253f, -79.247571f)), 452, 988, g_pDefaultMissionModifiers},
+		VL::MFrame(VL::Mat33(VL::Vec3(-0.997648f, 0.0f, -0.068539f), VL::Vec3(0.0f, 1.0f, 0.0f), VL::Vec3(0.068539f, 0.0f, -0.997648f)), VL::Vec3(-81.716651f, 0.0f, -59.068581f)), 452, 988, g_pDefaultMissionModifiers},
 	{140, WString(L"Use the Stairs"), 0, eMissionFollowLeader, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "tw_uts.bin",
 		VL::k_mFrameIdentity, 492, 1076, g_pDefaultMissionModifiers},
 	{141, WString(L"Tripple Bench"), 0, eMissionFollowLeader, 0.0f, 70, 85, 100, 0, 0, 0, 0.0f, "tw_tb.bin",
