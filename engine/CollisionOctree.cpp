@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "engine/Allocation.h"
 
@@ -11,6 +12,11 @@ namespace VL
 
 namespace
 {
+
+// A box query's widening, in cells and as a share of the half extents: the places it compares run
+// up to 65536 cells, where a float step is 1/128 of a cell.
+constexpr float k_fCellSlack = 0.05f;
+constexpr float k_fReachWidening = 1.0001f;
 
 float Component(Vec3 const& v, int nAxis)
 {
@@ -325,6 +331,7 @@ CollisionOctree::Node* CollisionOctree::GetChild(Node** ppNode, int nOctant)
 			pFull->pItems->ppSpaceDivisionLinkBack = &pFull->pItems;
 		pFull->nChildCount = 1;
 		pFull->nFlags = k_nNodeFull;
+		pFull->fReach = pNode->fReach;
 		Node* pOnlyChild = Children(pNode)[0];
 		Children(pFull)[pNode->nChildOctant] = pOnlyChild;
 		pOnlyChild->pParent = pFull;
@@ -376,6 +383,14 @@ void CollisionOctree::Add(SpaceDivisionObject& object)
 		if (!(fHalf > fExtent))
 			break;
 	}
+
+	// No node's reach is below a child's, so the climb stops at the first that already reaches as far.
+	Vec3 const& h = box.v3HalfExtent;
+	float fReach = std::fmax(std::fabs(h.x), std::fmax(std::fabs(h.y), std::fabs(h.z)));
+	if (std::isnan(h.x) || std::isnan(h.y) || std::isnan(h.z))
+		fReach = std::numeric_limits<float>::infinity();
+	for (Node* pUp = pNode; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
+		pUp->fReach = fReach;
 
 	object.pNextSpaceDivisionObject = pNode->pItems;
 	if (pNode->pItems)
@@ -457,6 +472,7 @@ void CollisionOctree::Collapse(Node* pNode)
 	pCompact->nChildCount = 1;
 	pCompact->nChildOctant = std::uint8_t(nOctant);
 	pCompact->nFlags = 0;
+	pCompact->fReach = pNode->fReach;
 	Children(pCompact)[0] = pChild;
 	pChild->pParent = pCompact;
 	SetSlotInParent(pCompact, pCompact);
@@ -468,13 +484,18 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 	if (!pRoot)
 		return;
 	FindRecursiveData data;
-	data.v3Centre = box.v3Centre;
-	data.v3HalfExtent = box.v3HalfExtent;
-	data.anCell[0] = CellOf(box.v3Centre.x, 0);
-	data.anCell[1] = CellOf(box.v3Centre.y, 1);
-	data.anCell[2] = CellOf(box.v3Centre.z, 2);
 	for (int i = 0; i < 3; ++i)
-		data.anRadius[i] = ClampedInt(Component(box.v3HalfExtent, i) * fCellScale + 0.99f, 0, 1 << 30);
+	{
+		// As CellOf places an item, before it is cut to a whole cell. Holding both the query's and an
+		// item's place to [0, nCells] brings them no further apart, and an item's lies in its node's
+		// cell (its far end included): an item whose box overlaps the query's lies within the two
+		// boxes' half extents of the query's place, up to the rounding of the sums, which the
+		// widening covers many times over (a cell's place is below 65537).
+		float fCell = (Component(box.v3Centre, i) - Component(v3Centre, i)) * fCellScale + float(nCells / 2);
+		data.afCell[i] = !(fCell > 0.0f) ? 0.0f : fCell < float(nCells) ? fCell : float(nCells);
+		data.afRadius[i] = std::fabs(Component(box.v3HalfExtent, i)) * fCellScale * k_fReachWidening + k_fCellSlack;
+	}
+	data.fReachScale = fCellScale * k_fReachWidening;
 	data.pfnCallback = pfnCallback;
 	data.pUser = pUser;
 	FindRecursive(pRoot, nDepth, 0, 0, 0, data);
@@ -495,17 +516,19 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	nCellX *= 2;
 	nCellY *= 2;
 	nCellZ *= 2;
-	// One cell of margin covers the rounding of the query's own range at this level, a second one
-	// the items, which reach up to one cell beyond their node.
-	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 2;
-	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 2;
-	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 2;
+	// A child's items lie in its cell widened by its reach: in a dense pile a fixed margin of two
+	// cells either way walked several times the nodes whose items could touch the query. The three
+	// axes are judged together, as the segment walk does.
+	float fHalfCell = 0.5f * float(1 << nLevel);
 	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
 		int nChildX = nCellX + ((nOctant >> 2) & 1);
 		int nChildY = nCellY + ((nOctant >> 1) & 1);
 		int nChildZ = nCellZ + (nOctant & 1);
-		if (std::abs(nChildX - nQueryX) <= nRadiusX && std::abs(nChildY - nQueryY) <= nRadiusY
-			&& std::abs(nChildZ - nQueryZ) <= nRadiusZ)
+		float fReach = fHalfCell + pChild->fReach * data.fReachScale;
+		bool bNearX = std::fabs(data.afCell[0] - (float(nChildX << nLevel) + fHalfCell)) <= fReach + data.afRadius[0];
+		bool bNearY = std::fabs(data.afCell[1] - (float(nChildY << nLevel) + fHalfCell)) <= fReach + data.afRadius[1];
+		bool bNearZ = std::fabs(data.afCell[2] - (float(nChildZ << nLevel) + fHalfCell)) <= fReach + data.afRadius[2];
+		if (bNearX & bNearY & bNearZ)
 			FindRecursive(pChild, nLevel, nChildX, nChildY, nChildZ, data);
 	});
 }

@@ -22,6 +22,9 @@ public:
 		std::uint8_t nChildOctant;     // compact form only
 		std::uint8_t nChildCount;
 		std::uint8_t nFlags;           // k_nNodeFull, k_nNodeFree
+		// At least the largest half extent (on any axis) of every item added below or at this node
+		// since it was last taken into use; +inf for a box that is not a number. A removal leaves it.
+		float fReach;
 		Node* apChildren[1];           // eight slots in the full form
 	};
 
@@ -34,10 +37,11 @@ public:
 
 	struct FindRecursiveData
 	{
-		Vec3 v3Centre;
-		Vec3 v3HalfExtent;
-		int anCell[3];
-		int anRadius[3];
+		// The query's centre and half extent in finest cells, the centre held to [0, nCells]; its
+		// half extent widened by a little more than the rounding of either.
+		float afCell[3];
+		float afRadius[3];
+		float fReachScale;   // cells per unit of a node's reach, widened alike
 		SpaceDivisionCallback pfnCallback;
 		void* pUser;
 	};
