@@ -153,6 +153,11 @@ public:
 	int32_t anColumns[2] = {0, 0};        // columns along each of them
 	float afColumnLow[2] = {0.0f, 0.0f};  // where each starts
 	float afColumnScale[2] = {0.0f, 0.0f};  // columns per unit (0 for a flat extent)
+	// The same per axis of space, with the last column's number, for a segment's columns worked out
+	// on all axes at once: 0, 0 and 0 along the columns and in the fourth lane.
+	float afColumnLowByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	float afColumnScaleByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	float afColumnLastByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
 	struct LineQuery;

@@ -1,6 +1,12 @@
 #include "engine/Physics.h"
 
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Collision.h"
 #include "engine/CollisionObject.h"
@@ -20,7 +26,17 @@ void ResetForLine(Collision& c, float fLength)
 {
 	Collision* pNext = c.pNext;
 	Collision** ppPrevNext = c.ppPrevNext;
+#if defined(__SSE2__)
+	// A fresh record is all zeros, stored sixteen bytes at a time: the compiler's block store of
+	// the whole record took longer to start than a cast over open ground takes in its tree.
+	static_assert(std::is_trivially_copyable_v<Collision> && sizeof(Collision) % 16 == 0, "a record clears as whole vectors");
+	__m128 vZero = _mm_setzero_ps();
+#pragma GCC unroll 16
+	for (std::size_t i = 0; i < sizeof(Collision); i += 16)
+		_mm_storeu_ps(reinterpret_cast<float*>(reinterpret_cast<char*>(&c) + i), vZero);
+#else
 	c = Collision();
+#endif
 	c.pNext = pNext;
 	c.ppPrevNext = ppPrevNext;
 	c.fFriction = 1.0f;
