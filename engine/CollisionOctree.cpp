@@ -516,20 +516,30 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	nCellX *= 2;
 	nCellY *= 2;
 	nCellZ *= 2;
-	// A child's items lie in its cell widened by its reach: in a dense pile a fixed margin of two
-	// cells either way walked several times the nodes whose items could touch the query. The three
-	// axes are judged together, as the segment walk does.
+	// A child's items lie in its cell widened by its reach, which is within this node's: in a dense
+	// pile a fixed margin of two cells either way walked several times the nodes whose items could
+	// touch the query. Judged once a node for the lower and the upper children along each axis, as
+	// a mask of the octants left, and without a branch per axis, as the segment walk does.
 	float fHalfCell = 0.5f * float(1 << nLevel);
+	float fReach = fHalfCell + pNode->fReach * data.fReachScale;
+	int anCell[3] = {nCellX, nCellY, nCellZ};
+	// Per axis, the octants of the lower children; the upper ones are the rest.
+	static constexpr unsigned k_anLowerOctants[3] = {0x0fu, 0x33u, 0x55u};
+	unsigned nOctants = 0xffu;
+	for (int a = 0; a < 3; ++a)
+	{
+		float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
+		float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
+		float fNear = fReach + data.afRadius[a];
+		unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
+		unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
+		nOctants &= nLower | nUpper;
+	}
+	if (nOctants == 0)
+		return;
 	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		int nChildX = nCellX + ((nOctant >> 2) & 1);
-		int nChildY = nCellY + ((nOctant >> 1) & 1);
-		int nChildZ = nCellZ + (nOctant & 1);
-		float fReach = fHalfCell + pChild->fReach * data.fReachScale;
-		bool bNearX = std::fabs(data.afCell[0] - (float(nChildX << nLevel) + fHalfCell)) <= fReach + data.afRadius[0];
-		bool bNearY = std::fabs(data.afCell[1] - (float(nChildY << nLevel) + fHalfCell)) <= fReach + data.afRadius[1];
-		bool bNearZ = std::fabs(data.afCell[2] - (float(nChildZ << nLevel) + fHalfCell)) <= fReach + data.afRadius[2];
-		if (bNearX & bNearY & bNearZ)
-			FindRecursive(pChild, nLevel, nChildX, nChildY, nChildZ, data);
+		if ((nOctants >> nOctant) & 1u)
+			FindRecursive(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
 	});
 }
 
