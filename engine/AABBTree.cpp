@@ -701,7 +701,7 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	columnStarts[0] = 0;
 }
 
-bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const
+bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const
 {
 	// A segment the walk finds an item on has a point in the item's box, up to the rounding of the
 	// walk's tests; both the segment's box and the items' are widened far beyond it, so that point
@@ -712,8 +712,10 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) con
 #if defined(__SSE2__)
 	// The sums below, one axis to a lane: a cast that passes clear spent most of its time here
 	// working them out axis by axis.
+	// The end is v3Start + v3Direction * fLength lane by lane, made here: built in memory just before
+	// the call, the vector was read back before its parts had been written, and waited for them.
 	__m128 vStart = _mm_loadu_ps(&v3Start.x);
-	__m128 vEnd = _mm_loadu_ps(&v3End.x);
+	__m128 vEnd = _mm_add_ps(vStart, _mm_mul_ps(_mm_loadu_ps(&v3Direction.x), _mm_set1_ps(fLength)));
 	// A coordinate less itself is a number only where it is finite.
 	__m128 vFinite = _mm_cmpord_ps(_mm_sub_ps(vStart, vStart), _mm_sub_ps(vEnd, vEnd));
 	if ((_mm_movemask_ps(vFinite) & 7) != 7)
@@ -750,6 +752,7 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) con
 	fLow = afLow[nAlong];
 	fHigh = afHigh[nAlong];
 #else
+	Vec3 v3End = v3Start + v3Direction * fLength;
 	for (int a = 0; a < 3; ++a)
 	{
 		if (!std::isfinite(v3Start[a]) || !std::isfinite(v3End[a]))
@@ -1016,7 +1019,7 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 {
 	if (nRoot == -1)
 		return;
-	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Start + v3Direction * fLength))
+	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Direction, fLength))
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.

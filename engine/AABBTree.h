@@ -172,9 +172,9 @@ private:
 	void PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High);
 	// The column that holds box as widened, or -1 where it reaches into more than one.
 	int32_t ColumnHolding(AABB const& box) const;
-	// Whether the segment from v3Start to v3End passes clear of every item in the few columns its box
-	// reaches into; false where they are too many to look at.
-	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const;
+	// Whether the segment from v3Start to v3Start + v3Direction x fLength passes clear of every item
+	// in the few columns its box reaches into; false where they are too many to look at.
+	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const;
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.
