@@ -17,6 +17,10 @@ namespace
 // up to 65536 cells, where a float step is 1/128 of a cell.
 constexpr float k_fCellSlack = 0.05f;
 constexpr float k_fReachWidening = 1.0001f;
+// How far inside a node's loose cube a segment's ends must lie for the segment to pass it untested:
+// a share of the cube's half side, less a share of the size of the numbers.
+constexpr float k_fInsideShare = 0.999f;
+constexpr float k_fInsideSlack = 1e-5f;
 
 float Component(Vec3 const& v, int nAxis)
 {
@@ -554,11 +558,28 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 	data.pUser = pUser;
 	data.v3Start = v3Start;
 	data.v3End = v3End;
+	data.bAxesMade = false;
+	if (!bLineStartKnown || nLineStartChanges != nChanges)
+	{
+		pLineStart = pRoot;
+		fLineStartHalf = v3HalfExtent.x;
+		v3LineStartCentre = v3Centre;
+		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
+			pLineStart = nullptr;
+		nLineStartChanges = nChanges;
+		bLineStartKnown = true;
+	}
+	if (pLineStart)
+		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+}
+
+void CollisionOctree::MakeLineAxes(FindForLineRecursiveData& data)
+{
 	for (int i = 0; i < 3; ++i)
 	{
 		FindForLineRecursiveData::Axis& axis = data.aAxis[i];
-		float fStart = Component(v3Start, i);
-		float fEnd = Component(v3End, i);
+		float fStart = Component(data.v3Start, i);
+		float fEnd = Component(data.v3End, i);
 		axis.fDelta = fEnd - fStart;
 		axis.fStart = fStart;
 		axis.fInverseDelta = 0.0f;
@@ -574,18 +595,7 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 			axis.fHalfSpan = std::fabs(fStart - fEnd) * 0.5f;
 		}
 	}
-	if (!bLineStartKnown || nLineStartChanges != nChanges)
-	{
-		pLineStart = pRoot;
-		fLineStartHalf = v3HalfExtent.x;
-		v3LineStartCentre = v3Centre;
-		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
-			pLineStart = nullptr;
-		nLineStartChanges = nChanges;
-		bLineStartKnown = true;
-	}
-	if (pLineStart)
-		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+	data.bAxesMade = true;
 }
 
 // A node without items of its own and with one child only would just cull: the child's loose cube
@@ -623,13 +633,49 @@ bool CollisionOctree::PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre)
 }
 
 void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
-	FindForLineRecursiveData const& data) const
+	FindForLineRecursiveData& data) const
 {
 	Vec3 v3Centre = v3NodeCentre;
 	if (!PassChain(pNode, fHalf, v3Centre))
 		return;
 	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
 	float fLoose = 3.0f * fHalf;
+	// A segment whose ends both lie well inside the loose cube passes the test below, whose
+	// rounding is far within the margin: a cast about a park, held by one large node, needs neither
+	// the test nor the axes' divisions it is made of.
+	bool bInside = true;
+	for (int i = 0; i < 3; ++i)
+	{
+		float fCentre = Component(v3Centre, i);
+		float fStart = Component(data.v3Start, i);
+		float fEnd = Component(data.v3End, i);
+		float fMargin = k_fInsideShare * fLoose - k_fInsideSlack * (std::fabs(fCentre) + std::fabs(fStart) + std::fabs(fEnd));
+		bInside &= (std::fabs(fStart - fCentre) < fMargin) & (std::fabs(fEnd - fCentre) < fMargin);
+	}
+	if (!bInside && !LineMeetsLooseCube(v3Centre, fLoose, data))
+		return;
+	for (SpaceDivisionObject* p = pNode->pItems; p;)
+	{
+		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+		data.pfnCallback(*p, data.pUser);
+		p = pNext;
+	}
+	if (!pNode->nChildCount)
+		return;
+	float fChildHalf = fHalf * 0.5f;
+	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
+		Vec3 v3ChildCentre(
+			v3Centre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
+			v3Centre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
+			v3Centre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
+		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
+	});
+}
+
+bool CollisionOctree::LineMeetsLooseCube(Vec3 const& v3Centre, float fLoose, FindForLineRecursiveData& data)
+{
+	if (!data.bAxesMade)
+		MakeLineAxes(data);
 	float fMin = 0.0f, fMax = 1.0f;
 	// Every axis is judged before the one decision: the range only narrows, so a miss found at one
 	// axis stays a miss, and a branch per axis mispredicted more often than not.
@@ -651,24 +697,7 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 		else
 			bMiss |= std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose;
 	}
-	if (bMiss)
-		return;
-	for (SpaceDivisionObject* p = pNode->pItems; p;)
-	{
-		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
-		data.pfnCallback(*p, data.pUser);
-		p = pNext;
-	}
-	if (!pNode->nChildCount)
-		return;
-	float fChildHalf = fHalf * 0.5f;
-	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		Vec3 v3ChildCentre(
-			v3Centre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
-			v3Centre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
-			v3Centre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
-		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
-	});
+	return !bMiss;
 }
 
 }

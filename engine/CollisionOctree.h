@@ -64,6 +64,7 @@ public:
 		Vec3 v3Start;
 		Vec3 v3End;
 		Axis aAxis[3];
+		bool bAxesMade = false;   // aAxis is made when a node first needs it
 	};
 
 	CollisionOctree(Vec3 const& v3WorldCentre, Vec3 const& v3WorldHalfExtent, float fCellSize, int nMemoryBytes);
@@ -105,7 +106,9 @@ private:
 	void Prune(Node* pNode);
 	void Collapse(Node* pNode);
 	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
-	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData const& data) const;
+	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData& data) const;
+	static void MakeLineAxes(FindForLineRecursiveData& data);
+	static bool LineMeetsLooseCube(Vec3 const& v3Centre, float fLoose, FindForLineRecursiveData& data);
 	static bool PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre);
 
 	int nDepth = 0;
