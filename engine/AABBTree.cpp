@@ -613,6 +613,18 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 		if (!std::isfinite(afColumnScale[k]))
 			afColumnScale[k] = 0.0f;
 	}
+	for (int a = 0; a < 4; ++a)
+	{
+		afColumnLowByAxis[a] = 0.0f;
+		afColumnScaleByAxis[a] = 0.0f;
+		afColumnLastByAxis[a] = 0.0f;
+	}
+	for (int k = 0; k < 2; ++k)
+	{
+		afColumnLowByAxis[anColumnAxis[k]] = afColumnLow[k];
+		afColumnScaleByAxis[anColumnAxis[k]] = afColumnScale[k];
+		afColumnLastByAxis[anColumnAxis[k]] = float(anColumns[k] - 1);
+	}
 	// Every item's columns: its box widened by its slack, as on the grid.
 	auto itemColumns = [&](int32_t i, int32_t anFirst[2], int32_t anLast[2]) {
 		for (int k = 0; k < 2; ++k)
@@ -689,17 +701,63 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	columnStarts[0] = 0;
 }
 
-bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const
+bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const
 {
 	// A segment the walk finds an item on has a point in the item's box, up to the rounding of the
 	// walk's tests; both the segment's box and the items' are widened far beyond it, so that point
 	// lies in one of the segment's columns, within the item's span along them.
+	int32_t anFirst[2], anLast[2];
+	float fLow, fHigh;
+	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
+#if defined(__SSE2__)
+	// The sums below, one axis to a lane: a cast that passes clear spent most of its time here
+	// working them out axis by axis.
+	// The end is v3Start + v3Direction * fLength lane by lane, made here: built in memory just before
+	// the call, the vector was read back before its parts had been written, and waited for them.
+	__m128 vStart = _mm_loadu_ps(&v3Start.x);
+	__m128 vEnd = _mm_add_ps(vStart, _mm_mul_ps(_mm_loadu_ps(&v3Direction.x), _mm_set1_ps(fLength)));
+	// A coordinate less itself is a number only where it is finite.
+	__m128 vFinite = _mm_cmpord_ps(_mm_sub_ps(vStart, vStart), _mm_sub_ps(vEnd, vEnd));
+	if ((_mm_movemask_ps(vFinite) & 7) != 7)
+		return false;
+	__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	__m128 vSlack = _mm_mul_ps(_mm_set1_ps(2.0f * k_fGridSlack),
+		_mm_add_ps(_mm_and_ps(vStart, vAbsMask), _mm_and_ps(vEnd, vAbsMask)));
+	__m128 vStartFirst = _mm_cmplt_ps(vStart, vEnd);
+	__m128 vLow = _mm_or_ps(_mm_and_ps(vStartFirst, vStart), _mm_andnot_ps(vStartFirst, vEnd));
+	__m128 vHigh = _mm_or_ps(_mm_and_ps(vStartFirst, vEnd), _mm_andnot_ps(vStartFirst, vStart));
+	vLow = _mm_sub_ps(vLow, vSlack);
+	vHigh = _mm_add_ps(vHigh, vSlack);
+	__m128 vColumnLow = _mm_loadu_ps(afColumnLowByAxis);
+	__m128 vColumnScale = _mm_loadu_ps(afColumnScaleByAxis);
+	__m128 vColumnLast = _mm_loadu_ps(afColumnLastByAxis);
+	__m128 vZero = _mm_setzero_ps();
+	// ColumnLow and ColumnHigh: the operand order sends a place that is not a number to the first
+	// column and to the last.
+	__m128 vFirst = _mm_mul_ps(_mm_sub_ps(vLow, vColumnLow), vColumnScale);
+	vFirst = _mm_min_ps(_mm_max_ps(vFirst, vZero), vColumnLast);
+	__m128 vLast = _mm_mul_ps(_mm_sub_ps(vHigh, vColumnLow), vColumnScale);
+	vLast = _mm_max_ps(_mm_min_ps(vLast, vColumnLast), vZero);
+	alignas(16) int32_t anFirstByAxis[4], anLastByAxis[4];
+	alignas(16) float afLow[4], afHigh[4];
+	_mm_store_si128(reinterpret_cast<__m128i*>(anFirstByAxis), _mm_cvttps_epi32(vFirst));
+	_mm_store_si128(reinterpret_cast<__m128i*>(anLastByAxis), _mm_cvttps_epi32(vLast));
+	_mm_store_ps(afLow, vLow);
+	_mm_store_ps(afHigh, vHigh);
+	for (int k = 0; k < 2; ++k)
+	{
+		anFirst[k] = anFirstByAxis[anColumnAxis[k]];
+		anLast[k] = anLastByAxis[anColumnAxis[k]];
+	}
+	fLow = afLow[nAlong];
+	fHigh = afHigh[nAlong];
+#else
+	Vec3 v3End = v3Start + v3Direction * fLength;
 	for (int a = 0; a < 3; ++a)
 	{
 		if (!std::isfinite(v3Start[a]) || !std::isfinite(v3End[a]))
 			return false;
 	}
-	int32_t anFirst[2], anLast[2];
 	for (int k = 0; k < 2; ++k)
 	{
 		int a = anColumnAxis[k];
@@ -709,12 +767,12 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) con
 		anFirst[k] = ColumnLow((fLow - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
 		anLast[k] = ColumnHigh((fHigh + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
 	}
+	float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[nAlong]) + std::fabs(v3End[nAlong]));
+	fLow = (v3Start[nAlong] < v3End[nAlong] ? v3Start[nAlong] : v3End[nAlong]) - fSlack;
+	fHigh = (v3Start[nAlong] < v3End[nAlong] ? v3End[nAlong] : v3Start[nAlong]) + fSlack;
+#endif
 	if ((anLast[0] - anFirst[0] + 1) * (anLast[1] - anFirst[1] + 1) > k_nMostColumnsForASegment)
 		return false;
-	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
-	float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[nAlong]) + std::fabs(v3End[nAlong]));
-	float fLow = (v3Start[nAlong] < v3End[nAlong] ? v3Start[nAlong] : v3End[nAlong]) - fSlack;
-	float fHigh = (v3Start[nAlong] < v3End[nAlong] ? v3End[nAlong] : v3Start[nAlong]) + fSlack;
 	float const* pSpans = columnSpans.GetData();
 	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
 		for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
@@ -961,7 +1019,7 @@ void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, f
 {
 	if (nRoot == -1)
 		return;
-	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Start + v3Direction * fLength))
+	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Direction, fLength))
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.

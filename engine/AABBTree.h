@@ -153,6 +153,11 @@ public:
 	int32_t anColumns[2] = {0, 0};        // columns along each of them
 	float afColumnLow[2] = {0.0f, 0.0f};  // where each starts
 	float afColumnScale[2] = {0.0f, 0.0f};  // columns per unit (0 for a flat extent)
+	// The same per axis of space, with the last column's number, for a segment's columns worked out
+	// on all axes at once: 0, 0 and 0 along the columns and in the fourth lane.
+	float afColumnLowByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	float afColumnScaleByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	float afColumnLastByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 private:
 	struct LineQuery;
@@ -167,9 +172,9 @@ private:
 	void PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High);
 	// The column that holds box as widened, or -1 where it reaches into more than one.
 	int32_t ColumnHolding(AABB const& box) const;
-	// Whether the segment from v3Start to v3End passes clear of every item in the few columns its box
-	// reaches into; false where they are too many to look at.
-	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End) const;
+	// Whether the segment from v3Start to v3Start + v3Direction x fLength passes clear of every item
+	// in the few columns its box reaches into; false where they are too many to look at.
+	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const;
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "engine/Allocation.h"
 
@@ -11,6 +12,15 @@ namespace VL
 
 namespace
 {
+
+// A box query's widening, in cells and as a share of the half extents: the places it compares run
+// up to 65536 cells, where a float step is 1/128 of a cell.
+constexpr float k_fCellSlack = 0.05f;
+constexpr float k_fReachWidening = 1.0001f;
+// How far inside a node's loose cube a segment's ends must lie for the segment to pass it untested:
+// a share of the cube's half side, less a share of the size of the numbers.
+constexpr float k_fInsideShare = 0.999f;
+constexpr float k_fInsideSlack = 1e-5f;
 
 float Component(Vec3 const& v, int nAxis)
 {
@@ -325,6 +335,7 @@ CollisionOctree::Node* CollisionOctree::GetChild(Node** ppNode, int nOctant)
 			pFull->pItems->ppSpaceDivisionLinkBack = &pFull->pItems;
 		pFull->nChildCount = 1;
 		pFull->nFlags = k_nNodeFull;
+		pFull->fReach = pNode->fReach;
 		Node* pOnlyChild = Children(pNode)[0];
 		Children(pFull)[pNode->nChildOctant] = pOnlyChild;
 		pOnlyChild->pParent = pFull;
@@ -376,6 +387,14 @@ void CollisionOctree::Add(SpaceDivisionObject& object)
 		if (!(fHalf > fExtent))
 			break;
 	}
+
+	// No node's reach is below a child's, so the climb stops at the first that already reaches as far.
+	Vec3 const& h = box.v3HalfExtent;
+	float fReach = std::fmax(std::fabs(h.x), std::fmax(std::fabs(h.y), std::fabs(h.z)));
+	if (std::isnan(h.x) || std::isnan(h.y) || std::isnan(h.z))
+		fReach = std::numeric_limits<float>::infinity();
+	for (Node* pUp = pNode; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
+		pUp->fReach = fReach;
 
 	object.pNextSpaceDivisionObject = pNode->pItems;
 	if (pNode->pItems)
@@ -457,6 +476,7 @@ void CollisionOctree::Collapse(Node* pNode)
 	pCompact->nChildCount = 1;
 	pCompact->nChildOctant = std::uint8_t(nOctant);
 	pCompact->nFlags = 0;
+	pCompact->fReach = pNode->fReach;
 	Children(pCompact)[0] = pChild;
 	pChild->pParent = pCompact;
 	SetSlotInParent(pCompact, pCompact);
@@ -468,13 +488,18 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 	if (!pRoot)
 		return;
 	FindRecursiveData data;
-	data.v3Centre = box.v3Centre;
-	data.v3HalfExtent = box.v3HalfExtent;
-	data.anCell[0] = CellOf(box.v3Centre.x, 0);
-	data.anCell[1] = CellOf(box.v3Centre.y, 1);
-	data.anCell[2] = CellOf(box.v3Centre.z, 2);
 	for (int i = 0; i < 3; ++i)
-		data.anRadius[i] = ClampedInt(Component(box.v3HalfExtent, i) * fCellScale + 0.99f, 0, 1 << 30);
+	{
+		// As CellOf places an item, before it is cut to a whole cell. Holding both the query's and an
+		// item's place to [0, nCells] brings them no further apart, and an item's lies in its node's
+		// cell (its far end included): an item whose box overlaps the query's lies within the two
+		// boxes' half extents of the query's place, up to the rounding of the sums, which the
+		// widening covers many times over (a cell's place is below 65537).
+		float fCell = (Component(box.v3Centre, i) - Component(v3Centre, i)) * fCellScale + float(nCells / 2);
+		data.afCell[i] = !(fCell > 0.0f) ? 0.0f : fCell < float(nCells) ? fCell : float(nCells);
+		data.afRadius[i] = std::fabs(Component(box.v3HalfExtent, i)) * fCellScale * k_fReachWidening + k_fCellSlack;
+	}
+	data.fReachScale = fCellScale * k_fReachWidening;
 	data.pfnCallback = pfnCallback;
 	data.pUser = pUser;
 	FindRecursive(pRoot, nDepth, 0, 0, 0, data);
@@ -495,18 +520,30 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	nCellX *= 2;
 	nCellY *= 2;
 	nCellZ *= 2;
-	// One cell of margin covers the rounding of the query's own range at this level, a second one
-	// the items, which reach up to one cell beyond their node.
-	int nQueryX = data.anCell[0] >> nLevel, nRadiusX = (data.anRadius[0] >> nLevel) + 2;
-	int nQueryY = data.anCell[1] >> nLevel, nRadiusY = (data.anRadius[1] >> nLevel) + 2;
-	int nQueryZ = data.anCell[2] >> nLevel, nRadiusZ = (data.anRadius[2] >> nLevel) + 2;
+	// A child's items lie in its cell widened by its reach, which is within this node's: in a dense
+	// pile a fixed margin of two cells either way walked several times the nodes whose items could
+	// touch the query. Judged once a node for the lower and the upper children along each axis, as
+	// a mask of the octants left, and without a branch per axis, as the segment walk does.
+	float fHalfCell = 0.5f * float(1 << nLevel);
+	float fReach = fHalfCell + pNode->fReach * data.fReachScale;
+	int anCell[3] = {nCellX, nCellY, nCellZ};
+	// Per axis, the octants of the lower children; the upper ones are the rest.
+	static constexpr unsigned k_anLowerOctants[3] = {0x0fu, 0x33u, 0x55u};
+	unsigned nOctants = 0xffu;
+	for (int a = 0; a < 3; ++a)
+	{
+		float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
+		float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
+		float fNear = fReach + data.afRadius[a];
+		unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
+		unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
+		nOctants &= nLower | nUpper;
+	}
+	if (nOctants == 0)
+		return;
 	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		int nChildX = nCellX + ((nOctant >> 2) & 1);
-		int nChildY = nCellY + ((nOctant >> 1) & 1);
-		int nChildZ = nCellZ + (nOctant & 1);
-		if (std::abs(nChildX - nQueryX) <= nRadiusX && std::abs(nChildY - nQueryY) <= nRadiusY
-			&& std::abs(nChildZ - nQueryZ) <= nRadiusZ)
-			FindRecursive(pChild, nLevel, nChildX, nChildY, nChildZ, data);
+		if ((nOctants >> nOctant) & 1u)
+			FindRecursive(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
 	});
 }
 
@@ -521,11 +558,28 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 	data.pUser = pUser;
 	data.v3Start = v3Start;
 	data.v3End = v3End;
+	data.bAxesMade = false;
+	if (!bLineStartKnown || nLineStartChanges != nChanges)
+	{
+		pLineStart = pRoot;
+		fLineStartHalf = v3HalfExtent.x;
+		v3LineStartCentre = v3Centre;
+		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
+			pLineStart = nullptr;
+		nLineStartChanges = nChanges;
+		bLineStartKnown = true;
+	}
+	if (pLineStart)
+		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+}
+
+void CollisionOctree::MakeLineAxes(FindForLineRecursiveData& data)
+{
 	for (int i = 0; i < 3; ++i)
 	{
 		FindForLineRecursiveData::Axis& axis = data.aAxis[i];
-		float fStart = Component(v3Start, i);
-		float fEnd = Component(v3End, i);
+		float fStart = Component(data.v3Start, i);
+		float fEnd = Component(data.v3End, i);
 		axis.fDelta = fEnd - fStart;
 		axis.fStart = fStart;
 		axis.fInverseDelta = 0.0f;
@@ -541,18 +595,7 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 			axis.fHalfSpan = std::fabs(fStart - fEnd) * 0.5f;
 		}
 	}
-	if (!bLineStartKnown || nLineStartChanges != nChanges)
-	{
-		pLineStart = pRoot;
-		fLineStartHalf = v3HalfExtent.x;
-		v3LineStartCentre = v3Centre;
-		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
-			pLineStart = nullptr;
-		nLineStartChanges = nChanges;
-		bLineStartKnown = true;
-	}
-	if (pLineStart)
-		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+	data.bAxesMade = true;
 }
 
 // A node without items of its own and with one child only would just cull: the child's loose cube
@@ -590,13 +633,49 @@ bool CollisionOctree::PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre)
 }
 
 void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre,
-	FindForLineRecursiveData const& data) const
+	FindForLineRecursiveData& data) const
 {
 	Vec3 v3Centre = v3NodeCentre;
 	if (!PassChain(pNode, fHalf, v3Centre))
 		return;
 	// Items may stick out of their node by up to twice its half side, so the loose cube is +/- 3h.
 	float fLoose = 3.0f * fHalf;
+	// A segment whose ends both lie well inside the loose cube passes the test below, whose
+	// rounding is far within the margin: a cast about a park, held by one large node, needs neither
+	// the test nor the axes' divisions it is made of.
+	bool bInside = true;
+	for (int i = 0; i < 3; ++i)
+	{
+		float fCentre = Component(v3Centre, i);
+		float fStart = Component(data.v3Start, i);
+		float fEnd = Component(data.v3End, i);
+		float fMargin = k_fInsideShare * fLoose - k_fInsideSlack * (std::fabs(fCentre) + std::fabs(fStart) + std::fabs(fEnd));
+		bInside &= (std::fabs(fStart - fCentre) < fMargin) & (std::fabs(fEnd - fCentre) < fMargin);
+	}
+	if (!bInside && !LineMeetsLooseCube(v3Centre, fLoose, data))
+		return;
+	for (SpaceDivisionObject* p = pNode->pItems; p;)
+	{
+		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+		data.pfnCallback(*p, data.pUser);
+		p = pNext;
+	}
+	if (!pNode->nChildCount)
+		return;
+	float fChildHalf = fHalf * 0.5f;
+	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
+		Vec3 v3ChildCentre(
+			v3Centre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
+			v3Centre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
+			v3Centre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
+		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
+	});
+}
+
+bool CollisionOctree::LineMeetsLooseCube(Vec3 const& v3Centre, float fLoose, FindForLineRecursiveData& data)
+{
+	if (!data.bAxesMade)
+		MakeLineAxes(data);
 	float fMin = 0.0f, fMax = 1.0f;
 	// Every axis is judged before the one decision: the range only narrows, so a miss found at one
 	// axis stays a miss, and a branch per axis mispredicted more often than not.
@@ -618,24 +697,7 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 		else
 			bMiss |= std::fabs(axis.fMiddle - fCentre) > axis.fHalfSpan + fLoose;
 	}
-	if (bMiss)
-		return;
-	for (SpaceDivisionObject* p = pNode->pItems; p;)
-	{
-		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
-		data.pfnCallback(*p, data.pUser);
-		p = pNext;
-	}
-	if (!pNode->nChildCount)
-		return;
-	float fChildHalf = fHalf * 0.5f;
-	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		Vec3 v3ChildCentre(
-			v3Centre.x + ((nOctant & 4) ? fChildHalf : -fChildHalf),
-			v3Centre.y + ((nOctant & 2) ? fChildHalf : -fChildHalf),
-			v3Centre.z + ((nOctant & 1) ? fChildHalf : -fChildHalf));
-		FindForLineRecursive(pChild, fChildHalf, v3ChildCentre, data);
-	});
+	return !bMiss;
 }
 
 }

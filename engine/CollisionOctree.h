@@ -22,6 +22,9 @@ public:
 		std::uint8_t nChildOctant;     // compact form only
 		std::uint8_t nChildCount;
 		std::uint8_t nFlags;           // k_nNodeFull, k_nNodeFree
+		// At least the largest half extent (on any axis) of every item added below or at this node
+		// since it was last taken into use; +inf for a box that is not a number. A removal leaves it.
+		float fReach;
 		Node* apChildren[1];           // eight slots in the full form
 	};
 
@@ -34,10 +37,11 @@ public:
 
 	struct FindRecursiveData
 	{
-		Vec3 v3Centre;
-		Vec3 v3HalfExtent;
-		int anCell[3];
-		int anRadius[3];
+		// The query's centre and half extent in finest cells, the centre held to [0, nCells]; its
+		// half extent widened by a little more than the rounding of either.
+		float afCell[3];
+		float afRadius[3];
+		float fReachScale;   // cells per unit of a node's reach, widened alike
 		SpaceDivisionCallback pfnCallback;
 		void* pUser;
 	};
@@ -60,6 +64,7 @@ public:
 		Vec3 v3Start;
 		Vec3 v3End;
 		Axis aAxis[3];
+		bool bAxesMade = false;   // aAxis is made when a node first needs it
 	};
 
 	CollisionOctree(Vec3 const& v3WorldCentre, Vec3 const& v3WorldHalfExtent, float fCellSize, int nMemoryBytes);
@@ -101,7 +106,9 @@ private:
 	void Prune(Node* pNode);
 	void Collapse(Node* pNode);
 	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
-	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData const& data) const;
+	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData& data) const;
+	static void MakeLineAxes(FindForLineRecursiveData& data);
+	static bool LineMeetsLooseCube(Vec3 const& v3Centre, float fLoose, FindForLineRecursiveData& data);
 	static bool PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre);
 
 	int nDepth = 0;

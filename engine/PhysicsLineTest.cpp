@@ -1,6 +1,12 @@
 #include "engine/Physics.h"
 
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/Collision.h"
 #include "engine/CollisionObject.h"
@@ -20,7 +26,17 @@ void ResetForLine(Collision& c, float fLength)
 {
 	Collision* pNext = c.pNext;
 	Collision** ppPrevNext = c.ppPrevNext;
+#if defined(__SSE2__)
+	// A fresh record is all zeros, stored sixteen bytes at a time: the compiler's block store of
+	// the whole record took longer to start than a cast over open ground takes in its tree.
+	static_assert(std::is_trivially_copyable_v<Collision> && sizeof(Collision) % 16 == 0, "a record clears as whole vectors");
+	__m128 vZero = _mm_setzero_ps();
+#pragma GCC unroll 16
+	for (std::size_t i = 0; i < sizeof(Collision); i += 16)
+		_mm_storeu_ps(reinterpret_cast<float*>(reinterpret_cast<char*>(&c) + i), vZero);
+#else
 	c = Collision();
+#endif
 	c.pNext = pNext;
 	c.ppPrevNext = ppPrevNext;
 	c.fFriction = 1.0f;
@@ -34,7 +50,23 @@ void Physics::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Colli
 {
 	Vec3 d = v3End - v3Start;
 	float fLength = d.Length();
-	Vec3 v3Direction = fLength > k_fSmallestNormalFloat ? d / fLength : Vec3(0.0f, 1.0f, 0.0f);
+	Vec3 v3Direction(0.0f, 1.0f, 0.0f);
+	Vec3 v3SegmentEnd;
+#if defined(__SSE2__)
+	// The same sums lane by lane, each vector written whole: the walks read these back as whole
+	// vectors, and one written a part at a time could not be read until every part had landed.
+	__m128 vKeep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+	__m128 vStart = _mm_loadu_ps(&v3Start.x);
+	__m128 vDirection = _mm_loadu_ps(&v3Direction.x);
+	if (fLength > k_fSmallestNormalFloat)
+		vDirection = _mm_and_ps(_mm_div_ps(_mm_sub_ps(_mm_loadu_ps(&v3End.x), vStart), _mm_set1_ps(fLength)), vKeep);
+	_mm_storeu_ps(&v3Direction.x, vDirection);
+	_mm_storeu_ps(&v3SegmentEnd.x, _mm_and_ps(_mm_add_ps(vStart, _mm_mul_ps(vDirection, _mm_set1_ps(fLength))), vKeep));
+#else
+	if (fLength > k_fSmallestNormalFloat)
+		v3Direction = d / fLength;
+	v3SegmentEnd = v3Start + v3Direction * fLength;
+#endif
 	// The polygon index is not part of the reset: a mesh's hit writes it (and an accepted filtered
 	// candidate brings its own), and a caller that reads it after anything else finds what it left.
 	uint32_t nPolygonIndex = result.nPolygonIndex;
@@ -52,8 +84,7 @@ void Physics::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Colli
 	data.pfnLineFilter = pfnLineFilter;
 	data.pLineFilterUserData = pLineFilterUserData;
 	if (pSpaceDivision)
-		pSpaceDivision->ForAllIntersectionsWithLineSegment(v3Start, v3Start + v3Direction * fLength,
-			OnPotentialTestLineCollision, &data);
+		pSpaceDivision->ForAllIntersectionsWithLineSegment(v3Start, v3SegmentEnd, OnPotentialTestLineCollision, &data);
 }
 
 void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pData)

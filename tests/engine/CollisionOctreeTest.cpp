@@ -274,6 +274,76 @@ TEST_F(CollisionOctreeTest, SegmentWalksFollowTheTreeAsItChanges)
 	ExpectAllNodesFree(*pOctree);
 }
 
+struct LatticeCase
+{
+	char const* pszName;
+	float fSpacing;
+	float fItemHalf;
+	float fQueryHalf;
+};
+
+void PrintTo(LatticeCase const& c, std::ostream* pOut)
+{
+	*pOut << c.pszName;
+}
+
+class CollisionOctreeLattice : public EngineTestFixtureT<::testing::TestWithParam<LatticeCase>>
+{
+};
+
+// In a dense pile a box query reports every item whose box overlaps its own and none further off
+// than the two half extents and a cell (items this small sit in the finest cells). Every third item
+// is shrunk where it stands after it was added, as a body brought to rest is: still found.
+TEST_P(CollisionOctreeLattice, BoxQueriesReportOnlyItemsWithinReach)
+{
+	LatticeCase const& c = GetParam();
+	VL::CollisionOctree octree(VL::Vec3(0.0f, 0.0f, 0.0f), VL::Vec3(100.0f, 100.0f, 100.0f), 1.0f, 262144);
+	float const fCell = 2.0f * octree.GetHalfExtent().x / float(1 << octree.GetDepth());
+	ASSERT_LT(c.fItemHalf, fCell);
+	std::vector<TestItem> items;
+	for (int i = 0; i < 6; ++i)
+		for (int j = 0; j < 6; ++j)
+			for (int k = 0; k < 6; ++k)
+			{
+				TestItem item;
+				item.box = VL::AABB(VL::Vec3(0.3f + c.fSpacing * float(i), 2.0f + c.fSpacing * float(j), -1.7f + c.fSpacing * float(k)),
+					VL::Vec3(c.fItemHalf, 0.8f * c.fItemHalf, c.fItemHalf));
+				items.push_back(item);
+			}
+	for (TestItem& item : items)
+		octree.Add(item);
+	for (std::size_t i = 0; i < items.size(); i += 3)
+		items[i].box.v3HalfExtent *= 0.5f;
+	int nFar = 0;
+	for (TestItem const& query : items)
+	{
+		VL::AABB box(query.box.v3Centre, VL::Vec3(c.fQueryHalf, c.fQueryHalf, c.fQueryHalf));
+		std::vector<TestItem*> found = QueryBox(octree, box);
+		for (TestItem& item : items)
+		{
+			if (item.box.Overlaps(box))
+			{
+				ASSERT_EQ(std::count(found.begin(), found.end(), &item), 1) << "an overlapping item was not reported once";
+			}
+		}
+		for (TestItem* pItem : found)
+		{
+			VL::Vec3 v3Apart = VL::Abs(pItem->box.v3Centre - box.v3Centre);
+			float fReach = c.fQueryHalf + c.fItemHalf + 1.1f * fCell;
+			nFar += v3Apart.x > fReach || v3Apart.y > fReach || v3Apart.z > fReach;
+		}
+	}
+	EXPECT_EQ(nFar, 0) << "items reported beyond reach of the query";
+	for (TestItem& item : items)
+		octree.Remove(item);
+	ExpectAllNodesFree(octree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Piles, CollisionOctreeLattice, ::testing::Values(
+	LatticeCase{"half-unit items a unit apart", 1.0f, 0.5f, 0.5f},
+	LatticeCase{"small items close together", 0.4f, 0.1f, 0.3f},
+	LatticeCase{"a query wider than the items", 1.0f, 0.3f, 2.0f}));
+
 struct StressCase
 {
 	int nItems;
