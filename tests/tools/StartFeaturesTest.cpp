@@ -331,7 +331,6 @@ struct LoneStart
 	const char* szWhy;
 };
 constexpr LoneStart k_aLoneStarts[] = {
-	{4, 10, "the line rolls under this row of rails, 3.5 high, to the long ledge beyond it: not its feature"},
 	{22, 1, "the line ollies over the eastern rail of the pair into the west bowl, a gap, not a grind"},
 };
 
