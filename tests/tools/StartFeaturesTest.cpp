@@ -333,7 +333,6 @@ struct LoneStart
 constexpr LoneStart k_aLoneStarts[] = {
 	{4, 10, "the line rolls under this row of rails, 3.5 high, to the long ledge beyond it: not its feature"},
 	{13, 0, "the line ollies over the centre rail from the big roll-in, a gap, not a grind"},
-	{22, 1, "the line ollies over the eastern rail of the pair into the west bowl, a gap, not a grind"},
 };
 
 const char* LoneWhy(int nPark, int nStart)
