@@ -321,26 +321,6 @@ std::string Company(const ParkGeometry& geometry, const Edges& edges, const Edge
 	}
 	return "";
 }
-// Starts whose first rail ahead stands alone but is not what their line rides: the board rolls under
-// it or ollies over it, each with why. Each is asserted to be still alone, so that a start given
-// company comes off the list.
-struct LoneStart
-{
-	int nPark;
-	int nStart;
-	const char* szWhy;
-};
-constexpr LoneStart k_aLoneStarts[] = {
-	{22, 1, "the line ollies over the eastern rail of the pair into the west bowl, a gap, not a grind"},
-};
-
-const char* LoneWhy(int nPark, int nStart)
-{
-	for (const LoneStart& lone : k_aLoneStarts)
-		if (lone.nPark == nPark && lone.nStart == nStart)
-			return lone.szWhy;
-	return nullptr;
-}
 
 struct BuiltGeometry
 {
@@ -452,15 +432,7 @@ TEST_P(StartFeatures, TheFirstRailOrLedgeAheadHasCompany)
 		std::snprintf(szRow, sizeof(szRow), "  start %2d at %s: %s %s, %.0f ahead: ", line.nStart, Where(start.v3Position).c_str(),
 			(first.edge.nType & k_nEdgeThin) != 0 ? "rail" : "ledge", Where((first.edge.a + first.edge.b) * 0.5f).c_str(),
 			double(first.fAlong));
-		const char* szLoneWhy = LoneWhy(c.nPark, line.nStart);
-		sRows += szRow + (sCompany.empty() ? std::string("ALONE") : sCompany) +
-			(szLoneWhy ? std::string(" (listed alone: ") + szLoneWhy + ")" : std::string()) + "\n";
-		if (szLoneWhy)
-		{
-			EXPECT_TRUE(sCompany.empty()) << c.sScene << " start " << line.nStart << " is listed alone but has " << sCompany
-										  << " beside its first feature: take it off the list";
-			continue;
-		}
+		sRows += szRow + (sCompany.empty() ? std::string("ALONE") : sCompany) + "\n";
 		EXPECT_FALSE(sCompany.empty()) << c.sScene << " start " << line.nStart << ": the first "
 									   << ((first.edge.nType & k_nEdgeThin) != 0 ? "rail" : "ledge") << " ahead, at "
 									   << Where((first.edge.a + first.edge.b) * 0.5f) << ", has nothing within " << k_fCompany
