@@ -74,10 +74,13 @@ CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPo
 		reach.v3Max = Max(reach.v3Max, pv3Points[i]);
 	}
 #endif
+	return CachedPolyDataReach_Grown(reach.v3Min, reach.v3Max, fGrow);
+}
+
+CachedPolyDataReach CachedPolyDataReach_Grown(Vec3 const& v3Low, Vec3 const& v3High, float fGrow)
+{
 	float fMargin = fGrow + k_fReachMargin;
-	reach.v3Min -= Vec3(fMargin, fMargin, fMargin);
-	reach.v3Max += Vec3(fMargin, fMargin, fMargin);
-	return reach;
+	return CachedPolyDataReach{v3Low - Vec3(fMargin, fMargin, fMargin), v3High + Vec3(fMargin, fMargin, fMargin)};
 }
 
 CachedPolyDataReach CachedPolyDataReach_Everything()
@@ -326,42 +329,58 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	// A longer list (none in the game) is placed per polygon, in the same order.
 	constexpr int32_t k_nMaxPlaced = 16;
 	bool bPlaced = nNumLines <= k_nMaxPlaced;
-	Vec3 pv3Ends[2 * k_nMaxPlaced];
-	// Each placed line's own reach: the board's rays stand under its four wheels, far apart next to
-	// the polygons under one of them.
-	CachedPolyDataReach pLineReaches[k_nMaxPlaced];
-	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
-	if (bPlaced)
+	// Left unset (a Vec3 array is cleared first, on every call, for the few ends a board has): only
+	// the placed lines' ends are written and read.
+	union PlacedEnds
 	{
-		for (int32_t i = 0; i < nNumLines; ++i)
-		{
-			pv3Ends[2 * i] = frame0.Transform(lineList.lines[i].v3Start);
-			pv3Ends[2 * i + 1] = frame0.Transform(lineList.lines[i].v3End);
-			pLineReaches[i] = CachedPolyDataReach_Of(pv3Ends + 2 * i, 2, 0.0f);
-		}
-		// A hit lies on a line, inside its polygon.
-		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
-	}
-	// The placed lines' reaches four at a time, one coordinate per vector (lanes past the last line
-	// meet nothing): a polygon's box is compared with four of them at once, and only the lines it
-	// meets are tested, in order.
+		PlacedEnds() {}
+		Vec3 v3[2 * k_nMaxPlaced];
+	} ends;
+	Vec3* const pv3Ends = ends.v3;
+	// Each placed line's own reach, four lines at a time, one coordinate per vector (lanes past the
+	// last line meet nothing): the board's rays stand under its four wheels, far apart next to the
+	// polygons under one of them, so a polygon's box is compared with four of them at once and only
+	// the lines it meets are tested, in order.
 	constexpr int32_t k_nGroups = k_nMaxPlaced / 4;
 	float pfReaches[k_nGroups][6][4];
 	int32_t nGroups = bPlaced ? (nNumLines + 3) / 4 : 0;
-	for (int32_t g = 0; g < nGroups; ++g)
+	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
+	if (bPlaced)
 	{
-		for (int32_t j = 0; j < 4; ++j)
+		// A hit lies on a line, inside its polygon: the reach of all the ends, gathered as they are
+		// placed, in the order CachedPolyDataReach_Of takes them.
+		Vec3 v3Low;
+		Vec3 v3High;
+		for (int32_t i = 0; i < nNumLines; ++i)
 		{
-			int32_t i = 4 * g + j;
-			bool bLine = i < nNumLines;
-			float fBig = std::numeric_limits<float>::infinity();
-			pfReaches[g][0][j] = bLine ? pLineReaches[i].v3Min.x : fBig;
-			pfReaches[g][1][j] = bLine ? pLineReaches[i].v3Min.y : fBig;
-			pfReaches[g][2][j] = bLine ? pLineReaches[i].v3Min.z : fBig;
-			pfReaches[g][3][j] = bLine ? pLineReaches[i].v3Max.x : -fBig;
-			pfReaches[g][4][j] = bLine ? pLineReaches[i].v3Max.y : -fBig;
-			pfReaches[g][5][j] = bLine ? pLineReaches[i].v3Max.z : -fBig;
+			float(*pf)[4] = pfReaches[i / 4];
+			int32_t j = i % 4;
+			Vec3 const v3Start = frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 const v3End = frame0.Transform(lineList.lines[i].v3End);
+			pv3Ends[2 * i] = v3Start;
+			pv3Ends[2 * i + 1] = v3End;
+			v3Low = i == 0 ? v3Start : Min(v3Low, v3Start);
+			v3High = i == 0 ? v3Start : Max(v3High, v3Start);
+			v3Low = Min(v3Low, v3End);
+			v3High = Max(v3High, v3End);
+			Vec3 const pv3Line[2] = {v3Start, v3End};
+			CachedPolyDataReach lineReach = CachedPolyDataReach_Of(pv3Line, 2, 0.0f);
+			pf[0][j] = lineReach.v3Min.x;
+			pf[1][j] = lineReach.v3Min.y;
+			pf[2][j] = lineReach.v3Min.z;
+			pf[3][j] = lineReach.v3Max.x;
+			pf[4][j] = lineReach.v3Max.y;
+			pf[5][j] = lineReach.v3Max.z;
 		}
+		float const fBig = std::numeric_limits<float>::infinity();
+		for (int32_t i = nNumLines; i < 4 * nGroups; ++i)
+		{
+			float(*pf)[4] = pfReaches[i / 4];
+			int32_t j = i % 4;
+			pf[0][j] = pf[1][j] = pf[2][j] = fBig;
+			pf[3][j] = pf[4][j] = pf[5][j] = -fBig;
+		}
+		reach = CachedPolyDataReach_Grown(v3Low, v3High, 0.0f);
 	}
 	// One bit per placed line whose reach the box meets (every line with the cull off).
 	auto meetingLines = [&](CollisionObjectCachedPolyData::Box const& box) -> uint32_t {

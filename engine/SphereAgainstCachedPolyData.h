@@ -43,6 +43,8 @@ struct CachedPolyDataReach
 // The reach of points moving on straight lines (all listed ends) grown by fGrow; the tests' own
 // tolerances and a margin for rounding are added here.
 CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow);
+// The reach of the box from v3Low to v3High grown as CachedPolyDataReach_Of grows the box of its points.
+CachedPolyDataReach CachedPolyDataReach_Grown(Vec3 const& v3Low, Vec3 const& v3High, float fGrow);
 // The reach of everything (never culls).
 CachedPolyDataReach CachedPolyDataReach_Everything();
 // The box holding both reaches.
