@@ -22,11 +22,6 @@ namespace
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
 
-// Added to every reach: five times the widest tolerance of the tests (the inside-edge margin above),
-// room to spare for the rounding of the swept tests, whose hits lie within their radius of the
-// motion. It is kept small: a truck capsule rides only a few of its radii above the ground.
-constexpr float k_fReachMargin = 0.005f;
-
 bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
 {
 	return pv3OtherEnd == nullptr || (c0 - *pv3OtherEnd).Dot(c0 - v3Vertex) <= 0.0f;
@@ -46,42 +41,6 @@ bool IsInsideEdge(CollisionObjectCachedPolyData::Vertex const* pVertices, int32_
 }
 
 } // namespace
-
-CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow)
-{
-	CachedPolyDataReach reach{pv3Points[0], pv3Points[0]};
-#if defined(__SSE2__)
-	// Min and Max a lane at a time (they pick as _mm_min_ps and _mm_max_ps do); a hull's reach goes
-	// over each of its corners twice per step.
-	__m128 vLow = _mm_loadu_ps(&pv3Points[0].x);
-	__m128 vHigh = vLow;
-	for (int32_t i = 1; i < nNumPoints; ++i)
-	{
-		__m128 vPoint = _mm_loadu_ps(&pv3Points[i].x);
-		vLow = _mm_min_ps(vLow, vPoint);
-		vHigh = _mm_max_ps(vHigh, vPoint);
-	}
-	float pfLow[4];
-	float pfHigh[4];
-	_mm_storeu_ps(pfLow, vLow);
-	_mm_storeu_ps(pfHigh, vHigh);
-	reach.v3Min = Vec3(pfLow[0], pfLow[1], pfLow[2]);
-	reach.v3Max = Vec3(pfHigh[0], pfHigh[1], pfHigh[2]);
-#else
-	for (int32_t i = 1; i < nNumPoints; ++i)
-	{
-		reach.v3Min = Min(reach.v3Min, pv3Points[i]);
-		reach.v3Max = Max(reach.v3Max, pv3Points[i]);
-	}
-#endif
-	return CachedPolyDataReach_Grown(reach.v3Min, reach.v3Max, fGrow);
-}
-
-CachedPolyDataReach CachedPolyDataReach_Grown(Vec3 const& v3Low, Vec3 const& v3High, float fGrow)
-{
-	float fMargin = fGrow + k_fReachMargin;
-	return CachedPolyDataReach{v3Low - Vec3(fMargin, fMargin, fMargin), v3High + Vec3(fMargin, fMargin, fMargin)};
-}
 
 CachedPolyDataReach CachedPolyDataReach_Everything()
 {
@@ -211,7 +170,7 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	uint32_t nClearEdges = 0;
 	if (g_bCachedPolyDataCull)
 	{
-		float fClear = r + k_fReachMargin;
+		float fClear = r + k_fCachedPolyDataReachMargin;
 		uint32_t nOutsideEdges = 0;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
@@ -304,9 +263,8 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
-	Vec3 const pv3Path[2] = {c0, c1};
 	// Every contact, candidate and covered vertex of the sphere lies within its radius of its path.
-	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
+	CachedPolyDataReach reach = CachedPolyDataReach_Of(c0, c1, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
@@ -348,7 +306,7 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	if (bPlaced)
 	{
 		// A hit lies on a line, inside its polygon: the reach of all the ends, gathered as they are
-		// placed, in the order CachedPolyDataReach_Of takes them.
+		// placed.
 		Vec3 v3Low;
 		Vec3 v3High;
 		for (int32_t i = 0; i < nNumLines; ++i)
@@ -363,8 +321,7 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 			v3High = i == 0 ? v3Start : Max(v3High, v3Start);
 			v3Low = Min(v3Low, v3End);
 			v3High = Max(v3High, v3End);
-			Vec3 const pv3Line[2] = {v3Start, v3End};
-			CachedPolyDataReach lineReach = CachedPolyDataReach_Of(pv3Line, 2, 0.0f);
+			CachedPolyDataReach lineReach = CachedPolyDataReach_Of(v3Start, v3End, 0.0f);
 			pf[0][j] = lineReach.v3Min.x;
 			pf[1][j] = lineReach.v3Min.y;
 			pf[2][j] = lineReach.v3Min.z;
