@@ -39,14 +39,21 @@ float* TakeFloats(int nCount)
 	return PhysicsSolverHelperClasses::s_pAllocator ? PhysicsSolverHelperClasses::s_pAllocator->Allocate(nCount) : nullptr;
 }
 
-// Zeroed rows x cols storage from the allocator; false when it is used up.
-bool TakeMatrix(Matrix& m, int nRows, int nCols)
+// Rows x cols storage from the allocator, left as it is, for a caller that writes every entry;
+// false when it is used up.
+bool TakeMatrixUncleared(Matrix& m, int nRows, int nCols)
 {
 	m.nRows = nRows;
 	m.nCols = nCols;
 	m.bIdentity = 0;
 	m.pData = TakeFloats(nRows * nCols);
-	if (!m.pData)
+	return m.pData != nullptr;
+}
+
+// Zeroed rows x cols storage from the allocator; false when it is used up.
+bool TakeMatrix(Matrix& m, int nRows, int nCols)
+{
+	if (!TakeMatrixUncleared(m, nRows, nCols))
 		return false;
 	std::memset(m.pData, 0, sizeof(float) * std::size_t(nRows * nCols));
 	return true;
@@ -466,7 +473,9 @@ bool PhysicsSolver::SetUpObjects(CollisionGroup& group)
 			object.blockB.nBody = nBodyB;
 			object.blockB.nObject = nObject;
 			object.blockB.m.pData = nullptr;
-			if (!TakeMatrix(object.blockA.m, nRows, 6) || (bTakesPartB && !TakeMatrix(object.blockB.m, nRows, 6)))
+			// Every row of both blocks is written below.
+			if (!TakeMatrixUncleared(object.blockA.m, nRows, 6)
+				|| (bTakesPartB && !TakeMatrixUncleared(object.blockB.m, nRows, 6)))
 				return false;
 			linkBlock(object.blockA);
 			if (bTakesPartB)
