@@ -307,7 +307,6 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		PlacedEnds() {}
 		Vec3 v3[2 * k_nMaxPlaced];
 	} ends;
-	Vec3* const pv3Ends = ends.v3;
 	// Each placed line's own reach, four lines at a time, one coordinate per vector (lanes past the
 	// last line meet nothing): the board's rays stand under its four wheels, far apart next to the
 	// polygons under one of them, so a polygon's box is compared with four of them at once and only
@@ -328,8 +327,8 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 			int32_t j = i % 4;
 			Vec3 const v3Start = frame0.Transform(lineList.lines[i].v3Start);
 			Vec3 const v3End = frame0.Transform(lineList.lines[i].v3End);
-			pv3Ends[2 * i] = v3Start;
-			pv3Ends[2 * i + 1] = v3End;
+			ends.v3[2 * i] = v3Start;
+			ends.v3[2 * i + 1] = v3End;
 			v3Low = i == 0 ? v3Start : Min(v3Low, v3Start);
 			v3High = i == 0 ? v3Start : Max(v3High, v3Start);
 			v3Low = Min(v3Low, v3End);
@@ -387,8 +386,8 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
 		auto testLine = [&](int32_t i) {
-			Vec3 s = bPlaced ? pv3Ends[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
-			Vec3 e = bPlaced ? pv3Ends[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
+			Vec3 s = bPlaced ? ends.v3[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 e = bPlaced ? ends.v3[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
 			float dE = N.Dot(e - pVertices[0].v3Position);
 			if (dE >= 0.0f)
 				return;
