@@ -181,8 +181,8 @@ bool SideIsClear(CollisionObjectCachedPolyData::Polygon const* pPolygon, Vec3 co
 CachedPolyDataReach SideReach(Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Vec3 const& Q1, float r,
 	MFrame const& frame0, MFrame const& frame1, bool bMoving)
 {
-	Vec3 const pv3Sweep[4] = {P0, Q0, P1, Q1};
-	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Sweep, 4, r);
+	// The box of P0, Q0, P1 and Q1, taken in that order.
+	CachedPolyDataReach reach = CachedPolyDataReach_Grown(Min(Min(Min(P0, Q0), P1), Q1), Max(Max(Max(P0, Q0), P1), Q1), r);
 	if (!bMoving)
 		return reach;
 	Vec3 c = (P0 + Q0) * 0.5f;
@@ -198,8 +198,7 @@ CachedPolyDataReach SideReach(Vec3 const& P0, Vec3 const& Q0, Vec3 const& P1, Ve
 	// A hit's own rounding is far below the reach's margin, which is doubled here against the
 	// division.
 	float fFarthest = (h + r + fShift + 0.01f) / (1.0f - fRho);
-	Vec3 const pv3Axis[2] = {P0, Q0};
-	CachedPolyDataReach chord = CachedPolyDataReach_Of(pv3Axis, 2, r + fShift + fRho * fFarthest + 0.01f);
+	CachedPolyDataReach chord = CachedPolyDataReach_Of(P0, Q0, r + fShift + fRho * fFarthest + 0.01f);
 	reach.v3Min = Min(reach.v3Min, chord.v3Min);
 	reach.v3Max = Max(reach.v3Max, chord.v3Max);
 	return reach;
@@ -218,10 +217,8 @@ void TestCapsuleAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1
 	Vec3 P1 = frame1.Transform(capsule.v3PointA);
 	Vec3 Q1 = frame1.Transform(capsule.v3PointB);
 
-	Vec3 const pv3PathA[2] = {P0, P1};
-	Vec3 const pv3PathB[2] = {Q0, Q1};
-	CachedPolyDataReach reachA = CachedPolyDataReach_Of(pv3PathA, 2, r);
-	CachedPolyDataReach reachB = CachedPolyDataReach_Of(pv3PathB, 2, r);
+	CachedPolyDataReach reachA = CachedPolyDataReach_Of(P0, P1, r);
+	CachedPolyDataReach reachB = CachedPolyDataReach_Of(Q0, Q1, r);
 	CachedPolyDataReach sideReach = SideReach(P0, Q0, P1, Q1, r, frame0, frame1, pCallData->bMoving);
 	Vec3 const pv3Axis[4] = {P0, Q0, P1, Q1};
 	float fScale = Larger(LargestSize(frame0.v3Translation), LargestSize(frame1.v3Translation));

@@ -61,7 +61,8 @@ void CollisionGroup::SortCollisions(bool bSortBodies, int)
 	int nCapacity = pCollisionGroupMgr->GetSortScratchCapacity();
 	bool bFits = FitsMatrixSolver();
 
-	if (bFits && pPairList && pGlobals->pPhysics)
+	// A list of one is in order already (a board alone on the ground has one pair and one body).
+	if (bFits && pPairList && pPairList->pNext && pGlobals->pPhysics)
 	{
 		Vec3 const& g = pGlobals->pPhysics->v3Gravity;
 		float s = 0.2f * g.Length();
@@ -89,7 +90,7 @@ void CollisionGroup::SortCollisions(bool bSortBodies, int)
 		}
 	}
 
-	if (bSortBodies || bFits)
+	if ((bSortBodies || bFits) && pObjectList && pObjectList->pNext)
 	{
 		int n = 0;
 		for (CollisionGroupNode* pNode = pObjectList; pNode && n < nCapacity;)

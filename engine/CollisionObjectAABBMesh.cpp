@@ -51,6 +51,7 @@ struct CacheRecord
 	CollisionObjectCachedPolyData* pCache;
 	CollisionObjectAABBMesh::Data const* pData;
 	int32_t nPending = 0;
+	// Read only below nPending: left unset when a record is made, once per query.
 	int32_t pnPending[k_nBatch];
 };
 
@@ -639,7 +640,9 @@ void CollisionObjectAABBMesh::CachedLocalPolygons(CollisionObjectCachedPolyData&
 {
 	if (pData == nullptr)
 		return;
-	CacheRecord record{&cache, pData, 0, {}};
+	CacheRecord record;
+	record.pCache = &cache;
+	record.pData = pData;
 	AABBTree const& tree = pData->tree;
 	// The address mixed, so that keys allocated at a regular stride spread over the slots.
 	std::uint64_t nMixed = std::uint64_t(reinterpret_cast<std::uintptr_t>(pKey)) * 0x9E3779B97F4A7C15ull;

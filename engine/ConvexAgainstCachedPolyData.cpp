@@ -779,10 +779,21 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 	}
 	CollisionObjectConvex::Data const& data = *pData;
 	HullScratch scratch;
+	// The boxes of the corners at both ends of the step, gathered as the corners are placed.
+	Vec3 v3StartLow;
+	Vec3 v3StartHigh;
+	Vec3 v3EndLow;
+	Vec3 v3EndHigh;
 	for (int32_t i = 0; i < data.vertices.GetCount(); ++i)
 	{
-		scratch.pv3Start[i] = frame0.Transform(data.vertices[i]);
-		scratch.pv3End[i] = frame1.Transform(data.vertices[i]);
+		Vec3 const v3Start = frame0.Transform(data.vertices[i]);
+		Vec3 const v3End = frame1.Transform(data.vertices[i]);
+		scratch.pv3Start[i] = v3Start;
+		scratch.pv3End[i] = v3End;
+		v3StartLow = i == 0 ? v3Start : Min(v3StartLow, v3Start);
+		v3StartHigh = i == 0 ? v3Start : Max(v3StartHigh, v3Start);
+		v3EndLow = i == 0 ? v3End : Min(v3EndLow, v3End);
+		v3EndHigh = i == 0 ? v3End : Max(v3EndHigh, v3End);
 	}
 
 	bool bBoxPath = HasBoxLayout(data);
@@ -791,11 +802,10 @@ void TestConvexObjectAgainstCachedPolyData(MFrame const& frame0, MFrame const& f
 	// Every contact and pending edge lies in the box of the hull's corners at both ends of the step
 	// (and the centres the tests look from); a little more is added against the tests' tolerances.
 	int32_t nNumHullVertices = data.vertices.GetCount();
-	Vec3 const pv3Centres[2] = {O, OEnd};
 	CachedPolyDataReach reach = CachedPolyDataReach_Union(
-		CachedPolyDataReach_Union(CachedPolyDataReach_Of(scratch.pv3Start.a, nNumHullVertices, k_fHullReachGrow),
-			CachedPolyDataReach_Of(scratch.pv3End.a, nNumHullVertices, k_fHullReachGrow)),
-		CachedPolyDataReach_Of(pv3Centres, 2, k_fHullReachGrow));
+		CachedPolyDataReach_Union(CachedPolyDataReach_Grown(v3StartLow, v3StartHigh, k_fHullReachGrow),
+			CachedPolyDataReach_Grown(v3EndLow, v3EndHigh, k_fHullReachGrow)),
+		CachedPolyDataReach_Of(O, OEnd, k_fHullReachGrow));
 	HullSpan span = HullSpan_Of(scratch, nNumHullVertices);
 	scratch.fHullScale = span.bFinite ? Larger(span.fScale, LargestSize(O)) : std::numeric_limits<float>::infinity();
 	auto test = [&](CachedPolygon const* pPolygon, CollisionObjectCachedPolyData::Box const& box) {

@@ -259,12 +259,16 @@ public:
 	// Whether SetUpMatrix takes its shortcut for groups whose rows each touch one body under the
 	// identity system (SetUpOneBodyRowsMatrix); tests clear it to compare with the general way.
 	static bool s_bOneBodyRowsShortcut;
+	// Whether SetUpMatrix skips the articulation's node blocks and factorisation for groups without
+	// tree objects, whose system is the identity; tests clear it to compare with the general way.
+	static bool s_bTreeFreeShortcut;
 
 	// Running totals, for the host's statistics and for tests.
 	int nNumSolves = 0;      // groups handed to SolveGroup
 	int nNumFallbacks = 0;   // of them, given back to the propagation solver
 	int nLargestGroup = 0;   // most records in one group handed to SolveGroup
 	int nNumOneBodyRowsMatrices = 0;   // loop matrices made by SetUpOneBodyRowsMatrix
+	int nNumTreeFreeSetUps = 0;        // set-ups that took the tree-free shortcut
 
 private:
 	// The logarithms of the last group's heaviest and lightest masses and their geometric mean: the
@@ -278,6 +282,9 @@ private:
 	bool SetUpBodies(CollisionGroup& group, Physics& world);
 	bool SetUpObjects(CollisionGroup& group);
 	bool SetUpMatrix(Physics& world);
+	// The loop rows' matrix and right-hand sides, once the tree is factorised and its first solution
+	// is in place.
+	bool SetUpLoopMatrix();
 	static bool HasOneBodyRows(LoopRows const& loop, int nNumRows);
 	void SetUpOneBodyRowsMatrix();
 	bool SolveComplementarity();

@@ -39,14 +39,21 @@ float* TakeFloats(int nCount)
 	return PhysicsSolverHelperClasses::s_pAllocator ? PhysicsSolverHelperClasses::s_pAllocator->Allocate(nCount) : nullptr;
 }
 
-// Zeroed rows x cols storage from the allocator; false when it is used up.
-bool TakeMatrix(Matrix& m, int nRows, int nCols)
+// Rows x cols storage from the allocator, left as it is, for a caller that writes every entry;
+// false when it is used up.
+bool TakeMatrixUncleared(Matrix& m, int nRows, int nCols)
 {
 	m.nRows = nRows;
 	m.nCols = nCols;
 	m.bIdentity = 0;
 	m.pData = TakeFloats(nRows * nCols);
-	if (!m.pData)
+	return m.pData != nullptr;
+}
+
+// Zeroed rows x cols storage from the allocator; false when it is used up.
+bool TakeMatrix(Matrix& m, int nRows, int nCols)
+{
+	if (!TakeMatrixUncleared(m, nRows, nCols))
 		return false;
 	std::memset(m.pData, 0, sizeof(float) * std::size_t(nRows * nCols));
 	return true;
@@ -466,7 +473,9 @@ bool PhysicsSolver::SetUpObjects(CollisionGroup& group)
 			object.blockB.nBody = nBodyB;
 			object.blockB.nObject = nObject;
 			object.blockB.m.pData = nullptr;
-			if (!TakeMatrix(object.blockA.m, nRows, 6) || (bTakesPartB && !TakeMatrix(object.blockB.m, nRows, 6)))
+			// Every row of both blocks is written below.
+			if (!TakeMatrixUncleared(object.blockA.m, nRows, 6)
+				|| (bTakesPartB && !TakeMatrixUncleared(object.blockB.m, nRows, 6)))
 				return false;
 			linkBlock(object.blockA);
 			if (bTakesPartB)
@@ -585,6 +594,15 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 	art.nDimension = 6 * nBodies + art.nNumTreeRows;
 	art.nNumNodes = nBodies + nTreeObjects;
 	std::memset(art.pRightHandSide, 0, sizeof(float) * std::size_t(art.nDimension));
+	if (nTreeObjects == 0 && s_bTreeFreeShortcut)
+	{
+		// Body nodes with nothing between them factorise to the identity, which solves a zero tree
+		// right-hand side to zero: no node blocks are made (a board on static ground, every step).
+		++nNumTreeFreeSetUps;
+		art.bIdentity = true;
+		std::memset(art.pFirstSolution, 0, sizeof(float) * std::size_t(art.nDimension));
+		return SetUpLoopMatrix();
+	}
 	for (int n = 0; n < art.nNumNodes; ++n)
 	{
 		ArticulationMatrix::Node& node = art.pNodes[n];
@@ -663,10 +681,17 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 	if (art.nNumOrdered != art.nNumNodes || !art.Factorise())
 		return false;
 
+	art.Solve(art.pRightHandSide, art.pFirstSolution);
+	return SetUpLoopMatrix();
+}
+
+bool PhysicsSolver::SetUpLoopMatrix()
+{
+	ArticulationMatrix& art = *pArticulationMatrix;
+	LoopRows& loop = *pLoopRows;
 	// The loop matrix: each loop row's impulse pushed through the tree, seen by every loop row. The
 	// scratch vector is cleared once, and after each row only where the row wrote: clearing all of it
 	// for every row cost more than the row itself.
-	art.Solve(art.pRightHandSide, art.pFirstSolution);
 	if (s_bOneBodyRowsShortcut && art.IsIdentity() && HasOneBodyRows(loop, nNumLoopRows))
 	{
 		SetUpOneBodyRowsMatrix();
@@ -706,6 +731,7 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 }
 
 bool PhysicsSolver::s_bOneBodyRowsShortcut = true;
+bool PhysicsSolver::s_bTreeFreeShortcut = true;
 
 bool PhysicsSolver::HasOneBodyRows(LoopRows const& loop, int nNumRows)
 {
@@ -1004,14 +1030,18 @@ bool PhysicsSolver::ApplyImpulses(CollisionGroup& group)
 	ArticulationMatrix& art = *pArticulationMatrix;
 	LoopRows& loop = *pLoopRows;
 
-	// Tree impulses follow from the loop impulses through the tree.
-	std::memcpy(pScratchVector0, art.pRightHandSide, sizeof(float) * std::size_t(art.nDimension));
-	for (int k = 0; k < nNumLoopRows; ++k)
-		if (pImpulse[k] != 0.0f)
-			for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
-				for (int c = 0; c < 6; ++c)
-					pScratchVector0[6 * pEntry->nBody + c] += pImpulse[k] * pEntry->afValues[c];
-	art.Solve(pScratchVector0, art.pSolution);
+	// Tree impulses follow from the loop impulses through the tree (a group without tree rows has
+	// only loop impulses).
+	if (art.nNumTreeRows > 0)
+	{
+		std::memcpy(pScratchVector0, art.pRightHandSide, sizeof(float) * std::size_t(art.nDimension));
+		for (int k = 0; k < nNumLoopRows; ++k)
+			if (pImpulse[k] != 0.0f)
+				for (LoopRowEntry* pEntry = loop.ppFirstInRow[k]; pEntry; pEntry = pEntry->pNextInRow)
+					for (int c = 0; c < 6; ++c)
+						pScratchVector0[6 * pEntry->nBody + c] += pImpulse[k] * pEntry->afValues[c];
+		art.Solve(pScratchVector0, art.pSolution);
+	}
 	for (int r = 0; r < nNumRecords; ++r)
 	{
 		int nRow = pRecordRow[r];

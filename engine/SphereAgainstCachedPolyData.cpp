@@ -22,10 +22,18 @@ namespace
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
 
-// Added to every reach: five times the widest tolerance of the tests (the inside-edge margin above),
-// room to spare for the rounding of the swept tests, whose hits lie within their radius of the
-// motion. It is kept small: a truck capsule rides only a few of its radii above the ground.
-constexpr float k_fReachMargin = 0.005f;
+Collision MakeRayHitPrototype()
+{
+	Collision contact;
+	contact.nFlags = k_nCollisionKindLineListHit;
+	contact.fFriction = 1.0f;
+	return contact;
+}
+
+// A ray's hit record as the ray test starts one, copied rather than built in place (building one
+// clears all of its 176 bytes with a string store, slower than the copy, four times a step). Made at
+// start-up, as the contact's is in CollisionShared.
+Collision const s_rayHitPrototype = MakeRayHitPrototype();
 
 bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
 {
@@ -46,39 +54,6 @@ bool IsInsideEdge(CollisionObjectCachedPolyData::Vertex const* pVertices, int32_
 }
 
 } // namespace
-
-CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow)
-{
-	CachedPolyDataReach reach{pv3Points[0], pv3Points[0]};
-#if defined(__SSE2__)
-	// Min and Max a lane at a time (they pick as _mm_min_ps and _mm_max_ps do); a hull's reach goes
-	// over each of its corners twice per step.
-	__m128 vLow = _mm_loadu_ps(&pv3Points[0].x);
-	__m128 vHigh = vLow;
-	for (int32_t i = 1; i < nNumPoints; ++i)
-	{
-		__m128 vPoint = _mm_loadu_ps(&pv3Points[i].x);
-		vLow = _mm_min_ps(vLow, vPoint);
-		vHigh = _mm_max_ps(vHigh, vPoint);
-	}
-	float pfLow[4];
-	float pfHigh[4];
-	_mm_storeu_ps(pfLow, vLow);
-	_mm_storeu_ps(pfHigh, vHigh);
-	reach.v3Min = Vec3(pfLow[0], pfLow[1], pfLow[2]);
-	reach.v3Max = Vec3(pfHigh[0], pfHigh[1], pfHigh[2]);
-#else
-	for (int32_t i = 1; i < nNumPoints; ++i)
-	{
-		reach.v3Min = Min(reach.v3Min, pv3Points[i]);
-		reach.v3Max = Max(reach.v3Max, pv3Points[i]);
-	}
-#endif
-	float fMargin = fGrow + k_fReachMargin;
-	reach.v3Min -= Vec3(fMargin, fMargin, fMargin);
-	reach.v3Max += Vec3(fMargin, fMargin, fMargin);
-	return reach;
-}
 
 CachedPolyDataReach CachedPolyDataReach_Everything()
 {
@@ -208,7 +183,7 @@ void SphereAgainstCachedPolygon(CollisionCallData* pCallData, CollisionObjectCac
 	uint32_t nClearEdges = 0;
 	if (g_bCachedPolyDataCull)
 	{
-		float fClear = r + k_fReachMargin;
+		float fClear = r + k_fCachedPolyDataReachMargin;
 		uint32_t nOutsideEdges = 0;
 		for (int32_t k = 0; k < nNumVertices; ++k)
 		{
@@ -301,9 +276,8 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 		*static_cast<CollisionObjectCachedPolyData const*>(pCallData->pCollisionObjectB);
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
-	Vec3 const pv3Path[2] = {c0, c1};
 	// Every contact, candidate and covered vertex of the sphere lies within its radius of its path.
-	CachedPolyDataReach reach = CachedPolyDataReach_Of(pv3Path, 2, sphere.fRadius);
+	CachedPolyDataReach reach = CachedPolyDataReach_Of(c0, c1, sphere.fRadius);
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
@@ -326,42 +300,56 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	// A longer list (none in the game) is placed per polygon, in the same order.
 	constexpr int32_t k_nMaxPlaced = 16;
 	bool bPlaced = nNumLines <= k_nMaxPlaced;
-	Vec3 pv3Ends[2 * k_nMaxPlaced];
-	// Each placed line's own reach: the board's rays stand under its four wheels, far apart next to
-	// the polygons under one of them.
-	CachedPolyDataReach pLineReaches[k_nMaxPlaced];
-	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
-	if (bPlaced)
+	// Left unset (a Vec3 array is cleared first, on every call, for the few ends a board has): only
+	// the placed lines' ends are written and read.
+	union PlacedEnds
 	{
-		for (int32_t i = 0; i < nNumLines; ++i)
-		{
-			pv3Ends[2 * i] = frame0.Transform(lineList.lines[i].v3Start);
-			pv3Ends[2 * i + 1] = frame0.Transform(lineList.lines[i].v3End);
-			pLineReaches[i] = CachedPolyDataReach_Of(pv3Ends + 2 * i, 2, 0.0f);
-		}
-		// A hit lies on a line, inside its polygon.
-		reach = CachedPolyDataReach_Of(pv3Ends, 2 * nNumLines, 0.0f);
-	}
-	// The placed lines' reaches four at a time, one coordinate per vector (lanes past the last line
-	// meet nothing): a polygon's box is compared with four of them at once, and only the lines it
-	// meets are tested, in order.
+		PlacedEnds() {}
+		Vec3 v3[2 * k_nMaxPlaced];
+	} ends;
+	// Each placed line's own reach, four lines at a time, one coordinate per vector (lanes past the
+	// last line meet nothing): the board's rays stand under its four wheels, far apart next to the
+	// polygons under one of them, so a polygon's box is compared with four of them at once and only
+	// the lines it meets are tested, in order.
 	constexpr int32_t k_nGroups = k_nMaxPlaced / 4;
 	float pfReaches[k_nGroups][6][4];
 	int32_t nGroups = bPlaced ? (nNumLines + 3) / 4 : 0;
-	for (int32_t g = 0; g < nGroups; ++g)
+	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
+	if (bPlaced)
 	{
-		for (int32_t j = 0; j < 4; ++j)
+		// A hit lies on a line, inside its polygon: the reach of all the ends, gathered as they are
+		// placed.
+		Vec3 v3Low;
+		Vec3 v3High;
+		for (int32_t i = 0; i < nNumLines; ++i)
 		{
-			int32_t i = 4 * g + j;
-			bool bLine = i < nNumLines;
-			float fBig = std::numeric_limits<float>::infinity();
-			pfReaches[g][0][j] = bLine ? pLineReaches[i].v3Min.x : fBig;
-			pfReaches[g][1][j] = bLine ? pLineReaches[i].v3Min.y : fBig;
-			pfReaches[g][2][j] = bLine ? pLineReaches[i].v3Min.z : fBig;
-			pfReaches[g][3][j] = bLine ? pLineReaches[i].v3Max.x : -fBig;
-			pfReaches[g][4][j] = bLine ? pLineReaches[i].v3Max.y : -fBig;
-			pfReaches[g][5][j] = bLine ? pLineReaches[i].v3Max.z : -fBig;
+			float(*pf)[4] = pfReaches[i / 4];
+			int32_t j = i % 4;
+			Vec3 const v3Start = frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 const v3End = frame0.Transform(lineList.lines[i].v3End);
+			ends.v3[2 * i] = v3Start;
+			ends.v3[2 * i + 1] = v3End;
+			v3Low = i == 0 ? v3Start : Min(v3Low, v3Start);
+			v3High = i == 0 ? v3Start : Max(v3High, v3Start);
+			v3Low = Min(v3Low, v3End);
+			v3High = Max(v3High, v3End);
+			CachedPolyDataReach lineReach = CachedPolyDataReach_Of(v3Start, v3End, 0.0f);
+			pf[0][j] = lineReach.v3Min.x;
+			pf[1][j] = lineReach.v3Min.y;
+			pf[2][j] = lineReach.v3Min.z;
+			pf[3][j] = lineReach.v3Max.x;
+			pf[4][j] = lineReach.v3Max.y;
+			pf[5][j] = lineReach.v3Max.z;
 		}
+		float const fBig = std::numeric_limits<float>::infinity();
+		for (int32_t i = nNumLines; i < 4 * nGroups; ++i)
+		{
+			float(*pf)[4] = pfReaches[i / 4];
+			int32_t j = i % 4;
+			pf[0][j] = pf[1][j] = pf[2][j] = fBig;
+			pf[3][j] = pf[4][j] = pf[5][j] = -fBig;
+		}
+		reach = CachedPolyDataReach_Grown(v3Low, v3High, 0.0f);
 	}
 	// One bit per placed line whose reach the box meets (every line with the cull off).
 	auto meetingLines = [&](CollisionObjectCachedPolyData::Box const& box) -> uint32_t {
@@ -398,8 +386,8 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 		CollisionObjectCachedPolyData::Vertex const* pVertices = pPolygon->GetVertices();
 		Vec3 const& N = pPolygon->v3Normal;
 		auto testLine = [&](int32_t i) {
-			Vec3 s = bPlaced ? pv3Ends[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
-			Vec3 e = bPlaced ? pv3Ends[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
+			Vec3 s = bPlaced ? ends.v3[2 * i] : frame0.Transform(lineList.lines[i].v3Start);
+			Vec3 e = bPlaced ? ends.v3[2 * i + 1] : frame0.Transform(lineList.lines[i].v3End);
 			float dE = N.Dot(e - pVertices[0].v3Position);
 			if (dE >= 0.0f)
 				return;
@@ -413,14 +401,12 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 				bInside = pVertices[k].v3EdgeNormal.Dot(h - pVertices[k].v3Position) >= 0.0f;
 			if (!bInside)
 				return;
-			Collision contact;
+			Collision contact = s_rayHitPrototype;
 			contact.v3Position = h;
 			contact.v3Normal = -N;
-			contact.nFlags = k_nCollisionKindLineListHit;
 			contact.fDistance = u;
 			contact.nAttributeA = i;
 			contact.nAttributeB = (int32_t)pPolygon->nAttribute;
-			contact.fFriction = 1.0f;
 			CollisionShared_NewCollisionWithComplex(contact, pCallData);
 		};
 		if (!bPlaced)

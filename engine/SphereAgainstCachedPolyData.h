@@ -40,9 +40,27 @@ struct CachedPolyDataReach
 	Vec3 v3Max;
 };
 
-// The reach of points moving on straight lines (all listed ends) grown by fGrow; the tests' own
-// tolerances and a margin for rounding are added here.
-CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const* pv3Points, int32_t nNumPoints, float fGrow);
+// Added to every reach: five times the widest tolerance of the tests (the inside-edge margin of the
+// sphere's swept edge test), room to spare for the rounding of the swept tests, whose hits lie within
+// their radius of the motion. It is kept small: a truck capsule rides only a few of its radii above
+// the ground.
+constexpr float k_fCachedPolyDataReachMargin = 0.005f;
+
+// The reach of the box from v3Low to v3High grown by fGrow; the tests' own tolerances and a margin
+// for rounding are added here. The box of several points is taken with Min and Max from the first
+// point to the last, as the points are made: copied to an array and read back as whole vectors, they
+// would wait for their parts to be stored.
+inline CachedPolyDataReach CachedPolyDataReach_Grown(Vec3 const& v3Low, Vec3 const& v3High, float fGrow)
+{
+	float fMargin = fGrow + k_fCachedPolyDataReachMargin;
+	return CachedPolyDataReach{v3Low - Vec3(fMargin, fMargin, fMargin), v3High + Vec3(fMargin, fMargin, fMargin)};
+}
+
+// The reach of a point moving on a straight line from a to b, grown by fGrow.
+inline CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const& a, Vec3 const& b, float fGrow)
+{
+	return CachedPolyDataReach_Grown(Min(a, b), Max(a, b), fGrow);
+}
 // The reach of everything (never culls).
 CachedPolyDataReach CachedPolyDataReach_Everything();
 // The box holding both reaches.

@@ -594,7 +594,7 @@ TEST_F(PhysicsSolverTest, AnAllocatorTooSmallForTheGroupFallsBack)
 	auto* pAllocator = VL::PhysicsSolverHelperClasses::s_pAllocator;
 	ASSERT_NE(pAllocator, nullptr);
 	int nCapacity = pAllocator->nCapacity;
-	pAllocator->nCapacity = 30;   // less than one block of four rows
+	pAllocator->nCapacity = 20;   // less than one block of four rows (24 floats)
 	EXPECT_FALSE(pSolver->SolveGroup(*pGroup, *pWorld, 1));
 	pAllocator->nCapacity = nCapacity;
 	EXPECT_EQ(pBox->v3Velocity, Vec3(0, -1.0f, 0));
@@ -645,6 +645,8 @@ void PrintTo(IdentityCase const& c, std::ostream* pOut)
 
 class SolverIdentity : public EngineTestFixtureT<::testing::TestWithParam<IdentityCase>>
 {
+protected:
+	~SolverIdentity() override { VL::PhysicsSolver::s_bTreeFreeShortcut = true; }
 };
 
 bool SameFloatBits(float a, float b)
@@ -658,6 +660,8 @@ bool SameFloatBits(float a, float b)
 TEST_P(SolverIdentity, TheShortcutGivesWhatTheSubstitutionGives)
 {
 	IdentityCase const& c = GetParam();
+	// The factorisation itself: a group without a tree otherwise never makes one.
+	VL::PhysicsSolver::s_bTreeFreeShortcut = false;
 	SolverWorld f(128, 128);
 	DynamicObject* pBelow = f.pGround;
 	for (int i = 0; i < c.nBodies; ++i)
@@ -706,6 +710,81 @@ INSTANTIATE_TEST_SUITE_P(Groups, SolverIdentity,
 	::testing::Values(IdentityCase{"OneBoxOnGround", 1, false, true}, IdentityCase{"ThreeStackedBoxes", 3, false, true},
 		IdentityCase{"BoxJointedToABox", 2, true, false}, IdentityCase{"JointOnAStack", 3, true, false}),
 	[](::testing::TestParamInfo<IdentityCase> const& info) { return std::string(info.param.szName); });
+
+// What one solve of a stack (as the identity cases build it) leaves: the loop matrix, the rows'
+// right-hand sides and impulses, every record's impulse and the bodies' velocities; and whether the
+// set-up took the tree-free shortcut.
+struct StackTrace
+{
+	std::vector<float> values;
+	int nTreeFreeSetUps = 0;
+};
+
+StackTrace SolveStack(IdentityCase const& c, bool bShortcut, int nPass)
+{
+	VL::PhysicsSolver::s_bTreeFreeShortcut = bShortcut;
+	SolverWorld f(128, 128);
+	DynamicObject* pBelow = f.pGround;
+	for (int i = 0; i < c.nBodies; ++i)
+	{
+		Vec3 v3Centre(0.1f * float(i), 0.25f + 0.5f * float(i), 0.0f);
+		DynamicObject* pBox = f.AddBox(v3Centre, 1.0f + float(i));
+		pBox->v3Velocity = Vec3(0.3f * float(i), -1.0f - float(i), 0.1f);
+		pBox->v3AngularVelocity = Vec3(0.2f, -0.1f * float(i), 0.4f);
+		if (c.bJointed && i == c.nBodies - 1)
+		{
+			Vec3 v3Anchor = v3Centre - Vec3(0, 0.25f, 0);
+			Collision* pJoint = f.AddChain(f.AddPair(pBox, pBelow), {v3Anchor, v3Anchor, v3Anchor}, Vec3(1, 0, 0),
+				k_nJointRowFlags);
+			pJoint->pNextPoint->v3Normal = Vec3(0, 1, 0);
+			pJoint->pNextPoint->pNextPoint->v3Normal = Vec3(0, 0, 1);
+		}
+		else
+		{
+			f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(-0.0f, 1.0f, -0.0f));
+		}
+		pBelow = pBox;
+	}
+	CollisionGroup* pGroup = f.MakeGroup();
+	int nBefore = f.pSolver->nNumTreeFreeSetUps;
+	EXPECT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, nPass));
+	StackTrace trace;
+	trace.nTreeFreeSetUps = f.pSolver->nNumTreeFreeSetUps - nBefore;
+	VL::PhysicsSolver const& solver = *f.pSolver;
+	for (int i = 0; i < solver.nNumLoopRows; ++i)
+	{
+		for (int k = 0; k < solver.nNumLoopRows; ++k)
+			trace.values.push_back(solver.pA[i * solver.nMaxRows + k]);
+		trace.values.push_back(solver.pRightHandSide[i]);
+		trace.values.push_back(solver.pImpulse[i]);
+	}
+	for (int r = 0; r < solver.nNumRecords; ++r)
+		trace.values.push_back(solver.ppRecords[r]->fImpulse);
+	for (DynamicObject const* pBody : f.bodies)
+		for (Vec3 const& v : {pBody->v3Velocity, pBody->v3AngularVelocity})
+			trace.values.insert(trace.values.end(), {v.x, v.y, v.z});
+	return trace;
+}
+
+// A group without tree objects makes no articulation blocks: the solve must leave every matrix
+// entry, right-hand side, impulse and velocity bit for bit as the factorised identity does, in both
+// passes; a group with a tree never takes the shortcut.
+TEST_P(SolverIdentity, TheTreeFreeShortcutGivesWhatTheFactorisationGives)
+{
+	IdentityCase const& c = GetParam();
+	for (int nPass = 0; nPass < 2; ++nPass)
+	{
+		StackTrace shortcut = SolveStack(c, true, nPass);
+		StackTrace general = SolveStack(c, false, nPass);
+		EXPECT_EQ(shortcut.nTreeFreeSetUps, c.bJointed ? 0 : 1);
+		EXPECT_EQ(general.nTreeFreeSetUps, 0);
+		EXPECT_FALSE(general.values.empty());
+		ASSERT_EQ(shortcut.values.size(), general.values.size());
+		for (std::size_t i = 0; i < general.values.size(); ++i)
+			EXPECT_TRUE(SameFloatBits(shortcut.values[i], general.values[i]))
+				<< "pass " << nPass << ", value " << i << ": " << shortcut.values[i] << " and " << general.values[i];
+	}
+}
 
 struct OneBodyRowsCase
 {
