@@ -3,6 +3,7 @@
 #include "engine/common/Vec3.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace VL
 {
@@ -72,6 +73,11 @@ struct Collision
 	Collision* pNext = nullptr;         // link in the pair's contact list or the pool's free list
 	Collision** ppPrevNext = nullptr;   // the link that points at this record
 
+	// Every field is zero bits, as the initialisers above say, but a cast builds a record per
+	// segment: left to itself the compiler clears one this size with a block store that is slow
+	// to start, so the record is copied from a blank one with whole-vector moves instead.
+	Collision() noexcept;
+
 	// Turns the record round: the bodies, shapes, attributes and the flags that belong to a side
 	// change places and the normal is reversed. The kernel caches belonged to the old sides and
 	// are cleared.
@@ -105,6 +111,18 @@ private:
 		return (n & ~(nA | nB)) | ((n & nA) ? nB : 0u) | ((n & nB) ? nA : 0u);
 	}
 };
+
+// A record's worth of zero bytes: all-zero bits are 0.0f, 0 and nullptr for every field.
+struct alignas(Collision) BlankCollisionBytes
+{
+	unsigned char aBytes[sizeof(Collision)];
+};
+inline constexpr BlankCollisionBytes k_blankCollisionBytes{};
+
+inline Collision::Collision() noexcept
+{
+	std::memcpy(static_cast<void*>(this), &k_blankCollisionBytes, sizeof(Collision));
+}
 
 // The name under which the world hands a record to the host's pre-collision callback.
 using PreCollision = Collision;
