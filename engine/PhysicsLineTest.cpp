@@ -6,6 +6,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "engine/Collision.h"
@@ -126,8 +127,33 @@ void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pD
 bool DynamicObject::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
 	Collision& result) const
 {
-	Vec3 v3LocalStart = frame.InverseTransform(v3Start);
-	Vec3 v3LocalDirection = frame.InverseRotate(v3Direction);
+	Vec3 v3LocalStart;
+	Vec3 v3LocalDirection;
+#if defined(__SSE2__)
+	// The same dot products, lane i summing x, y and z times row i's terms in that order, with
+	// each vector written whole: the shapes read them back as whole vectors, and one written a
+	// part at a time could not be read until every part had landed.
+	__m128 vKeep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+	__m128 vRow0 = _mm_loadu_ps(&frame.m33Rotation.row[0].x);
+	__m128 vRow1 = _mm_loadu_ps(&frame.m33Rotation.row[1].x);
+	__m128 vRow2 = _mm_loadu_ps(&frame.m33Rotation.row[2].x);
+	__m128 vRow3 = _mm_setzero_ps();
+	_MM_TRANSPOSE4_PS(vRow0, vRow1, vRow2, vRow3);
+	auto inverseRotate = [&](__m128 v)
+	{
+		__m128 vX = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+		__m128 vY = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+		__m128 vZ = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+		__m128 vSum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vX, vRow0), _mm_mul_ps(vY, vRow1)), _mm_mul_ps(vZ, vRow2));
+		return _mm_and_ps(vSum, vKeep);
+	};
+	_mm_storeu_ps(&v3LocalStart.x,
+		inverseRotate(_mm_sub_ps(_mm_loadu_ps(&v3Start.x), _mm_loadu_ps(&frame.v3Translation.x))));
+	_mm_storeu_ps(&v3LocalDirection.x, inverseRotate(_mm_loadu_ps(&v3Direction.x)));
+#else
+	v3LocalStart = frame.InverseTransform(v3Start);
+	v3LocalDirection = frame.InverseRotate(v3Direction);
+#endif
 	if (!pCollisionObject->TestLineForCollision(v3LocalStart, v3LocalDirection, fLength, result))
 		return false;
 	result.pDynamicObjectA = const_cast<DynamicObject*>(this);
