@@ -9,6 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace VL
 {
 
@@ -182,9 +187,33 @@ template <class Reader> void TestLineAgainstPolygon(LineTestRecord& record, Read
 	float t = fStartHeight / -fDrop;
 	if (t > result.fFraction)
 		return;
-	Vec3 v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
-
+	Vec3 v3Hit;
 	int32_t nNumVertices = polygon.VertexCount();
+#if defined(__SSE2__)
+	// The same products and sums as the scalar test, lane by lane and in the same order: the
+	// cross product's lanes from rotated copies, the dot product's sum x + y, then + z.
+	__m128 vHit = _mm_and_ps(_mm_add_ps(_mm_loadu_ps(&record.v3Start.x),
+		_mm_mul_ps(_mm_loadu_ps(&record.v3Direction.x), _mm_set1_ps(t * record.fLength))),
+		_mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+	_mm_storeu_ps(&v3Hit.x, vHit);
+	__m128 vNormal = _mm_loadu_ps(&v3Normal.x);
+	__m128 vNormalYZX = _mm_shuffle_ps(vNormal, vNormal, _MM_SHUFFLE(3, 0, 2, 1));
+	__m128 vNormalZXY = _mm_shuffle_ps(vNormal, vNormal, _MM_SHUFFLE(3, 1, 0, 2));
+	for (int32_t i = 0; i < nNumVertices; ++i)
+	{
+		__m128 vThis = _mm_loadu_ps(&polygon.Vertex(i).x);
+		__m128 vEdge = _mm_sub_ps(_mm_loadu_ps(&polygon.Vertex(i + 1 < nNumVertices ? i + 1 : 0).x), vThis);
+		__m128 vEdgeYZX = _mm_shuffle_ps(vEdge, vEdge, _MM_SHUFFLE(3, 0, 2, 1));
+		__m128 vEdgeZXY = _mm_shuffle_ps(vEdge, vEdge, _MM_SHUFFLE(3, 1, 0, 2));
+		__m128 vCross = _mm_sub_ps(_mm_mul_ps(vNormalYZX, vEdgeZXY), _mm_mul_ps(vNormalZXY, vEdgeYZX));
+		__m128 vProducts = _mm_mul_ps(vCross, _mm_sub_ps(vHit, vThis));
+		__m128 vSum = _mm_add_ss(_mm_add_ss(vProducts, _mm_shuffle_ps(vProducts, vProducts, _MM_SHUFFLE(1, 1, 1, 1))),
+			_mm_shuffle_ps(vProducts, vProducts, _MM_SHUFFLE(2, 2, 2, 2)));
+		if (_mm_cvtss_f32(vSum) > k_fEdgeTolerance)
+			return;
+	}
+#else
+	v3Hit = record.v3Start + record.v3Direction * (t * record.fLength);
 	for (int32_t i = 0; i < nNumVertices; ++i)
 	{
 		Vec3 const& v3This = polygon.Vertex(i);
@@ -192,6 +221,7 @@ template <class Reader> void TestLineAgainstPolygon(LineTestRecord& record, Read
 		if (v3Normal.Cross(v3Next - v3This).Dot(v3Hit - v3This) > k_fEdgeTolerance)
 			return;
 	}
+#endif
 
 	result.nFlags |= k_nCollisionLineHit | k_nCollisionMeshLineHit;
 	result.fFraction = t;
