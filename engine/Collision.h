@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace VL
 {
@@ -118,6 +119,9 @@ struct alignas(Collision) BlankCollisionBytes
 	unsigned char aBytes[sizeof(Collision)];
 };
 inline constexpr BlankCollisionBytes k_blankCollisionBytes{};
+
+// The copy below is the whole construction: it holds only while a record stays plain data.
+static_assert(std::is_trivially_copyable_v<Collision>, "a collision record is made by copying bytes");
 
 inline Collision::Collision() noexcept
 {
