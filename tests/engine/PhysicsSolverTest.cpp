@@ -654,15 +654,11 @@ bool SameFloatBits(float a, float b)
 	return std::memcmp(&a, &b, sizeof(float)) == 0;
 }
 
-// A group whose system is the identity skips the substitution: the test asks that the substitution
-// would have given back every value bit for bit (zeros and signs included), and that a group with a
-// tree is never taken for one.
-TEST_P(SolverIdentity, TheShortcutGivesWhatTheSubstitutionGives)
+// A stack of c.nBodies boxes on the ground, each resting on the one below by its four bottom corners
+// (contacts along v3ContactNormal), the top one jointed to its support instead when c.bJointed; each
+// box moving and turning, so every row has work to do.
+CollisionGroup* BuildStack(SolverWorld& f, IdentityCase const& c, Vec3 const& v3ContactNormal)
 {
-	IdentityCase const& c = GetParam();
-	// The factorisation itself: a group without a tree otherwise never makes one.
-	VL::PhysicsSolver::s_bTreeFreeShortcut = false;
-	SolverWorld f(128, 128);
 	DynamicObject* pBelow = f.pGround;
 	for (int i = 0; i < c.nBodies; ++i)
 	{
@@ -680,11 +676,23 @@ TEST_P(SolverIdentity, TheShortcutGivesWhatTheSubstitutionGives)
 		}
 		else
 		{
-			f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(0, 1, 0));
+			f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), v3ContactNormal);
 		}
 		pBelow = pBox;
 	}
-	CollisionGroup* pGroup = f.MakeGroup();
+	return f.MakeGroup();
+}
+
+// A group whose system is the identity skips the substitution: the test asks that the substitution
+// would have given back every value bit for bit (zeros and signs included), and that a group with a
+// tree is never taken for one.
+TEST_P(SolverIdentity, TheShortcutGivesWhatTheSubstitutionGives)
+{
+	IdentityCase const& c = GetParam();
+	// The factorisation itself: a group without a tree otherwise never makes one.
+	VL::PhysicsSolver::s_bTreeFreeShortcut = false;
+	SolverWorld f(128, 128);
+	CollisionGroup* pGroup = BuildStack(f, c, Vec3(0, 1, 0));
 	ASSERT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, 1));
 	VL::PhysicsSolver::ArticulationMatrix& art = *f.pSolver->pArticulationMatrix;
 	ASSERT_EQ(art.IsIdentity(), c.bExpectIdentity);
@@ -724,28 +732,8 @@ StackTrace SolveStack(IdentityCase const& c, bool bShortcut, int nPass)
 {
 	VL::PhysicsSolver::s_bTreeFreeShortcut = bShortcut;
 	SolverWorld f(128, 128);
-	DynamicObject* pBelow = f.pGround;
-	for (int i = 0; i < c.nBodies; ++i)
-	{
-		Vec3 v3Centre(0.1f * float(i), 0.25f + 0.5f * float(i), 0.0f);
-		DynamicObject* pBox = f.AddBox(v3Centre, 1.0f + float(i));
-		pBox->v3Velocity = Vec3(0.3f * float(i), -1.0f - float(i), 0.1f);
-		pBox->v3AngularVelocity = Vec3(0.2f, -0.1f * float(i), 0.4f);
-		if (c.bJointed && i == c.nBodies - 1)
-		{
-			Vec3 v3Anchor = v3Centre - Vec3(0, 0.25f, 0);
-			Collision* pJoint = f.AddChain(f.AddPair(pBox, pBelow), {v3Anchor, v3Anchor, v3Anchor}, Vec3(1, 0, 0),
-				k_nJointRowFlags);
-			pJoint->pNextPoint->v3Normal = Vec3(0, 1, 0);
-			pJoint->pNextPoint->pNextPoint->v3Normal = Vec3(0, 0, 1);
-		}
-		else
-		{
-			f.AddChain(f.AddPair(pBox, pBelow), BottomCorners(v3Centre), Vec3(-0.0f, 1.0f, -0.0f));
-		}
-		pBelow = pBox;
-	}
-	CollisionGroup* pGroup = f.MakeGroup();
+	// Signed zeros in the normal: the shortcut must carry them through as the factorisation does.
+	CollisionGroup* pGroup = BuildStack(f, c, Vec3(-0.0f, 1.0f, -0.0f));
 	int nBefore = f.pSolver->nNumTreeFreeSetUps;
 	EXPECT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, nPass));
 	StackTrace trace;
