@@ -61,20 +61,6 @@ AABB TransformBox(AABB const& box, MFrame const& frame)
 	return AABB(frame.Transform(box.v3Centre), v3HalfExtent);
 }
 
-Collision MakeContactPrototype()
-{
-	Collision contact;
-	contact.nFlags = k_nCollisionKindContact;
-	contact.fFriction = 1.0f;
-	return contact;
-}
-
-// A contact record as the pair tests start one. A new record is copied from it rather than built in
-// place: building one clears all 176 bytes with a string store, slower than the copy, and a board
-// makes several contacts a step. It is made at start-up rather than on first use: the compiler sees
-// through a function's own static and builds the record in place again.
-Collision const s_contactPrototype = MakeContactPrototype();
-
 void HandOver(Collision& contact, CollisionCallData* pCallData)
 {
 	if (!pCallData->bSwapped)
@@ -178,23 +164,27 @@ bool CollisionShared_NewCollisionWithComplex(Collision& contact, CollisionCallDa
 bool CollisionShared_NewContact(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal, float fDepth,
 	float fFraction)
 {
-	Collision contact = s_contactPrototype;
+	Collision contact;
 	contact.v3Position = v3Point;
 	contact.v3Normal = v3Normal;
+	contact.nFlags = k_nCollisionKindContact;
 	contact.fFraction = fFraction;
 	contact.fDistance = fDepth;
+	contact.fFriction = 1.0f;
 	return CollisionShared_NewCollision(contact, pCallData);
 }
 
 bool CollisionShared_NewContactWithComplex(CollisionCallData* pCallData, Vec3 const& v3Point, Vec3 const& v3Normal,
 	float fDepth, float fFraction, uint32_t nAttribute)
 {
-	Collision contact = s_contactPrototype;
+	Collision contact;
 	contact.v3Position = v3Point;
 	contact.v3Normal = v3Normal;
+	contact.nFlags = k_nCollisionKindContact;
 	contact.fFraction = fFraction;
 	contact.fDistance = fDepth;
 	contact.nAttributeB = (int32_t)nAttribute;
+	contact.fFriction = 1.0f;
 	return CollisionShared_NewCollisionWithComplex(contact, pCallData);
 }
 

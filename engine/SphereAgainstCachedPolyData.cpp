@@ -22,19 +22,6 @@ namespace
 // sphere sliding onto a neighbouring polygon reports the seam as covered rather than missing it.
 constexpr float k_fInsideEdgeMargin = 0.001f;
 
-Collision MakeRayHitPrototype()
-{
-	Collision contact;
-	contact.nFlags = k_nCollisionKindLineListHit;
-	contact.fFriction = 1.0f;
-	return contact;
-}
-
-// A ray's hit record as the ray test starts one, copied rather than built in place (building one
-// clears all of its 176 bytes with a string store, slower than the copy, four times a step). Made at
-// start-up, as the contact's is in CollisionShared.
-Collision const s_rayHitPrototype = MakeRayHitPrototype();
-
 bool IsInOuterHalf(Vec3 const& c0, Vec3 const* pv3OtherEnd, Vec3 const& v3Vertex)
 {
 	return pv3OtherEnd == nullptr || (c0 - *pv3OtherEnd).Dot(c0 - v3Vertex) <= 0.0f;
@@ -401,7 +388,9 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 				bInside = pVertices[k].v3EdgeNormal.Dot(h - pVertices[k].v3Position) >= 0.0f;
 			if (!bInside)
 				return;
-			Collision contact = s_rayHitPrototype;
+			Collision contact;
+			contact.nFlags = k_nCollisionKindLineListHit;
+			contact.fFriction = 1.0f;
 			contact.v3Position = h;
 			contact.v3Normal = -N;
 			contact.fDistance = u;
