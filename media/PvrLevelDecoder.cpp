@@ -22,6 +22,38 @@ constexpr uint8_t k_nPunchThrough = 0x80;
 // A 2-bit texel of an interpolating block that stores no value: its four neighbours give it one.
 constexpr uint8_t k_nFromNeighbours = 0xFF;
 
+// The weights of a 4-bit block's row of four texels, for each byte of its modulation bits and each
+// mode: a row is one table read instead of four shifts, masks and a branch on the mode a texel.
+struct WeightRow
+{
+	uint8_t an[4];
+};
+
+struct WeightRows
+{
+	WeightRow aRows[2][256];
+};
+
+constexpr WeightRows MakeWeightRows()
+{
+	WeightRows rows{};
+	for (int nMode = 0; nMode < 2; ++nMode)
+	{
+		for (int nBits = 0; nBits < 256; ++nBits)
+		{
+			for (int x = 0; x < 4; ++x)
+			{
+				const int nValue = (nBits >> (2 * x)) & 3;
+				rows.aRows[nMode][nBits].an[x] = nMode == 0 ? k_pnWeights[nValue]
+					: static_cast<uint8_t>(k_pnPunchThroughWeights[nValue] | (nValue == 2 ? k_nPunchThrough : 0));
+			}
+		}
+	}
+	return rows;
+}
+
+constexpr WeightRows k_weightRows = MakeWeightRows();
+
 // One pass over a level's blocks, in grid order: the colours of every block (A then B, each
 // {red, green, blue, alpha} in 5554 bits) at pColours[(by x nAcross + bx) x 8], and the weight of
 // every texel of the block grid, laid out as the grid is (block row by x 4 + row in the block,
@@ -53,20 +85,18 @@ void DecodeBlocks(const AMTC_BLOCK_STRUCT* pLevel, bool bTwoBit, int nAcross, in
 			const bool bSecondMode = (block.nPackedData[1] & 1) != 0;
 			uint32_t m = block.nPackedData[0];
 			uint8_t* pRow = pMap + static_cast<size_t>(by) * 4 * nMapWidth + bx * nBlockWidth;
+			if (!bTwoBit)
+			{
+				const WeightRow* pRows = k_weightRows.aRows[bSecondMode ? 1 : 0];
+				for (int y = 0; y < 4; ++y, pRow += nMapWidth, m >>= 8)
+					std::memcpy(pRow, pRows[m & 0xFF].an, 4);
+				continue;
+			}
 			for (int y = 0; y < 4; ++y, pRow += nMapWidth)
 			{
 				for (int x = 0; x < nBlockWidth; ++x)
 				{
-					if (!bTwoBit)
-					{
-						const uint32_t nValue = m & 3;
-						m >>= 2;
-						if (!bSecondMode)
-							pRow[x] = k_pnWeights[nValue];
-						else
-							pRow[x] = k_pnPunchThroughWeights[nValue] | (nValue == 2 ? k_nPunchThrough : 0);
-					}
-					else if (!bSecondMode)
+					if (!bSecondMode)
 					{
 						pRow[x] = (m & 1) ? 8 : 0;
 						m >>= 1;
@@ -178,13 +208,52 @@ struct RunSse2
 		const __m128i alpha = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
 		const __m128i colourShift = _mm_cvtsi32_si128(nColourShift);
 		const __m128i alphaShift = _mm_cvtsi32_si128(nAlphaShift);
+		// Both colours widened to 8 bits a channel (colour 5 bits, alpha 4), as the scalar run does.
+		auto widen = [&](__m128i c) {
+			__m128i e = _mm_or_si128(_mm_andnot_si128(alpha, _mm_srl_epi16(c, colourShift)), _mm_and_si128(alpha, _mm_srl_epi16(c, alphaShift)));
+			return _mm_add_epi16(e, _mm_or_si128(_mm_andnot_si128(alpha, _mm_srli_epi16(e, 5)), _mm_and_si128(alpha, _mm_srli_epi16(e, 4))));
+		};
+		if (bOwnPlace)
+		{
+			// Four texels at a time, their weights side by side in the map: colour A of two texels in
+			// one register against their colour B in another, each lane weighted by its own texel,
+			// and the four texels stored at once. Most of a row is whole runs of four.
+			const __m128i zero = _mm_setzero_si128();
+			const __m128i weightMask = _mm_set1_epi16(k_nWeightMask);
+			const __m128i punchThrough = _mm_set1_epi32(k_nPunchThrough);
+			const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+			for (; nEnd - x >= 4; x += 4, pTexel += 16)
+			{
+				const __m128i e0 = widen(cv);
+				cv = _mm_add_epi16(cv, dv);
+				const __m128i e1 = widen(cv);
+				cv = _mm_add_epi16(cv, dv);
+				const __m128i e2 = widen(cv);
+				cv = _mm_add_epi16(cv, dv);
+				const __m128i e3 = widen(cv);
+				cv = _mm_add_epi16(cv, dv);
+				uint32_t nWeights;
+				std::memcpy(&nWeights, pWeights + x, 4);
+				const __m128i weights = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(nWeights)), zero);
+				const __m128i pairs = _mm_unpacklo_epi16(_mm_and_si128(weights, weightMask), _mm_and_si128(weights, weightMask));
+				const __m128i w01 = _mm_unpacklo_epi32(pairs, pairs);
+				const __m128i w23 = _mm_unpackhi_epi32(pairs, pairs);
+				const __m128i a01 = _mm_unpacklo_epi64(e0, e1);
+				const __m128i a23 = _mm_unpacklo_epi64(e2, e3);
+				const __m128i r01 = _mm_srli_epi16(
+					_mm_add_epi16(_mm_slli_epi16(a01, 3), _mm_mullo_epi16(w01, _mm_sub_epi16(_mm_unpackhi_epi64(e0, e1), a01))), 3);
+				const __m128i r23 = _mm_srli_epi16(
+					_mm_add_epi16(_mm_slli_epi16(a23, 3), _mm_mullo_epi16(w23, _mm_sub_epi16(_mm_unpackhi_epi64(e2, e3), a23))), 3);
+				const __m128i cleared = _mm_and_si128(
+					_mm_cmpeq_epi32(_mm_and_si128(_mm_unpacklo_epi16(weights, zero), punchThrough), punchThrough), alphaBytes);
+				_mm_storeu_si128(reinterpret_cast<__m128i*>(pTexel), _mm_andnot_si128(cleared, _mm_packus_epi16(r01, r23)));
+			}
+		}
 		for (; x < nEnd; ++x, pTexel += 4)
 		{
 			const int nInBlockColumn = x & (nBlockWidth - 1);
 			const uint8_t nWeight = pWeights[bOwnPlace ? x : (nInBlockColumn < nHalf ? bx1 : bx) * nBlockWidth + nInBlockColumn];
-			__m128i e = _mm_or_si128(_mm_andnot_si128(alpha, _mm_srl_epi16(cv, colourShift)),
-				_mm_and_si128(alpha, _mm_srl_epi16(cv, alphaShift)));
-			e = _mm_add_epi16(e, _mm_or_si128(_mm_andnot_si128(alpha, _mm_srli_epi16(e, 5)), _mm_and_si128(alpha, _mm_srli_epi16(e, 4))));
+			const __m128i e = widen(cv);
 			const __m128i b = _mm_unpackhi_epi64(e, e);
 			const __m128i w = _mm_set1_epi16(static_cast<short>(nWeight & k_nWeightMask));
 			__m128i r = _mm_add_epi16(_mm_slli_epi16(e, 3), _mm_mullo_epi16(w, _mm_sub_epi16(b, e)));
