@@ -120,11 +120,6 @@ int32_t Balance()
 	return UiFormZembra::GetStarCreditBalance();
 }
 
-bool IsGold(int32_t nRank)
-{
-	return UiFormMissions::ShownRank(nRank) == k_nRankGold;
-}
-
 int32_t RankAt(int32_t nMission)
 {
 	const int32_t* pnRank = UiFormMissions::GetRank(nMission);

@@ -158,7 +158,9 @@ TEST_F(ZembraProgram, BootsIntoTheFirstParkAndAsksForALogin)
 	EXPECT_EQ(result.sErrors.find("server:"), std::string::npos) << result.sErrors;
 	for (int k = 1; k < k_nNumWorlds; ++k)
 		if (const char* szSignage = g_pWorldInfo[k].szSignageMeshFile; szSignage != nullptr && szSignage[0] != '\0')
+		{
 			EXPECT_TRUE(Folders_Exists((temp.sRoot + "/data/zembra/" + szSignage).c_str())) << szSignage;
+		}
 	const std::string sReport = TempFolders::ReadFile(Path("boot.json"));
 	for (const char* szField : {"\"startupFinished\": true,", "\"park\": 0,", "\"gameType\": 0,",
 			 "\"screens\": [\"ServerFirstLogin\"],", "\"topScreen\": \"ServerFirstLogin\"}"})
@@ -495,7 +497,9 @@ class ZembraUnwritable : public ZembraProgram, public ::testing::WithParamInterf
 TEST_P(ZembraUnwritable, NamesTheDataFolderAndSaysProgressIsNotSaved)
 {
 	if (!GetParam().bEmbedded)
+	{
 		ASSERT_TRUE(SaveOnlineConfig(temp));
+	}
 	ASSERT_TRUE(TempFolders::WriteFile(Path("blocked"), "a file, not a folder"));
 	std::vector<std::string> environment = Environment();
 	for (std::string& sVariable : environment)

@@ -232,6 +232,8 @@ TEST(BuildFlags, TestCodeTakesTheTestCodeFlagsAlone)
 				<< object.sOutput << " has the product's " << sFlag;
 		for (const std::string& sWord : object.words)
 			if (sWord.rfind("-D", 0) == 0)
+			{
 				EXPECT_EQ(sWord.find(sFolder), std::string::npos) << object.sOutput << " has " << sWord;
+			}
 	}
 }

@@ -762,7 +762,9 @@ TEST_P(ProfileEnds, CoverTheOutlineAndNothingMore)
 		}
 		EXPECT_NEAR(fCovered, fArea, fArea * 1e-4f) << "the faces at z " << z << " cover more or less than the outline";
 		if (c.nFacesAtAnEnd != 0)
+		{
 			EXPECT_EQ(nFaces, c.nFacesAtAnEnd) << "an outline seen whole from its pivot keeps its fan";
+		}
 	}
 	// Riding past the end, a little above the slope near its foot, the board meets nothing.
 	ParkGeometry geometry;

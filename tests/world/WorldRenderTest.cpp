@@ -141,7 +141,7 @@ protected:
 		WriteTechnique1Texture("fx_floor", k_nGround);
 		WriteTechnique1Texture("fx_box", k_nBox);
 		// Half see-through: the decal shows over its base, half and half.
-		WriteTechnique1Texture("fx_paint", k_nPaint & 0xFFFFFF00 | 0x80);
+		WriteTechnique1Texture("fx_paint", (k_nPaint & 0xFFFFFF00) | 0x80);
 		ASSERT_TRUE(park.WriteFile(k_nPark, "fx_fence_alpha.png", ParkFixture_FlatPng(8, 0xFFFFFF80)));
 		LoadScene(k_szTechnique1Scene);
 	}

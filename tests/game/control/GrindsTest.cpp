@@ -410,7 +410,9 @@ TEST_P(DeckSlide, IsNamedOnlyOverAGrindEdge)
 	EXPECT_EQ(log.texts.size(), c.bEdge ? 1u : 0u) << "the slide's name on the HUD";
 	const bool bPays = c.bEdge || c.bPaysWithoutAnEdge;
 	if (!bPays)
+	{
 		EXPECT_EQ(g_nCurrentTrickScore, 0) << "no points";
+	}
 	EXPECT_EQ(g_grindState.fPoints > 0.0f, bPays) << g_grindState.fPoints;
 	// The board leaves it: a slide that ran is added to the line.
 	std::fill(std::begin(g_pnCollided), std::end(g_pnCollided), 0u);

@@ -375,7 +375,9 @@ TEST_P(StatsNewerRevision, StaysWhereItIsAndNoSaveTakesItsPlace)
 	const std::string sNewer = NewerFileOf(6, c.nNewerRevision);
 	ASSERT_TRUE(folders.WriteDocument("stats.bin_rev1", sNewer));
 	if (c.bOlderBeside)
+	{
 		ASSERT_TRUE(folders.WriteDocument("stats.bin_rev0", FileOf(5, 4)));
+	}
 
 	EXPECT_EQ(g_stats.Load(), c.bOlderBeside);
 	EXPECT_EQ(log.nNewerNotices, 1);

@@ -198,7 +198,9 @@ TEST_P(SlowPop, IsNamedByTheEndPoppedAndTheWayTheBoardRolls)
 	{
 		// The marker of riding backwards names the trick after it and scores nothing of its own.
 		if (g_landedTrickLog.aLanded[i].nTrick != k_nTrickBackwardsStart)
+		{
 			EXPECT_GT(g_landedTrickLog.aLanded[i].nPoints, 0) << "trick " << g_landedTrickLog.aLanded[i].nTrick;
+		}
 	}
 }
 

@@ -301,7 +301,9 @@ TEST_P(LeaderboardFriends, PlaceThePlayerByScore)
 	// at the row pitch, and the everyone section one row and a gap after the last.
 	const int nFirstY = pScreen->rows[10].row.button.nY;
 	if (!c.expected.empty())
+	{
 		EXPECT_GE(nFirstY, 70);
+	}
 	EXPECT_EQ(pScreen->everyoneHeader.nY, c.expected.empty() ? 50 : nFirstY + 100 + 120 * int(c.expected.size()));
 	for (size_t n = 0; n < c.expected.size(); ++n)
 	{
