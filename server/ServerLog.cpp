@@ -91,7 +91,7 @@ std::string ServerLog_Stamp(int64_t nMilliseconds)
 	const std::time_t t = static_cast<std::time_t>(nMilliseconds / 1000);
 	std::tm tm{};
 	gmtime_r(&t, &tm);
-	char sz[40];
+	char sz[80];
 	std::snprintf(sz, sizeof sz, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
 		tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(nMilliseconds % 1000));
 	return sz;

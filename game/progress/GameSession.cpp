@@ -36,7 +36,7 @@ void Game::SendSessionTimes()
 	delete[] pValues;
 
 	tm day = {};
-	char szDate[16] = "";
+	char szDate[40] = "";
 	if (localtime_r(&nFirstStart, &day) != nullptr)
 		std::snprintf(szDate, sizeof(szDate), "%04d%02d%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
 	VlServer_PostSessionTimes(nCount, int(nTotal / nCount), szDate);

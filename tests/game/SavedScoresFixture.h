@@ -34,7 +34,7 @@ int32_t FakeNow()
 
 using Bytes = std::vector<uint8_t>;
 
-int32_t ScoreOf(const uint8_t* pBlock)
+inline int32_t ScoreOf(const uint8_t* pBlock)
 {
 	int32_t nScore = 0;
 	std::memcpy(&nScore, pBlock + offsetof(ReplayCompressedHeader, nScore), sizeof(nScore));

@@ -277,15 +277,6 @@ TEST_F(ServerLogin, ARenameWhileLoggedOutWaitsForNoReply)
 	EXPECT_EQ(pManager->GetTopForm(), pScreen) << "no refusal from an old reply";
 }
 
-// The social network's user reply as the glue reads it.
-SocialValue UserReply(const char* szName, const char* szId)
-{
-	SocialValue value;
-	const std::string sJson = std::string(R"({"name":")") + szName + R"(","id":")" + szId + R"("})";
-	EXPECT_TRUE(LocalSocialClient::ParseReply(sJson, &value));
-	return value;
-}
-
 TEST_F(ServerLogin, ConnectingWhileLoggedInSociallyDoesNothing)
 {
 	LogIn(5, "Rider", eVlServerLoginType_Social);
