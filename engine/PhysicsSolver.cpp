@@ -129,20 +129,20 @@ PhysicsSolver::ConstraintMgr::~ConstraintMgr()
 
 void PhysicsSolver::ConstraintMgr::Clear()
 {
-	// Only the entries the last group used can differ from the cleared state: a solve writes body
-	// entries below nNumBodies and objects below nNumObjects. Clearing to the limits instead cost
-	// more than many small solves themselves.
-	int nBodies = UsedCount(nNumBodies, nMaxObjects);
-	std::memset(ppFirstBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
-	std::memset(ppLastBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
-	std::memset(pBodies, 0, sizeof(BodyRecord) * std::size_t(nBodies));
-	for (int i = 0, n = UsedCount(nNumObjects, nMaxRows); i < n; ++i)
+	// Only a group that built the tree wrote body links and records, and only those below
+	// nNumBodies. Clearing to the limits instead cost more than many small solves themselves. Every
+	// field of an object a solve reads is written when the object is made.
+	if (bTreeBuilt)
 	{
-		pObjects[i].blockA.m.pData = nullptr;
-		pObjects[i].blockB.m.pData = nullptr;
+		int nBodies = UsedCount(nNumBodies, nMaxObjects);
+		std::memset(ppFirstBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
+		std::memset(ppLastBlockOfBody, 0, sizeof(JacobianBlock*) * std::size_t(nBodies));
+		std::memset(pBodies, 0, sizeof(BodyRecord) * std::size_t(nBodies));
+		bTreeBuilt = false;
 	}
 	nNumObjects = 0;
 	nNumBodies = 0;
+	nNumTreeCandidates = 0;
 }
 
 PhysicsSolver::ArticulationMatrix::ArticulationMatrix(int nMaxRows, int nMaxObjects)
@@ -173,17 +173,7 @@ PhysicsSolver::ArticulationMatrix::~ArticulationMatrix()
 
 void PhysicsSolver::ArticulationMatrix::Clear()
 {
-	// A solve writes nodes below nNumNodes and tree elements below nNumTreeElements only.
-	for (int i = 0, n = UsedCount(nNumNodes, nMaxNodes); i < n; ++i)
-	{
-		pNodes[i].m.pData = nullptr;
-		pNodes[i].d.pData = nullptr;
-		pNodes[i].j.pData = nullptr;
-		pNodes[i].pVector = nullptr;
-	}
-	for (int i = 0, n = UsedCount(nNumTreeElements, nMaxTreeElements); i < n; ++i)
-		pTreeElements[i].block.pData = nullptr;
-	scratchMatrix.pData = nullptr;
+	// A solve sets every node's and tree element's storage before it reads it.
 	nNumTreeRows = 0;
 	nNumBodies = 0;
 	nDimension = 0;
@@ -218,8 +208,6 @@ PhysicsSolver::PhysicsSolver(int nNewMaxRows, int nNewMaxObjects)
 	pLoopRows = New<LoopRows>();
 	pLoopRows->pEntries = AllocateArray<LoopRowEntry>(2 * nMaxRows);
 	pLoopRows->ppFirstInRow = AllocateArray<LoopRowEntry*>(nMaxRows);
-	pLoopRows->ppFirstInBody = AllocateArray<LoopRowEntry*>(nMaxObjects);
-	pLoopRows->ppLastInBody = AllocateArray<LoopRowEntry*>(nMaxObjects);
 
 	PhysicsSolverHelperClasses::s_nAllocatorSize = 0;
 	pConstraintMgr = New<ConstraintMgr>(nMaxRows, nMaxObjects);
@@ -256,8 +244,6 @@ PhysicsSolver::~PhysicsSolver()
 	{
 		FreeArray(pLoopRows->pEntries);
 		FreeArray(pLoopRows->ppFirstInRow);
-		FreeArray(pLoopRows->ppFirstInBody);
-		FreeArray(pLoopRows->ppLastInBody);
 		Delete(pLoopRows);
 		pLoopRows = nullptr;
 	}
@@ -273,12 +259,6 @@ PhysicsSolver::~PhysicsSolver()
 
 void PhysicsSolver::Clear()
 {
-	if (pLoopRows)
-	{
-		int nBodies = UsedCount(nNumObjects, nMaxObjects);
-		std::memset(pLoopRows->ppFirstInBody, 0, sizeof(LoopRowEntry*) * std::size_t(nBodies));
-		std::memset(pLoopRows->ppLastInBody, 0, sizeof(LoopRowEntry*) * std::size_t(nBodies));
-	}
 	nNumLoopRows = 0;
 	nNumObjects = 0;
 	nNumNotClamped = 0;
@@ -286,10 +266,7 @@ void PhysicsSolver::Clear()
 	nNumPivots = 0;
 	nNumRecords = 0;
 	if (pLoopRows)
-	{
 		pLoopRows->nNumEntries = 0;
-		pLoopRows->nRowCounter = 0;
-	}
 	if (pConstraintMgr)
 		pConstraintMgr->Clear();
 	if (pArticulationMatrix)

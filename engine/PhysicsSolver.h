@@ -68,7 +68,6 @@ public:
 	{
 		float afValues[6];
 		LoopRowEntry* pNextInRow;
-		LoopRowEntry* pNextInBody;
 		int nRow;
 		int nBody;
 	};
@@ -77,10 +76,7 @@ public:
 	{
 		LoopRowEntry* pEntries = nullptr;          // 2 NR
 		LoopRowEntry** ppFirstInRow = nullptr;     // NR
-		LoopRowEntry** ppFirstInBody = nullptr;    // NB
-		LoopRowEntry** ppLastInBody = nullptr;     // NB
 		int nNumEntries = 0;
-		int nRowCounter = 0;
 	};
 
 	class ConstraintMgr
@@ -134,6 +130,10 @@ public:
 		// Grows the spanning tree from one object: a tree candidate joins it when it reaches a body
 		// the tree does not hold yet; every other object stays a loop object.
 		void BuildTreeDoConstraint(int nObject, BodyRecord* pParent);
+		// Links every object's blocks to their bodies, in object order, and grows the tree from each
+		// object in turn. Only a group with a tree candidate needs it: without one no object can join
+		// the tree, and neither the links nor the tree fields are read.
+		void BuildTree();
 
 		JacobianBlock** ppFirstBlockOfBody = nullptr;   // NB
 		JacobianBlock** ppLastBlockOfBody = nullptr;    // NB
@@ -141,8 +141,11 @@ public:
 		BodyRecord* pBodies = nullptr;                  // NB
 		int nNumObjects = 0;
 		int nNumBodies = 0;
+		int nNumTreeCandidates = 0;
 		int nMaxRows = 0;
 		int nMaxObjects = 0;
+		// Whether the last group built the tree, leaving body links and records to clear.
+		bool bTreeBuilt = false;
 	};
 
 	class ArticulationMatrix

@@ -220,6 +220,32 @@ void PhysicsSolver::ConstraintMgr::BuildTreeDoConstraint(int nObject, BodyRecord
 	walk(nOther);
 }
 
+void PhysicsSolver::ConstraintMgr::BuildTree()
+{
+	bTreeBuilt = true;
+	auto linkBlock = [&](JacobianBlock& block)
+	{
+		block.pNextOfBody = nullptr;
+		if (ppLastBlockOfBody[block.nBody])
+			ppLastBlockOfBody[block.nBody]->pNextOfBody = &block;
+		else
+			ppFirstBlockOfBody[block.nBody] = &block;
+		ppLastBlockOfBody[block.nBody] = &block;
+	};
+	for (int o = 0; o < nNumObjects; ++o)
+	{
+		Object& object = pObjects[o];
+		object.pNextSibling = nullptr;
+		object.pChildren = nullptr;
+		object.pParent = nullptr;
+		linkBlock(object.blockA);
+		if (object.blockB.nBody >= 0)
+			linkBlock(object.blockB);
+	}
+	for (int o = 0; o < nNumObjects; ++o)
+		BuildTreeDoConstraint(o, nullptr);
+}
+
 void PhysicsSolver::ArticulationMatrix::OrderMatrix(Node* pNode)
 {
 	for (Node* pChild = pNode->pFirstChild; pChild; pChild = pChild->pNextSibling)
@@ -429,15 +455,6 @@ bool PhysicsSolver::SetUpObjects(CollisionGroup& group)
 		int n = pBody ? pBody->nSolverIndex : -1;
 		return n >= 0 && n < nNumObjects && ppBodies[n] == pBody ? n : -1;
 	};
-	auto linkBlock = [&](ConstraintMgr::JacobianBlock& block)
-	{
-		block.pNextOfBody = nullptr;
-		if (mgr.ppLastBlockOfBody[block.nBody])
-			mgr.ppLastBlockOfBody[block.nBody]->pNextOfBody = &block;
-		else
-			mgr.ppFirstBlockOfBody[block.nBody] = &block;
-		mgr.ppLastBlockOfBody[block.nBody] = &block;
-	};
 
 	for (DynamicObjectPair* pPair = group.pPairList; pPair; pPair = pPair->pNext)
 		for (Collision* pHead = pPair->pCollisionList; pHead; pHead = pHead->pNext)
@@ -460,14 +477,14 @@ bool PhysicsSolver::SetUpObjects(CollisionGroup& group)
 			if (pHead->nFlags & k_nCollisionTwoSided)
 				object.nFlags |= ConstraintMgr::k_nTwoSided;
 			if ((pHead->nFlags & k_nCollisionJointKind2) && bTakesPartB && nRows <= k_nMaxTreeObjectRows)
+			{
 				object.nFlags |= ConstraintMgr::k_nTreeCandidate;
+				++mgr.nNumTreeCandidates;
+			}
 			object.nFirstRow = -1;
 			object.nNumRows = nRows;
 			object.nFirstRecord = nNumRecords;
 			object.nNode = -1;
-			object.pNextSibling = nullptr;
-			object.pChildren = nullptr;
-			object.pParent = nullptr;
 			object.blockA.nBody = nBodyA;
 			object.blockA.nObject = nObject;
 			object.blockB.nBody = nBodyB;
@@ -477,9 +494,6 @@ bool PhysicsSolver::SetUpObjects(CollisionGroup& group)
 			if (!TakeMatrixUncleared(object.blockA.m, nRows, 6)
 				|| (bTakesPartB && !TakeMatrixUncleared(object.blockB.m, nRows, 6)))
 				return false;
-			linkBlock(object.blockA);
-			if (bTakesPartB)
-				linkBlock(object.blockB);
 
 			DynamicObject* pA = pHead->pDynamicObjectA;
 			DynamicObject* pB = pHead->pDynamicObjectB;
@@ -575,34 +589,30 @@ bool PhysicsSolver::SetUpMatrix(Physics& world)
 				entry.nRow = nRow;
 				entry.nBody = pBlock->nBody;
 				entry.pNextInRow = nullptr;
-				entry.pNextInBody = nullptr;
 				*ppLink = &entry;
 				ppLink = &entry.pNextInRow;
-				if (loop.ppLastInBody[entry.nBody])
-					loop.ppLastInBody[entry.nBody]->pNextInBody = &entry;
-				else
-					loop.ppFirstInBody[entry.nBody] = &entry;
-				loop.ppLastInBody[entry.nBody] = &entry;
 			}
 			pRightHandSide[nRow] = RightHandSide(*ppRecords[object.nFirstRecord + j], world);
 		}
 	}
-	loop.nRowCounter = nNumLoopRows;
 
 	// Nodes: every body, then every tree object.
 	art.nNumBodies = nBodies;
 	art.nDimension = 6 * nBodies + art.nNumTreeRows;
 	art.nNumNodes = nBodies + nTreeObjects;
-	std::memset(art.pRightHandSide, 0, sizeof(float) * std::size_t(art.nDimension));
 	if (nTreeObjects == 0 && s_bTreeFreeShortcut)
 	{
 		// Body nodes with nothing between them factorise to the identity, which solves a zero tree
 		// right-hand side to zero: no node blocks are made (a board on static ground, every step).
+		// Without tree rows nothing reads the tree's right-hand side, and the one-body rows' matrix
+		// knows the first solution is zero without reading it.
 		++nNumTreeFreeSetUps;
 		art.bIdentity = true;
-		std::memset(art.pFirstSolution, 0, sizeof(float) * std::size_t(art.nDimension));
+		if (!(s_bOneBodyRowsShortcut && HasOneBodyRows(loop, nNumLoopRows)))
+			std::memset(art.pFirstSolution, 0, sizeof(float) * std::size_t(art.nDimension));
 		return SetUpLoopMatrix();
 	}
+	std::memset(art.pRightHandSide, 0, sizeof(float) * std::size_t(art.nDimension));
 	for (int n = 0; n < art.nNumNodes; ++n)
 	{
 		ArticulationMatrix::Node& node = art.pNodes[n];
@@ -752,7 +762,6 @@ bool PhysicsSolver::HasOneBodyRows(LoopRows const& loop, int nNumRows)
 void PhysicsSolver::SetUpOneBodyRowsMatrix()
 {
 	LoopRows const& loop = *pLoopRows;
-	ArticulationMatrix const& art = *pArticulationMatrix;
 	++nNumOneBodyRowsMatrices;
 	for (int k = 0; k < nNumLoopRows; ++k)
 	{
@@ -774,9 +783,11 @@ void PhysicsSolver::SetUpOneBodyRowsMatrix()
 				f += rowI.afValues[c] * (bSameBody ? afPushed[c] : 0.0f);
 			pA[i * nMaxRows + k] = f;
 		}
+		// The identity system has no tree rows, so its first solution is zero: the products are
+		// still taken, as a value that is not finite must spoil the sum as before.
 		float fTree = 0.0f;
 		for (int c = 0; c < 6; ++c)
-			fTree += rowK.afValues[c] * art.pFirstSolution[6 * rowK.nBody + c];
+			fTree += rowK.afValues[c] * 0.0f;
 		pRightHandSide[k] += fTree;
 		pImpulse[k] = 0.0f;
 	}
@@ -870,12 +881,11 @@ bool PhysicsSolver::SolveComplementarity()
 				return;
 			}
 	};
-	// pIndexList0[row]: 1 while the row is clamped.
-	for (int i = 0; i < nRows; ++i)
-		pIndexList0[i] = 0;
-
+	// pIndexList0[row]: 1 while the row is clamped. Nothing reads past row d before row d's turn, so
+	// each row's entry is cleared as it comes in.
 	for (int d = 0; d < nRows; ++d)
 	{
+		pIndexList0[d] = 0;
 		float fVelocity = pRightHandSide[d];
 		for (int k = 0; k < d; ++k)
 			fVelocity += A(d, k) * f[k];
@@ -907,8 +917,10 @@ bool PhysicsSolver::SolveComplementarity()
 			for (int n = 0; n < nNumClamped; ++n)
 				pScratchVector0[n] = -A(pClamped[n], d);
 			SolveFactor(pScratchVector0, pScratchVector1);
-			for (int i = 0; i <= d; ++i)
-				df[i] = 0.0f;
+			// The clamped rows' entries are written just below: only the others need a zero.
+			for (int i = 0; i < d; ++i)
+				if (!pIndexList0[i])
+					df[i] = 0.0f;
 			df[d] = 1.0f;
 			for (int n = 0; n < nNumClamped; ++n)
 				df[pClamped[n]] = pScratchVector1[n];
@@ -1201,8 +1213,8 @@ bool PhysicsSolver::SolveGroup(CollisionGroup& group, Physics& world, int nPass)
 	nLargestGroup = std::max(nLargestGroup, nNumRecords);
 	if (bSolved)
 	{
-		for (int o = 0; o < pConstraintMgr->nNumObjects; ++o)
-			pConstraintMgr->BuildTreeDoConstraint(o, nullptr);
+		if (pConstraintMgr->nNumTreeCandidates > 0)
+			pConstraintMgr->BuildTree();
 		bSolved = SetUpMatrix(world) && SolveComplementarity() && ApplyImpulses(group);
 	}
 	if (!bSolved)

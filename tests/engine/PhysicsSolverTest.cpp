@@ -868,3 +868,102 @@ INSTANTIATE_TEST_SUITE_P(Groups, SolverOneBodyRows,
 	[](::testing::TestParamInfo<OneBodyRowsCase> const& info) { return std::string(info.param.szName); });
 
 } // namespace
+
+namespace
+{
+
+// A stack as the identity cases build it, and what changes about its bodies between a solver's
+// earlier solve of the group and the solve compared.
+struct RepeatCase
+{
+	char const* szName;
+	int nBodies;
+	bool bJointed;     // the top box hangs from the one below (rows through the tree)
+	bool bTurn;        // the bottom box is turned about its upright axis (its world inertia changes)
+	float fTopMass;    // the top box's new mass, or 0
+};
+
+void PrintTo(RepeatCase const& c, std::ostream* pOut)
+{
+	*pOut << c.szName;
+}
+
+class SolverRepeat : public EngineTestFixtureT<::testing::TestWithParam<RepeatCase>>
+{
+};
+
+// The stack solved in the second pass, after an earlier solve of the same group when bPrimed. The
+// bodies' changes are made after the earlier solve, and every velocity and record impulse is put
+// back, so both ways start the compared solve from the same state.
+std::vector<float> SolveRepeated(RepeatCase const& c, bool bPrimed)
+{
+	SolverWorld f(16, 16);
+	CollisionGroup* pGroup = BuildStack(f, IdentityCase{c.szName, c.nBodies, c.bJointed, false}, Vec3(0, 1, 0));
+	auto start = [&]
+	{
+		for (std::size_t i = 0; i < f.bodies.size(); ++i)
+		{
+			f.bodies[i]->v3Velocity = Vec3(0.3f - 0.2f * float(i), -1.5f - float(i), 0.2f);
+			f.bodies[i]->v3AngularVelocity = Vec3(0.4f, 0.3f - 0.5f * float(i), -0.6f);
+			f.bodies[i]->fImpulseSum = 0.0f;
+		}
+		for (DynamicObjectPair* p = pGroup->pPairList; p; p = p->pNext)
+			for (Collision* pHead = p->pCollisionList; pHead; pHead = pHead->pNext)
+				for (Collision* r = pHead; r; r = r->pNextPoint)
+					r->fImpulse = 0.0f;
+	};
+	if (bPrimed)
+	{
+		start();
+		EXPECT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, 1));
+	}
+	if (c.bTurn)
+	{
+		DynamicObject* pBottom = f.bodies.front();
+		Mat33 m33Turn(Vec3(0.8f, 0.0f, -0.6f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.6f, 0.0f, 0.8f));
+		pBottom->SetFrame(VL::MFrame(m33Turn, pBottom->v3WorldCentreOfMass));
+	}
+	if (c.fTopMass > 0.0f)
+		f.bodies.back()->SetMass(c.fTopMass);
+	start();
+	EXPECT_TRUE(f.pSolver->SolveGroup(*pGroup, *f.pWorld, 1));
+
+	VL::PhysicsSolver const& solver = *f.pSolver;
+	std::vector<float> values;
+	for (int i = 0; i < solver.nNumLoopRows; ++i)
+	{
+		for (int k = 0; k < solver.nNumLoopRows; ++k)
+			values.push_back(solver.pA[i * solver.nMaxRows + k]);
+		values.push_back(solver.pRightHandSide[i]);
+		values.push_back(solver.pImpulse[i]);
+	}
+	for (int r = 0; r < solver.nNumRecords; ++r)
+		values.push_back(solver.ppRecords[r]->fImpulse);
+	for (DynamicObject const* pBody : f.bodies)
+		for (Vec3 const& v : {pBody->v3Velocity, pBody->v3AngularVelocity})
+			values.insert(values.end(), {v.x, v.y, v.z});
+	return values;
+}
+
+// What a solve keeps between groups (the tree's links and body records, cleared only after a group
+// that built them, and the logarithms of the last masses) must leave no trace: a solver that solved the group before, with the bodies since turned or made
+// heavier or not, leaves every matrix entry, right-hand side, impulse and velocity bit for bit as a
+// fresh one does.
+TEST_P(SolverRepeat, AnEarlierSolveLeavesNoTrace)
+{
+	RepeatCase const& c = GetParam();
+	std::vector<float> fresh = SolveRepeated(c, false);
+	std::vector<float> primed = SolveRepeated(c, true);
+	EXPECT_FALSE(fresh.empty());
+	ASSERT_EQ(primed.size(), fresh.size());
+	for (std::size_t i = 0; i < fresh.size(); ++i)
+		EXPECT_TRUE(SameFloatBits(primed[i], fresh[i])) << "value " << i << ": " << primed[i] << " and " << fresh[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SolverRepeat,
+	::testing::Values(RepeatCase{"Box", 1, false, false, 0.0f}, RepeatCase{"BoxTurned", 1, false, true, 0.0f},
+		RepeatCase{"StackTopHeavier", 2, false, false, 9.0f}, RepeatCase{"JointedStack", 2, true, false, 0.0f},
+		RepeatCase{"JointedStackTurned", 2, true, true, 0.0f}, RepeatCase{"JointOnAStack", 3, true, false, 0.0f}),
+	[](::testing::TestParamInfo<RepeatCase> const& info) { return std::string(info.param.szName); });
+
+} // namespace
