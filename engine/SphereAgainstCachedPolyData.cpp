@@ -264,7 +264,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
 	// Every contact, candidate and covered vertex of the sphere lies within its radius of its path.
-	CachedPolyDataReach reach = CachedPolyDataReach_Of(c0, c1, sphere.fRadius);
+	CachedPolyDataReach reach = CachedPolyDataReach_Whole(CachedPolyDataReach_Of(c0, c1, sphere.fRadius));
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {

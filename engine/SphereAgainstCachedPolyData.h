@@ -81,6 +81,22 @@ inline void CachedPolyData_Place(MFrame const& frame, Vec3 const& v3Local, Vec3&
 #endif
 }
 
+// The same reach with each corner written in one store (its fourth word zero): the walk of the
+// cache's boxes reads a reach back as vectors as soon as it starts, and a reach worked out a
+// coordinate at a time would make it wait for every part to be stored.
+inline CachedPolyDataReach CachedPolyDataReach_Whole(CachedPolyDataReach const& reach)
+{
+#if defined(__SSE2__)
+	static_assert(sizeof(Vec3) == 16 && offsetof(Vec3, x) == 0, "a corner stores as four floats");
+	CachedPolyDataReach whole;
+	_mm_storeu_ps(&whole.v3Min.x, _mm_set_ps(0.0f, reach.v3Min.z, reach.v3Min.y, reach.v3Min.x));
+	_mm_storeu_ps(&whole.v3Max.x, _mm_set_ps(0.0f, reach.v3Max.z, reach.v3Max.y, reach.v3Max.x));
+	return whole;
+#else
+	return reach;
+#endif
+}
+
 // The reach of everything (never culls).
 CachedPolyDataReach CachedPolyDataReach_Everything();
 // The box holding both reaches.
