@@ -264,7 +264,7 @@ void TestSphereAgainstCachedPolyData(MFrame const& frame0, MFrame const& frame1,
 	Vec3 c0 = frame0.Transform(sphere.v3Centre);
 	Vec3 c1 = frame1.Transform(sphere.v3Centre);
 	// Every contact, candidate and covered vertex of the sphere lies within its radius of its path.
-	CachedPolyDataReach reach = CachedPolyDataReach_Of(c0, c1, sphere.fRadius);
+	CachedPolyDataReach reach = CachedPolyDataReach_Whole(CachedPolyDataReach_Of(c0, c1, sphere.fRadius));
 
 	CollisionObjectCachedPolyData_ResetCollisionLists();
 	auto test = [&](CollisionObjectCachedPolyData::Polygon const* pPolygon, CollisionObjectCachedPolyData::Box const&) {
@@ -297,13 +297,59 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 	// Each placed line's own reach, four lines at a time, one coordinate per vector (lanes past the
 	// last line meet nothing): the board's rays stand under its four wheels, far apart next to the
 	// polygons under one of them, so a polygon's box is compared with four of them at once and only
-	// the lines it meets are tested, in order.
+	// the lines it meets are tested, in order. The lanes are made on whole vectors and written whole,
+	// as are the ends and the common reach: written a coordinate at a time, the vectors read back
+	// from them had to wait for their parts.
 	constexpr int32_t k_nGroups = k_nMaxPlaced / 4;
 	float pfReaches[k_nGroups][6][4];
 	int32_t nGroups = bPlaced ? (nNumLines + 3) / 4 : 0;
 	CachedPolyDataReach reach = CachedPolyDataReach_Everything();
 	if (bPlaced)
 	{
+#if defined(__SSE2__)
+		// A hit lies on a line, inside its polygon: the reach of all the ends, gathered from the
+		// first end to the last (a lane's minimum and maximum pick as Min and Max do).
+		float const fBig = std::numeric_limits<float>::infinity();
+		__m128 const vMargin = _mm_set1_ps(k_fCachedPolyDataReachMargin);
+		__m128 vLow = _mm_setzero_ps();
+		__m128 vHigh = _mm_setzero_ps();
+		for (int32_t g = 0; g < nGroups; ++g)
+		{
+			__m128 pvLow[4];
+			__m128 pvHigh[4];
+			for (int32_t j = 0; j < 4; ++j)
+			{
+				int32_t i = 4 * g + j;
+				if (i >= nNumLines)
+				{
+					pvLow[j] = _mm_set1_ps(fBig);
+					pvHigh[j] = _mm_set1_ps(-fBig);
+					continue;
+				}
+				CachedPolyData_Place(frame0, lineList.lines[i].v3Start, ends.v3[2 * i]);
+				CachedPolyData_Place(frame0, lineList.lines[i].v3End, ends.v3[2 * i + 1]);
+				__m128 vStart = _mm_loadu_ps(&ends.v3[2 * i].x);
+				__m128 vEnd = _mm_loadu_ps(&ends.v3[2 * i + 1].x);
+				vLow = i == 0 ? vStart : _mm_min_ps(vLow, vStart);
+				vHigh = i == 0 ? vStart : _mm_max_ps(vHigh, vStart);
+				vLow = _mm_min_ps(vLow, vEnd);
+				vHigh = _mm_max_ps(vHigh, vEnd);
+				// CachedPolyDataReach_Of the line, grown by nothing.
+				pvLow[j] = _mm_sub_ps(_mm_min_ps(vStart, vEnd), vMargin);
+				pvHigh[j] = _mm_add_ps(_mm_max_ps(vStart, vEnd), vMargin);
+			}
+			_MM_TRANSPOSE4_PS(pvLow[0], pvLow[1], pvLow[2], pvLow[3]);
+			_MM_TRANSPOSE4_PS(pvHigh[0], pvHigh[1], pvHigh[2], pvHigh[3]);
+			for (int32_t k = 0; k < 3; ++k)
+			{
+				_mm_storeu_ps(pfReaches[g][k], pvLow[k]);
+				_mm_storeu_ps(pfReaches[g][3 + k], pvHigh[k]);
+			}
+		}
+		__m128 const vKeep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+		_mm_storeu_ps(&reach.v3Min.x, _mm_and_ps(_mm_sub_ps(vLow, vMargin), vKeep));
+		_mm_storeu_ps(&reach.v3Max.x, _mm_and_ps(_mm_add_ps(vHigh, vMargin), vKeep));
+#else
 		// A hit lies on a line, inside its polygon: the reach of all the ends, gathered as they are
 		// placed.
 		Vec3 v3Low;
@@ -337,6 +383,7 @@ void TestLineListAgainstCachedPolyData(MFrame const& frame0, MFrame const&, Coll
 			pf[3][j] = pf[4][j] = pf[5][j] = -fBig;
 		}
 		reach = CachedPolyDataReach_Grown(v3Low, v3High, 0.0f);
+#endif
 	}
 	// One bit per placed line whose reach the box meets (every line with the cull off).
 	auto meetingLines = [&](CollisionObjectCachedPolyData::Box const& box) -> uint32_t {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -61,6 +62,41 @@ inline CachedPolyDataReach CachedPolyDataReach_Of(Vec3 const& a, Vec3 const& b, 
 {
 	return CachedPolyDataReach_Grown(Min(a, b), Max(a, b), fGrow);
 }
+// A child's point placed by a frame, as MFrame::Transform places it (each coordinate's products
+// summed in the same order, so the same point to the bit), worked out on whole vectors and written
+// whole with its fourth word zero: a reach made of placed points reads them back as vectors, which,
+// written a coordinate at a time, had to wait for the parts to be stored.
+inline void CachedPolyData_Place(MFrame const& frame, Vec3 const& v3Local, Vec3& v3Placed)
+{
+#if defined(__SSE2__)
+	static_assert(sizeof(Vec3) == 16 && offsetof(Vec3, x) == 0, "a point loads as four floats");
+	__m128 vLocal = _mm_loadu_ps(&v3Local.x);
+	__m128 vX = _mm_mul_ps(_mm_loadu_ps(&frame.m33Rotation.row[0].x), _mm_shuffle_ps(vLocal, vLocal, _MM_SHUFFLE(0, 0, 0, 0)));
+	__m128 vY = _mm_mul_ps(_mm_loadu_ps(&frame.m33Rotation.row[1].x), _mm_shuffle_ps(vLocal, vLocal, _MM_SHUFFLE(1, 1, 1, 1)));
+	__m128 vZ = _mm_mul_ps(_mm_loadu_ps(&frame.m33Rotation.row[2].x), _mm_shuffle_ps(vLocal, vLocal, _MM_SHUFFLE(2, 2, 2, 2)));
+	__m128 vSum = _mm_add_ps(_mm_add_ps(_mm_add_ps(vX, vY), vZ), _mm_loadu_ps(&frame.v3Translation.x));
+	_mm_storeu_ps(&v3Placed.x, _mm_and_ps(vSum, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))));
+#else
+	v3Placed = frame.Transform(v3Local);
+#endif
+}
+
+// The same reach with each corner written in one store (its fourth word zero): the walk of the
+// cache's boxes reads a reach back as vectors as soon as it starts, and a reach worked out a
+// coordinate at a time would make it wait for every part to be stored.
+inline CachedPolyDataReach CachedPolyDataReach_Whole(CachedPolyDataReach const& reach)
+{
+#if defined(__SSE2__)
+	static_assert(sizeof(Vec3) == 16 && offsetof(Vec3, x) == 0, "a corner stores as four floats");
+	CachedPolyDataReach whole;
+	_mm_storeu_ps(&whole.v3Min.x, _mm_set_ps(0.0f, reach.v3Min.z, reach.v3Min.y, reach.v3Min.x));
+	_mm_storeu_ps(&whole.v3Max.x, _mm_set_ps(0.0f, reach.v3Max.z, reach.v3Max.y, reach.v3Max.x));
+	return whole;
+#else
+	return reach;
+#endif
+}
+
 // The reach of everything (never culls).
 CachedPolyDataReach CachedPolyDataReach_Everything();
 // The box holding both reaches.

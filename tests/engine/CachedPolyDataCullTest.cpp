@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -357,6 +358,56 @@ TEST_P(CachedPolyDataCullLines, EveryLineOfAListFindsWhatItFindsUncut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CachedPolyDataCullLines, ::testing::Values(1, 3, 4, 5, 8, 13, 16, 17, 40));
+
+// The wheel rays are placed on whole vectors: every point must come out as MFrame::Transform places
+// it, to the bit (a sum taken in another order rounds otherwise), with its fourth word zero, whatever
+// the frame's and the point's own fourth words hold; a coordinate that is not a number or infinite
+// stays what the plain sums make of it.
+TEST(CachedPolyDataPlace, PlacesAPointAsTheFrameTransformsIt)
+{
+	float const fInf = std::numeric_limits<float>::infinity();
+	float const fNaN = std::numeric_limits<float>::quiet_NaN();
+	struct PlaceCase
+	{
+		Vec3 v3Local;
+		Vec3 v3Translation;
+		float fAngle;
+	};
+	PlaceCase const pCases[] = {
+		{Vec3(0.3f, -0.2f, 0.1f), Vec3(0, 0, 0), 0.0f},
+		{Vec3(0.3f, -0.2f, 0.1f), Vec3(12.5f, 0.031f, -47.25f), 0.7f},
+		{Vec3(1e-7f, 3e5f, -2.5e-3f), Vec3(-3e4f, 1e-6f, 2.0f), 2.9f},
+		{Vec3(-0.0f, 0.0f, -0.0f), Vec3(-0.0f, -0.0f, 0.0f), 1.3f},
+		{Vec3(0.25f, fInf, 0.5f), Vec3(1, 2, 3), 0.4f},
+		{Vec3(0.25f, 0.5f, fNaN), Vec3(1, 2, 3), -1.1f},
+		{Vec3(0.1f, 0.2f, 0.3f), Vec3(fInf, -fInf, 0.0f), 0.0f},
+	};
+	std::mt19937 random(17);
+	for (PlaceCase const& placeCase : pCases)
+	{
+		for (int nAxis = 0; nAxis < 8; ++nAxis)
+		{
+			MFrame frame = RandomFrame(random, placeCase.v3Translation, 3.1f);
+			if (nAxis == 0)
+				frame.m33Rotation.SetRotation(Vec3(0.0f, 1.0f, 0.0f), placeCase.fAngle);
+			// Words that are no coordinate, which neither sum may carry into the point.
+			Vec3 v3Local = placeCase.v3Local;
+			v3Local.fUnused = 7.0f;
+			frame.m33Rotation.row[1].fUnused = fNaN;
+			frame.v3Translation.fUnused = -3.0f;
+			Vec3 v3Placed(99.0f, 99.0f, 99.0f);
+			v3Placed.fUnused = 5.0f;
+			VL::CachedPolyData_Place(frame, v3Local, v3Placed);
+			Vec3 v3Expected = frame.Transform(v3Local);
+			EXPECT_TRUE(SameBits(v3Placed, v3Expected) || (std::isnan(v3Placed.x) == std::isnan(v3Expected.x) &&
+				std::isnan(v3Placed.y) == std::isnan(v3Expected.y) && std::isnan(v3Placed.z) == std::isnan(v3Expected.z) &&
+				std::isnan(v3Expected.x + v3Expected.y + v3Expected.z)))
+				<< v3Placed.x << " " << v3Placed.y << " " << v3Placed.z << " for " << v3Expected.x << " "
+				<< v3Expected.y << " " << v3Expected.z;
+			EXPECT_TRUE(SameBits(v3Placed.fUnused, 0.0f));
+		}
+	}
+}
 
 struct BoardGround
 {
