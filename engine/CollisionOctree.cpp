@@ -470,8 +470,12 @@ void CollisionOctree::Lift(SpaceDivisionObject& object)
 	SpaceDivisionObject** ppLinkBack = object.ppSpaceDivisionLinkBack;
 	Node* pNode = reinterpret_cast<Node*>(ppLinkBack);
 	Node* pTop = nullptr;
-	if (&object != pLastAdded || !ppLinkBack || object.pNextSpaceDivisionObject || !IsInBlock(ppLinkBack)
-		|| !(pTop = PruneTop(pNode)))
+	if (&object == pLastAdded && ppLinkBack && !object.pNextSpaceDivisionObject && IsInBlock(ppLinkBack))
+	{
+		// Put back where it was and nothing changed since: the chain is the one it came back under.
+		pTop = nChanges == nPutBackChanges && pNode == pPutBackNode ? pPutBackTop : PruneTop(pNode);
+	}
+	if (!pTop)
 	{
 		Remove(object);
 		return;
@@ -516,24 +520,23 @@ void CollisionOctree::SettleHeld()
 
 // Pruning would have freed the chain from the held node up, and the Add after it taken the same
 // nodes back from the head of the free list in the same order, cleared, each with the one child
-// of the way down: the chain as it stands, but for the reach, which starts again from the item's.
+// of the way down: the chain as it stands. Its nodes were never let go, so their reach only grows,
+// and the climb stops where it no longer has to, most steps at the held node: the chain itself,
+// a dozen nodes for a body on a park, is not touched again until the body changes its node.
 void CollisionOctree::PutBackHeld(SpaceDivisionObject& object, float fReach)
 {
 	Node* pNode = pHeldNode;
 	Node* pTop = pHeldTop;
 	pHeldNode = nullptr;
 	pHeldTop = nullptr;
-	for (Node* p = pNode;; p = p->pParent)
-	{
-		p->fReach = fReach;
-		if (p == pTop)
-			break;
-	}
-	for (Node* pUp = pTop->pParent; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
+	for (Node* pUp = pNode; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
 		pUp->fReach = fReach;
 	object.pNextSpaceDivisionObject = nullptr;
 	pNode->pItems = &object;
 	object.ppSpaceDivisionLinkBack = &pNode->pItems;
+	pPutBackNode = pNode;
+	pPutBackTop = pTop;
+	nPutBackChanges = nChanges;
 }
 
 void CollisionOctree::Prune(Node* pNode)

@@ -76,7 +76,9 @@ public:
 	// A Remove whose pruning waits: when the item was the last one added, is alone in its node and
 	// comes back to the same node by the next Add, the chain of nodes above it stays where pruning
 	// would have freed it and Add taken the same nodes back. Any other change or a segment walk
-	// prunes first, and box queries pass the chain as though it were gone, so nothing can tell.
+	// prunes first, and box queries pass the chain as though it were gone. A chain kept keeps its
+	// reach, as a node in use does, so later queries may be handed the item where a chain made
+	// afresh would have passed it by: a candidate more, never one less, in the same order.
 	void Lift(SpaceDivisionObject& object) override;
 	void ForAllIntersections(AABB const& box, SpaceDivisionCallback pfnCallback, void* pUser) override;
 	void ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
@@ -151,6 +153,11 @@ private:
 	// A lift's pruning not yet made: the node the item left and the highest node pruning frees.
 	Node* pHeldNode = nullptr;
 	Node* pHeldTop = nullptr;
+	// The last held chain put back, and nChanges then: while it is unchanged the next lift of the
+	// item needs no climb to find the chain's top.
+	Node* pPutBackNode = nullptr;
+	Node* pPutBackTop = nullptr;
+	std::uint32_t nPutBackChanges = 0;
 };
 
 }

@@ -490,8 +490,9 @@ namespace
 // Every node of the block, full ones from the front and compact ones from the back, free or in use,
 // field by field, with pointers written as places: a node's offset in the block, an item's index,
 // or an offset in the octree itself (a free list's head). Two trees that differ only in where
-// their blocks and items live give the same text.
-std::vector<long long> DumpBlock(VL::CollisionOctree const& octree, TestItem const* pItems, int nItems)
+// their blocks and items live give the same text. The reaches go to their own list, node by node.
+std::vector<long long> DumpBlock(VL::CollisionOctree const& octree, TestItem const* pItems, int nItems,
+	std::vector<float>& reaches)
 {
 	char const* pBlock = reinterpret_cast<char const*>(octree.GetMemory());
 	char const* pTree = reinterpret_cast<char const*>(&octree);
@@ -510,10 +511,9 @@ std::vector<long long> DumpBlock(VL::CollisionOctree const& octree, TestItem con
 	};
 	std::vector<long long> dump{octree.GetFrontUsed(), octree.GetBackUsed()};
 	auto DumpNode = [&](VL::CollisionOctree::Node const* pNode, int nSlots) {
-		std::uint32_t nReach;
-		std::memcpy(&nReach, &pNode->fReach, 4);
+		reaches.push_back(pNode->fReach);
 		dump.insert(dump.end(), {Place(pNode->pItems), Place(pNode->pParent), pNode->nOctantInParent, pNode->nChildOctant,
-			pNode->nChildCount, pNode->nFlags, nReach});
+			pNode->nChildCount, pNode->nFlags});
 		for (int i = 0; i < nSlots; ++i)
 			dump.push_back(Place(pNode->apChildren[i]));
 	};
@@ -533,6 +533,26 @@ std::vector<long long> Indices(std::vector<TestItem*> const& found, TestItem con
 	for (TestItem* p : found)
 		indices.push_back(p - pItems);
 	return indices;
+}
+
+// The items of found whose boxes overlap box, as indices: what a caller that tests its candidates
+// goes on with.
+std::vector<long long> Overlapping(std::vector<TestItem*> const& found, TestItem const* pItems, VL::AABB const& box)
+{
+	std::vector<long long> indices;
+	for (TestItem* p : found)
+		if (p->box.Overlaps(box))
+			indices.push_back(p - pItems);
+	return indices;
+}
+
+bool IsSubsequence(std::vector<long long> const& part, std::vector<long long> const& whole)
+{
+	std::size_t n = 0;
+	for (long long i : whole)
+		if (n < part.size() && part[n] == i)
+			++n;
+	return n == part.size();
 }
 
 }
@@ -560,8 +580,10 @@ protected:
 
 // A step lifts its moving bodies, asks what each new box meets and adds each back. Lifting instead
 // of removing must change nothing a caller or a later step can see: the queries made while lifted
-// report the same items in the same order, and once the items are back, or anything else is asked
-// of the tree, the block is the removing tree's word for word, free lists and reaches included.
+// hand over the same overlapping items in the same order (at most more candidates, the removing
+// tree's among them in its order), and once the items are back, or anything else is asked of the
+// tree, the block is the removing tree's word for word, free lists included, with every node's
+// reach at least the removing tree's.
 // Movers mostly stay in their cells, as a body does from one step to the next, and sometimes jump,
 // grow or shrink; other items come and go between the rounds.
 TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
@@ -582,7 +604,14 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 		removeItems[size_t(i)].box = box;
 	};
 	auto Same = [&]() {
-		return DumpBlock(lifting, liftItems.data(), k_nItems) == DumpBlock(removing, removeItems.data(), k_nItems);
+		std::vector<float> liftReaches, removeReaches;
+		if (DumpBlock(lifting, liftItems.data(), k_nItems, liftReaches)
+			!= DumpBlock(removing, removeItems.data(), k_nItems, removeReaches))
+			return false;
+		for (std::size_t i = 0; i < liftReaches.size(); ++i)
+			if (!(liftReaches[i] >= removeReaches[i]))
+				return false;
+		return true;
 	};
 	auto Linked = [&](int i) { return removeItems[size_t(i)].ppSpaceDivisionLinkBack != nullptr; };
 	for (int i = 0; i < k_nItems; i += 2)
@@ -594,6 +623,7 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 	ASSERT_TRUE(Same());
 
 	int nHeld = 0;
+	int nLastAdded = -1;
 	for (int nRound = 0; nRound < 300; ++nRound)
 	{
 		// The movers of a step, distinct and in the tree.
@@ -605,8 +635,12 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 			if (Linked(i) && std::find(movers.begin(), movers.end(), i) == movers.end())
 				movers.push_back(i);
 		}
-		// Most steps move the item that was added last, as one board's steps do.
-		if (Below(2) == 0 && nWanted == 1 && !movers.empty())
+		// Most steps move the item that was added last, as one board's steps do: often straight
+		// after it came back, sometimes after it was taken out and added again.
+		int nChoice = Below(4);
+		if (nChoice < 2 && nWanted == 1 && nLastAdded >= 0 && Linked(nLastAdded))
+			movers.assign(1, nLastAdded);
+		else if (nChoice == 2 && nWanted == 1 && !movers.empty())
 		{
 			int nLast = movers[0];
 			lifting.Remove(liftItems[size_t(nLast)]);
@@ -638,7 +672,10 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 				box.v3HalfExtent = box.v3HalfExtent * Uniform(0.3f, 3.0f);
 			Place(i, box);
 			VL::AABB query(box.v3Centre, box.v3HalfExtent + VL::Vec3(0.5f, 0.5f, 0.5f));
-			ASSERT_EQ(Indices(QueryBox(lifting, query), liftItems.data()), Indices(QueryBox(removing, query), removeItems.data()))
+			std::vector<TestItem*> liftFound = QueryBox(lifting, query), removeFound = QueryBox(removing, query);
+			ASSERT_EQ(Overlapping(liftFound, liftItems.data(), query), Overlapping(removeFound, removeItems.data(), query))
+				<< "round " << nRound;
+			ASSERT_TRUE(IsSubsequence(Indices(removeFound, removeItems.data()), Indices(liftFound, liftItems.data())))
 				<< "round " << nRound;
 			if (Below(20) == 0)
 			{
@@ -649,6 +686,7 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 			}
 			lifting.Add(liftItems[size_t(i)]);
 			removing.Add(removeItems[size_t(i)]);
+			nLastAdded = i;
 		}
 		// Others come and go.
 		int nOther = Below(k_nItems);
@@ -664,6 +702,7 @@ TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
 				Place(nOther, RandomBox(c.fMaxHalf));
 				lifting.Add(liftItems[size_t(nOther)]);
 				removing.Add(removeItems[size_t(nOther)]);
+				nLastAdded = nOther;
 			}
 		}
 		ASSERT_TRUE(Same()) << "round " << nRound;
