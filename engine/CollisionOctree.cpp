@@ -276,6 +276,7 @@ CollisionOctree::Node* CollisionOctree::ObtainFullNode(Node** ppTrack)
 void CollisionOctree::RelocateBigItem(int nWord, Node** ppTrack)
 {
 	++nChanges;
+	SettleHeld();
 	Node* pOld = NodeAt(nWord);
 	if (pOld->nFlags & k_nNodeFree)
 	{
@@ -362,15 +363,45 @@ CollisionOctree::Node* CollisionOctree::GetChild(Node** ppNode, int nOctant)
 void CollisionOctree::Add(SpaceDivisionObject& object)
 {
 	++nChanges;
-	if (object.ppSpaceDivisionLinkBack)
-		Remove(object);
 	AABB const& box = object.GetCollisionGridWorldAABB();
 	float fExtent = LargestComponent(box.v3HalfExtent);
 	int nCellX = CellOf(box.v3Centre.x, 0);
 	int nCellY = CellOf(box.v3Centre.y, 1);
 	int nCellZ = CellOf(box.v3Centre.z, 2);
+	Vec3 const& h = box.v3HalfExtent;
+	float fReach = std::fmax(std::fabs(h.x), std::fmax(std::fabs(h.y), std::fabs(h.z)));
+	if (std::isnan(h.x) || std::isnan(h.y) || std::isnan(h.z))
+		fReach = std::numeric_limits<float>::infinity();
+
+	if (pHeldNode)
+	{
+		// The lifted item: the walk below, with every node of the way there, would stop at the
+		// level its extent asks for, and the node there is the one it left when its cell is too.
+		if (&object == pLastAdded)
+		{
+			int nTarget = nDepth;
+			float fTargetHalf = v3HalfExtent.x;
+			while (nTarget > 0)
+			{
+				--nTarget;
+				fTargetHalf *= 0.5f;
+				if (!(fTargetHalf > fExtent))
+					break;
+			}
+			if (nTarget == nLastAddedLevel && (nCellX >> nTarget) == anLastAddedCell[0]
+				&& (nCellY >> nTarget) == anLastAddedCell[1] && (nCellZ >> nTarget) == anLastAddedCell[2])
+			{
+				PutBackHeld(object, fReach);
+				return;
+			}
+		}
+		SettleHeld();
+	}
+	if (object.ppSpaceDivisionLinkBack)
+		Remove(object);
 
 	Node* pNode = pRoot;
+	int nNodeLevel = nDepth;
 	float fHalf = v3HalfExtent.x;
 	int nLevel = nDepth;
 	for (;;)
@@ -383,16 +414,18 @@ void CollisionOctree::Add(SpaceDivisionObject& object)
 		if (!pChild)
 			break;
 		pNode = pChild;
+		nNodeLevel = nLevel;
 		fHalf *= 0.5f;
 		if (!(fHalf > fExtent))
 			break;
 	}
+	pLastAdded = &object;
+	nLastAddedLevel = nNodeLevel;
+	anLastAddedCell[0] = nCellX >> nNodeLevel;
+	anLastAddedCell[1] = nCellY >> nNodeLevel;
+	anLastAddedCell[2] = nCellZ >> nNodeLevel;
 
 	// No node's reach is below a child's, so the climb stops at the first that already reaches as far.
-	Vec3 const& h = box.v3HalfExtent;
-	float fReach = std::fmax(std::fabs(h.x), std::fmax(std::fabs(h.y), std::fabs(h.z)));
-	if (std::isnan(h.x) || std::isnan(h.y) || std::isnan(h.z))
-		fReach = std::numeric_limits<float>::infinity();
 	for (Node* pUp = pNode; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
 		pUp->fReach = fReach;
 
@@ -406,6 +439,7 @@ void CollisionOctree::Add(SpaceDivisionObject& object)
 void CollisionOctree::Remove(SpaceDivisionObject& object)
 {
 	++nChanges;
+	SettleHeld();
 	SpaceDivisionObject** ppLinkBack = object.ppSpaceDivisionLinkBack;
 	if (!ppLinkBack)
 		return;
@@ -428,6 +462,81 @@ void CollisionOctree::Remove(SpaceDivisionObject& object)
 	}
 	object.ppSpaceDivisionLinkBack = nullptr;
 	object.pNextSpaceDivisionObject = nullptr;
+}
+
+void CollisionOctree::Lift(SpaceDivisionObject& object)
+{
+	SettleHeld();
+	SpaceDivisionObject** ppLinkBack = object.ppSpaceDivisionLinkBack;
+	Node* pNode = reinterpret_cast<Node*>(ppLinkBack);
+	Node* pTop = nullptr;
+	if (&object == pLastAdded && ppLinkBack && !object.pNextSpaceDivisionObject && IsInBlock(ppLinkBack))
+	{
+		// Put back where it was and nothing changed since: the chain is the one it came back under.
+		pTop = nChanges == nPutBackChanges && pNode == pPutBackNode ? pPutBackTop : PruneTop(pNode);
+	}
+	if (!pTop)
+	{
+		Remove(object);
+		return;
+	}
+	++nChanges;
+	pNode->pItems = nullptr;
+	object.ppSpaceDivisionLinkBack = nullptr;
+	object.pNextSpaceDivisionObject = nullptr;
+	pHeldNode = pNode;
+	pHeldTop = pTop;
+}
+
+// Prune's way up, without a change: the highest node it would free below a node that has just
+// lost its last item, or null when it would free none or fold a full node into a compact one.
+CollisionOctree::Node* CollisionOctree::PruneTop(Node* pNode) const
+{
+	if ((pNode->nFlags & k_nNodeFull) || pNode->nChildCount || !pNode->pParent)
+		return nullptr;
+	for (;;)
+	{
+		Node* pParent = pNode->pParent;
+		if (pParent == pRoot)
+			return pNode;
+		if (pParent->nFlags & k_nNodeFull)
+			return pParent->nChildCount == 2 ? nullptr : pNode;
+		// A compact parent's one child is this node: it goes too unless it holds items.
+		if (pParent->pItems)
+			return pNode;
+		pNode = pParent;
+	}
+}
+
+void CollisionOctree::SettleHeld()
+{
+	if (!pHeldNode)
+		return;
+	Node* pNode = pHeldNode;
+	pHeldNode = nullptr;
+	pHeldTop = nullptr;
+	Prune(pNode);
+}
+
+// Pruning would have freed the chain from the held node up, and the Add after it taken the same
+// nodes back from the head of the free list in the same order, cleared, each with the one child
+// of the way down: the chain as it stands. Its nodes were never let go, so their reach only grows,
+// and the climb stops where it no longer has to, most steps at the held node: the chain itself,
+// a dozen nodes for a body on a park, is not touched again until the body changes its node.
+void CollisionOctree::PutBackHeld(SpaceDivisionObject& object, float fReach)
+{
+	Node* pNode = pHeldNode;
+	Node* pTop = pHeldTop;
+	pHeldNode = nullptr;
+	pHeldTop = nullptr;
+	for (Node* pUp = pNode; pUp && pUp->fReach < fReach; pUp = pUp->pParent)
+		pUp->fReach = fReach;
+	object.pNextSpaceDivisionObject = nullptr;
+	pNode->pItems = &object;
+	object.ppSpaceDivisionLinkBack = &pNode->pItems;
+	pPutBackNode = pNode;
+	pPutBackTop = pTop;
+	nPutBackChanges = nChanges;
 }
 
 void CollisionOctree::Prune(Node* pNode)
@@ -500,6 +609,7 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 		data.afRadius[i] = std::fabs(Component(box.v3HalfExtent, i)) * fCellScale * k_fReachWidening + k_fCellSlack;
 	}
 	data.fReachScale = fCellScale * k_fReachWidening;
+	data.pSkip = pHeldNode ? pHeldTop : nullptr;
 	data.pfnCallback = pfnCallback;
 	data.pUser = pUser;
 	FindRecursive(pRoot, nDepth, 0, 0, 0, data);
@@ -542,7 +652,7 @@ void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCe
 	if (nOctants == 0)
 		return;
 	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		if ((nOctants >> nOctant) & 1u)
+		if (((nOctants >> nOctant) & 1u) && pChild != data.pSkip)
 			FindRecursive(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
 	});
 }
@@ -552,6 +662,7 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 {
 	if (!pRoot)
 		return;
+	SettleHeld();
 	FindForLineRecursiveData data;
 	data.pOctree = this;
 	data.pfnCallback = pfnCallback;

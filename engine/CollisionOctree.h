@@ -42,6 +42,7 @@ public:
 		float afCell[3];
 		float afRadius[3];
 		float fReachScale;   // cells per unit of a node's reach, widened alike
+		Node const* pSkip;   // a held chain, pruned as far as any query can tell
 		SpaceDivisionCallback pfnCallback;
 		void* pUser;
 	};
@@ -72,6 +73,13 @@ public:
 
 	void Add(SpaceDivisionObject& object) override;
 	void Remove(SpaceDivisionObject& object) override;
+	// A Remove whose pruning waits: when the item was the last one added, is alone in its node and
+	// comes back to the same node by the next Add, the chain of nodes above it stays where pruning
+	// would have freed it and Add taken the same nodes back. Any other change or a segment walk
+	// prunes first, and box queries pass the chain as though it were gone. A chain kept keeps its
+	// reach, as a node in use does, so later queries may be handed the item where a chain made
+	// afresh would have passed it by: a candidate more, never one less, in the same order.
+	void Lift(SpaceDivisionObject& object) override;
 	void ForAllIntersections(AABB const& box, SpaceDivisionCallback pfnCallback, void* pUser) override;
 	void ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
 		SpaceDivisionCallback pfnCallback, void* pUser) override;
@@ -85,6 +93,7 @@ public:
 	Vec3 const& GetCentre() const { return v3Centre; }
 	Vec3 const& GetHalfExtent() const { return v3HalfExtent; }
 	int GetMemoryWords() const { return nMemoryWords; }
+	std::uint32_t const* GetMemory() const { return pMemory; }
 	int GetFrontUsed() const { return nFrontUsed; }
 	int GetBackUsed() const { return nBackUsed; }
 	int CountFreeFullNodes() const;
@@ -104,6 +113,9 @@ private:
 	Node* GetChild(Node** ppNode, int nOctant);
 	void SetSlotInParent(Node* pNode, Node* pValue);
 	void Prune(Node* pNode);
+	Node* PruneTop(Node* pNode) const;
+	void SettleHeld();
+	void PutBackHeld(SpaceDivisionObject& object, float fReach);
 	void Collapse(Node* pNode);
 	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
 	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData& data) const;
@@ -133,6 +145,19 @@ private:
 	Node* pLineStart = nullptr;   // null when the chain ends in nothing
 	float fLineStartHalf = 0.0f;
 	Vec3 v3LineStartCentre;
+	// The last item added, with the level and the cell of the node it went to: a node keeps its
+	// place in the tree while it holds the item, wherever the block moves it.
+	SpaceDivisionObject const* pLastAdded = nullptr;
+	int nLastAddedLevel = 0;
+	int anLastAddedCell[3] = {0, 0, 0};
+	// A lift's pruning not yet made: the node the item left and the highest node pruning frees.
+	Node* pHeldNode = nullptr;
+	Node* pHeldTop = nullptr;
+	// The last held chain put back, and nChanges then: while it is unchanged the next lift of the
+	// item needs no climb to find the chain's top.
+	Node* pPutBackNode = nullptr;
+	Node* pPutBackTop = nullptr;
+	std::uint32_t nPutBackChanges = 0;
 };
 
 }

@@ -238,7 +238,7 @@ void Physics::FindCollisions(float fDt, int)
 				pBody->nFlags &= ~DynamicObject::k_nInStepList;
 			else
 			{
-				pSpaceDivision->Remove(*pBody);
+				pSpaceDivision->Lift(*pBody);
 				pBody->pNextInList = pWave;
 				pWave = pBody;
 			}

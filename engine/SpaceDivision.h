@@ -44,6 +44,9 @@ public:
 
 	virtual void Add(SpaceDivisionObject& object) = 0;
 	virtual void Remove(SpaceDivisionObject& object) = 0;
+	// Takes an item out for a moment: the step lifts a moving body, asks for what its new box meets
+	// and puts it back with Add. As Remove, for a broad phase with no cheaper way.
+	virtual void Lift(SpaceDivisionObject& object) { Remove(object); }
 	virtual void InitialiseSpaceDivisionObject(SpaceDivisionObject&) {}
 	virtual void FinaliseSpaceDivisionObject(SpaceDivisionObject&) {}
 	virtual void ForAllIntersections(AABB const& box, SpaceDivisionCallback pfnCallback, void* pUser) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <set>
@@ -481,3 +483,242 @@ INSTANTIATE_TEST_SUITE_P(Budgets, CollisionOctreeStress, ::testing::Values(
 	StressCase{300, 1000, 0.5f}));
 
 }
+
+namespace
+{
+
+// Every node of the block, full ones from the front and compact ones from the back, free or in use,
+// field by field, with pointers written as places: a node's offset in the block, an item's index,
+// or an offset in the octree itself (a free list's head). Two trees that differ only in where
+// their blocks and items live give the same text. The reaches go to their own list, node by node.
+std::vector<long long> DumpBlock(VL::CollisionOctree const& octree, TestItem const* pItems, int nItems,
+	std::vector<float>& reaches)
+{
+	char const* pBlock = reinterpret_cast<char const*>(octree.GetMemory());
+	char const* pTree = reinterpret_cast<char const*>(&octree);
+	char const* pItemStart = reinterpret_cast<char const*>(pItems);
+	auto Place = [&](void const* p) -> long long {
+		char const* c = static_cast<char const*>(p);
+		if (!c)
+			return -1;
+		if (c >= pBlock && c < pBlock + std::size_t(octree.GetMemoryWords()) * 4)
+			return 1000000 + (c - pBlock);
+		if (c >= pItemStart && c < pItemStart + std::size_t(nItems) * sizeof(TestItem))
+			return 2000000 + (c - pItemStart);
+		if (c >= pTree && c < pTree + sizeof(VL::CollisionOctree))
+			return 3000000 + (c - pTree);
+		return -2;
+	};
+	std::vector<long long> dump{octree.GetFrontUsed(), octree.GetBackUsed()};
+	auto DumpNode = [&](VL::CollisionOctree::Node const* pNode, int nSlots) {
+		reaches.push_back(pNode->fReach);
+		dump.insert(dump.end(), {Place(pNode->pItems), Place(pNode->pParent), pNode->nOctantInParent, pNode->nChildOctant,
+			pNode->nChildCount, pNode->nFlags});
+		for (int i = 0; i < nSlots; ++i)
+			dump.push_back(Place(pNode->apChildren[i]));
+	};
+	using Node = VL::CollisionOctree::Node;
+	for (int w = 0; w < octree.GetFrontUsed(); w += VL::CollisionOctree::k_nFullNodeWords)
+		DumpNode(reinterpret_cast<Node const*>(octree.GetMemory() + w), 8);
+	for (int w = octree.GetMemoryWords() - octree.GetBackUsed(); w < octree.GetMemoryWords(); w += VL::CollisionOctree::k_nCompactNodeWords)
+		DumpNode(reinterpret_cast<Node const*>(octree.GetMemory() + w), 1);
+	for (int i = 0; i < nItems; ++i)
+		dump.insert(dump.end(), {Place(pItems[i].ppSpaceDivisionLinkBack), Place(pItems[i].pNextSpaceDivisionObject)});
+	return dump;
+}
+
+std::vector<long long> Indices(std::vector<TestItem*> const& found, TestItem const* pItems)
+{
+	std::vector<long long> indices;
+	for (TestItem* p : found)
+		indices.push_back(p - pItems);
+	return indices;
+}
+
+// The items of found whose boxes overlap box, as indices: what a caller that tests its candidates
+// goes on with.
+std::vector<long long> Overlapping(std::vector<TestItem*> const& found, TestItem const* pItems, VL::AABB const& box)
+{
+	std::vector<long long> indices;
+	for (TestItem* p : found)
+		if (p->box.Overlaps(box))
+			indices.push_back(p - pItems);
+	return indices;
+}
+
+bool IsSubsequence(std::vector<long long> const& part, std::vector<long long> const& whole)
+{
+	std::size_t n = 0;
+	for (long long i : whole)
+		if (n < part.size() && part[n] == i)
+			++n;
+	return n == part.size();
+}
+
+}
+
+struct LiftCase
+{
+	char const* pszName;
+	int nBudgetBytes;
+	float fMaxHalf;
+	float fWorld;
+};
+
+void PrintTo(LiftCase const& c, std::ostream* pOut)
+{
+	*pOut << c.pszName;
+}
+
+class CollisionOctreeLift : public EngineTestFixtureT<::testing::TestWithParam<LiftCase>>
+{
+protected:
+	std::mt19937 random{4242};
+	float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); }
+	int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); }
+};
+
+// A step lifts its moving bodies, asks what each new box meets and adds each back. Lifting instead
+// of removing must change nothing a caller or a later step can see: the queries made while lifted
+// hand over the same overlapping items in the same order (at most more candidates, the removing
+// tree's among them in its order), and once the items are back, or anything else is asked of the
+// tree, the block is the removing tree's word for word, free lists included, with every node's
+// reach at least the removing tree's.
+// Movers mostly stay in their cells, as a body does from one step to the next, and sometimes jump,
+// grow or shrink; other items come and go between the rounds.
+TEST_P(CollisionOctreeLift, LiftingAndAddingBackLeavesTheTreeAsRemovingWould)
+{
+	LiftCase const& c = GetParam();
+	VL::Vec3 v3Half(1500.0f, 1500.0f, 1500.0f);
+	VL::CollisionOctree lifting(VL::Vec3(0.0f, 0.0f, 0.0f), v3Half, 1.0f, c.nBudgetBytes);
+	VL::CollisionOctree removing(VL::Vec3(0.0f, 0.0f, 0.0f), v3Half, 1.0f, c.nBudgetBytes);
+	constexpr int k_nItems = 48;
+	std::vector<TestItem> liftItems(k_nItems), removeItems(k_nItems);
+	auto RandomBox = [&](float fMaxHalf) {
+		VL::Vec3 v3Centre(Uniform(-c.fWorld, c.fWorld), Uniform(-c.fWorld, c.fWorld), Uniform(-c.fWorld, c.fWorld));
+		VL::Vec3 v3Extent(Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf), Uniform(0.01f, fMaxHalf));
+		return VL::AABB(v3Centre, v3Extent);
+	};
+	auto Place = [&](int i, VL::AABB const& box) {
+		liftItems[size_t(i)].box = box;
+		removeItems[size_t(i)].box = box;
+	};
+	auto Same = [&]() {
+		std::vector<float> liftReaches, removeReaches;
+		if (DumpBlock(lifting, liftItems.data(), k_nItems, liftReaches)
+			!= DumpBlock(removing, removeItems.data(), k_nItems, removeReaches))
+			return false;
+		for (std::size_t i = 0; i < liftReaches.size(); ++i)
+			if (!(liftReaches[i] >= removeReaches[i]))
+				return false;
+		return true;
+	};
+	auto Linked = [&](int i) { return removeItems[size_t(i)].ppSpaceDivisionLinkBack != nullptr; };
+	for (int i = 0; i < k_nItems; i += 2)
+	{
+		Place(i, RandomBox(c.fMaxHalf));
+		lifting.Add(liftItems[size_t(i)]);
+		removing.Add(removeItems[size_t(i)]);
+	}
+	ASSERT_TRUE(Same());
+
+	int nHeld = 0;
+	int nLastAdded = -1;
+	for (int nRound = 0; nRound < 300; ++nRound)
+	{
+		// The movers of a step, distinct and in the tree.
+		std::vector<int> movers;
+		int nWanted = 1 + (Below(4) == 0 ? Below(3) : 0);
+		for (int nTry = 0; nTry < 50 && int(movers.size()) < nWanted; ++nTry)
+		{
+			int i = Below(k_nItems);
+			if (Linked(i) && std::find(movers.begin(), movers.end(), i) == movers.end())
+				movers.push_back(i);
+		}
+		// Most steps move the item that was added last, as one board's steps do: often straight
+		// after it came back, sometimes after it was taken out and added again.
+		int nChoice = Below(4);
+		if (nChoice < 2 && nWanted == 1 && nLastAdded >= 0 && Linked(nLastAdded))
+			movers.assign(1, nLastAdded);
+		else if (nChoice == 2 && nWanted == 1 && !movers.empty())
+		{
+			int nLast = movers[0];
+			lifting.Remove(liftItems[size_t(nLast)]);
+			removing.Remove(removeItems[size_t(nLast)]);
+			lifting.Add(liftItems[size_t(nLast)]);
+			removing.Add(removeItems[size_t(nLast)]);
+		}
+		for (int i : movers)
+		{
+			int nFreeBefore = lifting.CountFreeCompactNodes();
+			lifting.Lift(liftItems[size_t(i)]);
+			removing.Remove(removeItems[size_t(i)]);
+			if (lifting.CountFreeCompactNodes() < removing.CountFreeCompactNodes() && nFreeBefore == lifting.CountFreeCompactNodes())
+				++nHeld;
+		}
+		for (int i : movers)
+		{
+			VL::AABB box = liftItems[size_t(i)].box;
+			int nKind = Below(10);
+			if (nKind < 6)
+			{
+				// As a turning body's box: a little way off, a little wider or narrower.
+				box.v3Centre += VL::Vec3(Uniform(-0.05f, 0.05f), Uniform(-0.05f, 0.05f), Uniform(-0.05f, 0.05f));
+				box.v3HalfExtent = box.v3HalfExtent * Uniform(0.8f, 1.1f);
+			}
+			else if (nKind < 8)
+				box = RandomBox(c.fMaxHalf);
+			else
+				box.v3HalfExtent = box.v3HalfExtent * Uniform(0.3f, 3.0f);
+			Place(i, box);
+			VL::AABB query(box.v3Centre, box.v3HalfExtent + VL::Vec3(0.5f, 0.5f, 0.5f));
+			std::vector<TestItem*> liftFound = QueryBox(lifting, query), removeFound = QueryBox(removing, query);
+			ASSERT_EQ(Overlapping(liftFound, liftItems.data(), query), Overlapping(removeFound, removeItems.data(), query))
+				<< "round " << nRound;
+			ASSERT_TRUE(IsSubsequence(Indices(removeFound, removeItems.data()), Indices(liftFound, liftItems.data())))
+				<< "round " << nRound;
+			if (Below(20) == 0)
+			{
+				// A cast while an item is lifted finds what it finds after a removal.
+				VL::Vec3 a = box.v3Centre - VL::Vec3(3.0f, 1.0f, 2.0f), b = box.v3Centre + VL::Vec3(2.0f, 1.0f, 3.0f);
+				ASSERT_EQ(Indices(QuerySegment(lifting, a, b), liftItems.data()), Indices(QuerySegment(removing, a, b), removeItems.data()))
+					<< "round " << nRound;
+			}
+			lifting.Add(liftItems[size_t(i)]);
+			removing.Add(removeItems[size_t(i)]);
+			nLastAdded = i;
+		}
+		// Others come and go.
+		int nOther = Below(k_nItems);
+		if (Below(3) == 0)
+		{
+			if (Linked(nOther))
+			{
+				lifting.Remove(liftItems[size_t(nOther)]);
+				removing.Remove(removeItems[size_t(nOther)]);
+			}
+			else
+			{
+				Place(nOther, RandomBox(c.fMaxHalf));
+				lifting.Add(liftItems[size_t(nOther)]);
+				removing.Add(removeItems[size_t(nOther)]);
+				nLastAdded = nOther;
+			}
+		}
+		ASSERT_TRUE(Same()) << "round " << nRound;
+	}
+	EXPECT_GT(nHeld, 30) << nHeld;
+	for (int i = 0; i < k_nItems; ++i)
+	{
+		lifting.Remove(liftItems[size_t(i)]);
+		removing.Remove(removeItems[size_t(i)]);
+	}
+	EXPECT_TRUE(Same());
+	ExpectAllNodesFree(lifting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CollisionOctreeLift, ::testing::Values(
+	LiftCase{"board-sized items on a park", 65536, 1.0f, 40.0f},
+	LiftCase{"small items in deep chains", 65536, 0.2f, 20.0f},
+	LiftCase{"a crowd sharing nodes", 65536, 2.0f, 6.0f},
+	LiftCase{"a tight budget", 4000, 0.5f, 30.0f}));
