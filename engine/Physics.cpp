@@ -1,6 +1,7 @@
 #include "engine/Physics.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/Allocation.h"
 #include "engine/CollisionCOctree.h"
@@ -81,11 +82,21 @@ template <class Node, class Item> void UnlinkListNode(Node*& pHead, Node*& pTail
 
 }
 
+// The world starts on a cache line, so that the members a step reads fill the fewest lines; the
+// allocation's own start is kept just before it.
+constexpr std::uintptr_t k_nWorldAlignment = 64;
+
 void* Physics::operator new(std::size_t nSize) noexcept
 {
 	if (s_pPhysics)
 		return nullptr;
-	void* p = Allocate(nSize);
+	void* pBlock = Allocate(nSize + sizeof(void*) + k_nWorldAlignment - 1);
+	if (!pBlock)
+		return nullptr;
+	std::uintptr_t nStart = (reinterpret_cast<std::uintptr_t>(pBlock) + sizeof(void*) + k_nWorldAlignment - 1)
+		& ~(k_nWorldAlignment - 1);
+	void* p = reinterpret_cast<void*>(nStart);
+	static_cast<void**>(p)[-1] = pBlock;
 	s_pPhysics = static_cast<Physics*>(p);
 	return p;
 }
@@ -94,7 +105,7 @@ void Physics::operator delete(void* p) noexcept
 {
 	if (!p)
 		return;
-	Free(p);
+	Free(static_cast<void**>(p)[-1]);
 	if (s_pPhysics == p)
 		s_pPhysics = nullptr;
 }

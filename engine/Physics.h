@@ -204,6 +204,10 @@ public:
 	StaticObjectListNode* GetStaticObjectList() const { return pStaticObjectList; }
 	PhysicsSettings const& GetAppliedSettings() const { return appliedSettings; }
 
+	// The members a step reads are kept together at the front, a cache line to each group of them
+	// (operator new starts the world on a line): the step runs after the other engine's has pushed
+	// the world out of the cache, and they were spread over twice as many lines among members only
+	// set-up and the host read.
 	Vec3 v3Gravity;
 	float fGravityMagnitude = 0.0f;
 	float fSolverMassScale = 1.0f;
@@ -213,9 +217,39 @@ public:
 	PhysicsSolver* pPhysicsSolver = nullptr;
 	SpaceDivision* pSpaceDivision = nullptr;
 	CollisionGroupMgr* pCollisionGroupMgr = nullptr;
-	DynamicObject* pWorldObject = nullptr;
+
+	MovingListEntry* pMovingList = nullptr;
+	CollisionObjectCachedPolyData* pPolygonCache = nullptr;
 	DynamicObject* pWakeList = nullptr;
 	DynamicObject* pRemoveList = nullptr;
+	PairFilterCallBack pfnPairFilter = nullptr;
+	PreCollisionCallBack pfnPreCollisionCallBack = nullptr;
+	PostCollisionCallBack pfnPostCollisionCallBack = nullptr;
+	CalculateSeparatingSpeedKernel pfnCalculateSeparatingSpeed = nullptr;
+
+	DoCollisionKernel pfnDoCollision = nullptr;
+	DoCollisionPropagatedKernel pfnDoCollisionPropagated = nullptr;
+	DoFrictionKernel pfnDoFriction = nullptr;
+	DoFrictionPropagatedKernel pfnDoFrictionPropagated = nullptr;
+
+private:
+	// exp(-40 fDt) and exp(-3 fDt), the step's two smoothing decays; the step length rarely
+	// changes, and exp of the same argument gives the same value, so they are worked out once per
+	// step length.
+	struct StepDecays
+	{
+		float fDt = -1.0f;
+		float f40 = 0.0f;
+		float f3 = 0.0f;
+	};
+	StepDecays decays;
+
+public:
+	SurfaceAttribute defaultSurfaceAttribute;
+	Array<SurfaceAttribute, true> surfaceAttributeList;
+	PhysicsSettings appliedSettings;
+
+	DynamicObject* pWorldObject = nullptr;
 	DynamicObjectListNode* pDynamicObjectList = nullptr;
 	DynamicObjectListNode* pDynamicObjectListTail = nullptr;
 	StaticObjectListNode* pStaticObjectList = nullptr;
@@ -223,15 +257,8 @@ public:
 	int nMovingListSize = 0;
 	MovingListBlock movingListBlocks;
 	MovingListEntry* pFreeMovingList = nullptr;
-	MovingListEntry* pMovingList = nullptr;
 	MovingListEntry* pMovingListTail = nullptr;
-	CollisionObjectCachedPolyData* pPolygonCache = nullptr;
-	SurfaceAttribute defaultSurfaceAttribute;
-	Array<SurfaceAttribute, true> surfaceAttributeList;
 
-	PairFilterCallBack pfnPairFilter = nullptr;
-	PreCollisionCallBack pfnPreCollisionCallBack = nullptr;
-	PostCollisionCallBack pfnPostCollisionCallBack = nullptr;
 	LineFilterCallBack pfnLineFilter = nullptr;
 	void* pLineFilterUserData = nullptr;
 	JointBrokenCallBack pfnJointBrokenCallBack = nullptr;
@@ -241,13 +268,6 @@ public:
 	void* pAtRestUserData = nullptr;
 
 	PhysicsSettings settings;
-	PhysicsSettings appliedSettings;
-
-	DoCollisionKernel pfnDoCollision = nullptr;
-	DoCollisionPropagatedKernel pfnDoCollisionPropagated = nullptr;
-	DoFrictionKernel pfnDoFriction = nullptr;
-	DoFrictionPropagatedKernel pfnDoFrictionPropagated = nullptr;
-	CalculateSeparatingSpeedKernel pfnCalculateSeparatingSpeed = nullptr;
 
 private:
 	void FindCollisions(float fDt, int nUnused);
@@ -269,18 +289,7 @@ private:
 	SpaceDivision* CreateSpaceDivision();
 	void AddToSpaceDivision(DynamicObject* pBody);
 	void RemoveFromSpaceDivision(DynamicObject* pBody, int nType);
-	// exp(-40 fDt) and exp(-3 fDt), the step's two smoothing decays; the step length rarely
-	// changes, and exp of the same argument gives the same value, so they are worked out once per
-	// step length.
-	struct StepDecays
-	{
-		float fDt = -1.0f;
-		float f40 = 0.0f;
-		float f3 = 0.0f;
-	};
 	const StepDecays& DecaysOver(float fDt);
-
-	StepDecays decays;
 };
 
 }
