@@ -80,6 +80,10 @@ void Physics::Update(float fDt)
 	SetupSimulation();
 	pGlobals->fDt = fDt;
 
+	// The groups the last step left are dissolved below after the bodies' own updates: asking for
+	// their records now lets those misses overlap the bodies' instead of following them.
+	if (CollisionGroup* pOldGroup = pCollisionGroupMgr->pUsedGroupList)
+		__builtin_prefetch(pOldGroup);
 	float d = DecaysOver(fDt).f40;
 	for (MovingListEntry* pEntry = pMovingList; pEntry;)
 	{
