@@ -649,7 +649,16 @@ bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 con
 {
 	if (pData == nullptr)
 		return false;
-	LineTestRecord record{v3Start, v3Direction, fLength, &result, this, false, 0, {}};
+	// The pending table is left as it is: only its first nPending entries are ever read, and most
+	// casts find nothing to put in it.
+	LineTestRecord record;
+	record.v3Start = v3Start;
+	record.v3Direction = v3Direction;
+	record.fLength = fLength;
+	record.pResult = &result;
+	record.pMesh = this;
+	record.bHit = false;
+	record.nPending = 0;
 	AABBTree const& tree = pData->tree;
 	if (std::fabs(v3Direction.x) > k_fAxisAlignedDirection || std::fabs(v3Direction.y) > k_fAxisAlignedDirection ||
 		std::fabs(v3Direction.z) > k_fAxisAlignedDirection)
