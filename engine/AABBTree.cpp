@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -208,6 +210,11 @@ constexpr int32_t k_nItemsPerColumn = 8;
 constexpr int32_t k_nMostColumnsPerAxis = 4096;
 // The most columns a segment's box may reach into for them to be looked at before its walk.
 constexpr int32_t k_nMostColumnsForASegment = 16;
+// The columns of a row the segment check reads at once.
+constexpr int32_t k_nColumnsAtOnce = 4;
+constexpr float k_fInfinityColumn = std::numeric_limits<float>::infinity();
+// At most so many columns for their cells to be made (the cells then take 64 MB).
+constexpr int64_t k_nMostColumnsForCells = int64_t(1) << 20;
 
 void FillCount(Array<int32_t>& list, int32_t n)
 {
@@ -642,8 +649,11 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	for (int32_t c = 0; c <= nCells; ++c)
 		columnStarts.Append(0);
 	constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
-	columnSpans.Reserve(2 * nCells);
-	for (int32_t c = 0; c < nCells; ++c)
+	// Past the last column, room for the four columns a row of the segment check reads at once; they
+	// hold nothing. Then room for the cells, where they are made.
+	int32_t nCellFloats = CellsFit() ? CellFloats(nCells) : 0;
+	columnSpans.Reserve(2 * (nCells + k_nColumnsAtOnce) + nCellFloats);
+	for (int32_t c = 0; c < nCells + k_nColumnsAtOnce; ++c)
 	{
 		columnSpans.Append(k_fInfinity);
 		columnSpans.Append(-k_fInfinity);
@@ -699,9 +709,11 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	for (int32_t c = nCells; c > 0; --c)
 		columnStarts[c] = columnStarts[c - 1];
 	columnStarts[0] = 0;
+	if (nCellFloats > 0)
+		PrepareCells(nAlong);
 }
 
-bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const
+bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, float fEndSlack) const
 {
 	// A segment the walk finds an item on has a point in the item's box, up to the rounding of the
 	// walk's tests; both the segment's box and the items' are widened far beyond it, so that point
@@ -709,20 +721,20 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Directio
 	int32_t anFirst[2], anLast[2];
 	float fLow, fHigh;
 	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
+	// The segment's box, widened, per axis.
+	alignas(16) float afLow[4], afHigh[4];
 #if defined(__SSE2__)
 	// The sums below, one axis to a lane: a cast that passes clear spent most of its time here
 	// working them out axis by axis.
-	// The end is v3Start + v3Direction * fLength lane by lane, made here: built in memory just before
-	// the call, the vector was read back before its parts had been written, and waited for them.
 	__m128 vStart = _mm_loadu_ps(&v3Start.x);
-	__m128 vEnd = _mm_add_ps(vStart, _mm_mul_ps(_mm_loadu_ps(&v3Direction.x), _mm_set1_ps(fLength)));
+	__m128 vEnd = _mm_loadu_ps(&v3End.x);
 	// A coordinate less itself is a number only where it is finite.
 	__m128 vFinite = _mm_cmpord_ps(_mm_sub_ps(vStart, vStart), _mm_sub_ps(vEnd, vEnd));
 	if ((_mm_movemask_ps(vFinite) & 7) != 7)
 		return false;
 	__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-	__m128 vSlack = _mm_mul_ps(_mm_set1_ps(2.0f * k_fGridSlack),
-		_mm_add_ps(_mm_and_ps(vStart, vAbsMask), _mm_and_ps(vEnd, vAbsMask)));
+	__m128 vSlack = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.0f * k_fGridSlack),
+		_mm_add_ps(_mm_and_ps(vStart, vAbsMask), _mm_and_ps(vEnd, vAbsMask))), _mm_set1_ps(fEndSlack));
 	__m128 vStartFirst = _mm_cmplt_ps(vStart, vEnd);
 	__m128 vLow = _mm_or_ps(_mm_and_ps(vStartFirst, vStart), _mm_andnot_ps(vStartFirst, vEnd));
 	__m128 vHigh = _mm_or_ps(_mm_and_ps(vStartFirst, vEnd), _mm_andnot_ps(vStartFirst, vStart));
@@ -739,7 +751,6 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Directio
 	__m128 vLast = _mm_mul_ps(_mm_sub_ps(vHigh, vColumnLow), vColumnScale);
 	vLast = _mm_max_ps(_mm_min_ps(vLast, vColumnLast), vZero);
 	alignas(16) int32_t anFirstByAxis[4], anLastByAxis[4];
-	alignas(16) float afLow[4], afHigh[4];
 	_mm_store_si128(reinterpret_cast<__m128i*>(anFirstByAxis), _mm_cvttps_epi32(vFirst));
 	_mm_store_si128(reinterpret_cast<__m128i*>(anLastByAxis), _mm_cvttps_epi32(vLast));
 	_mm_store_ps(afLow, vLow);
@@ -752,35 +763,69 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Directio
 	fLow = afLow[nAlong];
 	fHigh = afHigh[nAlong];
 #else
-	Vec3 v3End = v3Start + v3Direction * fLength;
 	for (int a = 0; a < 3; ++a)
 	{
 		if (!std::isfinite(v3Start[a]) || !std::isfinite(v3End[a]))
 			return false;
 	}
+	for (int a = 0; a < 3; ++a)
+	{
+		float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[a]) + std::fabs(v3End[a])) + fEndSlack;
+		afLow[a] = (v3Start[a] < v3End[a] ? v3Start[a] : v3End[a]) - fSlack;
+		afHigh[a] = (v3Start[a] < v3End[a] ? v3End[a] : v3Start[a]) + fSlack;
+	}
 	for (int k = 0; k < 2; ++k)
 	{
 		int a = anColumnAxis[k];
-		float fLow = v3Start[a] < v3End[a] ? v3Start[a] : v3End[a];
-		float fHigh = v3Start[a] < v3End[a] ? v3End[a] : v3Start[a];
-		float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[a]) + std::fabs(v3End[a]));
-		anFirst[k] = ColumnLow((fLow - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
-		anLast[k] = ColumnHigh((fHigh + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		anFirst[k] = ColumnLow((afLow[a] - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
+		anLast[k] = ColumnHigh((afHigh[a] - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
 	}
-	float fSlack = 2.0f * k_fGridSlack * (std::fabs(v3Start[nAlong]) + std::fabs(v3End[nAlong]));
-	fLow = (v3Start[nAlong] < v3End[nAlong] ? v3Start[nAlong] : v3End[nAlong]) - fSlack;
-	fHigh = (v3Start[nAlong] < v3End[nAlong] ? v3End[nAlong] : v3Start[nAlong]) + fSlack;
+	fLow = afLow[nAlong];
+	fHigh = afHigh[nAlong];
 #endif
 	if ((anLast[0] - anFirst[0] + 1) * (anLast[1] - anFirst[1] + 1) > k_nMostColumnsForASegment)
 		return false;
 	float const* pSpans = columnSpans.GetData();
+#if defined(__SSE2__)
+	// A row's columns four at a time: the count along a row, two or three for a camera's cast, was a
+	// branch the loop mispredicted as often as not. A column passes clear where its least coordinate
+	// lies above the segment's greatest or its greatest below the segment's least (a span that is not
+	// a number passes clear of nothing, as below).
+	__m128 vAbove = _mm_setr_ps(fHigh, k_fInfinityColumn, fHigh, k_fInfinityColumn);
+	__m128 vBelow = _mm_setr_ps(-k_fInfinityColumn, fLow, -k_fInfinityColumn, fLow);
+	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
+		for (int32_t x = anFirst[0]; x <= anLast[0]; x += k_nColumnsAtOnce)
+		{
+			float const* pRow = pSpans + 2 * (x + z * anColumns[0]);
+			__m128 vFirst = _mm_loadu_ps(pRow);
+			__m128 vSecond = _mm_loadu_ps(pRow + 4);
+			__m128 vFirstClear = _mm_or_ps(_mm_cmpgt_ps(vFirst, vAbove), _mm_cmplt_ps(vFirst, vBelow));
+			__m128 vSecondClear = _mm_or_ps(_mm_cmpgt_ps(vSecond, vAbove), _mm_cmplt_ps(vSecond, vBelow));
+			unsigned nClear = unsigned(_mm_movemask_ps(vFirstClear)) | (unsigned(_mm_movemask_ps(vSecondClear)) << 4);
+			// Bit 2i set where column x + i holds something the segment's heights reach.
+			int32_t nCount = anLast[0] - x + 1;
+			unsigned nAsked = nCount >= k_nColumnsAtOnce ? 0x55u : (0x55u >> (2 * (k_nColumnsAtOnce - nCount)));
+			unsigned nHolding = ~(nClear | (nClear >> 1)) & nAsked;
+			while (nHolding != 0)
+			{
+				int i = __builtin_ctz(nHolding) / 2;
+				if (!SegmentClearOfCells(x + i, z, afLow, afHigh))
+					return false;
+				nHolding &= nHolding - 1;
+			}
+		}
+#else
 	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
 		for (int32_t x = anFirst[0]; x <= anLast[0]; ++x)
 		{
 			int32_t c = x + z * anColumns[0];
 			if (!(pSpans[2 * c + 1] < fLow || pSpans[2 * c] > fHigh))
-				return false;
+			{
+				if (!SegmentClearOfCells(x, z, afLow, afHigh))
+					return false;
+			}
 		}
+#endif
 	return true;
 }
 
@@ -1014,12 +1059,34 @@ void AABBTree::WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_
 	}
 }
 
+Vec3 AABBTree::SegmentEnd(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength)
+{
+	Vec3 v3End;
+#if defined(__SSE2__)
+	// Written whole: the column check reads it back as one vector, which a vector written a part at a
+	// time keeps waiting until every part has landed.
+	__m128 vKeep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+	_mm_storeu_ps(&v3End.x, _mm_and_ps(_mm_add_ps(_mm_loadu_ps(&v3Start.x),
+		_mm_mul_ps(_mm_loadu_ps(&v3Direction.x), _mm_set1_ps(fLength))), vKeep));
+#else
+	v3End = v3Start + v3Direction * fLength;
+#endif
+	return v3End;
+}
+
 void AABBTree::ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
 	void* pUser) const
 {
-	if (nRoot == -1)
+	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f &&
+		SegmentClearOfColumns(v3Start, SegmentEnd(v3Start, v3Direction, fLength), 0.0f))
 		return;
-	if (nRoot >= 1 && HasColumns() && fLength >= 0.0f && SegmentClearOfColumns(v3Start, v3Direction, fLength))
+	WalkSegment(v3Start, v3Direction, fLength, fnCallback, pUser);
+}
+
+void AABBTree::WalkSegment(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
+	void* pUser) const
+{
+	if (nRoot == -1)
 		return;
 	LineQuery query{fnCallback, pUser, v3Start, v3Direction, k_v3Zero, {1.0f, 1.0f, 1.0f}, {false, false, false}};
 	// Selections rather than branches: the signs of a slanted cast's direction are a coin toss.
@@ -1243,6 +1310,143 @@ void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, i
 		c += nMid - nFirst - 1;
 		nFirst = nMid;
 	}
+}
+
+void AABBTree::ItemCells(int32_t i, int32_t anFirst[2], int32_t anLast[2]) const
+{
+	// The columns' sums on a scale four times finer, which is exact: an item's cells lie in its columns.
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		float fCentre = nodes[i].v3Centre[a];
+		float fHalf = nodes[i].v3HalfExtent[a];
+		float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
+		float fCellScale = afColumnScale[k] * float(k_nCellsAcross);
+		int32_t nCells = anColumns[k] * k_nCellsAcross;
+		anFirst[k] = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * fCellScale, nCells);
+		anLast[k] = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * fCellScale, nCells);
+	}
+}
+
+bool AABBTree::CellsFit() const
+{
+	// The columns let no item reach into more than a few of them, and an item's cells lie in its
+	// columns, at most k_nCellsPerColumn a column: filling the cells costs at most that many times
+	// what filling the columns did.
+	return int64_t(anColumns[0]) * anColumns[1] <= k_nMostColumnsForCells;
+}
+
+int32_t AABBTree::CellFloats(int32_t nColumns)
+{
+	// The cells, and a line's room to start them on a line.
+	return (2 * k_nCellsPerColumn * nColumns * int32_t(sizeof(uint16_t)) + 64) / int32_t(sizeof(float));
+}
+
+void AABBTree::PrepareCells(int nAlong)
+{
+	int32_t nColumns = anColumns[0] * anColumns[1];
+	int32_t nCellFloats = CellFloats(nColumns);
+	for (int32_t f = 0; f < nCellFloats; ++f)
+		columnSpans.Append(0.0f);
+	// The storage is the spans' floats: the cells are read and written byte for byte. Every cell
+	// starts with nothing in it: its least step above every other, its greatest 0.
+	unsigned char* pCells = reinterpret_cast<unsigned char*>(const_cast<uint16_t*>(ColumnCells()));
+	constexpr size_t k_nColumnBytes = 2 * k_nCellsPerColumn * sizeof(uint16_t);
+	for (int32_t c = 0; c < nColumns; ++c)
+		std::memset(pCells + k_nColumnBytes * size_t(c), 0xff, k_nCellsPerColumn * sizeof(uint16_t));
+	static_assert(k_nCellsAcross == 4, "a cell's column and place in it are shifts and masks");
+	for (int32_t i = 0; i < nItemCount; ++i)
+	{
+		int32_t anFirst[2], anLast[2];
+		ItemCells(i, anFirst, anLast);
+		int32_t nLowStep, nHighStep;
+		GridExtent(nodes[i], nAlong, v3GridLow, v3GridScale, nLowStep, nHighStep);
+		uint16_t nLow = uint16_t(nLowStep);
+		uint16_t nHigh = uint16_t(nHighStep);
+		for (uint32_t z = uint32_t(anFirst[1]); z <= uint32_t(anLast[1]); ++z)
+		{
+			unsigned char* pRow = pCells + k_nColumnBytes * size_t(z >> 2) * size_t(anColumns[0]);
+			uint32_t nRowPlace = (z & 3u) << 2;
+			for (uint32_t x = uint32_t(anFirst[0]); x <= uint32_t(anLast[0]); ++x)
+			{
+				unsigned char* pLow = pRow + k_nColumnBytes * (x >> 2) + sizeof(uint16_t) * (nRowPlace + (x & 3u));
+				unsigned char* pHigh = pLow + k_nCellsPerColumn * sizeof(uint16_t);
+				uint16_t nCell;
+				std::memcpy(&nCell, pLow, sizeof(nCell));
+				if (nLow < nCell)
+					std::memcpy(pLow, &nLow, sizeof(nLow));
+				std::memcpy(&nCell, pHigh, sizeof(nCell));
+				if (nHigh > nCell)
+					std::memcpy(pHigh, &nHigh, sizeof(nHigh));
+			}
+		}
+	}
+}
+
+uint16_t const* AABBTree::ColumnCells() const
+{
+	int32_t nSpans = 2 * (anColumns[0] * anColumns[1] + k_nColumnsAtOnce);
+	if (columnSpans.GetCount() <= nSpans)
+		return nullptr;
+	std::uintptr_t nAt = reinterpret_cast<std::uintptr_t>(columnSpans.GetData() + nSpans);
+	return reinterpret_cast<uint16_t const*>((nAt + 63) & ~std::uintptr_t(63));
+}
+
+bool AABBTree::SegmentClearOfCells(int32_t x, int32_t z, float const afLow[3], float const afHigh[3]) const
+{
+	// The cells of column (x, z) the segment's widened box reaches into, counted from the column's
+	// first: the columns' sums on a scale four times finer, which is exact, so that they pick the
+	// cells within the column, and the items' cells were picked the same way.
+	int nAlong = 3 - anColumnAxis[0] - anColumnAxis[1];
+	int32_t anCellFirst[2], anCellLast[2];
+	int32_t const anColumn[2] = {x, z};
+	for (int k = 0; k < 2; ++k)
+	{
+		int a = anColumnAxis[k];
+		float fCellScale = afColumnScale[k] * float(k_nCellsAcross);
+		int32_t nCells = anColumns[k] * k_nCellsAcross;
+		int32_t nFirst = ColumnLow((afLow[a] - afColumnLow[k]) * fCellScale, nCells) - k_nCellsAcross * anColumn[k];
+		int32_t nLast = ColumnHigh((afHigh[a] - afColumnLow[k]) * fCellScale, nCells) - k_nCellsAcross * anColumn[k];
+		anCellFirst[k] = nFirst < 0 ? 0 : nFirst;
+		anCellLast[k] = nLast > k_nCellsAcross - 1 ? k_nCellsAcross - 1 : nLast;
+	}
+	int32_t nLow = GridLow((afLow[nAlong] - v3GridLow[nAlong]) * v3GridScale[nAlong]);
+	int32_t nHigh = GridHigh((afHigh[nAlong] - v3GridLow[nAlong]) * v3GridScale[nAlong]);
+	uint16_t const* pFirstCells = ColumnCells();
+	if (pFirstCells == nullptr)
+		return false;
+	uint16_t const* pCells = pFirstCells + 2 * k_nCellsPerColumn * (x + z * anColumns[0]);
+	// The cells asked about, a bit each, a row of k_nCellsAcross bits at a time.
+	unsigned nRow = (2u << anCellLast[0]) - (1u << anCellFirst[0]);
+	unsigned nRows = (2u << (k_nCellsAcross * anCellLast[1] + k_nCellsAcross - 1)) -
+		(1u << (k_nCellsAcross * anCellFirst[1]));
+	unsigned nAsked = nRow * 0x1111u & nRows;
+	static_assert(k_nCellsAcross == 4, "a row of cells is four bits");
+#if defined(__SSE2__)
+	// Sixteen cells at once, compared as signed numbers once moved down by half the range.
+	__m128i vBias = _mm_set1_epi16(int16_t(-32768));
+	__m128i vLow = _mm_xor_si128(_mm_set1_epi16(int16_t(nLow)), vBias);
+	__m128i vHigh = _mm_xor_si128(_mm_set1_epi16(int16_t(nHigh)), vBias);
+	__m128i const* pLines = reinterpret_cast<__m128i const*>(pCells);
+	__m128i vMiss0 = _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(_mm_load_si128(pLines + 2), vBias), vLow),
+		_mm_cmpgt_epi16(_mm_xor_si128(_mm_load_si128(pLines), vBias), vHigh));
+	__m128i vMiss1 = _mm_or_si128(_mm_cmplt_epi16(_mm_xor_si128(_mm_load_si128(pLines + 3), vBias), vLow),
+		_mm_cmpgt_epi16(_mm_xor_si128(_mm_load_si128(pLines + 1), vBias), vHigh));
+	unsigned nMissed = unsigned(_mm_movemask_epi8(_mm_packs_epi16(vMiss0, vMiss1)));
+	return (nAsked & ~nMissed) == 0;
+#else
+	uint16_t anCells[2 * k_nCellsPerColumn];
+	std::memcpy(anCells, pCells, sizeof(anCells));
+	for (int k = 0; k < k_nCellsPerColumn; ++k)
+	{
+		if ((nAsked >> k) & 1u)
+		{
+			if (!(int32_t(anCells[k_nCellsPerColumn + k]) < nLow || int32_t(anCells[k]) > nHigh))
+				return false;
+		}
+	}
+	return true;
+#endif
 }
 
 } // namespace VL

@@ -99,6 +99,20 @@ public:
 	void ParseAABBTreeLine(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
 		void* pUser) const;
 
+	// Whether the segment from v3Start to v3End certainly meets no item's box, judged by the columns
+	// alone: false says nothing. v3End may lie off the end of the segment a walk takes by up to
+	// fEndSlack along every axis, for a caller with the end as it was given rather than as start +
+	// direction x length, whose check then need not wait for the direction's division.
+	bool SegmentPassesClear(Vec3 const& v3Start, Vec3 const& v3End, float fEndSlack) const
+	{
+		return nRoot >= 1 && HasColumns() && SegmentClearOfColumns(v3Start, v3End, fEndSlack);
+	}
+	// v3Start + v3Direction x fLength, axis by axis.
+	static Vec3 SegmentEnd(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength);
+	// ParseAABBTreeLine without its look at the columns first, for a caller that has looked.
+	void WalkSegment(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Callback fnCallback,
+		void* pUser) const;
+
 	// The box around every item; s_NullAABB when the tree holds nothing.
 	AABB const& GetAABB() const { return nRoot == -1 ? s_NullAABB : nodes[nRoot]; }
 
@@ -158,6 +172,17 @@ public:
 	float afColumnLowByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	float afColumnScaleByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 	float afColumnLastByAxis[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	// Per column, 4 x 4 cells, each with the least and the greatest step along the columns (on the
+	// quantised boxes' grid) of the widened boxes of the items reaching into it, 65535 and 0 for none.
+	// A cast the spans send to the walk, its box reaching into a column that holds something (a ramp
+	// or a rail beside it), is looked at again on the cells its box reaches into there: beside a
+	// park's ramps such casts walked the tree's last, coldest levels and mostly found nothing. A
+	// column's cells fill one cache line, their lows in rows along the first axis, then their highs.
+	// They live in columnSpans' storage, from the first line's start after the spans and the row
+	// check's spare columns: a member of their own made the tree larger, and moved the mesh members a
+	// step reads across cache lines.
+	static constexpr int32_t k_nCellsAcross = 4;
+	static constexpr int32_t k_nCellsPerColumn = k_nCellsAcross * k_nCellsAcross;
 
 private:
 	struct LineQuery;
@@ -172,9 +197,22 @@ private:
 	void PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High);
 	// The column that holds box as widened, or -1 where it reaches into more than one.
 	int32_t ColumnHolding(AABB const& box) const;
-	// Whether the segment from v3Start to v3Start + v3Direction x fLength passes clear of every item
-	// in the few columns its box reaches into; false where they are too many to look at.
-	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength) const;
+	// Whether the segment from v3Start to v3End, each widened by fEndSlack besides the rounding of the
+	// walk, passes clear of every item in the few columns its box reaches into; false where they are
+	// too many to look at.
+	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, float fEndSlack) const;
+	// An item's first and last cells along each of the columns' axes, its box widened as for them.
+	void ItemCells(int32_t i, int32_t anFirst[2], int32_t anLast[2]) const;
+	// Whether the cells are worth making for the columns prepared.
+	bool CellsFit() const;
+	// The floats of columnSpans' storage the cells of nColumns columns take.
+	static int32_t CellFloats(int32_t nColumns);
+	void PrepareCells(int nAlong);
+	// The first column's cells, or null where none were made.
+	uint16_t const* ColumnCells() const;
+	// Whether the segment's box, afLow to afHigh per axis (widened as for the columns), passes clear
+	// of every item in the cells it reaches into of column (x, z).
+	bool SegmentClearOfCells(int32_t x, int32_t z, float const afLow[3], float const afHigh[3]) const;
 	void WalkBox(ParseAABBTreeData const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	void WalkQuantised(QuantisedQuery const& query, int32_t nFirst, int32_t nLast, int32_t nChildBlock) const;
 	// The segment walk from the root over [0, fLength], by the fastest walk that gives its answer.

@@ -647,7 +647,21 @@ AABB const& CollisionObjectAABBMesh::GetAABB() const
 bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
 	Collision& result) const
 {
+	return TestLineForCollision(v3Start, v3Direction, fLength, AABBTree::SegmentEnd(v3Start, v3Direction, fLength),
+		0.0f, result);
+}
+
+bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
+	Vec3 const& v3End, float fEndSlack, Collision& result) const
+{
 	if (pData == nullptr)
+		return false;
+	AABBTree const& tree = pData->tree;
+	bool bAxisAligned = std::fabs(v3Direction.x) > k_fAxisAlignedDirection ||
+		std::fabs(v3Direction.y) > k_fAxisAlignedDirection || std::fabs(v3Direction.z) > k_fAxisAlignedDirection;
+	// Most casts over a park pass clear of everything in its columns: they are done before any of the
+	// walk's record is made.
+	if (!bAxisAligned && fLength >= 0.0f && tree.SegmentPassesClear(v3Start, v3End, fEndSlack))
 		return false;
 	// The pending table is left as it is: only its first nPending entries are ever read, and most
 	// casts find nothing to put in it.
@@ -659,9 +673,7 @@ bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 con
 	record.pMesh = this;
 	record.bHit = false;
 	record.nPending = 0;
-	AABBTree const& tree = pData->tree;
-	if (std::fabs(v3Direction.x) > k_fAxisAlignedDirection || std::fabs(v3Direction.y) > k_fAxisAlignedDirection ||
-		std::fabs(v3Direction.z) > k_fAxisAlignedDirection)
+	if (bAxisAligned)
 	{
 		Vec3 v3Span = v3Direction * fLength;
 		AABB box(v3Start + v3Span * 0.5f, Abs(v3Span) * 0.5f);
@@ -669,7 +681,7 @@ bool CollisionObjectAABBMesh::TestLineForCollision(Vec3 const& v3Start, Vec3 con
 	}
 	else
 	{
-		tree.ParseAABBTreeLine(v3Start, v3Direction, fLength, TestLineForCollisionAABBTreeCallback, &record);
+		tree.WalkSegment(v3Start, v3Direction, fLength, TestLineForCollisionAABBTreeCallback, &record);
 	}
 	FlushPendingLinePolygons(record);
 	return record.bHit;

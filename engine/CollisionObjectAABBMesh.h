@@ -121,6 +121,11 @@ public:
 	// result's fFraction (the caller starts it at 1): a hit at an equal fraction replaces the record.
 	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
 		Collision& result) const override;
+	// The same test for a caller that also has the segment's far end as it was given, within
+	// fEndSlack of v3Start + v3Direction x fLength along every axis: a cast that passes clear of the
+	// mesh's items is then known without waiting for the direction's division.
+	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Vec3 const& v3End,
+		float fEndSlack, Collision& result) const;
 	char const* GetFileHeaderString() const override { return "VLColObjAABBMesh"; }
 	// pUser, where given, keys the items kept from one query for the next of the same caller (see
 	// Data::NearItems); the polygons handed over are the same either way.

@@ -98,8 +98,11 @@ public:
 	int GetNumLineIntersections() const { return lineIntersectionList.GetCount(); }
 	LineIntersection const& GetLineIntersection(int n) const { return lineIntersectionList[n]; }
 	// Tests the line (world space, unit direction) against this body's shape; true on a hit nearer
-	// than the one result holds, which it then replaces (point and normal in world space).
-	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Collision& result) const;
+	// than the one result holds, which it then replaces (point and normal in world space). pv3End,
+	// where given, is the segment's far end as the caller was given it, which a mesh checks its
+	// columns with.
+	bool TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength, Collision& result,
+		Vec3 const* pv3End = nullptr) const;
 	// Offers a hit of line nLine of the body's line list to its slot: taken when the slot is empty or
 	// the hit is strictly nearer. nLine must be a valid slot index.
 	void AddLineCollision(int nLine, DynamicObject* pOther, CollisionObject* pShape, std::uint32_t nAttribute,

@@ -24,6 +24,7 @@ struct LineTestData
 	std::uint32_t nFlags = 0;
 	Vec3 v3Start;
 	Vec3 v3Direction;   // unit
+	Vec3 v3End;         // the far end as given, start + direction x length but for their rounding
 	Collision* pCollision = nullptr;   // the nearest hit so far
 	LineFilterCallBack pfnLineFilter = nullptr;
 	void* pLineFilterUserData = nullptr;

@@ -11,6 +11,7 @@
 
 #include "engine/Collision.h"
 #include "engine/CollisionObject.h"
+#include "engine/CollisionObjectAABBMesh.h"
 #include "engine/DynamicObject.h"
 #include "engine/SpaceDivision.h"
 
@@ -21,6 +22,9 @@ namespace
 {
 
 constexpr float k_fSmallestNormalFloat = 1.1754944e-38f;
+// How far a segment's given end, carried into a body's frame, may be taken to lie from the end its
+// walk takes, as a share of the sum of the sizes of the numbers it is worked out from.
+constexpr float k_fEndSlackShare = 1e-5f;
 
 // A record that holds no hit yet for a segment of fLength. Its list links are kept.
 void ResetForLine(Collision& c, float fLength)
@@ -84,8 +88,9 @@ void Physics::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3End, Colli
 	data.pCollision = &result;
 	data.pfnLineFilter = pfnLineFilter;
 	data.pLineFilterUserData = pLineFilterUserData;
+	data.v3End = v3End;
 	if (pSpaceDivision)
-		pSpaceDivision->ForAllIntersectionsWithLineSegment(v3Start, v3SegmentEnd, OnPotentialTestLineCollision, &data);
+		pSpaceDivision->ForAllIntersectionsWithLineSegment(v3Start, v3End, OnPotentialTestLineCollision, &data);
 }
 
 void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pData)
@@ -107,12 +112,12 @@ void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pD
 	Collision& result = *data.pCollision;
 	if (!data.pfnLineFilter)
 	{
-		body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, result);
+		body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, result, &data.v3End);
 		return;
 	}
 	Collision candidate;
 	ResetForLine(candidate, data.fLength);
-	if (!body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, candidate))
+	if (!body.TestLineForCollision(data.v3Start, data.v3Direction, data.fLength, candidate, &data.v3End))
 		return;
 	if (!data.pfnLineFilter(candidate, data.pLineFilterUserData))
 		return;
@@ -125,8 +130,11 @@ void Physics::OnPotentialTestLineCollision(SpaceDivisionObject& object, void* pD
 }
 
 bool DynamicObject::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Direction, float fLength,
-	Collision& result) const
+	Collision& result, Vec3 const* pv3End) const
 {
+	bool bMeshEnd = pv3End != nullptr && pCollisionObject->GetType() == CollisionObject::eTypeAABBMesh;
+	Vec3 v3LocalEnd;
+	float fEndSlack = 0.0f;
 	Vec3 v3LocalStart;
 	Vec3 v3LocalDirection;
 #if defined(__SSE2__)
@@ -150,11 +158,39 @@ bool DynamicObject::TestLineForCollision(Vec3 const& v3Start, Vec3 const& v3Dire
 	_mm_storeu_ps(&v3LocalStart.x,
 		inverseRotate(_mm_sub_ps(_mm_loadu_ps(&v3Start.x), _mm_loadu_ps(&frame.v3Translation.x))));
 	_mm_storeu_ps(&v3LocalDirection.x, inverseRotate(_mm_loadu_ps(&v3Direction.x)));
+	if (bMeshEnd)
+	{
+		// The given end is carried into the body's frame on its own. It differs from the end the walk
+		// takes, start + direction x length in the body's frame, by the rounding of the direction, the
+		// length and the two transforms: a few float steps of the numbers in them, each far within a
+		// hundred-thousandth of their sum.
+		__m128 vTranslation = _mm_loadu_ps(&frame.v3Translation.x);
+		__m128 vEnd = _mm_loadu_ps(&pv3End->x);
+		_mm_storeu_ps(&v3LocalEnd.x, inverseRotate(_mm_sub_ps(vEnd, vTranslation)));
+		__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+		__m128 vStart = _mm_loadu_ps(&v3Start.x);
+		__m128 vSizes = _mm_add_ps(_mm_add_ps(_mm_and_ps(vEnd, vAbsMask), _mm_and_ps(vStart, vAbsMask)),
+			_mm_and_ps(vTranslation, vAbsMask));
+		__m128 vSum = _mm_and_ps(vSizes, vKeep);
+		alignas(16) float afSum[4];
+		_mm_store_ps(afSum, vSum);
+		fEndSlack = k_fEndSlackShare * (afSum[0] + afSum[1] + afSum[2]);
+	}
 #else
 	v3LocalStart = frame.InverseTransform(v3Start);
 	v3LocalDirection = frame.InverseRotate(v3Direction);
+	if (bMeshEnd)
+	{
+		v3LocalEnd = frame.InverseTransform(*pv3End);
+		for (int a = 0; a < 3; ++a)
+			fEndSlack += std::fabs((*pv3End)[a]) + std::fabs(v3Start[a]) + std::fabs(frame.v3Translation[a]);
+		fEndSlack *= k_fEndSlackShare;
+	}
 #endif
-	if (!pCollisionObject->TestLineForCollision(v3LocalStart, v3LocalDirection, fLength, result))
+	bool bHit = bMeshEnd ? static_cast<CollisionObjectAABBMesh const*>(pCollisionObject)->TestLineForCollision(
+							   v3LocalStart, v3LocalDirection, fLength, v3LocalEnd, fEndSlack, result)
+						 : pCollisionObject->TestLineForCollision(v3LocalStart, v3LocalDirection, fLength, result);
+	if (!bHit)
 		return false;
 	result.pDynamicObjectA = const_cast<DynamicObject*>(this);
 	result.pDynamicObjectB = nullptr;

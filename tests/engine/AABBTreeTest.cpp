@@ -940,6 +940,66 @@ TEST_P(AABBTreeSlantedCasts, FindWhatTheWalkFinds)
 	EXPECT_LT(nFinding, (int)segments.size() - 300);
 }
 
+// A floor with one tall, thin box standing in a column's first corner: a cast across that column's
+// far corner, lower than the box's top, is known to pass clear without a walk (the column as a whole
+// holds the box's heights, its cells there only the floor's), and one that ends on the box is not.
+TEST_F(AABBTreeTest, CastsBesideATallBoxInTheirColumnAreKnownClear)
+{
+	constexpr int k_nSide = 40;
+	constexpr float k_fFloorTop = 0.0005f;
+	AABBTree tree;
+	tree.Initialise(k_nSide * k_nSide + 1);
+	for (int i = 0; i < k_nSide; ++i)
+		for (int j = 0; j < k_nSide; ++j)
+			tree.AddItem(ItemOf(k_nSide * i + j),
+				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	// The box goes in the column holding (20, 20), whose corners are only known once the tree is made:
+	// a first tree finds them, a second holds the box.
+	AABBTree probe;
+	probe.Initialise(k_nSide * k_nSide);
+	for (int i = 0; i < k_nSide; ++i)
+		for (int j = 0; j < k_nSide; ++j)
+			probe.AddItem(ItemOf(k_nSide * i + j),
+				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	probe.BuildTree();
+	probe.PrepareQuantisedWalk();
+	ASSERT_TRUE(probe.HasColumns());
+	ASSERT_EQ(probe.anColumnAxis[0], 0);
+	ASSERT_EQ(probe.anColumnAxis[1], 2);
+	float fWidth = 1.0f / probe.afColumnScale[0];
+	float fDepth = 1.0f / probe.afColumnScale[1];
+	float x0 = probe.afColumnLow[0] + std::floor((20.0f - probe.afColumnLow[0]) * probe.afColumnScale[0]) * fWidth;
+	float z0 = probe.afColumnLow[1] + std::floor((20.0f - probe.afColumnLow[1]) * probe.afColumnScale[1]) * fDepth;
+	tree.AddItem(ItemOf(k_nSide * k_nSide),
+		AABB(Vec3(x0 + 0.1f * fWidth, 1.0f, z0 + 0.1f * fDepth), Vec3(0.05f * fWidth, 1.0f, 0.05f * fDepth)));
+	tree.BuildTree();
+	tree.PrepareQuantisedWalk();
+	ASSERT_TRUE(tree.HasColumns());
+	ASSERT_EQ(tree.afColumnLow[0], probe.afColumnLow[0]);
+	ASSERT_EQ(tree.afColumnScale[0], probe.afColumnScale[0]);
+
+	auto passesClear = [&](Vec3 const& v3From, Vec3 const& v3To) {
+		Vec3 v3Span = v3To - v3From;
+		float fLength = v3Span.Length();
+		Vec3 v3Direction = v3Span / fLength;
+		bool bClear = tree.SegmentPassesClear(v3From, AABBTree::SegmentEnd(v3From, v3Direction, fLength), 0.0f);
+		std::vector<int> found = QueryLine(tree, v3From, v3Direction, fLength);
+		EXPECT_TRUE(!bClear || found.empty()) << "a cast known clear finds " << found.size() << " items";
+		return bClear;
+	};
+	// Across the far corner at half the box's height, both ways.
+	Vec3 v3Near(x0 + 0.8f * fWidth, 1.2f, z0 + 0.8f * fDepth);
+	Vec3 v3Far(x0 + 0.95f * fWidth, 0.8f, z0 + 0.9f * fDepth);
+	EXPECT_TRUE(passesClear(v3Near, v3Far));
+	EXPECT_TRUE(passesClear(v3Far, v3Near));
+	// Onto the box's top, and through the box.
+	Vec3 v3Top(x0 + 0.1f * fWidth, 2.0f, z0 + 0.1f * fDepth);
+	EXPECT_FALSE(passesClear(v3Top + Vec3(0.3f * fWidth, 0.5f, 0.2f * fDepth), v3Top));
+	EXPECT_FALSE(passesClear(v3Near, Vec3(x0 + 0.05f * fWidth, 0.5f, z0 + 0.08f * fDepth)));
+	// Down onto the floor of the far corner.
+	EXPECT_FALSE(passesClear(v3Near, Vec3(x0 + 0.9f * fWidth, 0.0f, z0 + 0.9f * fDepth)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenes, AABBTreeSlantedCasts,
 	::testing::Values(SlantedCastCase{"unit cells at the origin", 0.0f, 1.0f},
 		SlantedCastCase{"unit cells far off", 20000.0f, 1.0f}, SlantedCastCase{"small cells", 0.0f, 0.01f},

@@ -1,11 +1,14 @@
 #include "engine/Physics.h"
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/CollisionObjectAABBMesh.h"
 #include "engine/DynamicObject.h"
 #include "engine/StaticObject.h"
 #include "support/EngineTestFixture.h"
+#include "support/GameWorld.h"
 #include "WorldTestSupport.h"
 
 namespace
@@ -180,6 +183,109 @@ TEST_F(WorldLineTest, AZeroLengthSegmentFindsNothing)
 	EXPECT_EQ(result.nFlags & VL::k_nCollisionLineHit, 0u);
 	EXPECT_EQ(result.fDistance, 0.0f);
 	EXPECT_EQ(result.v3Normal, VL::Vec3(0.0f, -1.0f, 0.0f));
+}
+
+
+// A floor of 32 x 32 quads with posts on it, enough for its tree to judge casts by its columns and
+// their cells first.
+VL::StaticObject* MakeFloorWithPosts()
+{
+	constexpr int k_nQuads = 32;
+	constexpr int k_nVerts = k_nQuads + 1;
+	constexpr int k_nPosts = 12;
+	auto* pMesh = new VL::CollisionObjectAABBMesh();
+	pMesh->Initialise(k_nVerts * k_nVerts + 4 * k_nPosts, k_nQuads * k_nQuads + 2 * k_nPosts,
+		4 * (k_nQuads * k_nQuads + 2 * k_nPosts));
+	for (int z = 0; z < k_nVerts; ++z)
+		for (int x = 0; x < k_nVerts; ++x)
+			pMesh->AddVertex(VL::Vec3(-16.0f + float(x), 0.0f, -16.0f + float(z)));
+	for (int z = 0; z < k_nQuads; ++z)
+		for (int x = 0; x < k_nQuads; ++x)
+		{
+			int n = z * k_nVerts + x;
+			int anIndices[4] = {n, n + 1, n + k_nVerts + 1, n + k_nVerts};
+			pMesh->AddPolygon(4, anIndices, 0);
+		}
+	// Thin upright plates 1.5 high, facing both ways along x.
+	for (int p = 0; p < k_nPosts; ++p)
+	{
+		float x = -13.0f + 2.3f * float(p);
+		float z = -12.0f + 2.1f * float(p);
+		int n = k_nVerts * k_nVerts + 4 * p;
+		pMesh->AddVertex(VL::Vec3(x, 0.0f, z));
+		pMesh->AddVertex(VL::Vec3(x, 1.5f, z));
+		pMesh->AddVertex(VL::Vec3(x, 1.5f, z + 0.4f));
+		pMesh->AddVertex(VL::Vec3(x, 0.0f, z + 0.4f));
+		int anFront[4] = {n, n + 1, n + 2, n + 3};
+		int anBack[4] = {n + 3, n + 2, n + 1, n};
+		pMesh->AddPolygon(4, anFront, 0);
+		pMesh->AddPolygon(4, anBack, 0);
+	}
+	return GameWorld_MakeStatic(pMesh);
+}
+
+// A mesh body far from the world's origin and turned: its casts through the world, whose far ends
+// are carried into the body's frame on their own for the tree's quick look at its columns, find what
+// the body's own test finds from the start, direction and length alone, down to the bit. Among them,
+// casts ending on the floor's top, on a post's top edge or a hair either side of it, where that quick
+// look is nearest to sending away a cast that touches something.
+TEST(WorldLineFarBody, FindsWhatTheBodyFindsFromItsDirection)
+{
+	VL::Physics world;
+	ApplyGameSettings(world);
+	world.SetupSimulation();
+	VL::StaticObject* pFloor = MakeFloorWithPosts();
+	VL::MFrame frame;
+	frame.m33Rotation.SetRotation(VL::Vec3(0.3f, 1.0f, 0.2f).GetNormalised(), 0.7f);
+	frame.v3Translation = VL::Vec3(1500.0f, -250.0f, 900.0f);
+	pFloor->pDynamicObject->SetFrame(frame);
+	world.AddStaticObject(pFloor);
+	VL::DynamicObject const& body = *pFloor->pDynamicObject;
+
+	std::mt19937 random(515);
+	std::uniform_real_distribution<float> across(-15.0f, 15.0f);
+	std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+	std::vector<std::pair<VL::Vec3, VL::Vec3>> local;
+	float const afEndHeights[] = {0.3f, 0.0f, -3e-5f, 1.5f, std::nextafter(1.5f, 2.0f), std::nextafter(1.5f, 0.0f),
+		1.5f - 3e-5f, -0.2f};
+	for (int q = 0; q < 4000; ++q)
+	{
+		VL::Vec3 v3End(across(random), afEndHeights[q % 8], across(random));
+		if (q % 3 == 0)
+		{
+			// On a post's top edge.
+			int p = q % 12;
+			v3End = VL::Vec3(-13.0f + 2.3f * float(p), afEndHeights[q % 8], -12.0f + 2.1f * float(p) + 0.2f);
+		}
+		float a = angle(random);
+		local.push_back({v3End + VL::Vec3(3.0f * std::cos(a), 1.6f, 3.0f * std::sin(a)), v3End});
+	}
+	int nHits = 0;
+	for (std::size_t q = 0; q < local.size(); ++q)
+	{
+		VL::Vec3 v3Start = frame.Transform(local[q].first);
+		VL::Vec3 v3End = frame.Transform(local[q].second);
+		VL::Collision viaWorld;
+		world.TestLineForCollision(v3Start, v3End, viaWorld, 2);
+		VL::Vec3 v3Span = v3End - v3Start;
+		float fLength = v3Span.Length();
+		VL::Collision viaBody;
+		viaBody.fFraction = 1.0f;
+		viaBody.fDistance = fLength;
+		bool bHit = body.TestLineForCollision(v3Start, v3Span / fLength, fLength, viaBody);
+		ASSERT_EQ((viaWorld.nFlags & VL::k_nCollisionLineHit) != 0, bHit) << "cast " << q;
+		if (!bHit)
+			continue;
+		++nHits;
+		EXPECT_EQ(viaWorld.fDistance, viaBody.fDistance) << "cast " << q;
+		EXPECT_EQ(viaWorld.v3Position, viaBody.v3Position) << "cast " << q;
+		EXPECT_EQ(viaWorld.nPolygonIndex, viaBody.nPolygonIndex) << "cast " << q;
+	}
+	// Both kinds are there: casts that hit and casts that pass clear.
+	EXPECT_GT(nHits, 300);
+	EXPECT_LT(nHits, 3600);
+	world.Finalise();
+	pFloor->Release();
 }
 
 }
