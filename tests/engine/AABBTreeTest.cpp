@@ -658,6 +658,15 @@ TEST_P(AABBTreeRandom, QueriesWithinAColumnFindWhatTheExactTestKeeps)
 		EXPECT_EQ(QueryBox(tree, queries[q]), LeafOrderOverlapping(tree, queries[q])) << "query " << q;
 }
 
+// A floor of nSide x nSide flat unit cells, fTop thick, as items 0 to nSide x nSide - 1.
+void AddFloorCells(AABBTree& tree, int nSide, float fTop)
+{
+	for (int i = 0; i < nSide; ++i)
+		for (int j = 0; j < nSide; ++j)
+			tree.AddItem(ItemOf(nSide * i + j),
+				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, fTop, 0.5f)));
+}
+
 // Segments over a floor of flat cells with a few tall boxes on it, most passing clear of every item
 // of their columns, some ending on the floor's top face, a float step above or below it, or
 // crossing a box: the tree with its columns finds what its walk found before they were made.
@@ -669,10 +678,7 @@ TEST_F(AABBTreeTest, SegmentsOverAFloorFindWhatTheWalkFinds)
 	std::uniform_real_distribution<float> across(0.0f, float(k_nSide));
 	AABBTree tree;
 	tree.Initialise(k_nSide * k_nSide + 10);
-	for (int i = 0; i < k_nSide; ++i)
-		for (int j = 0; j < k_nSide; ++j)
-			tree.AddItem(ItemOf(k_nSide * i + j),
-				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	AddFloorCells(tree, k_nSide, k_fFloorTop);
 	for (int b = 0; b < 10; ++b)
 		tree.AddItem(ItemOf(k_nSide * k_nSide + b), AABB(Vec3(across(random), 1.0f, across(random)), Vec3(1.0f, 1.0f, 1.0f)));
 	tree.BuildTree();
@@ -949,18 +955,12 @@ TEST_F(AABBTreeTest, CastsBesideATallBoxInTheirColumnAreKnownClear)
 	constexpr float k_fFloorTop = 0.0005f;
 	AABBTree tree;
 	tree.Initialise(k_nSide * k_nSide + 1);
-	for (int i = 0; i < k_nSide; ++i)
-		for (int j = 0; j < k_nSide; ++j)
-			tree.AddItem(ItemOf(k_nSide * i + j),
-				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	AddFloorCells(tree, k_nSide, k_fFloorTop);
 	// The box goes in the column holding (20, 20), whose corners are only known once the tree is made:
 	// a first tree finds them, a second holds the box.
 	AABBTree probe;
 	probe.Initialise(k_nSide * k_nSide);
-	for (int i = 0; i < k_nSide; ++i)
-		for (int j = 0; j < k_nSide; ++j)
-			probe.AddItem(ItemOf(k_nSide * i + j),
-				AABB(Vec3(float(i) + 0.5f, 0.0f, float(j) + 0.5f), Vec3(0.5f, k_fFloorTop, 0.5f)));
+	AddFloorCells(probe, k_nSide, k_fFloorTop);
 	probe.BuildTree();
 	probe.PrepareQuantisedWalk();
 	ASSERT_TRUE(probe.HasColumns());
