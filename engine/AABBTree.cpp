@@ -634,15 +634,7 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	}
 	// Every item's columns: its box widened by its slack, as on the grid.
 	auto itemColumns = [&](int32_t i, int32_t anFirst[2], int32_t anLast[2]) {
-		for (int k = 0; k < 2; ++k)
-		{
-			int a = anColumnAxis[k];
-			float fCentre = nodes[i].v3Centre[a];
-			float fHalf = nodes[i].v3HalfExtent[a];
-			float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
-			anFirst[k] = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
-			anLast[k] = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * afColumnScale[k], anColumns[k]);
-		}
+		WidenedBoxReach(nodes[i], 1, anFirst, anLast);
 	};
 	int32_t nCells = nAcross * nDown;
 	columnStarts.Reserve(nCells + 1);
@@ -1312,19 +1304,20 @@ void AABBTree::WalkLine(LineQuery const& query, int32_t nFirst, int32_t nLast, i
 	}
 }
 
-void AABBTree::ItemCells(int32_t i, int32_t anFirst[2], int32_t anLast[2]) const
+void AABBTree::WidenedBoxReach(AABB const& box, int32_t nPerColumn, int32_t anFirst[2], int32_t anLast[2]) const
 {
-	// The columns' sums on a scale four times finer, which is exact: an item's cells lie in its columns.
+	// For cells, the columns' sums on a scale a power of two finer, which is exact: the cells a box
+	// reaches into lie in the columns it reaches into.
 	for (int k = 0; k < 2; ++k)
 	{
 		int a = anColumnAxis[k];
-		float fCentre = nodes[i].v3Centre[a];
-		float fHalf = nodes[i].v3HalfExtent[a];
+		float fCentre = box.v3Centre[a];
+		float fHalf = box.v3HalfExtent[a];
 		float fSlack = k_fGridSlack * (std::fabs(fCentre) + std::fabs(fHalf));
-		float fCellScale = afColumnScale[k] * float(k_nCellsAcross);
-		int32_t nCells = anColumns[k] * k_nCellsAcross;
-		anFirst[k] = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * fCellScale, nCells);
-		anLast[k] = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * fCellScale, nCells);
+		float fScale = afColumnScale[k] * float(nPerColumn);
+		int32_t nCount = anColumns[k] * nPerColumn;
+		anFirst[k] = ColumnLow(((fCentre - fHalf) - fSlack - afColumnLow[k]) * fScale, nCount);
+		anLast[k] = ColumnHigh(((fCentre + fHalf) + fSlack - afColumnLow[k]) * fScale, nCount);
 	}
 }
 
@@ -1358,7 +1351,7 @@ void AABBTree::PrepareCells(int nAlong)
 	for (int32_t i = 0; i < nItemCount; ++i)
 	{
 		int32_t anFirst[2], anLast[2];
-		ItemCells(i, anFirst, anLast);
+		WidenedBoxReach(nodes[i], k_nCellsAcross, anFirst, anLast);
 		int32_t nLowStep, nHighStep;
 		GridExtent(nodes[i], nAlong, v3GridLow, v3GridScale, nLowStep, nHighStep);
 		uint16_t nLow = uint16_t(nLowStep);

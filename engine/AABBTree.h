@@ -201,8 +201,9 @@ private:
 	// walk, passes clear of every item in the few columns its box reaches into; false where they are
 	// too many to look at.
 	bool SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, float fEndSlack) const;
-	// An item's first and last cells along each of the columns' axes, its box widened as for them.
-	void ItemCells(int32_t i, int32_t anFirst[2], int32_t anLast[2]) const;
+	// The first and last columns (nPerColumn 1) or cells (k_nCellsAcross) along each of the columns'
+	// axes that box reaches into, widened as on the grid.
+	void WidenedBoxReach(AABB const& box, int32_t nPerColumn, int32_t anFirst[2], int32_t anLast[2]) const;
 	// Whether the cells are worth making for the columns prepared.
 	bool CellsFit() const;
 	// The floats of columnSpans' storage the cells of nColumns columns take.

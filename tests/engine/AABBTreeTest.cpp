@@ -975,8 +975,11 @@ TEST_F(AABBTreeTest, CastsBesideATallBoxInTheirColumnAreKnownClear)
 	tree.BuildTree();
 	tree.PrepareQuantisedWalk();
 	ASSERT_TRUE(tree.HasColumns());
-	ASSERT_EQ(tree.afColumnLow[0], probe.afColumnLow[0]);
-	ASSERT_EQ(tree.afColumnScale[0], probe.afColumnScale[0]);
+	for (int k = 0; k < 2; ++k)
+	{
+		ASSERT_EQ(tree.afColumnLow[k], probe.afColumnLow[k]);
+		ASSERT_EQ(tree.afColumnScale[k], probe.afColumnScale[k]);
+	}
 
 	auto passesClear = [&](Vec3 const& v3From, Vec3 const& v3To) {
 		Vec3 v3Span = v3To - v3From;
