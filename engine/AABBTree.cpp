@@ -785,19 +785,48 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, flo
 	// a number passes clear of nothing, as below).
 	__m128 vAbove = _mm_setr_ps(fHigh, k_fInfinityColumn, fHigh, k_fInfinityColumn);
 	__m128 vBelow = _mm_setr_ps(-k_fInfinityColumn, fLow, -k_fInfinityColumn, fLow);
+	// Bits 2i of a row's mask: column x + i of the row holds something the segment's heights reach.
+	auto rowHolding = [&](int32_t x, int32_t z)
+	{
+		float const* pRow = pSpans + 2 * (x + z * anColumns[0]);
+		__m128 vFirst = _mm_loadu_ps(pRow);
+		__m128 vSecond = _mm_loadu_ps(pRow + 4);
+		__m128 vFirstClear = _mm_or_ps(_mm_cmpgt_ps(vFirst, vAbove), _mm_cmplt_ps(vFirst, vBelow));
+		__m128 vSecondClear = _mm_or_ps(_mm_cmpgt_ps(vSecond, vAbove), _mm_cmplt_ps(vSecond, vBelow));
+		unsigned nClear = unsigned(_mm_movemask_ps(vFirstClear)) | (unsigned(_mm_movemask_ps(vSecondClear)) << 4);
+		return ~(nClear | (nClear >> 1));
+	};
+	int32_t nRowCount = anLast[1] - anFirst[1] + 1;
+	int32_t nColumnCount = anLast[0] - anFirst[0] + 1;
+	if (nRowCount <= k_nColumnsAtOnce && nColumnCount <= k_nColumnsAtOnce)
+	{
+		// Four rows always, those past the last read again in its place and asked nothing: how many
+		// rows a camera's cast crosses, one to three, was a loop's end mispredicted about every other
+		// cast.
+		unsigned nAsked = 0x55u >> (2 * (k_nColumnsAtOnce - nColumnCount));
+		uint32_t nHolding = 0;
+#pragma GCC unroll 4
+		for (int32_t r = 0; r < k_nColumnsAtOnce; ++r)
+		{
+			int32_t z = anFirst[1] + r < anLast[1] ? anFirst[1] + r : anLast[1];
+			unsigned nRowAsked = r < nRowCount ? nAsked : 0u;
+			nHolding |= (rowHolding(anFirst[0], z) & nRowAsked) << (8 * r);
+		}
+		while (nHolding != 0)
+		{
+			int nBit = __builtin_ctz(nHolding);
+			if (!SegmentClearOfCells(anFirst[0] + (nBit & 7) / 2, anFirst[1] + nBit / 8, afLow, afHigh))
+				return false;
+			nHolding &= nHolding - 1;
+		}
+		return true;
+	}
 	for (int32_t z = anFirst[1]; z <= anLast[1]; ++z)
 		for (int32_t x = anFirst[0]; x <= anLast[0]; x += k_nColumnsAtOnce)
 		{
-			float const* pRow = pSpans + 2 * (x + z * anColumns[0]);
-			__m128 vFirst = _mm_loadu_ps(pRow);
-			__m128 vSecond = _mm_loadu_ps(pRow + 4);
-			__m128 vFirstClear = _mm_or_ps(_mm_cmpgt_ps(vFirst, vAbove), _mm_cmplt_ps(vFirst, vBelow));
-			__m128 vSecondClear = _mm_or_ps(_mm_cmpgt_ps(vSecond, vAbove), _mm_cmplt_ps(vSecond, vBelow));
-			unsigned nClear = unsigned(_mm_movemask_ps(vFirstClear)) | (unsigned(_mm_movemask_ps(vSecondClear)) << 4);
-			// Bit 2i set where column x + i holds something the segment's heights reach.
 			int32_t nCount = anLast[0] - x + 1;
 			unsigned nAsked = nCount >= k_nColumnsAtOnce ? 0x55u : (0x55u >> (2 * (k_nColumnsAtOnce - nCount)));
-			unsigned nHolding = ~(nClear | (nClear >> 1)) & nAsked;
+			unsigned nHolding = rowHolding(x, z) & nAsked;
 			while (nHolding != 0)
 			{
 				int i = __builtin_ctz(nHolding) / 2;

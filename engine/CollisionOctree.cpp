@@ -7,6 +7,10 @@
 
 #include "engine/Allocation.h"
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace VL
 {
 
@@ -677,11 +681,63 @@ void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Ve
 		v3LineStartCentre = v3Centre;
 		if (!PassChain(pLineStart, fLineStartHalf, v3LineStartCentre))
 			pLineStart = nullptr;
+		MakeLineStartInnerBox();
 		nLineStartChanges = nChanges;
 		bLineStartKnown = true;
 	}
-	if (pLineStart)
+	if (!pLineStart)
+		return;
+	// Most casts lie well inside the start node's loose cube (a park's node, most of the world):
+	// six comparisons against a box worked out once stand in for its test, worked out axis by axis.
+	bool bInside;
+#if defined(__SSE2__)
+	__m128 vLow = _mm_loadu_ps(&v3LineStartInnerLow.x);
+	__m128 vHigh = _mm_loadu_ps(&v3LineStartInnerHigh.x);
+	__m128 vStart = _mm_loadu_ps(&v3Start.x);
+	__m128 vEnd = _mm_loadu_ps(&v3End.x);
+	__m128 vIn = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(vStart, vLow), _mm_cmplt_ps(vStart, vHigh)),
+		_mm_and_ps(_mm_cmpgt_ps(vEnd, vLow), _mm_cmplt_ps(vEnd, vHigh)));
+	bInside = (_mm_movemask_ps(vIn) & 7) == 7;
+#else
+	bInside = true;
+	for (int i = 0; i < 3; ++i)
+	{
+		float fLow = Component(v3LineStartInnerLow, i);
+		float fHigh = Component(v3LineStartInnerHigh, i);
+		bInside &= (Component(v3Start, i) > fLow) & (Component(v3Start, i) < fHigh) & (Component(v3End, i) > fLow) &
+			(Component(v3End, i) < fHigh);
+	}
+#endif
+	if (bInside)
+		VisitForLine(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+	else
 		FindForLineRecursive(pLineStart, fLineStartHalf, v3LineStartCentre, data);
+}
+
+void CollisionOctree::MakeLineStartInnerBox()
+{
+	constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
+	v3LineStartInnerLow = Vec3(k_fInfinity, k_fInfinity, k_fInfinity);
+	v3LineStartInnerHigh = Vec3(-k_fInfinity, -k_fInfinity, -k_fInfinity);
+	if (!pLineStart)
+		return;
+	// Ends within r of the centre are at most |c| + r <= |c| + 3h in size, so the node's own test
+	// asks less of them than r falls short of its margin: a hundredth of it, and a millionth of the
+	// numbers' size for the rounding of the sums on both sides.
+	float fLoose = 3.0f * fLineStartHalf;
+	float afLow[3], afHigh[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		float fCentre = Component(v3LineStartCentre, i);
+		float fMargin = k_fInsideShare * fLoose - k_fInsideSlack * (3.0f * std::fabs(fCentre) + 2.0f * fLoose);
+		float fRadius = 0.99f * fMargin - 1e-6f * (std::fabs(fCentre) + fLoose);
+		if (!(fRadius > 0.0f))
+			return;
+		afLow[i] = fCentre - fRadius;
+		afHigh[i] = fCentre + fRadius;
+	}
+	v3LineStartInnerLow = Vec3(afLow[0], afLow[1], afLow[2]);
+	v3LineStartInnerHigh = Vec3(afHigh[0], afHigh[1], afHigh[2]);
 }
 
 void CollisionOctree::MakeLineAxes(FindForLineRecursiveData& data)
@@ -765,6 +821,12 @@ void CollisionOctree::FindForLineRecursive(Node* pNode, float fHalf, Vec3 const&
 	}
 	if (!bInside && !LineMeetsLooseCube(v3Centre, fLoose, data))
 		return;
+	VisitForLine(pNode, fHalf, v3Centre, data);
+}
+
+// The items of a node the segment meets, then its children.
+void CollisionOctree::VisitForLine(Node* pNode, float fHalf, Vec3 const& v3Centre, FindForLineRecursiveData& data) const
+{
 	for (SpaceDivisionObject* p = pNode->pItems; p;)
 	{
 		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;

@@ -119,6 +119,8 @@ private:
 	void Collapse(Node* pNode);
 	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
 	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData& data) const;
+	void VisitForLine(Node* pNode, float fHalf, Vec3 const& v3Centre, FindForLineRecursiveData& data) const;
+	void MakeLineStartInnerBox();
 	static void MakeLineAxes(FindForLineRecursiveData& data);
 	static bool LineMeetsLooseCube(Vec3 const& v3Centre, float fLoose, FindForLineRecursiveData& data);
 	static bool PassChain(Node*& pNode, float& fHalf, Vec3& v3Centre);
@@ -145,6 +147,10 @@ private:
 	Node* pLineStart = nullptr;   // null when the chain ends in nothing
 	float fLineStartHalf = 0.0f;
 	Vec3 v3LineStartCentre;
+	// A segment with both ends strictly inside this box passes the start node's test; empty (low
+	// above high) where no box of useful size would.
+	Vec3 v3LineStartInnerLow;
+	Vec3 v3LineStartInnerHigh;
 	// The last item added, with the level and the cell of the node it went to: a node keeps its
 	// place in the tree while it holds the item, wherever the block moves it.
 	SpaceDivisionObject const* pLastAdded = nullptr;
