@@ -742,18 +742,27 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, flo
 	vFirst = _mm_min_ps(_mm_max_ps(vFirst, vZero), vColumnLast);
 	__m128 vLast = _mm_mul_ps(_mm_sub_ps(vHigh, vColumnLow), vColumnScale);
 	vLast = _mm_max_ps(_mm_min_ps(vLast, vColumnLast), vZero);
-	alignas(16) int32_t anFirstByAxis[4], anLastByAxis[4];
-	_mm_store_si128(reinterpret_cast<__m128i*>(anFirstByAxis), _mm_cvttps_epi32(vFirst));
-	_mm_store_si128(reinterpret_cast<__m128i*>(anLastByAxis), _mm_cvttps_epi32(vLast));
+	__m128i viFirst = _mm_cvttps_epi32(vFirst);
+	__m128i viLast = _mm_cvttps_epi32(vLast);
 	_mm_store_ps(afLow, vLow);
 	_mm_store_ps(afHigh, vHigh);
-	for (int k = 0; k < 2; ++k)
+	// Taken from the registers lane by lane: through memory by the axes' numbers, each waited on its
+	// store, on the way to the first load of the spans.
+	auto take = [&]<int nA0, int nA1, int nAxisAlong>()
 	{
-		anFirst[k] = anFirstByAxis[anColumnAxis[k]];
-		anLast[k] = anLastByAxis[anColumnAxis[k]];
-	}
-	fLow = afLow[nAlong];
-	fHigh = afHigh[nAlong];
+		anFirst[0] = _mm_cvtsi128_si32(_mm_shuffle_epi32(viFirst, nA0));
+		anFirst[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(viFirst, nA1));
+		anLast[0] = _mm_cvtsi128_si32(_mm_shuffle_epi32(viLast, nA0));
+		anLast[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(viLast, nA1));
+		fLow = _mm_cvtss_f32(_mm_shuffle_ps(vLow, vLow, nAxisAlong));
+		fHigh = _mm_cvtss_f32(_mm_shuffle_ps(vHigh, vHigh, nAxisAlong));
+	};
+	if (nAlong == 1)
+		take.template operator()<0, 2, 1>();
+	else if (nAlong == 0)
+		take.template operator()<1, 2, 0>();
+	else
+		take.template operator()<0, 1, 2>();
 #else
 	for (int a = 0; a < 3; ++a)
 	{
@@ -896,11 +905,7 @@ void AABBTree::ParseAABBTree(AABB const& box, Callback fnCallback, void* pUser, 
 			}
 			ParseAABBTreeData record{fnCallback, pUser, box, k_v3Zero, k_v3Zero, k_v3Zero};
 			s_pParseAABBTreeData = &record;
-			for (int32_t k = 0; k < nCount; ++k)
-			{
-				if (BoxesOverlap(box, pNodes[pColumn[k]]))
-					fnCallback(&pItems[pColumn[k]], pUser);
-			}
+			ReportOverlapping(box, pColumn, nCount, fnCallback, pUser);
 			s_pParseAABBTreeData = pSaved;
 			return;
 		}
@@ -938,11 +943,22 @@ void AABBTree::ReportOverlapping(AABB const& box, int32_t const* pnItems, int32_
 {
 	Item* pItems = const_cast<Item*>(items.GetData());
 	AABB const* pNodes = nodes.GetData();
-	for (int32_t i = 0; i < nCount; ++i)
+	// The overlapping items are picked out first, a batch at a time, without a branch each (the test
+	// the walks make on an item's own box): which of a list's items a query meets follows no pattern,
+	// and a mispredicted test held up the loads of the boxes after it.
+	constexpr int32_t k_nBatch = 32;
+	int32_t anFound[k_nBatch];
+	for (int32_t nFirst = 0; nFirst < nCount; nFirst += k_nBatch)
 	{
-		// The test the walks make on an item's own box.
-		if (BoxesOverlap(box, pNodes[pnItems[i]]))
-			fnCallback(&pItems[pnItems[i]], pUser);
+		int32_t nEnd = nCount - nFirst < k_nBatch ? nCount : nFirst + k_nBatch;
+		int32_t nFound = 0;
+		for (int32_t i = nFirst; i < nEnd; ++i)
+		{
+			anFound[nFound] = pnItems[i];
+			nFound += BoxesOverlap(box, pNodes[pnItems[i]]) ? 1 : 0;
+		}
+		for (int32_t k = 0; k < nFound; ++k)
+			fnCallback(&pItems[anFound[k]], pUser);
 	}
 }
 
