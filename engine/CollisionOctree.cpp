@@ -1,13 +1,16 @@
 #include "engine/CollisionOctree.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/Allocation.h"
 
 #if defined(__SSE2__)
+#include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -52,6 +55,28 @@ int ClampedInt(float f, int nLow, int nHigh)
 		return nHigh;
 	return int(f);
 }
+
+// Per axis, the octants of the lower children; the upper ones are the rest.
+constexpr unsigned k_anLowerOctants[3] = {0x0fu, 0x33u, 0x55u};
+
+// The octants a box query goes on into, by which of the lower (bits 0-2, one an axis) and the upper
+// children (bits 3-5) along each axis it may meet.
+constexpr auto k_anOctantsOfAxes = []
+{
+	std::array<std::uint8_t, 64> anOctants{};
+	for (unsigned nAxes = 0; nAxes < 64; ++nAxes)
+	{
+		unsigned nOctants = 0xffu;
+		for (int a = 0; a < 3; ++a)
+		{
+			unsigned nLower = (nAxes >> a) & 1u ? k_anLowerOctants[a] : 0u;
+			unsigned nUpper = (nAxes >> (3 + a)) & 1u ? ~k_anLowerOctants[a] & 0xffu : 0u;
+			nOctants &= nLower | nUpper;
+		}
+		anOctants[nAxes] = std::uint8_t(nOctants);
+	}
+	return anOctants;
+}();
 
 // Calls visit(octant, child) for the present children of a node in octant order: a full node's
 // slots, or a compact node's one child.
@@ -600,7 +625,7 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 {
 	if (!pRoot)
 		return;
-	FindRecursiveData data;
+	FindBoxData data;
 	for (int i = 0; i < 3; ++i)
 	{
 		// As CellOf places an item, before it is cut to a whole cell. Holding both the query's and an
@@ -616,49 +641,130 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 	data.pSkip = pHeldNode ? pHeldTop : nullptr;
 	data.pfnCallback = pfnCallback;
 	data.pUser = pUser;
-	FindRecursive(pRoot, nDepth, 0, 0, 0, data);
+	FindInBox(pRoot, nDepth, 0, 0, 0, data);
 }
 
-void CollisionOctree::FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ,
-	FindRecursiveData const& data) const
+void CollisionOctree::FindInBox(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ,
+	FindBoxData const& data) const
 {
-	for (SpaceDivisionObject* p = pNode->pItems; p;)
+	// Depth first and in octant order, a node's items before its children's, as a walk calling itself
+	// would go, but with its own stack of the children still to visit: a call per node, its registers
+	// saved and restored, cost about as much as the node's test, and a pile's query meets some forty.
+	// A node leaves at most seven children waiting, and there are at most seventeen levels.
+	struct Entry
 	{
-		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
-		data.pfnCallback(*p, data.pUser);
-		p = pNext;
-	}
-	if (nLevel <= 0 || !pNode->nChildCount)
-		return;
-	--nLevel;
-	nCellX *= 2;
-	nCellY *= 2;
-	nCellZ *= 2;
-	// A child's items lie in its cell widened by its reach, which is within this node's: in a dense
-	// pile a fixed margin of two cells either way walked several times the nodes whose items could
-	// touch the query. Judged once a node for the lower and the upper children along each axis, as
-	// a mask of the octants left, and without a branch per axis, as the segment walk does.
-	float fHalfCell = 0.5f * float(1 << nLevel);
-	float fReach = fHalfCell + pNode->fReach * data.fReachScale;
-	int anCell[3] = {nCellX, nCellY, nCellZ};
-	// Per axis, the octants of the lower children; the upper ones are the rest.
-	static constexpr unsigned k_anLowerOctants[3] = {0x0fu, 0x33u, 0x55u};
-	unsigned nOctants = 0xffu;
-	for (int a = 0; a < 3; ++a)
+		Node* pNode;
+		int nLevel;
+		int anCell[3];
+	};
+	Entry stack[7 * 18 + 1];
+	int nTop = 0;
+	for (;;)
 	{
-		float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
-		float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
-		float fNear = fReach + data.afRadius[a];
-		unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
-		unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
-		nOctants &= nLower | nUpper;
+		for (SpaceDivisionObject* p = pNode->pItems; p;)
+		{
+			SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+			data.pfnCallback(*p, data.pUser);
+			p = pNext;
+		}
+		Node* pNextNode = nullptr;
+		if (nLevel > 0 && pNode->nChildCount)
+		{
+			--nLevel;
+			nCellX *= 2;
+			nCellY *= 2;
+			nCellZ *= 2;
+			// A child's items lie in its cell widened by its reach, which is within this node's: in a
+			// dense pile a fixed margin of two cells either way walked several times the nodes whose
+			// items could touch the query. Judged once a node for the lower and the upper children
+			// along each axis, as a mask of the octants left, and without a branch per axis, as the
+			// segment walk does.
+			float fHalfCell = 0.5f * float(1 << nLevel);
+			float fReach = fHalfCell + pNode->fReach * data.fReachScale;
+#if defined(__SSE2__)
+			// The three axes a lane each; the middles are whole or half cells below 2^24, exact as
+			// the sums below. Bits 0-2: the lower children along x, y, z may hold a hit; bits 3-5:
+			// the upper ones.
+			float fStep = float(1 << nLevel);
+			__m128 vLower = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(nCellX, nCellY, nCellZ, 0)),
+				_mm_set1_ps(fStep)), _mm_set1_ps(fHalfCell));
+			__m128 vUpper = _mm_add_ps(vLower, _mm_set1_ps(fStep));
+			__m128 vQuery = _mm_setr_ps(data.afCell[0], data.afCell[1], data.afCell[2], 0.0f);
+			__m128 vNear = _mm_add_ps(_mm_set1_ps(fReach),
+				_mm_setr_ps(data.afRadius[0], data.afRadius[1], data.afRadius[2], 0.0f));
+			__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+			unsigned nLowerAxes = unsigned(_mm_movemask_ps(
+				_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vLower), vAbsMask), vNear))) & 7u;
+			unsigned nUpperAxes = unsigned(_mm_movemask_ps(
+				_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vUpper), vAbsMask), vNear))) & 7u;
+			unsigned nOctants = k_anOctantsOfAxes[nLowerAxes | (nUpperAxes << 3)];
+#else
+			int anCell[3] = {nCellX, nCellY, nCellZ};
+			unsigned nOctants = 0xffu;
+			for (int a = 0; a < 3; ++a)
+			{
+				float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
+				float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
+				float fNear = fReach + data.afRadius[a];
+				unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
+				unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
+				nOctants &= nLower | nUpper;
+			}
+#endif
+			// The first child to visit is gone into at once; the others wait, the last pushed first.
+			int nFirstOctant = -1;
+			auto visit = [&](int nOctant, Node* pChild)
+			{
+				if (!((nOctants >> nOctant) & 1u) || pChild == data.pSkip)
+					return;
+				if (nFirstOctant < 0)
+				{
+					nFirstOctant = nOctant;
+					pNextNode = pChild;
+					return;
+				}
+				stack[nTop++] = {pChild, nLevel,
+					{nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1)}};
+			};
+			if (nOctants != 0)
+			{
+				Node** ppChildren = Children(pNode);
+				if (!(pNode->nFlags & k_nNodeFull))
+				{
+					if (ppChildren[0])
+						visit(int(pNode->nChildOctant), ppChildren[0]);
+				}
+				else
+				{
+					int nWaitingFrom = nTop;
+					for (int nOctant = 0; nOctant < 8; ++nOctant)
+						if (ppChildren[nOctant])
+							visit(nOctant, ppChildren[nOctant]);
+					// Pushed in octant order: turned round, the lowest waiting octant comes off first.
+					for (int i = nWaitingFrom, j = nTop - 1; i < j; ++i, --j)
+						std::swap(stack[i], stack[j]);
+				}
+			}
+			if (pNextNode)
+			{
+				nCellX += (nFirstOctant >> 2) & 1;
+				nCellY += (nFirstOctant >> 1) & 1;
+				nCellZ += nFirstOctant & 1;
+			}
+		}
+		if (!pNextNode)
+		{
+			if (nTop == 0)
+				return;
+			Entry const& e = stack[--nTop];
+			pNextNode = e.pNode;
+			nLevel = e.nLevel;
+			nCellX = e.anCell[0];
+			nCellY = e.anCell[1];
+			nCellZ = e.anCell[2];
+		}
+		pNode = pNextNode;
 	}
-	if (nOctants == 0)
-		return;
-	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		if (((nOctants >> nOctant) & 1u) && pChild != data.pSkip)
-			FindRecursive(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
-	});
 }
 
 void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,

@@ -35,7 +35,7 @@ public:
 	// Below this a budget would not hold the root; smaller budgets are raised to it.
 	static constexpr int k_nMinBudgetBytes = 92;
 
-	struct FindRecursiveData
+	struct FindBoxData
 	{
 		// The query's centre and half extent in finest cells, the centre held to [0, nCells]; its
 		// half extent widened by a little more than the rounding of either.
@@ -117,7 +117,7 @@ private:
 	void SettleHeld();
 	void PutBackHeld(SpaceDivisionObject& object, float fReach);
 	void Collapse(Node* pNode);
-	void FindRecursive(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindRecursiveData const& data) const;
+	void FindInBox(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ, FindBoxData const& data) const;
 	void FindForLineRecursive(Node* pNode, float fHalf, Vec3 const& v3NodeCentre, FindForLineRecursiveData& data) const;
 	void VisitForLine(Node* pNode, float fHalf, Vec3 const& v3Centre, FindForLineRecursiveData& data) const;
 	void MakeLineStartInnerBox();
