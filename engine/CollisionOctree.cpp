@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "engine/Allocation.h"
 
@@ -647,124 +646,57 @@ void CollisionOctree::ForAllIntersections(AABB const& box, SpaceDivisionCallback
 void CollisionOctree::FindInBox(Node* pNode, int nLevel, int nCellX, int nCellY, int nCellZ,
 	FindBoxData const& data) const
 {
-	// Depth first and in octant order, a node's items before its children's, as a walk calling itself
-	// would go, but with its own stack of the children still to visit: a call per node, its registers
-	// saved and restored, cost about as much as the node's test, and a pile's query meets some forty.
-	// A node leaves at most seven children waiting, and there are at most seventeen levels.
-	struct Entry
+	for (SpaceDivisionObject* p = pNode->pItems; p;)
 	{
-		Node* pNode;
-		int nLevel;
-		int anCell[3];
-	};
-	Entry stack[7 * 18 + 1];
-	int nTop = 0;
-	for (;;)
-	{
-		for (SpaceDivisionObject* p = pNode->pItems; p;)
-		{
-			SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
-			data.pfnCallback(*p, data.pUser);
-			p = pNext;
-		}
-		Node* pNextNode = nullptr;
-		if (nLevel > 0 && pNode->nChildCount)
-		{
-			--nLevel;
-			nCellX *= 2;
-			nCellY *= 2;
-			nCellZ *= 2;
-			// A child's items lie in its cell widened by its reach, which is within this node's: in a
-			// dense pile a fixed margin of two cells either way walked several times the nodes whose
-			// items could touch the query. Judged once a node for the lower and the upper children
-			// along each axis, as a mask of the octants left, and without a branch per axis, as the
-			// segment walk does.
-			float fHalfCell = 0.5f * float(1 << nLevel);
-			float fReach = fHalfCell + pNode->fReach * data.fReachScale;
-#if defined(__SSE2__)
-			// The three axes a lane each; the middles are whole or half cells below 2^24, exact as
-			// the sums below. Bits 0-2: the lower children along x, y, z may hold a hit; bits 3-5:
-			// the upper ones.
-			float fStep = float(1 << nLevel);
-			__m128 vLower = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(nCellX, nCellY, nCellZ, 0)),
-				_mm_set1_ps(fStep)), _mm_set1_ps(fHalfCell));
-			__m128 vUpper = _mm_add_ps(vLower, _mm_set1_ps(fStep));
-			__m128 vQuery = _mm_setr_ps(data.afCell[0], data.afCell[1], data.afCell[2], 0.0f);
-			__m128 vNear = _mm_add_ps(_mm_set1_ps(fReach),
-				_mm_setr_ps(data.afRadius[0], data.afRadius[1], data.afRadius[2], 0.0f));
-			__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-			unsigned nLowerAxes = unsigned(_mm_movemask_ps(
-				_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vLower), vAbsMask), vNear))) & 7u;
-			unsigned nUpperAxes = unsigned(_mm_movemask_ps(
-				_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vUpper), vAbsMask), vNear))) & 7u;
-			unsigned nOctants = k_anOctantsOfAxes[nLowerAxes | (nUpperAxes << 3)];
-#else
-			int anCell[3] = {nCellX, nCellY, nCellZ};
-			unsigned nOctants = 0xffu;
-			for (int a = 0; a < 3; ++a)
-			{
-				float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
-				float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
-				float fNear = fReach + data.afRadius[a];
-				unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
-				unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
-				nOctants &= nLower | nUpper;
-			}
-#endif
-			// The first child to visit is gone into at once; the others wait, the last pushed first.
-			int nFirstOctant = -1;
-			auto visit = [&](int nOctant, Node* pChild)
-			{
-				if (!((nOctants >> nOctant) & 1u) || pChild == data.pSkip)
-					return;
-				if (nFirstOctant < 0)
-				{
-					nFirstOctant = nOctant;
-					pNextNode = pChild;
-					return;
-				}
-				stack[nTop++] = {pChild, nLevel,
-					{nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1)}};
-			};
-			if (nOctants != 0)
-			{
-				Node** ppChildren = Children(pNode);
-				if (!(pNode->nFlags & k_nNodeFull))
-				{
-					if (ppChildren[0])
-						visit(int(pNode->nChildOctant), ppChildren[0]);
-				}
-				else
-				{
-					int nWaitingFrom = nTop;
-					for (int nOctant = 0; nOctant < 8; ++nOctant)
-						if (ppChildren[nOctant])
-							visit(nOctant, ppChildren[nOctant]);
-					// Pushed in octant order: turned round, the lowest waiting octant comes off first.
-					for (int i = nWaitingFrom, j = nTop - 1; i < j; ++i, --j)
-						std::swap(stack[i], stack[j]);
-				}
-			}
-			if (pNextNode)
-			{
-				nCellX += (nFirstOctant >> 2) & 1;
-				nCellY += (nFirstOctant >> 1) & 1;
-				nCellZ += nFirstOctant & 1;
-			}
-		}
-		if (!pNextNode)
-		{
-			if (nTop == 0)
-				return;
-			Entry const& e = stack[--nTop];
-			pNextNode = e.pNode;
-			nLevel = e.nLevel;
-			nCellX = e.anCell[0];
-			nCellY = e.anCell[1];
-			nCellZ = e.anCell[2];
-		}
-		pNode = pNextNode;
+		SpaceDivisionObject* pNext = p->pNextSpaceDivisionObject;
+		data.pfnCallback(*p, data.pUser);
+		p = pNext;
 	}
+	if (nLevel <= 0 || !pNode->nChildCount)
+		return;
+	--nLevel;
+	nCellX *= 2;
+	nCellY *= 2;
+	nCellZ *= 2;
+	// A child's items lie in its cell widened by its reach, which is within this node's: in a dense
+	// pile a fixed margin of two cells either way walked several times the nodes whose items could
+	// touch the query. Judged once a node for the lower and the upper children along each axis, as
+	// a mask of the octants left, and without a branch per axis, as the segment walk does.
+	float fHalfCell = 0.5f * float(1 << nLevel);
+	float fReach = fHalfCell + pNode->fReach * data.fReachScale;
+#if defined(__SSE2__)
+	// The three axes a lane each; the middles are whole or half cells below 2^24, exact as the sums
+	// below. Bits 0-2: the lower children along x, y, z may hold a hit; bits 3-5: the upper ones.
+	// Worked out axis by axis, with the conversions between them, this was most of a pile's query.
+	float fStep = float(1 << nLevel);
+	__m128 vLower = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(nCellX, nCellY, nCellZ, 0)),
+		_mm_set1_ps(fStep)), _mm_set1_ps(fHalfCell));
+	__m128 vUpper = _mm_add_ps(vLower, _mm_set1_ps(fStep));
+	__m128 vQuery = _mm_setr_ps(data.afCell[0], data.afCell[1], data.afCell[2], 0.0f);
+	__m128 vNear = _mm_add_ps(_mm_set1_ps(fReach), _mm_setr_ps(data.afRadius[0], data.afRadius[1], data.afRadius[2], 0.0f));
+	__m128 vAbsMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+	unsigned nLowerAxes = unsigned(_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vLower), vAbsMask), vNear))) & 7u;
+	unsigned nUpperAxes = unsigned(_mm_movemask_ps(_mm_cmple_ps(_mm_and_ps(_mm_sub_ps(vQuery, vUpper), vAbsMask), vNear))) & 7u;
+	unsigned nOctants = k_anOctantsOfAxes[nLowerAxes | (nUpperAxes << 3)];
+#else
+	int anCell[3] = {nCellX, nCellY, nCellZ};
+	unsigned nOctants = 0xffu;
+	for (int a = 0; a < 3; ++a)
+	{
+		float fLowerMiddle = float(anCell[a] << nLevel) + fHalfCell;
+		float fUpperMiddle = float((anCell[a] + 1) << nLevel) + fHalfCell;
+		float fNear = fReach + data.afRadius[a];
+		unsigned nLower = std::fabs(data.afCell[a] - fLowerMiddle) <= fNear ? k_anLowerOctants[a] : 0u;
+		unsigned nUpper = std::fabs(data.afCell[a] - fUpperMiddle) <= fNear ? ~k_anLowerOctants[a] & 0xffu : 0u;
+		nOctants &= nLower | nUpper;
+	}
+#endif
+	if (nOctants == 0)
+		return;
+	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
+		if (((nOctants >> nOctant) & 1u) && pChild != data.pSkip)
+			FindInBox(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
+	});
 }
 
 void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
