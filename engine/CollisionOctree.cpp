@@ -693,10 +693,42 @@ void CollisionOctree::FindInBox(Node* pNode, int nLevel, int nCellX, int nCellY,
 #endif
 	if (nOctants == 0)
 		return;
-	ForEachChild(pNode, [&](int nOctant, Node* pChild) {
-		if (((nOctants >> nOctant) & 1u) && pChild != data.pSkip)
+	Node** ppChildren = Children(pNode);
+	if (!(pNode->nFlags & k_nNodeFull))
+	{
+		int nOctant = int(pNode->nChildOctant);
+		Node* pChild = ppChildren[0];
+		if (pChild && ((nOctants >> nOctant) & 1u) && pChild != data.pSkip)
 			FindInBox(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
-	});
+		return;
+	}
+#if defined(__SSE2__)
+	// The present children, a bit each, from the eight slots at once: a slot tested one by one,
+	// then the octant, was two branches a slot that followed no pattern in a pile.
+	unsigned nEmpty = 0;
+	__m128i vZero = _mm_setzero_si128();
+	for (int i = 0; i < 4; ++i)
+	{
+		__m128i vEqual = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(ppChildren + 2 * i)), vZero);
+		vEqual = _mm_and_si128(vEqual, _mm_shuffle_epi32(vEqual, _MM_SHUFFLE(2, 3, 0, 1)));
+		nEmpty |= unsigned(_mm_movemask_pd(_mm_castsi128_pd(vEqual))) << (2 * i);
+	}
+	static_assert(sizeof(Node*) == 8, "two slots to a vector");
+	unsigned nVisit = nOctants & ~nEmpty & 0xffu;
+#else
+	unsigned nVisit = 0;
+	for (int nOctant = 0; nOctant < 8; ++nOctant)
+		nVisit |= ppChildren[nOctant] ? (1u << nOctant) : 0u;
+	nVisit &= nOctants;
+#endif
+	while (nVisit != 0)
+	{
+		int nOctant = __builtin_ctz(nVisit);
+		nVisit &= nVisit - 1;
+		Node* pChild = ppChildren[nOctant];
+		if (pChild != data.pSkip)
+			FindInBox(pChild, nLevel, nCellX + ((nOctant >> 2) & 1), nCellY + ((nOctant >> 1) & 1), nCellZ + (nOctant & 1), data);
+	}
 }
 
 void CollisionOctree::ForAllIntersectionsWithLineSegment(Vec3 const& v3Start, Vec3 const& v3End,
