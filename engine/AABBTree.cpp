@@ -212,7 +212,7 @@ constexpr int32_t k_nMostColumnsPerAxis = 4096;
 constexpr int32_t k_nMostColumnsForASegment = 16;
 // The columns of a row the segment check reads at once.
 constexpr int32_t k_nColumnsAtOnce = 4;
-constexpr float k_fInfinityColumn = std::numeric_limits<float>::infinity();
+constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
 // At most so many columns for their cells to be made (the cells then take 64 MB).
 constexpr int64_t k_nMostColumnsForCells = int64_t(1) << 20;
 
@@ -640,7 +640,6 @@ void AABBTree::PrepareColumns(Vec3 const& v3Low, Vec3 const& v3High)
 	columnStarts.Reserve(nCells + 1);
 	for (int32_t c = 0; c <= nCells; ++c)
 		columnStarts.Append(0);
-	constexpr float k_fInfinity = std::numeric_limits<float>::infinity();
 	// Past the last column, room for the four columns a row of the segment check reads at once; they
 	// hold nothing. Then room for the cells, where they are made.
 	int32_t nCellFloats = CellsFit() ? CellFloats(nCells) : 0;
@@ -792,8 +791,8 @@ bool AABBTree::SegmentClearOfColumns(Vec3 const& v3Start, Vec3 const& v3End, flo
 	// branch the loop mispredicted as often as not. A column passes clear where its least coordinate
 	// lies above the segment's greatest or its greatest below the segment's least (a span that is not
 	// a number passes clear of nothing, as below).
-	__m128 vAbove = _mm_setr_ps(fHigh, k_fInfinityColumn, fHigh, k_fInfinityColumn);
-	__m128 vBelow = _mm_setr_ps(-k_fInfinityColumn, fLow, -k_fInfinityColumn, fLow);
+	__m128 vAbove = _mm_setr_ps(fHigh, k_fInfinity, fHigh, k_fInfinity);
+	__m128 vBelow = _mm_setr_ps(-k_fInfinity, fLow, -k_fInfinity, fLow);
 	// Bits 2i of a row's mask: column x + i of the row holds something the segment's heights reach.
 	auto rowHolding = [&](int32_t x, int32_t z)
 	{
